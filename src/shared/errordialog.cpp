@@ -1,0 +1,286 @@
+#include "shared/errordialog.h"
+
+#include "shared/msgbox.h"
+#include "shared/qelbug.h"
+#include "shared/settings.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QFileInfo>
+
+namespace qel {
+
+namespace {
+
+struct DialogState {
+    int32_t lastNumber = 0;
+    QString lastSource;
+    QString lastText;
+    bool problemReportMode = false;
+    int retryCount = 0;
+    QDateTime lastRetry;   // invalid before the first retry
+    std::function<std::optional<ErrorLogTarget>()> logTarget;
+    std::function<QDateTime()> clock;
+    std::function<int32_t(const QString&, int32_t, int32_t)> answerOverride;
+};
+
+DialogState& ds()
+{
+    static DialogState s;
+    return s;
+}
+
+QDateTime now()
+{
+    return ds().clock ? ds().clock() : QDateTime::currentDateTime();
+}
+
+// Keeps ErrorDialogDepth raised for exactly the time of one dialog call.
+struct DepthGuard {
+    DepthGuard() { ++QELBug::state().ErrorDialogDepth; }
+    ~DepthGuard() { --QELBug::state().ErrorDialogDepth; }
+};
+
+QString currentUser()
+{
+    try {
+        return QELSettings::instance().User();
+    } catch (...) {
+        return QString();
+    }
+}
+
+int32_t showBox(const QString& prompt, int32_t style, const QString& title, int32_t context)
+{
+    if (ds().answerOverride)
+        return ds().answerOverride(prompt, style, context);
+    try {
+        return QELMsgBox(prompt, style, title, QString(), context);
+    } catch (...) {
+        // A shut-down requested while the box was open: the decision is taken
+        // by the flags the tracker already holds.
+        return 0;
+    }
+}
+
+}  // namespace
+
+QString ErrorDialog::formatBody(const QString& description)
+{
+    QStringList pieces;
+    QString text = description;
+    while (text.startsWith(QLatin1Char(' ')))
+        text.remove(0, 1);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    for (QString line : lines) {
+        line.remove(QLatin1Char('\n'));
+        while (!line.isEmpty() && line.back() == QLatin1Char(' '))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        for (qsizetype at = 0; at < line.size(); at += 70)
+            pieces << line.mid(at, 70);
+    }
+    return pieces.join(QStringLiteral("\r\n"));
+}
+
+QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QString& sourceText)
+{
+    if (number == 0)
+        return QStringLiteral("Unexpected error");
+    return QStringLiteral("Error #") + QString::number(number) + QStringLiteral(". ") + body + QStringLiteral(" in ")
+        + sourceText;
+}
+
+int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
+{
+    DepthGuard depth;
+    DialogState& s = ds();
+    const Error& e = Err::current();
+    const int32_t number = e.number();
+
+    if (keepWaitMessage != -1 && UIGlobal::hooks().endWaitMessage) {
+        try {
+            UIGlobal::hooks().endWaitMessage();
+        } catch (...) {
+        }
+    }
+
+    QString sourceText = e.source();
+    if (!errorSource.isEmpty())
+        sourceText += QLatin1Char(' ') + errorSource;
+    const QString body = formatBody(e.description());
+    s.lastNumber = number;
+    s.lastSource = sourceText;
+    s.lastText = body;
+
+    const bool tracker = mode == TrackerMode;
+    QString message;
+    int32_t answer = 0;
+
+    if (number == err::ServerDisconnected) {
+        const QDateTime t = now();
+        if (s.lastRetry.isValid() && s.lastRetry.secsTo(t) > 2 * 24 * 3600)
+            s.retryCount = 0;
+        if (s.retryCount <= 9) {
+            ++s.retryCount;
+            s.lastRetry = t;
+            return 4;
+        }
+        s.retryCount = 0;
+    } else if (number == err::Cancelled) {
+        return tracker ? 2 : 3;
+    } else if (number == err::RecordDeleted) {
+        showBox(UIStrings::GetUIString(602), 48, QStringLiteral("QEL 6.%1 error").arg(UIGlobal::versionMinor()), 0);
+        answer = 2;
+    }
+    message = formatMessage(number, body, sourceText);
+
+    if (number != err::RecordDeleted) {
+        if (UIGlobal::silentMode()) {
+            answer = 3;
+            UIGlobal::appendLines(UIGlobal::silentLogPath(),
+                                  {UIGlobal::logHeaderLine(currentUser()),
+                                   QStringLiteral("Execution terminated due to error - see error log."), QString()});
+        } else if (critical) {
+            s.problemReportMode = true;
+            QString prompt = message;
+            if (mode == CriticalCloseForms)
+                prompt += QStringLiteral("\r\n\r\n") + UIStrings::GetUIString(631);
+            showBox(prompt, 272, UIGlobal::errorTitle(), -1);
+            answer = 3;
+            s.problemReportMode = false;
+        } else if (tracker) {
+            answer = showBox(message, 306, UIGlobal::errorTitle(), -2);
+        } else {
+            answer = showBox(message, 306, UIGlobal::errorTitle(), -1);
+        }
+    }
+
+    try {
+        WriteErrorLog(message, answer, false);
+    } catch (...) {
+    }
+
+    if (answer == 3 && UIGlobal::developmentMode())
+        answer = 4;
+    return answer;
+}
+
+int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
+{
+    DepthGuard depth;
+    const Error& e = Err::current();
+    const QString message = e.number() == 0
+        ? QStringLiteral("Unexpected error")
+        : QStringLiteral("Error #") + QString::number(e.number()) + QStringLiteral(". ") + e.description()
+            + QStringLiteral(" in ") + source;
+    int32_t answer;
+    if (UIGlobal::silentMode()) {
+        answer = 3;
+        UIGlobal::appendLines(UIGlobal::silentLogPath(),
+                              {UIGlobal::logHeaderLine(currentUser()),
+                               QStringLiteral("Execution terminated due to error - see error log."), QString()});
+    } else {
+        answer = showBox(message, 274, QStringLiteral("QEL 6.%1 error").arg(UIGlobal::versionMinor()), 0);
+    }
+    try {
+        WriteErrorLog(message, answer, false);
+    } catch (...) {
+    }
+    return answer;
+}
+
+QString ErrorDialog::errorLogPath(const ErrorLogTarget& target)
+{
+    static const QString suffix = QStringLiteral(".errors.txt");
+    if (target.dbKind == 2) {
+        if (!target.connectionFile.isEmpty())
+            return target.connectionFile + suffix;
+        const QString docs = UIGlobal::GetMyDocumentsFolder();
+        if (docs.isEmpty())
+            return QString();
+        QString name = target.displayName;
+        const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+        name = name.mid(cut + 1);
+        if (name.isEmpty())
+            return QString();
+        return docs + QLatin1Char('/') + name + suffix;
+    }
+    if (target.databasePath.isEmpty())
+        return QString();
+    return target.databasePath + suffix;
+}
+
+void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ignored)
+{
+    DialogState& s = ds();
+    if (!s.logTarget)
+        return;
+    const std::optional<ErrorLogTarget> target = s.logTarget();
+    if (!target)
+        return;
+    const QString path = errorLogPath(*target);
+    if (path.isEmpty())
+        return;
+    QStringList lines;
+    lines << UIGlobal::logHeaderLine(currentUser());
+    lines << message.split(QStringLiteral("\r\n"));
+    if (!UIGlobal::silentMode()) {
+        if (ignored)
+            lines << QStringLiteral("Ignored by QEL");
+        else if (answer == 3)
+            lines << QStringLiteral("Continued with Abort");
+        else if (answer == 4)
+            lines << QStringLiteral("Continued with Retry");
+        else
+            lines << QStringLiteral("Continued with Ignore");
+    }
+    lines << QString();
+    UIGlobal::appendLines(path, lines);
+}
+
+void ErrorDialog::setLogTargetProvider(std::function<std::optional<ErrorLogTarget>()> provider)
+{
+    ds().logTarget = std::move(provider);
+}
+
+void ErrorDialog::setClock(std::function<QDateTime()> clock)
+{
+    ds().clock = std::move(clock);
+}
+
+void ErrorDialog::setAnswerProvider(std::function<int32_t(const QString&, int32_t, int32_t)> provider)
+{
+    ds().answerOverride = std::move(provider);
+}
+
+void ErrorDialog::resetRetryRecord()
+{
+    ds().retryCount = 0;
+    ds().lastRetry = QDateTime();
+}
+
+int32_t ErrorDialog::LastErrorNumber()
+{
+    return ds().lastNumber;
+}
+
+QString ErrorDialog::LastErrorSource()
+{
+    return ds().lastSource;
+}
+
+QString ErrorDialog::LastErrorText()
+{
+    return ds().lastText;
+}
+
+bool ErrorDialog::ProblemReportMode()
+{
+    return ds().problemReportMode;
+}
+
+}  // namespace qel

@@ -1,0 +1,58 @@
+// clsIniFile: reads and writes keys of one INI text file with the classic
+// profile-string rules, changing nothing of the file but the line it writes.
+//
+// Reading: sections and keys are matched without regard to case; blanks
+// around keys and values are dropped; a value in matching double or single
+// quotes loses them; lines starting with ";" are comments; lines without "="
+// are skipped; the first matching section and the first matching key in it
+// win; values are cut to 254 characters. A missing file, section or key reads
+// as "" (Value) or the default (DV, which also answers the default for an
+// empty value).
+//
+// Writing: the first matching key's line becomes "key=value" (the key keeps
+// its spelling and indentation); a missing key is added after the last
+// non-blank line of its section; a missing section is added at the end of the
+// file. Every other line keeps its bytes, its line ending and its place. The
+// file is created when missing (new files use CR LF), its folder never.
+// Files are UTF-8; a file that is not valid UTF-8 is read and written as
+// Latin-1. Writing failures throw qel::Error.
+#pragma once
+
+#include <QtCore/QString>
+
+namespace qel {
+
+class clsIniFile {
+public:
+    // The longest value a read returns, as the profile-string read's buffer.
+    static constexpr int MaxValueLength = 254;
+
+    clsIniFile() = default;
+    explicit clsIniFile(const QString& fileName, const QString& section = QString());
+
+    const QString& FileName() const noexcept { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+
+    // The section used when a call passes an empty section.
+    const QString& Section() const noexcept { return m_section; }
+    void setSection(const QString& section) { m_section = section; }
+
+    // The key's value; "" when the file, section or key is missing.
+    QString Value(const QString& section, const QString& key) const;
+    // Writes the key, creating the section and the file when missing.
+    // Throws qel::Error: 52 without a file name, 5 for a section or key that
+    // cannot be written as one INI line (empty, line breaks, "=" in a key,
+    // "]" in a section, or a value with line breaks), 76 when the folder does
+    // not exist, 75 when the file cannot be read or written.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // Like Value, but the default when the value is missing or empty.
+    QString DV(const QString& section, const QString& key, const QString& defaultValue) const;
+
+private:
+    QString sectionOrDefault(const QString& section) const;
+
+    QString m_fileName;
+    QString m_section;
+};
+
+}  // namespace qel

@@ -1,0 +1,743 @@
+#include "shared/msgbox.h"
+
+#include "platform/error.h"
+#include "shared/settings.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+
+#include <algorithm>
+
+namespace qel {
+
+// Own namespace: the library is built as one unity source.
+namespace mbox {
+namespace {
+
+// Text ids of the captions.
+namespace txt {
+constexpr int ChoiceExecute = 633;
+constexpr int ChoiceContinue = 634;
+constexpr int ChoiceSearch = 635;
+constexpr int CloseQel = 636;
+constexpr int Abort = 637;
+constexpr int Cancel = 638;
+constexpr int Ignore = 640;
+constexpr int No = 641;
+constexpr int OK = 642;
+constexpr int Retry = 643;
+constexpr int Yes = 644;
+constexpr int Report = 645;
+constexpr int DontDisplay = 646;
+}  // namespace txt
+
+enum BtnIndex { IdxYes = 0, IdxNo = 1, IdxCancel = 2, IdxHelp = 3 };
+
+constexpr int32_t ReportTag = -1;
+constexpr int32_t FileAccessError = 75;
+
+QString caption(int id)
+{
+    return UIStrings::GetUIString(id);
+}
+
+// Lines of the prompt as the widgets show them (Qt breaks lines at LF).
+QString displayText(const QString& prompt)
+{
+    QString s = prompt;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// A locked, borderless, multi-line text box that shows the prompt.
+QPlainTextEdit* makePromptBox(QWidget* parent, const QString& name, bool scrolling)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->document()->setDocumentMargin(0);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The box looks like the form around it, not like an input field.
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    box->setPalette(pal);
+    box->hide();
+    return box;
+}
+
+// Opens the box in the program-wide bookkeeping for the time of one
+// question, and releases the form on every way out.
+class OpenBox {
+public:
+    OpenBox() : m_previousOpen(UIGlobal::msgBoxOpen())
+    {
+        ++UIGlobal::modalDepth();
+        UIGlobal::msgBoxOpen() = true;
+    }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+    ~OpenBox()
+    {
+        try {
+            if (form) {
+                form->hide();
+                delete form.data();
+            }
+        } catch (...) {
+        }
+        --UIGlobal::modalDepth();
+        UIGlobal::msgBoxOpen() = m_previousOpen;
+    }
+
+    QPointer<frmMsgBox> form;
+
+private:
+    bool m_previousOpen;
+};
+
+void writeSilentLog(const QString& prompt, int32_t result)
+{
+    const QString user = QELSettings::instance().User();
+    const QStringList lines{UIGlobal::logHeaderLine(user),
+                            QStringLiteral("MsgBox:") + prompt + QStringLiteral(" [Default action:")
+                                + QString::number(result) + QLatin1Char(']')};
+    if (!UIGlobal::appendLines(UIGlobal::silentLogPath(), lines))
+        raise(FileAccessError, QStringLiteral("UIGlobal.QELMsgBox"));
+}
+
+}  // namespace
+}  // namespace mbox
+
+// ---------------------------------------------------------------- QELMsgBox
+
+int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, const QString& helpfile,
+                  int32_t context)
+{
+    Proc p(Proc::Module, QStringLiteral("UIGlobal.QELMsgBox"));
+    p.setErrorAction(action::GoOn);
+    // The answer lives outside the body so that a failing later step (or the
+    // shut-down error at the top level) does not lose what the user chose.
+    int32_t result = answer::None;
+    p.run([&] {
+        if (UIGlobal::silentMode()) {
+            p.step([&] { result = frmMsgBox::silentAnswer(buttons); });
+            p.step([&] { mbox::writeSilentLog(prompt, result); });
+            return;
+        }
+
+        mbox::OpenBox box;
+        QPointer<QWidget> mainWindow;
+        bool minimised = false;
+        p.step([&] {
+            mainWindow = UIGlobal::mainWindow();
+            minimised = mainWindow && mainWindow->isMinimized();
+        });
+        const bool overMain = mainWindow && !minimised;
+
+        p.setErrorNumber(0);
+        p.step([&] {
+            box.form = new frmMsgBox(overMain ? mainWindow.data() : nullptr);
+            box.form->Prepare(prompt, buttons, title, helpfile, context, false);
+        });
+        // A box that could not be set up may lack the buttons to close it.
+        if (p.ErrorNumber() != 0 || !box.form)
+            return;
+
+        if (minimised) {
+            // The box stands on its own while the main window is minimised;
+            // the caller waits here for the answer.
+            p.step([&] {
+                box.form->setModal(false);
+                box.form->show();
+                while (box.form && box.form->isVisible()) {
+                    QELDoEvents();
+                    if (box.form && box.form->isVisible())
+                        QThread::msleep(10);
+                }
+                if (box.form)
+                    result = box.form->Clicked();
+            });
+            return;
+        }
+
+        p.step([&] {
+            box.form->exec();
+            if (box.form)
+                result = box.form->Clicked();
+        });
+        if (overMain) {
+            // An error that arrived while the box was open was cancelled for
+            // the box's sake; the operation behind the box goes on.
+            BugState& st = QELBug::state();
+            if (st.NestedErrorCancel) {
+                st.NestedErrorCancel = false;
+                st.LocalTopRequest = false;
+                st.CancelPending = false;
+            }
+        }
+        p.step([&] { p.RaiseShutdownError(); });
+    });
+    return result;
+}
+
+// ---------------------------------------------------------------- frmMsgBox
+
+frmMsgBox::frmMsgBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    m_bug.Register(QStringLiteral("frmMsgBox"));
+    setObjectName(QStringLiteral("frmMsgBox"));
+    setWindowTitle(QStringLiteral(" QEL"));
+    setSizeGripEnabled(false);
+
+    static const char* const names[4] = {"cmdYes", "cmdNo", "cmdCancel", "cmdHelp"};
+    for (int i = 0; i < 4; ++i) {
+        Btn& b = m_buttons[i];
+        b.name = QString::fromLatin1(names[i]);
+        b.widget = new QPushButton(this);
+        b.widget->setObjectName(b.name);
+        b.widget->setAutoDefault(true);
+        b.widget->hide();
+        b.widget->installEventFilter(this);
+        connect(b.widget, &QPushButton::clicked, this, [this, i] {
+            Proc p(m_bug, QStringLiteral("frmMsgBox.") + m_buttons[i].name + QStringLiteral("_Click"), Proc::LocalTop);
+            p.run([&] { choose(m_buttons[i]); });
+        });
+    }
+
+    m_lblPrompt = new QLabel(this);
+    m_lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
+    m_lblPrompt->setTextFormat(Qt::PlainText);
+    m_lblPrompt->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblPrompt->hide();
+
+    m_txtPrompt = mbox::makePromptBox(this, QStringLiteral("txtPrompt"), false);
+    m_txtPromptS = mbox::makePromptBox(this, QStringLiteral("txtPromptS"), true);
+    m_txtPrompt->installEventFilter(this);
+    m_txtPromptS->installEventFilter(this);
+
+    m_chkDontDisplay = new QCheckBox(this);
+    m_chkDontDisplay->setObjectName(QStringLiteral("chkDontDisplay"));
+    m_chkDontDisplay->hide();
+    m_chkDontDisplay->installEventFilter(this);
+}
+
+frmMsgBox::~frmMsgBox() = default;
+
+bool frmMsgBox::DontDisplay() const
+{
+    return !m_chkDontDisplay->isHidden() && m_chkDontDisplay->isChecked();
+}
+
+QString frmMsgBox::trimPrompt(const QString& prompt)
+{
+    static const QLatin1String crlf("\r\n");
+    QString s = prompt;
+    while (s.startsWith(crlf))
+        s.remove(0, 2);
+    while (s.endsWith(crlf))
+        s.chop(2);
+    return s;
+}
+
+int32_t frmMsgBox::silentAnswer(int32_t buttons)
+{
+    const bool second = (buttons & 0x100) != 0;
+    const bool third = (buttons & 0x200) != 0;
+    switch (buttons & 7) {
+    case 1:
+        return second ? answer::Cancel : answer::OK;
+    case 2:
+        return second ? answer::Retry : third ? answer::Ignore : answer::Abort;
+    case 3:
+        return second ? answer::No : third ? answer::Cancel : answer::Yes;
+    case 4:
+        return second ? answer::No : answer::Yes;
+    case 5:
+        return second ? answer::Cancel : answer::Retry;
+    default:
+        return answer::OK;
+    }
+}
+
+void frmMsgBox::setButton(Btn& b, const QString& text, int32_t tag, int position)
+{
+    b.widget->setText(text);
+    b.tag = tag;
+    b.position = position;
+}
+
+void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& title, const QString& helpfile,
+                        int32_t context, bool showDontDisplay)
+{
+    Q_UNUSED(helpfile);
+    Proc p(m_bug, QStringLiteral("frmMsgBox.Prepare"));
+    p.setErrorAction(action::PassUp);
+    p.run([&] {
+        m_style = buttons;
+        m_set = buttons & 7;
+        if (m_set > 5)
+            m_set = 0;
+        for (Btn& b : m_buttons) {
+            b.tag = 0;
+            b.position = 0;
+        }
+
+        // The button set.
+        Btn& yes = m_buttons[mbox::IdxYes];
+        Btn& no = m_buttons[mbox::IdxNo];
+        Btn& cancel = m_buttons[mbox::IdxCancel];
+        Btn& help = m_buttons[mbox::IdxHelp];
+        int count = 0;
+        switch (m_set) {
+        case 1:
+            setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
+            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+            m_escape = true;
+            m_defaultButtonName = yes.name;
+            count = 2;
+            break;
+        case 2:
+            setButton(yes, mbox::caption(mbox::txt::Abort), answer::Abort, 1);
+            setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 2);
+            setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
+            m_escape = false;
+            m_defaultButtonName.clear();
+            count = 3;
+            break;
+        case 3:
+            setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
+            setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
+            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 3);
+            m_escape = true;
+            m_defaultButtonName.clear();
+            count = 3;
+            break;
+        case 4:
+            setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
+            setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
+            m_escape = false;
+            m_defaultButtonName.clear();
+            count = 2;
+            break;
+        case 5:
+            setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 1);
+            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+            m_escape = true;
+            m_defaultButtonName.clear();
+            count = 2;
+            break;
+        default:
+            setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
+            m_escape = false;
+            m_defaultButtonName = yes.name;
+            count = 1;
+            break;
+        }
+        const int32_t iconBits = m_style & 0xF0;
+        if (m_set == 0 && iconBits == 0)
+            m_style += 0x40;
+        else if (m_set == 4 && iconBits == 0)
+            m_style += 0x20;
+
+        // The fourth button.
+        m_replacedSet = false;
+        m_reportMode = false;
+        m_helpPosition = 0;
+        const bool client = UIGlobal::programKind() == ProgramKind::Client;
+        if (context != 0 && client && (context == msgctx::ErrorSet || context == msgctx::ChoiceSet)) {
+            // The replaced sets always hold three buttons, whatever set the
+            // style names; the fourth button follows them.
+            m_replacedSet = true;
+            m_escape = false;
+            if (context == msgctx::ErrorSet) {
+                setButton(yes, mbox::caption(mbox::txt::CloseQel), answer::Abort, 1);
+                setButton(no, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+                setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
+                setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, 4);
+                m_reportMode = true;
+            } else {
+                setButton(yes, mbox::caption(mbox::txt::ChoiceExecute), answer::Yes, 1);
+                setButton(no, mbox::caption(mbox::txt::ChoiceContinue), answer::No, 2);
+                setButton(cancel, mbox::caption(mbox::txt::ChoiceSearch), answer::Cancel, 3);
+                setButton(help, mbox::caption(mbox::txt::CloseQel), answer::Abort, 4);
+            }
+            count = 3;
+            m_helpPosition = 4;
+        } else if (context == msgctx::Report && client) {
+            m_helpPosition = count + 1;
+            setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, m_helpPosition);
+            m_reportMode = true;
+        } else if (context != 0) {
+            // A help button that does nothing when pressed.
+            m_helpPosition = count + 1;
+            setButton(help, QStringLiteral("&Help"), 0, m_helpPosition);
+        }
+        for (const Btn& b : m_buttons)
+            b.widget->setVisible(b.position > 0);
+
+        if (showDontDisplay)
+            m_chkDontDisplay->setText(mbox::caption(mbox::txt::DontDisplay));
+
+        // The prompt as given; only line breaks around it are dropped.
+        m_prompt = trimPrompt(prompt);
+        const QString shown = mbox::displayText(m_prompt);
+        m_lblPrompt->setText(shown);
+        m_txtPrompt->setPlainText(shown);
+        m_txtPromptS->setPlainText(shown);
+
+        switch (m_style & 0xF0) {
+        case 0x10:
+            m_iconKind = IconKind::Critical;
+            break;
+        case 0x20:
+            m_iconKind = IconKind::Question;
+            break;
+        case 0x30:
+            m_iconKind = IconKind::Exclamation;
+            break;
+        case 0x40:
+            m_iconKind = IconKind::Information;
+            break;
+        default:
+            m_iconKind = IconKind::None;
+            break;
+        }
+
+        computeLayout(shown, showDontDisplay);
+        if (!title.isEmpty())
+            setWindowTitle(title);
+    });
+}
+
+void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
+{
+    Layout& L = m_layout;
+    L = Layout();
+
+    m_lblPrompt->setWordWrap(false);
+    m_lblPrompt->setText(shown);
+    QSize natural = m_lblPrompt->sizeHint();
+    int labelWidth = std::max(0, natural.width());
+    int labelHeight = std::max(0, natural.height());
+    if (labelWidth > MaxLabelWidth) {
+        m_lblPrompt->setWordWrap(true);
+        labelWidth = MaxLabelWidth;
+        labelHeight = m_lblPrompt->heightForWidth(MaxLabelWidth);
+        L.wrapped = true;
+    }
+    if (labelHeight > MaxLabelHeight) {
+        labelHeight = MaxLabelHeight;
+        L.scrolling = true;
+    }
+    // The plain text box wraps where the label wraps, nowhere else.
+    m_txtPrompt->setLineWrapMode(L.wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    L.labelWidth = labelWidth;
+    L.labelHeight = labelHeight;
+
+    const bool icon = m_iconKind != IconKind::None;
+    L.iconArea = icon ? IconSize + Margin : 0;
+    L.contentWidth = L.iconArea + labelWidth;
+    L.contentHeight = icon ? std::max(labelHeight, int(IconSize)) : labelHeight;
+    L.buttonCount = 0;
+    for (const Btn& b : m_buttons)
+        if (b.position > 0)
+            ++L.buttonCount;
+    L.rowWidth = L.buttonCount * ButtonWidth + std::max(0, L.buttonCount - 1) * ButtonGap;
+
+    const int checkExtra = showDontDisplay ? 2 * Margin : 0;
+    L.formWidth = std::max(L.contentWidth, L.rowWidth) + 2 * Margin + FrameWidth;
+    L.formHeight = L.contentHeight + ButtonHeight + 3 * Margin + FrameHeight + checkExtra;
+
+    L.firstLeft = L.contentWidth > L.rowWidth ? Margin + (L.contentWidth - L.rowWidth) / 2 : Margin;
+    int labelLeft = Margin;
+    int labelTop = Margin;
+    L.iconTop = 0;
+    if (icon) {
+        labelLeft = Margin + L.iconArea;
+        if (IconSize > labelHeight) {
+            L.iconTop = Margin;
+            labelTop = Margin + (IconSize - labelHeight) / 2;
+        } else {
+            labelTop = Margin;
+            L.iconTop = Margin + (L.contentHeight - IconSize) / 2;
+        }
+    }
+    L.labelRect = QRect(labelLeft, labelTop, labelWidth, labelHeight);
+    m_lblPrompt->setGeometry(L.labelRect);
+    m_txtPrompt->setGeometry(L.labelRect);
+    m_txtPromptS->setGeometry(L.labelRect);
+
+    L.buttonTop = 2 * Margin + L.contentHeight;
+    if (showDontDisplay) {
+        const QSize hint = m_chkDontDisplay->sizeHint();
+        const int left = L.buttonCount > 1 ? L.firstLeft : labelLeft;
+        L.checkBoxRect = QRect(left, L.buttonTop, hint.width(), hint.height());
+        m_chkDontDisplay->setGeometry(L.checkBoxRect);
+        L.buttonTop += 2 * Margin;
+    }
+    m_chkDontDisplay->setVisible(showDontDisplay);
+
+    for (const Btn& b : m_buttons) {
+        if (b.position > 0)
+            b.widget->setGeometry(L.firstLeft + (b.position - 1) * (ButtonWidth + ButtonGap), L.buttonTop,
+                                  ButtonWidth, ButtonHeight);
+    }
+
+    const PromptKind kind = promptKind();
+    m_lblPrompt->setVisible(kind == PromptKind::Label);
+    m_txtPrompt->setVisible(kind == PromptKind::Text);
+    m_txtPromptS->setVisible(kind == PromptKind::ScrollingText);
+
+    setFixedSize(L.clientSize());
+}
+
+frmMsgBox::PromptKind frmMsgBox::promptKind() const
+{
+    // A question shows in the label unless it had to be cut: then it needs
+    // the scroll bar like any other long prompt.
+    if (m_layout.scrolling)
+        return PromptKind::ScrollingText;
+    if ((m_style & 0xF0) == 0x20)
+        return PromptKind::Label;
+    return PromptKind::Text;
+}
+
+std::vector<frmMsgBox::ButtonInfo> frmMsgBox::rowButtons() const
+{
+    std::vector<ButtonInfo> row;
+    for (const Btn& b : m_buttons)
+        if (b.position > 0)
+            row.push_back({b.name, b.widget->text(), b.tag, b.position});
+    std::sort(row.begin(), row.end(), [](const ButtonInfo& a, const ButtonInfo& b) { return a.position < b.position; });
+    return row;
+}
+
+QRect frmMsgBox::buttonRect(const QString& name) const
+{
+    const Btn* b = buttonByName(name);
+    return b && b->position > 0 ? b->widget->geometry() : QRect();
+}
+
+frmMsgBox::Btn* frmMsgBox::buttonByName(const QString& name)
+{
+    for (Btn& b : m_buttons)
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
+const frmMsgBox::Btn* frmMsgBox::buttonByName(const QString& name) const
+{
+    for (const Btn& b : m_buttons)
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
+QPushButton* frmMsgBox::button(const QString& name) const
+{
+    const Btn* b = buttonByName(name);
+    return b ? b->widget : nullptr;
+}
+
+QString frmMsgBox::activationButtonName() const
+{
+    const bool threeButtons = m_replacedSet || m_set == 2 || m_set == 3;
+    switch (m_style & 0x300) {
+    case 0x100:
+        if (m_helpPosition == 2)
+            return m_buttons[mbox::IdxHelp].name;
+        if (threeButtons || m_set == 4)
+            return m_buttons[mbox::IdxNo].name;
+        if (m_set == 1 || m_set == 5)
+            return m_buttons[mbox::IdxCancel].name;
+        break;
+    case 0x200:
+        if (m_helpPosition == 3)
+            return m_buttons[mbox::IdxHelp].name;
+        if (threeButtons)
+            return m_buttons[mbox::IdxCancel].name;
+        break;
+    case 0x300:
+        if (m_helpPosition == 4)
+            return m_buttons[mbox::IdxHelp].name;
+        break;
+    default:
+        break;
+    }
+    return QString();
+}
+
+int32_t frmMsgBox::escapeAnswer() const
+{
+    return m_escape ? m_buttons[mbox::IdxCancel].tag : 0;
+}
+
+QString frmMsgBox::initialFocusName() const
+{
+    const QString chosen = activationButtonName();
+    if (!chosen.isEmpty())
+        return chosen;
+    // Without a chosen default the named default button, else the first
+    // button of the row, takes the focus.
+    const Btn* target = buttonByName(m_defaultButtonName);
+    if (!target || target->position == 0) {
+        target = nullptr;
+        for (const Btn& b : m_buttons)
+            if (b.position > 0 && (!target || b.position < target->position))
+                target = &b;
+    }
+    return target ? target->name : QString();
+}
+
+void frmMsgBox::activate()
+{
+    const QString chosen = activationButtonName();
+    if (!chosen.isEmpty())
+        m_defaultButtonName = chosen;
+    if (QPushButton* b = button(initialFocusName()))
+        b->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmMsgBox::choose(Btn& b)
+{
+    if (b.position == 0)
+        return;
+    if (b.tag == mbox::ReportTag) {
+        // The problem report of the last handled error; the box stays open.
+        if (UIGlobal::hooks().reportLastError)
+            UIGlobal::hooks().reportLastError();
+        return;
+    }
+    if (b.tag == 0)
+        return;   // the help button does nothing
+    m_clicked = b.tag;
+    hide();
+}
+
+bool frmMsgBox::handleTypedKey(const QString& text)
+{
+    if (text.size() != 1 || !text.at(0).isPrint())
+        return false;
+    const QString mark = QLatin1Char('&') + text;
+    for (const ButtonInfo& info : rowButtons()) {
+        if (!info.caption.contains(mark, Qt::CaseInsensitive))
+            continue;
+        Proc p(m_bug, QStringLiteral("frmMsgBox.Form_KeyPress"), Proc::LocalTop);
+        p.setErrorAction(action::Quiet);
+        p.run([&] { choose(*buttonByName(info.name)); });
+        return true;
+    }
+    return false;
+}
+
+void frmMsgBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && handleTypedKey(event->text()))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool frmMsgBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == m_txtPrompt || watched == m_txtPromptS) {
+            const Btn* b = buttonByName(m_defaultButtonName);
+            if (b && b->position > 0)
+                b->widget->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        // Enter on the check box chooses nothing.
+        return watched == m_chkDontDisplay;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return handleTypedKey(key->text());
+}
+
+void frmMsgBox::reject()
+{
+    if (m_escape)
+        choose(m_buttons[mbox::IdxCancel]);
+}
+
+void frmMsgBox::closeEvent(QCloseEvent* event)
+{
+    // Without a close box the window closes only through a button, Esc
+    // where the set has Cancel, or when the program itself is closing.
+    const BugState& st = QELBug::state();
+    if (st.ShuttingDown || st.Closing) {
+        hide();
+        event->accept();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void frmMsgBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    if (QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize outer(m_layout.formWidth, m_layout.formHeight);
+        move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+    activate();
+    // The box takes the keyboard at once, also when it stands on its own.
+    raise();
+    activateWindow();
+}
+
+void frmMsgBox::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QStyle::StandardPixmap which;
+    switch (m_iconKind) {
+    case IconKind::Critical:
+        which = QStyle::SP_MessageBoxCritical;
+        break;
+    case IconKind::Question:
+        which = QStyle::SP_MessageBoxQuestion;
+        break;
+    case IconKind::Exclamation:
+        which = QStyle::SP_MessageBoxWarning;
+        break;
+    case IconKind::Information:
+        which = QStyle::SP_MessageBoxInformation;
+        break;
+    default:
+        return;
+    }
+    const QIcon icon = style()->standardIcon(which, nullptr, this);
+    QPainter painter(this);
+    icon.paint(&painter, QRect(Margin, m_layout.iconTop, IconSize, IconSize));
+}
+
+}  // namespace qel

@@ -1,0 +1,25 @@
+// Tracing: a program-wide trace mask and the line sink that the trace window
+// attaches to. A line is written only when its flags meet the mask.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace qel {
+
+class QELTrace {
+public:
+    using Sink = std::function<void(const QString& objectName, const QString& procName, const QString& comment,
+                                    int32_t flags, int depth)>;
+
+    static void SetTraceFlags(int32_t mask);
+    static int32_t TraceFlags();
+    // The trace window installs itself here; an empty sink drops the lines.
+    static void setSink(Sink sink);
+    static void TraceLine(const QString& objectName, const QString& procName, const QString& comment,
+                          int32_t flags);
+};
+
+}  // namespace qel

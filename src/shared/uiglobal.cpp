@@ -1,0 +1,149 @@
+#include "shared/uiglobal.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDate>
+#include <QtCore/QDir>
+#include <QtCore/QEvent>
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTime>
+#include <QtWidgets/QWidget>
+
+#ifndef QEL_VERSION_MINOR
+#define QEL_VERSION_MINOR 6
+#endif
+#ifndef QEL_VERSION_REVISION
+#define QEL_VERSION_REVISION 1
+#endif
+
+namespace qel {
+
+namespace {
+struct GlobalState {
+    ShellHooks hooks;
+    ProgramKind kind = ProgramKind::Client;
+    bool silent = false;
+    QString silentLog;
+    bool development = false;
+    int modalDepth = 0;
+    bool msgBoxOpen = false;
+};
+
+GlobalState& state()
+{
+    static GlobalState s;
+    return s;
+}
+}  // namespace
+
+ShellHooks& UIGlobal::hooks()
+{
+    return state().hooks;
+}
+
+ProgramKind UIGlobal::programKind()
+{
+    return state().kind;
+}
+
+void UIGlobal::setProgramKind(ProgramKind kind)
+{
+    state().kind = kind;
+}
+
+bool UIGlobal::silentMode()
+{
+    return state().silent;
+}
+
+void UIGlobal::setSilentMode(bool on, const QString& logPath)
+{
+    state().silent = on;
+    state().silentLog = logPath;
+}
+
+QString UIGlobal::silentLogPath()
+{
+    return state().silentLog;
+}
+
+bool UIGlobal::developmentMode()
+{
+    return state().development;
+}
+
+void UIGlobal::setDevelopmentMode(bool on)
+{
+    state().development = on;
+}
+
+int& UIGlobal::modalDepth()
+{
+    return state().modalDepth;
+}
+
+bool& UIGlobal::msgBoxOpen()
+{
+    return state().msgBoxOpen;
+}
+
+QWidget* UIGlobal::mainWindow()
+{
+    const auto& h = state().hooks.mainWindow;
+    return h ? h() : nullptr;
+}
+
+void UIGlobal::PostMessage(int message)
+{
+    if (state().hooks.postMessage) {
+        state().hooks.postMessage(message);
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(QEvent::Type(QEvent::User + message)));
+}
+
+QString UIGlobal::GetMyDocumentsFolder()
+{
+    if (state().hooks.documentsFolder)
+        return state().hooks.documentsFolder();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString UIGlobal::logHeaderLine(const QString& user)
+{
+    const QLocale locale = QLocale::system();
+    return user + QLatin1Char(' ') + locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+}
+
+bool UIGlobal::appendLines(const QString& path, const QStringList& lines)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray out;
+    for (const QString& line : lines)
+        out += line.toUtf8() + "\r\n";
+    return f.write(out) == out.size();
+}
+
+int UIGlobal::versionMinor()
+{
+    return QEL_VERSION_MINOR;
+}
+
+int UIGlobal::versionRevision()
+{
+    return QEL_VERSION_REVISION;
+}
+
+QString UIGlobal::errorTitle()
+{
+    return QStringLiteral("QEL 6.%1.%2 error").arg(versionMinor()).arg(versionRevision(), 4, 10, QLatin1Char('0'));
+}
+
+}  // namespace qel

@@ -1,0 +1,302 @@
+#include "shared/uistrings.h"
+
+#include <QtCore/QFile>
+
+#include <atomic>
+
+namespace qel {
+
+namespace {
+
+constexpr int kLanguages = 6;   // codes 3..8
+
+struct Column {
+    const char* name;
+    int language;
+};
+constexpr Column kColumns[] = {
+    {"en", lang::English}, {"et", lang::Estonian}, {"ru", lang::Russian},
+    {"lv", lang::Latvian}, {"lt", lang::Lithuanian}, {"fi", lang::Finnish},
+};
+
+int g_language = lang::Estonian;
+
+TextTable& clientTable()
+{
+    static TextTable t(UIStrings::LastId + 1);
+    return t;
+}
+
+bool g_initialised = false;
+
+}  // namespace
+
+int TextTable::languageOfColumn(const QString& name)
+{
+    for (const Column& c : kColumns)
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.language;
+    return 0;
+}
+
+QString TextTable::columnOfLanguage(int language)
+{
+    for (const Column& c : kColumns)
+        if (c.language == language)
+            return QLatin1String(c.name);
+    return QString();
+}
+
+QString TextTable::escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString TextTable::unescape(const QString& field, bool* ok)
+{
+    QString out;
+    out.reserve(field.size());
+    bool good = true;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        QChar ch = field.at(i);
+        if (ch != QLatin1Char('\\')) {
+            out += ch;
+            continue;
+        }
+        if (i + 1 >= field.size()) {
+            good = false;
+            break;
+        }
+        QChar next = field.at(++i);
+        switch (next.unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default: good = false; out += next;
+        }
+    }
+    if (ok)
+        *ok = good;
+    return out;
+}
+
+void TextTable::addRow(const Row& row)
+{
+    if (row.id < 1 || (m_maxId > 0 && row.id > m_maxId))
+        return;
+    if (std::size_t(row.id) >= m_rows.size()) {
+        m_rows.resize(std::size_t(row.id) + 1);
+        m_filled.resize(std::size_t(row.id) + 1, false);
+    }
+    Row stored = row;
+    const QString& english = row.texts[0];
+    for (int i = 1; i < kLanguages; ++i)
+        if (stored.texts[i].isEmpty() && i + 3 != lang::Russian && i + 3 != lang::Lithuanian)
+            stored.texts[i] = english;
+    m_rows[std::size_t(row.id)] = stored;
+    m_filled[std::size_t(row.id)] = true;
+}
+
+void TextTable::add(int id, const QString& english, const QString& estonian, const QString& latvian,
+                    const QString& finnish)
+{
+    Row r;
+    r.id = id;
+    r.texts[lang::English - 3] = english;
+    r.texts[lang::Estonian - 3] = estonian;
+    r.texts[lang::Latvian - 3] = latvian;
+    r.texts[lang::Finnish - 3] = finnish;
+    addRow(r);
+}
+
+bool TextTable::hasRow(int id) const
+{
+    return id > 0 && std::size_t(id) < m_filled.size() && m_filled[std::size_t(id)];
+}
+
+QString TextTable::cell(int language, int id) const
+{
+    if (language < 3 || language > 8 || !hasRow(id))
+        return QString();
+    return m_rows[std::size_t(id)].texts[language - 3];
+}
+
+std::vector<TextTable::Row> TextTable::rows() const
+{
+    std::vector<Row> out;
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        if (m_filled[i])
+            out.push_back(m_rows[i]);
+    return out;
+}
+
+bool TextTable::parse(const QByteArray& data, QString* error)
+{
+    auto fail = [error](int line, const QString& what) {
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(line).arg(what);
+        return false;
+    };
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))   // byte order mark left by an editor
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    std::vector<int> columns;   // language of each text column
+    int lineNo = 0;
+    for (QString line : lines) {
+        ++lineNo;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (columns.empty()) {
+            if (fields.value(0) != QLatin1String("id"))
+                return fail(lineNo, QStringLiteral("header must begin with \"id\""));
+            for (qsizetype i = 1; i < fields.size(); ++i) {
+                int language = languageOfColumn(fields[i]);
+                if (!language)
+                    return fail(lineNo, QStringLiteral("unknown language column \"%1\"").arg(fields[i]));
+                columns.push_back(language);
+            }
+            continue;
+        }
+        if (fields.size() != qsizetype(columns.size()) + 1)
+            return fail(lineNo, QStringLiteral("%1 fields instead of %2").arg(fields.size()).arg(columns.size() + 1));
+        bool ok = false;
+        Row row;
+        row.id = fields[0].toInt(&ok);
+        if (!ok || row.id < 1 || (m_maxId > 0 && row.id > m_maxId))
+            return fail(lineNo, QStringLiteral("bad id \"%1\"").arg(fields[0]));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            bool good = true;
+            row.texts[columns[c] - 3] = unescape(fields[qsizetype(c) + 1], &good);
+            if (!good)
+                return fail(lineNo, QStringLiteral("bad escape in column %1").arg(c + 2));
+        }
+        addRow(row);
+    }
+    if (columns.empty())
+        return fail(lineNo, QStringLiteral("no header"));
+    return true;
+}
+
+bool TextTable::loadFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return parse(f.readAll(), error);
+}
+
+void UIStrings::InitUIStrings()
+{
+    if (g_initialised)
+        return;
+    g_initialised = true;
+    QString error;
+    if (!clientTable().loadFile(QStringLiteral(":/texts/client-texts.tsv"), &error))
+        qWarning("User-interface texts could not be read: %s", qPrintable(error));
+}
+
+void UIStrings::setTable(const TextTable& table)
+{
+    g_initialised = true;
+    clientTable() = table;
+}
+
+const TextTable& UIStrings::table()
+{
+    return clientTable();
+}
+
+void UIStrings::AddUIString(int id, const QString& english, const QString& estonian, const QString& latvian,
+                            const QString& finnish)
+{
+    clientTable().add(id, english, estonian, latvian, finnish);
+}
+
+int UIStrings::UILanguage()
+{
+    return g_language;
+}
+
+void UIStrings::setUILanguage(int language)
+{
+    g_language = language;
+}
+
+QString UIStrings::languageCode(int language)
+{
+    switch (language) {
+    case lang::English: return QStringLiteral("ENG");
+    case lang::Estonian: return QStringLiteral("EST");
+    case lang::Russian: return QStringLiteral("RUS");
+    case lang::Latvian: return QStringLiteral("LAT");
+    case lang::Lithuanian: return QStringLiteral("LIT");
+    case lang::Finnish: return QStringLiteral("FIN");
+    default: return QString();
+    }
+}
+
+QString UIStrings::substitute(QString text, const QStringList& args)
+{
+    for (qsizetype i = args.size() - 1; i >= 0; --i)
+        text.replace(QLatin1Char('%') + QString::number(i + 1), args[i], Qt::CaseInsensitive);
+    return text;
+}
+
+QString UIStrings::GetUIString(int id, const QStringList& args)
+{
+    try {
+        if (id == 0)
+            return languageCode(g_language);
+        if (id < FirstId || id > LastId)
+            return QString();
+        const TextTable& t = clientTable();
+        QString text;
+        if (g_language >= 3 && g_language <= 8)
+            text = t.cell(g_language, id);
+        if (text.isEmpty())
+            text = t.cell(lang::English, id);
+        if (!args.isEmpty())
+            text = substitute(text, args);
+        return text;
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString UIStrings::GetUIString(int id)
+{
+    return GetUIString(id, QStringList());
+}
+
+QString UIStrings::GetUIString(int id, std::initializer_list<Variant> args)
+{
+    QStringList texts;
+    try {
+        for (const Variant& v : args)
+            texts << v.toText();
+    } catch (...) {
+        return QString();
+    }
+    return GetUIString(id, texts);
+}
+
+}  // namespace qel

@@ -1,0 +1,108 @@
+// The user-interface text table: every fixed text of the program by numeric
+// id and language, looked up with English fallback and "%1".."%n"
+// substitution. The rows live in data/texts as tab-separated text and travel
+// inside the program as a resource.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qel {
+
+// Language codes of the suite.
+namespace lang {
+constexpr int Identifiers = 2;   // database identifiers (translation only)
+constexpr int English = 3;
+constexpr int Estonian = 4;
+constexpr int Russian = 5;
+constexpr int Latvian = 6;
+constexpr int Lithuanian = 7;
+constexpr int Finnish = 8;
+}  // namespace lang
+
+// A table of texts by id (1..maxId) and language (3..8), read from the
+// tab-separated data format:
+//   - lines starting with "#" are comments; the first other line is the
+//     header "id", then one column per language named en, et, ru, lv, lt, fi;
+//   - each further line is one row: the id, then the texts in header order;
+//   - inside a text, "\t", "\n", "\r" and "\\" stand for tab, line feed,
+//     carriage return and backslash; leading and trailing blanks are kept.
+class TextTable {
+public:
+    struct Row {
+        int id = 0;
+        QString texts[6];   // index = language code - 3
+    };
+
+    explicit TextTable(int maxId = 0) : m_maxId(maxId) {}
+
+    // Parses the data format. Returns false and an error text ("line N: ...")
+    // on a malformed file; rows read so far are kept.
+    bool parse(const QByteArray& data, QString* error = nullptr);
+    bool loadFile(const QString& path, QString* error = nullptr);
+
+    // Stores one row; texts of languages other than English that are empty
+    // take the English text (fallback at fill time, as the original did).
+    void add(int id, const QString& english, const QString& estonian, const QString& latvian,
+             const QString& finnish);
+    void addRow(const Row& row);
+
+    bool hasRow(int id) const;
+    // The stored cell; empty when the id or language is out of range.
+    QString cell(int language, int id) const;
+    std::vector<Row> rows() const;   // the filled rows in id order
+    int maxId() const { return m_maxId; }
+
+    static QString escape(const QString& text);
+    static QString unescape(const QString& field, bool* ok = nullptr);
+    static int languageOfColumn(const QString& name);   // "en" -> 3, ...; 0 when unknown
+    static QString columnOfLanguage(int language);
+
+private:
+    int m_maxId;
+    std::vector<Row> m_rows;   // index = id; id 0 unused
+    std::vector<bool> m_filled;
+};
+
+// The client's table (ids 2..843) and its lookup.
+class UIStrings {
+public:
+    static constexpr int FirstId = 2;
+    static constexpr int LastId = 843;
+
+    // Fills the table from the built-in rows. Called once at start-up, before
+    // any text is shown; later calls do nothing.
+    static void InitUIStrings();
+    // Replaces the table (tests, and the translation tools).
+    static void setTable(const TextTable& table);
+    static const TextTable& table();
+
+    // Stores one row, as the built-in rows are stored.
+    static void AddUIString(int id, const QString& english, const QString& estonian, const QString& latvian,
+                            const QString& finnish);
+
+    // The current user-interface language (3..8); the default is Estonian.
+    static int UILanguage();
+    static void setUILanguage(int language);
+    // "ENG", "EST", "RUS", "LAT", "LIT", "FIN", or "" for another code.
+    static QString languageCode(int language);
+
+    // The text of an id in the current language, English when that one is
+    // empty; "%1".."%n" replaced by the arguments, the highest number first.
+    // Id 0 gives the code of the current language; other ids outside 2..843
+    // give "". Never throws.
+    static QString GetUIString(int id);
+    static QString GetUIString(int id, const QStringList& args);
+    static QString GetUIString(int id, std::initializer_list<Variant> args);
+
+    // The substitution step on its own: "%<i+1>" replaced by args[i], from the
+    // last argument down to the first.
+    static QString substitute(QString text, const QStringList& args);
+};
+
+}  // namespace qel
