@@ -4,11 +4,11 @@
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
-#include <QtWidgets/QApplication>
+#include "shared/application.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    qel::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QEL66"));
     qel::UIStrings::InitUIStrings();
     qel::QELMsgBox(QStringLiteral("QEL 6.6\r\n\r\nThis build holds the run-time services only: "

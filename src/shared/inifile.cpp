@@ -255,6 +255,7 @@ QString iniPathText(const QString& path)
 clsIniFile::clsIniFile(const QString& fileName, const QString& section)
     : m_fileName(fileName), m_section(section)
 {
+    m_bug.Register(QStringLiteral("clsIniFile"));
 }
 
 QString clsIniFile::sectionOrDefault(const QString& section) const
@@ -262,18 +263,46 @@ QString clsIniFile::sectionOrDefault(const QString& section) const
     return section.isEmpty() ? m_section : section;
 }
 
+clsIniFile::clsIniFile()
+{
+    m_bug.Register(QStringLiteral("clsIniFile"));
+}
+
+clsIniFile::clsIniFile(const clsIniFile& other) : clsIniFile(other.m_fileName, other.m_section) {}
+
+clsIniFile& clsIniFile::operator=(const clsIniFile& other)
+{
+    m_fileName = other.m_fileName;
+    m_section = other.m_section;
+    return *this;
+}
+
 QString clsIniFile::Value(const QString& section, const QString& key) const
 {
-    return iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
+    Proc p(m_bug, kIniValueSource);
+    return p.run(QString(), [&] {
+        return iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
+    });
 }
 
 QString clsIniFile::DV(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    QString v = iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
-    return v.isEmpty() ? defaultValue : v;
+    static const QString source = QStringLiteral("clsIniFile.DV");
+    Proc p(m_bug, source);
+    return p.run(defaultValue, [&] {
+        QString v =
+            iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
+        return v.isEmpty() ? defaultValue : v;
+    });
 }
 
 void clsIniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    Proc p(m_bug, kIniValueSource);
+    p.run([&] { writeValue(section, key, value); });
+}
+
+void clsIniFile::writeValue(const QString& section, const QString& key, const QString& value)
 {
     const QString sec = iniTrim(sectionOrDefault(section)).toString();
     const QString k = iniTrim(key).toString();

@@ -18,6 +18,8 @@
 // Latin-1. Writing failures throw qel::Error.
 #pragma once
 
+#include "shared/qelbug.h"
+
 #include <QtCore/QString>
 
 namespace qel {
@@ -27,8 +29,10 @@ public:
     // The longest value a read returns, as the profile-string read's buffer.
     static constexpr int MaxValueLength = 254;
 
-    clsIniFile() = default;
+    clsIniFile();
     explicit clsIniFile(const QString& fileName, const QString& section = QString());
+    clsIniFile(const clsIniFile& other);
+    clsIniFile& operator=(const clsIniFile& other);
 
     const QString& FileName() const noexcept { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
@@ -39,18 +43,22 @@ public:
 
     // The key's value; "" when the file, section or key is missing.
     QString Value(const QString& section, const QString& key) const;
-    // Writes the key, creating the section and the file when missing.
-    // Throws qel::Error: 52 without a file name, 5 for a section or key that
+    // Writes the key, creating the section and the file when missing. Runs in
+    // the error frame "clsIniFile.Value": a failure goes to the error dialog.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // The same without the frame, for callers that handle failures
+    // themselves. Throws qel::Error: 52 without a file name, 5 for a section or key that
     // cannot be written as one INI line (empty, line breaks, "=" in a key,
     // "]" in a section, or a value with line breaks), 76 when the folder does
     // not exist, 75 when the file cannot be read or written.
-    void setValue(const QString& section, const QString& key, const QString& value);
+    void writeValue(const QString& section, const QString& key, const QString& value);
     // Like Value, but the default when the value is missing or empty.
     QString DV(const QString& section, const QString& key, const QString& defaultValue) const;
 
 private:
     QString sectionOrDefault(const QString& section) const;
 
+    mutable QELBug m_bug;
     QString m_fileName;
     QString m_section;
 };

@@ -505,9 +505,9 @@ Proc::Proc(QELBug& owner, const QString& source, unsigned flags, const QString& 
 Proc::Proc(ModuleTag, const QString& source, unsigned flags, const QString& comment)
     : m_source(source), m_flags(flags)
 {
-    const qsizetype dot = source.lastIndexOf(QLatin1Char('.'));
-    m_bug.EnterM(dot < 0 ? QString() : source.left(dot), source, flags & LocalTop, comment,
-                 !(flags & NoHistory));
+    // The module name is the part of source before the procedure name: the
+    // entry keeps the whole text, so no module text is cut out here.
+    m_bug.EnterM(QString(), source, flags & LocalTop, comment, !(flags & NoHistory));
 }
 
 Proc::~Proc()

@@ -29,6 +29,15 @@ TextTable& clientTable()
 
 bool g_initialised = false;
 
+int g_adminLanguage = lang::Estonian;
+bool g_adminInitialised = false;
+
+TextTable& adminTable()
+{
+    static TextTable t(AdminUIStrings::LastId);
+    return t;
+}
+
 }  // namespace
 
 int TextTable::languageOfColumn(const QString& name)
@@ -297,6 +306,79 @@ QString UIStrings::GetUIString(int id, std::initializer_list<Variant> args)
         return QString();
     }
     return GetUIString(id, texts);
+}
+
+// ---------------------------------------------------------------- administration table
+
+void AdminUIStrings::InitUIStrings()
+{
+    if (g_adminInitialised)
+        return;
+    g_adminInitialised = true;
+    QString error;
+    if (!adminTable().loadFile(QStringLiteral(":/texts/admin-texts.tsv"), &error))
+        qWarning("Administration texts could not be read: %s", qPrintable(error));
+}
+
+void AdminUIStrings::setTable(const TextTable& table)
+{
+    g_adminInitialised = true;
+    adminTable() = table;
+}
+
+const TextTable& AdminUIStrings::table()
+{
+    return adminTable();
+}
+
+int AdminUIStrings::UILanguage()
+{
+    return g_adminLanguage;
+}
+
+void AdminUIStrings::setUILanguage(int language)
+{
+    g_adminLanguage = language;
+}
+
+QString AdminUIStrings::fill(const QString& text, const QStringList& args)
+{
+    if (args.isEmpty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        out += QStringView(text).mid(from, at - from);
+        if (used < args.size())
+            out += args[used];
+        ++used;
+        from = at + 2;
+    }
+    out += QStringView(text).mid(from);
+    for (; used < args.size(); ++used)
+        out += args[used];
+    return out;
+}
+
+QString AdminUIStrings::GetUIString(int id, const QStringList& args)
+{
+    try {
+        if (id < FirstId || id > LastId)
+            return QString();
+        const TextTable& t = adminTable();
+        QString text;
+        if (g_adminLanguage >= 3 && g_adminLanguage <= 8)
+            text = t.cell(g_adminLanguage, id);
+        if (text.isEmpty())
+            text = t.cell(lang::English, id);
+        return fill(text, args);
+    } catch (...) {
+        return QString();
+    }
 }
 
 }  // namespace qel

@@ -105,4 +105,32 @@ public:
     static QString substitute(QString text, const QStringList& args);
 };
 
+// The administration program's table (ids 1..469) and its lookup, where
+// placeholders are "%s", filled in their order of appearance.
+class AdminUIStrings {
+public:
+    static constexpr int FirstId = 1;
+    static constexpr int LastId = 469;
+
+    // Fills the table from the built-in rows; later calls do nothing.
+    static void InitUIStrings();
+    static void setTable(const TextTable& table);
+    static const TextTable& table();
+
+    // The program's language (3 English, 4 Estonian, further codes as the
+    // client's); the default is Estonian.
+    static int UILanguage();
+    static void setUILanguage(int language);
+
+    // The text of an id in the current language, English when that one is
+    // empty; ids outside 1..469 give "". With arguments the text is cut at
+    // every "%s" (without regard to case) and pieces and arguments are joined
+    // alternately: a "%s" without an argument vanishes, arguments beyond the
+    // last "%s" are appended. Without arguments the text comes back as it is.
+    static QString GetUIString(int id, const QStringList& args = QStringList());
+
+    // The "%s" step on its own.
+    static QString fill(const QString& text, const QStringList& args);
+};
+
 }  // namespace qel

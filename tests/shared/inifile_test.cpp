@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+#include "bug_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -263,7 +265,7 @@ TEST_F(IniFileTest, WriteFailuresThrowAndLeaveTheFileAlone)
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         try {
-            ini.setValue(b.section, b.key, b.value);
+            ini.writeValue(b.section, b.key, b.value);
             ADD_FAILURE() << "no error";
         } catch (const qel::Error& e) {
             EXPECT_EQ(e.number(), qel::err::InvalidProcedureCall);
@@ -278,7 +280,7 @@ TEST_F(IniFileTest, MissingFolderIsAnErrorAndIsNotCreated)
     const QString file = path(QStringLiteral("no/such/folder/x.ini"));
     clsIniFile ini(file);
     try {
-        ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+        ini.writeValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
         ADD_FAILURE() << "no error";
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), 76);
@@ -292,7 +294,7 @@ TEST_F(IniFileTest, UnwritablePathThrowsAccessError)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.ini")));
     clsIniFile ini(path(QStringLiteral("folder.ini")));
     try {
-        ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+        ini.writeValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
         ADD_FAILURE() << "no error";
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), 75);
@@ -302,11 +304,33 @@ TEST_F(IniFileTest, UnwritablePathThrowsAccessError)
 
     clsIniFile unnamed;
     try {
-        unnamed.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+        unnamed.writeValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
         ADD_FAILURE() << "no error";
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), 52);
     }
+}
+
+// Through the error frame a failing write reaches the error dialog under the
+// source "clsIniFile.Value" and the caller goes on after Ignore.
+class IniFileFrameTest : public qeltest::BugFixture {
+protected:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IniFileFrameTest, WriteFailureGoesToTheErrorDialog)
+{
+    clsIniFile ini(m_dir.filePath(QStringLiteral("missing/x.ini")));
+    answer = 5;
+    ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.startsWith(QStringLiteral("Error #76. ")));
+    EXPECT_TRUE(shown[0].prompt.endsWith(QStringLiteral(" clsIniFile.Value"))) << shown[0].prompt.toStdString();
+    EXPECT_EQ(st().StackDepth, 0);
+
+    // Reading a missing file is no error at all.
+    EXPECT_EQ(ini.DV(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bug_fixture.h"
 
+#include "shared/application.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QRegularExpression>
@@ -536,6 +537,29 @@ TEST_F(FrameTest, StackIsPoppedOnEveryWayOut)
     }
     EXPECT_EQ(st().StackDepth, 0);
     EXPECT_EQ(st().History[std::size_t(st().HistoryIndex)].ProcName(), QStringLiteral("raw#"));
+}
+
+TEST_F(FrameTest, StrayExceptionAtTheEventDispatchIsHandledAsALocalTop)
+{
+    QObject receiver;
+    answer = 5;
+    try {
+        throw Error(13, QStringLiteral("Grid"), QStringLiteral("Type mismatch"));
+    } catch (...) {
+        EXPECT_NO_THROW(qel::Application::handleStrayException(&receiver));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("Error #13. Type mismatch in Grid QObject.event"));
+    EXPECT_EQ(st().StackDepth, 0);
+
+    // Even "pass to the caller" stops there.
+    answer = 2;
+    try {
+        throw std::runtime_error("boom");
+    } catch (...) {
+        EXPECT_NO_THROW(qel::Application::handleStrayException(nullptr));
+    }
+    EXPECT_EQ(st().StackDepth, 0);
 }
 
 }  // namespace

@@ -319,3 +319,69 @@ TEST(ClientTextsTest, DataFileIsComplete)
 
 }  // namespace
 }  // namespace qel
+
+namespace {
+
+// The administration program's lookup: ids 1..469 and "%s" placeholders.
+class AdminUIStringsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = qel::AdminUIStrings::table();
+        savedLanguage = qel::AdminUIStrings::UILanguage();
+        qel::TextTable t(qel::AdminUIStrings::LastId);
+        t.add(34, QStringLiteral("QEL 6.6 Administrator %s%s"), QStringLiteral("QEL 6.6 Administraator %s%s"),
+              QString(), QString());
+        t.add(85, QStringLiteral("Delete user %s?"), QString(), QString(), QString());
+        t.add(219, QStringLiteral("User '%S' is not in the Administrators group"), QString(), QString(), QString());
+        t.add(469, QStringLiteral("No fields to import"), QString(), QString(), QString());
+        qel::AdminUIStrings::setTable(t);
+        qel::AdminUIStrings::setUILanguage(qel::lang::English);
+    }
+    void TearDown() override
+    {
+        qel::AdminUIStrings::setTable(saved);
+        qel::AdminUIStrings::setUILanguage(savedLanguage);
+    }
+    qel::TextTable saved;
+    int savedLanguage = 0;
+};
+
+TEST_F(AdminUIStringsTest, IdsOutsideTheTableGiveNothing)
+{
+    for (int id : {0, 470, -1, 30})
+        EXPECT_EQ(qel::AdminUIStrings::GetUIString(id), QString()) << id;
+    EXPECT_EQ(qel::AdminUIStrings::GetUIString(469), QStringLiteral("No fields to import"));
+}
+
+TEST_F(AdminUIStringsTest, LanguageWithEnglishFallback)
+{
+    const QStringList args{QStringLiteral("A"), QStringLiteral("B")};
+    qel::AdminUIStrings::setUILanguage(qel::lang::Estonian);
+    EXPECT_EQ(qel::AdminUIStrings::GetUIString(34, args), QStringLiteral("QEL 6.6 Administraator AB"));
+    for (int language : {3, 6, 0}) {
+        qel::AdminUIStrings::setUILanguage(language);
+        EXPECT_EQ(qel::AdminUIStrings::GetUIString(34, args), QStringLiteral("QEL 6.6 Administrator AB")) << language;
+    }
+}
+
+TEST_F(AdminUIStringsTest, PlaceholdersAreFilledInOrder)
+{
+    struct Case {
+        int id;
+        QStringList args;
+        QString expected;
+    } cases[] = {
+        {34, {QStringLiteral("x")}, QStringLiteral("QEL 6.6 Administrator x")},
+        {34, {QString()}, QStringLiteral("QEL 6.6 Administrator ")},
+        {85, {QStringLiteral("mari")}, QStringLiteral("Delete user mari?")},
+        {85, {}, QStringLiteral("Delete user %s?")},
+        {85, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, QStringLiteral("Delete user a?bc")},
+        {219, {QStringLiteral("jaan")}, QStringLiteral("User 'jaan' is not in the Administrators group")},
+        {469, {QStringLiteral("x")}, QStringLiteral("No fields to importx")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qel::AdminUIStrings::GetUIString(c.id, c.args), c.expected) << c.id;
+}
+
+}  // namespace

@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Before any joining, quoted words around "and" belong to one text.
         ItemCase{"and_without_joining", "- 23: \"Say \"yes\" and \"no\"\"", 23, TextForm::Quoted,
                  "Say \"yes\" and \"no\""},
+        // The joinings of the administration list, in parentheses.
+        ItemCase{"paren_line_break", "- 24: \"a\" (line break) \"b\"", 24, TextForm::Quoted, "a\r\nb"},
+        ItemCase{"carriage_return_alone", "- 25: \"a.\" (carriage return alone) \"b\" and \"c\"", 25,
+                 TextForm::Quoted, "a.\rb\rc"},
+        ItemCase{"paren_words_unknown", "- 26: \"a\" (new line) \"b\"", 26, TextForm::Quoted, "a\" (new line) \"b"},
         ItemCase{"empty_word", "- 232: empty", 232, TextForm::Empty, ""},
         ItemCase{"described_in_words",
                  "- 253: the name of the service in single quotes, followed by \" payment defaults\" (menu caption)",

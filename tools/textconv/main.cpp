@@ -1,5 +1,6 @@
-// qel_textconv <input.md> <output.tsv> [--manual <manual.tsv>]
-// Converts the text list into the user-interface text table; see textlist.h.
+// qel_textconv [--admin] <input.md> <output.tsv> [--manual <manual.tsv>]
+// Converts the text list (the client's, or with --admin the administration
+// program's) into the user-interface text table; see textlist.h.
 #include "textconv/textlist.h"
 
 #include <QtCore/QStringList>

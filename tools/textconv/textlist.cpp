@@ -8,6 +8,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 
+#include <algorithm>
 #include <set>
 
 namespace qel::textconv {
@@ -20,11 +21,12 @@ constexpr int kLanguages = 6;   // codes 3..8, as in the table format
 // opening quote.
 const QRegularExpression& joinerPattern()
 {
-    static const QRegularExpression re(QStringLiteral("\"\\s+(line break|directly followed by|and)\\s+\""));
+    static const QRegularExpression re(QStringLiteral(
+        "\"\\s+(line break|directly followed by|and|\\(line break\\)|\\(carriage return alone\\))\\s+\""));
     return re;
 }
 
-enum class Joiner { None, LineBreak, Direct };
+enum class Joiner { None, LineBreak, CarriageReturn, Direct };
 
 ItemText quoted(QString text)
 {
@@ -144,11 +146,15 @@ ItemText parseItemText(QStringView written)
         }
         text += s.mid(pos, m.capturedStart(0) - pos);
         const QStringView words = m.capturedView(1);
-        Joiner joiner = words == QLatin1String("line break") ? Joiner::LineBreak
-                        : words == QLatin1String("and")      ? last
-                                                             : Joiner::Direct;
+        Joiner joiner = words == QLatin1String("line break") || words == QLatin1String("(line break)")
+                            ? Joiner::LineBreak
+                        : words == QLatin1String("(carriage return alone)") ? Joiner::CarriageReturn
+                        : words == QLatin1String("and")                     ? last
+                                                                            : Joiner::Direct;
         if (joiner == Joiner::LineBreak)
             text += QLatin1String("\r\n");
+        else if (joiner == Joiner::CarriageReturn)
+            text += QLatin1Char('\r');
         last = joiner;
         pos = m.capturedEnd(0);
     }
@@ -214,6 +220,162 @@ Document readDocument(const QString& markdown)
         row.estonian = parseItemText(cells[2]);
         row.latvian = parseItemText(cells[3]);
         doc.rows.push_back(std::move(row));
+    }
+    return doc;
+}
+
+std::vector<ListItem> parseRowsParagraph(QStringView paragraph, int lineNo, QStringList* errors)
+{
+    // A ";" before the next "<id> "" ends a row.
+    static const QRegularExpression separator(QStringLiteral("\\s*;\\s+(?=\\d+\\s+\")"));
+    // A text holding "; "" has most likely swallowed a row whose id is missing.
+    static const QRegularExpression swallowed(QStringLiteral("\";\\s+\""));
+    static const QRegularExpression row(QStringLiteral("^(\\d+)\\s+(.*)$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    QString body = paragraph.trimmed().toString();
+    if (body.endsWith(QLatin1String("\".")))   // the full stop closing the paragraph
+        body.chop(1);
+    std::vector<ListItem> items;
+    for (const QString& piece : body.split(separator)) {
+        const QRegularExpressionMatch m = row.match(piece);
+        bool ok = false;
+        const int id = m.hasMatch() ? m.capturedView(1).toInt(&ok) : 0;
+        if (!ok || id < 1) {
+            if (errors)
+                *errors << QStringLiteral("line %1: a row without an id: %2").arg(lineNo).arg(piece);
+            continue;
+        }
+        ListItem item;
+        item.id = id;
+        item.line = lineNo;
+        item.english = parseItemText(m.capturedView(2));
+        if (item.english.form == TextForm::Quoted && swallowed.match(item.english.text).hasMatch()) {
+            if (errors)
+                *errors << QStringLiteral("line %1: id %2: the text holds a further quoted text; is an id missing? %3")
+                               .arg(lineNo)
+                               .arg(id)
+                               .arg(piece);
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<TableRow> parseTranslationBullet(QStringView bullet, int lineNo, QStringList* errors)
+{
+    static const QRegularExpression marker(QStringLiteral("^\\s*[-*+]\\s+"));
+    // ";", or "and" after a closing quote or remark, before the next "<id> "".
+    static const QRegularExpression separator(
+        QStringLiteral("(?:\\s*;|(?<=[\")])\\s+and)\\s+(?=\\d+\\s+\")"));
+    static const QRegularExpression entry(QStringLiteral("^(\\d+)\\s+(.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression slash(QStringLiteral("\"\\s*/\\s*\""));
+    static const QRegularExpression remark(QStringLiteral("^(.*\")\\s*\\([^()\"]*\\)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression described(QStringLiteral("\":\\s+"));
+
+    QString body = bullet.toString();
+    body.remove(marker);
+    body = body.trimmed();
+    if (body.size() > 1 && (body.endsWith(QLatin1Char(';')) || body.endsWith(QLatin1Char('.')))) {
+        const QChar before = body.at(body.size() - 2);
+        if (before == QLatin1Char('"') || before == QLatin1Char(')'))
+            body.chop(1);
+    }
+
+    std::vector<TableRow> rows;
+    for (const QString& piece : body.split(separator)) {
+        auto fail = [&](const QString& why) {
+            if (errors)
+                *errors << QStringLiteral("line %1: %2: %3").arg(lineNo).arg(why, piece);
+        };
+        const QRegularExpressionMatch m = entry.match(piece);
+        bool ok = false;
+        const int id = m.hasMatch() ? m.capturedView(1).toInt(&ok) : 0;
+        if (!ok || id < 1) {
+            fail(QStringLiteral("a translated row without an id"));
+            continue;
+        }
+        const QString rest = m.captured(2).trimmed();
+        TableRow row;
+        row.id = id;
+        row.line = lineNo;
+        row.latvian.form = TextForm::Empty;
+        const QRegularExpressionMatch pair = slash.match(rest);
+        const QRegularExpressionMatch words = described.match(rest);
+        if (pair.hasMatch()) {
+            row.english = parseItemText(QStringView(rest).left(pair.capturedStart(0) + 1));
+            QString estonian = rest.mid(pair.capturedEnd(0) - 1);
+            const QRegularExpressionMatch r = remark.match(estonian);
+            if (r.hasMatch())
+                estonian = r.captured(1);
+            row.estonian = parseItemText(estonian);
+        } else if (rest.startsWith(QLatin1Char('"')) && words.hasMatch()) {
+            row.english = parseItemText(QStringView(rest).left(words.capturedStart(0) + 1));
+            row.estonian = problem(TextForm::Described, QStringLiteral("text described in words, not quoted: %1")
+                                                            .arg(rest.mid(words.capturedEnd(0))));
+        } else {
+            fail(QStringLiteral("id %1: neither \"<English>\" / \"<Estonian>\" nor \"<English>\": <words>").arg(id));
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Document readAdminDocument(const QString& markdown)
+{
+    static const QRegularExpression rowsStart(QStringLiteral("^\\d+\\s+\""));
+    static const QRegularExpression rowsSeparator(QStringLiteral("\"\\s*;\\s+\\d+\\s+\""));
+    static const QRegularExpression translatedBullet(QStringLiteral("^\\s*[-*+]\\s+\\d+\\s+\""));
+
+    // Blocks of consecutive non-blank lines.
+    struct Block {
+        int firstLine = 0;
+        QStringList lines;
+    };
+    std::vector<Block> blocks;
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    bool inBlock = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty()) {
+            inBlock = false;
+            continue;
+        }
+        if (!inBlock)
+            blocks.push_back(Block{int(i) + 1, {}});
+        inBlock = true;
+        blocks.back().lines << line;
+    }
+
+    Document doc;
+    std::optional<std::size_t> found;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const QString joined = blocks[b].lines.join(QLatin1Char(' '));
+        if (!rowsStart.match(blocks[b].lines.first()).hasMatch() || !rowsSeparator.match(joined).hasMatch())
+            continue;
+        if (found) {
+            doc.errors << QStringLiteral("line %1: a second paragraph of rows (the first begins at line %2)")
+                              .arg(blocks[b].firstLine)
+                              .arg(blocks[*found].firstLine);
+            continue;
+        }
+        found = b;
+        doc.items = parseRowsParagraph(joined, blocks[b].firstLine, &doc.errors);
+    }
+    if (!found || *found + 1 >= blocks.size())
+        return doc;
+    const Block& next = blocks[*found + 1];
+    for (qsizetype i = 0; i < next.lines.size(); ++i) {
+        if (!translatedBullet.match(next.lines[i]).hasMatch())
+            continue;
+        std::vector<TableRow> rows = parseTranslationBullet(next.lines[i], next.firstLine + int(i), &doc.errors);
+        for (TableRow& r : rows)
+            doc.rows.push_back(std::move(r));
     }
     return doc;
 }
@@ -428,21 +590,114 @@ Result convert(const Document& document, const RowMap& manual, const RowMap& pre
     return r;
 }
 
+Result convertAdmin(const Document& document, const RowMap& manual, const RowMap& previous)
+{
+    Document doc = document;
+    QStringList errors;
+    QStringList notes;
+
+    std::map<int, const ListItem*> items;
+    for (const ListItem& item : doc.items) {
+        if (item.id > AdminLastId)
+            errors << QStringLiteral("id %1 (line %2): beyond the last id %3").arg(item.id).arg(item.line).arg(AdminLastId);
+        items.emplace(item.id, &item);
+    }
+
+    // Manual rows of quoted items give translations; the others go to convert(),
+    // which takes their whole row or reports them.
+    RowMap wholeRows;
+    std::map<int, QString> finnish;
+    for (const auto& [id, given] : manual) {
+        auto item = items.find(id);
+        if (item == items.end() || !item->second->english.converted()) {
+            wholeRows[id] = given;
+            continue;
+        }
+        const ListItem& listed = *item->second;
+        if (!given.en().isEmpty() && given.en() != listed.english.text) {
+            errors << QStringLiteral("id %1: the English text of the manual file differs from the list (line %2)")
+                          .arg(id)
+                          .arg(listed.line);
+            continue;
+        }
+        auto t = std::find_if(doc.rows.begin(), doc.rows.end(), [id = id](const TableRow& r) { return r.id == id; });
+        if (t == doc.rows.end()) {
+            TableRow added;
+            added.id = id;
+            added.line = listed.line;
+            added.english = listed.english;
+            added.estonian.form = TextForm::Empty;
+            added.latvian.form = TextForm::Empty;
+            doc.rows.push_back(added);
+            t = doc.rows.end() - 1;
+        }
+        const std::pair<ItemText*, int> cells[] = {{&t->estonian, 1}, {&t->latvian, 3}};
+        for (const auto& [cell, language] : cells) {
+            const QString& text = given.texts[language];
+            if (text.isEmpty())
+                continue;
+            if (cell->converted() && !cell->text.isEmpty()) {
+                if (cell->text != text)
+                    errors << QStringLiteral("id %1: the %2 text of the manual file differs from the document's")
+                                  .arg(id)
+                                  .arg(languageName(language));
+                continue;
+            }
+            *cell = quoted(text);
+            notes << QStringLiteral("id %1: %2 text taken from the manual file").arg(id).arg(languageName(language));
+        }
+        if (!given.texts[5].isEmpty())
+            finnish[id] = given.texts[5];
+    }
+
+    // Translations described in words that no manual row gives.
+    for (auto t = doc.rows.begin(); t != doc.rows.end();) {
+        bool described = false;
+        const std::pair<const ItemText*, int> cells[] = {{&t->english, 0}, {&t->estonian, 1}, {&t->latvian, 3}};
+        for (const auto& [cell, language] : cells)
+            if (cell->form == TextForm::Described) {
+                errors << QStringLiteral("id %1 (line %2): %3 text of the translated rows: %4; give it in the manual file")
+                              .arg(t->id)
+                              .arg(t->line)
+                              .arg(languageName(language), cell->problem);
+                described = true;
+            }
+        t = described ? doc.rows.erase(t) : t + 1;
+    }
+
+    Result r = convert(doc, wholeRows, previous);
+    r.errors = errors + r.errors;
+    r.notes = notes + r.notes;
+    for (const auto& [id, text] : finnish) {
+        auto row = r.rows.find(id);
+        if (row == r.rows.end())
+            continue;
+        if (!row->second.texts[5].isEmpty() && row->second.texts[5] != text)
+            r.notes << QStringLiteral("id %1: the Finnish text of the existing output was replaced by the manual file's")
+                           .arg(id);
+        row->second.texts[5] = text;
+    }
+    return r;
+}
+
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QStringList positional;
     QString manualPath;
+    bool admin = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--manual") && i + 1 < arguments.size())
             manualPath = arguments[++i];
+        else if (a == QLatin1String("--admin"))
+            admin = true;
         else if (a.startsWith(QLatin1String("--")))
             positional << QString();   // unknown option: forces the usage message
         else
             positional << a;
     }
     if (positional.size() != 2 || positional.contains(QString())) {
-        err << "usage: qel_textconv <input.md> <output.tsv> [--manual <manual.tsv>]\n";
+        err << "usage: qel_textconv [--admin] <input.md> <output.tsv> [--manual <manual.tsv>]\n";
         return 2;
     }
     const QString inputPath = positional[0];
@@ -461,9 +716,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     QByteArray input;
     if (!readFile(inputPath, &input))
         return 1;
-    const Document doc = readDocument(QString::fromUtf8(input));
+    const Document doc = admin ? readAdminDocument(QString::fromUtf8(input)) : readDocument(QString::fromUtf8(input));
     if (doc.items.empty()) {
-        err << inputPath << ": no items \"- <id>: <text>\" found\n";
+        err << inputPath
+            << (admin ? ": no paragraph of rows \"<id> \"<text>\"; ...\" found\n" : ": no items \"- <id>: <text>\" found\n");
         return 1;
     }
 
@@ -493,7 +749,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     }
 
-    const Result result = convert(doc, manual, previous);
+    const Result result = admin ? convertAdmin(doc, manual, previous) : convert(doc, manual, previous);
     for (const QString& note : result.notes)
         out << note << '\n';
     for (const QString& e : result.errors)

@@ -7,11 +7,22 @@
 //     the Estonian and Latvian texts of a few ids.
 // A text is written as one or more quoted pieces: each piece is what stands
 // between its outermost double quotes (inner quotes and leading or trailing
-// blanks belong to the text). Pieces are joined by "line break" (carriage
-// return and line feed) or "directly followed by" (nothing between); a further
-// "and" repeats the previous joining. The word "empty" stands for an empty
-// text. An item that describes its text in words cannot be converted; its row
-// comes from a hand-written file in the table format.
+// blanks belong to the text). Pieces are joined by "line break" or
+// "(line break)" (carriage return and line feed), "(carriage return alone)"
+// (a carriage return without line feed) or "directly followed by" (nothing
+// between); a further "and" repeats the previous joining. The word "empty"
+// stands for an empty text. An item that describes its text in words cannot be
+// converted; its row comes from a hand-written file in the table format.
+//
+// The administration program's texts come in a second form (--admin):
+//   - one paragraph of rows "1 "Yes"; 2 "No"; ...; 469 "No fields to import".",
+//     giving the English texts;
+//   - in the block right after it, bullets of translated rows
+//     "- 4 "Cancel" / "Tagasi" (back) and 18 "Cancel" / "Katkesta" (abort);"
+//     giving English / Estonian, several per bullet separated by ";" or "and",
+//     each optionally followed by a remark in parentheses that is not part of
+//     the text. A row written "<id> "<English>": <words>" describes its
+//     Estonian in words; that text comes from the manual file.
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -105,7 +116,35 @@ struct Result {
 // hand), so that converting again does not lose translations.
 Result convert(const Document& document, const RowMap& manual = {}, const RowMap& previous = {});
 
-// The command line: <input.md> <output.tsv> [--manual <manual.tsv>].
+// ---- the administration program's texts ----
+
+// The highest id of the administration table.
+constexpr int AdminLastId = 469;
+
+// The rows of a paragraph "<id> <text>; <id> <text>; ... <id> <text>." in
+// paragraph order. A piece that does not begin with an id is reported in
+// `errors` ("line N: ...").
+std::vector<ListItem> parseRowsParagraph(QStringView paragraph, int lineNo, QStringList* errors);
+
+// The translated rows of one bullet "- <id> <English> / <Estonian> (remark);
+// <id> ..." in bullet order; the Latvian text of each is Empty. An entry
+// "<id> <English>: <words>" gives an Estonian text of the form Described.
+// Entries that do not parse are reported in `errors`.
+std::vector<TableRow> parseTranslationBullet(QStringView bullet, int lineNo, QStringList* errors);
+
+// Finds the paragraph of rows (exactly one) and the bullets of translated rows
+// in the block that follows it.
+Document readAdminDocument(const QString& markdown);
+
+// Builds the rows of the administration table as convert() does, with ids
+// limited to 1..AdminLastId. The manual file may also give texts for rows the
+// list quotes: their English must equal the list's, and their Estonian,
+// Latvian and Finnish texts fill what the translated rows leave empty or
+// describe in words (a text the document quotes differently is an error).
+Result convertAdmin(const Document& document, const RowMap& manual = {}, const RowMap& previous = {});
+
+// The command line: [--admin] <input.md> <output.tsv> [--manual <manual.tsv>];
+// --admin reads the administration program's form.
 // Returns the process exit code: 0 done, 1 conversion failed, 2 bad usage.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
