@@ -6,10 +6,16 @@
 
 namespace qeltest {
 
-// The folder of the test sources (fixtures live beside the tests).
+// The tests folder of the source tree (fixtures live beside the tests).
 inline QString sourceDir()
 {
     return qEnvironmentVariable("QEL_TEST_DATA", QStringLiteral(QEL_TESTS_SOURCE_DIR));
+}
+
+// The project's data folder (texts, schema, templates).
+inline QString dataDir()
+{
+    return sourceDir() + QStringLiteral("/../data");
 }
 
 inline QByteArray readAll(const QString& path)
