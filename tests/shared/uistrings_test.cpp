@@ -112,24 +112,21 @@ TEST_F(UIStringsTest, BuiltInRowsByLanguage)
         {lang::English, 2, "Yes"},
         {lang::Estonian, 2, "Jah"},
         {lang::Latvian, 2, "Jā"},
-        {lang::Finnish, 2, "Yes"},   // no Finnish texts yet
+        {lang::Finnish, 2, "Kyll\u00e4"},
         {lang::Estonian, 5, "Ka&tkesta"},
         {lang::Latvian, 5, "Atcelt"},
         {lang::Estonian, 470, " sisu"},   // English is empty, blanks kept
         {lang::Latvian, 470, " Dzēst iekš laukuma"},
         {lang::English, 470, ""},
-        {lang::Latvian, 482, "Finnish language"},   // empty Latvian cell
-        {lang::Latvian, 714,
-         "Selected: %1 document(s)\r\nCorrect: %3\r\nE-mail is missing or invalid: %2\r\n"
-         "Sending document is forbidden: %4"},
+        {lang::Finnish, 470, ""},   // empty in every language
         {lang::Estonian, 572, "Import lõpetatud\r\nImporditud: %1\r\nVigased: %2"},
         {lang::English, 381,
          "Deleting form deletes all related shortcuts in navigator and user options for this form "
          "(location, fields visibility, etc.). Delete anyway?"},
         {lang::English, 167, "Filter \"%1\" already exists, overwrite?"},
         {lang::English, 826, " (deleted)"},
-        {lang::Estonian, 253, "'Credit register' payment defaults"},
-        {lang::Estonian, 843, "(long text...)"},
+        {lang::English, 253, "'Credit register' payment defaults"},
+        {lang::Estonian, 843, "(pikk tekst...)"},
         {0, 2, "Yes"},   // a language outside 3..8 shows English
         {9, 2, "Yes"},
     };

@@ -136,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"paren_line_break", "- 24: \"a\" (line break) \"b\"", 24, TextForm::Quoted, "a\r\nb"},
         ItemCase{"carriage_return_alone", "- 25: \"a.\" (carriage return alone) \"b\" and \"c\"", 25,
                  TextForm::Quoted, "a.\rb\rc"},
-        ItemCase{"paren_words_unknown", "- 26: \"a\" (new line) \"b\"", 26, TextForm::Quoted, "a\" (new line) \"b"},
         ItemCase{"empty_word", "- 232: empty", 232, TextForm::Empty, ""},
         ItemCase{"described_in_words",
                  "- 253: the name of the service in single quotes, followed by \" payment defaults\" (menu caption)",
@@ -352,6 +351,263 @@ TEST(TextConvTest, ReadTableKeepsEmptyCellsAndRejectsRepeats)
     }
 }
 
+// ---- the administration list ----------------------------------------------
+
+// A small document in the shape of the administration list: the paragraph of
+// rows, the translated rows right after it, and a later list that mentions
+// ids but is no part of the texts.
+const char* const kAdminDocument = R"md(# Administration texts
+
+Ids in use: 1 to 469 with gaps; a text may hold "%s" (for example 84 "User %s already exists").
+
+1 "Yes"; 4 "Cancel"; 7 "Open"; 18 "Cancel"; 34 "QEL Administrator %s%s"; 46 " Logon ..."; 84 "User %s already exists"; 188 "Numbers will change. Continue?"; 209 "Enter fiscal year" (line break) "begin and end dates!"; 272 "Error saving options." (carriage return alone) "Previous values restored."; 460 "Field name consists non alphanumeric characters!"; 469 "No fields to import".
+
+Translated rows (id, English / Estonian):
+- 4 "Cancel" / "Tagasi" (back) and 18 "Cancel" / "Katkesta" (abort);
+- 7 "Open" / "&Ava"; 46 " Logon ..." / " QEL 6.6 ...";
+- 188 "Numbers will change. Continue?" / "Numbrid muutuvad." (line break) "Kas jätkata?";
+- 460 "Field name consists non alphanumeric characters!": the Estonian text names the ranges a-z and 0-9,
+  each in double quotes.
+
+**Edge cases**
+
+- 84 "User %s already exists" / "Something else" must not be read: this list is no part of the texts.
+)md";
+
+const char* const kAdminManual =
+    "id\ten\tet\tlv\tfi\n"
+    "34\tQEL Administrator %s%s\tQEL administraator %s%s\t\t\n"
+    "460\tField name consists non alphanumeric characters!\tVäljanimes tohib olla \"a-z\" ja \"0-9\"!\t\t\n";
+
+struct Expected {
+    int id;
+    TextForm form;
+    const char* text;
+};
+
+struct ParagraphCase {
+    const char* name;
+    const char* paragraph;
+    std::vector<Expected> rows;
+    const char* error;   // part of the single expected error, or nullptr
+};
+
+TEST(TextConvAdminTest, SplitsParagraphOfRows)
+{
+    const ParagraphCase cases[] = {
+        {"plain_with_full_stop", "1 \"Yes\"; 2 \"No\"; 3 \"OK\".",
+         {{1, TextForm::Quoted, "Yes"}, {2, TextForm::Quoted, "No"}, {3, TextForm::Quoted, "OK"}}, nullptr},
+        {"no_full_stop", "1 \"Yes\"; 2 \"No\"", {{1, TextForm::Quoted, "Yes"}, {2, TextForm::Quoted, "No"}}, nullptr},
+        {"blanks_and_dots", "46 \" Logon ...\"; 56 \"Import data from \"; 66 \" (limited)\"; 8 \"Open SQL...\".",
+         {{46, TextForm::Quoted, " Logon ..."},
+          {56, TextForm::Quoted, "Import data from "},
+          {66, TextForm::Quoted, " (limited)"},
+          {8, TextForm::Quoted, "Open SQL..."}},
+         nullptr},
+        {"joinings",
+         "209 \"Enter fiscal year\" (line break) \"begin and end dates!\"; 272 \"Error.\" (carriage return alone) "
+         "\"Restored.\"; 383 \"a\" (line break) \"b\" (line break) \"c\".",
+         {{209, TextForm::Quoted, "Enter fiscal year\r\nbegin and end dates!"},
+          {272, TextForm::Quoted, "Error.\rRestored."},
+          {383, TextForm::Quoted, "a\r\nb\r\nc"}},
+         nullptr},
+        // Quotes, semicolons and digits inside a text do not end its row.
+        {"inside_text", "219 \"User '%s'; 3 rows\"; 47 \"#ERROR#\"; 34 \"Admin %s%s\".",
+         {{219, TextForm::Quoted, "User '%s'; 3 rows"},
+          {47, TextForm::Quoted, "#ERROR#"},
+          {34, TextForm::Quoted, "Admin %s%s"}},
+         nullptr},
+        // A remark after a text leaves that row unconvertible, not its neighbours.
+        {"remark_after_text", "1 \"Yes\"; 2 \"No\" (caption); 3 \"OK\".",
+         {{1, TextForm::Quoted, "Yes"}, {2, TextForm::Malformed, ""}, {3, TextForm::Quoted, "OK"}}, nullptr},
+        {"missing_id", "1 \"Yes\"; \"No\"; 3 \"OK\".", {{3, TextForm::Quoted, "OK"}}, "id 1: the text holds a further"},
+        {"mistyped_id", "1 \"Yes\"; 2 \"No\"; x3 \"OK\".", {{1, TextForm::Quoted, "Yes"}},
+         "id 2: the text holds a further"},
+        {"piece_without_id", "\"Yes\"; 2 \"No\".", {{2, TextForm::Quoted, "No"}}, "a row without an id"},
+    };
+    for (const ParagraphCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList errors;
+        const std::vector<ListItem> items = parseRowsParagraph(QString::fromUtf8(c.paragraph), 7, &errors);
+        ASSERT_EQ(items.size(), c.rows.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].id, c.rows[i].id);
+            EXPECT_EQ(items[i].line, 7);
+            EXPECT_EQ(items[i].english.form, c.rows[i].form);
+            if (items[i].english.converted()) {
+                EXPECT_EQ(items[i].english.text, QString::fromUtf8(c.rows[i].text));
+            }
+        }
+        if (c.error) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith(QStringLiteral("line 7: ")) && errors[0].contains(QLatin1String(c.error)))
+                << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+struct BulletRow {
+    int id;
+    const char* english;
+    TextForm estonianForm;
+    const char* estonian;
+};
+
+struct BulletCase {
+    const char* name;
+    const char* bullet;
+    std::vector<BulletRow> rows;
+    bool error;
+};
+
+TEST(TextConvAdminTest, SplitsBulletOfTranslatedRows)
+{
+    const BulletCase cases[] = {
+        {"remarks_and_and", "- 4 \"Cancel\" / \"Tagasi\" (back) and 18 \"Cancel\" / \"Katkesta\" (abort);",
+         {{4, "Cancel", TextForm::Quoted, "Tagasi"}, {18, "Cancel", TextForm::Quoted, "Katkesta"}}, false},
+        {"semicolons_keys_dots",
+         "- 7 \"Open\" / \"&Ava\"; 8 \"Open SQL...\" / \"Ava S&QL...\"; 200 \"Processing...\" / \"QEL...\".",
+         {{7, "Open", TextForm::Quoted, "&Ava"},
+          {8, "Open SQL...", TextForm::Quoted, "Ava S&QL..."},
+          {200, "Processing...", TextForm::Quoted, "QEL..."}},
+         false},
+        {"parentheses_in_text_and_blanks",
+         "- 392 \"QEL internal (zip)\" / \"&QEL koopia (zip)\"; 46 \" Logon ...\" / \" QEL 6.6 ...\";",
+         {{392, "QEL internal (zip)", TextForm::Quoted, "&QEL koopia (zip)"},
+          {46, " Logon ...", TextForm::Quoted, " QEL 6.6 ..."}},
+         false},
+        {"line_break_and_remark",
+         "- 188 \"Continue?\" / \"Uued numbrid.\" (line break) \"Kas jätkata?\" (asks first); 246 \"Begin:\" / "
+         "\"Algus:\" (the year not yet closed)",
+         {{188, "Continue?", TextForm::Quoted, "Uued numbrid.\r\nKas jätkata?"},
+          {246, "Begin:", TextForm::Quoted, "Algus:"}},
+         false},
+        // "and" inside a remark or a description joins no rows.
+        {"and_in_remark", "- 5 \"A\" / \"B\" (this and that); 6 \"C\" / \"D\"",
+         {{5, "A", TextForm::Quoted, "B"}, {6, "C", TextForm::Quoted, "D"}}, false},
+        {"described", "- 460 \"Bad name!\": the Estonian text names the ranges a-z and 0-9, each in double quotes.",
+         {{460, "Bad name!", TextForm::Described, ""}}, false},
+        {"remark_without_parentheses", "- 9 \"Open\" / \"Ava\" meaning open", {{9, "Open", TextForm::Malformed, ""}},
+         false},
+        {"no_pair", "- 9 \"Open\" \"Ava\"; 10 \"New\" / \"Uus\"", {{10, "New", TextForm::Quoted, "Uus"}}, true},
+    };
+    for (const BulletCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList errors;
+        const std::vector<TableRow> rows = parseTranslationBullet(QString::fromUtf8(c.bullet), 3, &errors);
+        EXPECT_EQ(!errors.isEmpty(), c.error) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].id, c.rows[i].id);
+            EXPECT_EQ(rows[i].english.text, QString::fromUtf8(c.rows[i].english));
+            EXPECT_EQ(rows[i].estonian.form, c.rows[i].estonianForm);
+            if (rows[i].estonian.converted()) {
+                EXPECT_EQ(rows[i].estonian.text, QString::fromUtf8(c.rows[i].estonian));
+            }
+            EXPECT_EQ(rows[i].latvian.form, TextForm::Empty);
+        }
+    }
+}
+
+TEST(TextConvAdminTest, ReadsRowsAndTheBulletsRightAfterThem)
+{
+    const Document doc = readAdminDocument(QString::fromUtf8(kAdminDocument));
+    EXPECT_TRUE(doc.errors.isEmpty()) << doc.errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<int> ids;
+    for (const ListItem& i : doc.items)
+        ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 4, 7, 18, 34, 46, 84, 188, 209, 272, 460, 469}));
+    std::vector<int> translated;
+    for (const TableRow& r : doc.rows)
+        translated.push_back(r.id);
+    EXPECT_EQ(translated, (std::vector<int>{4, 18, 7, 46, 188, 460}));   // not 84 of the later list
+    ASSERT_FALSE(doc.rows.empty());
+    EXPECT_EQ(doc.rows[0].line, 8);
+
+    const QString twice = QString::fromUtf8(kAdminDocument) + QStringLiteral("\n5 \"A\"; 6 \"B\".\n");
+    const Document bad = readAdminDocument(twice);
+    ASSERT_EQ(bad.errors.size(), 1);
+    EXPECT_TRUE(bad.errors[0].contains(QStringLiteral("a second paragraph of rows (the first begins at line 5)")))
+        << bad.errors[0].toStdString();
+}
+
+TEST(TextConvAdminTest, ConvertsWithManualTextsAndKeepsTranslations)
+{
+    const RowMap previous = table(
+        "id\ten\tet\tlv\tfi\n"
+        "1\tYes\tJah\tJā\tKyllä\n"
+        "4\tCancel\tLoobu\tAtpakaļ\tTakaisin\n"   // the document's Estonian wins
+        "460\tField name consists non alphanumeric characters!\t\tLauka nosaukumā ...\tKentän nimessä ...\n");
+    const Result r = convertAdmin(readAdminDocument(QString::fromUtf8(kAdminDocument)), table(kAdminManual), previous);
+    ASSERT_TRUE(r.ok()) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.rows.size(), 12u);
+
+    struct Expect {
+        int id;
+        const char* en;
+        const char* et;
+        const char* lv;
+        const char* fi;
+    };
+    const Expect expected[] = {
+        {1, "Yes", "Jah", "Jā", "Kyllä"},
+        {4, "Cancel", "Tagasi", "Atpakaļ", "Takaisin"},
+        {18, "Cancel", "Katkesta", "", ""},
+        {34, "QEL Administrator %s%s", "QEL administraator %s%s", "", ""},
+        {188, "Numbers will change. Continue?", "Numbrid muutuvad.\r\nKas jätkata?", "", ""},
+        {272, "Error saving options.\rPrevious values restored.", "", "", ""},
+        {460, "Field name consists non alphanumeric characters!", "Väljanimes tohib olla \"a-z\" ja \"0-9\"!",
+         "Lauka nosaukumā ...", "Kentän nimessä ..."},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.id);
+        ASSERT_EQ(r.rows.count(e.id), 1u);
+        const Row& row = r.rows.at(e.id);
+        EXPECT_EQ(row.en(), QString::fromUtf8(e.en));
+        EXPECT_EQ(row.et(), QString::fromUtf8(e.et));
+        EXPECT_EQ(row.lv(), QString::fromUtf8(e.lv));
+        EXPECT_EQ(row.texts[5], QString::fromUtf8(e.fi));
+    }
+    EXPECT_TRUE(anyContains(r.notes, QStringLiteral("id 460: Estonian text taken from the manual file")));
+    EXPECT_TRUE(anyContains(r.notes, QStringLiteral("id 4: the Estonian text of the existing output was replaced")));
+}
+
+TEST(TextConvAdminTest, ReportsWhatCannotBeConverted)
+{
+    struct Case {
+        const char* name;
+        const char* document;
+        const char* manual;
+        const char* error;
+    };
+    const char* const header = "id\ten\tet\tlv\tfi\n";
+    const Case cases[] = {
+        {"described_without_manual", kAdminDocument, "",
+         "id 460 (line 11): Estonian text of the translated rows: text described in words"},
+        {"manual_english_stale", kAdminDocument, "460\tField name has bad characters!\tVäli\t\t\n",
+         "id 460: the English text of the manual file differs from the list"},
+        {"manual_disagrees_with_document", kAdminDocument,
+         "460\t\tVäli\t\t\n4\tCancel\tLoobu\t\t\n", "id 4: the Estonian text of the manual file differs"},
+        {"beyond_last_id", "1 \"Yes\"; 470 \"No\".\n", "", "id 470 (line 1): beyond the last id 469"},
+        {"english_differs", "1 \"Yes\"; 4 \"Cancel\".\n- 4 \"Cancel \" / \"Tagasi\"\n", "",
+         "id 4: the English text of the language table (line 2) differs from the list (line 1)"},
+        {"translated_row_not_listed", "1 \"Yes\"; 4 \"Cancel\".\n- 5 \"Save\" / \"Salvesta\"\n", "",
+         "id 5 (line 2): in the language table but not in the list"},
+        {"unconvertible_row", "1 \"Yes\"; 2 \"No\" (caption); 3 \"OK\".\n", "",
+         "id 2 (line 1): the text does not end with a closing double quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = convertAdmin(readAdminDocument(QString::fromUtf8(c.document)),
+                                      table((std::string(header) + c.manual).c_str()));
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(anyContains(r.errors, QString::fromUtf8(c.error)))
+            << r.errors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // ---- the command line ---------------------------------------------------
 
 class TextConvRunTest : public ::testing::Test {
@@ -428,6 +684,42 @@ TEST_F(TextConvRunTest, RejectsBadUsageAndUnreadableOutput)
     QFile f(path(QStringLiteral("out.tsv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a table\n"));
+}
+
+TEST_F(TextConvRunTest, AdminModeWritesTableAndKeepsTranslationsOnRerun)
+{
+    write(QStringLiteral("admin.md"), kAdminDocument);
+    write(QStringLiteral("admin-manual.tsv"), kAdminManual);
+    const QStringList args = {QStringLiteral("--admin"), path(QStringLiteral("admin.md")),
+                              path(QStringLiteral("admin.tsv")), QStringLiteral("--manual"),
+                              path(QStringLiteral("admin-manual.tsv"))};
+    ASSERT_EQ(run(args), 0) << m_err.toStdString();
+    EXPECT_TRUE(m_out.contains(QStringLiteral("12 rows written"))) << m_out.toStdString();
+
+    // Translators fill in texts; converting again keeps them and the given Estonian.
+    QFile f(path(QStringLiteral("admin.tsv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray data = f.readAll();
+    f.close();
+    ASSERT_TRUE(data.contains("\n4\tCancel\tTagasi\t\t\n"));
+    data.replace("\n4\tCancel\tTagasi\t\t\n", "\n4\tCancel\tTagasi\tAtpakaļ\tTakaisin\n");
+    data.replace("\n1\tYes\t\t\t\n", "\n1\tYes\tJah\tJā\tKyllä\n");
+    write(QStringLiteral("admin.tsv"), data);
+    ASSERT_EQ(run(args), 0) << m_err.toStdString();
+
+    TextTable lookup(AdminLastId);
+    QString error;
+    ASSERT_TRUE(lookup.loadFile(path(QStringLiteral("admin.tsv")), &error)) << error.toStdString();
+    EXPECT_EQ(lookup.cell(lang::Latvian, 4), QString::fromUtf8("Atpakaļ"));
+    EXPECT_EQ(lookup.cell(lang::Finnish, 4), QStringLiteral("Takaisin"));
+    EXPECT_EQ(lookup.cell(lang::Estonian, 1), QStringLiteral("Jah"));
+    EXPECT_EQ(lookup.cell(lang::Estonian, 272), QStringLiteral("Error saving options.\rPrevious values restored."));
+    EXPECT_EQ(lookup.cell(lang::Estonian, 460), QString::fromUtf8("Väljanimes tohib olla \"a-z\" ja \"0-9\"!"));
+
+    // The client form finds no items in the administration list.
+    EXPECT_EQ(run({path(QStringLiteral("admin.md")), path(QStringLiteral("other.tsv"))}), 1);
+    EXPECT_EQ(run({QStringLiteral("--admin"), path(QStringLiteral("list.md")), path(QStringLiteral("other.tsv"))}), 1);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("no paragraph of rows"))) << m_err.toStdString();
 }
 
 }  // namespace

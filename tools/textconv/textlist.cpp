@@ -228,8 +228,9 @@ std::vector<ListItem> parseRowsParagraph(QStringView paragraph, int lineNo, QStr
 {
     // A ";" before the next "<id> "" ends a row.
     static const QRegularExpression separator(QStringLiteral("\\s*;\\s+(?=\\d+\\s+\")"));
-    // A text holding "; "" has most likely swallowed a row whose id is missing.
-    static const QRegularExpression swallowed(QStringLiteral("\";\\s+\""));
+    // A text holding "; " after an inner quote has most likely swallowed a row
+    // whose id is missing or mistyped.
+    static const QRegularExpression swallowed(QStringLiteral("\";\\s"));
     static const QRegularExpression row(QStringLiteral("^(\\d+)\\s+(.*)$"),
                                         QRegularExpression::DotMatchesEverythingOption);
     QString body = paragraph.trimmed().toString();
@@ -352,11 +353,21 @@ Document readAdminDocument(const QString& markdown)
         blocks.back().lines << line;
     }
 
+    // A paragraph is the lines of a block up to its first bullet.
+    static const QRegularExpression bullet(QStringLiteral("^\\s*[-*+]\\s"));
+    auto paragraphLength = [](const Block& block) {
+        qsizetype n = 0;
+        while (n < block.lines.size() && !bullet.match(block.lines[n]).hasMatch())
+            ++n;
+        return n;
+    };
+
     Document doc;
     std::optional<std::size_t> found;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const QString joined = blocks[b].lines.join(QLatin1Char(' '));
-        if (!rowsStart.match(blocks[b].lines.first()).hasMatch() || !rowsSeparator.match(joined).hasMatch())
+        const qsizetype length = paragraphLength(blocks[b]);
+        const QString joined = blocks[b].lines.mid(0, length).join(QLatin1Char(' '));
+        if (!rowsStart.match(joined).hasMatch() || !rowsSeparator.match(joined).hasMatch())
             continue;
         if (found) {
             doc.errors << QStringLiteral("line %1: a second paragraph of rows (the first begins at line %2)")
@@ -367,13 +378,23 @@ Document readAdminDocument(const QString& markdown)
         found = b;
         doc.items = parseRowsParagraph(joined, blocks[b].firstLine, &doc.errors);
     }
-    if (!found || *found + 1 >= blocks.size())
+    if (!found)
         return doc;
-    const Block& next = blocks[*found + 1];
-    for (qsizetype i = 0; i < next.lines.size(); ++i) {
-        if (!translatedBullet.match(next.lines[i]).hasMatch())
+
+    // The translated rows: bullets right below the paragraph, or else the
+    // bullets of the block that follows it.
+    const Block* list = &blocks[*found];
+    qsizetype from = paragraphLength(*list);
+    if (from == list->lines.size()) {
+        if (*found + 1 >= blocks.size())
+            return doc;
+        list = &blocks[*found + 1];
+        from = 0;
+    }
+    for (qsizetype i = from; i < list->lines.size(); ++i) {
+        if (!translatedBullet.match(list->lines[i]).hasMatch())
             continue;
-        std::vector<TableRow> rows = parseTranslationBullet(next.lines[i], next.firstLine + int(i), &doc.errors);
+        std::vector<TableRow> rows = parseTranslationBullet(list->lines[i], list->firstLine + int(i), &doc.errors);
         for (TableRow& r : rows)
             doc.rows.push_back(std::move(r));
     }
@@ -599,7 +620,10 @@ Result convertAdmin(const Document& document, const RowMap& manual, const RowMap
     std::map<int, const ListItem*> items;
     for (const ListItem& item : doc.items) {
         if (item.id > AdminLastId)
-            errors << QStringLiteral("id %1 (line %2): beyond the last id %3").arg(item.id).arg(item.line).arg(AdminLastId);
+            errors << QStringLiteral("id %1 (line %2): beyond the last id %3")
+                          .arg(item.id)
+                          .arg(item.line)
+                          .arg(AdminLastId);
         items.emplace(item.id, &item);
     }
 
@@ -656,7 +680,8 @@ Result convertAdmin(const Document& document, const RowMap& manual, const RowMap
         const std::pair<const ItemText*, int> cells[] = {{&t->english, 0}, {&t->estonian, 1}, {&t->latvian, 3}};
         for (const auto& [cell, language] : cells)
             if (cell->form == TextForm::Described) {
-                errors << QStringLiteral("id %1 (line %2): %3 text of the translated rows: %4; give it in the manual file")
+                errors << QStringLiteral(
+                              "id %1 (line %2): %3 text of the translated rows: %4; give it in the manual file")
                               .arg(t->id)
                               .arg(t->line)
                               .arg(languageName(language), cell->problem);
@@ -673,7 +698,8 @@ Result convertAdmin(const Document& document, const RowMap& manual, const RowMap
         if (row == r.rows.end())
             continue;
         if (!row->second.texts[5].isEmpty() && row->second.texts[5] != text)
-            r.notes << QStringLiteral("id %1: the Finnish text of the existing output was replaced by the manual file's")
+            r.notes << QStringLiteral(
+                           "id %1: the Finnish text of the existing output was replaced by the manual file's")
                            .arg(id);
         row->second.texts[5] = text;
     }
@@ -719,7 +745,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const Document doc = admin ? readAdminDocument(QString::fromUtf8(input)) : readDocument(QString::fromUtf8(input));
     if (doc.items.empty()) {
         err << inputPath
-            << (admin ? ": no paragraph of rows \"<id> \"<text>\"; ...\" found\n" : ": no items \"- <id>: <text>\" found\n");
+            << (admin ? ": no paragraph of rows \"<id> \"<text>\"; ...\" found\n"
+                      : ": no items \"- <id>: <text>\" found\n");
         return 1;
     }
 

@@ -1,0 +1,245 @@
+// The text tables shipped in data/texts: every translation keeps the form of
+// its English text, so that substitution, access keys and message layout work
+// the same in every language.
+#include "shared/uistrings.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+QString textsDir()
+{
+    return QDir::cleanPath(qeltest::dataDir() + QStringLiteral("/texts"));
+}
+
+enum class Placeholders {
+    Numbered,   // "%1".."%n", the client's table
+    Ordered,    // "%s" filled in order, the administration table (any letter case)
+};
+
+struct TableFile {
+    const char* name;
+    int maxId;
+    Placeholders placeholders;
+};
+
+// One row as the file writes it. TextTable shows English in an empty cell,
+// so the cells are read here as well to see which translations are missing.
+struct RawRow {
+    int id = 0;
+    QStringList texts;   // in header order; texts[0] is English
+};
+
+struct RawTable {
+    QStringList columns;   // language columns in header order, "en" first
+    std::vector<RawRow> rows;
+};
+
+RawTable readRaw(const QByteArray& data)
+{
+    RawTable table;
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QStringList fields = line.split(QLatin1Char('\t'));
+        if (table.columns.isEmpty()) {
+            table.columns = fields.mid(1);
+            continue;
+        }
+        RawRow row;
+        row.id = fields.takeFirst().toInt();
+        for (const QString& f : fields)
+            row.texts << qel::TextTable::unescape(f);
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+// Texts given with the system that differ in form from their English text
+// (an access key the English caption lacks, an added line break, a text for
+// an empty English). They must stay exactly as given; only the check they
+// differ in is waived.
+enum Waive { WaiveAccessKey = 1, WaiveLineBreaks = 2, WaiveEmptyEnglish = 4 };
+
+struct GivenText {
+    const char* file;
+    int id;
+    const char* column;
+    const char* text;
+    int waive;
+};
+
+const GivenText kGivenTexts[] = {
+    {"client-texts.tsv", 5, "lv", "Atcelt", WaiveAccessKey},
+    {"client-texts.tsv", 470, "et", " sisu", WaiveEmptyEnglish},
+    {"client-texts.tsv", 470, "lv", " Dzēst iekš laukuma", WaiveEmptyEnglish},
+    {"client-texts.tsv", 637, "lv", "Pārtraukt", WaiveAccessKey},
+    {"client-texts.tsv", 640, "lv", "Ignorēt", WaiveAccessKey},
+    {"client-texts.tsv", 643, "lv", "Atkārtot", WaiveAccessKey},
+    {"admin-texts.tsv", 7, "et", "&Ava", WaiveAccessKey},
+    {"admin-texts.tsv", 8, "et", "Ava S&QL...", WaiveAccessKey},
+    {"admin-texts.tsv", 9, "et", "&Uus...", WaiveAccessKey},
+    {"admin-texts.tsv", 16, "et", "&Import...", WaiveAccessKey},
+    {"admin-texts.tsv", 17, "et", "&Eksport...", WaiveAccessKey},
+    {"admin-texts.tsv", 188, "et",
+     "Pärast majandusaasta edasitõstmist saavad tulevasse perioodi jäänud dokumendid uued numbrid.\r\n"
+     "Kas jätkata?",
+     WaiveLineBreaks},
+    {"admin-texts.tsv", 369, "et", "K&oopia...", WaiveAccessKey},
+    {"admin-texts.tsv", 371, "et", "&Korrasta", WaiveAccessKey},
+    {"admin-texts.tsv", 385, "et",
+     "Puuduvad viimased igapäevased varukoopiad.\r\nPalun kontrollida SQL Agendi teenuse seisundit!", WaiveLineBreaks},
+    {"admin-texts.tsv", 392, "et", "&QEL koopia (zip)", WaiveAccessKey},
+    {"admin-texts.tsv", 393, "et", "&SQL serveri koopia", WaiveAccessKey},
+    {"admin-texts.tsv", 394, "et", "Väline &programm", WaiveAccessKey},
+    {"admin-texts.tsv", 395, "et", "&Koopia asukoht", WaiveAccessKey},
+    {"admin-texts.tsv", 396, "et", "&Koopia nimi", WaiveAccessKey},
+    {"admin-texts.tsv", 411, "et", "&Iganädalane koopia", WaiveAccessKey},
+    {"admin-texts.tsv", 412, "et", "I&gapäevane koopia", WaiveAccessKey},
+};
+
+const GivenText* givenText(const char* file, int id, const QString& column)
+{
+    for (const GivenText& g : kGivenTexts)
+        if (qstrcmp(g.file, file) == 0 && g.id == id && column == QLatin1String(g.column))
+            return &g;
+    return nullptr;
+}
+
+QStringList placeholders(const QString& text, Placeholders kind)
+{
+    static const QRegularExpression numbered(QStringLiteral("%\\d+"));
+    static const QRegularExpression ordered(QStringLiteral("%s"), QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    auto it = (kind == Placeholders::Numbered ? numbered : ordered).globalMatch(text);
+    while (it.hasNext())
+        found << it.next().captured(0).toLower();
+    if (kind == Placeholders::Numbered)
+        found.sort();   // any order: "%1".."%n" name their argument
+    return found;
+}
+
+qsizetype leadingBlanks(const QString& s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s.at(n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+qsizetype trailingBlanks(const QString& s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s.at(s.size() - 1 - n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+// An "&" that marks no letter or digit (at the end, before a blank or a sign).
+bool hasStrayAmpersand(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s.at(i) == QLatin1Char('&') && (i + 1 >= s.size() || !s.at(i + 1).isLetterOrNumber()))
+            return true;
+    return false;
+}
+
+RawTable loadTable(const TableFile& file)
+{
+    const QString path = QDir(textsDir()).filePath(QLatin1String(file.name));
+    const QByteArray data = qeltest::readAll(path);
+    EXPECT_FALSE(data.isEmpty()) << "cannot read " << path.toStdString();
+
+    // The program's own reader takes the file with its id range.
+    qel::TextTable table(file.maxId);
+    QString error;
+    EXPECT_TRUE(table.parse(data, &error)) << file.name << ": " << error.toStdString();
+
+    RawTable raw = readRaw(data);
+    EXPECT_FALSE(raw.rows.empty()) << file.name;
+    EXPECT_EQ(raw.columns.value(0), QStringLiteral("en")) << file.name;
+    for (const RawRow& row : raw.rows)
+        EXPECT_TRUE(table.hasRow(row.id)) << file.name << " id " << row.id;
+    return raw;
+}
+
+// Every check on every translated cell; a failure names file, id and language.
+void checkTranslations(const TableFile& file, const RawTable& raw)
+{
+    for (const RawRow& row : raw.rows) {
+        const QString en = row.texts.value(0);
+        EXPECT_EQ(row.texts.size(), raw.columns.size()) << file.name << " id " << row.id << ": cells";
+        EXPECT_FALSE(en.contains(QLatin1Char('\t'))) << file.name << " id " << row.id << " en: tab inside a text";
+        for (qsizetype c = 1; c < raw.columns.size(); ++c) {
+            const QString& column = raw.columns[c];
+            const QString text = row.texts.value(c);
+            SCOPED_TRACE(QStringLiteral("%1 id %2 %3 \"%4\"")
+                             .arg(QLatin1String(file.name))
+                             .arg(row.id)
+                             .arg(column, text)
+                             .toStdString());
+            if ((column == QLatin1String("ru") || column == QLatin1String("lt")) && text.isEmpty())
+                continue;   // languages the suite does not ship
+
+            int waive = 0;
+            if (const GivenText* given = givenText(file.name, row.id, column)) {
+                EXPECT_EQ(text.toStdString(), given->text) << "a text given with the system changed";
+                waive = given->waive;
+            }
+
+            if (!(waive & WaiveEmptyEnglish)) {
+                EXPECT_EQ(text.isEmpty(), en.isEmpty()) << "empty exactly where the English is empty";
+            }
+            EXPECT_EQ(placeholders(text, file.placeholders).join(QLatin1Char(' ')).toStdString(),
+                      placeholders(en, file.placeholders).join(QLatin1Char(' ')).toStdString())
+                << "placeholders";
+            if (!(waive & WaiveAccessKey)) {
+                EXPECT_EQ(text.count(QLatin1Char('&')), en.count(QLatin1Char('&'))) << "access keys";
+            }
+            EXPECT_LE(text.count(QLatin1Char('&')), 1) << "at most one access key";
+            EXPECT_FALSE(hasStrayAmpersand(text)) << "an access key marks a letter or digit";
+            if (!(waive & WaiveEmptyEnglish)) {
+                EXPECT_EQ(leadingBlanks(text), leadingBlanks(en)) << "leading blanks";
+                EXPECT_EQ(trailingBlanks(text), trailingBlanks(en)) << "trailing blanks";
+            }
+            if (!(waive & WaiveLineBreaks)) {
+                EXPECT_EQ(text.count(QLatin1Char('\r')), en.count(QLatin1Char('\r'))) << "carriage returns";
+                EXPECT_EQ(text.count(QLatin1Char('\n')), en.count(QLatin1Char('\n'))) << "line feeds";
+            }
+            EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << "tab inside a text";
+        }
+    }
+}
+
+const TableFile kClientFile = {"client-texts.tsv", qel::UIStrings::LastId, Placeholders::Numbered};
+const TableFile kAdminFile = {"admin-texts.tsv", qel::AdminUIStrings::LastId, Placeholders::Ordered};
+
+TEST(TextsDataTest, AdminTableTranslationsKeepTheFormOfTheEnglish)
+{
+    const RawTable raw = loadTable(kAdminFile);
+    EXPECT_EQ(raw.columns, (QStringList{QStringLiteral("en"), QStringLiteral("et"), QStringLiteral("lv"),
+                                        QStringLiteral("fi")}));
+    checkTranslations(kAdminFile, raw);
+}
+
+TEST(TextsDataTest, ClientTableTranslationsKeepTheFormOfTheEnglish)
+{
+    const RawTable raw = loadTable(kClientFile);
+    EXPECT_EQ(raw.columns, (QStringList{QStringLiteral("en"), QStringLiteral("et"), QStringLiteral("lv"),
+                                        QStringLiteral("fi")}));
+    checkTranslations(kClientFile, raw);
+}
+
+}  // namespace
