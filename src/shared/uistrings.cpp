@@ -2,6 +2,8 @@
 
 #include <QtCore/QFile>
 
+#include <algorithm>
+
 #include <atomic>
 
 namespace qel {
@@ -151,7 +153,7 @@ std::vector<TextTable::Row> TextTable::rows() const
     return out;
 }
 
-bool TextTable::parse(const QByteArray& data, QString* error)
+bool TextTable::readRows(const QByteArray& data, std::vector<Row>* rows, QString* error, int maxId)
 {
     auto fail = [error](int line, const QString& what) {
         if (error)
@@ -163,6 +165,7 @@ bool TextTable::parse(const QByteArray& data, QString* error)
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
     std::vector<int> columns;   // language of each text column
+    std::vector<bool> seen;
     int lineNo = 0;
     for (QString line : lines) {
         ++lineNo;
@@ -175,11 +178,15 @@ bool TextTable::parse(const QByteArray& data, QString* error)
             if (fields.value(0) != QLatin1String("id"))
                 return fail(lineNo, QStringLiteral("header must begin with \"id\""));
             for (qsizetype i = 1; i < fields.size(); ++i) {
-                int language = languageOfColumn(fields[i]);
+                const int language = languageOfColumn(fields[i]);
                 if (!language)
                     return fail(lineNo, QStringLiteral("unknown language column \"%1\"").arg(fields[i]));
+                if (std::find(columns.begin(), columns.end(), language) != columns.end())
+                    return fail(lineNo, QStringLiteral("language column \"%1\" given twice").arg(fields[i]));
                 columns.push_back(language);
             }
+            if (columns.empty())
+                return fail(lineNo, QStringLiteral("header names no language column"));
             continue;
         }
         if (fields.size() != qsizetype(columns.size()) + 1)
@@ -187,19 +194,33 @@ bool TextTable::parse(const QByteArray& data, QString* error)
         bool ok = false;
         Row row;
         row.id = fields[0].toInt(&ok);
-        if (!ok || row.id < 1 || (m_maxId > 0 && row.id > m_maxId))
+        if (!ok || row.id < 1 || (maxId > 0 && row.id > maxId))
             return fail(lineNo, QStringLiteral("bad id \"%1\"").arg(fields[0]));
+        if (std::size_t(row.id) < seen.size() && seen[std::size_t(row.id)])
+            return fail(lineNo, QStringLiteral("id %1 given twice").arg(row.id));
+        if (std::size_t(row.id) >= seen.size())
+            seen.resize(std::size_t(row.id) + 1, false);
+        seen[std::size_t(row.id)] = true;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             bool good = true;
             row.texts[columns[c] - 3] = unescape(fields[qsizetype(c) + 1], &good);
             if (!good)
                 return fail(lineNo, QStringLiteral("bad escape in column %1").arg(c + 2));
         }
-        addRow(row);
+        rows->push_back(std::move(row));
     }
     if (columns.empty())
         return fail(lineNo, QStringLiteral("no header"));
     return true;
+}
+
+bool TextTable::parse(const QByteArray& data, QString* error)
+{
+    std::vector<Row> rows;
+    const bool ok = readRows(data, &rows, error, m_maxId);
+    for (const Row& row : rows)
+        addRow(row);
+    return ok;
 }
 
 bool TextTable::loadFile(const QString& path, QString* error)

@@ -41,8 +41,14 @@ public:
 
     explicit TextTable(int maxId = 0) : m_maxId(maxId) {}
 
-    // Parses the data format. Returns false and an error text ("line N: ...")
-    // on a malformed file; rows read so far are kept.
+    // Reads the rows of the data format with their cells as written (no
+    // fallback to English). Returns false and an error text ("line N: ...") on
+    // a malformed file, an id above maxId (when not 0) or an id given twice;
+    // rows read so far are kept.
+    static bool readRows(const QByteArray& data, std::vector<Row>* rows, QString* error = nullptr, int maxId = 0);
+
+    // Parses the data format into the table (with the fallback of add).
+    // Returns false and an error text as readRows; rows read so far are kept.
     bool parse(const QByteArray& data, QString* error = nullptr);
     bool loadFile(const QString& path, QString* error = nullptr);
 

@@ -403,59 +403,16 @@ Document readAdminDocument(const QString& markdown)
 
 bool readTable(const QByteArray& data, RowMap* rows, QString* error)
 {
-    auto fail = [error](int line, const QString& what) {
-        if (error)
-            *error = QStringLiteral("line %1: %2").arg(line).arg(what);
-        return false;
-    };
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    std::vector<int> columns;   // index into Row::texts of each text column
-    int lineNo = 0;
-    for (QString line : lines) {
-        ++lineNo;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (columns.empty()) {
-            if (fields.value(0) != QLatin1String("id"))
-                return fail(lineNo, QStringLiteral("header must begin with \"id\""));
-            for (qsizetype i = 1; i < fields.size(); ++i) {
-                const int language = TextTable::languageOfColumn(fields[i]);
-                if (!language)
-                    return fail(lineNo, QStringLiteral("unknown language column \"%1\"").arg(fields[i]));
-                if (std::find(columns.begin(), columns.end(), language - 3) != columns.end())
-                    return fail(lineNo, QStringLiteral("language column \"%1\" given twice").arg(fields[i]));
-                columns.push_back(language - 3);
-            }
-            if (columns.empty())
-                return fail(lineNo, QStringLiteral("header names no language column"));
-            continue;
-        }
-        if (fields.size() != qsizetype(columns.size()) + 1)
-            return fail(lineNo, QStringLiteral("%1 fields instead of %2").arg(fields.size()).arg(columns.size() + 1));
-        bool ok = false;
+    std::vector<TextTable::Row> read;
+    const bool ok = TextTable::readRows(data, &read, error);
+    for (const TextTable::Row& r : read) {
         Row row;
-        row.id = fields[0].toInt(&ok);
-        if (!ok || row.id < 1)
-            return fail(lineNo, QStringLiteral("bad id \"%1\"").arg(fields[0]));
-        if (rows->count(row.id))
-            return fail(lineNo, QStringLiteral("id %1 given twice").arg(row.id));
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            bool good = true;
-            row.texts[columns[c]] = TextTable::unescape(fields[qsizetype(c) + 1], &good);
-            if (!good)
-                return fail(lineNo, QStringLiteral("bad escape in column %1").arg(c + 2));
-        }
+        row.id = r.id;
+        for (int i = 0; i < 6; ++i)
+            row.texts[i] = r.texts[i];
         (*rows)[row.id] = row;
     }
-    if (columns.empty())
-        return fail(lineNo, QStringLiteral("no header"));
-    return true;
+    return ok;
 }
 
 QByteArray writeTable(const RowMap& rows)
