@@ -1,0 +1,124 @@
+#include "client/runtime/tracewindow.h"
+
+#include "shared/qeltrace.h"
+#include "shared/uiglobal.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel {
+
+namespace {
+QPointer<frmDebug>& debugWindow()
+{
+    static QPointer<frmDebug> w;
+    return w;
+}
+}  // namespace
+
+frmDebug::frmDebug() : QWidget(nullptr, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmDebug"));
+    setWindowTitle(QStringLiteral(" Debug"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("dbgLog"));
+    m_log->setReadOnly(true);
+    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setUndoRedoEnabled(false);
+
+    // The text box fills the window's whole inner area.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_log);
+    resize(480, 320);
+}
+
+frmDebug::~frmDebug()
+{
+    if (debugWindow() == this || debugWindow().isNull())
+        QELTrace::setSink({});
+}
+
+frmDebug* frmDebug::instance()
+{
+    return debugWindow().data();
+}
+
+frmDebug* frmDebug::load()
+{
+    if (!debugWindow()) {
+        debugWindow() = new frmDebug;
+        QELTrace::setSink([](const QString& objectName, const QString& procName, const QString& comment, int32_t,
+                             int) {
+            try {
+                TraceOutput(traceLineText(objectName, procName, comment));
+            } catch (...) {
+                // A failing trace line is dropped.
+            }
+        });
+    }
+    return debugWindow().data();
+}
+
+void frmDebug::unload()
+{
+    delete debugWindow().data();
+    debugWindow() = nullptr;
+    QELTrace::setSink({});
+}
+
+void frmDebug::toggle()
+{
+    if (frmDebug* w = instance())
+        w->setVisible(!w->isVisible());
+}
+
+void frmDebug::enableTracing(int32_t mask)
+{
+    QELTrace::SetTraceFlags(mask);
+    if (mask != 0)
+        load()->show();
+}
+
+void frmDebug::TraceOutput(const QString& text)
+{
+    if (UIGlobal::developmentMode())
+        return;
+    if (frmDebug* w = instance())
+        w->AddLog(text);
+}
+
+QString frmDebug::traceLineText(const QString& objectName, const QString& procName, const QString& comment)
+{
+    QString line = objectName + QLatin1Char('.') + procName;
+    if (!comment.isEmpty())
+        line += QStringLiteral(": ") + comment;
+    return line;
+}
+
+void frmDebug::AddLog(const QString& text)
+{
+    QTextDocument* doc = m_log->document();
+    QTextCursor at(doc);
+    at.movePosition(QTextCursor::Start);
+    at.insertText(text.trimmed() + QLatin1Char('\n'));
+    // Each line ends with a line break, so the last block is empty: keep
+    // MaxLines lines and that empty end.
+    if (doc->blockCount() > MaxLines + 1) {
+        QTextCursor cut(doc->findBlockByNumber(MaxLines));
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    }
+}
+
+}  // namespace qel

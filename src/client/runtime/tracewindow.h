@@ -1,0 +1,50 @@
+// The trace and debug window (frmDebug): shows the trace lines of the
+// program, newest on top. Loading the window makes it the sink of the trace
+// lines (QELTrace); lines whose flags meet the trace mask then appear in it.
+// The main window's status bar toggles it (Ctrl+Shift+click) once loaded.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <cstdint>
+
+class QPlainTextEdit;
+
+namespace qel {
+
+class frmDebug : public QWidget {
+    Q_OBJECT
+public:
+    // The window keeps the newest lines; older ones drop off its end.
+    static constexpr int MaxLines = 5000;
+
+    // The loaded window, nullptr when none.
+    static frmDebug* instance();
+    static bool isLoaded() { return instance() != nullptr; }
+    // Loads the window (not shown) and makes it the trace sink.
+    static frmDebug* load();
+    static void unload();
+    // Shows or hides the loaded window; nothing when it is not loaded.
+    static void toggle();
+    // Sets the trace mask; a mask other than 0 also loads and shows the
+    // window, since nothing else would show the lines.
+    static void enableTracing(int32_t mask);
+
+    // QELTrace.TraceOutput: to the loaded window, except under a developer's
+    // debugger.
+    static void TraceOutput(const QString& text);
+    // "object.procedure", and ": comment" when there is one.
+    static QString traceLineText(const QString& objectName, const QString& procName, const QString& comment);
+
+    // The text becomes the trimmed line, a line break and the old text.
+    void AddLog(const QString& text);
+    QPlainTextEdit* dbgLog() const { return m_log; }
+
+    ~frmDebug() override;
+
+private:
+    frmDebug();
+    QPlainTextEdit* m_log = nullptr;
+};
+
+}  // namespace qel

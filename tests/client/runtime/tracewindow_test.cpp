@@ -1,0 +1,108 @@
+#include "client/runtime/tracewindow.h"
+
+#include "shared/qelbug.h"
+#include "shared/qeltrace.h"
+#include "shared/uiglobal.h"
+
+#include "qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QPlainTextEdit>
+
+using namespace qel;
+
+namespace {
+
+class TraceWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frmDebug::unload();
+        QELTrace::SetTraceFlags(0);
+        UIGlobal::setDevelopmentMode(false);
+        QELBug::state().reset();
+    }
+    void TearDown() override
+    {
+        frmDebug::unload();
+        QELTrace::SetTraceFlags(0);
+        UIGlobal::setDevelopmentMode(false);
+        QELBug::state().reset();
+    }
+    static QString shown() { return frmDebug::instance() ? frmDebug::instance()->dbgLog()->toPlainText() : QString(); }
+};
+
+TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
+{
+    frmDebug* w = frmDebug::load();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral(" Debug"));
+    EXPECT_TRUE(w->dbgLog()->isReadOnly());
+    EXPECT_FALSE(w->isVisible());
+
+    QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Load"), QString(), 2);
+    EXPECT_EQ(shown(), QString()) << "mask 0 traces nothing";
+
+    QELTrace::SetTraceFlags(0xFFFF);
+    QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Load"), QString(), 2);
+    QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Unload"), QString(), 0x10000000);
+    QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Activate"), QStringLiteral("  second  "), 2);
+    EXPECT_EQ(shown(), QStringLiteral("MDI_Dsh.Form_Activate:   second\nMDI_Dsh.Form_Load\n"));
+}
+
+TEST_F(TraceWindow, FrameTracesGoThroughTheWindow)
+{
+    frmDebug::enableTracing(0x10000002);
+    ASSERT_TRUE(frmDebug::isLoaded());
+    EXPECT_TRUE(frmDebug::instance()->isVisible());
+    QELBug owner;
+    owner.Register(QStringLiteral("MDI_Doc"));
+    Proc p(owner, QStringLiteral("MDI_Doc.Form_Resize"));
+    p.bug().Trace(QStringLiteral("w=10"), 0x10000000);
+    // The owner's description ends with a blank.
+    EXPECT_TRUE(shown().endsWith(QStringLiteral("] .Form_Resize: w=10\n"))) << shown().toStdString();
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("MDI_Doc [")));
+}
+
+TEST_F(TraceWindow, NothingWithoutTheWindowOrUnderTheDebugger)
+{
+    QELTrace::SetTraceFlags(0xFFFF);
+    QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("B"), QString(), 2);   // no window: dropped
+    frmDebug::load();
+    UIGlobal::setDevelopmentMode(true);
+    QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("C"), QString(), 2);
+    EXPECT_EQ(shown(), QString());
+    UIGlobal::setDevelopmentMode(false);
+    QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("D"), QString(), 2);
+    EXPECT_EQ(shown(), QStringLiteral("A.D\n"));
+
+    frmDebug::unload();
+    EXPECT_FALSE(frmDebug::isLoaded());
+    QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("E"), QString(), 2);   // the sink left with the window
+}
+
+TEST_F(TraceWindow, ToggleShowsAndHidesOnlyALoadedWindow)
+{
+    frmDebug::toggle();
+    EXPECT_FALSE(frmDebug::isLoaded());
+    frmDebug::load();
+    frmDebug::toggle();
+    EXPECT_TRUE(frmDebug::instance()->isVisible());
+    frmDebug::toggle();
+    EXPECT_FALSE(frmDebug::instance()->isVisible());
+}
+
+TEST_F(TraceWindow, KeepsTheNewestLines)
+{
+    frmDebug* w = frmDebug::load();
+    for (int i = 1; i <= frmDebug::MaxLines + 10; ++i)
+        w->AddLog(QStringLiteral("line %1").arg(i));
+    const QStringList lines = w->dbgLog()->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), frmDebug::MaxLines + 1);
+    EXPECT_EQ(lines.front(), QStringLiteral("line %1").arg(frmDebug::MaxLines + 10));
+    EXPECT_EQ(lines[frmDebug::MaxLines - 1], QStringLiteral("line 11"));
+    EXPECT_TRUE(lines.back().isEmpty());
+}
+
+}  // namespace
