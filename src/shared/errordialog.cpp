@@ -63,6 +63,12 @@ int32_t showBox(const QString& prompt, int32_t style, const QString& title, int3
     }
 }
 
+// "QEL 6.6 error": the title of the short boxes.
+QString shortTitle()
+{
+    return QStringLiteral("QEL 6.%1").arg(UIGlobal::versionMinor()) + UIStrings::textOr(1004, QStringLiteral(" error"));
+}
+
 }  // namespace
 
 QString ErrorDialog::formatBody(const QString& description)
@@ -89,9 +95,9 @@ QString ErrorDialog::formatBody(const QString& description)
 QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QString& sourceText)
 {
     if (number == 0)
-        return QStringLiteral("Unexpected error");
-    return QStringLiteral("Error #") + QString::number(number) + QStringLiteral(". ") + body + QStringLiteral(" in ")
-        + sourceText;
+        return UIStrings::textOr(1001, QStringLiteral("Unexpected error"));
+    return UIStrings::textOr(1002, QStringLiteral("Error #")) + QString::number(number) + QStringLiteral(". ") + body
+        + UIStrings::textOr(1003, QStringLiteral(" in ")) + sourceText;
 }
 
 int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
@@ -133,7 +139,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     } else if (number == err::Cancelled) {
         return tracker ? 2 : 3;
     } else if (number == err::RecordDeleted) {
-        showBox(UIStrings::GetUIString(602), 48, QStringLiteral("QEL 6.%1 error").arg(UIGlobal::versionMinor()), 0);
+        showBox(UIStrings::GetUIString(602), 48, shortTitle(), 0);
         answer = 2;
     }
     message = formatMessage(number, body, sourceText);
@@ -173,10 +179,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
 {
     DepthGuard depth;
     const Error& e = Err::current();
-    const QString message = e.number() == 0
-        ? QStringLiteral("Unexpected error")
-        : QStringLiteral("Error #") + QString::number(e.number()) + QStringLiteral(". ") + e.description()
-            + QStringLiteral(" in ") + source;
+    const QString message = formatMessage(e.number(), e.description(), source);
     int32_t answer;
     if (UIGlobal::silentMode()) {
         answer = 3;
@@ -184,7 +187,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
                               {UIGlobal::logHeaderLine(currentUser()),
                                QStringLiteral("Execution terminated due to error - see error log."), QString()});
     } else {
-        answer = showBox(message, 274, QStringLiteral("QEL 6.%1 error").arg(UIGlobal::versionMinor()), 0);
+        answer = showBox(message, 274, shortTitle(), 0);
     }
     try {
         WriteErrorLog(message, answer, false);

@@ -1,5 +1,7 @@
 #include "shared/uiglobal.h"
 
+#include "shared/uistrings.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDate>
 #include <QtCore/QDir>
@@ -143,7 +145,8 @@ int UIGlobal::versionRevision()
 
 QString UIGlobal::errorTitle()
 {
-    return QStringLiteral("QEL 6.%1.%2 error").arg(versionMinor()).arg(versionRevision(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("QEL 6.%1.%2").arg(versionMinor()).arg(versionRevision(), 4, 10, QLatin1Char('0'))
+        + UIStrings::textOr(1004, QStringLiteral(" error"));
 }
 
 }  // namespace qel

@@ -25,8 +25,14 @@ int g_language = lang::Estonian;
 
 TextTable& clientTable()
 {
-    static TextTable t(UIStrings::LastId + 1);
+    static TextTable t(UIStrings::ExtraLastId);
     return t;
+}
+
+bool clientId(int id)
+{
+    return (id >= UIStrings::FirstId && id <= UIStrings::LastId)
+        || (id >= UIStrings::ExtraFirstId && id <= UIStrings::ExtraLastId);
 }
 
 bool g_initialised = false;
@@ -36,8 +42,25 @@ bool g_adminInitialised = false;
 
 TextTable& adminTable()
 {
-    static TextTable t(AdminUIStrings::LastId);
+    static TextTable t(AdminUIStrings::ExtraLastId);
     return t;
+}
+
+bool adminId(int id)
+{
+    return (id >= AdminUIStrings::FirstId && id <= AdminUIStrings::LastId)
+        || (id >= AdminUIStrings::ExtraFirstId && id <= AdminUIStrings::ExtraLastId);
+}
+
+// Loads the built-in files of one table; a file that cannot be read is
+// reported and the others still load.
+void loadBuiltIn(TextTable& table, std::initializer_list<const char*> files)
+{
+    for (const char* file : files) {
+        QString error;
+        if (!table.loadFile(QString::fromLatin1(file), &error))
+            qWarning("Texts %s could not be read: %s", file, qPrintable(error));
+    }
 }
 
 }  // namespace
@@ -239,9 +262,13 @@ void UIStrings::InitUIStrings()
     if (g_initialised)
         return;
     g_initialised = true;
-    QString error;
-    if (!clientTable().loadFile(QStringLiteral(":/texts/client-texts.tsv"), &error))
-        qWarning("User-interface texts could not be read: %s", qPrintable(error));
+    loadBuiltIn(clientTable(), {":/texts/client-texts.tsv", ":/texts/client-extra-texts.tsv"});
+}
+
+QString UIStrings::textOr(int id, const QString& english)
+{
+    const QString text = GetUIString(id);
+    return text.isEmpty() ? english : text;
 }
 
 void UIStrings::setTable(const TextTable& table)
@@ -296,7 +323,7 @@ QString UIStrings::GetUIString(int id, const QStringList& args)
     try {
         if (id == 0)
             return languageCode(g_language);
-        if (id < FirstId || id > LastId)
+        if (!clientId(id))
             return QString();
         const TextTable& t = clientTable();
         QString text;
@@ -336,9 +363,7 @@ void AdminUIStrings::InitUIStrings()
     if (g_adminInitialised)
         return;
     g_adminInitialised = true;
-    QString error;
-    if (!adminTable().loadFile(QStringLiteral(":/texts/admin-texts.tsv"), &error))
-        qWarning("Administration texts could not be read: %s", qPrintable(error));
+    loadBuiltIn(adminTable(), {":/texts/admin-texts.tsv", ":/texts/admin-extra-texts.tsv"});
 }
 
 void AdminUIStrings::setTable(const TextTable& table)
@@ -388,7 +413,7 @@ QString AdminUIStrings::fill(const QString& text, const QStringList& args)
 QString AdminUIStrings::GetUIString(int id, const QStringList& args)
 {
     try {
-        if (id < FirstId || id > LastId)
+        if (!adminId(id))
             return QString();
         const TextTable& t = adminTable();
         QString text;

@@ -80,10 +80,17 @@ class UIStrings {
 public:
     static constexpr int FirstId = 2;
     static constexpr int LastId = 843;
+    // Further fixed texts of the program that the original table lacked.
+    static constexpr int ExtraFirstId = 1001;
+    static constexpr int ExtraLastId = 1999;
 
-    // Fills the table from the built-in rows. Called once at start-up, before
-    // any text is shown; later calls do nothing.
+    // Fills the table from the built-in rows (the table and the further
+    // texts). Called once at start-up, before any text is shown; later calls
+    // do nothing.
     static void InitUIStrings();
+    // The text of an id, or the given English text when the table has no row
+    // for it (code that must speak before the table is filled, and tests).
+    static QString textOr(int id, const QString& english);
     // Replaces the table (tests, and the translation tools).
     static void setTable(const TextTable& table);
     static const TextTable& table();
@@ -100,8 +107,8 @@ public:
 
     // The text of an id in the current language, English when that one is
     // empty; "%1".."%n" replaced by the arguments, the highest number first.
-    // Id 0 gives the code of the current language; other ids outside 2..843
-    // give "". Never throws.
+    // Id 0 gives the code of the current language; ids outside 2..843 and
+    // 1001..1999 give "". Never throws.
     static QString GetUIString(int id);
     static QString GetUIString(int id, const QStringList& args);
     static QString GetUIString(int id, std::initializer_list<Variant> args);
@@ -117,6 +124,8 @@ class AdminUIStrings {
 public:
     static constexpr int FirstId = 1;
     static constexpr int LastId = 469;
+    static constexpr int ExtraFirstId = 1001;
+    static constexpr int ExtraLastId = 1999;
 
     // Fills the table from the built-in rows; later calls do nothing.
     static void InitUIStrings();
@@ -129,7 +138,7 @@ public:
     static void setUILanguage(int language);
 
     // The text of an id in the current language, English when that one is
-    // empty; ids outside 1..469 give "". With arguments the text is cut at
+    // empty; ids outside 1..469 and 1001..1999 give "". With arguments the text is cut at
     // every "%s" (without regard to case) and pieces and arguments are joined
     // alternately: a "%s" without an argument vanishes, arguments beyond the
     // last "%s" are appended. Without arguments the text comes back as it is.

@@ -10,6 +10,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,15 +30,24 @@ enum class Placeholders {
 
 struct TableFile {
     const char* name;
+    int minId;
     int maxId;
     Placeholders placeholders;
+    bool everyId;         // the program asks for every id of the range
+    bool commentedRows;   // a comment line above each row says where the text is shown
 };
+
+void PrintTo(const TableFile& file, std::ostream* os)
+{
+    *os << file.name;
+}
 
 // One row as the file writes it. TextTable shows English in an empty cell,
 // so the cells are read here as well to see which translations are missing.
 struct RawRow {
     int id = 0;
-    QStringList texts;   // in header order; texts[0] is English
+    QStringList texts;       // in header order; texts[0] is English
+    bool commented = false;  // the line directly above is a comment
 };
 
 struct RawTable {
@@ -48,10 +61,14 @@ RawTable readRaw(const QByteArray& data)
     QString text = QString::fromUtf8(data);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    bool afterComment = false;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        const bool comment = line.startsWith(QLatin1Char('#'));
+        const bool commented = afterComment;
+        afterComment = comment;
+        if (line.isEmpty() || comment)
             continue;
         QStringList fields = line.split(QLatin1Char('\t'));
         if (table.columns.isEmpty()) {
@@ -59,6 +76,7 @@ RawTable readRaw(const QByteArray& data)
             continue;
         }
         RawRow row;
+        row.commented = commented;
         row.id = fields.takeFirst().toInt();
         for (const QString& f : fields)
             row.texts << qel::TextTable::unescape(f);
@@ -67,10 +85,10 @@ RawTable readRaw(const QByteArray& data)
     return table;
 }
 
-// Texts given with the system that differ in form from their English text
-// (an access key the English caption lacks, an added line break, a text for
-// an empty English). They must stay exactly as given; only the check they
-// differ in is waived.
+// Texts given with the system in a language other than English. They must
+// stay exactly as given. Some differ in form from their English text (an
+// access key the English caption lacks, an added line break, a text for an
+// empty English); only the check they differ in is waived.
 enum Waive { WaiveAccessKey = 1, WaiveLineBreaks = 2, WaiveEmptyEnglish = 4 };
 
 struct GivenText {
@@ -108,6 +126,25 @@ const GivenText kGivenTexts[] = {
     {"admin-texts.tsv", 396, "et", "&Koopia nimi", WaiveAccessKey},
     {"admin-texts.tsv", 411, "et", "&Iganädalane koopia", WaiveAccessKey},
     {"admin-texts.tsv", 412, "et", "I&gapäevane koopia", WaiveAccessKey},
+    {"servfunc-texts.tsv", 1, "et", "Osa %s dokumente enne %s ei ole kinnitatud. Kas kinnitada?", 0},
+    {"servfunc-texts.tsv", 2, "et", "Osa %s konteeringuid enne %s ei ole kinnitatud. Kas kinnitada?", 0},
+    {"servfunc-texts.tsv", 3, "et", "Perioodis on reserveeringu dokumente!", 0},
+    {"servfunc-texts.tsv", 4, "et", "raamatupidamise", 0},
+    {"servfunc-texts.tsv", 5, "et", "lao", 0},
+    {"servfunc-texts.tsv", 6, "et", "panga", 0},
+    {"servfunc-texts.tsv", 7, "et", "põhivara", 0},
+    {"servfunc-texts.tsv", 8, "et", "ostu", 0},
+    {"servfunc-texts.tsv", 9, "et", "müügi", 0},
+    {"servfunc-texts.tsv", 10, "et", "palga", 0},
+    {"client-extra-texts.tsv", 1010, "et", "Nimetus", 0},
+    {"client-extra-texts.tsv", 1011, "et", "Loetakse andmeid...", 0},
+    {"client-extra-texts.tsv", 1013, "et", ":vorm puudub!", 0},
+    {"client-extra-texts.tsv", 1014, "et", " (r:", 0},
+    {"client-extra-texts.tsv", 1015, "et", ", v:", 0},
+    {"client-extra-texts.tsv", 1016, "et", " Salvesta ", 0},
+    {"client-extra-texts.tsv", 1017, "et", "Vorm:", 0},
+    {"client-extra-texts.tsv", 1018, "et", "&Uus nimetus:", 0},
+    {"client-extra-texts.tsv", 1027, "et", "(Dokument)", 0},
 };
 
 const GivenText* givenText(const char* file, int id, const QString& column)
@@ -223,23 +260,69 @@ void checkTranslations(const TableFile& file, const RawTable& raw)
     }
 }
 
-const TableFile kClientFile = {"client-texts.tsv", qel::UIStrings::LastId, Placeholders::Numbered};
-const TableFile kAdminFile = {"admin-texts.tsv", qel::AdminUIStrings::LastId, Placeholders::Ordered};
+const TableFile kTableFiles[] = {
+    {"client-texts.tsv", qel::UIStrings::FirstId, qel::UIStrings::LastId, Placeholders::Numbered, false, false},
+    {"admin-texts.tsv", qel::AdminUIStrings::FirstId, qel::AdminUIStrings::LastId, Placeholders::Ordered, false,
+     false},
+    // The server-function module's questions: texts 1..10, "%s" filled in order.
+    {"servfunc-texts.tsv", 1, 10, Placeholders::Ordered, true, false},
+    // Further fixed texts of the client (and the code it shares) and of the
+    // administration program, each with the placeholders of its program.
+    {"client-extra-texts.tsv", 1001, 1999, Placeholders::Numbered, false, true},
+    {"admin-extra-texts.tsv", 1001, 1999, Placeholders::Ordered, false, true},
+};
 
-TEST(TextsDataTest, AdminTableTranslationsKeepTheFormOfTheEnglish)
+class TextsDataTest : public ::testing::TestWithParam<TableFile> {};
+
+TEST_P(TextsDataTest, TranslationsKeepTheFormOfTheEnglish)
 {
-    const RawTable raw = loadTable(kAdminFile);
+    const TableFile& file = GetParam();
+    const RawTable raw = loadTable(file);
     EXPECT_EQ(raw.columns, (QStringList{QStringLiteral("en"), QStringLiteral("et"), QStringLiteral("lv"),
                                         QStringLiteral("fi")}));
-    checkTranslations(kAdminFile, raw);
+    checkTranslations(file, raw);
 }
 
-TEST(TextsDataTest, ClientTableTranslationsKeepTheFormOfTheEnglish)
+TEST_P(TextsDataTest, RowsLieInTheIdRangeOfTheirTable)
 {
-    const RawTable raw = loadTable(kClientFile);
-    EXPECT_EQ(raw.columns, (QStringList{QStringLiteral("en"), QStringLiteral("et"), QStringLiteral("lv"),
-                                        QStringLiteral("fi")}));
-    checkTranslations(kClientFile, raw);
+    const TableFile& file = GetParam();
+    const RawTable raw = loadTable(file);
+    std::vector<int> ids;
+    for (const RawRow& row : raw.rows) {
+        EXPECT_GE(row.id, file.minId) << file.name;
+        EXPECT_LE(row.id, file.maxId) << file.name;
+        ids.push_back(row.id);
+    }
+    if (file.everyId) {
+        for (int id = file.minId; id <= file.maxId; ++id) {
+            const bool present = std::find(ids.begin(), ids.end(), id) != ids.end();
+            EXPECT_TRUE(present) << file.name << ": no row for id " << id;
+        }
+    }
 }
+
+// The rows of the extra tables are read by whoever wires a text into the
+// program: each one says where it is shown.
+TEST(ExtraTextsDataTest, EveryRowSaysWhereItIsShown)
+{
+    for (const TableFile& file : kTableFiles) {
+        if (!file.commentedRows)
+            continue;
+        const RawTable raw = loadTable(file);
+        for (const RawRow& row : raw.rows)
+            EXPECT_TRUE(row.commented) << file.name << " id " << row.id << ": no comment line above the row";
+    }
+}
+
+std::string tableFileName(const ::testing::TestParamInfo<TableFile>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextTables, TextsDataTest, ::testing::ValuesIn(kTableFiles), tableFileName);
 
 }  // namespace

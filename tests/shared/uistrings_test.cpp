@@ -18,14 +18,16 @@ namespace {
 const std::set<int> kIdsWithoutRow = {314, 316, 336, 568, 569, 574, 578, 579, 580, 581, 582,
                                       584, 585, 605, 611, 612, 613, 621, 622, 625, 626, 661};
 
-// The rows of the shipped data file, read straight from the resource.
+// The rows of the shipped data files, read straight from the resources.
 const TextTable& builtInRows()
 {
     static const TextTable t = [] {
-        TextTable table(UIStrings::LastId + 1);
-        QString error;
-        if (!table.loadFile(QStringLiteral(":/texts/client-texts.tsv"), &error))
-            ADD_FAILURE() << error.toStdString();
+        TextTable table(UIStrings::ExtraLastId);
+        for (const char* file : {":/texts/client-texts.tsv", ":/texts/client-extra-texts.tsv"}) {
+            QString error;
+            if (!table.loadFile(QString::fromLatin1(file), &error))
+                ADD_FAILURE() << file << ": " << error.toStdString();
+        }
         return table;
     }();
     return t;
@@ -88,10 +90,13 @@ TEST(UIStringsInitTest, FillsTheTableFromTheBuiltInRows)
         GTEST_SKIP() << "needs a process of its own; other tests may have replaced the table";
     ASSERT_TRUE(UIStrings::table().rows().empty());
     UIStrings::InitUIStrings();
-    EXPECT_EQ(UIStrings::table().rows().size(), 820u);
     EXPECT_TRUE(sameRows(UIStrings::table(), builtInRows()));
     UIStrings::setUILanguage(lang::Estonian);
     EXPECT_EQ(UIStrings::GetUIString(2), QStringLiteral("Jah"));
+    // The further texts answer from the same table; ids between the two ranges do not.
+    EXPECT_EQ(UIStrings::GetUIString(1001), QStringLiteral("Ootamatu viga"));
+    EXPECT_EQ(UIStrings::GetUIString(1000), QString());
+    EXPECT_EQ(UIStrings::GetUIString(2000), QString());
 }
 
 QString u8(const char* s)

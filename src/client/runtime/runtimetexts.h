@@ -1,7 +1,6 @@
-// Texts of the run-time services that the program's text table does not
-// hold (the problem-report window and the notice after a crash), in the four
-// languages of the user interface. Looked up in the current language of the
-// text table with English fallback and "%1" substitution.
+// Ids of the run-time services' own texts (the problem-report window and the
+// notice after a crash): rows of the client's further texts, looked up in
+// the current language with English fallback and "%1" substitution.
 #pragma once
 
 #include <QtCore/QString>
@@ -10,14 +9,14 @@
 namespace qel {
 
 enum class RuntimeTextId {
-    ReportCaption,
-    ReportIntro,
-    ReportDescriptionLabel,
-    ReportSave,
-    ReportClose,
-    ReportSaved,        // %1 = file
-    ReportSaveFailed,   // %1 = file
-    LastRunCrashed,     // %1 = the crash's name
+    ReportCaption = 1028,
+    ReportIntro = 1029,
+    ReportDescriptionLabel = 1030,
+    ReportSave = 1031,
+    ReportClose = 1032,
+    ReportSaved = 1033,        // %1 = file
+    ReportSaveFailed = 1034,   // %1 = file
+    LastRunCrashed = 1035,     // %1 = the crash's name
 };
 
 QString RuntimeText(RuntimeTextId id, const QStringList& args = QStringList());
