@@ -1,0 +1,178 @@
+// Logon to a database with 1,000 users and 10,000 option rows: the data
+// server's Connect with what the client asks right after it (user ID, two
+// options, the tool rights) and Disconnect, against the raw SQLite
+// statements the same logon needs (open, structure version, the user by
+// name, the password check, the lock, the session mark, the options, the
+// privileges, clearing the mark, close). Both check the password with the
+// same PBKDF2 call; the users carry hashes of 1,000 iterations so that the
+// database work is what is measured (BM_PasswordCheck shows the cost of the
+// real iteration count on its own).
+#include "components/dataserver/connection.h"
+#include "components/dataserver/server.h"
+#include "components/dataserver/users.h"
+#include "components/sql/sqliteext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace qel;
+using namespace qel::ds;
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+QString g_db;
+constexpr int kUsers = 1000;
+constexpr int kOptionsPerUser = 10;
+
+void buildDatabase()
+{
+    g_dir = new QTemporaryDir();
+    g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
+    setPasswordIterations(1000);
+    registerComponents();
+    auto server = QELServ::create();
+    try {
+        server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), true, 1);
+    } catch (const Error&) {
+    }
+    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
+    server->Disconnect();
+    server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    auto c = server->Connection();
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
+    c->BeginTrans();
+    for (int u = 1; u < kUsers; ++u) {
+        const int32_t id = users->AddUser(QStringLiteral("user%1").arg(u), QStringLiteral("pw%1").arg(u), 0, false);
+        for (int o = 0; o < kOptionsPerUser; ++o)
+            c->WriteOption(id, QStringLiteral("Category%1").arg(o), QStringLiteral("Name%1").arg(o), Variant(o));
+    }
+    for (int o = 0; o < kOptionsPerUser; ++o)
+        c->WriteOption(0, QStringLiteral("General"), QStringLiteral("Global%1").arg(o), Variant(o));
+    c->WriteOption(0, QStringLiteral("General"), QStringLiteral("NoAutoEdit"), Variant(QStringLiteral("False")));
+    c->CommitTrans();
+    server->Disconnect();
+}
+
+const QString kUser = QStringLiteral("user777");
+const QString kPassword = QStringLiteral("pw777");
+
+void BM_LogonThroughServer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto server = QELServ::create();
+        server->SetProp(-10, Variant(QStringLiteral("BENCH")));
+        server->SetProp(-1479, Variant(true));
+        server->SetProp(5, Variant(4));
+        server->Connect(g_db, kUser, kPassword, false, 1);
+        auto c = server->Connection();
+        const int32_t id = c->UserID();
+        benchmark::DoNotOptimize(c->ReadOption(id, QStringLiteral("General"), QStringLiteral("NoAutoEdit"), Variant()));
+        benchmark::DoNotOptimize(c->ToolRights(id, -1));
+        benchmark::DoNotOptimize(c->ReadOption(id, QStringLiteral("QELLanguage"), QStringLiteral("QELLanguage"), Variant(4)));
+        server->Disconnect();
+    }
+}
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+QString columnText(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+void BM_LogonRawSqlite(benchmark::State& state)
+{
+    const QByteArray path = g_db.toUtf8();
+    const QByteArray user = kUser.toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        qel::sql::registerSqliteExtensions(db);
+        {
+            Stmt v(db, "SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'");
+            sqlite3_step(v.s);
+            benchmark::DoNotOptimize(sqlite3_column_int(v.s, 0));
+        }
+        int id = 0;
+        {
+            Stmt u(db, "SELECT ID, PasswordHash, IsEnabled, IsAdmin, Granted FROM QELUser WHERE Name = ?");
+            sqlite3_bind_text(u.s, 1, user.constData(), int(user.size()), SQLITE_STATIC);
+            if (sqlite3_step(u.s) == SQLITE_ROW) {
+                id = sqlite3_column_int(u.s, 0);
+                benchmark::DoNotOptimize(verifyPassword(kPassword, columnText(u.s, 1)));
+            }
+        }
+        {
+            Stmt l(db, "SELECT Value FROM QELDBInfo WHERE Name = 'LockedBy'");
+            sqlite3_step(l.s);
+        }
+        {
+            Stmt m(db, "UPDATE QELUser SET Mode1 = 'BENCH' WHERE ID = ?");
+            sqlite3_bind_int(m.s, 1, id);
+            sqlite3_step(m.s);
+        }
+        for (const char* name : {"NoAutoEdit", "QELLanguage"}) {
+            Stmt o(db, "SELECT OptValue FROM QELUserOption WHERE IDQELUser = ? AND Category = ? AND Name = ? "
+                       "UNION ALL SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = ? AND Name = ?");
+            sqlite3_bind_int(o.s, 1, id);
+            for (int i : {2, 4})
+                sqlite3_bind_text(o.s, i, "General", -1, SQLITE_STATIC);
+            for (int i : {3, 5})
+                sqlite3_bind_text(o.s, i, name, -1, SQLITE_STATIC);
+            sqlite3_step(o.s);
+        }
+        {
+            Stmt r(db, "SELECT IDQELUser, Category, ObjectName, Granted, Denied, Auditing, FCondition, FActive "
+                       "FROM QELUrights");
+            while (sqlite3_step(r.s) == SQLITE_ROW)
+                benchmark::DoNotOptimize(sqlite3_column_int(r.s, 3));
+        }
+        {
+            Stmt m(db, "UPDATE QELUser SET Mode1 = NULL WHERE ID = ?");
+            sqlite3_bind_int(m.s, 1, id);
+            sqlite3_step(m.s);
+        }
+        sqlite3_close(db);
+    }
+}
+
+void BM_PasswordCheck(benchmark::State& state)
+{
+    const int before = passwordIterations();
+    setPasswordIterations(100000);
+    const QString hash = hashPassword(QStringLiteral("secret"));
+    setPasswordIterations(before);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verifyPassword(QStringLiteral("secret"), hash));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LogonThroughServer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    buildDatabase();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_dir;
+    return 0;
+}

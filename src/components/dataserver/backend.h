@@ -1,0 +1,121 @@
+// The database behind the data server, kept behind two interfaces so that
+// SQLite (database kind 1) and PostgreSQL (kind 2, a later step) differ only
+// here:
+//   - Dialect: how the schema becomes DDL and how values are stored (the
+//     storage conventions of docs/architecture.md);
+//   - Backend: one open database: statements with bound values, results,
+//     transactions with savepoints, the structure as the database has it.
+// The server builds every statement of its own from the schema's names and
+// binds every value; text from callers reaches a backend only through the SQL
+// translator (sqlgate.h).
+#pragma once
+
+#include "components/dataserver/schema.h"
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace qel::ds {
+
+using Binds = std::vector<QVariant>;
+
+struct ResultSet {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    bool empty() const { return rows.empty(); }
+    int column(const QString& name) const;   // position without regard to case, -1 when missing
+};
+
+class Dialect {
+public:
+    virtual ~Dialect();
+    virtual int kind() const = 0;               // 1 SQLite, 2 PostgreSQL
+    virtual QString name() const = 0;
+
+    virtual QString quote(const QString& identifier) const;
+    // The statements that create a table with its indexes.
+    virtual QStringList createTable(const Table& table) const;
+    virtual QString createIndex(const Table& table, const Index& index) const;
+    virtual QString addColumn(const Table& table, const Column& column) const;
+    virtual QString columnDefinition(const Column& column) const = 0;
+    virtual QString limit(int rows) const;      // appended to a SELECT
+    // The triggers that keep the shared part (general) of a document table's
+    // rows in step when statements write the table: they add, change and
+    // delete the general row, and refuse an ID that another kind of document
+    // holds. Dropped and made again whenever the structure is brought up to date.
+    virtual QStringList syncTriggers(const Table& table, const Table& general) const = 0;
+
+    // Storage conventions: a Variant as it is bound for a column of the type,
+    // and a stored value as the Variant of the column type. toStorage throws
+    // WrongValueType or ValueOverflow for values that do not fit.
+    virtual QVariant toStorage(const Variant& value, const Column& column) const;
+    virtual Variant fromStorage(const QVariant& value, ColumnType type) const;
+    // A value of a column whose type is unknown (results of caller SQL).
+    virtual Variant fromStorageUntyped(const QVariant& value) const;
+    // The schema's default literal as a bound value.
+    virtual QVariant defaultValue(const Column& column) const;
+};
+
+class Backend {
+public:
+    virtual ~Backend();
+    virtual const Dialect& dialect() const = 0;
+
+    // Opens the database; with create, a missing file is made. Throws OpenFailed,
+    // BadDatabaseUserOrPassword (not a database) or CannotWrite.
+    virtual void open(const QString& location, bool create) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString location() const = 0;
+    virtual bool readOnly() const = 0;
+    virtual QString engineVersion() const = 0;
+
+    // A statement with values bound to its "?" places; returns the rows changed.
+    virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
+    virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
+    virtual int64_t lastInsertId() = 0;
+
+    // Transactions: begin/commit/rollback of the outermost level, savepoints
+    // for the levels inside it.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void savepoint(const QString& name) = 0;
+    virtual void release(const QString& name) = 0;
+    virtual void rollbackTo(const QString& name) = 0;
+
+    // The structure as the database has it.
+    virtual QStringList tableNames() = 0;
+    virtual QStringList viewNames() = 0;
+    struct ColumnInfo {
+        QString name;
+        QString declaredType;
+        bool notNull = false;
+        bool primaryKey = false;
+    };
+    virtual std::vector<ColumnInfo> columns(const QString& table) = 0;
+
+    virtual QStringList indexNames(const QString& table) = 0;
+    // Housekeeping for the repair: compact, statistics, integrity check (the
+    // problems found, empty when sound).
+    virtual void compact() = 0;
+    virtual void analyze() = 0;
+    virtual QStringList integrityCheck() = 0;
+    // The native handle of the database (sqlite3*), for the translator's
+    // extensions; nullptr where there is none.
+    virtual void* nativeHandle() = 0;
+};
+
+std::unique_ptr<Backend> makeSqliteBackend();
+
+// How long a write waits for a database that another program has locked,
+// before it fails with CannotWrite (milliseconds; 5000 unless changed).
+int busyTimeout();
+void setBusyTimeout(int milliseconds);
+
+}  // namespace qel::ds

@@ -1,0 +1,397 @@
+// Database kind 1: an SQLite file through Qt's QSQLITE driver.
+//
+// Each backend owns its own Qt connection (a unique connection name), so any
+// number of servers can be open in one process. Statements are prepared once
+// and kept in a small cache by their text. The rollback journal (not WAL) is
+// used so that a database on a shared folder stays safe, with synchronous
+// FULL: a process killed in the middle of a transaction leaves the file as it
+// was before the transaction.
+#include "components/dataserver/backend.h"
+
+#include "components/dataserver/dserrors.h"
+#include "components/dataserver/sqlite_support.h"
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QFileInfo>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace qel::ds {
+
+namespace {
+
+QAtomicInt g_sqliteConnectionCounter;
+QAtomicInt g_busyTimeout{5000};
+
+class SqliteDialect : public Dialect {
+public:
+    int kind() const override { return 1; }
+    QString name() const override { return QStringLiteral("SQLite"); }
+
+    // Declared types carry the logical type (SQLite keeps any type name), so
+    // the structure read back from a database tells a date from a double and a
+    // Boolean from a number; the names are chosen for the right affinity.
+    QString columnDefinition(const Column& c) const override
+    {
+        QString def = quote(c.name) + QLatin1Char(' ');
+        switch (c.type) {
+        case ColumnType::Id: return def + QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColumnType::Boolean: def += QStringLiteral("BOOLEAN"); break;
+        case ColumnType::Byte: def += QStringLiteral("TINYINT"); break;
+        case ColumnType::Integer: def += QStringLiteral("SMALLINT"); break;
+        case ColumnType::Long: def += QStringLiteral("INTEGER"); break;
+        case ColumnType::BigInt: def += QStringLiteral("BIGINT"); break;
+        case ColumnType::Single: def += QStringLiteral("FLOAT"); break;
+        case ColumnType::Double: def += QStringLiteral("DOUBLE"); break;
+        case ColumnType::Currency: def += QStringLiteral("CURRENCY"); break;
+        case ColumnType::Date: def += QStringLiteral("DATETIME"); break;
+        case ColumnType::Text: def += QStringLiteral("VARCHAR(%1) COLLATE QELNOCASE").arg(c.size); break;
+        case ColumnType::Memo: def += QStringLiteral("TEXT COLLATE QELNOCASE"); break;
+        case ColumnType::Binary: def += QStringLiteral("BLOB"); break;
+        }
+        if (c.has(colflag::Required))
+            def += QStringLiteral(" NOT NULL");
+        if (c.has(colflag::Unique))
+            def += QStringLiteral(" UNIQUE");
+        if (!c.defaultValue.isEmpty()) {
+            const QVariant v = defaultValue(c);
+            if (v.typeId() == QMetaType::QString)
+                def += QStringLiteral(" DEFAULT '") + v.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+                       + QLatin1Char('\'');
+            else if (v.isValid())
+                def += QStringLiteral(" DEFAULT ") + v.toString();
+        }
+        return def;
+    }
+
+    QStringList syncTriggers(const Table& t, const Table& g) const override
+    {
+        QStringList cols, values, sets;
+        for (const Column& c : t.columns) {
+            if (!c.has(colflag::Shared))
+                continue;
+            cols << quote(c.name);
+            values << QStringLiteral("NEW.") + quote(c.name);
+            sets << quote(c.name) + QStringLiteral(" = NEW.") + quote(c.name);
+        }
+        const QString T = quote(t.name);
+        const QString G = quote(g.name);
+        const QString gKey = quote(g.key);
+        const QString tKey = quote(t.key);
+        const QString kind = QLatin1Char('\'') + QString(t.name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        auto name = [&](const char* suffix) { return quote(QStringLiteral("qel_sync_") + t.name + QLatin1String(suffix)); };
+        QStringList out;
+        for (const char* suffix : {"_i", "_u", "_d"})
+            out << QStringLiteral("DROP TRIGGER IF EXISTS ") + name(suffix);
+        const QString update = sets.isEmpty() ? QString()
+                                              : QStringLiteral("UPDATE ") + G + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                                                    + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey + QStringLiteral("; ");
+        out << QStringLiteral("CREATE TRIGGER ") + name("_i") + QStringLiteral(" AFTER INSERT ON ") + T
+                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'the ID belongs to another kind of document') WHERE EXISTS "
+                                    "(SELECT 1 FROM ")
+                   + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey
+                   + QStringLiteral(" AND \"RefType\" <> ") + kind + QStringLiteral("); ") + update
+                   + QStringLiteral("INSERT INTO ") + G + QStringLiteral(" (") + gKey
+                   + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
+                   + QStringLiteral(") SELECT NEW.") + tKey
+                   + (values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", ")))
+                   + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + G + QStringLiteral(" WHERE ") + gKey
+                   + QStringLiteral(" = NEW.") + tKey + QStringLiteral("); END");
+        if (!update.isEmpty())
+            out << QStringLiteral("CREATE TRIGGER ") + name("_u") + QStringLiteral(" AFTER UPDATE ON ") + T
+                       + QStringLiteral(" BEGIN ") + update + QStringLiteral("END");
+        out << QStringLiteral("CREATE TRIGGER ") + name("_d") + QStringLiteral(" AFTER DELETE ON ") + T
+                   + QStringLiteral(" BEGIN DELETE FROM ") + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = OLD.")
+                   + tKey + QStringLiteral("; END");
+        return out;
+    }
+};
+
+// Our error numbers for SQLite's result codes.
+int32_t numberForSqlite(int code, const QString& message, bool opening)
+{
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return opening ? err::OpenFailed : err::CannotWrite;
+    case SQLITE_NOTADB:
+        return err::BadDatabaseUserOrPassword;
+    case SQLITE_CORRUPT:
+        return err::OpenFailed;
+    case SQLITE_CONSTRAINT:
+        return err::RuleRefused;
+    case SQLITE_MISMATCH:
+        return err::WrongValueType;
+    case SQLITE_TOOBIG:
+        return err::ValueOverflow;
+    case SQLITE_ERROR:
+        if (message.contains(QLatin1String("no such column"), Qt::CaseInsensitive)
+            || message.contains(QLatin1String("has no column"), Qt::CaseInsensitive))
+            return err::NoSuchColumn;
+        if (message.contains(QLatin1String("no such table"), Qt::CaseInsensitive))
+            return err::UnknownObjectType;
+        return err::CommandError;
+    default:
+        return err::CommandError;
+    }
+}
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend()
+        : m_connectionName(QStringLiteral("qel_ds_sqlite_%1").arg(g_sqliteConnectionCounter.fetchAndAddRelaxed(1)))
+    {
+    }
+    ~SqliteBackend() override { close(); }
+
+    const Dialect& dialect() const override { return m_dialect; }
+
+    void open(const QString& location, bool create) override
+    {
+        close();
+        QFileInfo fi(location);
+        if (location.isEmpty() || (!create && !fi.exists()))
+            fail(err::OpenFailed, location);
+        if (fi.exists() && fi.isDir())
+            fail(err::OpenFailed, location);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(location);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed()));
+            if (!db.open()) {
+                const QString text = db.lastError().text();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_connectionName);
+                fail(err::OpenFailed, text);
+            }
+            m_db = db;
+        }
+        m_location = location;
+        m_open = true;
+        try {
+            QVariant h = m_db.driver()->handle();
+            m_handle = h.isValid() ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+            if (!m_handle)
+                fail(err::OpenFailed, QStringLiteral("no database handle"));
+            registerSqliteSupport(m_handle);
+            // The first read tells a database from any other file.
+            rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
+            rawExec(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+            rawExec(QStringLiteral("PRAGMA synchronous = FULL"), true);
+            m_readOnly = sqlite3_db_readonly(m_handle, "main") == 1;
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        if (!m_open)
+            return;
+        m_cache.clear();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_handle = nullptr;
+        m_open = false;
+        m_location.clear();
+    }
+
+    bool isOpen() const override { return m_open; }
+    QString location() const override { return m_location; }
+    bool readOnly() const override { return m_readOnly; }
+    QString engineVersion() const override { return QString::fromLatin1(sqlite3_libversion()); }
+
+    int64_t exec(const QString& sql, const Binds& binds) override
+    {
+        QSqlQuery& q = prepared(sql);
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q.lastError());
+        int64_t n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    ResultSet query(const QString& sql, const Binds& binds) override
+    {
+        QSqlQuery& q = prepared(sql);
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q.lastError());
+        ResultSet rs;
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        for (int i = 0; i < n; ++i)
+            rs.columns << rec.fieldName(i);
+        while (q.next()) {
+            std::vector<QVariant> row;
+            row.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                row.push_back(q.value(i));
+            rs.rows.push_back(std::move(row));
+        }
+        if (q.lastError().isValid())
+            raise(q.lastError());
+        q.finish();
+        return rs;
+    }
+
+    int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
+
+    void begin() override { rawExec(QStringLiteral("BEGIN IMMEDIATE"), false); }
+    void commit() override { rawExec(QStringLiteral("COMMIT"), false); }
+    void rollback() override { rawExec(QStringLiteral("ROLLBACK"), false); }
+    void savepoint(const QString& name) override { rawExec(QStringLiteral("SAVEPOINT ") + name, false); }
+    void release(const QString& name) override { rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false); }
+    void rollbackTo(const QString& name) override
+    {
+        rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, false);
+        rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false);
+    }
+
+    QStringList tableNames() override { return names(QStringLiteral("table")); }
+    QStringList viewNames() override { return names(QStringLiteral("view")); }
+
+    std::vector<ColumnInfo> columns(const QString& table) override
+    {
+        std::vector<ColumnInfo> out;
+        ResultSet rs = query(QStringLiteral("PRAGMA table_info(") + m_dialect.quote(table) + QLatin1Char(')'), {});
+        for (const auto& row : rs.rows) {
+            ColumnInfo c;
+            c.name = row[1].toString();
+            c.declaredType = row[2].toString();
+            c.notNull = row[3].toInt() != 0;
+            c.primaryKey = row[5].toInt() != 0;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    QStringList indexNames(const QString& table) override
+    {
+        QStringList out;
+        ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+                             {QVariant(table)});
+        for (const auto& row : rs.rows)
+            out << row[0].toString();
+        return out;
+    }
+
+    void compact() override { rawExec(QStringLiteral("VACUUM"), false); }
+    void analyze() override { rawExec(QStringLiteral("ANALYZE"), false); }
+
+    QStringList integrityCheck() override
+    {
+        QStringList problems;
+        ResultSet rs = query(QStringLiteral("PRAGMA integrity_check"), {});
+        for (const auto& row : rs.rows)
+            if (row[0].toString() != QLatin1String("ok"))
+                problems << row[0].toString();
+        return problems;
+    }
+
+    void* nativeHandle() override { return m_handle; }
+
+private:
+    QStringList names(const QString& kind)
+    {
+        QStringList out;
+        ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite%'"),
+                             {QVariant(kind)});
+        for (const auto& row : rs.rows)
+            out << row[0].toString();
+        return out;
+    }
+
+    QSqlQuery& prepared(const QString& sql)
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        auto it = m_cache.find(sql);
+        if (it != m_cache.end())
+            return *it->second;
+        if (m_cache.size() >= 200)
+            m_cache.clear();
+        auto q = std::make_unique<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            raise(q->lastError());
+        QSqlQuery& ref = *q;
+        m_cache.emplace(sql, std::move(q));
+        return ref;
+    }
+
+    static void bindAll(QSqlQuery& q, const Binds& binds)
+    {
+        for (int i = 0; i < int(binds.size()); ++i)
+            q.bindValue(i, binds[std::size_t(i)]);
+    }
+
+    // Statements without results that are not kept prepared (transactions,
+    // pragmas, housekeeping).
+    void rawExec(const QString& sql, bool opening)
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            raise(q.lastError(), opening);
+        q.finish();
+    }
+
+    [[noreturn]] void raise(const QSqlError& e, bool opening = false)
+    {
+        bool ok = false;
+        int code = e.nativeErrorCode().toInt(&ok);
+        const QString message = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (!ok && m_handle)
+            code = sqlite3_errcode(m_handle);
+        if (code != SQLITE_READONLY && m_readOnly && !opening
+            && message.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+            code = SQLITE_READONLY;
+        fail(numberForSqlite(code & 0xff, message, opening), message);
+    }
+
+    SqliteDialect m_dialect;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    sqlite3* m_handle = nullptr;
+    QString m_location;
+    bool m_open = false;
+    bool m_readOnly = false;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_cache;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend()
+{
+    return std::make_unique<SqliteBackend>();
+}
+
+int busyTimeout()
+{
+    return g_busyTimeout.loadRelaxed();
+}
+
+void setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout.storeRelaxed(qMax(0, milliseconds));
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,203 @@
+#include "components/dataserver/users.h"
+
+#include "components/dataserver/dserrors.h"
+#include "components/dataserver/session.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QRandomGenerator>
+#include <QtNetwork/QPasswordDigestor>
+
+#include <atomic>
+
+namespace qel::ds {
+
+namespace {
+
+std::atomic<int> g_iterations{100000};
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kKeyBytes);
+}
+
+// Equal-time comparison of two keys.
+bool sameKey(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+const QString kUserColumns = QStringLiteral("ID, Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted");
+
+UserRow userFromRow(Session& s, const std::vector<QVariant>& row)
+{
+    UserRow u;
+    u.id = row[0].toInt();
+    u.name = row[1].toString();
+    u.hash = row[2].toString();
+    u.enabled = s.value(row[3], ColumnType::Boolean).isTrue();
+    u.admin = s.value(row[4], ColumnType::Boolean).isTrue();
+    u.sysAdmin = s.value(row[5], ColumnType::Boolean).isTrue();
+    u.granted = row[6].toInt();
+    return u;
+}
+
+}  // namespace
+
+int passwordIterations()
+{
+    return g_iterations.load();
+}
+
+void setPasswordIterations(int iterations)
+{
+    g_iterations.store(qMax(1, iterations));
+}
+
+QString hashPassword(const QString& password)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    const int iterations = passwordIterations();
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, iterations).toBase64()));
+}
+
+bool verifyPassword(const QString& password, const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
+    return sameKey(derive(password, salt, iterations), key);
+}
+
+namespace users {
+
+std::optional<UserRow> find(Session& s, const QString& name)
+{
+    ResultSet rs = s.query(QStringLiteral("SELECT ") + kUserColumns + QStringLiteral(" FROM QELUser WHERE Name = ?"),
+                           {QVariant(name.trimmed())});
+    if (rs.empty())
+        return std::nullopt;
+    return userFromRow(s, rs.rows[0]);
+}
+
+std::optional<UserRow> findById(Session& s, int32_t id)
+{
+    ResultSet rs = s.query(QStringLiteral("SELECT ") + kUserColumns + QStringLiteral(" FROM QELUser WHERE ID = ?"),
+                           {QVariant(id)});
+    if (rs.empty())
+        return std::nullopt;
+    return userFromRow(s, rs.rows[0]);
+}
+
+UserRow authenticate(Session& s, const QString& name, const QString& password)
+{
+    std::optional<UserRow> u = name.trimmed().isEmpty() ? std::nullopt : find(s, name);
+    if (!u) {
+        // The same work as for a known user, so that the time taken does not
+        // tell which names exist.
+        static const QString dummy = hashPassword(QStringLiteral("-"));
+        verifyPassword(password, dummy);
+        fail(err::BadDatabaseUserOrPassword);
+    }
+    const bool good = verifyPassword(password, u->hash);
+    if (!good || !u->enabled)
+        fail(err::BadDatabaseUserOrPassword);
+    return *u;
+}
+
+int32_t add(Session& s, const QString& name, const QString& password, int32_t likeUser, bool admin)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        fail(err::BadArgument, QStringLiteral("a user needs a name"));
+    if (find(s, n))
+        fail(err::RuleRefused, QStringLiteral("the user %1 already exists").arg(n));
+    TxLevel tx(s);
+    s.exec(QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted) "
+                          "VALUES (?, ?, 1, ?, 0, 0)"),
+           {QVariant(n), QVariant(hashPassword(password)), QVariant(admin ? 1 : 0)});
+    const int32_t id = int32_t(s.backend->lastInsertId());
+    // The rights of the like user become the new user's own; 0 keeps the
+    // all-users rights alone.
+    if (likeUser != 0) {
+        s.exec(QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, ObjectID, Granted, Denied, "
+                              "FCondition, FActive, Auditing) "
+                              "SELECT ?, Category, ObjectName, ObjectID, Granted, Denied, FCondition, FActive, 0 "
+                              "FROM QELUrights WHERE IDQELUser = ?"),
+               {QVariant(id), QVariant(likeUser)});
+        s.exec(QStringLiteral("UPDATE QELUser SET Granted = (SELECT Granted FROM QELUser WHERE ID = ?) WHERE ID = ?"),
+               {QVariant(likeUser), QVariant(id)});
+    }
+    tx.commit();
+    s.rights.reset();
+    return id;
+}
+
+void setPassword(Session& s, const QString& name, const QString& password)
+{
+    if (s.exec(QStringLiteral("UPDATE QELUser SET PasswordHash = ? WHERE Name = ?"),
+               {QVariant(hashPassword(password)), QVariant(name.trimmed())})
+        == 0)
+        fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
+}
+
+void remove(Session& s, const QString& name)
+{
+    std::optional<UserRow> u = find(s, name);
+    if (!u)
+        fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
+    if (u->id == s.userId)
+        fail(err::RuleRefused, QStringLiteral("the logged-on user cannot be deleted"));
+    if (u->admin) {
+        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> 0"));
+        if (!rs.empty() && rs.rows[0][0].toInt() <= 1)
+            fail(err::RuleRefused, QStringLiteral("the last administrator cannot be deleted"));
+    }
+    TxLevel tx(s);
+    s.exec(QStringLiteral("DELETE FROM QELUrights WHERE IDQELUser = ?"), {QVariant(u->id)});
+    s.exec(QStringLiteral("DELETE FROM QELUser WHERE ID = ?"), {QVariant(u->id)});
+    tx.commit();
+    s.rights.reset();
+}
+
+void setFlag(Session& s, const QString& name, const QString& column, bool value)
+{
+    if (column != QLatin1String("IsAdmin") && column != QLatin1String("IsSysAdmin")
+        && column != QLatin1String("IsEnabled"))
+        fail(err::BadArgument, column);
+    std::optional<UserRow> u = find(s, name);
+    if (!u)
+        fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
+    // The logged-on administrator cannot take away his own administration
+    // or log-on rights, so that a database never loses its last way in.
+    if (!value && u->id == s.userId
+        && (column == QLatin1String("IsAdmin") || column == QLatin1String("IsEnabled")))
+        fail(err::RuleRefused, QStringLiteral("not for the logged-on user"));
+    if (!value && column == QLatin1String("IsAdmin") && u->admin) {
+        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> 0"));
+        if (!rs.empty() && rs.rows[0][0].toInt() <= 1)
+            fail(err::RuleRefused, QStringLiteral("the last administrator stays one"));
+    }
+    s.exec(QStringLiteral("UPDATE QELUser SET ") + column + QStringLiteral(" = ? WHERE ID = ?"),
+           {QVariant(value ? 1 : 0), QVariant(u->id)});
+    s.rights.reset();
+}
+
+}  // namespace users
+}  // namespace qel::ds

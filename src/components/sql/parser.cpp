@@ -1,0 +1,2089 @@
+// Lexer and recursive-descent parser of the Jet and T-SQL texts.
+#include "components/sql/ast.h"
+
+#include "platform/error.h"
+
+#include <QtCore/QHash>
+
+#include <cmath>
+
+namespace qel::sql::detail {
+
+namespace {
+
+// Deeper nesting than this is refused, so that no input can exhaust the stack.
+constexpr int kMaxDepth = 200;
+
+enum class Tok : uint8_t { End, Ident, Keyword, String, Number, Date, Sym };
+
+enum class Kw : uint8_t {
+    None,
+    All,
+    Alter,
+    And,
+    As,
+    Asc,
+    Between,
+    By,
+    Case,
+    Create,
+    Cross,
+    Delete,
+    Desc,
+    Distinct,
+    Drop,
+    Else,
+    End,
+    Excl,
+    Exists,
+    False,
+    From,
+    Full,
+    Group,
+    Having,
+    In,
+    Inner,
+    Insert,
+    Into,
+    Is,
+    Join,
+    Left,
+    Like,
+    Mod,
+    Not,
+    Null,
+    On,
+    Or,
+    Order,
+    Outer,
+    Right,
+    Select,
+    Set,
+    Then,
+    Top,
+    True,
+    Union,
+    Update,
+    Values,
+    When,
+    Where,
+    With,
+    Xor,
+};
+
+enum class Sym : uint8_t {
+    None,
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Semicolon,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Backslash,
+    Amp,
+    Percent,
+    Caret,
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    Kw kw = Kw::None;
+    Sym sym = Sym::None;
+    bool quoted = false;   // a bracketed or quoted identifier
+    int pos = 0;           // 0-based offset
+    int len = 0;
+    QString text;          // identifier name or string value
+    Variant value;         // number or date
+};
+
+// Reserved words, sorted for a binary search without regard to case.
+struct KeywordEntry {
+    const char* name;
+    Kw kw;
+};
+constexpr KeywordEntry kKeywords[] = {
+    {"ALL", Kw::All},         {"ALTER", Kw::Alter},   {"AND", Kw::And},       {"AS", Kw::As},
+    {"ASC", Kw::Asc},         {"BETWEEN", Kw::Between}, {"BY", Kw::By},       {"CASE", Kw::Case},
+    {"CREATE", Kw::Create},   {"CROSS", Kw::Cross},   {"DELETE", Kw::Delete}, {"DESC", Kw::Desc},
+    {"DISTINCT", Kw::Distinct}, {"DROP", Kw::Drop},   {"ELSE", Kw::Else},     {"END", Kw::End},
+    {"EXCL", Kw::Excl},       {"EXISTS", Kw::Exists}, {"FALSE", Kw::False},   {"FROM", Kw::From},
+    {"FULL", Kw::Full},       {"GROUP", Kw::Group},   {"HAVING", Kw::Having}, {"IN", Kw::In},
+    {"INNER", Kw::Inner},     {"INSERT", Kw::Insert}, {"INTO", Kw::Into},     {"IS", Kw::Is},
+    {"JOIN", Kw::Join},       {"LEFT", Kw::Left},     {"LIKE", Kw::Like},     {"MOD", Kw::Mod},
+    {"NOT", Kw::Not},         {"NULL", Kw::Null},     {"ON", Kw::On},         {"OR", Kw::Or},
+    {"ORDER", Kw::Order},     {"OUTER", Kw::Outer},   {"RIGHT", Kw::Right},   {"SELECT", Kw::Select},
+    {"SET", Kw::Set},         {"THEN", Kw::Then},     {"TOP", Kw::Top},       {"TRUE", Kw::True},
+    {"UNION", Kw::Union},     {"UPDATE", Kw::Update}, {"VALUES", Kw::Values}, {"WHEN", Kw::When},
+    {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
+};
+
+Kw keywordOf(QStringView word)
+{
+    if (word.size() > 8)
+        return Kw::None;
+    std::size_t lo = 0;
+    std::size_t hi = std::size(kKeywords);
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const int c = word.compare(QLatin1String(kKeywords[mid].name), Qt::CaseInsensitive);
+        if (c == 0)
+            return kKeywords[mid].kw;
+        if (c < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return Kw::None;
+}
+
+bool isIdentStart(QChar c)
+{
+    return c == u'_' || c.isLetter();
+}
+
+bool isIdentPart(QChar c)
+{
+    return c == u'_' || c.isLetterOrNumber();
+}
+
+class Lexer {
+public:
+    Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
+
+    std::vector<Token> run()
+    {
+        std::vector<Token> out;
+        out.reserve(std::size_t(m_text.size() / 3 + 2));
+        for (;;) {
+            skipBlanks();
+            Token t;
+            t.pos = m_i;
+            if (m_i >= m_text.size()) {
+                t.kind = Tok::End;
+                out.push_back(std::move(t));
+                return out;
+            }
+            lexOne(t);
+            t.len = m_i - t.pos;
+            out.push_back(std::move(t));
+        }
+    }
+
+private:
+    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+
+    void skipBlanks()
+    {
+        while (m_i < m_text.size()) {
+            const QChar c = m_text.at(m_i);
+            if (c.isSpace()) {
+                ++m_i;
+            } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
+                while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
+                    ++m_i;
+            } else if (m_dialect == Dialect::TSql && c == u'/' && at(m_i + 1) == u'*') {
+                const int start = m_i;
+                const int end = m_text.indexOf(QStringLiteral("*/"), m_i + 2);
+                if (end < 0)
+                    syntaxError(m_text, start, QStringLiteral("Unterminated comment"));
+                m_i = end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+
+    // A quoted run closed by `close`, where a doubled close stands for itself.
+    QString quoted(QChar close, const char* what)
+    {
+        const int start = m_i;
+        ++m_i;
+        QString value;
+        for (;;) {
+            if (m_i >= m_text.size())
+                syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
+            const QChar c = m_text.at(m_i);
+            if (c == close) {
+                if (at(m_i + 1) == close) {
+                    value += c;
+                    m_i += 2;
+                    continue;
+                }
+                ++m_i;
+                return value;
+            }
+            value += c;
+            ++m_i;
+        }
+    }
+
+    void lexOne(Token& t)
+    {
+        const QChar c = m_text.at(m_i);
+        if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
+            ++m_i;
+            t.kind = Tok::String;
+            t.text = quoted(u'\'', "string");
+            return;
+        }
+        if (isIdentStart(c)) {
+            const int start = m_i;
+            while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
+                ++m_i;
+            const QStringView word = QStringView(m_text).mid(start, m_i - start);
+            t.kw = keywordOf(word);
+            t.kind = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
+            t.text = word.toString();
+            return;
+        }
+        if (c.isDigit() || (c == u'.' && at(m_i + 1).isDigit())) {
+            lexNumber(t);
+            return;
+        }
+        switch (c.unicode()) {
+        case u'\'':
+            t.kind = Tok::String;
+            t.text = quoted(u'\'', "string");
+            return;
+        case u'"':
+            if (m_dialect == Dialect::Jet) {
+                t.kind = Tok::String;
+                t.text = quoted(u'"', "string");
+            } else {
+                t.kind = Tok::Ident;
+                t.quoted = true;
+                t.text = quoted(u'"', "identifier");
+                if (t.text.isEmpty())
+                    syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+            }
+            return;
+        case u'[':
+            t.kind = Tok::Ident;
+            t.quoted = true;
+            t.text = quoted(u']', "identifier");
+            if (t.text.isEmpty())
+                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+            return;
+        case u'`':
+            t.kind = Tok::Ident;
+            t.quoted = true;
+            t.text = quoted(u'`', "identifier");
+            if (t.text.isEmpty())
+                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+            return;
+        case u'#':
+            lexDate(t);
+            return;
+        default: break;
+        }
+        t.kind = Tok::Sym;
+        const QChar n = at(m_i + 1);
+        int width = 1;
+        switch (c.unicode()) {
+        case u'(': t.sym = Sym::LParen; break;
+        case u')': t.sym = Sym::RParen; break;
+        case u',': t.sym = Sym::Comma; break;
+        case u'.': t.sym = Sym::Dot; break;
+        case u';': t.sym = Sym::Semicolon; break;
+        case u'=': t.sym = Sym::Eq; break;
+        case u'+': t.sym = Sym::Plus; break;
+        case u'-': t.sym = Sym::Minus; break;
+        case u'*': t.sym = Sym::Star; break;
+        case u'/': t.sym = Sym::Slash; break;
+        case u'\\': t.sym = Sym::Backslash; break;
+        case u'&': t.sym = Sym::Amp; break;
+        case u'%': t.sym = Sym::Percent; break;
+        case u'^': t.sym = Sym::Caret; break;
+        case u'<':
+            if (n == u'>') {
+                t.sym = Sym::Ne;
+                width = 2;
+            } else if (n == u'=') {
+                t.sym = Sym::Le;
+                width = 2;
+            } else {
+                t.sym = Sym::Lt;
+            }
+            break;
+        case u'>':
+            if (n == u'=') {
+                t.sym = Sym::Ge;
+                width = 2;
+            } else {
+                t.sym = Sym::Gt;
+            }
+            break;
+        case u'!':
+            if (n == u'=') {
+                t.sym = Sym::Ne;
+                width = 2;
+                break;
+            }
+            [[fallthrough]];
+        default:
+            syntaxError(m_text, m_i, QStringLiteral("Unexpected character"));
+        }
+        m_i += width;
+    }
+
+    void lexNumber(Token& t)
+    {
+        const int start = m_i;
+        bool real = false;
+        while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            ++m_i;
+        if (at(m_i) == u'.') {
+            real = true;
+            ++m_i;
+            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+                ++m_i;
+        }
+        if ((at(m_i) == u'e' || at(m_i) == u'E')
+            && (at(m_i + 1).isDigit() || ((at(m_i + 1) == u'+' || at(m_i + 1) == u'-') && at(m_i + 2).isDigit()))) {
+            real = true;
+            m_i += 2;
+            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+                ++m_i;
+        }
+        const QString digits = m_text.mid(start, m_i - start);
+        t.kind = Tok::Number;
+        t.text = digits;
+        bool ok = false;
+        if (!real) {
+            const qlonglong v = digits.toLongLong(&ok);
+            if (ok && v <= std::numeric_limits<int32_t>::max()) {
+                t.value = Variant(int(v));
+                return;
+            }
+        }
+        const double d = digits.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            syntaxError(m_text, start, QStringLiteral("Invalid number"));
+        t.value = Variant(d);
+    }
+
+    void lexDate(Token& t)
+    {
+        const int start = m_i;
+        const int end = m_text.indexOf(u'#', m_i + 1);
+        if (end < 0)
+            syntaxError(m_text, start, QStringLiteral("Unterminated date literal"));
+        const QString inner = m_text.mid(m_i + 1, end - m_i - 1).trimmed();
+        m_i = end + 1;
+        bool hasSeparator = false;
+        for (QChar c : inner) {
+            if (c == u'/' || c == u'-' || c == u'.' || c == u':')
+                hasSeparator = true;
+            else if (!(c.isDigit() || c == u' ' || c == u'A' || c == u'a' || c == u'P' || c == u'p' || c == u'M'
+                       || c == u'm' || c == u'T'))
+                syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        }
+        if (!hasSeparator || inner.size() > 40)
+            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        try {
+            t.value = Variant::fromDate(Variant(inner).toDate());
+        } catch (const qel::Error&) {
+            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        }
+        t.kind = Tok::Date;
+        t.text = inner;
+    }
+
+    const QString& m_text;
+    Dialect m_dialect;
+    int m_i = 0;
+};
+
+struct FnSpec {
+    Fn fn;
+    int minArgs;
+    int maxArgs;
+};
+
+// Function names of both dialects. A few differ by dialect or arity and are
+// sorted out in parseCall.
+const QHash<QString, FnSpec>& functionTable()
+{
+    static const QHash<QString, FnSpec> table = {
+        {QStringLiteral("IIF"), {Fn::IIf, 3, 3}},
+        {QStringLiteral("NZ"), {Fn::Nz, 1, 2}},
+        {QStringLiteral("ISNULL"), {Fn::IsNullFn, 1, 2}},
+        {QStringLiteral("COALESCE"), {Fn::Coalesce, 1, 64}},
+        {QStringLiteral("CSTR"), {Fn::CStr, 1, 1}},
+        {QStringLiteral("CLNG"), {Fn::CLng, 1, 1}},
+        {QStringLiteral("CINT"), {Fn::CInt, 1, 1}},
+        {QStringLiteral("CDBL"), {Fn::CDbl, 1, 1}},
+        {QStringLiteral("CCUR"), {Fn::CCur, 1, 1}},
+        {QStringLiteral("CDATE"), {Fn::CDate, 1, 1}},
+        {QStringLiteral("CVDATE"), {Fn::CDate, 1, 1}},
+        {QStringLiteral("CBOOL"), {Fn::CBool, 1, 1}},
+        {QStringLiteral("FORMAT"), {Fn::Format, 1, 2}},
+        {QStringLiteral("YEAR"), {Fn::Year, 1, 1}},
+        {QStringLiteral("MONTH"), {Fn::Month, 1, 1}},
+        {QStringLiteral("DAY"), {Fn::Day, 1, 1}},
+        {QStringLiteral("HOUR"), {Fn::Hour, 1, 1}},
+        {QStringLiteral("MINUTE"), {Fn::Minute, 1, 1}},
+        {QStringLiteral("SECOND"), {Fn::Second, 1, 1}},
+        {QStringLiteral("WEEKDAY"), {Fn::Weekday, 1, 1}},
+        {QStringLiteral("DATEPART"), {Fn::DatePart, 2, 2}},
+        {QStringLiteral("DATEADD"), {Fn::DateAdd, 3, 3}},
+        {QStringLiteral("DATEDIFF"), {Fn::DateDiff, 3, 3}},
+        {QStringLiteral("DATESERIAL"), {Fn::DateSerial, 3, 3}},
+        {QStringLiteral("NOW"), {Fn::Now, 0, 0}},
+        {QStringLiteral("GETDATE"), {Fn::Now, 0, 0}},
+        {QStringLiteral("DATE"), {Fn::Date, 0, 0}},
+        {QStringLiteral("LEFT"), {Fn::Left, 2, 2}},
+        {QStringLiteral("RIGHT"), {Fn::Right, 2, 2}},
+        {QStringLiteral("MID"), {Fn::Mid, 2, 3}},
+        {QStringLiteral("SUBSTRING"), {Fn::Mid, 3, 3}},
+        {QStringLiteral("LEN"), {Fn::Len, 1, 1}},
+        {QStringLiteral("INSTR"), {Fn::InStr, 2, 3}},
+        {QStringLiteral("CHARINDEX"), {Fn::InStr, 2, 3}},
+        {QStringLiteral("UCASE"), {Fn::UCase, 1, 1}},
+        {QStringLiteral("UPPER"), {Fn::UCase, 1, 1}},
+        {QStringLiteral("LCASE"), {Fn::LCase, 1, 1}},
+        {QStringLiteral("LOWER"), {Fn::LCase, 1, 1}},
+        {QStringLiteral("TRIM"), {Fn::Trim, 1, 1}},
+        {QStringLiteral("LTRIM"), {Fn::LTrim, 1, 1}},
+        {QStringLiteral("RTRIM"), {Fn::RTrim, 1, 1}},
+        {QStringLiteral("REPLACE"), {Fn::Replace, 3, 3}},
+        {QStringLiteral("VAL"), {Fn::Val, 1, 1}},
+        {QStringLiteral("ABS"), {Fn::Abs, 1, 1}},
+        {QStringLiteral("INT"), {Fn::Int, 1, 1}},
+        {QStringLiteral("FIX"), {Fn::Fix, 1, 1}},
+        {QStringLiteral("ROUND"), {Fn::Round, 1, 3}},
+        {QStringLiteral("ISNUMERIC"), {Fn::IsNumeric, 1, 1}},
+        {QStringLiteral("COUNT"), {Fn::Count, 1, 1}},
+        {QStringLiteral("SUM"), {Fn::Sum, 1, 1}},
+        {QStringLiteral("AVG"), {Fn::Avg, 1, 1}},
+        {QStringLiteral("MIN"), {Fn::Min, 1, 1}},
+        {QStringLiteral("MAX"), {Fn::Max, 1, 1}},
+    };
+    return table;
+}
+
+Interval intervalFromText(const QString& text)
+{
+    static const QHash<QString, Interval> table = {
+        {QStringLiteral("yyyy"), Interval::Year},     {QStringLiteral("yy"), Interval::Year},
+        {QStringLiteral("year"), Interval::Year},     {QStringLiteral("q"), Interval::Quarter},
+        {QStringLiteral("qq"), Interval::Quarter},    {QStringLiteral("quarter"), Interval::Quarter},
+        {QStringLiteral("m"), Interval::Month},       {QStringLiteral("mm"), Interval::Month},
+        {QStringLiteral("month"), Interval::Month},   {QStringLiteral("y"), Interval::DayOfYear},
+        {QStringLiteral("dy"), Interval::DayOfYear},  {QStringLiteral("dayofyear"), Interval::DayOfYear},
+        {QStringLiteral("d"), Interval::Day},         {QStringLiteral("dd"), Interval::Day},
+        {QStringLiteral("day"), Interval::Day},       {QStringLiteral("w"), Interval::Weekday},
+        {QStringLiteral("dw"), Interval::Weekday},    {QStringLiteral("weekday"), Interval::Weekday},
+        {QStringLiteral("ww"), Interval::Week},       {QStringLiteral("wk"), Interval::Week},
+        {QStringLiteral("week"), Interval::Week},     {QStringLiteral("h"), Interval::Hour},
+        {QStringLiteral("hh"), Interval::Hour},       {QStringLiteral("hour"), Interval::Hour},
+        {QStringLiteral("n"), Interval::Minute},      {QStringLiteral("mi"), Interval::Minute},
+        {QStringLiteral("minute"), Interval::Minute}, {QStringLiteral("s"), Interval::Second},
+        {QStringLiteral("ss"), Interval::Second},     {QStringLiteral("second"), Interval::Second},
+    };
+    return table.value(text.trimmed().toLower(), Interval::None);
+}
+
+ExprPtr makeExpr(ExprKind kind, int pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->pos = pos;
+    return e;
+}
+
+ExprPtr makeBinary(Op op, ExprPtr a, ExprPtr b, int pos)
+{
+    auto e = makeExpr(ExprKind::Binary, pos);
+    e->op = op;
+    e->args.push_back(std::move(a));
+    e->args.push_back(std::move(b));
+    return e;
+}
+
+ExprPtr makeLiteral(Variant v, int pos)
+{
+    auto e = makeExpr(ExprKind::Literal, pos);
+    e->value = std::move(v);
+    return e;
+}
+
+ExprPtr andOf(ExprPtr a, ExprPtr b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    const int pos = a->pos;
+    return makeBinary(Op::And, std::move(a), std::move(b), pos);
+}
+
+class Parser {
+public:
+    Parser(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect)
+    {
+        m_toks = Lexer(text, dialect).run();
+    }
+
+    std::shared_ptr<StatementNode> statement()
+    {
+        auto st = std::make_shared<StatementNode>();
+        st->dialect = m_dialect;
+        st->pos = cur().pos;
+        const Token& t = cur();
+        if (t.kind == Tok::Keyword) {
+            switch (t.kw) {
+            case Kw::Select: selectStatement(*st); break;
+            case Kw::Insert: insertStatement(*st); break;
+            case Kw::Update: updateStatement(*st); break;
+            case Kw::Delete: deleteStatement(*st); break;
+            case Kw::Create: createStatement(*st); break;
+            case Kw::Alter: alterStatement(*st); break;
+            case Kw::Drop: dropStatement(*st); break;
+            case Kw::Set: setStatement(*st); break;
+            default: fail(QStringLiteral("Expected a statement"));
+            }
+        } else if (t.kind == Tok::Sym && t.sym == Sym::LParen) {
+            selectStatement(*st);
+        } else if (isWord("TRUNCATE")) {
+            truncateStatement(*st);
+        } else {
+            fail(QStringLiteral("Expected a statement"));
+        }
+        if (acceptSym(Sym::Semicolon) && cur().kind != Tok::End)
+            fail(QStringLiteral("Only one statement is allowed"));
+        expectEnd();
+        return st;
+    }
+
+    ExprPtr conditionOnly()
+    {
+        if (cur().kind == Tok::End)
+            return nullptr;
+        ExprPtr e = expr();
+        expectEnd();
+        return e;
+    }
+
+    std::vector<OrderItem> orderOnly()
+    {
+        std::vector<OrderItem> items;
+        if (cur().kind == Tok::End)
+            return items;
+        if (acceptKw(Kw::Order)) {
+            expectKw(Kw::By);
+        }
+        orderList(items);
+        expectEnd();
+        return items;
+    }
+
+private:
+    // ---------------------------------------------------------------- tokens
+
+    const Token& cur() const { return m_toks[m_p]; }
+    const Token& peek(int n = 1) const
+    {
+        const std::size_t i = std::min(m_p + std::size_t(n), m_toks.size() - 1);
+        return m_toks[i];
+    }
+    void next()
+    {
+        if (m_p + 1 < m_toks.size())
+            ++m_p;
+    }
+    bool isKw(Kw k) const { return cur().kind == Tok::Keyword && cur().kw == k; }
+    bool isSym(Sym s) const { return cur().kind == Tok::Sym && cur().sym == s; }
+    bool isWord(const char* w) const
+    {
+        return cur().kind == Tok::Ident && !cur().quoted && cur().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool acceptKw(Kw k)
+    {
+        if (!isKw(k))
+            return false;
+        next();
+        return true;
+    }
+    bool acceptSym(Sym s)
+    {
+        if (!isSym(s))
+            return false;
+        next();
+        return true;
+    }
+    bool acceptWord(const char* w)
+    {
+        if (!isWord(w))
+            return false;
+        next();
+        return true;
+    }
+    void expectKw(Kw k)
+    {
+        if (!acceptKw(k)) {
+            static const QHash<int, const char*> names = {
+                {int(Kw::By), "BY"},     {int(Kw::From), "FROM"}, {int(Kw::Then), "THEN"}, {int(Kw::End), "END"},
+                {int(Kw::And), "AND"},   {int(Kw::Set), "SET"},   {int(Kw::On), "ON"},     {int(Kw::Into), "INTO"},
+                {int(Kw::Join), "JOIN"}, {int(Kw::As), "AS"},     {int(Kw::Select), "SELECT"},
+            };
+            fail(QStringLiteral("Expected %1").arg(QLatin1String(names.value(int(k), "a keyword"))));
+        }
+    }
+    void expectSym(Sym s)
+    {
+        if (!acceptSym(s)) {
+            const char* what = s == Sym::LParen ? "(" : s == Sym::RParen ? ")" : s == Sym::Comma ? "," : s == Sym::Eq ? "=" : "a symbol";
+            fail(QStringLiteral("Expected \"%1\"").arg(QLatin1String(what)));
+        }
+    }
+    void expectWord(const char* w)
+    {
+        if (!acceptWord(w))
+            fail(QStringLiteral("Expected %1").arg(QLatin1String(w)));
+    }
+    void expectEnd()
+    {
+        if (cur().kind != Tok::End)
+            fail(QStringLiteral("Unexpected text after the end"));
+    }
+
+    [[noreturn]] void fail(const QString& message) const { syntaxError(m_text, cur().pos, message); }
+
+    struct DepthGuard {
+        explicit DepthGuard(Parser& p) : parser(p)
+        {
+            if (++parser.m_depth > kMaxDepth)
+                parser.fail(QStringLiteral("Expression nested too deeply"));
+        }
+        ~DepthGuard() { --parser.m_depth; }
+        Parser& parser;
+    };
+
+    QString identifier(const char* what)
+    {
+        if (cur().kind != Tok::Ident)
+            fail(QStringLiteral("Expected %1").arg(QLatin1String(what)));
+        QString name = cur().text;
+        next();
+        return name;
+    }
+
+    // A dotted name of up to three parts ([database.][schema.]name).
+    QStringList objectName(const char* what)
+    {
+        QStringList parts{identifier(what)};
+        while (isSym(Sym::Dot)) {
+            next();
+            parts.push_back(identifier(what));
+        }
+        if (parts.size() > 3)
+            fail(QStringLiteral("Too many name parts"));
+        return parts;
+    }
+
+    // ---------------------------------------------------------------- SELECT
+
+    void selectStatement(StatementNode& st)
+    {
+        st.select = selectCompound(&st.into);
+        st.kind = st.into.isEmpty() ? StatementKind::Select : StatementKind::SelectInto;
+    }
+
+    // select_core { UNION [ALL] select_core } [ORDER BY ...]
+    SelectPtr selectCompound(QStringList* into = nullptr)
+    {
+        DepthGuard guard(*this);
+        SelectPtr first = selectCore(into);
+        int wrapped = 0;
+        while (isKw(Kw::Union)) {
+            next();
+            const SetOp op = acceptKw(Kw::All) ? SetOp::UnionAll : SetOp::Union;
+            // A parenthesised member with its own ORDER BY or UNION keeps it
+            // inside a derived table; the members of a compound stay flat.
+            if (!first->orderBy.empty())
+                first = wrapDerived(std::move(first), ++wrapped);
+            SelectPtr member = selectCore(nullptr);
+            if (!member->orderBy.empty() || !member->compound.empty())
+                member = wrapDerived(std::move(member), ++wrapped);
+            first->compound.emplace_back(op, std::move(member));
+        }
+        if (isKw(Kw::Order)) {
+            next();
+            expectKw(Kw::By);
+            if (!first->orderBy.empty())
+                fail(QStringLiteral("ORDER BY given twice"));
+            orderList(first->orderBy);
+        }
+        return first;
+    }
+
+    static SelectPtr wrapDerived(SelectPtr inner, int n)
+    {
+        auto outer = std::make_unique<Select>();
+        outer->pos = inner->pos;
+        outer->items.push_back(SelectItem{makeExpr(ExprKind::Star, inner->pos), QString()});
+        auto ref = std::make_unique<TableRef>();
+        ref->kind = TableRef::Derived;
+        ref->pos = inner->pos;
+        ref->alias = QStringLiteral("Q%1").arg(n);
+        ref->derived = std::move(inner);
+        outer->from.push_back(std::move(ref));
+        return outer;
+    }
+
+    SelectPtr selectCore(QStringList* into)
+    {
+        if (isSym(Sym::LParen)) {
+            next();
+            SelectPtr inner = selectCompound();
+            expectSym(Sym::RParen);
+            return inner;
+        }
+        auto s = std::make_unique<Select>();
+        s->pos = cur().pos;
+        expectKw(Kw::Select);
+        if (acceptKw(Kw::Distinct))
+            s->distinct = true;
+        else if (!acceptKw(Kw::All))
+            acceptWord("DISTINCTROW");
+        if (acceptKw(Kw::Top)) {
+            const bool paren = acceptSym(Sym::LParen);
+            if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long || cur().value.toLong() < 0)
+                fail(QStringLiteral("Expected a whole number after TOP"));
+            s->top = cur().value.toLong();
+            next();
+            if (paren)
+                expectSym(Sym::RParen);
+            if (isWord("PERCENT"))
+                syntaxErrorNotSupported(QStringLiteral("TOP ... PERCENT"));
+        }
+        do {
+            s->items.push_back(selectItem());
+        } while (acceptSym(Sym::Comma));
+        if (isKw(Kw::Into)) {
+            if (!into)
+                fail(QStringLiteral("INTO is allowed only in the outermost SELECT"));
+            next();
+            *into = objectName("a table name");
+        }
+        if (acceptKw(Kw::From))
+            fromList(s->from);
+        if (acceptKw(Kw::Where))
+            s->where = expr();
+        if (acceptKw(Kw::Group)) {
+            expectKw(Kw::By);
+            do {
+                s->groupBy.push_back(expr());
+            } while (acceptSym(Sym::Comma));
+        }
+        if (acceptKw(Kw::Having))
+            s->having = expr();
+        return s;
+    }
+
+    [[noreturn]] void syntaxErrorNotSupported(const QString& what) const
+    {
+        throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"),
+                         QStringLiteral("%1 is not supported (position %2)").arg(what).arg(cur().pos + 1));
+    }
+
+    SelectItem selectItem()
+    {
+        SelectItem item;
+        if (isSym(Sym::Star)) {
+            item.expr = makeExpr(ExprKind::Star, cur().pos);
+            next();
+            return item;
+        }
+        if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
+            && peek(2).sym == Sym::Star) {
+            item.expr = makeExpr(ExprKind::Star, cur().pos);
+            item.expr->parts = QStringList{cur().text};
+            next();
+            next();
+            next();
+            return item;
+        }
+        item.expr = expr();
+        if (acceptKw(Kw::As)) {
+            if (cur().kind == Tok::String) {
+                item.alias = cur().text;
+                next();
+            } else {
+                item.alias = identifier("an alias");
+            }
+        } else if (cur().kind == Tok::Ident) {
+            item.alias = identifier("an alias");
+        }
+        return item;
+    }
+
+    void orderList(std::vector<OrderItem>& items)
+    {
+        do {
+            OrderItem item;
+            item.expr = expr();
+            if (acceptKw(Kw::Desc))
+                item.desc = true;
+            else
+                acceptKw(Kw::Asc);
+            items.push_back(std::move(item));
+        } while (acceptSym(Sym::Comma));
+    }
+
+    void fromList(std::vector<TableRefPtr>& out)
+    {
+        do {
+            out.push_back(tableRef());
+        } while (acceptSym(Sym::Comma));
+    }
+
+    TableRefPtr tableRef()
+    {
+        DepthGuard guard(*this);
+        TableRefPtr left = tablePrimary();
+        for (;;) {
+            JoinType type;
+            const int pos = cur().pos;
+            if (acceptKw(Kw::Join)) {
+                type = JoinType::Inner;
+            } else if (isKw(Kw::Inner)) {
+                next();
+                expectKw(Kw::Join);
+                type = JoinType::Inner;
+            } else if (isKw(Kw::Left) || isKw(Kw::Right) || isKw(Kw::Full)) {
+                type = isKw(Kw::Left) ? JoinType::Left : isKw(Kw::Right) ? JoinType::Right : JoinType::Full;
+                next();
+                acceptKw(Kw::Outer);
+                expectKw(Kw::Join);
+            } else if (isKw(Kw::Cross)) {
+                next();
+                expectKw(Kw::Join);
+                type = JoinType::Cross;
+            } else {
+                return left;
+            }
+            auto join = std::make_unique<TableRef>();
+            join->kind = TableRef::Join;
+            join->pos = pos;
+            join->join = type;
+            join->left = std::move(left);
+            join->right = tablePrimary();
+            if (type != JoinType::Cross) {
+                expectKw(Kw::On);
+                join->on = expr();
+            }
+            left = std::move(join);
+        }
+    }
+
+    // After "(": does a SELECT follow (possibly behind more parentheses)?
+    bool selectAhead() const
+    {
+        std::size_t i = m_p;
+        while (i < m_toks.size() && m_toks[i].kind == Tok::Sym && m_toks[i].sym == Sym::LParen)
+            ++i;
+        return i < m_toks.size() && m_toks[i].kind == Tok::Keyword && m_toks[i].kw == Kw::Select;
+    }
+
+    TableRefPtr tablePrimary()
+    {
+        auto ref = std::make_unique<TableRef>();
+        ref->pos = cur().pos;
+        if (isSym(Sym::LParen)) {
+            next();
+            if (selectAhead()) {
+                ref->kind = TableRef::Derived;
+                ref->derived = selectCompound();
+                expectSym(Sym::RParen);
+                acceptKw(Kw::As);
+                if (cur().kind != Tok::Ident)
+                    fail(QStringLiteral("A sub-query in FROM needs an alias"));
+                ref->alias = identifier("an alias");
+                return ref;
+            }
+            TableRefPtr inner = tableRef();
+            expectSym(Sym::RParen);
+            return inner;
+        }
+        ref->kind = TableRef::Table;
+        ref->name = objectName("a table name");
+        if (acceptKw(Kw::As))
+            ref->alias = identifier("an alias");
+        else if (cur().kind == Tok::Ident && !isWord("NOLOCK"))
+            ref->alias = identifier("an alias");
+        tableHints();
+        return ref;
+    }
+
+    // Table hints of T-SQL: WITH (NOLOCK, ...) or (NOLOCK); dropped.
+    void tableHints()
+    {
+        if (isKw(Kw::With) && peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
+            next();
+            next();
+            do {
+                identifier("a table hint");
+            } while (acceptSym(Sym::Comma));
+            expectSym(Sym::RParen);
+        } else if (isSym(Sym::LParen) && peek().kind == Tok::Ident
+                   && peek().text.compare(QLatin1String("NOLOCK"), Qt::CaseInsensitive) == 0) {
+            next();
+            next();
+            expectSym(Sym::RParen);
+        }
+    }
+
+    // ---------------------------------------------------------------- DML
+
+    void insertStatement(StatementNode& st)
+    {
+        st.kind = StatementKind::Insert;
+        expectKw(Kw::Insert);
+        acceptKw(Kw::Into);
+        st.tablePos = cur().pos;
+        st.table = objectName("a table name");
+        if (isSym(Sym::LParen) && !selectAhead()) {
+            next();
+            do {
+                st.insertColumns.push_back(identifier("a column name"));
+            } while (acceptSym(Sym::Comma));
+            expectSym(Sym::RParen);
+        }
+        if (acceptKw(Kw::Values)) {
+            do {
+                expectSym(Sym::LParen);
+                std::vector<ExprPtr> row;
+                do {
+                    row.push_back(expr());
+                } while (acceptSym(Sym::Comma));
+                expectSym(Sym::RParen);
+                if (!st.insertColumns.isEmpty() && row.size() != std::size_t(st.insertColumns.size()))
+                    fail(QStringLiteral("The number of values differs from the number of columns"));
+                st.rows.push_back(std::move(row));
+            } while (acceptSym(Sym::Comma));
+        } else if (isKw(Kw::Select) || isSym(Sym::LParen)) {
+            st.select = selectCompound();
+        } else {
+            fail(QStringLiteral("Expected VALUES or SELECT"));
+        }
+    }
+
+    void updateStatement(StatementNode& st)
+    {
+        st.kind = StatementKind::Update;
+        expectKw(Kw::Update);
+        std::vector<TableRefPtr> targets;
+        fromList(targets);
+        expectKw(Kw::Set);
+        do {
+            Assignment a;
+            const int pos = cur().pos;
+            a.column = makeExpr(ExprKind::Column, pos);
+            a.column->parts = objectName("a column name");
+            if (a.column->parts.size() > 2)
+                fail(QStringLiteral("Too many name parts"));
+            expectSym(Sym::Eq);
+            a.value = expr();
+            st.sets.push_back(std::move(a));
+        } while (acceptSym(Sym::Comma));
+        std::vector<TableRefPtr> from;
+        const bool tsqlFrom = acceptKw(Kw::From);
+        if (tsqlFrom)
+            fromList(from);
+        ExprPtr where;
+        if (acceptKw(Kw::Where))
+            where = expr();
+
+        if (tsqlFrom) {
+            // UPDATE target SET ... FROM list: the target is a name (or alias) of the list.
+            if (targets.size() != 1 || targets[0]->kind != TableRef::Table || !targets[0]->alias.isEmpty())
+                syntaxError(m_text, targets[0]->pos, QStringLiteral("UPDATE ... FROM needs one target name"));
+            takeTarget(st, from, targets[0]->name, targets[0]->pos, std::move(where));
+        } else {
+            // Jet: the target is the table the SET columns qualify, else the first.
+            QStringList name;
+            const QStringList& first = st.sets.front().column->parts;
+            if (first.size() == 2)
+                name = QStringList{first.front()};
+            takeTarget(st, targets, name, st.pos, std::move(where));
+        }
+    }
+
+    void deleteStatement(StatementNode& st)
+    {
+        st.kind = StatementKind::Delete;
+        expectKw(Kw::Delete);
+        QStringList target;
+        int targetPos = cur().pos;
+        std::vector<TableRefPtr> list;
+        if (acceptSym(Sym::Star)) {
+            expectKw(Kw::From);
+            fromList(list);
+        } else if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
+                   && peek(2).sym == Sym::Star) {
+            target = QStringList{cur().text};
+            next();
+            next();
+            next();
+            expectKw(Kw::From);
+            fromList(list);
+        } else if (acceptKw(Kw::From)) {
+            fromList(list);
+            if (acceptKw(Kw::From)) {
+                // DELETE FROM target FROM list (T-SQL)
+                if (list.size() != 1 || list[0]->kind != TableRef::Table || !list[0]->alias.isEmpty())
+                    syntaxError(m_text, list[0]->pos, QStringLiteral("DELETE ... FROM needs one target name"));
+                target = list[0]->name;
+                targetPos = list[0]->pos;
+                list.clear();
+                fromList(list);
+            }
+        } else {
+            // DELETE target [FROM list] (T-SQL)
+            targetPos = cur().pos;
+            target = objectName("a table name");
+            if (acceptKw(Kw::From)) {
+                fromList(list);
+            } else {
+                auto ref = std::make_unique<TableRef>();
+                ref->pos = targetPos;
+                ref->name = target;
+                list.push_back(std::move(ref));
+            }
+        }
+        ExprPtr where;
+        if (acceptKw(Kw::Where))
+            where = expr();
+        takeTarget(st, list, target, targetPos, std::move(where));
+    }
+
+    // Splits a source list into the target table and the further sources;
+    // inner joins become conditions, so the targets' forms need no joins.
+    void takeTarget(StatementNode& st, std::vector<TableRefPtr>& list, const QStringList& target, int targetPos,
+                    ExprPtr where)
+    {
+        std::vector<TableRefPtr> leaves;
+        ExprPtr conditions;
+        for (TableRefPtr& ref : list)
+            flattenInner(std::move(ref), leaves, conditions);
+        std::size_t found = leaves.size();
+        if (target.isEmpty()) {
+            found = 0;
+        } else {
+            for (std::size_t i = 0; i < leaves.size() && found == leaves.size(); ++i) {
+                const TableRef& leaf = *leaves[i];
+                if (target.size() == 1 && leaf.exposedName().compare(target.front(), Qt::CaseInsensitive) == 0)
+                    found = i;
+            }
+            for (std::size_t i = 0; i < leaves.size() && found == leaves.size(); ++i) {
+                const TableRef& leaf = *leaves[i];
+                if (leaf.kind == TableRef::Table && leaf.alias.isEmpty() && leaf.name.size() == target.size()
+                    && joinedName(leaf.name).compare(joinedName(target), Qt::CaseInsensitive) == 0)
+                    found = i;
+            }
+            if (found == leaves.size()) {
+                // T-SQL: a target outside the FROM list is a table of its own.
+                auto ref = std::make_unique<TableRef>();
+                ref->pos = targetPos;
+                ref->name = target;
+                leaves.insert(leaves.begin(), std::move(ref));
+                found = 0;
+            }
+        }
+        if (leaves.empty())
+            syntaxError(m_text, targetPos, QStringLiteral("Expected a table name"));
+        TableRef& t = *leaves[found];
+        if (t.kind != TableRef::Table)
+            syntaxError(m_text, t.pos, QStringLiteral("The target must be a table"));
+        st.table = t.name;
+        st.alias = t.alias;
+        st.tablePos = t.pos;
+        for (std::size_t i = 0; i < leaves.size(); ++i)
+            if (i != found)
+                st.from.push_back(std::move(leaves[i]));
+        st.where = andOf(std::move(conditions), std::move(where));
+    }
+
+    void flattenInner(TableRefPtr ref, std::vector<TableRefPtr>& leaves, ExprPtr& conditions)
+    {
+        if (ref->kind != TableRef::Join) {
+            leaves.push_back(std::move(ref));
+            return;
+        }
+        if (ref->join != JoinType::Inner && ref->join != JoinType::Cross)
+            throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"),
+                             QStringLiteral("An outer join in UPDATE or DELETE is not supported (position %1)")
+                                 .arg(ref->pos + 1));
+        flattenInner(std::move(ref->left), leaves, conditions);
+        flattenInner(std::move(ref->right), leaves, conditions);
+        if (ref->on)
+            conditions = andOf(std::move(conditions), std::move(ref->on));
+    }
+
+    // ---------------------------------------------------------------- DDL
+
+    void createStatement(StatementNode& st)
+    {
+        expectKw(Kw::Create);
+        if (acceptWord("TABLE")) {
+            st.kind = StatementKind::CreateTable;
+            st.tablePos = cur().pos;
+            st.table = objectName("a table name");
+            expectSym(Sym::LParen);
+            do {
+                if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("UNIQUE")) {
+                    tableConstraint(st);
+                } else {
+                    st.columns.push_back(columnDef());
+                }
+            } while (acceptSym(Sym::Comma));
+            expectSym(Sym::RParen);
+            return;
+        }
+        st.kind = StatementKind::CreateIndex;
+        if (acceptWord("UNIQUE"))
+            st.unique = true;
+        if (!acceptWord("CLUSTERED"))
+            acceptWord("NONCLUSTERED");
+        expectWord("INDEX");
+        st.indexName = identifier("an index name");
+        expectKw(Kw::On);
+        st.tablePos = cur().pos;
+        st.table = objectName("a table name");
+        expectSym(Sym::LParen);
+        do {
+            IndexColumn c;
+            c.name = identifier("a column name");
+            if (acceptKw(Kw::Desc))
+                c.desc = true;
+            else
+                acceptKw(Kw::Asc);
+            st.indexColumns.push_back(c);
+        } while (acceptSym(Sym::Comma));
+        expectSym(Sym::RParen);
+        if (acceptKw(Kw::With)) {
+            // Jet index options.
+            for (;;) {
+                if (acceptWord("PRIMARY")) {
+                    st.unique = true;
+                } else if (acceptWord("DISALLOW") || acceptWord("IGNORE")) {
+                    expectKw(Kw::Null);
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+
+    void tableConstraint(StatementNode& st)
+    {
+        if (acceptWord("CONSTRAINT"))
+            identifier("a constraint name");
+        if (acceptWord("PRIMARY")) {
+            expectWord("KEY");
+            if (!acceptWord("CLUSTERED"))
+                acceptWord("NONCLUSTERED");
+            if (!st.primaryKey.isEmpty())
+                fail(QStringLiteral("PRIMARY KEY given twice"));
+            expectSym(Sym::LParen);
+            do {
+                st.primaryKey.push_back(identifier("a column name"));
+            } while (acceptSym(Sym::Comma));
+            expectSym(Sym::RParen);
+        } else if (acceptWord("UNIQUE")) {
+            // A unique constraint over columns: kept as unique columns when it
+            // names one column, refused otherwise.
+            expectSym(Sym::LParen);
+            const QString name = identifier("a column name");
+            if (isSym(Sym::Comma))
+                syntaxErrorNotSupported(QStringLiteral("A unique constraint over several columns"));
+            expectSym(Sym::RParen);
+            bool found = false;
+            for (ColumnDef& c : st.columns)
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    c.unique = true;
+                    found = true;
+                }
+            if (!found)
+                fail(QStringLiteral("UNIQUE names no column of the table"));
+        } else {
+            syntaxErrorNotSupported(QStringLiteral("This table constraint"));
+        }
+    }
+
+    ColumnDef columnDef()
+    {
+        ColumnDef c;
+        c.pos = cur().pos;
+        c.name = identifier("a column name");
+        c.type = columnType();
+        for (;;) {
+            if (acceptKw(Kw::Not)) {
+                expectKw(Kw::Null);
+                c.notNull = true;
+            } else if (acceptKw(Kw::Null)) {
+                c.explicitNull = true;
+            } else if (acceptWord("PRIMARY")) {
+                expectWord("KEY");
+                if (!acceptWord("CLUSTERED"))
+                    acceptWord("NONCLUSTERED");
+                c.primaryKey = true;
+            } else if (acceptWord("UNIQUE")) {
+                c.unique = true;
+            } else if (acceptWord("CONSTRAINT")) {
+                identifier("a constraint name");
+            } else if (acceptWord("IDENTITY")) {
+                identitySeed();
+                c.type = ColumnType{ColumnType::Counter};
+            } else if (acceptWord("DEFAULT")) {
+                c.defaultValue = defaultValue();
+            } else {
+                return c;
+            }
+        }
+    }
+
+    void identitySeed()
+    {
+        if (acceptSym(Sym::LParen)) {
+            if (cur().kind != Tok::Number)
+                fail(QStringLiteral("Expected a number"));
+            next();
+            if (acceptSym(Sym::Comma)) {
+                if (cur().kind != Tok::Number)
+                    fail(QStringLiteral("Expected a number"));
+                next();
+            }
+            expectSym(Sym::RParen);
+        }
+    }
+
+    ExprPtr defaultValue()
+    {
+        const int pos = cur().pos;
+        int parens = 0;
+        while (acceptSym(Sym::LParen))
+            ++parens;
+        ExprPtr e;
+        bool negative = false;
+        if (acceptSym(Sym::Minus))
+            negative = true;
+        const Token& t = cur();
+        if (t.kind == Tok::Number || t.kind == Tok::String || t.kind == Tok::Date) {
+            Variant v = t.kind == Tok::String ? Variant(t.text) : t.value;
+            if (negative) {
+                if (t.kind != Tok::Number)
+                    fail(QStringLiteral("Expected a number"));
+                v = v.kind() == Variant::Kind::Long ? Variant(-v.toLong()) : Variant(-v.toDouble());
+            }
+            e = makeLiteral(std::move(v), pos);
+            next();
+        } else if (!negative && (isKw(Kw::True) || isKw(Kw::False) || isKw(Kw::Null))) {
+            e = makeLiteral(isKw(Kw::Null) ? Variant::null() : Variant(isKw(Kw::True)), pos);
+            next();
+        } else if (!negative && t.kind == Tok::Ident
+                   && (t.text.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
+                       || t.text.compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
+                       || t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
+            e = makeExpr(ExprKind::Call, pos);
+            e->fn = t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
+            next();
+            expectSym(Sym::LParen);
+            expectSym(Sym::RParen);
+        } else {
+            fail(QStringLiteral("Expected a constant default value"));
+        }
+        while (parens-- > 0)
+            expectSym(Sym::RParen);
+        return e;
+    }
+
+    // Column types of both dialects.
+    ColumnType columnType()
+    {
+        if (cur().kind != Tok::Ident)
+            fail(QStringLiteral("Expected a column type"));
+        const QString name = cur().text.toUpper();
+        const int namePos = cur().pos;
+        next();
+        ColumnType t;
+        int args[2] = {-1, -1};
+        bool max = false;
+        auto readArgs = [&] {
+            if (!acceptSym(Sym::LParen))
+                return;
+            for (int i = 0; i < 2; ++i) {
+                if (cur().kind == Tok::Number && cur().value.kind() == Variant::Kind::Long) {
+                    args[i] = cur().value.toLong();
+                    next();
+                } else if (i == 0 && isWord("MAX")) {
+                    max = true;
+                    next();
+                } else {
+                    fail(QStringLiteral("Expected a length"));
+                }
+                if (!acceptSym(Sym::Comma))
+                    break;
+            }
+            expectSym(Sym::RParen);
+        };
+        using K = ColumnType::Kind;
+        static const QHash<QString, K> kinds = {
+            {QStringLiteral("VARCHAR"), K::Text},     {QStringLiteral("NVARCHAR"), K::Text},
+            {QStringLiteral("CHAR"), K::Text},        {QStringLiteral("NCHAR"), K::Text},
+            {QStringLiteral("CHARACTER"), K::Text},   {QStringLiteral("STRING"), K::Text},
+            {QStringLiteral("ALPHANUMERIC"), K::Text}, {QStringLiteral("MEMO"), K::Memo},
+            {QStringLiteral("LONGTEXT"), K::Memo},    {QStringLiteral("LONGCHAR"), K::Memo},
+            {QStringLiteral("NOTE"), K::Memo},        {QStringLiteral("NTEXT"), K::Memo},
+            {QStringLiteral("BYTE"), K::Byte},        {QStringLiteral("TINYINT"), K::Byte},
+            {QStringLiteral("INTEGER1"), K::Byte},    {QStringLiteral("SHORT"), K::Short},
+            {QStringLiteral("SMALLINT"), K::Short},   {QStringLiteral("INTEGER2"), K::Short},
+            {QStringLiteral("LONG"), K::Long},        {QStringLiteral("INT"), K::Long},
+            {QStringLiteral("INTEGER"), K::Long},     {QStringLiteral("INTEGER4"), K::Long},
+            {QStringLiteral("BIGINT"), K::BigInt},    {QStringLiteral("COUNTER"), K::Counter},
+            {QStringLiteral("AUTOINCREMENT"), K::Counter}, {QStringLiteral("CURRENCY"), K::Currency},
+            {QStringLiteral("MONEY"), K::Currency},   {QStringLiteral("SMALLMONEY"), K::Currency},
+            {QStringLiteral("SINGLE"), K::Single},    {QStringLiteral("REAL"), K::Single},
+            {QStringLiteral("FLOAT4"), K::Single},    {QStringLiteral("IEEESINGLE"), K::Single},
+            {QStringLiteral("DOUBLE"), K::Double},    {QStringLiteral("FLOAT"), K::Double},
+            {QStringLiteral("FLOAT8"), K::Double},    {QStringLiteral("IEEEDOUBLE"), K::Double},
+            {QStringLiteral("NUMBER"), K::Double},    {QStringLiteral("DECIMAL"), K::Decimal},
+            {QStringLiteral("NUMERIC"), K::Decimal},  {QStringLiteral("DEC"), K::Decimal},
+            {QStringLiteral("DATETIME"), K::Date},    {QStringLiteral("DATE"), K::Date},
+            {QStringLiteral("TIME"), K::Date},        {QStringLiteral("SMALLDATETIME"), K::Date},
+            {QStringLiteral("DATETIME2"), K::Date},   {QStringLiteral("BIT"), K::Boolean},
+            {QStringLiteral("YESNO"), K::Boolean},    {QStringLiteral("LOGICAL"), K::Boolean},
+            {QStringLiteral("LOGICAL1"), K::Boolean}, {QStringLiteral("BOOLEAN"), K::Boolean},
+            {QStringLiteral("BINARY"), K::Binary},    {QStringLiteral("VARBINARY"), K::Binary},
+            {QStringLiteral("LONGBINARY"), K::Binary}, {QStringLiteral("OLEOBJECT"), K::Binary},
+            {QStringLiteral("GENERAL"), K::Binary},   {QStringLiteral("IMAGE"), K::Binary},
+            {QStringLiteral("GUID"), K::Guid},        {QStringLiteral("UNIQUEIDENTIFIER"), K::Guid},
+        };
+        if (name == QLatin1String("TEXT")) {
+            // Jet TEXT is a short text, T-SQL TEXT a memo.
+            readArgs();
+            if (m_dialect == Dialect::TSql && args[0] < 0) {
+                t.kind = K::Memo;
+            } else {
+                t.kind = K::Text;
+                t.length = std::max(args[0], 0);
+            }
+            return t;
+        }
+        const auto it = kinds.constFind(name);
+        if (it == kinds.constEnd())
+            syntaxError(m_text, namePos, QStringLiteral("Unknown column type"));
+        t.kind = *it;
+        if (t.kind == K::Double && name == QLatin1String("DOUBLE"))
+            acceptWord("PRECISION");
+        readArgs();
+        if (t.kind == K::Text) {
+            if (max)
+                t.kind = K::Memo;
+            else
+                t.length = std::max(args[0], 0);
+        } else if (t.kind == K::Decimal) {
+            t.precision = args[0] < 0 ? 18 : args[0];
+            t.scale = args[1] < 0 ? 0 : args[1];
+            if (t.precision < 1 || t.precision > 38 || t.scale > t.precision)
+                fail(QStringLiteral("Invalid precision"));
+        } else if (t.kind == K::Double && name == QLatin1String("FLOAT") && args[0] >= 0 && args[0] <= 24) {
+            t.kind = K::Single;
+        }
+        return t;
+    }
+
+    void alterStatement(StatementNode& st)
+    {
+        expectKw(Kw::Alter);
+        expectWord("TABLE");
+        st.kind = StatementKind::AlterTable;
+        st.tablePos = cur().pos;
+        st.table = objectName("a table name");
+        if (acceptWord("ADD")) {
+            st.alter = StatementNode::AlterAction::Add;
+            do {
+                acceptWord("COLUMN");
+                if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("FOREIGN"))
+                    syntaxErrorNotSupported(QStringLiteral("ALTER TABLE ... ADD CONSTRAINT"));
+                st.columns.push_back(columnDef());
+            } while (acceptSym(Sym::Comma));
+        } else if (acceptKw(Kw::Alter)) {
+            expectWord("COLUMN");
+            st.alter = StatementNode::AlterAction::AlterColumn;
+            st.columns.push_back(columnDef());
+        } else if (acceptKw(Kw::Drop)) {
+            st.alter = StatementNode::AlterAction::DropColumn;
+            if (isWord("CONSTRAINT"))
+                syntaxErrorNotSupported(QStringLiteral("ALTER TABLE ... DROP CONSTRAINT"));
+            do {
+                acceptWord("COLUMN");
+                st.dropColumns.push_back(identifier("a column name"));
+            } while (acceptSym(Sym::Comma));
+        } else {
+            fail(QStringLiteral("Expected ADD, ALTER COLUMN or DROP COLUMN"));
+        }
+    }
+
+    void dropStatement(StatementNode& st)
+    {
+        expectKw(Kw::Drop);
+        if (acceptWord("TABLE")) {
+            st.kind = StatementKind::DropTable;
+            st.tablePos = cur().pos;
+            st.table = objectName("a table name");
+            return;
+        }
+        expectWord("INDEX");
+        st.kind = StatementKind::DropIndex;
+        const int pos = cur().pos;
+        QStringList name = objectName("an index name");
+        if (acceptKw(Kw::On)) {
+            if (name.size() != 1)
+                syntaxError(m_text, pos, QStringLiteral("Expected an index name"));
+            st.indexName = name.front();
+            st.tablePos = cur().pos;
+            st.table = objectName("a table name");
+        } else {
+            // T-SQL: DROP INDEX table.index
+            if (name.size() < 2)
+                fail(QStringLiteral("Expected ON and the table name"));
+            st.indexName = name.takeLast();
+            st.tablePos = pos;
+            st.table = name;
+        }
+    }
+
+    void truncateStatement(StatementNode& st)
+    {
+        expectWord("TRUNCATE");
+        expectWord("TABLE");
+        st.kind = StatementKind::Truncate;
+        st.tablePos = cur().pos;
+        st.table = objectName("a table name");
+    }
+
+    void setStatement(StatementNode& st)
+    {
+        expectKw(Kw::Set);
+        expectWord("IDENTITY_INSERT");
+        st.kind = StatementKind::NoOp;
+        st.tablePos = cur().pos;
+        st.table = objectName("a table name");
+        if (!acceptKw(Kw::On))
+            expectWord("OFF");
+    }
+
+    // ---------------------------------------------------------------- expressions
+
+    ExprPtr expr()
+    {
+        DepthGuard guard(*this);
+        ExprPtr left = orExpr();
+        while (isKw(Kw::Xor)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::Xor, std::move(left), orExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr orExpr()
+    {
+        ExprPtr left = andExpr();
+        while (isKw(Kw::Or)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::Or, std::move(left), andExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr andExpr()
+    {
+        ExprPtr left = notExpr();
+        while (isKw(Kw::And)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::And, std::move(left), notExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr notExpr()
+    {
+        if (isKw(Kw::Not) || isKw(Kw::Excl)) {
+            DepthGuard guard(*this);
+            auto e = makeExpr(ExprKind::Unary, cur().pos);
+            e->op = isKw(Kw::Not) ? Op::Not : Op::Excl;
+            next();
+            e->args.push_back(notExpr());
+            return e;
+        }
+        return comparison();
+    }
+
+    ExprPtr comparison()
+    {
+        ExprPtr left = concatExpr();
+        for (;;) {
+            const int pos = cur().pos;
+            if (cur().kind == Tok::Sym) {
+                Op op;
+                switch (cur().sym) {
+                case Sym::Eq: op = Op::Eq; break;
+                case Sym::Ne: op = Op::Ne; break;
+                case Sym::Lt: op = Op::Lt; break;
+                case Sym::Le: op = Op::Le; break;
+                case Sym::Gt: op = Op::Gt; break;
+                case Sym::Ge: op = Op::Ge; break;
+                default: return left;
+                }
+                next();
+                left = makeBinary(op, std::move(left), concatExpr(), pos);
+                continue;
+            }
+            if (isKw(Kw::Is)) {
+                next();
+                auto e = makeExpr(ExprKind::IsNull, pos);
+                e->negated = acceptKw(Kw::Not);
+                expectKw(Kw::Null);
+                e->args.push_back(std::move(left));
+                left = std::move(e);
+                continue;
+            }
+            bool negated = false;
+            if (isKw(Kw::Not) && peek().kind == Tok::Keyword
+                && (peek().kw == Kw::Like || peek().kw == Kw::In || peek().kw == Kw::Between)) {
+                negated = true;
+                next();
+            }
+            if (acceptKw(Kw::Like)) {
+                left = makeBinary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos);
+                left->tsql = m_dialect == Dialect::TSql;
+                if (isWord("ESCAPE"))
+                    syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE"));
+                continue;
+            }
+            if (acceptKw(Kw::Between)) {
+                auto e = makeExpr(ExprKind::Between, pos);
+                e->negated = negated;
+                e->args.push_back(std::move(left));
+                e->args.push_back(concatExpr());
+                expectKw(Kw::And);
+                e->args.push_back(concatExpr());
+                left = std::move(e);
+                continue;
+            }
+            if (acceptKw(Kw::In)) {
+                expectSym(Sym::LParen);
+                if (selectAhead()) {
+                    auto e = makeExpr(ExprKind::InSelect, pos);
+                    e->negated = negated;
+                    e->args.push_back(std::move(left));
+                    e->sub = selectCompound();
+                    left = std::move(e);
+                } else {
+                    auto e = makeExpr(ExprKind::InList, pos);
+                    e->negated = negated;
+                    e->args.push_back(std::move(left));
+                    do {
+                        e->args.push_back(expr());
+                    } while (acceptSym(Sym::Comma));
+                    left = std::move(e);
+                }
+                expectSym(Sym::RParen);
+                continue;
+            }
+            return left;
+        }
+    }
+
+    ExprPtr concatExpr()
+    {
+        ExprPtr left = addExpr();
+        while (isSym(Sym::Amp)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::Concat, std::move(left), addExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr addExpr()
+    {
+        ExprPtr left = modExpr();
+        while (isSym(Sym::Plus) || isSym(Sym::Minus)) {
+            const Op op = isSym(Sym::Plus) ? Op::Add : Op::Sub;
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(op, std::move(left), modExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr modExpr()
+    {
+        ExprPtr left = intDivExpr();
+        while (isKw(Kw::Mod)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::Mod, std::move(left), intDivExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr intDivExpr()
+    {
+        ExprPtr left = mulExpr();
+        while (isSym(Sym::Backslash)) {
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(Op::IntDiv, std::move(left), mulExpr(), pos);
+        }
+        return left;
+    }
+
+    ExprPtr mulExpr()
+    {
+        ExprPtr left = unary();
+        for (;;) {
+            Op op;
+            if (isSym(Sym::Star))
+                op = Op::Mul;
+            else if (isSym(Sym::Slash))
+                op = Op::Div;
+            else if (isSym(Sym::Percent) && m_dialect == Dialect::TSql)
+                op = Op::Mod;
+            else
+                return left;
+            const int pos = cur().pos;
+            next();
+            left = makeBinary(op, std::move(left), unary(), pos);
+            if (op == Op::Div && m_dialect == Dialect::TSql)
+                left->tsql = true;
+        }
+    }
+
+    ExprPtr unary()
+    {
+        if (isSym(Sym::Minus) || isSym(Sym::Plus)) {
+            DepthGuard guard(*this);
+            const int pos = cur().pos;
+            const bool minus = isSym(Sym::Minus);
+            next();
+            ExprPtr operand = unary();
+            if (operand->kind == ExprKind::Literal && operand->value.isNumericKind()) {
+                // Fold the sign into a number literal.
+                if (minus) {
+                    const Variant& v = operand->value;
+                    operand->value = v.kind() == Variant::Kind::Long && v.toLong() != std::numeric_limits<int32_t>::min()
+                        ? Variant(-v.toLong())
+                        : Variant(-v.toDouble());
+                }
+                operand->pos = pos;
+                return operand;
+            }
+            auto e = makeExpr(ExprKind::Unary, pos);
+            e->op = minus ? Op::Neg : Op::Plus;
+            e->args.push_back(std::move(operand));
+            return e;
+        }
+        ExprPtr e = primary();
+        if (isSym(Sym::Caret))
+            syntaxErrorNotSupported(QStringLiteral("The operator ^"));
+        return e;
+    }
+
+    ExprPtr primary()
+    {
+        const Token& t = cur();
+        const int pos = t.pos;
+        switch (t.kind) {
+        case Tok::Number:
+        case Tok::Date: {
+            ExprPtr e = makeLiteral(t.value, pos);
+            next();
+            return e;
+        }
+        case Tok::String: {
+            ExprPtr e = makeLiteral(Variant(t.text), pos);
+            next();
+            return e;
+        }
+        case Tok::Keyword:
+            switch (t.kw) {
+            case Kw::Null: next(); return makeLiteral(Variant::null(), pos);
+            case Kw::True: next(); return makeLiteral(Variant(true), pos);
+            case Kw::False: next(); return makeLiteral(Variant(false), pos);
+            case Kw::Exists: {
+                next();
+                expectSym(Sym::LParen);
+                auto e = makeExpr(ExprKind::Exists, pos);
+                e->sub = selectCompound();
+                expectSym(Sym::RParen);
+                return e;
+            }
+            case Kw::Case: return caseExpr();
+            case Kw::Left:
+            case Kw::Right:
+                if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
+                    const QString name = t.text;
+                    next();
+                    return call(name, pos);
+                }
+                break;
+            default: break;
+            }
+            fail(QStringLiteral("Expected an expression"));
+        case Tok::Sym:
+            if (t.sym == Sym::LParen) {
+                next();
+                if (isKw(Kw::Select) || (isSym(Sym::LParen) && selectAhead())) {
+                    auto e = makeExpr(ExprKind::Subquery, pos);
+                    e->sub = selectCompound();
+                    expectSym(Sym::RParen);
+                    return e;
+                }
+                ExprPtr inner = expr();
+                expectSym(Sym::RParen);
+                return inner;
+            }
+            fail(QStringLiteral("Expected an expression"));
+        case Tok::Ident: {
+            const bool quoted = t.quoted;
+            QString first = t.text;
+            next();
+            if (!quoted && isSym(Sym::LParen))
+                return call(first, pos);
+            auto e = makeExpr(ExprKind::Column, pos);
+            e->parts.push_back(first);
+            while (isSym(Sym::Dot)) {
+                next();
+                if (isSym(Sym::Star))
+                    fail(QStringLiteral("\"*\" is allowed only in a select list"));
+                e->parts.push_back(identifier("a column name"));
+            }
+            if (e->parts.size() > 4)
+                syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
+            if (isSym(Sym::LParen))
+                fail(QStringLiteral("Unknown function"));
+            return e;
+        }
+        case Tok::End: fail(QStringLiteral("Unexpected end of the text"));
+        }
+        fail(QStringLiteral("Expected an expression"));
+    }
+
+    ExprPtr caseExpr()
+    {
+        DepthGuard guard(*this);
+        auto e = makeExpr(ExprKind::Case, cur().pos);
+        expectKw(Kw::Case);
+        if (!isKw(Kw::When))
+            e->args.push_back(expr());
+        else
+            e->args.push_back(nullptr);
+        if (!isKw(Kw::When))
+            fail(QStringLiteral("Expected WHEN"));
+        while (acceptKw(Kw::When)) {
+            e->args.push_back(expr());
+            expectKw(Kw::Then);
+            e->args.push_back(expr());
+        }
+        if (acceptKw(Kw::Else))
+            e->args.push_back(expr());
+        else
+            e->args.push_back(nullptr);
+        expectKw(Kw::End);
+        return e;
+    }
+
+    // The interval argument of DatePart, DateAdd and DateDiff: a text
+    // literal in Jet, a bare word in T-SQL; either is accepted.
+    Interval intervalArg()
+    {
+        const Token& t = cur();
+        Interval iv = Interval::None;
+        if (t.kind == Tok::String || (t.kind == Tok::Ident && !t.quoted))
+            iv = intervalFromText(t.text);
+        if (iv == Interval::None)
+            fail(QStringLiteral("Expected a date interval"));
+        next();
+        return iv;
+    }
+
+    ExprPtr call(const QString& name, int pos)
+    {
+        DepthGuard guard(*this);
+        const QString upper = name.toUpper();
+        expectSym(Sym::LParen);
+        if (upper == QLatin1String("CAST")) {
+            auto e = makeExpr(ExprKind::Cast, pos);
+            e->args.push_back(expr());
+            expectKw(Kw::As);
+            e->castType = columnType();
+            expectSym(Sym::RParen);
+            return e;
+        }
+        if (upper == QLatin1String("CONVERT")) {
+            auto e = makeExpr(ExprKind::Cast, pos);
+            e->castType = columnType();
+            expectSym(Sym::Comma);
+            e->args.push_back(expr());
+            if (acceptSym(Sym::Comma)) {
+                // A style number: only the default styles are supported.
+                if (cur().kind != Tok::Number)
+                    fail(QStringLiteral("Expected a style number"));
+                const int style = cur().value.toLongOr(-1);
+                if (style != 0 && style != 20 && style != 120 && style != 121 && style != 23 && style != 126)
+                    syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
+                next();
+            }
+            expectSym(Sym::RParen);
+            return e;
+        }
+        const auto it = functionTable().constFind(upper);
+        if (it == functionTable().constEnd())
+            syntaxError(m_text, pos, QStringLiteral("Unknown function"));
+        auto e = makeExpr(ExprKind::Call, pos);
+        e->fn = it->fn;
+        int minArgs = it->minArgs;
+        int maxArgs = it->maxArgs;
+        const bool aggregate = e->fn == Fn::Count || e->fn == Fn::Sum || e->fn == Fn::Avg || e->fn == Fn::Min
+            || e->fn == Fn::Max;
+        if (e->fn == Fn::DatePart || e->fn == Fn::DateAdd || e->fn == Fn::DateDiff) {
+            e->interval = intervalArg();
+            --minArgs;
+            --maxArgs;
+            if (!isSym(Sym::RParen))
+                expectSym(Sym::Comma);
+        }
+        if (aggregate) {
+            if (e->fn == Fn::Count && isSym(Sym::Star)) {
+                e->args.push_back(makeExpr(ExprKind::Star, cur().pos));
+                next();
+                expectSym(Sym::RParen);
+                return e;
+            }
+            if (acceptKw(Kw::Distinct))
+                e->distinct = true;
+            else
+                acceptKw(Kw::All);
+        }
+        if (!isSym(Sym::RParen)) {
+            do {
+                e->args.push_back(expr());
+            } while (acceptSym(Sym::Comma));
+        }
+        expectSym(Sym::RParen);
+        const int n = int(e->args.size());
+        if (n < minArgs || n > maxArgs)
+            syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
+        // Names whose meaning depends on the dialect or on the arity.
+        if (e->fn == Fn::IsNullFn && n == 2)
+            e->fn = Fn::Coalesce;
+        if (e->fn == Fn::Len && m_dialect == Dialect::TSql)
+            e->fn = Fn::LenTrim;
+        if (e->fn == Fn::IsNumeric && m_dialect == Dialect::TSql)
+            e->intResult = true;
+        if (e->fn == Fn::Round) {
+            if (m_dialect == Dialect::TSql) {
+                if (n < 2)
+                    syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
+                if (n == 3) {
+                    const Expr& f = *e->args[2];
+                    if (f.kind != ExprKind::Literal || f.value.toDoubleOr(1) != 0)
+                        syntaxErrorNotSupported(QStringLiteral("ROUND with truncation"));
+                    e->args.pop_back();
+                }
+                e->fn = Fn::RoundAway;
+            } else if (n == 3) {
+                syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
+            }
+        }
+        if (e->fn == Fn::InStr) {
+            // Arguments become (start, text, search).
+            if (upper == QLatin1String("CHARINDEX")) {
+                std::swap(e->args[0], e->args[1]);
+                if (n == 3)
+                    std::rotate(e->args.begin(), e->args.begin() + 2, e->args.end());
+            }
+            if (e->args.size() == 2)
+                e->args.insert(e->args.begin(), makeLiteral(Variant(1), pos));
+        }
+        return e;
+    }
+
+    const QString& m_text;
+    Dialect m_dialect;
+    std::vector<Token> m_toks;
+    std::size_t m_p = 0;
+    int m_depth = 0;
+};
+
+}  // namespace
+
+void syntaxError(const QString& text, int pos, const QString& message)
+{
+    QString token;
+    if (pos >= 0 && pos < text.size()) {
+        token = text.mid(pos, 20);
+        for (int i = 1; i < token.size(); ++i)
+            if (token.at(i).isSpace()) {
+                token.truncate(i);
+                break;
+            }
+    }
+    const QString description = token.isEmpty()
+        ? QStringLiteral("%1 at the end of the text (position %2)").arg(message).arg(pos + 1)
+        : QStringLiteral("%1 at position %2, near \"%3\"").arg(message).arg(pos + 1).arg(token);
+    throw qel::Error(err::Syntax, QStringLiteral("qel::sql"), description);
+}
+
+std::shared_ptr<StatementNode> parseStatement(const QString& text, Dialect dialect)
+{
+    return Parser(text, dialect).statement();
+}
+
+ExprPtr parseCondition(const QString& text, Dialect dialect)
+{
+    return Parser(text, dialect).conditionOnly();
+}
+
+std::vector<OrderItem> parseOrderBy(const QString& text, Dialect dialect)
+{
+    return Parser(text, dialect).orderOnly();
+}
+
+// ---------------------------------------------------------------- cloning
+
+ExprPtr Expr::clone() const
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->op = op;
+    e->fn = fn;
+    e->interval = interval;
+    e->negated = negated;
+    e->distinct = distinct;
+    e->intResult = intResult;
+    e->tsql = tsql;
+    e->pos = pos;
+    e->value = value;
+    e->parts = parts;
+    e->args.reserve(args.size());
+    for (const ExprPtr& a : args)
+        e->args.push_back(a ? a->clone() : nullptr);
+    if (sub)
+        e->sub = sub->clone();
+    e->castType = castType;
+    e->type = type;
+    e->plainColumn = plainColumn;
+    e->nullLiteral = nullLiteral;
+    e->slot = slot;
+    return e;
+}
+
+TableRefPtr TableRef::clone() const
+{
+    auto t = std::make_unique<TableRef>();
+    t->kind = kind;
+    t->pos = pos;
+    t->name = name;
+    t->alias = alias;
+    if (derived)
+        t->derived = derived->clone();
+    t->join = join;
+    if (left)
+        t->left = left->clone();
+    if (right)
+        t->right = right->clone();
+    if (on)
+        t->on = on->clone();
+    t->canonical = canonical;
+    return t;
+}
+
+SelectPtr Select::clone() const
+{
+    auto s = std::make_unique<Select>();
+    s->pos = pos;
+    s->distinct = distinct;
+    s->top = top;
+    for (const SelectItem& i : items)
+        s->items.push_back(SelectItem{i.expr->clone(), i.alias});
+    for (const TableRefPtr& t : from)
+        s->from.push_back(t->clone());
+    if (where)
+        s->where = where->clone();
+    for (const ExprPtr& g : groupBy)
+        s->groupBy.push_back(g->clone());
+    if (having)
+        s->having = having->clone();
+    for (const auto& [op, member] : compound)
+        s->compound.emplace_back(op, member->clone());
+    for (const OrderItem& o : orderBy)
+        s->orderBy.push_back(o.clone());
+    return s;
+}
+
+std::shared_ptr<StatementNode> StatementNode::clone() const
+{
+    auto n = std::make_shared<StatementNode>();
+    n->kind = kind;
+    n->dialect = dialect;
+    n->pos = pos;
+    if (select)
+        n->select = select->clone();
+    n->table = table;
+    n->alias = alias;
+    n->tablePos = tablePos;
+    n->into = into;
+    n->insertColumns = insertColumns;
+    for (const auto& row : rows) {
+        std::vector<ExprPtr> r;
+        for (const ExprPtr& e : row)
+            r.push_back(e->clone());
+        n->rows.push_back(std::move(r));
+    }
+    for (const TableRefPtr& t : from)
+        n->from.push_back(t->clone());
+    for (const Assignment& a : sets)
+        n->sets.push_back(Assignment{a.column->clone(), a.value->clone()});
+    if (where)
+        n->where = where->clone();
+    for (const ColumnDef& c : columns) {
+        ColumnDef d;
+        d.pos = c.pos;
+        d.name = c.name;
+        d.type = c.type;
+        d.notNull = c.notNull;
+        d.explicitNull = c.explicitNull;
+        d.primaryKey = c.primaryKey;
+        d.unique = c.unique;
+        if (c.defaultValue)
+            d.defaultValue = c.defaultValue->clone();
+        n->columns.push_back(std::move(d));
+    }
+    n->primaryKey = primaryKey;
+    n->alter = alter;
+    n->dropColumns = dropColumns;
+    n->indexName = indexName;
+    n->unique = unique;
+    n->indexColumns = indexColumns;
+    return n;
+}
+
+}  // namespace qel::sql::detail

@@ -1,0 +1,254 @@
+// qel::sql: the one translator of the suite's SQL. Statements, conditions and
+// order texts written in the Jet (Access) or T-SQL (SQL Server) dialect are
+// parsed once into a syntax tree and emitted for SQLite or PostgreSQL as text
+// with bound parameters; a parsed condition can also be evaluated over a row
+// held in memory with the same semantics as the emitted SQL.
+//
+// Storage conventions (shared with the data server, see docs/architecture.md):
+//   SQLite: dates REAL days since 1899-12-30 00:00 (counting forward also
+//   before that day), booleans INTEGER 0/1, currency REAL, text and memo TEXT
+//   with the collation QELNOCASE; PostgreSQL: timestamp, boolean,
+//   numeric(19,4), citext.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qel::sql {
+
+// The dialect a text is written in.
+enum class Dialect : uint8_t { Jet, TSql };
+// The database the emitted text runs on.
+enum class Target : uint8_t { SQLite, PostgreSQL };
+
+// Error numbers of the translator: those the original database providers gave
+// for the same faults, so that callers and the error dialog can tell them apart.
+namespace err {
+constexpr int32_t Syntax = int32_t(0x80040E14);         // syntax error in the text (with position and token)
+constexpr int32_t UnknownColumn = int32_t(0x80040E10);  // a name that is no column of the tables in scope
+constexpr int32_t UnknownTable = int32_t(0x80040E37);   // a table the catalogue does not know
+constexpr int32_t TypeMismatch = int32_t(0x80040E07);  // a literal that does not convert to its column's type
+constexpr int32_t NotSupported = int32_t(0x80040E53);   // valid input the target cannot express
+}  // namespace err
+
+// The type of a column as DDL declares it.
+struct ColumnType {
+    enum Kind : uint8_t {
+        Text,      // length characters (0: 255)
+        Memo,
+        Byte,
+        Short,
+        Long,
+        BigInt,
+        Counter,   // auto-numbered Long, the table's primary key
+        Currency,
+        Single,
+        Double,
+        Decimal,   // precision, scale
+        Date,
+        Boolean,
+        Binary,
+        Guid,
+    };
+    Kind kind = Text;
+    int length = 0;
+    int precision = 0;
+    int scale = 0;
+
+    friend bool operator==(const ColumnType&, const ColumnType&) = default;
+};
+
+// The class of a value as expressions see it.
+enum class ValueType : uint8_t { Unknown, Boolean, Integer, Currency, Double, Text, Date, Binary };
+ValueType valueTypeOf(ColumnType type) noexcept;
+
+struct Column {
+    QString name;
+    ColumnType type;
+};
+
+// The tables and columns the caller knows. Names are looked up without regard
+// to case; the answers give the schema's own spelling.
+class Catalog {
+public:
+    virtual ~Catalog();
+    virtual std::optional<QString> tableName(const QString& name) const = 0;
+    virtual std::optional<Column> column(const QString& table, const QString& name) const = 0;
+    virtual std::vector<Column> columns(const QString& table) const = 0;
+};
+
+class Statement;
+
+// A catalogue held in memory; apply() keeps it in step with executed DDL.
+class MemoryCatalog : public Catalog {
+public:
+    void addTable(const QString& name, std::vector<Column> columns);
+    void removeTable(const QString& name);
+    void apply(const Statement& ddl);   // CREATE/ALTER/DROP TABLE, SELECT INTO
+
+    std::optional<QString> tableName(const QString& name) const override;
+    std::optional<Column> column(const QString& table, const QString& name) const override;
+    std::vector<Column> columns(const QString& table) const override;
+
+private:
+    struct Table {
+        QString name;
+        std::vector<Column> columns;
+    };
+    const Table* find(const QString& name) const;
+    Table* find(const QString& name);
+    std::vector<Table> m_tables;
+};
+
+struct ResultColumn {
+    QString name;
+    ValueType type = ValueType::Unknown;
+};
+
+// The text for one target with its parameter values in the order of the "?"
+// placeholders. The values are the logical ones (Date, Boolean, Currency);
+// bindValues() gives them in the target's storage form.
+struct Emitted {
+    Target target = Target::SQLite;
+    QString text;
+    std::vector<Variant> params;
+    std::vector<ResultColumn> columns;   // SELECT: the result columns, "*" expanded where the catalogue knows the table
+    QVariantList bindValues() const;
+};
+
+// The storage form of a value on a target (what is bound or stored) and back.
+QVariant storageValue(const Variant& value, Target target);
+Variant valueFromStorage(const QVariant& stored, ValueType type, Target target);
+
+enum class StatementKind : uint8_t {
+    Select,
+    SelectInto,
+    Insert,
+    Update,
+    Delete,
+    CreateTable,
+    AlterTable,
+    DropTable,
+    CreateIndex,
+    DropIndex,
+    Truncate,
+    NoOp,   // accepted and without effect on the targets (SET IDENTITY_INSERT)
+};
+
+namespace detail {
+struct StatementNode;
+struct Expr;
+struct OrderItem;
+}  // namespace detail
+
+// A condition alone: the text of a WHERE clause without the keyword.
+class Condition {
+public:
+    Condition();
+    static Condition parse(const QString& text, Dialect dialect);
+    bool isEmpty() const noexcept;
+    Dialect dialect() const noexcept { return m_dialect; }
+    // The condition "(a) AND (b)"; an empty side gives the other.
+    static Condition both(const Condition& a, const Condition& b);
+    // The column names as written ("A.Name" as {"A", "Name"}); fn may rewrite them.
+    void visitColumns(const std::function<void(QStringList& parts)>& fn);
+    // The condition alone for a target, its names looked up in table.
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+
+private:
+    friend class Statement;
+    friend class Evaluator;
+    std::shared_ptr<const detail::Expr> m_expr;
+    Dialect m_dialect = Dialect::Jet;
+};
+
+// An order text alone: "Name, DocDate DESC".
+class OrderBy {
+public:
+    OrderBy();
+    static OrderBy parse(const QString& text, Dialect dialect);
+    bool isEmpty() const noexcept;
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+
+private:
+    friend class Statement;
+    std::shared_ptr<const std::vector<detail::OrderItem>> m_items;
+    Dialect m_dialect = Dialect::Jet;
+};
+
+class Statement {
+public:
+    Statement();
+    // Exactly one statement; a second one after ";" is an error.
+    static Statement parse(const QString& text, Dialect dialect);
+    StatementKind kind() const noexcept;
+    Dialect dialect() const noexcept;
+    // The table the statement writes or defines; for SELECT the first table
+    // of its FROM clause (empty when there is none).
+    QString tableName() const;
+    // Every table the statement reads: the tables of its FROM clauses, joins
+    // and sub-queries (SELECT INTO: its sources), each once, in the order
+    // they appear; the target of INSERT, UPDATE or DELETE only where a FROM or
+    // a sub-query names it again. DDL reads none.
+    QStringList tablesRead() const;
+
+    // ANDs a condition, in parentheses, to the WHERE of a SELECT, UPDATE or
+    // DELETE. A SELECT with UNION, GROUP BY, DISTINCT or TOP is wrapped first
+    // (SELECT * FROM (...) AS Q WHERE ...), so the condition filters its rows.
+    void andWhere(const Condition& condition);
+    // Replaces the ORDER BY of a SELECT.
+    void setOrderBy(const OrderBy& order);
+    void visitColumns(const std::function<void(QStringList& parts)>& fn);
+
+    // The text for a target. With a catalogue every table and column is checked
+    // (unknown ones raise err::UnknownTable / err::UnknownColumn), the schema's
+    // spelling is used and literals are converted to their columns' types.
+    Emitted toSql(Target target, const Catalog* catalog = nullptr) const&;
+    // The same for a statement used once: the tree is analysed where it is,
+    // without a copy; the statement is empty afterwards.
+    Emitted toSql(Target target, const Catalog* catalog = nullptr) &&;
+
+private:
+    friend class MemoryCatalog;
+    std::shared_ptr<detail::StatementNode> m;
+    void detach();
+};
+
+// A parsed condition compiled against the fields of in-memory rows: field
+// names are resolved once, then rows are tested with the semantics of the
+// emitted SQL (case-insensitive text, three-valued logic, Jet patterns).
+class Evaluator {
+public:
+    using FieldIndex = std::function<int(const QString& name)>;   // -1 when there is no such field
+    Evaluator(const Condition& condition, const FieldIndex& fieldIndex);
+    ~Evaluator();
+    Evaluator(Evaluator&&) noexcept;
+    Evaluator& operator=(Evaluator&&) noexcept;
+
+    Variant value(std::span<const Variant> row) const;   // True, False or Null
+    bool matches(std::span<const Variant> row) const;    // True only when the condition is True
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// One-off evaluation with a field callback (names as written, dotted).
+bool conditionMatches(const Condition& condition, const std::function<Variant(const QString& name)>& field);
+
+// The functions and the collation that the PostgreSQL emitter relies on, as
+// one SQL script (CREATE EXTENSION citext and CREATE OR REPLACE FUNCTION ...);
+// the data server runs it when it creates or upgrades a database.
+QString postgresSupportSql();
+
+}  // namespace qel::sql

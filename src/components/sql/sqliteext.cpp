@@ -1,0 +1,298 @@
+// The collation and functions registered on SQLite connections. They call
+// the same runtime as the in-memory evaluator, so both answer alike.
+#include "components/sql/sqliteext.h"
+
+#include "components/sql/ast.h"
+#include "components/sql/runtime.h"
+
+#include "platform/error.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qel::sql {
+
+using namespace detail;
+
+namespace {
+
+int collateNoCase(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const QStringView va(static_cast<const char16_t*>(a), lenA / 2);
+    const QStringView vb(static_cast<const char16_t*>(b), lenB / 2);
+    return compareText(va, vb);
+}
+
+// A stored value as a Variant; `type` says how to read numbers (dates are
+// stored as day counts, Booleans as 0/1).
+Variant fromSqlite(sqlite3_value* v, ValueType type = ValueType::Unknown)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return Variant::null();
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (type == ValueType::Date)
+            return Variant::fromDate(linearToOle(double(i)));
+        if (type == ValueType::Boolean)
+            return Variant(i != 0);
+        if (type == ValueType::Currency)
+            return Variant::fromCurrencyRaw(int64_t(i) * Currency::Scale);
+        if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
+            return Variant(int(i));
+        return Variant(double(i));
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (type == ValueType::Date)
+            return Variant::fromDate(linearToOle(d));
+        if (type == ValueType::Boolean)
+            return Variant(d != 0);
+        if (type == ValueType::Currency)
+            return Variant(Variant(d).toCurrency());
+        return Variant(d);
+    }
+    case SQLITE_TEXT: {
+        const void* p = sqlite3_value_text16(v);
+        const int bytes = sqlite3_value_bytes16(v);
+        return Variant(QString(reinterpret_cast<const QChar*>(p), bytes / 2));
+    }
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_value_blob(v);
+        const int bytes = sqlite3_value_bytes(v);
+        return Variant(QByteArray(static_cast<const char*>(p), bytes));
+    }
+    default: return Variant::null();
+    }
+}
+
+void toSqlite(sqlite3_context* ctx, const Variant& v)
+{
+    switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null: sqlite3_result_null(ctx); return;
+    case Variant::Kind::Boolean: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); return;
+    case Variant::Kind::Byte:
+    case Variant::Kind::Integer:
+    case Variant::Kind::Long: sqlite3_result_int64(ctx, v.toLong()); return;
+    case Variant::Kind::Single:
+    case Variant::Kind::Double: sqlite3_result_double(ctx, v.toDouble()); return;
+    case Variant::Kind::Currency: sqlite3_result_double(ctx, double(v.toCurrency().raw) / double(Currency::Scale)); return;
+    case Variant::Kind::Date: sqlite3_result_double(ctx, oleToLinear(v.toDate())); return;
+    case Variant::Kind::String: {
+        const QString& s = v.stringRef();
+        sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    case Variant::Kind::ByteArray: {
+        const QByteArray& b = v.byteArray();
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: sqlite3_result_error(ctx, "qel: the value cannot be stored", -1); return;
+    }
+}
+
+// A function's arguments: which are dates, and whether the last is a type code.
+struct FnDef {
+    const char* name;
+    int args;        // -1: any
+    Fn fn;
+    unsigned dateArgs;   // bit i: argument i is a date
+    int typeArg;     // index of the argument that gives the value type of argument 0, or -1
+    Interval interval;
+    bool deterministic;
+};
+
+constexpr unsigned Arg0 = 1u;
+constexpr unsigned Arg1 = 2u;
+constexpr unsigned Arg2 = 4u;
+
+void callFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const FnDef& def = *static_cast<const FnDef*>(sqlite3_user_data(ctx));
+    try {
+        std::vector<Variant> args;
+        args.reserve(std::size_t(argc));
+        ValueType firstType = ValueType::Unknown;
+        if (def.typeArg >= 0 && def.typeArg < argc)
+            firstType = ValueType(sqlite3_value_int(argv[def.typeArg]));
+        Interval interval = def.interval;
+        bool intResult = false;
+        int first = 0;
+        if (def.fn == Fn::DatePart || def.fn == Fn::DateAdd || def.fn == Fn::DateDiff) {
+            interval = Interval(sqlite3_value_int(argv[0]));
+            first = 1;
+        }
+        for (int i = first; i < argc; ++i) {
+            if (i == def.typeArg)
+                continue;
+            if (def.fn == Fn::IsNumeric && i == 1) {
+                intResult = sqlite3_value_int(argv[i]) != 0;
+                continue;
+            }
+            ValueType t = ValueType::Unknown;
+            if (def.dateArgs & (1u << unsigned(i)))
+                t = ValueType::Date;
+            else if (i == first && firstType != ValueType::Unknown)
+                t = firstType;
+            args.push_back(fromSqlite(argv[i], t));
+        }
+        toSqlite(ctx, callBuiltin(def.fn, interval, intResult, args));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    } catch (...) {
+        sqlite3_result_error(ctx, "qel: internal error", -1);
+    }
+}
+
+void likeFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const Dialect dialect = sqlite3_value_int(argv[2]) == 2 ? Dialect::TSql : Dialect::Jet;
+        const QString value = textOf(fromSqlite(argv[0]));
+        const QString pattern = textOf(fromSqlite(argv[1]));
+        // A constant pattern is parsed once per statement.
+        auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+        if (!cached) {
+            auto* parsed = new LikePattern(LikePattern::parse(pattern, dialect));
+            sqlite3_set_auxdata(ctx, 1, parsed, [](void* p) { delete static_cast<LikePattern*>(p); });
+            cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+            if (!cached) {
+                sqlite3_result_int(ctx, LikePattern::parse(pattern, dialect).matches(value) ? 1 : 0);
+                return;
+            }
+        }
+        sqlite3_result_int(ctx, cached->matches(value) ? 1 : 0);
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    } catch (...) {
+        sqlite3_result_error(ctx, "qel: internal error", -1);
+    }
+}
+
+// "&": every argument as text, Null as "".
+void concatFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    try {
+        QString out;
+        for (int i = 0; i < argc; ++i)
+            out += textOf(fromSqlite(argv[i]));
+        sqlite3_result_text16(ctx, out.utf16(), int(out.size() * 2), SQLITE_TRANSIENT);
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+void arithmeticFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const Op op = *static_cast<const Op*>(sqlite3_user_data(ctx));
+    try {
+        toSqlite(ctx, arithmetic(op, fromSqlite(argv[0]), fromSqlite(argv[1])));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+// qel_round(x, decimals, awayFromZero)
+void roundFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    try {
+        const Variant args[2] = {fromSqlite(argv[0]), fromSqlite(argv[1])};
+        const Fn fn = sqlite3_value_int(argv[2]) ? Fn::RoundAway : Fn::Round;
+        toSqlite(ctx, callBuiltin(fn, Interval::None, false, args));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+// qel_cast(x, sourceType, kind, scale): CAST and CONVERT.
+void castFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    try {
+        ColumnType type;
+        type.kind = ColumnType::Kind(sqlite3_value_int(argv[2]));
+        type.scale = sqlite3_value_int(argv[3]);
+        toSqlite(ctx, castValue(type, fromSqlite(argv[0], ValueType(sqlite3_value_int(argv[1])))));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+const FnDef kFunctions[] = {
+    {"qel_cstr", 2, Fn::CStr, 0, 1, Interval::None, true},
+    {"qel_clng", 1, Fn::CLng, 0, -1, Interval::None, true},
+    {"qel_cint", 1, Fn::CInt, 0, -1, Interval::None, true},
+    {"qel_cdbl", 1, Fn::CDbl, 0, -1, Interval::None, true},
+    {"qel_ccur", 1, Fn::CCur, 0, -1, Interval::None, true},
+    {"qel_cdate", 1, Fn::CDate, Arg0, -1, Interval::None, true},
+    {"qel_cbool", 1, Fn::CBool, 0, -1, Interval::None, true},
+    {"qel_format", 3, Fn::Format, 0, 2, Interval::None, true},
+    {"qel_datepart", 2, Fn::DatePart, Arg1, -1, Interval::None, true},
+    {"qel_dateadd", 3, Fn::DateAdd, Arg2, -1, Interval::None, true},
+    {"qel_datediff", 3, Fn::DateDiff, Arg1 | Arg2, -1, Interval::None, true},
+    {"qel_dateserial", 3, Fn::DateSerial, 0, -1, Interval::None, true},
+    {"qel_now", 0, Fn::Now, 0, -1, Interval::None, false},
+    {"qel_date", 0, Fn::Date, 0, -1, Interval::None, false},
+    {"qel_left", 2, Fn::Left, 0, -1, Interval::None, true},
+    {"qel_right", 2, Fn::Right, 0, -1, Interval::None, true},
+    {"qel_mid", 2, Fn::Mid, 0, -1, Interval::None, true},
+    {"qel_mid", 3, Fn::Mid, 0, -1, Interval::None, true},
+    {"qel_instr", 3, Fn::InStr, 0, -1, Interval::None, true},
+    {"qel_upper", 1, Fn::UCase, 0, -1, Interval::None, true},
+    {"qel_lower", 1, Fn::LCase, 0, -1, Interval::None, true},
+    {"qel_replace", 3, Fn::Replace, 0, -1, Interval::None, true},
+    {"qel_val", 1, Fn::Val, 0, -1, Interval::None, true},
+    {"qel_int", 1, Fn::Int, 0, -1, Interval::None, true},
+    {"qel_fix", 1, Fn::Fix, 0, -1, Interval::None, true},
+    {"qel_isnumeric", 2, Fn::IsNumeric, 0, -1, Interval::None, true},
+};
+
+const Op kIntDiv = Op::IntDiv;
+const Op kMod = Op::Mod;
+
+}  // namespace
+
+int registerSqliteExtensions(sqlite3* db)
+{
+    if (!db)
+        return SQLITE_MISUSE;
+    int rc = sqlite3_create_collation_v2(db, "QELNOCASE", SQLITE_UTF16, nullptr, collateNoCase, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    for (const FnDef& def : kFunctions) {
+        const int flags = SQLITE_UTF8 | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
+        rc = sqlite3_create_function_v2(db, def.name, def.args, flags, const_cast<FnDef*>(&def), callFn, nullptr,
+                                        nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    rc = sqlite3_create_function_v2(db, "qel_like", 3, det, nullptr, likeFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_concat", -1, det, nullptr, concatFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_intdiv", 2, det, const_cast<Op*>(&kIntDiv), arithmeticFn, nullptr,
+                                        nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_mod", 2, det, const_cast<Op*>(&kMod), arithmeticFn, nullptr, nullptr,
+                                        nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_round", 3, det, nullptr, roundFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_cast", 4, det, nullptr, castFn, nullptr, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace qel::sql

@@ -1,0 +1,15 @@
+// What an SQLite connection needs to run the translator's SQL: the collation
+// QELNOCASE (text compared and sorted without regard to case, non-ASCII
+// letters included) and the qel_* functions that SQLite lacks. The data
+// server calls this once on every connection it opens; with QSQLITE the
+// handle is QSqlDatabase::driver()->handle() (a sqlite3*).
+#pragma once
+
+struct sqlite3;
+
+namespace qel::sql {
+
+// Returns SQLITE_OK, or the first error code of a registration.
+int registerSqliteExtensions(sqlite3* db);
+
+}  // namespace qel::sql

@@ -1,0 +1,295 @@
+// Connecting: a new database made by the three procedures with its creator
+// as administrator, the answers to wrong users, passwords and databases, the
+// out-of-date structure and its upgrade, the database lock, session marks.
+#include "ds_fixture.h"
+
+#include "components/dataserver/backend.h"
+#include "components/dataserver/session.h"
+#include "components/dataserver/users.h"
+
+#include <QtCore/QFile>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+using dstest::rawExec;
+using dstest::rawValue;
+
+class DsLogon : public dstest::DataServerTest {};
+
+TEST_F(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
+{
+    const QString db = createDatabase(QStringLiteral("new.qeldb"), QStringLiteral("Maria"), QStringLiteral("pw1"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Name FROM QELUser")).toString(), QStringLiteral("Maria"));
+    // The password is stored salted and hashed, never as typed.
+    const QString hash = rawValue(db, QStringLiteral("SELECT PasswordHash FROM QELUser")).toString();
+    EXPECT_TRUE(hash.startsWith(QLatin1String("pbkdf2-sha256$")));
+    EXPECT_FALSE(hash.contains(QLatin1String("pw1")));
+
+    auto server = connect(db, QStringLiteral("maria"), QStringLiteral("pw1"));   // names without regard to case
+    auto c = server->Connection();
+    ASSERT_TRUE(c);
+    EXPECT_NE(c->UserID(), 0);
+    EXPECT_EQ(c->DBKind(), 1);
+    EXPECT_EQ(c->GetProp(12).toText(), db);
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
+    auto p = server->NewParams();
+    p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("Maria")));
+    EXPECT_TRUE(users->Execute(QStringLiteral("IsAdmin"), p).toBool());
+    EXPECT_EQ(users->Name(), QStringLiteral("Maria"));
+    // Nobody else gets in, with or without a password.
+    for (const char* name : {"Admin", "admin", "sa", ""})
+        EXPECT_EQ(errorOf([&] { connect(db, QLatin1String(name), QString()); }), dserr::BadDatabaseUserOrPassword);
+}
+
+TEST_F(DsLogon, WrongPasswordUnknownAndDisabledUsersGetTheSameAnswer)
+{
+    const QString db = createDatabase();
+    {
+        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(admin, QStringLiteral("Olev"), QStringLiteral("right"));
+        addUser(admin, QStringLiteral("Gone"), QStringLiteral("right"));
+        auto users = std::dynamic_pointer_cast<QELUserAdmin>(admin->Connection()->Functions());
+        auto p = admin->NewParams();
+        p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("Gone")));
+        users->Execute(QStringLiteral("Disable"), p);
+        EXPECT_FALSE(users->Execute(QStringLiteral("IsEnabled"), p).toBool());
+    }
+    EXPECT_NO_THROW(connect(db, QStringLiteral("Olev"), QStringLiteral("right")));
+    struct Case {
+        const char* user;
+        const char* password;
+    };
+    const Case refused[] = {{"Olev", "wrong"}, {"Olev", "RIGHT"}, {"Olev", ""}, {"Nobody", "right"},
+                            {"Gone", "right"}, {"", "right"}};
+    QString firstDescription;
+    for (const Case& c : refused) {
+        try {
+            connect(db, QLatin1String(c.user), QLatin1String(c.password));
+            ADD_FAILURE() << c.user << "/" << c.password << " got in";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), dserr::BadDatabaseUserOrPassword) << c.user;
+            if (firstDescription.isEmpty())
+                firstDescription = e.description();
+            EXPECT_EQ(e.description(), firstDescription) << "the answer tells " << c.user << " apart";
+        }
+    }
+}
+
+TEST_F(DsLogon, MissingFilesAndForeignFiles)
+{
+    const QString missing = path(QStringLiteral("missing.qeldb"));
+    EXPECT_EQ(errorOf([&] { connect(missing, QStringLiteral("a"), QStringLiteral("b")); }), dserr::OpenFailed);
+    EXPECT_FALSE(QFile::exists(missing));   // nothing made without the create flag
+
+    const QString text = path(QStringLiteral("notes.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("This is not a database, just some text that is long enough to be read as a header.\n");
+    }
+    EXPECT_EQ(errorOf([&] { connect(text, QStringLiteral("a"), QStringLiteral("b")); }),
+              dserr::BadDatabaseUserOrPassword);
+
+    const QString foreign = path(QStringLiteral("foreign.db"));
+    rawExec(foreign, QStringLiteral("CREATE TABLE Things (ID INTEGER PRIMARY KEY, Name TEXT)"));
+    EXPECT_EQ(errorOf([&] { connect(foreign, QStringLiteral("a"), QStringLiteral("b")); }),
+              dserr::BadDatabaseUserOrPassword);
+    // The create flag does not turn someone else's database into ours.
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(foreign, QStringLiteral("a"), QStringLiteral("b"), true, 1); }),
+              dserr::BadDatabaseUserOrPassword);
+    EXPECT_EQ(rawValue(foreign, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt(), 1);
+}
+
+TEST_F(DsLogon, CreateProceduresNeedTheCreateFlagOrAnAdministrator)
+{
+    const QString db = createDatabase();
+    auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    admin->Disconnect();
+    auto clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
+        EXPECT_EQ(errorOf([&] { clerk->RunProcedure(QLatin1String(proc), clerk->NewParams()); }),
+                  dserr::PermissionDenied)
+            << proc;
+    // Without a connection there is nothing to create.
+    auto none = QELServ::create();
+    EXPECT_EQ(errorOf([&] { none->RunProcedure(QStringLiteral("CreateQELDatabase"), none->NewParams()); }),
+              dserr::NotConnected);
+    EXPECT_EQ(errorOf([&] { none->RunProcedure(QStringLiteral("NoSuchThing"), none->NewParams()); }),
+              dserr::UnknownOperation);
+}
+
+TEST_F(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
+{
+    const QString db = createDatabase();
+    // An older database: version 0 and a column that a later version added.
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '0' WHERE Name = 'StructureVersion'"));
+    rawExec(db, QStringLiteral("ALTER TABLE QELForms DROP COLUMN Name_FIN"));
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1); }),
+              dserr::StructureOutOfDate);
+    ASSERT_TRUE(server->Connection());   // logged on with an old structure
+    EXPECT_NE(server->Connection()->UserID(), 0);
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(),
+              QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(),
+              QStringLiteral("OK"));
+    server->Disconnect();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('QELForms') WHERE name='Name_FIN'"))
+                  .toInt(),
+              1);
+    // Still one administrator: the upgrade made no second one.
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
+    EXPECT_NO_THROW(connect(db, QStringLiteral("Admin"), QStringLiteral("secret")));
+}
+
+TEST_F(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
+{
+    const QString db = createDatabase();
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '999' WHERE Name = 'StructureVersion'"));
+    EXPECT_EQ(errorOf([&] { connect(db, QStringLiteral("Admin"), QStringLiteral("secret")); }), dserr::ClientOutOfDate);
+}
+
+TEST_F(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
+{
+    const QString db = createDatabase();
+    {
+        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+        auto p = admin->NewParams();
+        p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("Database")));
+        p->setItem(QStringLiteral("ID"), Variant(QStringLiteral("1")));
+        EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Lock"), p).toBool());
+        EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("LockInfo"), p).toBool());
+    }
+    auto clerk = QELServ::create();
+    EXPECT_EQ(errorOf([&] { clerk->Connect(db, QStringLiteral("clerk"), QStringLiteral("pw"), false, 1); }),
+              dserr::DatabaseLocked);
+    EXPECT_FALSE(clerk->Connection());
+
+    auto admin = QELServ::create();
+    EXPECT_EQ(errorOf([&] { admin->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1); }),
+              dserr::DatabaseLocked);
+    ASSERT_TRUE(admin->Connection());   // an administrator is logged on all the same
+    auto p = admin->NewParams();
+    p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("Database")));
+    EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Unlock"), p).toBool());
+    EXPECT_NO_THROW(connect(db, QStringLiteral("clerk"), QStringLiteral("pw")));
+}
+
+TEST_F(DsLogon, SessionMarkWhileConnected)
+{
+    const QString db = createDatabase();
+    auto server = QELServ::create();
+    server->SetProp(-10, Variant(QStringLiteral("DESK-7")));
+    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).toString().startsWith(QLatin1String("DESK-7")));
+    server->Disconnect();
+    EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).isNull());
+    // A disconnected server answers nothing about a database.
+    EXPECT_FALSE(server->Connection());
+}
+
+TEST_F(DsLogon, LateBoundAsTheClientCallsIt)
+{
+    const QString db = createDatabase();
+    ObjectPtr server = createObject(QStringLiteral("QELServer.QELServ"));
+    server->call(QStringLiteral("SetProp"), {Variant(-1479), Variant(true)});
+    server->call(QStringLiteral("SetProp"), {Variant(5), Variant(3)});
+    Args connectArgs{Variant(db), Variant(QStringLiteral("Admin")), Variant(QStringLiteral("secret")), Variant(0),
+                     Variant(1), Variant(false)};
+    server->call(QStringLiteral("Connect"), connectArgs);
+    EXPECT_TRUE(connectArgs[5].toBool());   // the status argument
+    ObjectPtr conn = server->get(QStringLiteral("Connection")).toObject();
+    ASSERT_TRUE(conn);
+    EXPECT_NE(conn->get(QStringLiteral("UserID")).toLong(), 0);
+    ObjectPtr functions = conn->get(QStringLiteral("Functions")).toObject();
+    EXPECT_EQ(functions->defaultValue().toText(), QStringLiteral("Admin"));   // the first member: the user's name
+    Args bad{Variant(db), Variant(QStringLiteral("Admin")), Variant(QStringLiteral("nope")), Variant(0), Variant(1),
+             Variant(false)};
+    EXPECT_EQ(errorOf([&] { server->call(QStringLiteral("Connect"), bad); }), dserr::BadDatabaseUserOrPassword);
+    EXPECT_FALSE(bad[5].toBool());
+}
+
+TEST_F(DsLogon, CreateDatabaseMakesAClosedDatabaseWithItsAdministrator)
+{
+    auto server = QELServ::create();
+    auto p = server->NewParams();
+    p->setItem(QStringLiteral("DataPath"), Variant(m_dir.path()));
+    p->setItem(QStringLiteral("DataName"), Variant(QStringLiteral("firm.qeldb")));
+    p->setItem(QStringLiteral("DataType"), Variant(1));
+    p->setItem(QStringLiteral("User"), Variant(QStringLiteral("Owner")));
+    p->setItem(QStringLiteral("UserInfo"), Variant(QStringLiteral("pass")));
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateDatabase"), p).toText(), QStringLiteral("OK"));
+    EXPECT_FALSE(server->isConnected());
+    EXPECT_NO_THROW(connect(path(QStringLiteral("firm.qeldb")), QStringLiteral("Owner"), QStringLiteral("pass")));
+    // An existing database is never overwritten.
+    EXPECT_EQ(errorOf([&] { server->RunProcedure(QStringLiteral("CreateDatabase"), p); }), dserr::BadArgument);
+}
+
+// A database another program holds: a clear error, nothing left half done,
+// and the same write goes through once the lock is gone.
+TEST_F(DsLogon, DatabaseLockedByAnotherProgramRefusesWritesCleanly)
+{
+    const QString db = createDatabase();
+    const int before = busyTimeout();
+    setBusyTimeout(200);
+    auto server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    auto c = server->Connection();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(db);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }),
+                  dserr::CannotWrite);
+        EXPECT_EQ(c->transactionDepth(), 0);   // no level left open by the failed write
+        q.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    setBusyTimeout(before);
+    EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }), 0);
+}
+
+// A file that cannot be written: reading works, writing fails clearly.
+TEST_F(DsLogon, ReadOnlyFileIsReadButNotWritten)
+{
+    const QString db = createDatabase();
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile probe(db);
+    if (probe.open(QIODevice::ReadWrite)) {
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        GTEST_SKIP() << "this account writes read-only files (root)";
+    }
+    auto ro = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_EQ(ro->Connection()->ReadOption(0, QStringLiteral("Database"), QStringLiteral("LastStrucChange"), Variant())
+                  .toLong() > 0,
+              true);
+    EXPECT_EQ(errorOf([&] { ro->Connection()->WriteOption(0, QStringLiteral("General"), QStringLiteral("Y"), Variant(1)); }),
+              dserr::CannotWrite);
+    ro->Disconnect();
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Text compared without regard to case also beyond ASCII: user names,
+// option names and LIKE.
+TEST_F(DsLogon, CaseInsensitiveBeyondAscii)
+{
+    const QString db = createDatabase(QStringLiteral("u.qeldb"), QStringLiteral("Õun"), QStringLiteral("pw"));
+    auto server = connect(db, QStringLiteral("õUN"), QStringLiteral("pw"));
+    auto c = server->Connection();
+    c->WriteOption(0, QStringLiteral("Müük"), QStringLiteral("Äri"), Variant(QStringLiteral("v")));
+    EXPECT_EQ(c->ReadOption(0, QStringLiteral("MÜÜK"), QStringLiteral("äri"), Variant()).toText(), QStringLiteral("v"));
+    RowSet rows = c->readSql(QStringLiteral("SELECT Name FROM QELUser WHERE Name LIKE 'õ*'"));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0].toText(), QStringLiteral("Õun"));
+    EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("NoSuchType"), {}, {}, {}, -1}); }), dserr::UnknownObjectType);
+}

@@ -1,0 +1,75 @@
+// Options: the database-wide value of user 0 standing in for users without
+// their own, own-only reads, names without regard to case, and who may write
+// whose options.
+#include "ds_fixture.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+
+class DsOptions : public dstest::DataServerTest {
+protected:
+    void SetUp() override
+    {
+        DataServerTest::SetUp();
+        db = createDatabase();
+        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    }
+    QString db;
+    ServerPtr admin;
+    ServerPtr clerk;
+    int32_t clerkId = 0;
+};
+
+TEST_F(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)
+{
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    const QString cat = QStringLiteral("General");
+    const QString name = QStringLiteral("NoAutoEdit");
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("False"))).toText(), QStringLiteral("False"));
+    a->WriteOption(0, cat, name, Variant(QStringLiteral("True")));
+    // The global value for the user without one, but not when own-only is asked.
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("False"))).toText(), QStringLiteral("True"));
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("none")), true).toText(), QStringLiteral("none"));
+    // The user's own value wins over the global one.
+    c->WriteOption(clerkId, cat, name, Variant(QStringLiteral("False")));
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant()).toText(), QStringLiteral("False"));
+    EXPECT_EQ(c->ReadOption(0, cat, name, Variant()).toText(), QStringLiteral("True"));
+    // Category and name without regard to case; a second write replaces the row.
+    c->WriteOption(clerkId, QStringLiteral("GENERAL"), QStringLiteral("noautoedit"), Variant(QStringLiteral("x")));
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant()).toText(), QStringLiteral("x"));
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUserOption")).toInt(), 1);
+}
+
+TEST_F(DsOptions, SystemOptionsAndLateBoundReads)
+{
+    auto a = admin->Connection();
+    a->WriteSystemOption(0, QStringLiteral("DateFixed"), QStringLiteral("Booking"), Variant(40000));
+    Args args{Variant(0), Variant(QStringLiteral("datefixed")), Variant(QStringLiteral("BOOKING")), Variant(0)};
+    EXPECT_EQ(a->call(QStringLiteral("ReadOption"), args).toText(), QStringLiteral("40000"));
+    Args sys{Variant(QStringLiteral("DateFixed")), Variant(QStringLiteral("Booking")), Variant(QString())};
+    EXPECT_EQ(a->call(QStringLiteral("ReadSystemOption"), sys).toText(), QStringLiteral("40000"));
+    // The structure date a new database gets.
+    EXPECT_GT(a->ReadOption(0, QStringLiteral("Database"), QStringLiteral("LastStrucChange"), Variant(0)).toLong(),
+              40000);
+}
+
+TEST_F(DsOptions, OnlyAdministratorsOrTheOptionsPrivilegeWriteForOthers)
+{
+    auto c = clerk->Connection();
+    EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->WriteOption(1, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->ReadOption(1, QStringLiteral("General"), QStringLiteral("X"), Variant()); }),
+              dserr::PermissionDenied);
+    // With the privilege "Change options" (bit 4) the global options are open.
+    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 4 WHERE Name = 'clerk'"));
+    c->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }), 0);
+    EXPECT_EQ(admin->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant()).toText(),
+              QStringLiteral("1"));
+}

@@ -1,0 +1,77 @@
+// The registry of numbered properties and named operations against the
+// dispatch tables, and the error table.
+#include "components/dataserver/connection.h"
+#include "components/dataserver/dserrors.h"
+#include "components/dataserver/registry.h"
+#include "components/dataserver/server.h"
+
+#include <gtest/gtest.h>
+
+namespace dserr = qel::ds::err;
+
+#include <QtCore/QSet>
+
+using namespace qel::ds;
+
+namespace {
+QStringList builtNames(Target target)
+{
+    QStringList out;
+    for (const OperationInfo& o : operationRegistry())
+        if (o.target == target && o.status != Status::Later)
+            out << QString::fromLatin1(o.name).toLower();
+    out.sort();
+    return out;
+}
+
+QStringList lowerSorted(QStringList l)
+{
+    for (QString& s : l)
+        s = s.toLower();
+    l.sort();
+    return l;
+}
+}  // namespace
+
+// Every name a dispatch table answers is in the registry, and every name the
+// registry says is answered has a handler.
+TEST(DsRegistry, DispatchTablesMatchTheRegistry)
+{
+    EXPECT_EQ(lowerSorted(QELServ::procedureNames()), builtNames(Target::Server));
+    EXPECT_EQ(lowerSorted(QELConnect::functionNames()), builtNames(Target::Connection));
+    EXPECT_EQ(lowerSorted(QELUserAdmin::operationNames()), builtNames(Target::UserObject));
+}
+
+TEST(DsRegistry, EntriesAreUnique)
+{
+    QSet<QString> seen;
+    for (const PropertyInfo& p : propertyRegistry()) {
+        const QString key = QStringLiteral("%1/%2").arg(int(p.target)).arg(p.number);
+        EXPECT_FALSE(seen.contains(key)) << key.toStdString();
+        seen.insert(key);
+        EXPECT_TRUE(p.meaning && *p.meaning);
+    }
+    seen.clear();
+    for (const OperationInfo& o : operationRegistry()) {
+        const QString key = QStringLiteral("%1/%2").arg(int(o.target)).arg(QString::fromLatin1(o.name).toLower());
+        EXPECT_FALSE(seen.contains(key)) << key.toStdString();
+        seen.insert(key);
+    }
+    QSet<int32_t> numbers;
+    for (const ErrorInfo& e : errorTable()) {
+        EXPECT_FALSE(numbers.contains(e.number)) << std::hex << e.number;
+        numbers.insert(e.number);
+    }
+}
+
+TEST(DsRegistry, ErrorsCarryTheirMeaningAndDetail)
+{
+    try {
+        fail(dserr::StructureOutOfDate, QStringLiteral("version 0"));
+        FAIL();
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), int32_t(0x8004026B));
+        EXPECT_EQ(e.source(), QStringLiteral("QELServer"));
+        EXPECT_EQ(e.description(), QStringLiteral("Database structure is out of date: version 0"));
+    }
+}

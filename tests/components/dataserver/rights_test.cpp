@@ -1,0 +1,228 @@
+// Rights in force from user rows, all-users rows, Granted and Denied; the
+// server refusing reads and writes the rights do not allow; auditing and
+// privileges in force; row filters; a failure to read the rights denies.
+#include "ds_fixture.h"
+
+#include "components/dataserver/sqlgate.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+
+namespace {
+constexpr int32_t kRead = 2, kChange = 4, kAdd = 8, kDelete = 16;
+}
+
+class DsRights : public dstest::DataServerTest {
+protected:
+    void SetUp() override
+    {
+        DataServerTest::SetUp();
+        db = createDatabase();
+        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    }
+    // A row of QELUrights written as the administration page writes it.
+    void rightsRow(int32_t user, const QString& category, const QString& object, int32_t granted, int32_t denied = 0,
+                   int32_t auditing = 0)
+    {
+        QStringList fields{QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("Granted"),
+                           QStringLiteral("Denied"), QStringLiteral("Auditing")};
+        std::vector<Variant> values{Variant(category), Variant(object), Variant(granted), Variant(denied),
+                                    Variant(auditing)};
+        if (user != 0) {
+            fields << QStringLiteral("IDQELUser");
+            values.push_back(Variant(user));
+        }
+        admin->Connection()->insertRow(QStringLiteral("QELUrights"), fields, values);
+        resetAll();
+    }
+    void resetAll()
+    {
+        admin->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    }
+    int32_t inForce(const QString& object = QStringLiteral("SDInvoice"), int32_t mask = 30)
+    {
+        return clerk->Connection()->ObjectRights(clerkId, QStringLiteral("DOCUMENT"), object, 0, mask);
+    }
+
+    QString db;
+    ServerPtr admin;
+    ServerPtr clerk;
+    int32_t clerkId = 0;
+};
+
+TEST_F(DsRights, RightsInForceFromTheMostSpecificRow)
+{
+    EXPECT_EQ(inForce(), 0);   // nothing granted: nothing allowed
+    EXPECT_EQ(admin->Connection()->ObjectRights(1, QStringLiteral("DOCUMENT"), QStringLiteral("SDInvoice"), 0, 30), 30);
+
+    struct Step {
+        int32_t user;   // 0: all users
+        const char* object;
+        int32_t granted;
+        int32_t denied;
+        int32_t expect;   // clerk's rights on SDInvoice afterwards
+    };
+    const Step steps[] = {
+        {0, "", kRead, 0, kRead},                       // all users, the whole category
+        {0, "SDInvoice", kChange, 0, kRead | kChange},  // all users, this object
+        {-1, "SDInvoice", 0, kRead, kChange},           // the clerk: read denied on the object
+        {-1, "", kAdd, 0, kChange | kAdd},              // the clerk's category row adds
+        {-1, "SDOrder", kDelete, 0, kChange | kAdd},    // another object changes nothing here
+    };
+    for (const Step& st : steps) {
+        rightsRow(st.user < 0 ? clerkId : 0, QStringLiteral("DOCUMENT"), QLatin1String(st.object), st.granted,
+                  st.denied);
+        EXPECT_EQ(inForce(), st.expect) << "after the row for " << st.object;
+    }
+    // Late bound with the same arguments, and a mask that limits the answer.
+    EXPECT_EQ(clerk->Connection()
+                  ->call(QStringLiteral("ObjectRights"),
+                         {Variant(clerkId), Variant(QStringLiteral("document")), Variant(QStringLiteral("sdinvoice")),
+                          Variant(0), Variant(kAdd)})
+                  .toLong(),
+              kAdd);
+    EXPECT_EQ(inForce(QStringLiteral("SDOrder")), kRead | kAdd | kDelete);
+}
+
+TEST_F(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
+{
+    auto c = clerk->Connection();
+    const QString type = QStringLiteral("GRCurrency");
+    const QStringList fields{QStringLiteral("Code"), QStringLiteral("Name")};
+    const std::vector<Variant> values{Variant(QStringLiteral("EUR")), Variant(QStringLiteral("Euro"))};
+    EXPECT_EQ(errorOf([&] { c->readRows({type, {}, {}, {}, -1}); }), dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->insertRow(type, fields, values); }), dserr::PermissionDenied);
+
+    rightsRow(clerkId, QStringLiteral("REGISTER"), type, kRead | kAdd);
+    int32_t id = 0;
+    EXPECT_EQ(errorOf([&] { id = c->insertRow(type, fields, values); }), 0);
+    RowSet rows = c->readRows({type, {QStringLiteral("Code")}, {}, {}, -1});
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0].toText(), QStringLiteral("EUR"));
+    EXPECT_EQ(errorOf([&] { c->updateRow(type, id, {QStringLiteral("Name")}, {Variant(QStringLiteral("x"))}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), dserr::PermissionDenied);
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kChange | kDelete);
+    EXPECT_EQ(errorOf([&] { c->updateRow(type, id, {QStringLiteral("Name")}, {Variant(QStringLiteral("x"))}); }), 0);
+    EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), 0);
+    // The row is gone: a second delete finds nothing.
+    EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), dserr::RecordDeleted);
+}
+
+TEST_F(DsRights, SystemTablesAndSecretColumns)
+{
+    auto c = clerk->Connection();
+    // Everyone reads the users, nobody reads their passwords.
+    RowSet users = c->readRows({QStringLiteral("QELUser"), {}, {}, {}, -1});
+    EXPECT_FALSE(users.fields.contains(QStringLiteral("PasswordHash"), Qt::CaseInsensitive));
+    EXPECT_EQ(users.rows.size(), 2u);
+    EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("QELUser"), {QStringLiteral("PasswordHash")}, {}, {}, -1}); }),
+              dserr::NoSuchColumn);
+    // Only administrators write users and rights.
+    EXPECT_EQ(errorOf([&] {
+                  c->updateRow(QStringLiteral("QELUser"), clerkId, {QStringLiteral("IsAdmin")}, {Variant(true)});
+              }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] {
+                  c->insertRow(QStringLiteral("QELUrights"), {QStringLiteral("Category")},
+                               {Variant(QStringLiteral("DOCUMENT"))});
+              }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] {
+                  admin->Connection()->updateRow(QStringLiteral("QELUser"), clerkId, {QStringLiteral("PasswordHash")},
+                                                 {Variant(QStringLiteral("x"))});
+              }),
+              dserr::NoSuchColumn);
+    // A user sees his own rights rows and those of all users, not another's.
+    const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+    rightsRow(otherId, QStringLiteral("DOCUMENT"), QString(), kRead);
+    rightsRow(clerkId, QStringLiteral("DOCUMENT"), QString(), kRead);
+    rightsRow(0, QStringLiteral("REPORT"), QString(), kRead);
+    EXPECT_EQ(c->readRows({QStringLiteral("QELUrights"), {}, {}, {}, -1}).rows.size(), 2u);
+    EXPECT_EQ(admin->Connection()->readRows({QStringLiteral("QELUrights"), {}, {}, {}, -1}).rows.size(), 3u);
+}
+
+TEST_F(DsRights, AuditingAndPrivilegesInForce)
+{
+    rightsRow(0, QStringLiteral("REGISTER"), QString(), 0, 0, 16);
+    rightsRow(0, QStringLiteral("REGISTER"), QStringLiteral("GRArticle"), 0, 0, 4 | 8);
+    auto c = clerk->Connection();
+    EXPECT_EQ(c->CategoryRights(0, QStringLiteral("REGISTER"), QStringLiteral("GRArticle"), 0, 156), 4 | 8 | 16);
+    EXPECT_EQ(c->CategoryRights(0, QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), 0, 156), 16);
+    EXPECT_EQ(c->CategoryRights(0, QStringLiteral("REGISTER"), QStringLiteral("GRArticle"), 0, 8), 8);
+
+    EXPECT_EQ(c->ToolRights(clerkId, -1), 0);
+    rightsRow(0, QStringLiteral("Privileges"), QString(), 2);
+    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 1 WHERE Name = 'clerk'"));
+    resetAll();
+    EXPECT_EQ(c->ToolRights(clerkId, -1), 1 | 2);
+    EXPECT_EQ(c->ToolRights(clerkId, 2), 2);
+    EXPECT_EQ(admin->Connection()->ToolRights(1, 7), 7);
+    // The design privilege shows in the server's property 20.
+    EXPECT_TRUE(clerk->GetProp(20).toBool());
+}
+
+TEST_F(DsRights, FailureToReadTheRightsDenies)
+{
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kRead);
+    auto c = clerk->Connection();
+    EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("GRCurrency"), {}, {}, {}, -1}); }), 0);
+    dstest::rawExec(db, QStringLiteral("DROP TABLE QELUrights"));
+    resetAll();
+    EXPECT_EQ(inForce(QStringLiteral("SDInvoice"), -1), 0);
+    EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("GRCurrency"), {}, {}, {}, -1}); }), dserr::PermissionDenied);
+    EXPECT_EQ(c->ToolRights(clerkId, -1), 0);
+}
+
+TEST_F(DsRights, RowFilterLimitsReadsAndWrites)
+{
+    if (!gate::available())
+        GTEST_SKIP() << "the SQL translator is not in the build yet";
+    auto a = admin->Connection();
+    const QString type = QStringLiteral("GRCompany");
+    const int32_t mine = a->insertRow(type, {QStringLiteral("Code"), QStringLiteral("CreditLimit")},
+                                      {Variant(QStringLiteral("A")), Variant(100)});
+    a->insertRow(type, {QStringLiteral("Code"), QStringLiteral("CreditLimit")},
+                 {Variant(QStringLiteral("B")), Variant(5000)});
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kRead | kChange | kAdd | kDelete);
+    // The clerk's filter on companies, written as the rights page writes it.
+    const int32_t rowId = a->insertRow(QStringLiteral("QELUrights"),
+                                       {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                        QStringLiteral("ObjectName"), QStringLiteral("FCondition"),
+                                        QStringLiteral("FActive")},
+                                       {Variant(clerkId), Variant(QStringLiteral("REGISTER")), Variant(type),
+                                        Variant(QStringLiteral("CreditLimit < 1000")), Variant(true)});
+    ASSERT_NE(rowId, 0);
+    resetAll();
+    auto c = clerk->Connection();
+    RowSet seen = c->readRows({type, {QStringLiteral("Code")}, {}, {}, -1});
+    ASSERT_EQ(seen.rows.size(), 1u);
+    EXPECT_EQ(seen.rows[0][0].toText(), QStringLiteral("A"));
+    // The caller's own condition is ANDed to the filter, never ORed.
+    EXPECT_EQ(c->readRows({type, {}, QStringLiteral("Code = 'B' OR 1 = 1"), {}, -1}).rows.size(), 1u);
+    // Writes stay inside the filter and rows outside it are not there.
+    EXPECT_EQ(errorOf([&] { c->insertRow(type, {QStringLiteral("Code"), QStringLiteral("CreditLimit")},
+                                         {Variant(QStringLiteral("C")), Variant(9000)}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->updateRow(type, mine, {QStringLiteral("CreditLimit")}, {Variant(2000)}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(a->readRows({type, {}, {}, {}, -1}).rows.size(), 2u);   // nothing was left behind
+    const int32_t other = int32_t(mine + 1);
+    EXPECT_EQ(errorOf([&] { c->deleteRow(type, other); }), dserr::RecordDeleted);
+    // An all-users filter applies to users without their own.
+    const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+    rightsRow(otherId, QStringLiteral("REGISTER"), QString(), kRead);
+    a->insertRow(QStringLiteral("QELUrights"),
+                 {QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("FCondition"),
+                  QStringLiteral("FActive")},
+                 {Variant(QStringLiteral("REGISTER")), Variant(type), Variant(QStringLiteral("Code = 'B'")),
+                  Variant(true)});
+    auto o = connect(db, QStringLiteral("other"), QStringLiteral("pw"));
+    RowSet forOther = o->Connection()->readRows({type, {QStringLiteral("Code")}, {}, {}, -1});
+    ASSERT_EQ(forOther.rows.size(), 1u);
+    EXPECT_EQ(forOther.rows[0][0].toText(), QStringLiteral("B"));
+}

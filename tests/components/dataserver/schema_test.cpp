@@ -1,0 +1,112 @@
+// The schema definition: the built-in file, the parser's refusals, and the
+// DDL the SQLite dialect makes from it.
+#include "ds_fixture.h"
+
+#include "components/dataserver/schema.h"
+
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+
+using namespace qel::ds;
+using dstest::errorOf;
+
+TEST(DsSchema, BuiltInDefinitionHasTheTablesCallersName)
+{
+    SchemaPtr s = Schema::builtIn();
+    ASSERT_TRUE(s);
+    EXPECT_GE(s->version(), 1);
+    const char* named[] = {"QELForms", "QELShortcut", "QELUDefault", "QELTree", "QELUTrees", "QELUser",
+                           "QELUrights", "QELOption", "QELUserOption", "QELMOption", "QELOptionList", "QELScript",
+                           "QELMacro", "QELMacroRow", "QELLog", "QELLanguage", "GRFilter", "GRReport", "GDocument",
+                           "GDocRel", "SDOrder", "SDInvoice", "SDConsignmD", "PDOrder", "PDInvoice", "PDReceiptD",
+                           "DDStoreDRow", "VDVoucher", "VDVoucherRow", "EREmployee", "GRCompany", "GRArticle",
+                           "GRCurrency", "GRCurValue", "BRAccountingYear", "DCurBalanceStore"};
+    for (const char* name : named)
+        EXPECT_TRUE(s->table(QLatin1String(name)) || s->type(QLatin1String(name))) << name;
+    // Names are found without regard to case.
+    EXPECT_TRUE(s->table(QStringLiteral("qelurights")));
+    // The parts of a table are types of their own over it.
+    const ObjectType* bank = s->type(QStringLiteral("VDBank"));
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->table, QStringLiteral("VDVoucher"));
+    EXPECT_FALSE(bank->where.isEmpty());
+    EXPECT_TRUE(bank->has(tableflag::Document));
+    // Documents share the ID space of GDocument.
+    EXPECT_EQ(s->table(QStringLiteral("SDInvoice"))->idFrom, QStringLiteral("GDocument"));
+}
+
+TEST(DsSchema, SecretAndKeyColumns)
+{
+    SchemaPtr s = Schema::builtIn();
+    const Table* user = s->table(QStringLiteral("QELUser"));
+    ASSERT_TRUE(user);
+    EXPECT_TRUE(user->column(QStringLiteral("PasswordHash"))->has(colflag::Secret));
+    EXPECT_EQ(user->key, QStringLiteral("ID"));
+    EXPECT_EQ(s->table(QStringLiteral("VBalanceBank"))->key, QStringLiteral("RowID"));
+}
+
+TEST(DsSchema, ParserRefusesFaultyDefinitionsWithTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* expect;   // part of the description
+    };
+    const Case cases[] = {
+        {"table A\n  ID id\nend\n", "missing version"},
+        {"version 1\ntable A\n  Name text 10\nend\n", "without a key"},
+        {"version 1\ntable A\n  ID id\n  N text\nend\n", "line 4"},
+        {"version 1\ntable A\n  ID id\n  N sometype\nend\n", "unknown column type"},
+        {"version 1\ntable A\n  ID id\n  N long ref Missing\nend\n", "unknown table Missing"},
+        {"version 1\ntable A\n  ID id\n  index Nope\nend\n", "unknown column Nope"},
+        {"version 1\ntable A\n  ID id\n  ID long\nend\n", "defined twice"},
+        {"version 1\ntable A\n  ID id\n", "missing end"},
+        {"version 1\ntype T table Missing\nend\n", "unknown table Missing"},
+        {"version 1\ntable A\n  ID id\n  rows R B.C\nend\n", "leads to no column"},
+        {"version 1\ntable A frobnicate\n  ID id\nend\n", "unknown word"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Schema::parse(QString::fromUtf8(c.text));
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const qel::Error& e) {
+            EXPECT_EQ(e.number(), dserr::SchemaDefinition) << c.text;
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.expect))) << e.description().toStdString();
+        }
+    }
+}
+
+TEST(DsSchema, DaoTypeCodesRoundTrip)
+{
+    const ColumnType types[] = {ColumnType::Boolean, ColumnType::Byte,     ColumnType::Integer, ColumnType::Long,
+                                ColumnType::BigInt,  ColumnType::Single,   ColumnType::Double,  ColumnType::Currency,
+                                ColumnType::Date,    ColumnType::Text,     ColumnType::Memo,    ColumnType::Binary};
+    for (ColumnType t : types)
+        EXPECT_EQ(columnTypeFromDao(daoTypeCode(t)), t) << columnTypeName(t).toStdString();
+    EXPECT_EQ(errorOf([] { columnTypeFromDao(99); }), dserr::BadArgument);
+}
+
+class DsSchemaDdl : public dstest::DataServerTest {};
+
+// Every table of the schema exists with every column after the structure is
+// made, and the declared types bring back the logical types.
+TEST_F(DsSchemaDdl, NewDatabaseHasEveryTableAndColumn)
+{
+    const QString db = createDatabase();
+    SchemaPtr s = Schema::builtIn();
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ddlcheck"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        for (const Table& t : s->tables()) {
+            QSqlQuery q(c);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.name)));
+            QStringList have;
+            while (q.next())
+                have << q.value(1).toString();
+            for (const Column& col : t.columns)
+                EXPECT_TRUE(have.contains(col.name)) << t.name.toStdString() << "." << col.name.toStdString();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ddlcheck"));
+}

@@ -1,0 +1,168 @@
+// Caller SQL through the translator: statements in the Jet dialect as the
+// administration pages send them, the user's rights on every table a
+// statement names, row filters on statements, and text that tries to do more
+// than one statement.
+#include "ds_fixture.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+using dstest::rawValue;
+
+class DsSqlGate : public dstest::DataServerTest {
+protected:
+    void SetUp() override
+    {
+        DataServerTest::SetUp();
+        db = createDatabase();
+        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    }
+    void grant(const QString& category, const QString& object, int32_t bits, const QString& filter = QString())
+    {
+        QStringList f{QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                      QStringLiteral("Granted")};
+        std::vector<Variant> v{Variant(clerkId), Variant(category), Variant(object), Variant(bits)};
+        if (!filter.isEmpty()) {
+            f << QStringLiteral("FCondition") << QStringLiteral("FActive");
+            v.push_back(Variant(filter));
+            v.push_back(Variant(true));
+        }
+        admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
+        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    }
+    QString db;
+    ServerPtr admin, clerk;
+    int32_t clerkId = 0;
+};
+
+TEST_F(DsSqlGate, JetStatementsOfTheAdministrationPages)
+{
+    auto a = admin->Connection();
+    // As the users page copies and removes per-user rows.
+    a->Execute(QStringLiteral("INSERT INTO QELUTrees (MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty, "
+                              "IDQELUser) VALUES (True, True, True, True, True, %1)")
+                   .arg(clerkId),
+               0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT MakeFolder FROM QELUTrees WHERE IDQELUser = %1").arg(clerkId)).toInt(), 1);
+    a->Execute(QStringLiteral("INSERT INTO QELOption (Category, Name, OptValue, IDQELUser) SELECT Category, Name, "
+                              "OptValue, %1 FROM QELOption WHERE IDQELUser = 0")
+                   .arg(clerkId),
+               0);
+    EXPECT_GT(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELOption WHERE IDQELUser = %1").arg(clerkId)).toInt(), 0);
+    EXPECT_EQ(a->Execute(QStringLiteral("DELETE * FROM QELUTrees WHERE IDQELUser = %1").arg(clerkId), 0), 1);
+
+    RowSet rows = a->readSql(QStringLiteral("SELECT ID, Name FROM QELUser WHERE Name LIKE 'cl*' ORDER BY Name"));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][1].toText(), QStringLiteral("clerk"));
+}
+
+TEST_F(DsSqlGate, PasswordHashesAreNoColumnToAnyone)
+{
+    auto a = admin->Connection();
+    // A star over a table with secret columns either leaves them out or is refused.
+    for (const char* sql : {"SELECT * FROM QELUser", "SELECT U.* FROM QELUser U",
+                            "INSERT INTO QELMOption SELECT * FROM QELUser"}) {
+        RowSet rows;
+        const int32_t e = errorOf([&] {
+            if (QByteArray(sql).startsWith("SELECT"))
+                rows = a->readSql(QLatin1String(sql));
+            else
+                a->Execute(QLatin1String(sql), 0);
+        });
+        EXPECT_TRUE(e != 0 || !rows.fields.contains(QStringLiteral("PasswordHash"), Qt::CaseInsensitive)) << sql;
+    }
+    EXPECT_EQ(a->readSql(QStringLiteral("SELECT COUNT(*) FROM QELUser")).rows[0][0].toLong(), 2);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELMOption")).toInt(), 0);
+    for (const char* sql : {"SELECT PasswordHash FROM QELUser", "SELECT ID FROM QELUser WHERE PasswordHash LIKE 'p*'",
+                            "UPDATE QELUser SET PasswordHash = 'x'"})
+        EXPECT_EQ(errorOf([&] { a->Execute(QLatin1String(sql), 0); }), dserr::NoSuchColumn) << sql;
+}
+
+TEST_F(DsSqlGate, RightsOfEveryTableTheStatementNames)
+{
+    auto c = clerk->Connection();
+    EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT Code FROM GRCurrency")); }), dserr::PermissionDenied);
+    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
+    EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT Code FROM GRCurrency")); }), 0);
+    // A table read inside a statement counts as well.
+    EXPECT_EQ(errorOf([&] {
+                  c->readSql(QStringLiteral("SELECT Code FROM GRCurrency WHERE ID IN (SELECT IDGRCurrency FROM GDocument)"));
+              }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("UPDATE GRCurrency SET Name = 'x'"), 0); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("CREATE TABLE Mine (ID COUNTER, N TEXT(10))"), 0); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("DELETE FROM QELUser"), 0); }), dserr::PermissionDenied);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 2);
+}
+
+TEST_F(DsSqlGate, RowFilterOnStatements)
+{
+    auto a = admin->Connection();
+    for (const char* code : {"AA", "BB"})
+        a->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QLatin1String(code))});
+    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), 2 | 4 | 8 | 16, QStringLiteral("#.Code = 'AA'"));
+    auto c = clerk->Connection();
+    RowSet rows = c->readSql(QStringLiteral("SELECT Code FROM GRCompany"));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0].toText(), QStringLiteral("AA"));
+    // The filter applies to changes as well: BB stays as it was.
+    EXPECT_EQ(c->Execute(QStringLiteral("UPDATE GRCompany SET Name = 'changed'"), 0), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name = 'changed'")).toInt(), 1);
+    // A join with a filtered table cannot tell which rows the filter is for.
+    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
+    EXPECT_EQ(errorOf([&] {
+                  c->readSql(QStringLiteral("SELECT C.Code FROM GRCompany C INNER JOIN GRCurrency R ON C.IDGRCurrency = R.ID"));
+              }),
+              dserr::PermissionDenied);
+}
+
+TEST_F(DsSqlGate, TextThatWouldDoMoreIsRefusedAndChangesNothing)
+{
+    auto a = admin->Connection();
+    a->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("AA"))});
+    const char* attempts[] = {
+        "Code = 'AA'; DROP TABLE GRCompany",
+        "Code = 'AA') OR (1 = 1",
+        "Code = 'AA' --",
+        "NoSuchColumn = 1",
+    };
+    for (const char* filter : attempts) {
+        const int32_t e = errorOf([&] { a->readRows({QStringLiteral("GRCompany"), {}, QLatin1String(filter), {}, -1}); });
+        EXPECT_TRUE(e == dserr::CommandError || e == dserr::NoSuchColumn) << filter << " gave " << std::hex << e;
+    }
+    EXPECT_EQ(errorOf([&] { a->Execute(QStringLiteral("DELETE FROM GRCompany; DELETE FROM QELUser"), 0); }),
+              dserr::CommandError);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany")).toInt(), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 2);
+    // A value in a filter is a value, whatever it holds.
+    RowSet none = a->readRows({QStringLiteral("GRCompany"), {}, QStringLiteral("Code = 'x'' OR ''1''=''1'"), {}, -1});
+    EXPECT_TRUE(none.rows.empty());
+}
+
+TEST_F(DsSqlGate, StatementsOnDocumentsKeepTheSharedPartInStep)
+{
+    auto a = admin->Connection();
+    const int32_t inv = a->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("1"))});
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT DocNo FROM GDocument WHERE ID = %1").arg(inv)).toString(),
+              QStringLiteral("1"));
+    a->Execute(QStringLiteral("UPDATE SDInvoice SET DocNo = '77' WHERE ID = %1").arg(inv), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT DocNo FROM GDocument WHERE ID = %1").arg(inv)).toString(),
+              QStringLiteral("77"));
+    // An ID that belongs to another kind of document is refused.
+    EXPECT_EQ(errorOf([&] { a->Execute(QStringLiteral("INSERT INTO SDOrder (ID, DocNo) VALUES (%1, 'x')").arg(inv), 0); }),
+              dserr::RuleRefused);
+    a->Execute(QStringLiteral("DELETE FROM SDInvoice WHERE ID = %1").arg(inv), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GDocument")).toInt(), 0);
+    // The types over a part of a table see their rows only.
+    const int32_t bank = a->insertRow(QStringLiteral("VDBank"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("B1"))});
+    a->insertRow(QStringLiteral("VDCash"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("C1"))});
+    RowSet banks = a->readRows({QStringLiteral("VDBank"), {QStringLiteral("ID"), QStringLiteral("DocName")}, {}, {}, -1});
+    ASSERT_EQ(banks.rows.size(), 1u);
+    EXPECT_EQ(banks.rows[0][0].toLong(), bank);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(bank)).toString(),
+              QStringLiteral("VDVoucher"));
+}

@@ -1,0 +1,146 @@
+// Transactions that nest as the callers use them, rollbacks that leave
+// nothing behind, and the audit log written inside the same transaction.
+#include "ds_fixture.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+using dstest::rawValue;
+
+class DsTransactions : public dstest::DataServerTest {
+protected:
+    void SetUp() override
+    {
+        DataServerTest::SetUp();
+        db = createDatabase();
+        server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        c = server->Connection();
+    }
+    int32_t addCurrency(const QString& code)
+    {
+        return c->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")}, {Variant(code)});
+    }
+    int count(const QString& table) { return rawValue(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+
+    QString db;
+    ServerPtr server;
+    std::shared_ptr<QELConnect> c;
+};
+
+TEST_F(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
+{
+    c->BeginTrans();
+    addCurrency(QStringLiteral("A"));
+    c->BeginTrans();
+    EXPECT_EQ(c->GetProp(5).toLong(), 2);
+    addCurrency(QStringLiteral("B"));
+    c->RollbackTrans();   // only B goes
+    c->BeginTrans();
+    addCurrency(QStringLiteral("C"));
+    c->CommitTrans();     // C belongs to the outer level now
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 0);   // nothing is visible outside before the commit
+    c->CommitTrans();
+    EXPECT_EQ(c->GetProp(5).toLong(), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT group_concat(Code, '') FROM (SELECT Code FROM GRCurrency ORDER BY Code)"))
+                  .toString(),
+              QStringLiteral("AC"));
+    EXPECT_EQ(errorOf([&] { c->CommitTrans(); }), dserr::TransactionState);
+    EXPECT_EQ(errorOf([&] { c->RollbackTrans(); }), dserr::TransactionState);
+}
+
+TEST_F(DsTransactions, RollbackLeavesNothingBehind)
+{
+    const int before = count(QStringLiteral("GDocument"));
+    c->BeginTrans();
+    const int32_t inv = c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("1"))});
+    EXPECT_GT(inv, 0);
+    c->WriteOption(0, QStringLiteral("General"), QStringLiteral("Rolled"), Variant(1));
+    c->RollbackTrans();
+    EXPECT_EQ(count(QStringLiteral("GDocument")), before);
+    EXPECT_EQ(count(QStringLiteral("SDInvoice")), 0);
+    EXPECT_EQ(c->ReadOption(0, QStringLiteral("General"), QStringLiteral("Rolled"), Variant(QStringLiteral("-")))
+                  .toText(),
+              QStringLiteral("-"));
+    // IDs are never reused, even after a rollback.
+    const int32_t next = c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("2"))});
+    EXPECT_GE(next, inv);
+    c->deleteRow(QStringLiteral("SDInvoice"), next);
+    EXPECT_GT(c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("3"))}), next);
+}
+
+TEST_F(DsTransactions, FailingWriteKeepsTheEarlierWorkOfTheTransaction)
+{
+    c->BeginTrans();
+    addCurrency(QStringLiteral("OK1"));
+    // Code is text 10: too long a value is refused and leaves no row.
+    EXPECT_EQ(errorOf([&] { addCurrency(QStringLiteral("FAR-TOO-LONG-CODE")); }), dserr::ValueOverflow);
+    EXPECT_EQ(errorOf([&] {
+                  c->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("FixedRate")},
+                               {Variant(QStringLiteral("not a number"))});
+              }),
+              dserr::WrongValueType);
+    c->CommitTrans();
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
+}
+
+TEST_F(DsTransactions, DocumentsShareTheIdSpaceAndTakeTheirRowsAlong)
+{
+    const int32_t inv = c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("IDGRTermPayment")}, {Variant(0)});
+    const int32_t ord = c->insertRow(QStringLiteral("SDOrder"), {QStringLiteral("IDGRTermPayment")}, {Variant(0)});
+    EXPECT_NE(inv, ord);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(inv)).toString(),
+              QStringLiteral("SDInvoice"));
+    c->insertRow(QStringLiteral("SDInvoiceRow"), {QStringLiteral("IDSDInvoice"), QStringLiteral("Quantity")},
+                 {Variant(inv), Variant(2)});
+    c->deleteRow(QStringLiteral("SDInvoice"), inv);
+    EXPECT_EQ(count(QStringLiteral("SDInvoiceRow")), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE ID = %1").arg(inv)).toInt(), 0);
+}
+
+TEST_F(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
+{
+    auto p = server->NewParams();
+    p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRCurrency")));
+    c->RunFunction(QStringLiteral("BeginLog"), p);
+    const int32_t id = addCurrency(QStringLiteral("USD"));
+    p->setItem(QStringLiteral("Description"), Variant(QStringLiteral("Form caption/FID/SCID: Currencies/3/4")));
+    c->RunFunction(QStringLiteral("CommitLog"), p);
+    EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT RecID FROM QELLog")).toInt(), id);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Action FROM QELLog")).toInt(), 8);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT QELType FROM QELLog")).toString(), QStringLiteral("GRCurrency"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT UserName FROM QELLog")).toString(), QStringLiteral("Admin"));
+    EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Description FROM QELLog")).toString().contains(QLatin1String("FID")));
+
+    // A failed save: the record and its entry both go.
+    auto q = server->NewParams();
+    q->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRCurrency")));
+    c->RunFunction(QStringLiteral("BeginLog"), q);
+    c->deleteRow(QStringLiteral("GRCurrency"), id);
+    c->RunFunction(QStringLiteral("RollbackLog"), q);
+    EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
+
+    // The log commits inside an outer transaction and goes with its rollback.
+    c->BeginTrans();
+    c->RunFunction(QStringLiteral("BeginLog"), q);
+    c->deleteRow(QStringLiteral("GRCurrency"), id);
+    c->RunFunction(QStringLiteral("CommitLog"), q);
+    c->RollbackTrans();
+    EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
+    EXPECT_EQ(errorOf([&] { c->RunFunction(QStringLiteral("CommitLog"), q); }), dserr::TransactionState);
+
+    c->WriteLog(16, QStringLiteral("SDInvoice"), 42, QStringLiteral("printed"), QStringLiteral("report 7"), Variant());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Action = 16 AND RecID = 42")).toInt(), 1);
+}
+
+TEST_F(DsTransactions, DisconnectRollsBackAnOpenTransaction)
+{
+    c->BeginTrans();
+    addCurrency(QStringLiteral("LOST"));
+    server->Disconnect();
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 0);
+    // The old connection object can do nothing any more.
+    EXPECT_EQ(errorOf([&] { addCurrency(QStringLiteral("X")); }), dserr::NotConnected);
+}
