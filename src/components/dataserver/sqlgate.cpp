@@ -208,10 +208,9 @@ Translated statement(Session& s, const QString& text)
     for (const QString& t : catalog.seen())
         if (t.compare(written, Qt::CaseInsensitive) != 0)
             read << t;
-    const int tables = int(catalog.seen().size());
 
-    // Rights of every table, and the conditions that limit the rows.
-    QStringList limits;
+    // Rights of every table, and the conditions that limit its rows.
+    std::vector<std::pair<QString, QString>> limits;   // table, condition
     auto limitFor = [&](const QString& table, int32_t needed) {
         const ObjectType* type = s.findObjectType(table);
         const LiveTable* lt = s.liveTable(table);
@@ -229,7 +228,7 @@ Translated statement(Session& s, const QString& text)
         if (!restriction.isEmpty())
             parts << QLatin1Char('(') + restriction + QLatin1Char(')');
         if (!parts.isEmpty())
-            limits << parts.join(QStringLiteral(" AND "));
+            limits.emplace_back(lt->name, parts.join(QStringLiteral(" AND ")));
         return !parts.isEmpty();
     };
     bool limited = false;
@@ -243,11 +242,13 @@ Translated statement(Session& s, const QString& text)
 
     Translated out;
     if (limited) {
-        // A limit applies to a statement over one table only: with joins it
-        // could not be told which rows it is meant for.
-        if (tables != 1 || st.kind() == sql::StatementKind::Truncate)
-            fail(err::PermissionDenied, QStringLiteral("a statement over several tables with a row filter"));
-        st.andWhere(sql::Condition::parse(limits.join(QStringLiteral(" AND ")), sql::Dialect::Jet));
+        if (st.kind() == sql::StatementKind::Truncate)
+            fail(err::PermissionDenied, QStringLiteral("emptying a table under a row filter"));
+        // Every read of a limited table (joins and sub-queries included) sees
+        // only the allowed rows, so grouping, TOP and UNION never count the
+        // others; an UPDATE or DELETE of it gets the condition too.
+        for (const auto& [table, condition] : limits)
+            st.restrictTable(table, sql::Condition::parse(condition, sql::Dialect::Jet));
         catalog.clearSeen();
         out = fromEmitted(st.toSql(targetOf(s), &catalog));
     } else {

@@ -259,9 +259,9 @@ std::vector<OrderItem> parseOrderBy(const QString& text, Dialect dialect);
 // Analysis and emission (translate.cpp). Each works on its own copy of the tree.
 Emitted emitStatement(const StatementNode& st, Target target, const Catalog* catalog);
 Emitted emitStatementInPlace(StatementNode& st, Target target, const Catalog* catalog);   // analyses st itself
-Emitted emitCondition(const Expr* condition, Dialect dialect, Target target, const Catalog* catalog,
+Emitted emitCondition(const Expr* condition, Target target, const Catalog* catalog,
                       const QString& table);
-Emitted emitOrder(const std::vector<OrderItem>& items, Dialect dialect, Target target, const Catalog* catalog,
+Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
                   const QString& table);
 // The result columns of a SELECT INTO (for a catalogue that follows DDL).
 std::vector<Column> selectIntoColumns(const StatementNode& st, const Catalog* catalog);

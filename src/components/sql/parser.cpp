@@ -203,8 +203,10 @@ private:
     }
 
     // A quoted run closed by `close`, where a doubled close stands for itself.
+    // Names never hold a NUL: the emitted text must not end early.
     QString quoted(QChar close, const char* what)
     {
+        const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
         const int start = m_i;
         ++m_i;
         QString value;
@@ -221,6 +223,8 @@ private:
                 ++m_i;
                 return value;
             }
+            if (name && c.unicode() == 0)
+                syntaxError(m_text, m_i, QStringLiteral("Invalid character in a name"));
             value += c;
             ++m_i;
         }

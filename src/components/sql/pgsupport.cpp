@@ -41,7 +41,9 @@ $$ SELECT CASE WHEN lower(btrim(x)) IN ('true', 'yes', 'on') THEN true
   WHEN lower(btrim(x)) IN ('false', 'no', 'off') THEN false
   ELSE replace(btrim(x), ',', '.')::numeric <> 0 END $$;
 CREATE OR REPLACE FUNCTION qel_cdate(x text) RETURNS timestamp LANGUAGE sql STABLE AS
-$$ SELECT CASE WHEN x ~ '^\s*\d{1,2}\.\d{1,2}\.\d{2,4}' THEN to_timestamp(btrim(x), 'DD.MM.YYYY HH24:MI:SS')::timestamp
+$$ SELECT CASE WHEN x ~ '^\s*[+-]?[0-9]+([.,][0-9]+)?\s*$'
+    THEN timestamp '1899-12-30' + replace(btrim(x), ',', '.')::numeric * interval '1 day'
+  WHEN x ~ '^\s*\d{1,2}\.\d{1,2}\.\d{2,4}' THEN to_timestamp(btrim(x), 'DD.MM.YYYY HH24:MI:SS')::timestamp
   ELSE btrim(x)::timestamp END $$;
 
 -- CAST and CONVERT of a text: Null when it does not convert, because SQL
@@ -49,7 +51,10 @@ $$ SELECT CASE WHEN x ~ '^\s*\d{1,2}\.\d{1,2}\.\d{2,4}' THEN to_timestamp(btrim(
 CREATE OR REPLACE FUNCTION qel_tonumeric(x text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE AS
 $$ BEGIN RETURN replace(btrim(x), ',', '.')::numeric; EXCEPTION WHEN others THEN RETURN NULL; END $$;
 CREATE OR REPLACE FUNCTION qel_totimestamp(x text) RETURNS timestamp LANGUAGE plpgsql STABLE AS
-$$ BEGIN RETURN qel_cdate(x); EXCEPTION WHEN others THEN RETURN NULL; END $$;
+$$ BEGIN
+  IF x ~ '^\s*[+-]?[0-9.,]*\s*$' THEN RETURN NULL; END IF;
+  RETURN qel_cdate(x);
+EXCEPTION WHEN others THEN RETURN NULL; END $$;
 CREATE OR REPLACE FUNCTION qel_tobool(x text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS
 $$ BEGIN RETURN qel_cbool(x); EXCEPTION WHEN others THEN RETURN NULL; END $$;
 

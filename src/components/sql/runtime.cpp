@@ -630,7 +630,17 @@ Variant castValue(const ColumnType& type, const Variant& v)
         case K::Decimal: return Variant(roundTo(numberOf(v), type.scale, false));
         case K::Single:
         case K::Double: return Variant(numberOf(v));
-        case K::Date: return Variant::fromDate(dateOf(v));
+        case K::Date: {
+            // A text must be written as a date: "10" is no date for CAST.
+            if (v.kind() == Variant::Kind::String) {
+                bool numeric = true;
+                for (QChar c : v.stringRef().trimmed())
+                    numeric = numeric && (c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u',');
+                if (numeric)
+                    return Variant::null();
+            }
+            return Variant::fromDate(dateOf(v));
+        }
         case K::Boolean: return Variant(v.kind() == Variant::Kind::String ? v.toBool() : numberOf(v) != 0);
         case K::Binary: break;
         }

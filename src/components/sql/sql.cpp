@@ -368,7 +368,7 @@ void Condition::visitColumns(const std::function<void(QStringList& parts)>& fn)
 
 Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) const
 {
-    return emitCondition(m_expr.get(), m_dialect, target, catalog, table);
+    return emitCondition(m_expr.get(), target, catalog, table);
 }
 
 // ---------------------------------------------------------------- OrderBy
@@ -393,7 +393,7 @@ bool OrderBy::isEmpty() const noexcept
 Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const
 {
     static const std::vector<OrderItem> none;
-    return emitOrder(m_items ? *m_items : none, m_dialect, target, catalog, table);
+    return emitOrder(m_items ? *m_items : none, target, catalog, table);
 }
 
 // ---------------------------------------------------------------- Statement
@@ -515,6 +515,95 @@ void Statement::andWhere(const Condition& condition)
     outer->from.push_back(std::move(ref));
     outer->where = std::move(c);
     m->select = std::move(outer);
+}
+
+namespace {
+
+void restrictSelect(Select& s, const QString& table, const Expr& condition);
+
+void restrictExpr(Expr* e, const QString& table, const Expr& condition)
+{
+    if (!e)
+        return;
+    for (ExprPtr& a : e->args)
+        restrictExpr(a.get(), table, condition);
+    if (e->sub)
+        restrictSelect(*e->sub, table, condition);
+}
+
+void restrictRef(TableRefPtr& ref, const QString& table, const Expr& condition)
+{
+    TableRef& t = *ref;
+    if (t.kind == TableRef::Table) {
+        if (t.name.last().compare(table, Qt::CaseInsensitive) != 0)
+            return;
+        // (SELECT * FROM table WHERE condition) AS <the name it had>
+        auto inner = std::make_unique<Select>();
+        inner->pos = t.pos;
+        auto star = std::make_unique<Expr>();
+        star->kind = ExprKind::Star;
+        inner->items.push_back(SelectItem{std::move(star), QString()});
+        auto base = std::make_unique<TableRef>();
+        base->pos = t.pos;
+        base->name = t.name;
+        inner->from.push_back(std::move(base));
+        inner->where = condition.clone();
+        auto derived = std::make_unique<TableRef>();
+        derived->kind = TableRef::Derived;
+        derived->pos = t.pos;
+        derived->alias = t.exposedName();
+        derived->derived = std::move(inner);
+        ref = std::move(derived);
+        return;
+    }
+    if (t.derived)
+        restrictSelect(*t.derived, table, condition);
+    if (t.left)
+        restrictRef(t.left, table, condition);
+    if (t.right)
+        restrictRef(t.right, table, condition);
+    restrictExpr(t.on.get(), table, condition);
+}
+
+void restrictSelect(Select& s, const QString& table, const Expr& condition)
+{
+    for (TableRefPtr& t : s.from)
+        restrictRef(t, table, condition);
+    for (SelectItem& i : s.items)
+        restrictExpr(i.expr.get(), table, condition);
+    restrictExpr(s.where.get(), table, condition);
+    for (ExprPtr& g : s.groupBy)
+        restrictExpr(g.get(), table, condition);
+    restrictExpr(s.having.get(), table, condition);
+    for (auto& [op, member] : s.compound)
+        restrictSelect(*member, table, condition);
+    for (OrderItem& o : s.orderBy)
+        restrictExpr(o.expr.get(), table, condition);
+}
+
+}  // namespace
+
+void Statement::restrictTable(const QString& table, const Condition& condition)
+{
+    detach();
+    if (condition.isEmpty())
+        return;
+    const Expr& c = *condition.m_expr;
+    if (m->select)
+        restrictSelect(*m->select, table, c);
+    for (auto& row : m->rows)
+        for (ExprPtr& e : row)
+            restrictExpr(e.get(), table, c);
+    for (TableRefPtr& t : m->from)
+        restrictRef(t, table, c);
+    for (Assignment& a : m->sets)
+        restrictExpr(a.value.get(), table, c);
+    restrictExpr(m->where.get(), table, c);
+    const bool target = !m->table.isEmpty() && m->table.last().compare(table, Qt::CaseInsensitive) == 0;
+    if (target && (m->kind == StatementKind::Update || m->kind == StatementKind::Delete))
+        m->where = andExpr(std::move(m->where), c.clone());
+    else if (target && m->kind != StatementKind::Select && m->kind != StatementKind::SelectInto)
+        apiFail(err::NotSupported, QStringLiteral("Rows of \"%1\" cannot be limited in this statement").arg(table));
 }
 
 void Statement::setOrderBy(const OrderBy& order)

@@ -206,6 +206,12 @@ public:
     // DELETE. A SELECT with UNION, GROUP BY, DISTINCT or TOP is wrapped first
     // (SELECT * FROM (...) AS Q WHERE ...), so the condition filters its rows.
     void andWhere(const Condition& condition);
+    // Limits the rows of a table wherever the statement reads it (FROM, joins,
+    // sub-queries): each reference becomes (SELECT * FROM table WHERE
+    // condition) under the same name, and the condition is ANDed to the WHERE
+    // of an UPDATE or DELETE of that table. For rights conditions: unlike
+    // andWhere, grouping, TOP and UNION then only ever see the allowed rows.
+    void restrictTable(const QString& table, const Condition& condition);
     // Replaces the ORDER BY of a SELECT.
     void setOrderBy(const OrderBy& order);
     void visitColumns(const std::function<void(QStringList& parts)>& fn);

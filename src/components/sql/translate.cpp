@@ -124,7 +124,7 @@ struct Scope {
 
 class Analyzer {
 public:
-    Analyzer(const Catalog* catalog, Dialect dialect) : m_catalog(catalog), m_dialect(dialect) {}
+    explicit Analyzer(const Catalog* catalog) : m_catalog(catalog) {}
 
     void statement(StatementNode& st)
     {
@@ -179,7 +179,6 @@ public:
     std::vector<ResultColumn> resultColumns(const Select& s) const
     {
         std::vector<ResultColumn> out;
-        int exprNo = 0;
         for (const SelectItem& item : s.items) {
             if (item.expr->kind == ExprKind::Star) {
                 const auto it = m_scopes.find(&s);
@@ -194,12 +193,7 @@ public:
             }
             ResultColumn c;
             c.type = item.expr->type;
-            if (!item.alias.isEmpty())
-                c.name = item.alias;
-            else if (item.expr->kind == ExprKind::Column)
-                c.name = item.expr->parts.last();
-            else
-                c.name = QStringLiteral("Expr%1").arg(1000 + exprNo++);
+            c.name = item.alias.isEmpty() ? item.expr->parts.value(item.expr->parts.size() - 1) : item.alias;
             out.push_back(c);
         }
         return out;
@@ -328,11 +322,13 @@ private:
 
     // ------------------------------------------------------------ SELECT
 
-    void select(Select& s, const Scope* outer)
+    // expandStars: "*" of a select list becomes the catalogue's column list
+    // (not in EXISTS, where no value leaves the database).
+    void select(Select& s, const Scope* outer, bool expandStars = true)
     {
-        selectCore(s, outer);
+        selectCore(s, outer, expandStars);
         for (auto& [op, member] : s.compound) {
-            selectCore(*member, outer);
+            selectCore(*member, outer, expandStars);
             if (member->items.size() != s.items.size()) {
                 bool star = false;
                 for (const SelectItem& i : member->items)
@@ -403,7 +399,7 @@ private:
         }
     }
 
-    void selectCore(Select& s, const Scope* outer)
+    void selectCore(Select& s, const Scope* outer, bool expandStars)
     {
         Scope& scope = m_scopes[&s];
         scope.parent = outer;
@@ -423,10 +419,17 @@ private:
                                       QStringLiteral("Unknown table or alias \"%1\"").arg(item.expr->parts.front()),
                                       item.expr->pos);
                 }
+                if (expandStars)
+                    expandStar(*item.expr, scope);
                 continue;
             }
             expr(*item.expr, scope);
         }
+        // Unnamed expressions get Jet's names, so every target names them alike.
+        int exprNo = 0;
+        for (SelectItem& item : s.items)
+            if (item.alias.isEmpty() && item.expr->kind != ExprKind::Column && item.expr->kind != ExprKind::Star)
+                item.alias = QStringLiteral("Expr%1").arg(1000 + exprNo++);
         if (s.where)
             expr(*s.where, scope);
         for (ExprPtr& g : s.groupBy) {
@@ -441,6 +444,33 @@ private:
             expr(*s.having, scope);
     }
 
+    // The columns a "*" stands for, when the catalogue knows every table it
+    // covers; a table's secret columns then never leave through a star.
+    void expandStar(const Expr& star, const Scope& scope)
+    {
+        if (!m_catalog)
+            return;
+        std::vector<std::pair<QString, QString>> columns;
+        for (const Source& src : scope.sources) {
+            if (!star.parts.isEmpty() && !sameName(src.exposed, star.parts.front()))
+                continue;
+            if (src.derived)
+                return;   // a derived table's own list is explicit already
+            for (const Column& c : m_catalog->columns(src.table))
+                columns.emplace_back(src.exposed, c.name);
+        }
+        if (!columns.empty())
+            m_stars[&star] = std::move(columns);
+    }
+
+public:
+    const std::vector<std::pair<QString, QString>>* starColumns(const Expr* star) const
+    {
+        const auto it = m_stars.find(star);
+        return it == m_stars.end() ? nullptr : &it->second;
+    }
+
+private:
     void tableRef(TableRef& t, Scope& scope, const Scope* outer)
     {
         switch (t.kind) {
@@ -603,7 +633,7 @@ private:
             if (a)
                 expr(*a, scope);
         if (e.sub)
-            select(*e.sub, &scope);
+            select(*e.sub, &scope, e.kind != ExprKind::Exists);
         switch (e.kind) {
         case ExprKind::Literal:
             e.nullLiteral = e.value.isNull();
@@ -811,10 +841,18 @@ private:
         try {
             switch (to) {
             case ValueType::Date:
-                if (v.kind() == Variant::Kind::String || v.isNumericKind())
+                if (v.kind() == Variant::Kind::String) {
+                    // T-SQL's unseparated form yyyymmdd [hh:mm:ss] as well.
+                    QString text = v.stringRef().trimmed();
+                    if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](QChar c) { return c.isDigit(); })
+                        && (text.size() == 8 || text.at(8) == u' '))
+                        text = text.left(4) + u'-' + text.mid(4, 2) + u'-' + text.mid(6);
+                    lit.value = Variant::fromDate(Variant(text).toDate());
+                } else if (v.isNumericKind()) {
                     lit.value = Variant::fromDate(v.toDate());
-                else
+                } else {
                     return;
+                }
                 break;
             case ValueType::Boolean:
                 if (v.kind() == Variant::Kind::String || v.isNumericKind())
@@ -854,8 +892,8 @@ private:
     }
 
     const Catalog* m_catalog;
-    Dialect m_dialect;
     std::unordered_map<const Select*, Scope> m_scopes;   // each select's FROM names
+    std::unordered_map<const Expr*, std::vector<std::pair<QString, QString>>> m_stars;
 };
 
 // ================================================================ emission
@@ -864,7 +902,11 @@ enum Prec : int { POr = 1, PAnd, PNot, PIs, PCmp, PConcat, PAdd, PMul, PUnary, P
 
 class Emitter {
 public:
-    Emitter(Target target, Dialect dialect) : m_t(target), m_d(dialect) { m_out.reserve(512); }
+    explicit Emitter(Target target, const Analyzer* analyzer = nullptr)
+        : m_t(target), m_an(analyzer)
+    {
+        m_out.reserve(512);
+    }
 
     Emitted result()
     {
@@ -882,13 +924,13 @@ public:
     void statement(const StatementNode& st)
     {
         switch (st.kind) {
-        case StatementKind::Select: select(*st.select, true); break;
+        case StatementKind::Select: select(*st.select); break;
         case StatementKind::SelectInto:
             put(QStringLiteral("CREATE TABLE "));
             tableName(st.into);
             put(QStringLiteral(" AS "));
             m_inlineLiterals = pg();
-            select(*st.select, true);
+            select(*st.select);
             m_inlineLiterals = false;
             break;
         case StatementKind::Insert: insert(st); break;
@@ -979,12 +1021,12 @@ private:
 
     // ------------------------------------------------------------ SELECT
 
-    void select(const Select& s, bool top)
+    void select(const Select& s)
     {
-        selectCore(s, top, !s.compound.empty());
+        selectCore(s, !s.compound.empty());
         for (const auto& [op, member] : s.compound) {
             put(op == SetOp::UnionAll ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
-            selectCore(*member, false, true);
+            selectCore(*member, true);
         }
         if (!s.orderBy.empty()) {
             put(QStringLiteral(" ORDER BY "));
@@ -1000,17 +1042,20 @@ private:
             put(QStringLiteral(" LIMIT %1").arg(s.top));
     }
 
-    void selectCore(const Select& s, bool top, bool member)
+    void selectCore(const Select& s, bool member)
     {
         if (member && s.top >= 0) {
             // A member of a compound with TOP is a derived table of its own.
             put(QStringLiteral("SELECT * FROM ("));
-            Select copy;
-            copyCore(s, copy);
-            selectCore(copy, top, false);
+            selectBody(s);
             put(QStringLiteral(" LIMIT %1) AS %2").arg(s.top).arg(quote(QStringLiteral("T%1").arg(++m_derivedNo))));
             return;
         }
+        selectBody(s);
+    }
+
+    void selectBody(const Select& s)
+    {
         put(QStringLiteral("SELECT "));
         if (s.distinct)
             put(QStringLiteral("DISTINCT "));
@@ -1022,6 +1067,16 @@ private:
             first = false;
             const Expr& e = *item.expr;
             if (e.kind == ExprKind::Star) {
+                if (const auto* columns = m_an ? m_an->starColumns(&e) : nullptr) {
+                    for (std::size_t i = 0; i < columns->size(); ++i) {
+                        if (i)
+                            put(QStringLiteral(", "));
+                        ident((*columns)[i].first);
+                        put(u'.');
+                        ident((*columns)[i].second);
+                    }
+                    continue;
+                }
                 if (!e.parts.isEmpty()) {
                     ident(e.parts.front());
                     put(u'.');
@@ -1040,10 +1095,8 @@ private:
                 expr(e, POr);
             }
             QString alias = item.alias;
-            if (alias.isEmpty() && e.kind != ExprKind::Column && (top || text))
-                alias = QStringLiteral("Expr%1").arg(1000 + exprNo);
-            if (item.alias.isEmpty() && e.kind != ExprKind::Column)
-                ++exprNo;
+            if (alias.isEmpty() && e.kind != ExprKind::Column)
+                alias = QStringLiteral("Expr%1").arg(1000 + exprNo++);
             if (!alias.isEmpty()) {
                 put(QStringLiteral(" AS "));
                 ident(alias);
@@ -1078,22 +1131,6 @@ private:
             put(QStringLiteral(" HAVING "));
             condition(*s.having, POr);
         }
-    }
-
-    static void copyCore(const Select& from, Select& to)
-    {
-        to.pos = from.pos;
-        to.distinct = from.distinct;
-        for (const SelectItem& i : from.items)
-            to.items.push_back(SelectItem{i.expr->clone(), i.alias});
-        for (const TableRefPtr& t : from.from)
-            to.from.push_back(t->clone());
-        if (from.where)
-            to.where = from.where->clone();
-        for (const ExprPtr& g : from.groupBy)
-            to.groupBy.push_back(g->clone());
-        if (from.having)
-            to.having = from.having->clone();
     }
 
     void orderItem(const OrderItem& o, bool compound)
@@ -1158,7 +1195,7 @@ private:
         }
         case TableRef::Derived:
             put(u'(');
-            select(*t.derived, false);
+            select(*t.derived);
             put(QStringLiteral(") AS "));
             ident(t.alias);
             return;
@@ -1198,7 +1235,7 @@ private:
         }
         if (st.select) {
             put(u' ');
-            select(*st.select, false);
+            select(*st.select);
             return;
         }
         put(QStringLiteral(" VALUES "));
@@ -1347,7 +1384,10 @@ private:
             return pg() ? (v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
                         : (v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         case Variant::Kind::String: {
+            if (pg())
+                return constant(v);
             QString s = v.stringRef();
+            s.remove(QChar(0));
             s.replace(u'\'', QStringLiteral("''"));
             return u'\'' + s + u'\'';
         }
@@ -1798,18 +1838,18 @@ private:
             const bool text = textCompare(*e.args[0], first && first->kind != ExprKind::Star ? first : nullptr);
             compareOperand(*e.args[0], text);
             put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-            select(*e.sub, false);
+            select(*e.sub);
             put(u')');
             return;
         }
         case ExprKind::Exists:
             put(QStringLiteral("EXISTS ("));
-            select(*e.sub, false);
+            select(*e.sub);
             put(u')');
             return;
         case ExprKind::Subquery:
             put(u'(');
-            select(*e.sub, false);
+            select(*e.sub);
             put(u')');
             return;
         case ExprKind::Call: call(e); return;
@@ -2440,7 +2480,7 @@ private:
     }
 
     Target m_t;
-    Dialect m_d;
+    const Analyzer* m_an;
     QString m_out;
     std::vector<Variant> m_params;
     bool m_castTextParams = false;
@@ -2454,9 +2494,9 @@ private:
 
 Emitted emitStatementInPlace(StatementNode& st, Target target, const Catalog* catalog)
 {
-    Analyzer analyzer(catalog, st.dialect);
+    Analyzer analyzer(catalog);
     analyzer.statement(st);
-    Emitter emitter(target, st.dialect);
+    Emitter emitter(target, &analyzer);
     emitter.statement(st);
     Emitted out = emitter.result();
     if (st.kind == StatementKind::Select)
@@ -2470,11 +2510,11 @@ Emitted emitStatement(const StatementNode& node, Target target, const Catalog* c
     return emitStatementInPlace(*st, target, catalog);
 }
 
-Emitted emitCondition(const Expr* condition, Dialect dialect, Target target, const Catalog* catalog,
+Emitted emitCondition(const Expr* condition, Target target, const Catalog* catalog,
                       const QString& table)
 {
-    Analyzer analyzer(catalog, dialect);
-    Emitter emitter(target, dialect);
+    Analyzer analyzer(catalog);
+    Emitter emitter(target);
     if (condition) {
         ExprPtr e = condition->clone();
         analyzer.condition(*e, table);
@@ -2483,15 +2523,15 @@ Emitted emitCondition(const Expr* condition, Dialect dialect, Target target, con
     return emitter.result();
 }
 
-Emitted emitOrder(const std::vector<OrderItem>& items, Dialect dialect, Target target, const Catalog* catalog,
+Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
                   const QString& table)
 {
     std::vector<OrderItem> copy;
     for (const OrderItem& o : items)
         copy.push_back(o.clone());
-    Analyzer analyzer(catalog, dialect);
+    Analyzer analyzer(catalog);
     analyzer.order(copy, table);
-    Emitter emitter(target, dialect);
+    Emitter emitter(target);
     emitter.orderOnly(copy);
     return emitter.result();
 }
@@ -2499,7 +2539,7 @@ Emitted emitOrder(const std::vector<OrderItem>& items, Dialect dialect, Target t
 std::vector<Column> selectIntoColumns(const StatementNode& node, const Catalog* catalog)
 {
     std::shared_ptr<StatementNode> st = node.clone();
-    Analyzer analyzer(catalog, st->dialect);
+    Analyzer analyzer(catalog);
     analyzer.statement(*st);
     std::vector<Column> out;
     for (const ResultColumn& c : analyzer.resultColumns(*st->select)) {

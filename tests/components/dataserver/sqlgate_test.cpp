@@ -112,12 +112,20 @@ TEST_F(DsSqlGate, RowFilterOnStatements)
     // The filter applies to changes as well: BB stays as it was.
     EXPECT_EQ(c->Execute(QStringLiteral("UPDATE GRCompany SET Name = 'changed'"), 0), 1);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name = 'changed'")).toInt(), 1);
-    // A join with a filtered table cannot tell which rows the filter is for.
+    // Joins, sub-queries and aggregates see only the allowed rows of the
+    // filtered table, wherever it is read.
     grant(QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
-    EXPECT_EQ(errorOf([&] {
-                  c->readSql(QStringLiteral("SELECT C.Code FROM GRCompany C INNER JOIN GRCurrency R ON C.IDGRCurrency = R.ID"));
-              }),
-              dserr::PermissionDenied);
+    const int32_t eur = a->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")}, {Variant(QStringLiteral("EUR"))});
+    a->Execute(QStringLiteral("UPDATE GRCompany SET IDGRCurrency = %1").arg(eur), 0);
+    RowSet joined =
+        c->readSql(QStringLiteral("SELECT C.Code FROM GRCompany C INNER JOIN GRCurrency R ON C.IDGRCurrency = R.ID"));
+    ASSERT_EQ(joined.rows.size(), 1u);
+    EXPECT_EQ(joined.rows[0][0].toText(), QStringLiteral("AA"));
+    EXPECT_EQ(c->readSql(QStringLiteral("SELECT COUNT(*) AS N FROM GRCompany")).rows.at(0).at(0).toLong(), 1);
+    EXPECT_EQ(c->readSql(QStringLiteral("SELECT Code FROM GRCurrency WHERE ID IN (SELECT IDGRCurrency FROM GRCompany "
+                                        "WHERE Code = 'BB')"))
+                  .rows.size(),
+              0u);
 }
 
 TEST_F(DsSqlGate, TextThatWouldDoMoreIsRefusedAndChangesNothing)

@@ -104,6 +104,34 @@ TEST(SqlAndWhere, BothJoinsTwoConditions)
     EXPECT_TRUE(Condition::both(Condition(), Condition::parse(QStringLiteral("   "), Dialect::Jet)).isEmpty());
 }
 
+TEST(SqlRestrictTable, LimitsEveryReadOfTheTableBeforeGroupingOrTop)
+{
+    const Condition rights = Condition::parse(QStringLiteral("IDPartner = 8"), Dialect::Jet);
+    struct {
+        const char* statement;
+        const char* rows;
+    } const cases[] = {
+        // andWhere would filter the aggregate's output and sum every partner's documents.
+        {"SELECT Max(IDPartner) AS IDPartner, Sum(TotalAmountBase) AS S FROM GDocument", "8, 12@"},
+        {"SELECT TOP 1 DocNo FROM GDocument ORDER BY DocNo", "'103'"},
+        {"SELECT G.DocNo FROM GDocument G INNER JOIN GDocument H ON H.ID = G.ID WHERE EXISTS (SELECT * FROM GDocument X "
+         "WHERE X.ID = G.ID)",
+         "'103'"},
+        {"SELECT COUNT(*) AS N FROM VDVoucher WHERE IDPartner IN (SELECT IDPartner FROM GDocument)", "0"},
+    };
+    for (const auto& c : cases) {
+        Statement s = Statement::parse(QString::fromUtf8(c.statement), Dialect::Jet);
+        s.restrictTable(QStringLiteral("gdocument"), rights);
+        EXPECT_EQ(rows(s).toStdString(), c.rows) << c.statement;
+    }
+    Statement update = Statement::parse(QStringLiteral("UPDATE GDocument SET DocNo = 'x' WHERE DocState = 'F'"), Dialect::Jet);
+    update.restrictTable(QStringLiteral("GDocument"), rights);
+    EXPECT_EQ(sqliteText(update).toStdString(),
+              "UPDATE \"GDocument\" SET \"DocNo\" = ? WHERE \"DocState\" COLLATE QELNOCASE = ? AND \"IDPartner\" = ?");
+    Statement insert = Statement::parse(QStringLiteral("INSERT INTO GDocument (DocNo) VALUES ('x')"), Dialect::Jet);
+    EXPECT_THROW(insert.restrictTable(QStringLiteral("GDocument"), rights), qel::Error);
+}
+
 // ---------------------------------------------------------------- names and tables
 
 TEST(SqlNames, VisitColumnsRewritesLinkPaths)
@@ -137,6 +165,17 @@ TEST(SqlNames, TablesReadAndWritten)
         const Statement s = Statement::parse(QString::fromUtf8(c.statement), Dialect::Jet);
         EXPECT_EQ(s.tableName().toStdString(), c.written) << c.statement;
         EXPECT_EQ(s.tablesRead().join(u',').toStdString(), c.read) << c.statement;
+    }
+}
+
+TEST(SqlNames, ANameCannotHoldANul)
+{
+    try {
+        Statement::parse(QStringLiteral("DELETE FROM GRArticle WHERE [Code") + QChar(0) + QStringLiteral("] = 1"), Dialect::Jet);
+        FAIL() << "a NUL in a name must be refused";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), sql::err::Syntax);
+        EXPECT_TRUE(e.description().contains(QLatin1String("position 34"))) << e.description().toStdString();
     }
 }
 

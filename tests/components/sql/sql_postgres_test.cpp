@@ -219,6 +219,31 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
             EXPECT_EQ(sortedRows(result).toStdString(), sortedRows(c.result).toStdString());
     }
     EXPECT_GT(ran, 150);
+
+    // The evaluator's conditions: PostgreSQL selects the rows SQLite selects.
+    sqltest::SqliteDb sqlite;
+    for (const sqltest::EvalCase& c : sqltest::evaluatorConditions()) {
+        SCOPED_TRACE(c.condition.toStdString());
+        Statement s = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), c.dialect);
+        s.andWhere(Condition::parse(c.condition, c.dialect));
+        s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
+        const QString expected = sqlite.run(s.toSql(Target::SQLite, &sqltest::catalog()));
+        QString result;
+        try {
+            const Emitted e = s.toSql(Target::PostgreSQL, &sqltest::catalog());
+            QSqlQuery(db).exec(QStringLiteral("BEGIN"));
+            result = runOnPostgres(db, e);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            if (result.startsWith(QStringLiteral("error")) != expected.startsWith(QStringLiteral("error")))
+                ADD_FAILURE() << e.text.toStdString() << "\nPostgreSQL: " << result.toStdString()
+                              << "\nSQLite: " << expected.toStdString();
+        } catch (const qel::Error& e) {
+            result = QStringLiteral("error: ") + e.description();
+        }
+        if (!expected.startsWith(QStringLiteral("error"))) {
+            EXPECT_EQ(result.toStdString(), expected.toStdString());
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sqltest.h"
 
+#include "casefile.h"
+
 #include "components/sql/sqliteext.h"
 #include "support/test_support.h"
 
@@ -47,6 +49,89 @@ QString formatParams(const std::vector<Variant>& params)
     for (const Variant& v : params)
         out << formatValue(v);
     return out.join(QStringLiteral("; "));
+}
+
+// The conditions of the case table over EvalRows, and further ones that probe
+// the corners where SQL and a naive evaluator part ways.
+std::vector<EvalCase> evaluatorConditions()
+{
+    std::vector<EvalCase> out;
+    for (const sqltest::Case& c : sqltest::loadCases(QStringLiteral("cases.txt")))
+        if (c.inputKind == QLatin1String("condition") && c.table == QLatin1String("EvalRows") && c.sqliteError.isEmpty()
+            && !c.input.contains(QLatin1String("GETDATE")))
+            out.push_back({c.dialect == QLatin1String("tsql") ? Dialect::TSql : Dialect::Jet, c.input});
+    const char* const more[] = {
+        "Name <> 'smith'",                      // Null names are neither equal nor unequal
+        "NOT (Amount > 10)",                    // NOT of Null is Null
+        "Amount > 10 OR Name = 'Smith'",        // True OR Null
+        "Amount > 10 AND Name Is Not Null",
+        "Code > 'A'",                           // text order without regard to case
+        "Code = 10",                            // a number against a text column
+        "Name & Code = ''",
+        "Qty * 2 >= Amount",
+        "Amount - Qty > 0",
+        "DocDate > #3/5/2009 12:00:00#",
+        "DocDate Between #3/1/2009# And #3/5/2009#",
+        "Type In (1, 3) AND NOT IsCertified",
+        "IsCertified = 0",
+        "Notes Like '*[!a-z]*'",                // a negated class
+        "Name Like '?mith'",
+        "Code Like '#*'",                       // a digit
+        "Code Like '[A-C]#'",
+        "Mid(Notes, 4, 3) = 'x]'",
+        "InStr(3, Notes, 's') > 0",
+        "Right(Code, 1) = '2'",
+        "LCase(Notes) = 'šž'",
+        "CStr(IsCertified) = '-1'",
+        "CStr(DocDate) = '05.03.2009'",
+        "CInt(Qty) = 2",
+        "CDbl(Code) > 5",                       // CDbl of a non-number fails on both sides? see the errors test
+        "Format(Amount, '#,##0.00') = '1,000.00'",
+        "Format(DocDate, 'd.m.yy hh:nn') = '5.3.09 14:07'",
+        "DatePart('q', DocDate) = 1",
+        "DatePart('ww', DocDate) = 10",
+        "DateDiff('m', DocDate, #5/1/2009#) = 2",
+        "DateDiff('ww', #3/1/2009#, DocDate) = 1",
+        "DateAdd('d', -1, DocDate) = #3/4/2009#",
+        "Year(DateSerial(2009, 14, 1)) = Year(DocDate) + 1",
+        "Nz(Notes) = ''",
+        "IIf(Amount > 12, 'x', Null) Is Null",
+        "Len(Trim(Name)) = 0",
+        "EXCL (Type = 1 OR Type = 2)",
+        "(Type = 1) XOR IsCertified",
+        "Amount Mod 3 = 1",
+        "Qty / 0 Is Null",
+    };
+    for (const char* c : more)
+        out.push_back({Dialect::Jet, QString::fromUtf8(c)});
+    out.push_back({Dialect::TSql, QStringLiteral("Amount % 3 = 1")});
+    out.push_back({Dialect::TSql, QStringLiteral("CAST(Code AS int) > 1")});
+    out.push_back({Dialect::TSql, QStringLiteral("Name LIKE '[s]%' OR Name LIKE '%#%'")});
+    out.push_back({Dialect::TSql, QStringLiteral("ISNUMERIC(Code) = 1")});
+    out.push_back({Dialect::TSql, QStringLiteral("CASE Type WHEN 1 THEN 'a' WHEN 2 THEN 'b' END = 'B'")});
+    // Further functions, for their PostgreSQL forms above all.
+    const char* const functions[] = {
+        "Replace(Name, 'UN', 'x') = 'õx'",
+        "CDate(Code) Is Null OR CBool(Type) = True",
+        "CStr(Qty) = '1.5' OR CStr(DocDate) = '05.03.2009 14:07:09'",
+        "Name Like Left(Code, 1) & '*'",
+        "DatePart('ww', DocDate) = 9 OR DatePart('q', DocDate) = 4 OR DatePart('s', DocDate) = 9",
+        "DateDiff('m', DocDate, #1/15/2010#) = 10 OR DateDiff('yyyy', DocDate, #1/1/2010#) = 1",
+        "DateDiff('h', DocDate, #3/6/2009#) = 10 OR DateDiff('ww', DocDate, #3/15/2009#) = 2",
+        "DateAdd('yyyy', 1, DocDate) = #3/5/2010# OR DateAdd('q', 1, DocDate) = #3/31/2009#",
+        "DateAdd('ww', 1, DocDate) = #3/12/2009# OR DateAdd('h', 10, DocDate) = #3/6/2009 00:07:09#",
+        "DateAdd('n', 53, DocDate) = #3/5/2009 15:00:09# OR DateAdd('s', -9, DocDate) = #3/5/2009 14:07:00#",
+        "Format(Amount / 100, '0%') = '13%'",
+        "Format(Qty, '#,##0.0') = '1.5'",
+        "CDbl(Amount) * 2 > 25",
+        "CCur(Qty) = 12.45",
+        "Int(Qty / 2) = 1",
+    };
+    for (const char* c : functions)
+        out.push_back({Dialect::Jet, QString::fromUtf8(c)});
+    out.push_back({Dialect::TSql, QStringLiteral("CAST(Code AS datetime) Is Null AND CAST(Type AS bit) = 1")});
+    out.push_back({Dialect::TSql, QStringLiteral("CONVERT(decimal(10, 1), Amount) = 12.5")});
+    return out;
 }
 
 QStringList fixtureStatements(const QString& file)

@@ -25,6 +25,14 @@ QStringList fixtureStatements(const QString& file);
 // The catalogue of the fixture schema.
 const qel::sql::MemoryCatalog& catalog();
 
+// Conditions over the fixture table EvalRows that the evaluator and both
+// databases must answer alike: those of the case table and further ones.
+struct EvalCase {
+    qel::sql::Dialect dialect;
+    QString condition;
+};
+std::vector<EvalCase> evaluatorConditions();
+
 // An in-memory SQLite database with the extensions, the schema and the rows.
 class SqliteDb {
 public:
