@@ -1,0 +1,246 @@
+// The Basic engine against Lua 5.4 on the same small programs: a loop with
+// arithmetic, string building, recursive calls, array fill and sort, member
+// calls on a host object. Each program prints a checksum so that both sides
+// are seen to do the same work. Times are CPU seconds of the run alone: the
+// engine's compile step and Lua's start and compile are outside the timing
+// (the Lua script times itself with os.clock). Prints the ratio Basic / Lua.
+//
+//   qel_basic_bench [lua interpreter, default lua5.4]
+#include "components/basic/engine.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+using namespace qel;
+using namespace qel::basic;
+
+namespace {
+
+// The host object of the member-call program.
+class Accumulator : public Object {
+public:
+    double sum = 0;
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable t(QStringLiteral("Accumulator"),
+                                   {
+                                       Member{QStringLiteral("Add"), nullptr, nullptr,
+                                              [](Object& o, Args& a) {
+                                                  static_cast<Accumulator&>(o).sum += a.at(0).toDouble();
+                                                  return Variant();
+                                              }},
+                                       Member{QStringLiteral("Value"),
+                                              [](Object& o, Args&) { return Variant(static_cast<Accumulator&>(o).sum); }},
+                                   });
+        return &t;
+    }
+};
+
+struct Program {
+    const char* name;
+    const char* basic;
+    const char* lua;
+};
+
+const Program kPrograms[] = {
+    {"loop with arithmetic",
+     "Sub Main\n"
+     " Dim i, s\n"
+     " s = 0\n"
+     " For i = 1 To 3000000\n"
+     "  s = s + i * 2 - (i Mod 7)\n"
+     " Next\n"
+     " Debug.Print s\n"
+     "End Sub\n",
+     "local s = 0\n"
+     "for i = 1, 3000000 do\n"
+     "  s = s + i * 2 - (i % 7)\n"
+     "end\n"
+     "result = string.format('%d', s)\n"},
+    {"string building",
+     "Sub Main\n"
+     " Dim i, s\n"
+     " s = \"\"\n"
+     " For i = 1 To 300000\n"
+     "  s = s & \"x\" & (i Mod 10)\n"
+     " Next\n"
+     " Debug.Print Len(s)\n"
+     "End Sub\n",
+     "local t = {}\n"
+     "for i = 1, 300000 do\n"
+     "  t[#t + 1] = 'x' .. (i % 10)\n"
+     "end\n"
+     "local s = table.concat(t)\n"
+     "result = tostring(#s)\n"},
+    {"recursive calls",
+     "Function Fib(n)\n"
+     " If n < 2 Then\n"
+     "  Fib = n\n"
+     " Else\n"
+     "  Fib = Fib(n - 1) + Fib(n - 2)\n"
+     " End If\n"
+     "End Function\n"
+     "Sub Main\n"
+     " Debug.Print Fib(25)\n"
+     "End Sub\n",
+     "local function fib(n)\n"
+     "  if n < 2 then return n else return fib(n - 1) + fib(n - 2) end\n"
+     "end\n"
+     "result = tostring(fib(25))\n"},
+    {"array fill and sort",
+     "Sub Main\n"
+     " Dim a(), n, i, j, gap, t, seed\n"
+     " n = 20000\n"
+     " ReDim a(n - 1)\n"
+     " seed = 12345\n"
+     " For i = 0 To n - 1\n"
+     "  seed = (seed * 1103 + 12345) Mod 65536\n"
+     "  a(i) = seed\n"
+     " Next\n"
+     " gap = n \\ 2\n"
+     " Do While gap > 0\n"
+     "  For i = gap To n - 1\n"
+     "   t = a(i)\n"
+     "   j = i\n"
+     "   Do While j >= gap\n"
+     "    If a(j - gap) <= t Then Exit Do\n"
+     "    a(j) = a(j - gap)\n"
+     "    j = j - gap\n"
+     "   Loop\n"
+     "   a(j) = t\n"
+     "  Next\n"
+     "  gap = gap \\ 2\n"
+     " Loop\n"
+     " Debug.Print a(0) & \" \" & a(n \\ 2) & \" \" & a(n - 1)\n"
+     "End Sub\n",
+     "local a = {}\n"
+     "local n = 20000\n"
+     "local seed = 12345\n"
+     "for i = 0, n - 1 do\n"
+     "  seed = (seed * 1103 + 12345) % 65536\n"
+     "  a[i] = seed\n"
+     "end\n"
+     "local gap = n // 2\n"
+     "while gap > 0 do\n"
+     "  for i = gap, n - 1 do\n"
+     "    local t = a[i]\n"
+     "    local j = i\n"
+     "    while j >= gap do\n"
+     "      if a[j - gap] <= t then break end\n"
+     "      a[j] = a[j - gap]\n"
+     "      j = j - gap\n"
+     "    end\n"
+     "    a[j] = t\n"
+     "  end\n"
+     "  gap = gap // 2\n"
+     "end\n"
+     "result = a[0] .. ' ' .. a[n // 2] .. ' ' .. a[n - 1]\n"},
+    {"member calls on a host object",
+     "Sub Main\n"
+     " Dim i\n"
+     " For i = 1 To 500000\n"
+     "  Acc.Add i\n"
+     " Next\n"
+     " Debug.Print Acc.Value\n"
+     "End Sub\n",
+     "local Acc = { sum = 0 }\n"
+     "function Acc:Add(x) self.sum = self.sum + x end\n"
+     "function Acc:Value() return self.sum end\n"
+     "for i = 1, 500000 do\n"
+     "  Acc:Add(i)\n"
+     "end\n"
+     "result = string.format('%.0f', Acc:Value())\n"},
+};
+
+class PrintHost : public Host {
+public:
+    QString last;
+    void debugPrint(const QString& text) override { last = text; }
+};
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Best of five runs of Main, compile excluded.
+double timeBasic(const Program& p, QString& checksum)
+{
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        PrintHost host;
+        Engine engine;
+        engine.setHost(&host);
+        engine.addExtension(QStringLiteral("-Acc."), std::make_shared<Accumulator>());
+        engine.setCode(QString::fromUtf8(p.basic));
+        if (!engine.compile() || !engine.moduleInstance(QString())) {
+            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine.errorMessage()));
+            return -1;
+        }
+        const double t0 = cpuSeconds();
+        const bool ok = engine.run();
+        const double t = cpuSeconds() - t0;
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine.errorMessage()));
+            return -1;
+        }
+        best = std::min(best, t);
+        checksum = host.last;
+    }
+    return best;
+}
+
+// Best of five runs, each timed inside the Lua script.
+double timeLua(const Program& p, const QString& lua, const QString& dir, QString& checksum)
+{
+    const QString path = dir + QStringLiteral("/bench.lua");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    f.write("local t0 = os.clock()\n");
+    f.write(p.lua);
+    f.write("io.write(string.format('%.6f %s\\n', os.clock() - t0, result))\n");
+    f.close();
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const QByteArray cmd = (QStringLiteral("'") + lua + QStringLiteral("' '") + path + QStringLiteral("' 2>/dev/null")).toLocal8Bit();
+        FILE* pipe = popen(cmd.constData(), "r");
+        if (!pipe)
+            return -1;
+        char line[256] = {0};
+        const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+        const int rc = pclose(pipe);
+        if (!got || rc != 0)
+            return -1;
+        const QString out = QString::fromUtf8(line).trimmed();
+        const qsizetype blank = out.indexOf(u' ');
+        best = std::min(best, out.left(blank).toDouble());
+        checksum = out.mid(blank + 1);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString lua = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lua5.4");
+    QTemporaryDir dir;
+    std::printf("%-32s %10s %10s %8s  %s\n", "program", "Basic ms", "Lua ms", "ratio", "checksums");
+    for (const Program& p : kPrograms) {
+        QString basicSum, luaSum;
+        const double b = timeBasic(p, basicSum);
+        const double l = dir.isValid() ? timeLua(p, lua, dir.path(), luaSum) : -1;
+        if (l > 0)
+            std::printf("%-32s %10.1f %10.1f %8.2f  %s / %s\n", p.name, b * 1000, l * 1000, b / l, qPrintable(basicSum),
+                        qPrintable(luaSum));
+        else
+            std::printf("%-32s %10.1f %10s %8s  %s (no Lua)\n", p.name, b * 1000, "-", "-", qPrintable(basicSum));
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The built-in library of the scripts: string, conversion, math, date, array
+// and information functions, Format, MsgBox/InputBox/DoEvents through the
+// host, CreateObject through the ProgID registry, and the vb constants.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace qel::basic {
+
+struct Frame;
+
+// args: argc values (left-out ones are Variant::missing()).
+using BuiltinFn = void (*)(Frame& f, Variant* args, int argc, Variant& out);
+
+struct Builtin {
+    QString name;
+    int minArgs = 0;
+    int maxArgs = 0;        // -1: any number
+    BuiltinFn fn = nullptr;
+    QStringList params;     // for named arguments
+    bool statementOnly = false;
+};
+
+// Case-insensitive; a trailing "$" is accepted on every name.
+const Builtin* findBuiltin(const QString& name);
+const Variant* findBuiltinConstant(const QString& name);
+
+// Format(value, format) as the built-in does it ("." decimal separator,
+// English month and day names).
+QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek = 1, int firstWeekOfYear = 1);
+
+}  // namespace qel::basic

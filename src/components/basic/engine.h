@@ -1,0 +1,188 @@
+// The Basic script engine: modules of Basic text compiled to a compact form
+// and run over qel::Variant, with the objects the host publishes to them
+// (extensions), events to the host, error reporting by number, line and
+// offset, an interrupt flag, a recursion limit and hooks for a debugger.
+//
+// The engine has no user interface and no file, shell or registry access of
+// its own: scripts reach what the host publishes and nothing more.
+#pragma once
+
+#include "platform/object.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qel::basic {
+
+class Runtime;
+class Engine;
+
+// What the debugger does after a pause.
+enum class DebugAction { Continue, StepInto, StepOver, StepOut, Abort };
+
+// Why the engine paused.
+enum class PauseReason { Breakpoint, Step, Request, StopStatement };
+
+// The host of an engine: it answers the engine's requests and hears its
+// events. Every member has a harmless default. Calls arrive on the thread that
+// runs the script, nested inside engine calls.
+class Host {
+public:
+    virtual ~Host();
+
+    // The text of a module that is not loaded (ModuleInstance pulls it).
+    // Return false when the module is unknown. The text may end with Chr(26);
+    // flags are the host's (2: the editor holds unsaved changes).
+    virtual bool readMacro(const QString& module, QString& text, int& flags);
+
+    // MsgBox and InputBox of the scripts. msgBox answers the button (1 OK by
+    // default); inputBox answers nullopt for Cancel (the script gets "").
+    virtual int msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context);
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText);
+
+    // DoEvents of the scripts; also called every pollInterval loop turns when set.
+    virtual void doEvents();
+    // Debug.Print of the scripts: one finished line.
+    virtual void debugPrint(const QString& text);
+    // Beep of the scripts.
+    virtual void beep();
+
+    // Run state: begin and end of the outermost run, of each top-level macro.
+    virtual void begin();
+    virtual void end();
+    virtual void macroBegin(const QString& name);
+    virtual void macroEnd(const QString& name);
+    // An unhandled run-time error ended a run while the engine's ErrorAlerts option is on;
+    // the engine's error fields hold it.
+    virtual void errorAlert();
+    // The engine stopped at a breakpoint, a step, a pause request or Stop. The host
+    // may inspect the engine's debugger state and answers how to go on; `resume`
+    // follows when the run goes on.
+    virtual DebugAction pause(Engine& engine, PauseReason reason);
+    virtual void resume();
+    // The design-mode flag changed (the editor's state; the engine only keeps it).
+    virtual void designModeChanged(bool on);
+};
+
+// A frame of the call stack as the debugger sees it (innermost first).
+struct StackEntry {
+    QString module;
+    QString procedure;
+    int line = 0;
+};
+
+// A variable in scope of a paused frame.
+struct VariableEntry {
+    QString name;
+    Variant value;
+    bool moduleLevel = false;
+};
+
+class Engine : public Object {
+public:
+    Engine();
+    ~Engine() override;
+
+    void setHost(Host* host);   // not owned; may be nullptr
+    Host* host() const;
+
+    // ------------------------------------------------------------ extensions
+    // Names: "*" or "" (members usable without a name), "-Name." (the object as
+    // Name), "(Type)Name." (the same, typed), any of them behind "Module|" for one
+    // module only, and a type-library reference "{guid}#ver#lcid#" (no object)
+    // that brings the constants registered for it.
+    void addExtension(const QString& name, const ObjectPtr& object);
+    void removeModuleExtensions(const QString& module);
+    // Constants of a type-library reference; the reference is matched by its
+    // "{guid}" part without regard to case.
+    static void registerTypeLibrary(const QString& reference, const std::vector<std::pair<QString, Variant>>& constants);
+    // Classes that scripts create with New (beside the built-in Collection and
+    // StringArray); names without regard to case.
+    static void registerClass(const QString& name, ObjectFactory factory);
+
+    // ------------------------------------------------------------ modules
+    // Compiles text as a module (replacing one of the same name). False on a
+    // compile error (error fields set).
+    bool loadModule(const QString& module, const QString& text);
+    bool isModuleLoaded(const QString& module) const;
+    // The module's instance (its procedures called by name, its public variables
+    // read and written by name). A module that is not loaded is pulled from the
+    // host (readMacro). Empty on failure (error fields set). newInstance: a fresh
+    // instance with its own module variables.
+    ObjectPtr moduleInstance(const QString& module, bool newInstance = false);
+    void unloadModule(const QString& module);
+    QStringList moduleNames() const;
+
+    // The engine's own module (the non-visual object's code), known to the
+    // debugger and to moduleInstance("") under ownModuleName().
+    static QString ownModuleName();
+    void setCode(const QString& text);
+    QString code() const;
+    bool compile();                       // compile check of the code
+    bool run(const QString& procedure = QStringLiteral("Main"));   // false on any error
+    // Calls a procedure of the own module (module empty) or of a loaded module;
+    // throws qel::Error on failure (error fields set too).
+    Variant callProcedure(const QString& module, const QString& procedure, Args& args);
+    // Evaluates an expression in the scope of the own module: "ScriptVal" calls
+    // that function. Throws qel::Error on failure (error fields set too).
+    Variant evaluate(const QString& expression);
+    // Ends what runs in this engine at the next statement and releases modules,
+    // extensions and their objects. Closing while nothing runs just releases.
+    void close();
+
+    // ------------------------------------------------------------ errors of the last failure
+    int32_t errorNumber() const;   // 0: none
+    int errorLine() const;
+    int errorOffset() const;       // 0-based offset in the line
+    QString errorText() const;
+    QString errorModule() const;
+    QString errorMessage() const;  // "(" line ":" offset ") " text
+    void clearError();
+
+    // ------------------------------------------------------------ robustness
+    void setMaxDepth(int depth);   // nested procedure calls before error 28; default 1000
+    int maxDepth() const;
+    // Set from anywhere (another thread, a timer): the running script ends with
+    // error 18 at its next loop turn or call. Cleared when the next outermost run starts.
+    void interrupt();
+    std::atomic<bool>& interruptFlag();
+    void setPollInterval(int loopTurns);   // 0: no polling (default)
+    void setErrorAlerts(bool on);          // raise Host::errorAlert for unhandled errors
+    bool errorAlerts() const;
+    bool isRunning() const;
+
+    // ------------------------------------------------------------ design mode
+    void setDesignMode(bool on);
+    bool designMode() const;
+
+    // ------------------------------------------------------------ debugger
+    void setBreakpoint(const QString& module, int line, bool on = true);
+    void clearBreakpoints();
+    std::vector<std::pair<QString, int>> breakpoints() const;
+    void requestPause();                    // pause at the next statement
+    // While paused (inside Host::pause):
+    QString currentModule() const;
+    QString currentProcedure() const;
+    int currentLine() const;
+    std::vector<StackEntry> callStack() const;
+    std::vector<VariableEntry> variables(int level = 0) const;   // level 0: the paused frame
+    bool setVariable(int level, const QString& name, const Variant& value);
+
+    // Registers the engine's ProgID "QELBasic.Engine" with qel::createObject.
+    static void registerProgIds();
+
+    Runtime& runtime() const { return *m_rt; }
+
+protected:
+    const MemberTable* memberTable() const override;
+
+private:
+    std::shared_ptr<Runtime> m_rt;
+};
+
+}  // namespace qel::basic

@@ -1,0 +1,206 @@
+// Inline access to Variants for the interpreter's hot paths. qel::Variant keeps
+// its payload accessors out of line; the interpreter reads the payload of the
+// plain kinds (Boolean, Integer, Long, Double) straight from the object's bytes
+// and builds plain results in place. The layout (kind byte first, payload at
+// offset 8) is checked once at start-up: when it does not hold, every read
+// takes the ordinary accessor instead.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <cstring>
+#include <new>
+
+namespace qel::basic::fast {
+
+using K = Variant::Kind;
+
+// True when the payload reads below match Variant's layout (checked at start-up).
+extern const bool layoutOk;
+
+constexpr std::size_t kPayloadOffset = 8;
+
+[[gnu::always_inline]] inline bool heap(K k) noexcept
+{
+    return k == K::String || k == K::Object || k == K::ByteArray || k == K::Array;
+}
+
+[[gnu::always_inline]] inline const unsigned char* payload(const Variant& v) noexcept
+{
+    return reinterpret_cast<const unsigned char*>(&v) + kPayloadOffset;
+}
+
+// The value of a Long.
+[[gnu::always_inline]] inline int32_t longOf(const Variant& v)
+{
+    if (!layoutOk)
+        return v.toLong();
+    int32_t x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+// The value of an Integer.
+[[gnu::always_inline]] inline int16_t integerOf(const Variant& v)
+{
+    if (!layoutOk)
+        return v.toInteger();
+    int16_t x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+// The value of a Double or a Date.
+[[gnu::always_inline]] inline double doubleOf(const Variant& v)
+{
+    if (!layoutOk)
+        return v.kind() == K::Date ? v.toDate() : v.toDouble();
+    double x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+[[gnu::always_inline]] inline bool boolOf(const Variant& v)
+{
+    if (!layoutOk)
+        return v.toBool();
+    bool x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+// Unchecked reads for code that has tested layoutOk itself.
+[[gnu::always_inline]] inline int32_t rawLong(const Variant& v) noexcept
+{
+    int32_t x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+[[gnu::always_inline]] inline int16_t rawInteger(const Variant& v) noexcept
+{
+    int16_t x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+[[gnu::always_inline]] inline double rawDouble(const Variant& v) noexcept
+{
+    double x;
+    std::memcpy(&x, payload(v), sizeof x);
+    return x;
+}
+
+[[gnu::always_inline]] inline int32_t rawSmallInt(const Variant& v) noexcept
+{
+    return v.kind() == K::Long ? rawLong(v) : int32_t(rawInteger(v));
+}
+
+// Integer or Long: the class the fast integer paths take.
+[[gnu::always_inline]] inline bool smallInt(K k) noexcept
+{
+    return k == K::Integer || k == K::Long;
+}
+
+[[gnu::always_inline]] inline int32_t smallIntOf(const Variant& v)
+{
+    return v.kind() == K::Long ? longOf(v) : int32_t(integerOf(v));
+}
+
+// Stores a plain value: built in place when the old value holds no heap data
+// (its destructor has nothing to do), else by assignment.
+[[gnu::always_inline]] inline void setLong(Variant& dst, int32_t x)
+{
+    if (!heap(dst.kind()))
+        new (&dst) Variant(int(x));
+    else
+        dst = Variant(int(x));
+}
+
+[[gnu::always_inline]] inline void setDouble(Variant& dst, double x)
+{
+    if (!heap(dst.kind()))
+        new (&dst) Variant(x);
+    else
+        dst = Variant(x);
+}
+
+[[gnu::always_inline]] inline void setBool(Variant& dst, bool x)
+{
+    if (!heap(dst.kind()))
+        new (&dst) Variant(x);
+    else
+        dst = Variant(x);
+}
+
+// Integers are built by Variant::fromInteger, straight into place.
+[[gnu::always_inline]] inline void setInteger(Variant& dst, int16_t x)
+{
+    if (!heap(dst.kind()))
+        new (&dst) Variant(Variant::fromInteger(x));
+    else
+        dst = Variant::fromInteger(x);
+}
+
+[[gnu::always_inline]] inline void clear(Variant& dst)
+{
+    if (!heap(dst.kind()))
+        new (&dst) Variant();
+    else
+        dst = Variant();
+}
+
+// Copies a value; plain Empty, Boolean, Long and Double values without a call.
+[[gnu::always_inline]] inline void copy(Variant& dst, const Variant& src)
+{
+    if (layoutOk && !heap(dst.kind())) {
+        switch (src.kind()) {
+        case K::Empty: new (&dst) Variant(); return;
+        case K::Long: new (&dst) Variant(int(longOf(src))); return;
+        case K::Double: new (&dst) Variant(doubleOf(src)); return;
+        case K::Boolean: new (&dst) Variant(boolOf(src)); return;
+        case K::Integer: new (&dst) Variant(Variant::fromInteger(rawInteger(src))); return;
+        default: break;
+        }
+    }
+    dst = src;
+}
+
+// Moves a value: plain values are copied without a call.
+[[gnu::always_inline]] inline void move(Variant& dst, Variant& src)
+{
+    if (!heap(src.kind()))
+        copy(dst, src);
+    else
+        dst = std::move(src);
+}
+
+// A temporary that exists only when a node needs one: unused temporaries cost
+// nothing, plain ones need no destructor call.
+class Tmp {
+public:
+    Tmp() noexcept = default;
+    [[gnu::always_inline]] ~Tmp()
+    {
+        if (m_live && heap(get().kind()))
+            get().~Variant();
+    }
+    Tmp(const Tmp&) = delete;
+    Tmp& operator=(const Tmp&) = delete;
+
+    [[gnu::always_inline]] Variant& v()
+    {
+        if (!m_live) {
+            new (m_buf) Variant();
+            m_live = true;
+        }
+        return get();
+    }
+
+private:
+    [[gnu::always_inline]] Variant& get() noexcept { return *std::launder(reinterpret_cast<Variant*>(m_buf)); }
+    alignas(Variant) unsigned char m_buf[sizeof(Variant)];
+    bool m_live = false;
+};
+
+}  // namespace qel::basic::fast

@@ -1,0 +1,739 @@
+// The interpreter: procedure calls, the instruction loop with the error
+// handling of On Error and Resume, loops, and the debugger's trace.
+#include "components/basic/classes.h"
+#include "components/basic/nodes.h"
+#include "components/basic/operators.h"
+
+#include <pthread.h>
+
+namespace qel::basic {
+
+namespace interp_impl {
+
+using K = Variant::Kind;
+
+// The frame of one procedure call: its slots on the runtime's value stack.
+class FrameScope {
+public:
+    FrameScope(Runtime& rt, const ProcCode& p, ModuleInstance& m, Frame* caller) : m_rt(rt), m_n(p.nslots)
+    {
+        rt.checkDepth();
+        m_previousChunk = rt.stack.push(m_n, values, pointers);
+        for (int i = 0; i < m_n; ++i)
+            pointers[i] = &values[i];
+        frame.rt = &rt;
+        frame.proc = &p;
+        frame.mod = &m;
+        frame.vars = pointers;
+        frame.caller = caller;
+        ++rt.depth;
+        frame.stepDepth = rt.depth;
+    }
+    ~FrameScope()
+    {
+        if (m_entered)
+            m_rt.top = m_savedTop;
+        --m_rt.depth;
+        for (int i = 0; i < m_n; ++i)
+            fast::clear(values[i]);
+        m_rt.stack.pop(m_n, m_previousChunk);
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+    void enter()
+    {
+        m_savedTop = m_rt.top;
+        m_rt.top = &frame;
+        m_entered = true;
+    }
+
+    Variant* values = nullptr;
+    Variant** pointers = nullptr;
+    Frame frame;
+
+private:
+    Runtime& m_rt;
+    int m_n;
+    int m_previousChunk = 0;
+    Frame* m_savedTop = nullptr;
+    bool m_entered = false;
+};
+
+[[gnu::always_inline]] inline void initLocals(Runtime& rt, const ProcCode& p, ModuleInstance& m, FrameScope& fs)
+{
+    for (const LocalInit& li : p.inits) {
+        Variant& v = fs.values[li.slot];
+        if (li.isArray)
+            v = makeArray(li.bounds, li.type);
+        else if (li.dynamicArray)
+            v = Variant(VariantArray());
+        else if (!li.newClass.isEmpty())
+            v = Variant(rt.createClass(li.newClass));
+        else
+            v = defaultValue(li.type);
+    }
+    for (const auto& [slot, index] : p.statics)
+        fs.pointers[slot] = &m.statics[std::size_t(index)];
+    if (p.isFunction && p.returnType != VT::Variant)
+        fs.values[0] = defaultValue(p.returnType);
+}
+
+void missingArg(const ParamInfo& pi, Variant& slot)
+{
+    if (pi.hasDefault)
+        slot = pi.def;
+    else if (pi.type != VT::Variant)
+        slot = defaultValue(pi.type);
+    else
+        slot = Variant::missing();
+}
+
+const char* threadStackLimit()
+{
+    thread_local const char* limit = [] {
+        const char* result = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 0) {
+                const std::size_t margin = std::min<std::size_t>(size / 4, 512 * 1024);
+                result = static_cast<const char*>(addr) + margin;
+            }
+            pthread_attr_destroy(&attr);
+        }
+        return result;
+    }();
+    return limit;
+}
+
+bool caseMatches(const Variant& s, const CaseItem& item, Frame& f, bool text)
+{
+    fast::Tmp t1, t2;
+    Variant r;
+    switch (item.kind) {
+    case CaseItemAst::Value: opCompare(BinOp::Eq, s, item.a->ref(f, t1), text, r); break;
+    case CaseItemAst::Range: {
+        opCompare(BinOp::Ge, s, item.a->ref(f, t1), text, r);
+        if (!r.isTrue())
+            return false;
+        opCompare(BinOp::Le, s, item.b->ref(f, t2), text, r);
+        break;
+    }
+    default: opCompare(item.op, s, item.a->ref(f, t1), text, r); break;
+    }
+    return r.kind() == K::Boolean && r.toBool();
+}
+
+// Numeric loop bounds: texts become numbers, Null is an error.
+void numericBound(Variant& v)
+{
+    if (v.isObject())
+        v = objectValue(v);
+    switch (v.kind()) {
+    case K::Null: raise(err::InvalidUseOfNull);
+    case K::String: v = Variant(v.toDouble()); break;
+    case K::Empty: v = Variant::fromInteger(0); break;
+    case K::Boolean:
+    case K::Byte:
+    case K::Integer:
+    case K::Long:
+    case K::Single:
+    case K::Double:
+    case K::Currency:
+    case K::Date: break;
+    default: raise(err::TypeMismatch);
+    }
+}
+
+bool forContinues(const Variant& counter, const Variant& end, const Variant& step)
+{
+    const std::optional<int> dir = Variant::compare(step, Variant(0));
+    const std::optional<int> c = Variant::compare(counter, end);
+    if (!c || !dir)
+        raise(err::InvalidUseOfNull);
+    return *dir >= 0 ? *c <= 0 : *c >= 0;
+}
+
+void assignElement(Frame& f, const Target& t, const Variant& item)
+{
+    if (item.isObject())
+        t.set(f, Variant(item));
+    else
+        t.let(f, Variant(item));
+}
+
+}  // namespace interp_impl
+
+using namespace interp_impl;
+
+// ---------------------------------------------------------------- calls
+
+void CallProcNode::eval(Frame& f, Variant& out) const
+{
+    Runtime& rt = *f.rt;
+    const ProcCode& p = *proc;
+    FrameScope fs(rt, p, *f.mod, &f);
+    std::vector<std::vector<int32_t>> captured;
+    for (std::size_t i = 0; i < binds.size(); ++i) {
+        const ParamInfo& pi = p.params[i];
+        const ArgBind& b = binds[i];
+        Variant& slot = fs.values[i + 1];
+        switch (b.kind) {
+        case ArgBind::Missing: missingArg(pi, slot); break;
+        case ArgBind::Value:
+            b.expr->eval(f, slot);
+            if (pi.type != VT::Variant)
+                coerceValue(pi.type, slot);
+            break;
+        case ArgBind::Ref: {
+            Variant* a = b.target->address(f);
+            if (a && (pi.type == VT::Variant || pi.type == b.target->type())) {
+                fs.pointers[i + 1] = a;
+            } else {
+                b.target->get(f, slot);
+                coerceValue(pi.type, slot);
+            }
+            break;
+        }
+        case ArgBind::Element: {
+            if (captured.empty())
+                captured.resize(binds.size());
+            b.target->capture(f, captured[i]);
+            b.target->loadCaptured(f, captured[i], slot);
+            coerceValue(pi.type, slot);
+            break;
+        }
+        }
+    }
+    if (p.params.size() > binds.size()) {
+        // The ParamArray parameter gets the remaining arguments.
+        std::vector<Variant> items(rest.size());
+        for (std::size_t k = 0; k < rest.size(); ++k) {
+            if (rest[k])
+                rest[k]->eval(f, items[k]);
+            else
+                items[k] = Variant::missing();
+        }
+        fs.values[binds.size() + 1] = Variant(VariantArray::fromList(std::move(items)));
+    }
+    initLocals(rt, p, *f.mod, fs);
+    fs.enter();
+    rt.run(fs.frame);
+    if (!captured.empty()) {
+        for (std::size_t i = 0; i < binds.size(); ++i) {
+            if (binds[i].kind == ArgBind::Element)
+                binds[i].target->storeCaptured(f, captured[i], std::move(*fs.pointers[i + 1]));
+        }
+    }
+    if (p.isFunction)
+        fast::move(out, fs.values[0]);
+    else
+        fast::clear(out);
+}
+
+void CallProcNode::exec(Frame& f) const
+{
+    Variant t;
+    eval(f, t);
+}
+
+Variant Runtime::callByName(ModuleInstance& m, const ProcCode& p, Args& args)
+{
+    const std::size_t np = p.params.size();
+    const bool hasParamArray = np > 0 && p.params.back().paramArray;
+    const std::size_t fixed = hasParamArray ? np - 1 : np;
+    if (!hasParamArray && args.size() > np)
+        raise(err::WrongArgumentCount, p.name);
+    FrameScope fs(*this, p, m, top);
+    for (std::size_t i = 0; i < fixed; ++i) {
+        const ParamInfo& pi = p.params[i];
+        Variant& slot = fs.values[i + 1];
+        if (i < args.size() && !args[i].isMissing()) {
+            if (pi.byRef) {
+                coerceValue(pi.type, args[i]);
+                fs.pointers[i + 1] = &args[i];
+            } else {
+                slot = args[i];
+                coerceValue(pi.type, slot);
+            }
+        } else {
+            if (!pi.optional)
+                raise(449, p.name);
+            missingArg(pi, slot);
+        }
+    }
+    if (hasParamArray) {
+        std::vector<Variant> items;
+        for (std::size_t k = fixed; k < args.size(); ++k)
+            items.push_back(args[k]);
+        fs.values[fixed + 1] = Variant(VariantArray::fromList(std::move(items)));
+    }
+    initLocals(*this, p, m, fs);
+    fs.enter();
+    run(fs.frame);
+    return p.isFunction ? std::move(fs.values[0]) : Variant();
+}
+
+void Runtime::checkDepth()
+{
+    if (depth >= maxDepth)
+        raise(28);
+    const char probe = 0;
+    if (stackLimit && &probe < stackLimit)
+        raise(28);
+}
+
+inline void Runtime::loopCheck(Frame&)
+{
+    if (interruptFlag.load(std::memory_order_relaxed))
+        throw Interrupted();
+    if (pollInterval > 0 && ++pollCounter >= pollInterval) {
+        pollCounter = 0;
+        if (host)
+            host->doEvents();
+    }
+}
+
+// ---------------------------------------------------------------- the instruction loop
+
+namespace interp_impl {
+
+// Returns false when the error is not handled in this frame.
+bool handleError(Runtime& rt, Frame& f, const Error& e)
+{
+    if (!rt.failurePositioned) {
+        const Instr& in = f.proc->code[std::size_t(f.pc)];
+        rt.pending.line = in.pos.line;
+        rt.pending.col = in.pos.col;
+        rt.pending.module = f.proc->module->name;
+        rt.failurePositioned = true;
+    }
+    if (f.inHandler || f.onError == 0)
+        return false;
+    // A handled error may loop (Resume, Resume Next into a GoTo): it counts as a loop turn.
+    rt.loopCheck(f);
+    rt.failurePositioned = false;
+    rt.err->setFrom(e, f.proc->module->name);
+    rt.errLine = f.proc->code[std::size_t(f.pc)].pos.line;
+    f.errPc = f.pc;
+    if (f.onError == 1) {
+        f.pc = f.pc + 1;
+    } else {
+        f.inHandler = true;
+        f.pc = f.handlerPc;
+    }
+    return true;
+}
+
+void execute(Runtime& rt, Frame& f)
+{
+    const Instr* code = f.proc->code.data();
+    const bool text = f.proc->module->compareText;
+    for (;;) {
+        const Instr& in = code[f.pc];
+        if (rt.traceOn)
+            rt.trace(f, in);
+        switch (in.op) {
+        case IOp::Nop: ++f.pc; break;
+        case IOp::Exec:
+            in.e1->exec(f);
+            ++f.pc;
+            break;
+        case IOp::LetLocal: {
+            Variant& dst = *f.vars[in.a];
+            if (in.type == VT::Variant) {
+                in.e1->eval(f, dst);
+                if (dst.kind() == K::Object && in.mode == 0)
+                    dst = objectValue(dst);
+            } else {
+                Variant t;
+                in.e1->eval(f, t);
+                storeLetMove(in.type, dst, std::move(t));
+            }
+            ++f.pc;
+            break;
+        }
+        case IOp::Let: {
+            fast::Tmp t;
+            Variant& v = t.v();
+            in.e1->eval(f, v);
+            in.t->let(f, std::move(v));
+            ++f.pc;
+            break;
+        }
+        case IOp::Set: {
+            Variant t;
+            in.e1->eval(f, t);
+            in.t->set(f, std::move(t));
+            ++f.pc;
+            break;
+        }
+        case IOp::Append: {
+            Variant t;
+            in.e1->eval(f, t);
+            Variant& dst = *f.vars[in.a];
+            if (dst.kind() == K::String && t.kind() != K::Object) {
+                QString s = dst.stringRef();
+                dst = Variant();   // s now holds the only reference: it grows in place
+                if (t.kind() == K::String)
+                    s += t.stringRef();
+                else
+                    s += t.toText();
+                dst = Variant(std::move(s));
+            } else {
+                Variant r;
+                opConcat(dst, t, r);
+                storeLetMove(in.type, dst, std::move(r));
+            }
+            ++f.pc;
+            break;
+        }
+        case IOp::Jump:
+            f.pc = in.a;
+            if (in.mode)
+                rt.loopCheck(f);
+            break;
+        case IOp::JumpFalse:
+        case IOp::JumpTrue: {
+            const bool c = in.e1->test(f);
+            if (c == (in.op == IOp::JumpTrue)) {
+                f.pc = in.a;
+                if (in.mode)
+                    rt.loopCheck(f);
+            } else {
+                ++f.pc;
+            }
+            break;
+        }
+        case IOp::ForInit: {
+            Variant start;
+            in.e1->eval(f, start);
+            numericBound(start);
+            Variant& endV = *f.vars[in.a];
+            in.e2->eval(f, endV);
+            numericBound(endV);
+            Variant& stepV = *f.vars[in.a + 1];
+            if (in.e3) {
+                in.e3->eval(f, stepV);
+                numericBound(stepV);
+            } else {
+                stepV = Variant::fromInteger(1);
+            }
+            // A Variant counter counts in the widest of Integer and Long among the three.
+            if (in.t->type() == VT::Variant && start.kind() == K::Integer && fast::smallInt(endV.kind())
+                && fast::smallInt(stepV.kind()) && (endV.kind() == K::Long || stepV.kind() == K::Long))
+                start = Variant(int(fast::integerOf(start)));
+            in.t->let(f, std::move(start));
+            Variant cur;
+            const Variant* c = in.t->address(f);
+            if (!c) {
+                in.t->get(f, cur);
+                c = &cur;
+            }
+            if (forContinues(*c, endV, stepV))
+                ++f.pc;
+            else
+                f.pc = in.b;
+            break;
+        }
+        case IOp::ForNext: {
+            const Variant& endV = *f.vars[in.a];
+            const Variant& stepV = *f.vars[in.a + 1];
+            Variant* c = in.t->address(f);
+            bool more;
+            const K ek = endV.kind();
+            const K sk = stepV.kind();
+            if (c && fast::smallInt(c->kind()) && fast::smallInt(ek) && fast::smallInt(sk)) {
+                const int64_t step = fast::smallIntOf(stepV);
+                const int64_t v = int64_t(fast::smallIntOf(*c)) + step;
+                if (c->kind() == K::Long && v >= INT32_MIN && v <= INT32_MAX) {
+                    fast::setLong(*c, int32_t(v));
+                } else if (c->kind() == K::Integer && v >= -32768 && v <= 32767) {
+                    *c = Variant::fromInteger(int16_t(v));
+                } else if (in.t->type() == VT::Integer) {
+                    raise(err::Overflow);
+                } else if (v >= INT32_MIN && v <= INT32_MAX) {
+                    fast::setLong(*c, int32_t(v));
+                } else {
+                    raise(err::Overflow);
+                }
+                const int64_t e = fast::smallIntOf(endV);
+                more = step >= 0 ? v <= e : v >= e;
+            } else {
+                Variant cur, next;
+                in.t->get(f, cur);
+                opAdd(cur, stepV, next);
+                in.t->let(f, Variant(next));
+                more = forContinues(next, endV, stepV);
+            }
+            if (more) {
+                f.pc = in.b;
+                rt.loopCheck(f);
+            } else {
+                ++f.pc;
+            }
+            break;
+        }
+        case IOp::ForEachInit: {
+            Variant coll;
+            in.e1->eval(f, coll);
+            Variant& items = *f.vars[in.a];
+            if (coll.kind() == K::Array)
+                items = coll;
+            else if (coll.kind() == K::Object)
+                items = Variant(VariantArray::fromList(objectOf(coll).enumerate()));
+            else
+                raise(err::TypeMismatch);
+            if (items.array().size() == 0) {
+                items = Variant();
+                f.pc = in.b;
+                break;
+            }
+            *f.vars[in.a + 1] = Variant(0);
+            assignElement(f, *in.t, items.array().items()[0]);
+            ++f.pc;
+            break;
+        }
+        case IOp::ForEachNext: {
+            Variant& items = *f.vars[in.a];
+            Variant& index = *f.vars[in.a + 1];
+            const int32_t k = index.toLong() + 1;
+            if (items.kind() == K::Array && std::size_t(k) < items.array().size()) {
+                index = Variant(int(k));
+                assignElement(f, *in.t, items.array().items()[std::size_t(k)]);
+                f.pc = in.b;
+                rt.loopCheck(f);
+            } else {
+                items = Variant();
+                ++f.pc;
+            }
+            break;
+        }
+        case IOp::CaseTest: {
+            const Variant& s = *f.vars[in.a];
+            const auto& items = *static_cast<const std::vector<CaseItem>*>(in.extra);
+            bool hit = false;
+            for (const CaseItem& item : items) {
+                if (caseMatches(s, item, f, text)) {
+                    hit = true;
+                    break;
+                }
+            }
+            f.pc = hit ? in.b : f.pc + 1;
+            break;
+        }
+        case IOp::OnError:
+            switch (OnErrorMode(in.mode)) {
+            case OnErrorMode::GoTo0: f.onError = 0; break;
+            case OnErrorMode::ResumeNext: f.onError = 1; break;
+            case OnErrorMode::GoToLabel:
+                f.onError = 2;
+                f.handlerPc = in.a;
+                break;
+            case OnErrorMode::GoToMinus1: f.inHandler = false; break;
+            }
+            rt.err->clear();
+            ++f.pc;
+            break;
+        case IOp::Resume:
+            if (!f.inHandler)
+                raise(20);
+            rt.loopCheck(f);
+            f.inHandler = false;
+            rt.err->clear();
+            switch (ResumeMode(in.mode)) {
+            case ResumeMode::Same: f.pc = f.errPc; break;
+            case ResumeMode::Next: f.pc = f.errPc + 1; break;
+            case ResumeMode::Label: f.pc = in.a; break;
+            }
+            break;
+        case IOp::Return:
+            if (f.inHandler)
+                rt.err->clear();
+            return;
+        case IOp::ReDim: {
+            const auto& spec = *static_cast<const ReDimSpec*>(in.extra);
+            std::vector<VariantArray::Bound> bounds;
+            fast::Tmp t;
+            for (const auto& [lo, hi] : spec.bounds) {
+                const int32_t lower = lo ? lo->ref(f, t).toLong() : f.proc->module->optionBase;
+                const int32_t upper = hi->ref(f, t).toLong();
+                const int64_t count = int64_t(upper) - lower + 1;
+                if (count < 0)
+                    raise(err::SubscriptOutOfRange);
+                bounds.push_back(VariantArray::Bound{lower, int32_t(count)});
+            }
+            checkArraySize(bounds);
+            Variant* var = in.t->address(f);
+            if (!var)
+                raise(err::InvalidProcedureCall);
+            if (spec.preserve && var->kind() == K::Array && var->array().dimensions() > 0) {
+                VariantArray& arr = var->mutableArray();
+                const std::size_t old = arr.size();
+                arr.redim(bounds, true);
+                if (spec.elemType != VT::Variant) {
+                    const Variant d = defaultValue(spec.elemType);
+                    for (std::size_t k = old; k < arr.size(); ++k)
+                        arr.items()[k] = d;
+                }
+            } else {
+                *var = makeArray(bounds, spec.elemType);
+            }
+            ++f.pc;
+            break;
+        }
+        case IOp::Erase: {
+            Variant* var = in.t->address(f);
+            if (!var || var->kind() != K::Array)
+                raise(err::TypeMismatch);
+            if (in.mode) {   // a fixed array keeps its size
+                const Variant d = defaultValue(in.type);
+                for (Variant& item : var->mutableArray().items())
+                    item = d;
+            } else {
+                *var = Variant(VariantArray());
+            }
+            ++f.pc;
+            break;
+        }
+        case IOp::Raise: {
+            fast::Tmp t;
+            const int32_t n = in.e1->ref(f, t).toLong();
+            if (n <= 0 || n > 65535)
+                raise(err::InvalidProcedureCall);
+            raise(n);
+        }
+        case IOp::Stop:
+            if (rt.host)
+                rt.pauseAt(f, PauseReason::StopStatement);
+            ++f.pc;
+            break;
+        case IOp::End: throw EndRun();
+        case IOp::Print: {
+            const auto& items = *static_cast<const std::vector<std::pair<Node*, char16_t>>*>(in.extra);
+            QString line;
+            for (const auto& [node, sep] : items) {
+                fast::Tmp t;
+                if (node) {
+                    const Variant& v = node->ref(f, t);
+                    line += v.isObject() ? objectValue(v).toText() : v.toText();
+                }
+                if (sep == u',')
+                    line += u'\t';
+            }
+            if (rt.host)
+                rt.host->debugPrint(line);
+            ++f.pc;
+            break;
+        }
+        case IOp::ClearSlot:
+            *f.vars[in.a] = Variant();
+            ++f.pc;
+            break;
+        case IOp::LoopCheck:
+            rt.loopCheck(f);
+            ++f.pc;
+            break;
+        }
+    }
+}
+
+}  // namespace interp_impl
+
+void Runtime::run(Frame& f)
+{
+    for (;;) {
+        try {
+            execute(*this, f);
+            return;
+        } catch (const Error& e) {
+            if (!handleError(*this, f, e))
+                throw;
+        } catch (const EndRun&) {
+            throw;
+        } catch (const Interrupted&) {
+            throw;
+        } catch (...) {
+            const Error e = Error::fromCurrentException();
+            if (!handleError(*this, f, e))
+                throw e;
+        }
+    }
+}
+
+void Runtime::prepareStack()
+{
+    stackLimit = threadStackLimit();
+}
+
+// ---------------------------------------------------------------- debugger
+
+void Runtime::updateTrace()
+{
+    bool any = false;
+    for (auto it = breakpoints.cbegin(); it != breakpoints.cend() && !any; ++it)
+        any = !it.value().isEmpty();
+    traceOn = pauseRequested || stepMode != 0 || any;
+    lastTraceLine = -1;
+    lastTraceProc = nullptr;
+}
+
+void Runtime::trace(Frame& f, const Instr& in)
+{
+    if (in.pos.line == lastTraceLine && f.proc == lastTraceProc && !pauseRequested)
+        return;
+    lastTraceLine = in.pos.line;
+    lastTraceProc = f.proc;
+    std::optional<PauseReason> reason;
+    if (pauseRequested)
+        reason = PauseReason::Request;
+    else if (stepMode == 1 || (stepMode == 2 && depth <= stepDepth) || (stepMode == 3 && depth < stepDepth))
+        reason = PauseReason::Step;
+    else {
+        auto it = breakpoints.constFind(f.proc->module->name.toCaseFolded());
+        if (it != breakpoints.cend() && it->contains(in.pos.line))
+            reason = PauseReason::Breakpoint;
+    }
+    if (reason)
+        pauseAt(f, *reason);
+}
+
+void Runtime::pauseAt(Frame& f, PauseReason reason)
+{
+    pauseRequested = false;
+    stepMode = 0;
+    Frame* savedPaused = pausedFrame;
+    pausedFrame = &f;
+    DebugAction action = DebugAction::Continue;
+    try {
+        action = host && engine ? host->pause(*engine, reason) : DebugAction::Continue;
+    } catch (...) {
+        pausedFrame = savedPaused;
+        throw;
+    }
+    pausedFrame = savedPaused;
+    if (host)
+        host->resume();
+    switch (action) {
+    case DebugAction::Continue: break;
+    case DebugAction::StepInto: stepMode = 1; break;
+    case DebugAction::StepOver:
+        stepMode = 2;
+        stepDepth = depth;
+        break;
+    case DebugAction::StepOut:
+        stepMode = 3;
+        stepDepth = depth;
+        break;
+    case DebugAction::Abort:
+        updateTrace();
+        throw EndRun();
+    }
+    updateTrace();
+    lastTraceLine = f.proc->code[std::size_t(f.pc)].pos.line;
+    lastTraceProc = f.proc;
+}
+
+}  // namespace qel::basic

@@ -1,0 +1,1222 @@
+// Evaluation of the expression nodes and assignment targets.
+#include "components/basic/nodes.h"
+
+#include "components/basic/builtins.h"
+#include "components/basic/classes.h"
+#include "components/basic/operators.h"
+
+#include <cmath>
+
+namespace qel::basic {
+
+// ---------------------------------------------------------------- fast access
+
+namespace fast {
+
+namespace {
+bool checkLayout()
+{
+    const Variant l(int(0x12345678));
+    const Variant d(1.25);
+    const Variant b(true);
+    const Variant i = Variant::fromInteger(-1234);
+    int32_t xl = 0;
+    double xd = 0;
+    bool xb = false;
+    int16_t xi = 0;
+    std::memcpy(&xl, payload(l), sizeof xl);
+    std::memcpy(&xd, payload(d), sizeof xd);
+    std::memcpy(&xb, payload(b), sizeof xb);
+    std::memcpy(&xi, payload(i), sizeof xi);
+    return sizeof(Variant) >= kPayloadOffset + sizeof(double) && xl == 0x12345678 && xd == 1.25 && xb && xi == -1234;
+}
+}  // namespace
+
+extern const bool layoutOk = checkLayout();
+
+}  // namespace fast
+
+// ---------------------------------------------------------------- types and stores
+
+VT typeFromName(const QString& name, bool* isObjectClass)
+{
+    if (isObjectClass)
+        *isObjectClass = false;
+    const QString n = name.toLower();
+    if (n.isEmpty() || n == QLatin1String("variant"))
+        return VT::Variant;
+    if (n == QLatin1String("integer"))
+        return VT::Integer;
+    if (n == QLatin1String("long"))
+        return VT::Long;
+    if (n == QLatin1String("single"))
+        return VT::Single;
+    if (n == QLatin1String("double"))
+        return VT::Double;
+    if (n == QLatin1String("currency"))
+        return VT::Currency;
+    if (n == QLatin1String("date"))
+        return VT::Date;
+    if (n == QLatin1String("string"))
+        return VT::String;
+    if (n == QLatin1String("boolean"))
+        return VT::Boolean;
+    if (n == QLatin1String("byte"))
+        return VT::Byte;
+    if (n != QLatin1String("object") && isObjectClass)
+        *isObjectClass = true;
+    return VT::Object;
+}
+
+VT typeFromChar(char16_t c)
+{
+    switch (c) {
+    case u'%': return VT::Integer;
+    case u'&': return VT::Long;
+    case u'!': return VT::Single;
+    case u'#': return VT::Double;
+    case u'@': return VT::Currency;
+    case u'$': return VT::String;
+    default: return VT::Variant;
+    }
+}
+
+Variant defaultValue(VT t)
+{
+    switch (t) {
+    case VT::Variant: return Variant();
+    case VT::Integer: return Variant::fromInteger(0);
+    case VT::Long: return Variant(0);
+    case VT::Single: return Variant::fromSingle(0);
+    case VT::Double: return Variant(0.0);
+    case VT::Currency: return Variant::fromCurrencyRaw(0);
+    case VT::Date: return Variant::fromDate(0);
+    case VT::String: return Variant(QString(QLatin1String("")));
+    case VT::Boolean: return Variant(false);
+    case VT::Byte: return Variant::fromByte(0);
+    case VT::Object: return Variant::nothing();
+    }
+    return Variant();
+}
+
+Variant objectValue(const Variant& v)
+{
+    const ObjectPtr& o = v.objectRef();
+    if (!o)
+        raise(err::ObjectVariableNotSet);
+    Variant d = o->defaultValue();
+    if (d.isObject() && d.objectRef() == o)
+        raise(err::NoSuchMember, o->typeName());
+    return d;
+}
+
+namespace nodes_impl {
+
+using K = Variant::Kind;
+
+bool kindMatches(VT t, K k)
+{
+    switch (t) {
+    case VT::Integer: return k == K::Integer;
+    case VT::Long: return k == K::Long;
+    case VT::Single: return k == K::Single;
+    case VT::Double: return k == K::Double;
+    case VT::Currency: return k == K::Currency;
+    case VT::Date: return k == K::Date;
+    case VT::String: return k == K::String;
+    case VT::Boolean: return k == K::Boolean;
+    case VT::Byte: return k == K::Byte;
+    default: return false;
+    }
+}
+
+// The value of src converted for a variable of type t (t not Variant or Object).
+Variant converted(VT t, const Variant& src)
+{
+    if (src.isObject())
+        return converted(t, objectValue(src));
+    switch (t) {
+    case VT::Integer: return Variant::fromInteger(src.toInteger());
+    case VT::Long: return Variant(int(src.toLong()));
+    case VT::Single: return Variant::fromSingle(src.toSingle());
+    case VT::Double: return Variant(src.toDouble());
+    case VT::Currency: return Variant(src.toCurrency());
+    case VT::Date: return Variant::fromDate(src.toDate());
+    case VT::String:
+        if (src.isArray())
+            raise(err::TypeMismatch);
+        return Variant(src.toString());
+    case VT::Boolean: return Variant(src.toBool());
+    case VT::Byte: return Variant::fromByte(src.toByte());
+    default: return src;
+    }
+}
+
+}  // namespace nodes_impl
+
+using namespace nodes_impl;
+
+bool kindMatchesType(VT t, Variant::Kind k)
+{
+    return kindMatches(t, k);
+}
+
+void coerceValue(VT t, Variant& v)
+{
+    if (t == VT::Variant)
+        return;
+    if (t == VT::Object) {
+        if (!v.isObject())
+            raise(err::TypeMismatch);
+        return;
+    }
+    if (kindMatches(t, v.kind()) || v.isArray())
+        return;
+    v = converted(t, v);
+}
+
+void checkArraySize(const std::vector<VariantArray::Bound>& bounds)
+{
+    int64_t n = 1;
+    for (const VariantArray::Bound& b : bounds) {
+        n *= std::max<int64_t>(b.count, 0);
+        if (n > kMaxArrayElements)
+            raise(err::OutOfMemory);
+    }
+}
+
+Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t)
+{
+    checkArraySize(bounds);
+    VariantArray arr(bounds);
+    if (t != VT::Variant) {
+        const Variant d = defaultValue(t);
+        for (Variant& item : arr.items())
+            item = d;
+    }
+    return Variant(arr);
+}
+
+void storeLet(VT t, Variant& dst, const Variant& src)
+{
+    if (t == VT::Variant) {
+        if (src.isObject())
+            dst = objectValue(src);
+        else
+            dst = src;
+        return;
+    }
+    if (t == VT::Object) {
+        // Let into an object variable: only Nothing-to-Nothing style mistakes land here.
+        raise(err::ObjectVariableNotSet);
+    }
+    if (kindMatches(t, src.kind())) {
+        dst = src;
+        return;
+    }
+    if (dst.isArray() && src.isArray()) {
+        dst = src;
+        return;
+    }
+    dst = converted(t, src);
+}
+
+void storeLetMove(VT t, Variant& dst, Variant&& src)
+{
+    if (t == VT::Variant) {
+        if (src.isObject())
+            dst = objectValue(src);
+        else
+            dst = std::move(src);
+        return;
+    }
+    if (kindMatches(t, src.kind())) {
+        dst = std::move(src);
+        return;
+    }
+    storeLet(t, dst, src);
+}
+
+void storeSet(VT t, Variant& dst, const Variant& src)
+{
+    if (!src.isObject())
+        raise(err::ObjectRequired);
+    if (t != VT::Variant && t != VT::Object)
+        raise(err::TypeMismatch);
+    dst = src;
+}
+
+Object& objectOf(const Variant& v)
+{
+    if (v.kind() != Variant::Kind::Object)
+        raise(err::ObjectRequired);
+    const ObjectPtr& o = v.objectRef();
+    if (!o)
+        raise(err::ObjectVariableNotSet);
+    return *o;
+}
+
+// ---------------------------------------------------------------- member calls
+
+namespace nodes_impl {
+
+// Reads the member table of an object (a protected member of qel::Object) so
+// that a call site can keep the Member it found.
+struct TableAccess : Object {
+    static const MemberTable* of(const Object& o) { return (o.*(&TableAccess::memberTable))(); }
+};
+
+const Member* cachedMember(Object& obj, const QString& name, MemberCache& cache)
+{
+    const MemberTable* t = TableAccess::of(obj);
+    if (!t)
+        return nullptr;
+    if (cache.table == t)
+        return cache.member;
+    cache.table = t;
+    cache.member = t->find(name);
+    return cache.member;
+}
+
+// Errors of host objects keep their number and text; the source names the member.
+[[noreturn]] void rethrowHostError(const QString& member)
+{
+    try {
+        throw;
+    } catch (const Error& e) {
+        if (!e.source().isEmpty())
+            throw;
+        Error copy = e;
+        copy.setSource(member);
+        throw copy;
+    } catch (const EndRun&) {
+        throw;
+    } catch (const Interrupted&) {
+        throw;
+    } catch (...) {
+        Error e = Error::fromCurrentException();
+        e.setSource(member);
+        throw e;
+    }
+}
+
+}  // namespace nodes_impl
+
+Variant callMember(Object& obj, const QString& name, Args& args, MemberCache& cache, bool asStatement)
+{
+    try {
+        if (const Member* m = cachedMember(obj, name, cache)) {
+            if (asStatement) {
+                if (m->call)
+                    return m->call(obj, args);
+                if (m->get)
+                    return m->get(obj, args);
+            } else {
+                if (m->get)
+                    return m->get(obj, args);
+                if (m->call)
+                    return m->call(obj, args);
+            }
+        }
+        return asStatement ? obj.call(name, args) : obj.get(name, args);
+    } catch (...) {
+        rethrowHostError(name);
+    }
+}
+
+void setMember(Object& obj, const QString& name, Args& args, const Variant& value, MemberCache& cache)
+{
+    try {
+        if (const Member* m = cachedMember(obj, name, cache)) {
+            if (m->set)
+                return m->set(obj, args, value);
+        }
+        obj.set(name, args, value);
+    } catch (...) {
+        rethrowHostError(name);
+    }
+}
+
+namespace nodes_impl {
+
+void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
+{
+    out.resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i].expr)
+            in[i].expr->eval(f, out[i]);
+        else
+            out[i] = Variant::missing();
+    }
+}
+
+void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
+{
+    for (std::size_t i = 0; i < in.size() && i < vals.size(); ++i) {
+        if (in[i].back) {
+            if (vals[i].isObject())
+                in[i].back->set(f, std::move(vals[i]));
+            else
+                in[i].back->let(f, std::move(vals[i]));
+        }
+    }
+}
+
+}  // namespace nodes_impl
+
+// ---------------------------------------------------------------- simple nodes
+
+void ModVarNode::eval(Frame& f, Variant& out) const
+{
+    out = f.mod->vars[std::size_t(index)];
+}
+
+const Variant& ModVarNode::ref(Frame& f, fast::Tmp&) const
+{
+    return f.mod->vars[std::size_t(index)];
+}
+
+void ExtNode::eval(Frame&, Variant& out) const
+{
+    out = Variant(entry->object);
+}
+
+void RuntimeObjectNode::eval(Frame& f, Variant& out) const
+{
+    if (kind == Err)
+        out = Variant(ObjectPtr(f.rt->err));
+    else
+        out = Variant(f.rt->debugObject);
+}
+
+void StarNode::eval(Frame& f, Variant& out) const
+{
+    if (!entry->object)
+        raise(err::ObjectVariableNotSet);
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    evalArgs(f, args, a);
+    Variant r = callMember(*entry->object, member, a, cache, false);
+    writeBack(f, args, a);
+    out = std::move(r);
+}
+
+void StarNode::exec(Frame& f) const
+{
+    if (!entry->object)
+        raise(err::ObjectVariableNotSet);
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    evalArgs(f, args, a);
+    callMember(*entry->object, member, a, cache, true);
+    writeBack(f, args, a);
+}
+
+void LateNameNode::resolve(Frame& f) const
+{
+    Runtime& rt = *f.rt;
+    if (generation == rt.extGeneration)
+        return;
+    generation = rt.extGeneration;
+    const QString& module = f.proc->module->name;
+    named = rt.findNamed(module, name);
+    star = named ? nullptr : rt.findStar(module, name);
+    cache = MemberCache();
+}
+
+void LateNameNode::eval(Frame& f, Variant& out) const
+{
+    resolve(f);
+    if (named) {
+        out = Variant(named->object);
+        return;
+    }
+    if (star) {
+        if (!star->object)
+            raise(err::ObjectVariableNotSet);
+        Args none;
+        out = callMember(*star->object, name, none, cache, false);
+        return;
+    }
+    if (slot < 0)
+        raise(cerr::VariableNotDefined, QString(), QStringLiteral("Variable is undefined: ") + name);
+    out = *f.vars[slot];
+}
+
+const Variant& LateNameNode::ref(Frame& f, fast::Tmp& tmp) const
+{
+    resolve(f);
+    if (!named && !star && slot >= 0)
+        return *f.vars[slot];
+    Variant& t = tmp.v();
+    eval(f, t);
+    return t;
+}
+
+namespace nodes_impl {
+
+// Integer, Long and Double operands without calls; false: the general operator decides.
+template <BinOp OP>
+[[gnu::always_inline]] inline bool fastArith(const Variant& x, const Variant& y, Variant& out)
+{
+    using fast::K;
+    if (!fast::layoutOk)
+        return false;
+    const K kx = x.kind();
+    const K ky = y.kind();
+    if (fast::smallInt(kx) && fast::smallInt(ky)) {
+        const int64_t a = fast::rawSmallInt(x);
+        const int64_t b = fast::rawSmallInt(y);
+        int64_t r;
+        if constexpr (OP == BinOp::Add) {
+            r = a + b;
+        } else if constexpr (OP == BinOp::Sub) {
+            r = a - b;
+        } else if constexpr (OP == BinOp::Mul) {
+            r = a * b;
+        } else if constexpr (OP == BinOp::Mod) {
+            if (b == 0)
+                return false;
+            r = a % b;
+        } else if constexpr (OP == BinOp::IntDiv) {
+            if (b == 0)
+                return false;
+            r = a / b;
+        } else if constexpr (OP == BinOp::Div) {
+            if (b == 0)
+                return false;
+            fast::setDouble(out, double(a) / double(b));
+            return true;
+        } else {
+            return false;
+        }
+        if (kx == K::Integer && ky == K::Integer && r >= -32768 && r <= 32767) {
+            fast::setInteger(out, int16_t(r));
+            return true;
+        }
+        // An overflowing Long moves to Double: the general path.
+        if (r < INT32_MIN || r > INT32_MAX)
+            return false;
+        fast::setLong(out, int32_t(r));
+        return true;
+    }
+    if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div) {
+        const bool dx = kx == K::Double;
+        const bool dy = ky == K::Double;
+        if ((dx || dy) && (dx || fast::smallInt(kx)) && (dy || fast::smallInt(ky))) {
+            const double a = dx ? fast::rawDouble(x) : double(fast::rawSmallInt(x));
+            const double b = dy ? fast::rawDouble(y) : double(fast::rawSmallInt(y));
+            double r;
+            if constexpr (OP == BinOp::Add) {
+                r = a + b;
+            } else if constexpr (OP == BinOp::Sub) {
+                r = a - b;
+            } else if constexpr (OP == BinOp::Mul) {
+                r = a * b;
+            } else {
+                if (b == 0)
+                    return false;
+                r = a / b;
+            }
+            if (!std::isfinite(r))
+                return false;
+            fast::setDouble(out, r);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Comparison of Integer, Long and Double operands; false: the general path.
+[[gnu::always_inline]] inline bool fastCompare(BinOp op, const Variant& x, const Variant& y, Variant& out)
+{
+    using fast::K;
+    if (!fast::layoutOk)
+        return false;
+    const K kx = x.kind();
+    const K ky = y.kind();
+    int c;
+    if (fast::smallInt(kx) && fast::smallInt(ky)) {
+        const int32_t a = fast::rawSmallInt(x);
+        const int32_t b = fast::rawSmallInt(y);
+        c = a < b ? -1 : (a > b ? 1 : 0);
+    } else {
+        const bool dx = kx == K::Double;
+        const bool dy = ky == K::Double;
+        if (!((dx || dy) && (dx || fast::smallInt(kx)) && (dy || fast::smallInt(ky))))
+            return false;
+        const double a = dx ? fast::rawDouble(x) : double(fast::rawSmallInt(x));
+        const double b = dy ? fast::rawDouble(y) : double(fast::rawSmallInt(y));
+        c = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    bool v;
+    switch (op) {
+    case BinOp::Eq: v = c == 0; break;
+    case BinOp::Ne: v = c != 0; break;
+    case BinOp::Lt: v = c < 0; break;
+    case BinOp::Le: v = c <= 0; break;
+    case BinOp::Gt: v = c > 0; break;
+    case BinOp::Ge: v = c >= 0; break;
+    default: return false;
+    }
+    fast::setBool(out, v);
+    return true;
+}
+
+}  // namespace nodes_impl
+
+Operand::Operand(const Node* n) : node(n)
+{
+    if (const auto* v = dynamic_cast<const VarNode*>(n)) {
+        kind = Slot;
+        slot = v->slot;
+    } else if (const auto* m = dynamic_cast<const ModVarNode*>(n)) {
+        kind = ModuleVar;
+        slot = m->index;
+    } else if (const Variant* c = n->constant()) {
+        kind = Constant;
+        value = c;
+    } else if (dynamic_cast<const LateNameNode*>(n)) {
+        kind = Expr;   // evaluated into the temporary: its variable may turn out to be an extension
+    }
+}
+
+const Variant& Operand::moduleVar(Frame& f) const
+{
+    return f.mod->vars[std::size_t(slot)];
+}
+
+void BinNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t1, t2;
+    if (b->sideEffects) {
+        // The right side may change the left one's variable: take the left value first.
+        Variant& x = t1.v();
+        a->eval(f, x);
+        fn(x, ob.get(f, t2), out);
+        return;
+    }
+    fn(oa.get(f, t1), ob.get(f, t2), out);
+}
+
+template <BinOp OP>
+void ArithNode<OP>::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t1, t2;
+    if (b->sideEffects) {
+        Variant& x = t1.v();
+        a->eval(f, x);
+        const Variant& y = ob.get(f, t2);
+        if (!fastArith<OP>(x, y, out))
+            fn(x, y, out);
+        return;
+    }
+    const Variant& x = oa.get(f, t1);
+    const Variant& y = ob.get(f, t2);
+    if (!fastArith<OP>(x, y, out))
+        fn(x, y, out);
+}
+
+NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b)
+{
+    switch (op) {
+    case BinOp::Add: return std::make_unique<ArithNode<BinOp::Add>>(p, fn, std::move(a), std::move(b));
+    case BinOp::Sub: return std::make_unique<ArithNode<BinOp::Sub>>(p, fn, std::move(a), std::move(b));
+    case BinOp::Mul: return std::make_unique<ArithNode<BinOp::Mul>>(p, fn, std::move(a), std::move(b));
+    case BinOp::Div: return std::make_unique<ArithNode<BinOp::Div>>(p, fn, std::move(a), std::move(b));
+    case BinOp::IntDiv: return std::make_unique<ArithNode<BinOp::IntDiv>>(p, fn, std::move(a), std::move(b));
+    case BinOp::Mod: return std::make_unique<ArithNode<BinOp::Mod>>(p, fn, std::move(a), std::move(b));
+    default: return std::make_unique<BinNode>(p, op, fn, std::move(a), std::move(b));
+    }
+}
+
+void CmpNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t1, t2;
+    if (b->sideEffects) {
+        Variant& x = t1.v();
+        a->eval(f, x);
+        const Variant& y = ob.get(f, t2);
+        if (op == BinOp::Like)
+            opLike(x, y, textCompare, out);
+        else if (!fastCompare(op, x, y, out))
+            opCompare(op, x, y, textCompare, out);
+        return;
+    }
+    const Variant& x = oa.get(f, t1);
+    const Variant& y = ob.get(f, t2);
+    if (op == BinOp::Like)
+        opLike(x, y, textCompare, out);
+    else if (!fastCompare(op, x, y, out))
+        opCompare(op, x, y, textCompare, out);
+}
+
+bool conditionTruth(const Variant& v)
+{
+    if (v.kind() == Variant::Kind::Boolean)
+        return fast::boolOf(v);
+    if (v.isObject())
+        return objectValue(v).isTrue();
+    return v.isTrue();
+}
+
+bool Node::test(Frame& f) const
+{
+    fast::Tmp t;
+    return conditionTruth(ref(f, t));
+}
+
+bool CmpNode::test(Frame& f) const
+{
+    fast::Tmp t1, t2;
+    if (!b->sideEffects && op != BinOp::Like && fast::layoutOk) {
+        const Variant& x = oa.get(f, t1);
+        const Variant& y = ob.get(f, t2);
+        using fast::K;
+        const K kx = x.kind();
+        const K ky = y.kind();
+        if (fast::smallInt(kx) && fast::smallInt(ky)) {
+            const int32_t a = fast::rawSmallInt(x);
+            const int32_t c = fast::rawSmallInt(y);
+            switch (op) {
+            case BinOp::Eq: return a == c;
+            case BinOp::Ne: return a != c;
+            case BinOp::Lt: return a < c;
+            case BinOp::Le: return a <= c;
+            case BinOp::Gt: return a > c;
+            case BinOp::Ge: return a >= c;
+            default: break;
+            }
+        }
+        Variant r;
+        if (!fastCompare(op, x, y, r))
+            opCompare(op, x, y, textCompare, r);
+        return conditionTruth(r);
+    }
+    Variant& r = t1.v();
+    eval(f, r);
+    return conditionTruth(r);
+}
+
+void UnNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t;
+    fn(a->ref(f, t), out);
+}
+
+void ConcatNode::eval(Frame& f, Variant& out) const
+{
+    QString s;
+    bool allNull = true;
+    for (const NodeP& p : parts) {
+        fast::Tmp t;
+        const Variant& v = p->ref(f, t);
+        switch (v.kind()) {
+        case Variant::Kind::String:
+            allNull = false;
+            s += v.stringRef();
+            break;
+        case Variant::Kind::Null: break;
+        case Variant::Kind::Object:
+            allNull = false;
+            s += objectValue(v).toText();
+            break;
+        default:
+            allNull = false;
+            s += v.toText();
+        }
+    }
+    if (allNull)
+        out = Variant::null();
+    else
+        out = Variant(std::move(s));
+}
+
+void NewNode::eval(Frame& f, Variant& out) const
+{
+    out = Variant(f.rt->createClass(cls));
+}
+
+void TypeOfNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t;
+    const Variant& v = a->ref(f, t);
+    if (!v.isObject())
+        raise(err::ObjectRequired);
+    const ObjectPtr& o = v.objectRef();
+    if (!o) {
+        out = Variant(false);
+        return;
+    }
+    const bool any = type.compare(QLatin1String("Object"), Qt::CaseInsensitive) == 0;
+    out = Variant(any || o->typeName().compare(type, Qt::CaseInsensitive) == 0);
+}
+
+// ---------------------------------------------------------------- builtin calls
+
+void BuiltinNode::eval(Frame& f, Variant& out) const
+{
+    const std::size_t n = args.size();
+    Variant small[6];
+    std::vector<Variant> big;
+    Variant* av = small;
+    if (n > 6) {
+        big.resize(n);
+        av = big.data();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (args[i])
+            args[i]->eval(f, av[i]);
+        else
+            av[i] = Variant::missing();
+    }
+    Variant r;
+    fn->fn(f, av, int(n), r);
+    out = std::move(r);
+}
+
+// ---------------------------------------------------------------- member and index nodes
+
+void MemberNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t;
+    const Variant& ov = obj->ref(f, t);
+    Object& o = objectOf(ov);
+    ObjectPtr keep = ov.objectRef();   // the call may replace the variable that holds it
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    evalArgs(f, args, a);
+    Variant r = callMember(o, name, a, cache, false);
+    writeBack(f, args, a);
+    out = std::move(r);
+}
+
+void MemberNode::exec(Frame& f) const
+{
+    fast::Tmp t;
+    const Variant& ov = obj->ref(f, t);
+    Object& o = objectOf(ov);
+    ObjectPtr keep = ov.objectRef();
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    evalArgs(f, args, a);
+    callMember(o, name, a, cache, true);
+    writeBack(f, args, a);
+}
+
+namespace nodes_impl {
+
+int32_t indexValue(const Variant& v)
+{
+    if (v.kind() == Variant::Kind::Long || v.kind() == Variant::Kind::Integer)
+        return v.toLong();
+    if (v.isObject())
+        return objectValue(v).toLong();
+    return v.toLong();
+}
+
+const Variant& element(const VariantArray& arr, Frame& f, const std::vector<ObjArg>& args, fast::Tmp* tmp)
+{
+    if (args.size() == 1) {
+        if (!args[0].expr)
+            raise(err::SubscriptOutOfRange);
+        return arr.at(indexValue(args[0].expr->ref(f, *tmp)));
+    }
+    std::vector<int32_t> idx(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!args[i].expr)
+            raise(err::SubscriptOutOfRange);
+        fast::Tmp ti;
+        idx[i] = indexValue(args[i].expr->ref(f, ti));
+    }
+    return arr.at(idx);
+}
+
+}  // namespace nodes_impl
+
+void IndexNode::eval(Frame& f, Variant& out) const
+{
+    fast::Tmp t, ti;
+    const Variant& bv = baseOp.get(f, t);
+    if (bv.kind() == Variant::Kind::Array) {
+        const VariantArray& arr = bv.array();
+        if (args.size() == 1 && arr.dimensions() == 1 && args[0].expr) {
+            const Variant& iv = indexOp.get(f, ti);
+            const int64_t index = fast::smallInt(iv.kind()) ? fast::smallIntOf(iv) : indexValue(iv);
+            const VariantArray::Bound& bd = arr.bounds()[0];
+            const int64_t rel = index - bd.lower;
+            if (rel < 0 || rel >= bd.count)
+                raise(err::SubscriptOutOfRange);
+            fast::copy(out, arr.items()[std::size_t(rel)]);
+            return;
+        }
+        out = element(arr, f, args, &ti);
+        return;
+    }
+    if (bv.kind() == Variant::Kind::ByteArray) {
+        if (args.size() != 1 || !args[0].expr)
+            raise(err::SubscriptOutOfRange);
+        const QByteArray& bytes = bv.byteArray();
+        const int32_t i = indexValue(args[0].expr->ref(f, ti));
+        if (i < 0 || i >= bytes.size())
+            raise(err::SubscriptOutOfRange);
+        out = Variant::fromByte(uint8_t(bytes[i]));
+        return;
+    }
+    if (bv.isObject()) {
+        Object& o = objectOf(bv);
+        ObjectPtr keep = bv.objectRef();
+        ArgsLease lease(*f.rt);
+        Args& a = lease.args();
+        evalArgs(f, args, a);
+        Variant r = callMember(o, QString(), a, cache, false);
+        writeBack(f, args, a);
+        out = std::move(r);
+        return;
+    }
+    raise(err::TypeMismatch);
+}
+
+void IndexNode::exec(Frame& f) const
+{
+    fast::Tmp t;
+    eval(f, t.v());
+}
+
+// ---------------------------------------------------------------- targets
+
+void ModVarTarget::let(Frame& f, Variant&& v) const
+{
+    storeLetMove(vt, f.mod->vars[std::size_t(index)], std::move(v));
+}
+
+void ModVarTarget::set(Frame& f, Variant&& v) const
+{
+    storeSet(vt, f.mod->vars[std::size_t(index)], v);
+}
+
+void ModVarTarget::get(Frame& f, Variant& out) const
+{
+    out = f.mod->vars[std::size_t(index)];
+}
+
+Variant* ModVarTarget::address(Frame& f) const
+{
+    return &f.mod->vars[std::size_t(index)];
+}
+
+void LateTarget::let(Frame& f, Variant&& v) const
+{
+    node->resolve(f);
+    if (node->star) {
+        if (!node->star->object)
+            raise(err::ObjectVariableNotSet);
+        Args none;
+        setMember(*node->star->object, node->name, none, v, node->cache);
+        return;
+    }
+    if (node->named || node->slot < 0)
+        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + node->name);
+    storeLetMove(VT::Variant, *f.vars[node->slot], std::move(v));
+}
+
+void LateTarget::set(Frame& f, Variant&& v) const
+{
+    node->resolve(f);
+    if (node->star) {
+        if (!node->star->object)
+            raise(err::ObjectVariableNotSet);
+        Args none;
+        setMember(*node->star->object, node->name, none, v, node->cache);
+        return;
+    }
+    if (node->named || node->slot < 0)
+        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + node->name);
+    storeSet(VT::Variant, *f.vars[node->slot], v);
+}
+
+Variant* LateTarget::address(Frame& f) const
+{
+    node->resolve(f);
+    if (node->named || node->star || node->slot < 0)
+        return nullptr;
+    return f.vars[node->slot];
+}
+
+void ElementTarget::let(Frame& f, Variant&& v) const
+{
+    store(f, std::move(v), false);
+}
+
+void ElementTarget::set(Frame& f, Variant&& v) const
+{
+    store(f, std::move(v), true);
+}
+
+void ElementTarget::prepare()
+{
+    if (const auto* local = dynamic_cast<const LocalTarget*>(baseVar.get()))
+        baseSlot = local->slot;
+    if (indexes.size() == 1)
+        indexOp = Operand(indexes[0].get());
+}
+
+void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
+{
+    if (baseSlot >= 0 && indexes.size() == 1) {
+        // A local array, one index: the common case without detours.
+        Variant* base = f.vars[baseSlot];
+        if (base->kind() == Variant::Kind::Array) {
+            fast::Tmp ti;
+            const Variant& iv = indexOp.get(f, ti);
+            const int64_t index = fast::smallInt(iv.kind()) ? fast::smallIntOf(iv) : nodes_impl::indexValue(iv);
+            VariantArray& arr = base->mutableArray();
+            if (arr.dimensions() == 1) {
+                const VariantArray::Bound& bd = arr.bounds()[0];
+                const int64_t rel = index - bd.lower;
+                if (rel < 0 || rel >= bd.count)
+                    raise(err::SubscriptOutOfRange);
+                Variant& slot = arr.items()[std::size_t(rel)];
+                if (!isSet && elemType == VT::Variant && !v.isObject()) {
+                    fast::move(slot, v);
+                    return;
+                }
+                if (isSet) {
+                    storeSet(elemType, slot, v);
+                } else {
+                    Variant tmp;
+                    storeLetMove(elemType, tmp, std::move(v));
+                    slot = std::move(tmp);
+                }
+                return;
+            }
+        }
+    }
+    Variant tb;
+    Variant* base = nullptr;
+    if (baseVar) {
+        base = baseVar->address(f);
+        if (!base) {
+            baseVar->get(f, tb);
+            base = &tb;
+        }
+    } else {
+        baseExpr->eval(f, tb);
+        base = &tb;
+    }
+    if (base->kind() == Variant::Kind::Array && baseVar && base != &tb) {
+        if (indexes.size() == 1) {
+            fast::Tmp ti;
+            const Variant& iv = indexes[0]->ref(f, ti);
+            const int64_t index = fast::smallInt(iv.kind()) ? fast::smallIntOf(iv) : nodes_impl::indexValue(iv);
+            VariantArray& arr = base->mutableArray();
+            if (arr.dimensions() != 1)
+                raise(err::SubscriptOutOfRange);
+            const VariantArray::Bound& bd = arr.bounds()[0];
+            const int64_t rel = index - bd.lower;
+            if (rel < 0 || rel >= bd.count)
+                raise(err::SubscriptOutOfRange);
+            Variant& slot = arr.items()[std::size_t(rel)];
+            if (isSet) {
+                storeSet(elemType, slot, v);
+            } else if (elemType == VT::Variant && !v.isObject()) {
+                if (!fast::heap(v.kind()))
+                    fast::copy(slot, v);
+                else
+                    slot = std::move(v);
+            } else {
+                Variant tmp;
+                storeLetMove(elemType, tmp, std::move(v));
+                slot = std::move(tmp);
+            }
+            return;
+        }
+        std::vector<int32_t> idx(indexes.size());
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            fast::Tmp ti;
+            idx[i] = nodes_impl::indexValue(indexes[i]->ref(f, ti));
+        }
+        if (base->array().dimensions() != int(idx.size()))
+            raise(err::SubscriptOutOfRange);
+        if (isSet) {
+            Variant tmp;
+            storeSet(elemType, tmp, v);
+            Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
+            slot = std::move(tmp);
+        } else {
+            Variant tmp;
+            storeLetMove(elemType, tmp, std::move(v));
+            Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
+            slot = std::move(tmp);
+        }
+        return;
+    }
+    if (base->isObject()) {
+        Object& o = objectOf(*base);
+        ObjectPtr keep = base->objectRef();
+        ArgsLease lease(*f.rt);
+        Args& a = lease.args();
+        a.resize(indexes.size());
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            indexes[i]->eval(f, a[i]);
+        setMember(o, QString(), a, v, cache);
+        return;
+    }
+    raise(err::TypeMismatch);
+}
+
+void ElementTarget::get(Frame& f, Variant& out) const
+{
+    Variant tb;
+    const Variant* base;
+    if (baseVar) {
+        Variant* a = baseVar->address(f);
+        if (a) {
+            base = a;
+        } else {
+            baseVar->get(f, tb);
+            base = &tb;
+        }
+    } else {
+        baseExpr->eval(f, tb);
+        base = &tb;
+    }
+    if (base->kind() == Variant::Kind::Array) {
+        std::vector<int32_t> idx(indexes.size());
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            fast::Tmp ti;
+            idx[i] = nodes_impl::indexValue(indexes[i]->ref(f, ti));
+        }
+        if (base->array().dimensions() != int(idx.size()))
+            raise(err::SubscriptOutOfRange);
+        out = idx.size() == 1 ? base->array().at(idx[0]) : base->array().at(idx);
+        return;
+    }
+    if (base->isObject()) {
+        Object& o = objectOf(*base);
+        ObjectPtr keep = base->objectRef();
+        ArgsLease lease(*f.rt);
+        Args& a = lease.args();
+        a.resize(indexes.size());
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            indexes[i]->eval(f, a[i]);
+        out = callMember(o, QString(), a, cache, false);
+        return;
+    }
+    raise(err::TypeMismatch);
+}
+
+void ElementTarget::capture(Frame& f, std::vector<int32_t>& idx) const
+{
+    idx.resize(indexes.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        fast::Tmp ti;
+        idx[i] = nodes_impl::indexValue(indexes[i]->ref(f, ti));
+    }
+}
+
+void ElementTarget::storeCaptured(Frame& f, const std::vector<int32_t>& idx, Variant&& v) const
+{
+    Variant* base = baseVar ? baseVar->address(f) : nullptr;
+    if (!base || base->kind() != Variant::Kind::Array || base->array().dimensions() != int(idx.size()))
+        return;   // the array changed shape meanwhile: nothing to write back into
+    try {
+        Variant tmp;
+        if (v.isObject())
+            storeSet(elemType, tmp, v);
+        else
+            storeLetMove(elemType, tmp, std::move(v));
+        Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
+        slot = std::move(tmp);
+    } catch (const Error&) {
+        // An element that no longer exists is not written back.
+    }
+}
+
+void ElementTarget::loadCaptured(Frame& f, const std::vector<int32_t>& idx, Variant& out) const
+{
+    Variant tb;
+    const Variant* base = baseVar ? baseVar->address(f) : nullptr;
+    if (!base) {
+        baseVar->get(f, tb);
+        base = &tb;
+    }
+    if (base->isObject()) {
+        Object& o = objectOf(*base);
+        ObjectPtr keep = base->objectRef();
+        Args a;
+        for (int32_t i : idx)
+            a.emplace_back(int(i));
+        out = callMember(o, QString(), a, cache, false);
+        return;
+    }
+    if (base->kind() != Variant::Kind::Array)
+        raise(err::TypeMismatch);
+    out = idx.size() == 1 ? base->array().at(idx[0]) : base->array().at(idx);
+}
+
+void MemberTarget::store(Frame& f, Variant&& v) const
+{
+    fast::Tmp t;
+    Object* o;
+    ObjectPtr keep;
+    if (obj) {
+        const Variant& ov = obj->ref(f, t);
+        o = &objectOf(ov);
+        keep = ov.objectRef();
+    } else {
+        if (!entry->object)
+            raise(err::ObjectVariableNotSet);
+        o = entry->object.get();
+        keep = entry->object;
+    }
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    a.resize(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i])
+            args[i]->eval(f, a[i]);
+        else
+            a[i] = Variant::missing();
+    }
+    setMember(*o, name, a, v, cache);
+}
+
+void MemberTarget::get(Frame& f, Variant& out) const
+{
+    fast::Tmp t;
+    Object* o;
+    ObjectPtr keep;
+    if (obj) {
+        const Variant& ov = obj->ref(f, t);
+        o = &objectOf(ov);
+        keep = ov.objectRef();
+    } else {
+        if (!entry->object)
+            raise(err::ObjectVariableNotSet);
+        o = entry->object.get();
+        keep = entry->object;
+    }
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    a.resize(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i])
+            args[i]->eval(f, a[i]);
+        else
+            a[i] = Variant::missing();
+    }
+    out = callMember(*o, name, a, cache, false);
+}
+
+void ReadOnlyTarget::let(Frame&, Variant&&) const
+{
+    raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to an extension object"));
+}
+
+void ReadOnlyTarget::set(Frame&, Variant&&) const
+{
+    raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to an extension object"));
+}
+
+}  // namespace qel::basic

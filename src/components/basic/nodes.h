@@ -1,0 +1,345 @@
+// The expression nodes and assignment targets the compiler builds and the
+// interpreter runs (nodes.cpp).
+#pragma once
+
+#include "components/basic/program.h"
+
+namespace qel::basic {
+
+struct Builtin;
+
+using BinFn = void (*)(const Variant&, const Variant&, Variant&);
+using UnFn = void (*)(const Variant&, Variant&);
+
+class ConstNode final : public Node {
+public:
+    ConstNode(Pos p, Variant v) : Node(p), value(std::move(v)) {}
+    void eval(Frame&, Variant& out) const override { fast::copy(out, value); }
+    const Variant& ref(Frame&, fast::Tmp&) const override { return value; }
+    void exec(Frame&) const override {}
+    const Variant* constant() const override { return &value; }
+    Variant value;
+};
+
+class VarNode final : public Node {
+public:
+    VarNode(Pos p, int s) : Node(p), slot(s) {}
+    void eval(Frame& f, Variant& out) const override { fast::copy(out, *f.vars[slot]); }
+    const Variant& ref(Frame& f, fast::Tmp&) const override { return *f.vars[slot]; }
+    void exec(Frame&) const override {}
+    int slot;
+};
+
+class ModVarNode final : public Node {
+public:
+    ModVarNode(Pos p, int i) : Node(p), index(i) {}
+    void eval(Frame& f, Variant& out) const override;
+    const Variant& ref(Frame& f, fast::Tmp& tmp) const override;
+    void exec(Frame&) const override {}
+    int index;
+};
+
+// A named extension object.
+class ExtNode final : public Node {
+public:
+    ExtNode(Pos p, std::shared_ptr<ExtEntry> e) : Node(p), entry(std::move(e)) {}
+    void eval(Frame& f, Variant& out) const override;
+    std::shared_ptr<ExtEntry> entry;
+};
+
+// Err and Debug.
+class RuntimeObjectNode final : public Node {
+public:
+    enum Kind : uint8_t { Err, Debug };
+    RuntimeObjectNode(Pos p, Kind k) : Node(p), kind(k) {}
+    void eval(Frame& f, Variant& out) const override;
+    Kind kind;
+};
+
+// An argument of a call on an object: variables are written back (ByRef).
+struct ObjArg {
+    NodeP expr;
+    Target* back = nullptr;   // owned by the node's targets
+};
+
+// A member of a "*" extension object used without a name.
+class StarNode final : public Node {
+public:
+    StarNode(Pos p, std::shared_ptr<ExtEntry> e, QString m) : Node(p), entry(std::move(e)), member(std::move(m)) {}
+    void eval(Frame& f, Variant& out) const override;
+    void exec(Frame& f) const override;
+    std::shared_ptr<ExtEntry> entry;
+    QString member;
+    std::vector<ObjArg> args;
+    std::vector<TargetP> backs;
+    mutable MemberCache cache;
+};
+
+// A name unknown at compile time: looked up among the extensions at run time
+// (they may be published after the module was compiled), else the implicit
+// local variable in `slot` (or error 500 without one).
+class LateNameNode final : public Node {
+public:
+    LateNameNode(Pos p, QString n, int s) : Node(p), name(std::move(n)), slot(s) {}
+    void eval(Frame& f, Variant& out) const override;
+    const Variant& ref(Frame& f, fast::Tmp& tmp) const override;
+    // The extension the name stands for now, or nothing.
+    void resolve(Frame& f) const;
+    QString name;
+    int slot;
+    mutable uint64_t generation = 0;
+    mutable std::shared_ptr<ExtEntry> named;
+    mutable std::shared_ptr<ExtEntry> star;
+    mutable MemberCache cache;
+};
+
+// An operand of a binary operator: a variable or constant is read in place,
+// anything else through its node.
+struct Operand {
+    enum Kind : uint8_t { Slot, Constant, ModuleVar, Expr } kind = Expr;
+    int slot = 0;
+    const Variant* value = nullptr;
+    const Node* node = nullptr;
+
+    Operand() = default;
+    explicit Operand(const Node* n);
+    [[gnu::always_inline]] const Variant& get(Frame& f, fast::Tmp& t) const
+    {
+        switch (kind) {
+        case Slot: return *f.vars[slot];
+        case Constant: return *value;
+        case ModuleVar: return moduleVar(f);
+        default: {
+            Variant& v = t.v();
+            node->eval(f, v);
+            return v;
+        }
+        }
+    }
+    const Variant& moduleVar(Frame& f) const;
+};
+
+class BinNode : public Node {
+public:
+    BinNode(Pos p, BinOp o, BinFn f, NodeP x, NodeP y)
+        : Node(p), op(o), fn(f), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get())
+    {
+    }
+    void eval(Frame& f, Variant& out) const override;
+    BinOp op;
+    BinFn fn;
+    NodeP a, b;
+    Operand oa, ob;
+};
+
+// + - * \ Mod / with their Integer, Long and Double paths inline.
+template <BinOp OP>
+class ArithNode final : public BinNode {
+public:
+    ArithNode(Pos p, BinFn f, NodeP x, NodeP y) : BinNode(p, OP, f, std::move(x), std::move(y)) {}
+    void eval(Frame& f, Variant& out) const override;
+};
+
+NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b);
+
+class CmpNode final : public Node {
+public:
+    CmpNode(Pos p, BinOp o, bool text, NodeP x, NodeP y)
+        : Node(p), op(o), textCompare(text), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get())
+    {
+    }
+    void eval(Frame& f, Variant& out) const override;
+    bool test(Frame& f) const override;
+    BinOp op;
+    bool textCompare;
+    NodeP a, b;
+    Operand oa, ob;
+};
+
+class UnNode final : public Node {
+public:
+    UnNode(Pos p, UnFn f, NodeP x) : Node(p), fn(f), a(std::move(x)) {}
+    void eval(Frame& f, Variant& out) const override;
+    UnFn fn;
+    NodeP a;
+};
+
+// a & b & c ... built in one text.
+class ConcatNode final : public Node {
+public:
+    explicit ConcatNode(Pos p) : Node(p) {}
+    void eval(Frame& f, Variant& out) const override;
+    std::vector<NodeP> parts;
+};
+
+// (a): always a value.
+class ParenNode final : public Node {
+public:
+    ParenNode(Pos p, NodeP x) : Node(p), a(std::move(x)) {}
+    void eval(Frame& f, Variant& out) const override { a->eval(f, out); }
+    const Variant& ref(Frame& f, fast::Tmp& tmp) const override { return a->ref(f, tmp); }
+    NodeP a;
+};
+
+// How one parameter of a script procedure gets its argument.
+struct ArgBind {
+    enum Kind : uint8_t { Missing, Value, Ref, Element };
+    Kind kind = Missing;
+    Node* expr = nullptr;       // Value (owned by the call node)
+    Target* target = nullptr;   // Ref, Element (owned by the call node)
+};
+
+class CallProcNode final : public Node {
+public:
+    CallProcNode(Pos p, const ProcCode* target) : Node(p), proc(target) {}
+    void eval(Frame& f, Variant& out) const override;
+    void exec(Frame& f) const override;
+    const ProcCode* proc;
+    std::vector<ArgBind> binds;        // one per parameter (the ParamArray one excluded)
+    std::vector<NodeP> rest;           // ParamArray arguments
+    std::vector<NodeP> ownedNodes;
+    std::vector<TargetP> ownedTargets;
+};
+
+class BuiltinNode final : public Node {
+public:
+    BuiltinNode(Pos p, const Builtin* b) : Node(p), fn(b) {}
+    void eval(Frame& f, Variant& out) const override;
+    const Builtin* fn;
+    std::vector<NodeP> args;   // nullptr: left out
+};
+
+// obj.name(args): a property read or method call on an object.
+class MemberNode final : public Node {
+public:
+    MemberNode(Pos p, NodeP o, QString n) : Node(p), obj(std::move(o)), name(std::move(n)) {}
+    void eval(Frame& f, Variant& out) const override;
+    void exec(Frame& f) const override;
+    NodeP obj;
+    QString name;
+    std::vector<ObjArg> args;
+    std::vector<TargetP> backs;
+    mutable MemberCache cache;
+};
+
+// base(args): an array element, or the default member of an object.
+class IndexNode final : public Node {
+public:
+    IndexNode(Pos p, NodeP b) : Node(p), base(std::move(b)), baseOp(base.get()) {}
+    void eval(Frame& f, Variant& out) const override;
+    void exec(Frame& f) const override;
+    // Called once the arguments are in place.
+    void prepare()
+    {
+        if (args.size() == 1 && args[0].expr)
+            indexOp = Operand(args[0].expr.get());
+    }
+    NodeP base;
+    std::vector<ObjArg> args;
+    std::vector<TargetP> backs;
+    mutable MemberCache cache;
+    Operand baseOp;
+    Operand indexOp;
+};
+
+class NewNode final : public Node {
+public:
+    NewNode(Pos p, QString c) : Node(p), cls(std::move(c)) {}
+    void eval(Frame& f, Variant& out) const override;
+    QString cls;
+};
+
+class TypeOfNode final : public Node {
+public:
+    TypeOfNode(Pos p, NodeP x, QString t) : Node(p), a(std::move(x)), type(std::move(t)) {}
+    void eval(Frame& f, Variant& out) const override;
+    NodeP a;
+    QString type;
+};
+
+// ---------------------------------------------------------------- targets
+
+class LocalTarget final : public Target {
+public:
+    LocalTarget(int s, VT t) : slot(s), vt(t) {}
+    void let(Frame& f, Variant&& v) const override { storeLetMove(vt, *f.vars[slot], std::move(v)); }
+    void set(Frame& f, Variant&& v) const override { storeSet(vt, *f.vars[slot], v); }
+    void get(Frame& f, Variant& out) const override { out = *f.vars[slot]; }
+    Variant* address(Frame& f) const override { return f.vars[slot]; }
+    VT type() const override { return vt; }
+    int slot;
+    VT vt;
+};
+
+class ModVarTarget final : public Target {
+public:
+    ModVarTarget(int i, VT t) : index(i), vt(t) {}
+    void let(Frame& f, Variant&& v) const override;
+    void set(Frame& f, Variant&& v) const override;
+    void get(Frame& f, Variant& out) const override;
+    Variant* address(Frame& f) const override;
+    VT type() const override { return vt; }
+    int index;
+    VT vt;
+};
+
+// A name resolved at run time (see LateNameNode).
+class LateTarget final : public Target {
+public:
+    explicit LateTarget(LateNameNode* n) : node(n) {}
+    void let(Frame& f, Variant&& v) const override;
+    void set(Frame& f, Variant&& v) const override;
+    void get(Frame& f, Variant& out) const override { node->eval(f, out); }
+    Variant* address(Frame& f) const override;
+    std::unique_ptr<LateNameNode> owner;
+    LateNameNode* node;
+};
+
+// var(i, j) = v: an element of an array variable, or the default member of an
+// object held in the variable; base(args) = v on any other object expression.
+class ElementTarget final : public Target {
+public:
+    void let(Frame& f, Variant&& v) const override;
+    void set(Frame& f, Variant&& v) const override;
+    void get(Frame& f, Variant& out) const override;
+    bool isElement() const override { return baseVar != nullptr; }
+    void capture(Frame& f, std::vector<int32_t>& idx) const override;
+    void storeCaptured(Frame& f, const std::vector<int32_t>& idx, Variant&& v) const override;
+    void loadCaptured(Frame& f, const std::vector<int32_t>& idx, Variant& out) const override;
+    void store(Frame& f, Variant&& v, bool isSet) const;
+    // Called once the base and the indexes are in place.
+    void prepare();
+    TargetP baseVar;    // a variable
+    NodeP baseExpr;     // or an expression giving an object
+    std::vector<NodeP> indexes;
+    VT elemType = VT::Variant;
+    mutable MemberCache cache;
+    int baseSlot = -1;  // the base is this local slot
+    Operand indexOp;
+};
+
+// obj.name(args) = v
+class MemberTarget final : public Target {
+public:
+    void let(Frame& f, Variant&& v) const override { store(f, std::move(v)); }
+    void set(Frame& f, Variant&& v) const override { store(f, std::move(v)); }
+    void get(Frame& f, Variant& out) const override;
+    void store(Frame& f, Variant&& v) const;
+    NodeP obj;                         // nullptr: a "*" extension member
+    std::shared_ptr<ExtEntry> entry;   // the "*" extension
+    QString name;
+    std::vector<NodeP> args;
+    mutable MemberCache cache;
+};
+
+// A named extension: read only.
+class ReadOnlyTarget final : public Target {
+public:
+    explicit ReadOnlyTarget(NodeP n) : node(std::move(n)) {}
+    void let(Frame&, Variant&&) const override;
+    void set(Frame&, Variant&&) const override;
+    void get(Frame& f, Variant& out) const override { node->eval(f, out); }
+    NodeP node;
+};
+
+}  // namespace qel::basic

@@ -1,0 +1,39 @@
+// The operators of Basic on Variants: arithmetic with the type promotion of
+// the language (Byte < Integer < Long < Single < Double, Currency, Date), an
+// overflowing Integer or Long result moving to the next larger type, Null
+// propagation, Empty as 0 or "", comparison, logic and bit operators, Like.
+#pragma once
+
+#include "components/basic/syntax.h"
+#include "platform/variant.h"
+
+namespace qel::basic {
+
+void opAdd(const Variant& a, const Variant& b, Variant& out);
+void opSub(const Variant& a, const Variant& b, Variant& out);
+void opMul(const Variant& a, const Variant& b, Variant& out);
+void opDiv(const Variant& a, const Variant& b, Variant& out);
+void opIntDiv(const Variant& a, const Variant& b, Variant& out);
+void opMod(const Variant& a, const Variant& b, Variant& out);
+void opPow(const Variant& a, const Variant& b, Variant& out);
+void opConcat(const Variant& a, const Variant& b, Variant& out);
+void opAnd(const Variant& a, const Variant& b, Variant& out);
+void opOr(const Variant& a, const Variant& b, Variant& out);
+void opXor(const Variant& a, const Variant& b, Variant& out);
+void opEqv(const Variant& a, const Variant& b, Variant& out);
+void opImp(const Variant& a, const Variant& b, Variant& out);
+void opNeg(const Variant& a, Variant& out);
+void opNot(const Variant& a, Variant& out);
+// = <> < <= > >=: Boolean, or Null when either side is Null.
+void opCompare(BinOp op, const Variant& a, const Variant& b, bool textCompare, Variant& out);
+void opLike(const Variant& a, const Variant& b, bool textCompare, Variant& out);
+void opIs(const Variant& a, const Variant& b, Variant& out);
+
+// Any binary operator (constant folding, Evaluate).
+void binaryOp(BinOp op, const Variant& a, const Variant& b, bool textCompare, Variant& out);
+
+// Like's matcher: ? one character, * any run, # one digit, [a-z] [!a-z].
+// Error 93 for a pattern with an unclosed "[".
+bool likeMatch(QStringView text, QStringView pattern, bool textCompare);
+
+}  // namespace qel::basic

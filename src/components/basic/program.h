@@ -1,0 +1,434 @@
+// The executable form of a module and the run-time state of an engine.
+// Statements become a flat instruction list per procedure (jumps for the
+// control structures, so GoTo, Resume and Exit are plain jumps); expressions
+// become trees of nodes with the names already resolved to slots, module
+// variables, procedures, built-ins or extension objects.
+#pragma once
+
+#include "components/basic/engine.h"
+#include "components/basic/fastvalue.h"
+#include "components/basic/syntax.h"
+#include "platform/object.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qel::basic {
+
+class Runtime;
+struct ModuleCode;
+struct ProcCode;
+class ModuleInstance;
+
+// Declared types of variables.
+enum class VT : uint8_t { Variant, Integer, Long, Single, Double, Currency, Date, String, Boolean, Byte, Object };
+
+VT typeFromName(const QString& name, bool* isObjectClass = nullptr);
+VT typeFromChar(char16_t c);
+Variant defaultValue(VT t);
+// Stores a value in a variable of type t: Let (objects give their default
+// value; typed variables convert) and Set (objects and Nothing only).
+void storeLet(VT t, Variant& dst, const Variant& src);
+void storeLetMove(VT t, Variant& dst, Variant&& src);
+void storeSet(VT t, Variant& dst, const Variant& src);
+// A value taken as a condition: Null and Empty are False, objects give their value.
+bool conditionTruth(const Variant& v);
+// The value of an object for Let: its default member (91 for Nothing).
+Variant objectValue(const Variant& v);
+// Converts v in place for a parameter or element of type t.
+void coerceValue(VT t, Variant& v);
+bool kindMatchesType(VT t, Variant::Kind k);
+// Arrays of scripts stay below this many elements (error 7 beyond).
+constexpr int64_t kMaxArrayElements = 10'000'000;
+void checkArraySize(const std::vector<VariantArray::Bound>& bounds);
+// A new array with the bounds, its elements the default of type t.
+Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t);
+
+// ---------------------------------------------------------------- frames
+
+struct Frame {
+    Runtime* rt = nullptr;
+    const ProcCode* proc = nullptr;
+    ModuleInstance* mod = nullptr;
+    Variant** vars = nullptr;
+    Frame* caller = nullptr;
+    int pc = 0;
+    int errPc = -1;            // instruction that failed (for Resume)
+    uint8_t onError = 0;       // 0 none, 1 Resume Next, 2 GoTo handler
+    bool inHandler = false;    // running an error handler
+    int handlerPc = 0;
+    int stepDepth = 0;         // call depth of this frame (debugger)
+};
+
+// ---------------------------------------------------------------- nodes
+
+class Node {
+public:
+    explicit Node(Pos p) : pos(p) {}
+    virtual ~Node() = default;
+    virtual void eval(Frame& f, Variant& out) const = 0;
+    // A reference to the value: a variable's own storage or tmp filled by eval.
+    virtual const Variant& ref(Frame& f, fast::Tmp& tmp) const
+    {
+        Variant& t = tmp.v();
+        eval(f, t);
+        return t;
+    }
+    // Evaluation as a statement (a call whose value is not used).
+    virtual void exec(Frame& f) const
+    {
+        fast::Tmp t;
+        eval(f, t.v());
+    }
+    virtual const Variant* constant() const { return nullptr; }
+    // The value as a condition (If, While, Until): Null and Empty are False.
+    virtual bool test(Frame& f) const;
+    Pos pos;
+    bool sideEffects = false;   // may run code or change variables
+};
+using NodeP = std::unique_ptr<Node>;
+
+// Where a value can be stored.
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual void let(Frame& f, Variant&& v) const = 0;
+    virtual void set(Frame& f, Variant&& v) const = 0;
+    virtual void get(Frame& f, Variant& out) const = 0;
+    // Stable storage of a variable (for ByRef arguments), else nullptr.
+    virtual Variant* address(Frame&) const { return nullptr; }
+    virtual VT type() const { return VT::Variant; }
+    // An array element passed ByRef: copy in, copy back after the call.
+    virtual bool isElement() const { return false; }
+    virtual void capture(Frame&, std::vector<int32_t>&) const {}
+    virtual void loadCaptured(Frame&, const std::vector<int32_t>&, Variant&) const {}
+    virtual void storeCaptured(Frame&, const std::vector<int32_t>&, Variant&&) const {}
+    Pos pos;
+};
+using TargetP = std::unique_ptr<Target>;
+
+// ---------------------------------------------------------------- instructions
+
+enum class IOp : uint8_t {
+    Nop, Exec, Let, Set, LetLocal, Append, Jump, JumpFalse, JumpTrue, ForInit, ForNext, ForEachInit, ForEachNext,
+    CaseTest, OnError, Resume, Return, ReDim, Erase, Raise, Stop, End, Print, ClearSlot, LoopCheck,
+};
+
+struct CaseItem {
+    uint8_t kind = 0;   // CaseItemAst::Kind
+    BinOp op = BinOp::Eq;
+    Node* a = nullptr;
+    Node* b = nullptr;
+};
+
+struct ReDimSpec {
+    std::vector<std::pair<Node*, Node*>> bounds;   // lower (nullptr: Option Base), upper
+    VT elemType = VT::Variant;
+    bool preserve = false;
+};
+
+struct Instr {
+    IOp op = IOp::Nop;
+    uint8_t mode = 0;
+    VT type = VT::Variant;
+    int32_t a = 0;
+    int32_t b = 0;
+    Pos pos;
+    Node* e1 = nullptr;
+    Node* e2 = nullptr;
+    Node* e3 = nullptr;
+    Target* t = nullptr;
+    const void* extra = nullptr;
+};
+
+struct ParamInfo {
+    QString name;
+    VT type = VT::Variant;
+    bool byRef = true;
+    bool optional = false;
+    bool paramArray = false;
+    bool isArray = false;
+    Variant def;            // default of an Optional parameter (missing when none)
+    bool hasDefault = false;
+};
+
+struct LocalInit {
+    int slot = 0;
+    VT type = VT::Variant;
+    bool isArray = false;   // fixed-size array: bounds below
+    std::vector<VariantArray::Bound> bounds;
+    bool dynamicArray = false;
+    QString newClass;       // As New
+};
+
+struct ProcCode {
+    QString name;
+    bool isFunction = false;
+    bool isPublic = true;
+    VT returnType = VT::Variant;
+    std::vector<ParamInfo> params;   // slots 1..n; slot 0 is the function's value
+    int nslots = 1;
+    std::vector<LocalInit> inits;
+    std::vector<std::pair<int, int>> statics;   // (slot, index in the instance's statics)
+    std::vector<Instr> code;
+    std::vector<QString> slotNames;   // "" for hidden slots
+    std::vector<NodeP> nodes;
+    std::vector<TargetP> targets;
+    std::vector<std::unique_ptr<std::vector<CaseItem>>> caseLists;
+    std::vector<std::unique_ptr<ReDimSpec>> redims;
+    std::vector<std::unique_ptr<std::vector<std::pair<Node*, char16_t>>>> prints;
+    Pos pos;
+    const ModuleCode* module = nullptr;
+};
+
+struct ModuleVarInfo {
+    QString name;
+    VT type = VT::Variant;
+    bool isPublic = false;
+    bool isArray = false;
+    bool fixedArray = false;
+    std::vector<VariantArray::Bound> bounds;
+    QString newClass;
+};
+
+struct ModuleCode {
+    QString name;
+    bool compareText = false;
+    bool optionExplicit = false;
+    int optionBase = 0;
+    std::vector<std::unique_ptr<ProcCode>> procs;
+    QHash<QString, int> procIndex;    // case-folded name
+    std::vector<ModuleVarInfo> vars;
+    QHash<QString, int> varIndex;
+    QHash<QString, Variant> consts;
+    int staticCount = 0;
+    std::vector<LocalInit> staticInits;   // slot = index in the instance's statics
+    QString text;
+    const ProcCode* findProc(const QString& name) const;
+};
+
+// A running copy of a module: its variables; its procedures are called by name.
+class ModuleInstance : public Object {
+public:
+    ModuleInstance(std::shared_ptr<const ModuleCode> code, std::weak_ptr<Runtime> rt);
+    ~ModuleInstance() override;
+
+    QString typeName() const override { return QStringLiteral("Module"); }
+    Variant get(const QString& name, Args& args) override;
+    void set(const QString& name, Args& args, const Variant& value) override;
+    Variant call(const QString& name, Args& args) override;
+    bool hasMember(const QString& name) const override;
+
+    std::shared_ptr<const ModuleCode> code;
+    std::weak_ptr<Runtime> rt;
+    std::vector<Variant> vars;
+    std::vector<Variant> statics;
+    bool initialised = false;
+};
+
+// ---------------------------------------------------------------- extensions
+
+struct ExtEntry {
+    QString name;
+    ObjectPtr object;
+    bool star = false;
+};
+
+// Value stack of the frames: chunks that never move, so that ByRef pointers
+// into a caller's variables stay valid.
+class SlotStack {
+public:
+    SlotStack();
+    ~SlotStack();
+    // n Variants (Empty) and n pointers. Returns the chunk to go back to, for pop.
+    [[gnu::always_inline]] int push(int n, Variant*& values, Variant**& pointers)
+    {
+        const int previous = m_current;
+        if (m_chunks.empty() || m_chunks[std::size_t(m_current)].used + n > m_chunks[std::size_t(m_current)].size)
+            nextChunk(n);
+        Chunk& c = m_chunks[std::size_t(m_current)];
+        values = c.values.get() + c.used;
+        pointers = c.pointers.get() + c.used;
+        c.used += n;
+        return previous;
+    }
+    // Releases the last n pushed (their values already cleared).
+    [[gnu::always_inline]] void pop(int n, int previous)
+    {
+        m_chunks[std::size_t(m_current)].used -= n;
+        m_current = previous;
+    }
+
+private:
+    void nextChunk(int n);
+    struct Chunk {
+        std::unique_ptr<Variant[]> values;
+        std::unique_ptr<Variant*[]> pointers;
+        int size = 0;
+        int used = 0;
+    };
+    std::vector<Chunk> m_chunks;
+    int m_current = 0;
+};
+
+// Thrown by End: ends the outermost run without an error.
+struct EndRun {};
+// Thrown when the host interrupts: no error handler of a script can catch it.
+struct Interrupted {};
+
+class ErrObject;
+
+class Runtime : public std::enable_shared_from_this<Runtime> {
+public:
+    Runtime();
+    ~Runtime();
+
+    Engine* engine = nullptr;
+    Host* host = nullptr;
+
+    // Extensions
+    struct Scope {
+        std::vector<std::shared_ptr<ExtEntry>> stars;
+        QHash<QString, std::shared_ptr<ExtEntry>> named;
+    };
+    Scope global;
+    QHash<QString, Scope> moduleScopes;          // case-folded module name
+    QHash<QString, Variant> typeLibConstants;    // case-folded constant name
+    uint64_t extGeneration = 1;
+
+    void addExtension(const QString& name, const ObjectPtr& object);
+    void removeModuleExtensions(const QString& module);
+    // Looks a name up among the extensions visible to a module: a named object,
+    // else a member of a "*" object. Null when none.
+    std::shared_ptr<ExtEntry> findNamed(const QString& module, const QString& name) const;
+    std::shared_ptr<ExtEntry> findStar(const QString& module, const QString& member) const;
+
+    // Modules
+    struct Loaded {
+        std::shared_ptr<ModuleCode> code;
+        std::shared_ptr<ModuleInstance> instance;
+    };
+    QHash<QString, Loaded> modules;   // case-folded name
+    QString ownModule;                // name of the engine's own module
+    QString ownCode;
+
+    std::shared_ptr<ModuleCode> compileModule(const QString& name, const QString& text);
+    std::shared_ptr<ModuleInstance> instanceOf(const QString& name, bool pull, bool fresh);
+    void initInstance(ModuleInstance& m);
+
+    // Execution
+    SlotStack stack;
+    Frame* top = nullptr;       // innermost frame
+    int depth = 0;              // nested procedure calls
+    int maxDepth = 1000;
+    int runDepth = 0;           // nested outermost runs (host re-entry)
+    const char* stackLimit = nullptr;   // lowest safe stack address
+    std::atomic<bool> interruptFlag{false};
+    int pollInterval = 0;
+    int pollCounter = 0;
+    bool errorAlerts = false;
+    bool designMode = false;
+    bool closing = false;
+    uint32_t rndSeed = 0x50000u;
+    double lastRnd = 0;
+
+    // Calls a procedure: args bound positionally (ByRef written back into args).
+    Variant callByName(ModuleInstance& m, const ProcCode& p, Args& args);
+    // Runs an entry into the engine: Begin/End and MacroBegin/MacroEnd events,
+    // error recording, End and interrupts. Entries nest when the host calls back.
+    Variant entry(const QString& macro, const std::function<Variant()>& body);
+    void checkDepth();
+    void loopCheck(Frame& f);
+    void run(Frame& f);   // the instruction loop of one procedure
+
+    // Err
+    std::shared_ptr<ErrObject> err;
+    ObjectPtr debugObject;
+    int32_t errLine = 0;   // Erl
+
+    // Last failure, for ErrorNumber and friends
+    struct Failure {
+        int32_t number = 0;
+        int line = 0;
+        int col = 0;
+        QString text;
+        QString module;
+    } failure;
+    Failure pending;               // where the error in flight arose
+    bool failurePositioned = false;
+    void recordCompileError(const CompileError& e, const QString& module);
+    void recordError(const Error& e);
+
+    // Debugger
+    QHash<QString, QSet<int>> breakpoints;   // case-folded module
+    bool pauseRequested = false;
+    int stepMode = 0;          // 0 none, 1 into, 2 over, 3 out
+    int stepDepth = 0;
+    int lastTraceLine = -1;
+    const ProcCode* lastTraceProc = nullptr;
+    bool traceOn = false;      // any of the above: the loop calls trace()
+    Frame* pausedFrame = nullptr;
+    void updateTrace();
+    void trace(Frame& f, const Instr& in);
+    void pauseAt(Frame& f, PauseReason reason);
+    void prepareStack();
+
+    // Built-in classes and creatable classes for New
+    ObjectPtr createClass(const QString& name);
+
+    // Argument vectors for calls on objects, reused with their capacity.
+    std::vector<std::unique_ptr<Args>> argPool;
+    int argPoolUsed = 0;
+};
+
+// Lends an argument vector of the runtime's pool for one call.
+class ArgsLease {
+public:
+    explicit ArgsLease(Runtime& rt) : m_rt(rt)
+    {
+        if (rt.argPoolUsed == int(rt.argPool.size()))
+            rt.argPool.push_back(std::make_unique<Args>());
+        m_args = rt.argPool[std::size_t(rt.argPoolUsed++)].get();
+        m_args->clear();
+    }
+    ~ArgsLease()
+    {
+        m_args->clear();
+        --m_rt.argPoolUsed;
+    }
+    ArgsLease(const ArgsLease&) = delete;
+    ArgsLease& operator=(const ArgsLease&) = delete;
+    Args& args() { return *m_args; }
+
+private:
+    Runtime& m_rt;
+    Args* m_args;
+};
+
+// Process-wide registries behind Engine::registerTypeLibrary and Engine::registerClass.
+void registerTypeLibraryConstants(const QString& reference, const std::vector<std::pair<QString, Variant>>& constants);
+void registerScriptClass(const QString& name, ObjectFactory factory);
+
+// The compiler (compiler.cpp). Throws CompileError.
+std::shared_ptr<ModuleCode> compileModuleText(Runtime& rt, const QString& name, const QString& text);
+// A function procedure that returns the value of an expression in the scope of a module.
+std::unique_ptr<ProcCode> compileExpressionProc(Runtime& rt, const ModuleCode& module, const QString& expression);
+
+// Calls obj.name(args) as a value (get) or a statement (call), through a
+// per-site cache of the member found in the object's member table.
+struct MemberCache {
+    const void* table = nullptr;
+    const Member* member = nullptr;
+};
+Variant callMember(Object& obj, const QString& name, Args& args, MemberCache& cache, bool asStatement);
+void setMember(Object& obj, const QString& name, Args& args, const Variant& value, MemberCache& cache);
+
+// The object of a value for member access: 424 when not an object, 91 for Nothing.
+Object& objectOf(const Variant& v);
+
+}  // namespace qel::basic

@@ -1,0 +1,448 @@
+// The run-time state of an engine: extensions, modules and their instances,
+// entries from the host, error recording, classes for New.
+#include "components/basic/classes.h"
+#include "components/basic/program.h"
+
+#include <QtCore/QMutex>
+
+namespace qel::basic {
+
+namespace runtime_impl {
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+struct Registries {
+    QMutex mutex;
+    QHash<QString, std::vector<std::pair<QString, Variant>>> typeLibs;   // folded "{guid}"
+    QHash<QString, ObjectFactory> classes;                               // folded class name
+};
+
+Registries& registries()
+{
+    static Registries r;
+    return r;
+}
+
+QString guidOf(const QString& reference)
+{
+    const qsizetype close = reference.indexOf(u'}');
+    return fold(close > 0 ? reference.left(close + 1) : reference);
+}
+
+}  // namespace runtime_impl
+
+using namespace runtime_impl;
+
+void registerTypeLibraryConstants(const QString& reference, const std::vector<std::pair<QString, Variant>>& constants)
+{
+    Registries& r = registries();
+    QMutexLocker lock(&r.mutex);
+    r.typeLibs.insert(guidOf(reference.trimmed()), constants);
+}
+
+void registerScriptClass(const QString& name, ObjectFactory factory)
+{
+    Registries& r = registries();
+    QMutexLocker lock(&r.mutex);
+    r.classes.insert(fold(name), std::move(factory));
+}
+
+// ---------------------------------------------------------------- SlotStack
+
+SlotStack::SlotStack() = default;
+SlotStack::~SlotStack() = default;
+
+void SlotStack::nextChunk(int n)
+{
+    // Frames are released last in, first out: the chunk after the current one is free.
+    const int next = m_chunks.empty() ? 0 : m_current + 1;
+    if (next < int(m_chunks.size()) && m_chunks[std::size_t(next)].size < n)
+        m_chunks.erase(m_chunks.begin() + next, m_chunks.end());
+    if (next >= int(m_chunks.size())) {
+        Chunk c;
+        c.size = std::max(n, 4096);
+        c.values.reset(new Variant[std::size_t(c.size)]);
+        c.pointers.reset(new Variant*[std::size_t(c.size)]);
+        m_chunks.push_back(std::move(c));
+    }
+    m_current = next;
+}
+
+// ---------------------------------------------------------------- modules
+
+const ProcCode* ModuleCode::findProc(const QString& name) const
+{
+    auto it = procIndex.constFind(fold(name));
+    return it == procIndex.cend() ? nullptr : procs[std::size_t(*it)].get();
+}
+
+ModuleInstance::ModuleInstance(std::shared_ptr<const ModuleCode> c, std::weak_ptr<Runtime> r)
+    : code(std::move(c)), rt(std::move(r))
+{
+}
+
+ModuleInstance::~ModuleInstance() = default;
+
+Variant ModuleInstance::call(const QString& name, Args& args)
+{
+    std::shared_ptr<Runtime> r = rt.lock();
+    if (!r)
+        raise(err::ObjectVariableNotSet, QStringLiteral("Module"), QStringLiteral("The engine of this module is closed"));
+    const ProcCode* p = code->findProc(name);
+    if (!p) {
+        auto vit = code->varIndex.constFind(fold(name));
+        if (vit != code->varIndex.cend())
+            return vars[std::size_t(*vit)];
+        raise(err::NoSuchMember, code->name, standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+    }
+    ObjectPtr self = shared_from_this();
+    return r->entry(p->name, [&] { return r->callByName(*this, *p, args); });
+}
+
+Variant ModuleInstance::get(const QString& name, Args& args)
+{
+    return call(name, args);
+}
+
+void ModuleInstance::set(const QString& name, Args&, const Variant& value)
+{
+    auto vit = code->varIndex.constFind(fold(name));
+    if (vit == code->varIndex.cend())
+        raise(err::NoSuchMember, code->name, standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+    const ModuleVarInfo& info = code->vars[std::size_t(*vit)];
+    Variant& dst = vars[std::size_t(*vit)];
+    if (value.isObject())
+        storeSet(info.isArray ? VT::Variant : info.type, dst, value);
+    else
+        storeLet(info.isArray ? VT::Variant : info.type, dst, value);
+}
+
+bool ModuleInstance::hasMember(const QString& name) const
+{
+    return code->findProc(name) || code->varIndex.contains(fold(name));
+}
+
+// ---------------------------------------------------------------- Runtime
+
+Runtime::Runtime() : err(std::make_shared<ErrObject>())
+{
+    auto dbg = std::make_shared<DebugObject>();
+    dbg->print = [this](const QString& line) {
+        if (host)
+            host->debugPrint(line);
+    };
+    debugObject = dbg;
+}
+
+Runtime::~Runtime()
+{
+    // Host objects may hold the engine: drop them first.
+    global = Scope();
+    moduleScopes.clear();
+    modules.clear();
+}
+
+void Runtime::addExtension(const QString& name, const ObjectPtr& object)
+{
+    QString module;
+    QString rest = name.trimmed();
+    const qsizetype bar = rest.indexOf(u'|');
+    if (bar >= 0 && !rest.startsWith(u'{')) {
+        module = rest.left(bar).trimmed();
+        rest = rest.mid(bar + 1).trimmed();
+    }
+    Scope& scope = module.isEmpty() ? global : moduleScopes[fold(module)];
+    ++extGeneration;
+    if (rest.startsWith(u'{')) {
+        // A type-library reference: its registered constants become visible.
+        Registries& r = registries();
+        QMutexLocker lock(&r.mutex);
+        auto it = r.typeLibs.constFind(guidOf(rest));
+        if (it != r.typeLibs.cend())
+            for (const auto& [n, v] : *it)
+                typeLibConstants.insert(fold(n), v);
+        return;
+    }
+    QString n = rest;
+    if (n.startsWith(u'(')) {
+        const qsizetype close = n.indexOf(u')');
+        n = close > 0 ? n.mid(close + 1) : QString();
+    }
+    if (n.startsWith(u'-'))
+        n = n.mid(1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    n = n.trimmed();
+    if (n.isEmpty() || n == QLatin1String("*")) {
+        if (!object)
+            return;
+        for (const auto& e : scope.stars)
+            if (e->object == object)
+                return;
+        auto e = std::make_shared<ExtEntry>();
+        e->name = QStringLiteral("*");
+        e->object = object;
+        e->star = true;
+        scope.stars.push_back(std::move(e));
+        return;
+    }
+    auto it = scope.named.find(fold(n));
+    if (it != scope.named.end()) {
+        (*it)->object = object;
+        return;
+    }
+    auto e = std::make_shared<ExtEntry>();
+    e->name = n;
+    e->object = object;
+    scope.named.insert(fold(n), std::move(e));
+}
+
+void Runtime::removeModuleExtensions(const QString& module)
+{
+    auto it = moduleScopes.find(fold(module));
+    if (it == moduleScopes.end())
+        return;
+    for (auto& e : it->stars)
+        e->object.reset();
+    for (auto& e : it->named)
+        e->object.reset();
+    moduleScopes.erase(it);
+    ++extGeneration;
+}
+
+std::shared_ptr<ExtEntry> Runtime::findNamed(const QString& module, const QString& name) const
+{
+    const QString k = fold(name);
+    auto sit = moduleScopes.constFind(fold(module));
+    if (sit != moduleScopes.cend()) {
+        auto it = sit->named.constFind(k);
+        if (it != sit->named.cend())
+            return *it;
+    }
+    auto it = global.named.constFind(k);
+    return it != global.named.cend() ? *it : nullptr;
+}
+
+std::shared_ptr<ExtEntry> Runtime::findStar(const QString& module, const QString& member) const
+{
+    auto sit = moduleScopes.constFind(fold(module));
+    if (sit != moduleScopes.cend()) {
+        for (const auto& e : sit->stars)
+            if (e->object && e->object->hasMember(member))
+                return e;
+    }
+    for (const auto& e : global.stars)
+        if (e->object && e->object->hasMember(member))
+            return e;
+    return nullptr;
+}
+
+std::shared_ptr<ModuleCode> Runtime::compileModule(const QString& name, const QString& text)
+{
+    QString body = text;
+    const qsizetype eof = body.indexOf(QChar(26));
+    if (eof >= 0)
+        body.truncate(eof);
+    try {
+        return compileModuleText(*this, name, body);
+    } catch (const CompileError& e) {
+        recordCompileError(e, name);
+    } catch (const Error& e) {
+        recordError(e);
+    } catch (const std::bad_alloc&) {
+        recordError(Error(err::OutOfMemory));
+    }
+    return nullptr;
+}
+
+void Runtime::initInstance(ModuleInstance& m)
+{
+    const ModuleCode& c = *m.code;
+    m.vars.resize(c.vars.size());
+    for (std::size_t i = 0; i < c.vars.size(); ++i) {
+        const ModuleVarInfo& v = c.vars[i];
+        if (v.fixedArray)
+            m.vars[i] = makeArray(v.bounds, v.type);
+        else if (v.isArray)
+            m.vars[i] = Variant(VariantArray());
+        else if (!v.newClass.isEmpty())
+            m.vars[i] = Variant(createClass(v.newClass));
+        else
+            m.vars[i] = defaultValue(v.type);
+    }
+    m.statics.resize(std::size_t(c.staticCount));
+    for (const LocalInit& li : c.staticInits) {
+        Variant& v = m.statics[std::size_t(li.slot)];
+        if (li.isArray)
+            v = makeArray(li.bounds, li.type);
+        else if (li.dynamicArray)
+            v = Variant(VariantArray());
+        else if (!li.newClass.isEmpty())
+            v = Variant(createClass(li.newClass));
+        else
+            v = defaultValue(li.type);
+    }
+    m.initialised = true;
+}
+
+std::shared_ptr<ModuleInstance> Runtime::instanceOf(const QString& name, bool pull, bool fresh)
+{
+    const QString k = fold(name);
+    auto it = modules.find(k);
+    if (it == modules.end() || !it->code) {
+        if (!pull)
+            return nullptr;
+        QString text;
+        if (!ownModule.isEmpty() && k == fold(ownModule)) {
+            text = ownCode;
+        } else {
+            int flags = 0;
+            bool found = false;
+            if (host) {
+                try {
+                    found = host->readMacro(name, text, flags);
+                } catch (...) {
+                    recordError(Error::fromCurrentException());
+                    return nullptr;
+                }
+            }
+            if (!found) {
+                failure = Failure{err::FileNotFound, 0, 0, QStringLiteral("Module not found: ") + name, name};
+                return nullptr;
+            }
+        }
+        std::shared_ptr<ModuleCode> code = compileModule(name, text);
+        if (!code)
+            return nullptr;
+        modules[k].code = std::move(code);
+        it = modules.find(k);
+    }
+    Loaded& l = *it;
+    if (l.instance && !fresh)
+        return l.instance;
+    auto inst = std::make_shared<ModuleInstance>(l.code, weak_from_this());
+    try {
+        initInstance(*inst);
+    } catch (const Error& e) {
+        recordError(e);
+        return nullptr;
+    }
+    if (!l.instance)
+        l.instance = inst;
+    return inst;
+}
+
+void Runtime::recordCompileError(const CompileError& e, const QString& module)
+{
+    failure = Failure{e.number, e.pos.line, e.pos.col, e.text, module};
+    failurePositioned = false;
+}
+
+void Runtime::recordError(const Error& e)
+{
+    Failure f;
+    f.number = e.number();
+    f.text = e.description().isEmpty() ? standardDescription(e.number()) : e.description();
+    if (f.text.isEmpty())
+        f.text = QStringLiteral("Application-defined or object-defined error");
+    if (failurePositioned) {
+        f.line = pending.line;
+        f.col = pending.col;
+        f.module = pending.module;
+    }
+    failure = f;
+    failurePositioned = false;
+}
+
+Variant Runtime::entry(const QString& macro, const std::function<Variant()>& body)
+{
+    std::shared_ptr<Runtime> keep = shared_from_this();
+    const bool outermost = runDepth == 0;
+    if (outermost) {
+        interruptFlag.store(false, std::memory_order_relaxed);
+        prepareStack();
+        pollCounter = 0;
+        failurePositioned = false;
+    } else {
+        checkDepth();
+    }
+    auto notify = [this](auto&& f) {
+        if (!host)
+            return;
+        try {
+            f();
+        } catch (...) {
+            // Events never break a run.
+        }
+    };
+    if (outermost)
+        notify([&] { host->begin(); });
+    ++runDepth;
+    if (!macro.isEmpty())
+        notify([&] { host->macroBegin(macro); });
+    struct Leave {
+        Runtime& rt;
+        bool outermost;
+        const QString& macro;
+        decltype(notify)& note;
+        ~Leave()
+        {
+            --rt.runDepth;
+            if (!macro.isEmpty())
+                note([&] { rt.host->macroEnd(macro); });
+            if (outermost)
+                note([&] { rt.host->end(); });
+        }
+    } leave{*this, outermost, macro, notify};
+    try {
+        return body();
+    } catch (const EndRun&) {
+        if (!outermost)
+            throw;
+        failurePositioned = false;
+        return Variant();
+    } catch (const Interrupted&) {
+        const Error e(18, QString(), QStringLiteral("User interrupt occurred"));
+        recordError(e);
+        throw e;
+    } catch (const Error& e) {
+        recordError(e);
+        if (outermost && errorAlerts)
+            notify([&] { host->errorAlert(); });
+        throw;
+    } catch (...) {
+        const Error e = Error::fromCurrentException();
+        recordError(e);
+        if (outermost && errorAlerts)
+            notify([&] { host->errorAlert(); });
+        throw e;
+    }
+}
+
+ObjectPtr Runtime::createClass(const QString& name)
+{
+    const QString k = fold(name);
+    if (k == QLatin1String("collection"))
+        return std::make_shared<Collection>();
+    if (k == QLatin1String("stringarray"))
+        return std::make_shared<StringArray>();
+    ObjectFactory f;
+    {
+        Registries& r = registries();
+        QMutexLocker lock(&r.mutex);
+        f = r.classes.value(k);
+    }
+    if (f) {
+        ObjectPtr o = f();
+        if (o)
+            return o;
+    }
+    if (isProgIdRegistered(name))
+        return createObject(name);
+    raise(err::CannotCreateObject, name);
+}
+
+}  // namespace qel::basic
