@@ -77,6 +77,11 @@ public:
     // Items for For Each; objects that are not collections throw Error 438.
     virtual std::vector<Variant> enumerate();
 
+    // The class's member table, for callers that keep a found Member (a call
+    // site of the script engine). An object that overrides get, set or call
+    // answers those itself; the table then only holds what it does not.
+    const MemberTable* members() const { return memberTable(); }
+
 protected:
     // The class's member table; nullptr means no members.
     virtual const MemberTable* memberTable() const;

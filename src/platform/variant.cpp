@@ -40,12 +40,6 @@ constexpr double kMsPerDay = 86400000.0;
     raise(err::InvalidUseOfNull);
 }
 
-bool isHeapKind(Variant::Kind k) noexcept
-{
-    return k == Variant::Kind::String || k == Variant::Kind::Object || k == Variant::Kind::ByteArray
-        || k == Variant::Kind::Array;
-}
-
 bool dateInRange(double d) noexcept
 {
     return d > kDateLowExclusive && d < kDateHighExclusive;
@@ -806,24 +800,11 @@ Variant Variant::fromDate(double days) noexcept
     return v;
 }
 
-Variant::Variant(const Variant& other) : m_kind(other.m_kind)
-{
-    copyFrom(other);
-}
-
-Variant::Variant(Variant&& other) noexcept : m_kind(other.m_kind)
-{
-    moveFrom(std::move(other));
-}
-
-Variant& Variant::operator=(const Variant& other)
+Variant& Variant::assignSlow(const Variant& other)
 {
     if (this == &other)
         return *this;
-    if (!isHeapKind(m_kind) && !isHeapKind(other.m_kind)) {
-        m_kind = other.m_kind;
-        copyFrom(other);
-    } else if (m_kind == Kind::String && other.m_kind == Kind::String) {
+    if (m_kind == Kind::String && other.m_kind == Kind::String) {
         m_u.s = other.m_u.s;
     } else {
         // Through a copy: `other` may live inside the array this Variant holds.
@@ -835,25 +816,15 @@ Variant& Variant::operator=(const Variant& other)
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept
+Variant& Variant::moveAssignSlow(Variant&& other) noexcept
 {
     if (this == &other)
         return *this;
-    if (!isHeapKind(m_kind) && !isHeapKind(other.m_kind)) {
-        m_kind = other.m_kind;
-        copyFrom(other);
-    } else {
-        Variant tmp(std::move(other));
-        destroy();
-        m_kind = tmp.m_kind;
-        moveFrom(std::move(tmp));
-    }
-    return *this;
-}
-
-Variant::~Variant()
-{
+    Variant tmp(std::move(other));
     destroy();
+    m_kind = tmp.m_kind;
+    moveFrom(std::move(tmp));
+    return *this;
 }
 
 void Variant::destroy() noexcept

@@ -12,6 +12,7 @@
 #include <QtCore/QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,11 +101,51 @@ public:
     static Variant fromDateTime(const QDateTime& dt) { return fromDate(dateFromDateTime(dt)); }
     static Variant fromCurrencyRaw(int64_t raw) noexcept { return Variant(Currency{raw}); }
 
-    Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
-    ~Variant();
+    // Copies, moves and the destructor are inline for the plain kinds (no heap
+    // payload), which hot loops of the script engine and the record cache use.
+    Variant(const Variant& other) : m_kind(other.m_kind)
+    {
+        if (isHeapKind(m_kind))
+            copyFrom(other);
+        else
+            copyPlain(other);
+    }
+    Variant(Variant&& other) noexcept : m_kind(other.m_kind)
+    {
+        if (isHeapKind(m_kind))
+            moveFrom(std::move(other));
+        else
+            copyPlain(other);
+    }
+    Variant& operator=(const Variant& other)
+    {
+        if (!isHeapKind(m_kind) && !isHeapKind(other.m_kind)) {
+            m_kind = other.m_kind;
+            copyPlain(other);
+            return *this;
+        }
+        return assignSlow(other);
+    }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (!isHeapKind(m_kind) && !isHeapKind(other.m_kind)) {
+            m_kind = other.m_kind;
+            copyPlain(other);
+            return *this;
+        }
+        return moveAssignSlow(std::move(other));
+    }
+    ~Variant()
+    {
+        if (isHeapKind(m_kind))
+            destroy();
+    }
+
+    // Kinds whose payload lives on the heap (texts, objects, byte arrays, arrays).
+    static constexpr bool isHeapKind(Kind k) noexcept
+    {
+        return k == Kind::String || k == Kind::Object || k == Kind::ByteArray || k == Kind::Array;
+    }
 
     Kind kind() const noexcept { return m_kind; }
     VarType varType() const noexcept;       // Basic VarType (arrays: Array + element type)
@@ -154,6 +195,12 @@ public:
     // The direct payloads, valid only for the matching kind.
     const QString& stringRef() const;
     const ObjectPtr& objectRef() const;
+    // Unchecked reads of the plain payloads, for hot paths that tested the kind
+    // first: Boolean, Integer, Long, Double or Date.
+    bool rawBool() const noexcept { return m_u.b; }
+    int16_t rawInteger() const noexcept { return m_u.i; }
+    int32_t rawLong() const noexcept { return m_u.l; }
+    double rawDouble() const noexcept { return m_u.d; }
 
     // Qt boundary. Invalid QVariant -> Empty; a null value of any type -> Null;
     // QDate/QTime/QDateTime -> Date; qlonglong within 32 bits -> Long, else Double.
@@ -177,6 +224,13 @@ private:
     void destroy() noexcept;
     void copyFrom(const Variant& other);
     void moveFrom(Variant&& other) noexcept;
+    Variant& assignSlow(const Variant& other);
+    Variant& moveAssignSlow(Variant&& other) noexcept;
+    // The 8 bytes that hold every plain payload.
+    void copyPlain(const Variant& other) noexcept
+    {
+        std::memcpy(static_cast<void*>(&m_u), static_cast<const void*>(&other.m_u), 8);
+    }
     double numericValue() const;   // of a numeric kind, Date or Empty
 
     Kind m_kind;

@@ -1,9 +1,6 @@
-// Inline access to Variants for the interpreter's hot paths. qel::Variant keeps
-// its payload accessors out of line; the interpreter reads the payload of the
-// plain kinds (Boolean, Integer, Long, Double) straight from the object's bytes
-// and builds plain results in place. The layout (kind byte first, payload at
-// offset 8) is checked once at start-up: when it does not hold, every read
-// takes the ordinary accessor instead.
+// Inline access to Variants for the interpreter's hot paths: the payload of the
+// plain kinds (Boolean, Integer, Long, Double) through Variant's unchecked raw
+// accessors, and plain results built in place.
 #pragma once
 
 #include "platform/variant.h"
@@ -15,80 +12,51 @@ namespace qel::basic::fast {
 
 using K = Variant::Kind;
 
-// True when the payload reads below match Variant's layout (checked at start-up).
-extern const bool layoutOk;
-
-constexpr std::size_t kPayloadOffset = 8;
+// The raw accessors always match the layout; kept for the callers' tests.
+constexpr bool layoutOk = true;
 
 [[gnu::always_inline]] inline bool heap(K k) noexcept
 {
-    return k == K::String || k == K::Object || k == K::ByteArray || k == K::Array;
-}
-
-[[gnu::always_inline]] inline const unsigned char* payload(const Variant& v) noexcept
-{
-    return reinterpret_cast<const unsigned char*>(&v) + kPayloadOffset;
+    return Variant::isHeapKind(k);
 }
 
 // The value of a Long.
 [[gnu::always_inline]] inline int32_t longOf(const Variant& v)
 {
-    if (!layoutOk)
-        return v.toLong();
-    int32_t x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawLong();
 }
 
 // The value of an Integer.
 [[gnu::always_inline]] inline int16_t integerOf(const Variant& v)
 {
-    if (!layoutOk)
-        return v.toInteger();
-    int16_t x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawInteger();
 }
 
 // The value of a Double or a Date.
 [[gnu::always_inline]] inline double doubleOf(const Variant& v)
 {
-    if (!layoutOk)
-        return v.kind() == K::Date ? v.toDate() : v.toDouble();
-    double x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawDouble();
 }
 
 [[gnu::always_inline]] inline bool boolOf(const Variant& v)
 {
-    if (!layoutOk)
-        return v.toBool();
-    bool x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawBool();
 }
 
 // Unchecked reads for code that has tested layoutOk itself.
 [[gnu::always_inline]] inline int32_t rawLong(const Variant& v) noexcept
 {
-    int32_t x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawLong();
 }
 
 [[gnu::always_inline]] inline int16_t rawInteger(const Variant& v) noexcept
 {
-    int16_t x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawInteger();
 }
 
 [[gnu::always_inline]] inline double rawDouble(const Variant& v) noexcept
 {
-    double x;
-    std::memcpy(&x, payload(v), sizeof x);
-    return x;
+    return v.rawDouble();
 }
 
 [[gnu::always_inline]] inline int32_t rawSmallInt(const Variant& v) noexcept

@@ -13,26 +13,7 @@ namespace qel::basic {
 
 namespace fast {
 
-namespace {
-bool checkLayout()
-{
-    const Variant l(int(0x12345678));
-    const Variant d(1.25);
-    const Variant b(true);
-    const Variant i = Variant::fromInteger(-1234);
-    int32_t xl = 0;
-    double xd = 0;
-    bool xb = false;
-    int16_t xi = 0;
-    std::memcpy(&xl, payload(l), sizeof xl);
-    std::memcpy(&xd, payload(d), sizeof xd);
-    std::memcpy(&xb, payload(b), sizeof xb);
-    std::memcpy(&xi, payload(i), sizeof xi);
-    return sizeof(Variant) >= kPayloadOffset + sizeof(double) && xl == 0x12345678 && xd == 1.25 && xb && xi == -1234;
-}
-}  // namespace
 
-extern const bool layoutOk = checkLayout();
 
 }  // namespace fast
 
@@ -260,15 +241,10 @@ Object& objectOf(const Variant& v)
 
 namespace nodes_impl {
 
-// Reads the member table of an object (a protected member of qel::Object) so
-// that a call site can keep the Member it found.
-struct TableAccess : Object {
-    static const MemberTable* of(const Object& o) { return (o.*(&TableAccess::memberTable))(); }
-};
-
+// The Member a call site found, kept per member table.
 const Member* cachedMember(Object& obj, const QString& name, MemberCache& cache)
 {
-    const MemberTable* t = TableAccess::of(obj);
+    const MemberTable* t = obj.members();
     if (!t)
         return nullptr;
     if (cache.table == t)
