@@ -17,6 +17,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     // A statement with values bound to its "?" places; returns the rows changed.
     virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
     virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
+    // The rows of a query handed to the visitor one by one as they are read,
+    // without building a result set (large reads of record caches); the
+    // values are valid during the call only. The default runs query().
+    using RowVisitor = std::function<void(const std::vector<QVariant>& row)>;
+    virtual void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
 
     // Transactions: begin/commit/rollback of the outermost level, savepoints

@@ -19,6 +19,13 @@ int ResultSet::column(const QString& name) const
 Dialect::~Dialect() = default;
 Backend::~Backend() = default;
 
+void Backend::forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit)
+{
+    const ResultSet rs = query(sql, binds);
+    for (const auto& row : rs.rows)
+        visit(row);
+}
+
 QString Dialect::quote(const QString& identifier) const
 {
     QString q = identifier;

@@ -34,6 +34,9 @@ const std::vector<ErrorInfo>& errorTable()
         {err::RecordDeleted, "RecordDeleted", "The record was deleted by another user",
          "Update and delete of a row that no longer exists (or that the user's row filter no longer shows). The "
          "error dialog shows its own notice for it."},
+        {err::RecordChanged, "RecordChanged", "The record was changed by another user since it was read",
+         "Record caches: a save or delete of a row whose stored values differ from those the cache read; nothing "
+         "of the save is written. Re-read the row (Refresh) and repeat the change."},
         {err::RuleRefused, "RuleRefused", "The record cannot be saved or deleted",
          "A rule of the database refuses the write: a unique key, a required value, or other rows that refer to "
          "the record. The record commands show the description unchanged."},

@@ -27,6 +27,7 @@ constexpr int32_t CannotWrite = int32_t(0x80040205);
 // Records
 constexpr int32_t NoRows = int32_t(0x80040264);
 constexpr int32_t RecordDeleted = int32_t(0x800402CC);
+constexpr int32_t RecordChanged = int32_t(0x80040E38);   // changed by another user since it was read
 constexpr int32_t RuleRefused = int32_t(0x8004020D);
 // Statements and names (the numbers the database providers gave; the SQL
 // translator raises the same ones for the same faults)

@@ -17,8 +17,9 @@ enum class Target : uint8_t {
     Server,           // QELServ
     Connection,       // QELConnect
     UserObject,       // the connection's Functions object
-    RecordCache,      // QELObjCache (the next step of the data server)
+    RecordCache,      // QELObjCache (objcache.h)
     FieldDescriptor,  // a field of a table descriptor
+    CacheField,       // a field description of a record cache (QELField)
 };
 
 enum class Status : uint8_t {

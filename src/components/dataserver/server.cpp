@@ -2,6 +2,7 @@
 
 #include "components/dataserver/connection.h"
 #include "components/dataserver/dserrors.h"
+#include "components/dataserver/objcache.h"
 #include "components/dataserver/session.h"
 #include "components/dataserver/structure.h"
 #include "components/dataserver/users.h"
@@ -97,6 +98,7 @@ void registerComponents()
     registerProgId(QStringLiteral("QELServer.QELServ"), [] { return std::static_pointer_cast<Object>(QELServ::create()); });
     registerProgId(QStringLiteral("QELServer.IQELParamsImpl"),
                    [] { return std::static_pointer_cast<Object>(IQELParamsImpl::create()); });
+    registerRecordCache();
 }
 
 // --- the server -------------------------------------------------------------------------
@@ -505,19 +507,28 @@ Variant QELServ::RunProcedure(const QString& name, const ParamsPtr& params)
     fail(err::UnknownOperation, name);
 }
 
-// --- record caches (the next step) ---------------------------------------------------------------
+// --- record caches -----------------------------------------------------------------------------
 
-ObjectPtr QELServ::OpenRecords(const QString&, const QString&, const QString&, const QString&, int)
+ObjectPtr QELServ::OpenRecords(const QString& source, const QString& order, const QString& filter,
+                               const QString& fields, int mode)
 {
-    return ObjectPtr();
+    requireSession();
+    // A source that cannot be opened (unknown, refused, a faulty text) gives
+    // Nothing; the reason is kept for the error log of the caller.
+    m_lastOpenError.clear();
+    try {
+        return QELObjCache::openServer(std::static_pointer_cast<QELServ>(shared_from_this()), source, order, filter,
+                                       fields, mode);
+    } catch (const Error& e) {
+        m_lastOpenError = QStringLiteral("%1 (0x%2)").arg(e.description()).arg(uint32_t(e.number()), 8, 16, QLatin1Char('0'));
+        return ObjectPtr();
+    }
 }
 
 ObjectPtr QELServ::NewRecords(const QString& source)
 {
     requireSession();
-    if (!isProgIdRegistered(QStringLiteral("QELFunctions.QELObjCache")))
-        fail(err::UnknownOperation, QStringLiteral("record caches are not available yet (%1)").arg(source));
-    return createObject(QStringLiteral("QELFunctions.QELObjCache"));
+    return QELObjCache::createServer(std::static_pointer_cast<QELServ>(shared_from_this()), source);
 }
 
 // --- member table -----------------------------------------------------------------------------------

@@ -58,11 +58,16 @@ public:
     Variant RunProcedure(const QString& name, const ParamsPtr& params);
     ParamsPtr NewParams() const { return IQELParamsImpl::create(); }
 
-    // Record caches are the next step of the data server: until then
-    // OpenRecords answers Nothing (as for a source that cannot be opened) and
-    // NewRecords creates "QELFunctions.QELObjCache" when a component registered it.
+    // An opened record cache (objcache.h) of a source: an object type or an
+    // SQL text; Nothing when the source cannot be opened (lastOpenError says
+    // why). Modes 1 and 3 read only; the others read and write.
     ObjectPtr OpenRecords(const QString& source, const QString& order, const QString& filter, const QString& fields,
                           int mode);
+    const QString& lastOpenError() const { return m_lastOpenError; }
+    // An unopened record cache: of an object type (its Fields are there before
+    // Open), "IQELObject" (a free SQL query: SQL, then Open), "IQELObjectProxy"
+    // (stands for the cache given as its object property 19), "QELObjCache"
+    // (an empty client cache). Raises for an unknown source.
     ObjectPtr NewRecords(const QString& source);
 
     // The names the dispatch of RunProcedure knows (checked against the registry).
@@ -84,6 +89,7 @@ private:
     std::shared_ptr<QELConnect> m_connection;
     QHash<int, Variant> m_props;
     QString m_appName;
+    QString m_lastOpenError;
 };
 
 using ServerPtr = std::shared_ptr<QELServ>;

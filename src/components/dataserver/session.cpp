@@ -186,6 +186,12 @@ ResultSet Session::query(const QString& sql, const Binds& binds)
     return backend->query(sql, binds);
 }
 
+void Session::forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit)
+{
+    requireOpen();
+    backend->forEachRow(sql, binds, visit);
+}
+
 void Session::beginLevel()
 {
     requireOpen();
@@ -196,6 +202,31 @@ void Session::beginLevel()
         QString name = QStringLiteral("qel_level_%1").arg(++m_savepointCounter);
         backend->savepoint(name);
         m_levels.push_back(name);
+    }
+    m_hooks.resize(m_levels.size());
+}
+
+void Session::onLevelEnd(LevelHook hook)
+{
+    if (m_levels.empty()) {
+        std::vector<LevelHook> now{std::move(hook)};
+        runHooks(now, true);
+        return;
+    }
+    m_hooks.resize(m_levels.size());
+    m_hooks.back().push_back(std::move(hook));
+}
+
+void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
+{
+    std::vector<LevelHook> run;
+    run.swap(hooks);
+    for (LevelHook& h : run) {
+        try {
+            h(kept);
+        } catch (...) {
+            // A hook only brings memory in step; it must not stop the others.
+        }
     }
 }
 
@@ -209,6 +240,20 @@ void Session::commitLevel()
     else
         backend->release(name);
     m_levels.pop_back();
+    std::vector<LevelHook> hooks;
+    if (m_hooks.size() > m_levels.size()) {
+        hooks.swap(m_hooks.back());
+        m_hooks.pop_back();
+    }
+    if (m_levels.empty()) {
+        runHooks(hooks, true);
+    } else {
+        // Released into the level around it: that one decides now.
+        m_hooks.resize(m_levels.size());
+        auto& outer = m_hooks.back();
+        for (LevelHook& h : hooks)
+            outer.push_back(std::move(h));
+    }
     // Audit scopes begun inside a level that ended are over.
     while (!logs.empty() && logs.back().level > depth())
         logs.pop_back();
@@ -222,6 +267,12 @@ void Session::rollbackLevel()
     m_levels.pop_back();
     while (!logs.empty() && logs.back().level > depth())
         logs.pop_back();
+    std::vector<LevelHook> hooks;
+    if (m_hooks.size() > m_levels.size()) {
+        hooks.swap(m_hooks.back());
+        m_hooks.pop_back();
+    }
+    runHooks(hooks, false);
     if (name.isEmpty())
         backend->rollback();
     else
@@ -232,6 +283,10 @@ void Session::rollbackAll() noexcept
 {
     try {
         logs.clear();
+        while (!m_hooks.empty()) {
+            runHooks(m_hooks.back(), false);
+            m_hooks.pop_back();
+        }
         if (!m_levels.empty() && backend && backend->isOpen()) {
             m_levels.clear();
             backend->rollback();
@@ -239,6 +294,7 @@ void Session::rollbackAll() noexcept
     } catch (...) {
     }
     m_levels.clear();
+    m_hooks.clear();
 }
 
 void Session::noteWrite(const QString& type, int32_t id, int action)

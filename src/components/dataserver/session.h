@@ -12,6 +12,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,7 @@ public:
     // --- statements of the server's own ----------------------------------
     int64_t exec(const QString& sql, const Binds& binds = {});
     ResultSet query(const QString& sql, const Binds& binds = {});
+    void forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit);
     QString q(const QString& identifier) const { return backend->dialect().quote(identifier); }
     Variant value(const QVariant& stored, ColumnType type) const { return backend->dialect().fromStorage(stored, type); }
     QVariant bind(const Variant& v, const Column& c) const { return backend->dialect().toStorage(v, c); }
@@ -92,6 +94,13 @@ public:
     void commitLevel();
     void rollbackLevel();
     void rollbackAll() noexcept;
+    // Work that must learn whether what it wrote inside the current level
+    // stays: the hook runs with true when the outermost transaction commits,
+    // with false as soon as a level that holds the write is rolled back (a
+    // savepoint's hooks move to the level around it when it is released).
+    // Hooks must not throw. Outside a transaction the hook runs at once.
+    using LevelHook = std::function<void(bool kept)>;
+    void onLevelEnd(LevelHook hook);
 
     // --- audit scopes --------------------------------------------------------
     struct LogScope {
@@ -126,6 +135,8 @@ public:
 
 private:
     std::vector<QString> m_levels;   // savepoint names; the first is the transaction itself
+    std::vector<std::vector<LevelHook>> m_hooks;   // per level
+    void runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept;
     int m_savepointCounter = 0;
     void loadColumns(LiveTable& t) const;
 

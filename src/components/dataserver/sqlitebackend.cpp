@@ -18,6 +18,7 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtSql/QSqlRecord>
+#include <QtSql/QSqlResult>
 
 #include <sqlite3.h>
 
@@ -229,15 +230,14 @@ public:
 
     ResultSet query(const QString& sql, const Binds& binds) override
     {
-        QSqlQuery& q = prepared(sql);
+        Prepared& p = preparedEntry(sql);
+        QSqlQuery& q = *p.query;
         bindAll(q, binds);
         if (!q.exec())
             raise(q.lastError());
         ResultSet rs;
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
-        for (int i = 0; i < n; ++i)
-            rs.columns << rec.fieldName(i);
+        rs.columns = columnsOf(p);
+        const int n = int(rs.columns.size());
         while (q.next()) {
             std::vector<QVariant> row;
             row.reserve(std::size_t(n));
@@ -249,6 +249,30 @@ public:
             raise(q.lastError());
         q.finish();
         return rs;
+    }
+
+    void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit) override
+    {
+        Prepared& p = preparedEntry(sql);
+        QSqlQuery& q = *p.query;
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q.lastError());
+        const int n = int(columnsOf(p).size());
+        std::vector<QVariant> row(static_cast<std::size_t>(n));
+        try {
+            while (q.next()) {
+                for (int i = 0; i < n; ++i)
+                    row[std::size_t(i)] = q.value(i);
+                visit(row);
+            }
+        } catch (...) {
+            q.finish();
+            throw;
+        }
+        if (q.lastError().isValid())
+            raise(q.lastError());
+        q.finish();
     }
 
     int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
@@ -318,22 +342,52 @@ private:
         return out;
     }
 
-    QSqlQuery& prepared(const QString& sql)
+    // A statement prepared once, with the names of its result columns (read
+    // from the driver once: asking for them builds a whole record each time).
+    struct Prepared {
+        std::unique_ptr<QSqlQuery> query;
+        QStringList columns;
+        bool columnsKnown = false;
+    };
+
+    Prepared& preparedEntry(const QString& sql)
     {
         if (!m_open)
             fail(err::NotConnected);
         auto it = m_cache.find(sql);
         if (it != m_cache.end())
-            return *it->second;
+            return it->second;
         if (m_cache.size() >= 200)
             m_cache.clear();
-        auto q = std::make_unique<QSqlQuery>(m_db);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql))
-            raise(q->lastError());
-        QSqlQuery& ref = *q;
-        m_cache.emplace(sql, std::move(q));
-        return ref;
+        Prepared p;
+        p.query = std::make_unique<QSqlQuery>(m_db);
+        p.query->setForwardOnly(true);
+        if (!p.query->prepare(sql))
+            raise(p.query->lastError());
+        return m_cache.emplace(sql, std::move(p)).first->second;
+    }
+
+    QSqlQuery& prepared(const QString& sql) { return *preparedEntry(sql).query; }
+
+    static const QStringList& columnsOf(Prepared& p)
+    {
+        // A statement over a table that gained columns since ("SELECT *")
+        // has more: read the names again.
+        if (p.columnsKnown) {
+            const QVariant h = p.query->result()->handle();
+            sqlite3_stmt* st = h.isValid() ? *static_cast<sqlite3_stmt* const*>(h.constData()) : nullptr;
+            if (st && sqlite3_column_count(st) != p.columns.size()) {
+                p.columns.clear();
+                p.columnsKnown = false;
+            }
+        }
+        if (!p.columnsKnown) {
+            const QSqlRecord rec = p.query->record();
+            for (int i = 0; i < rec.count(); ++i)
+                p.columns << rec.fieldName(i);
+            p.columnsKnown = true;
+        }
+        return p.columns;
     }
 
     static void bindAll(QSqlQuery& q, const Binds& binds)
@@ -374,7 +428,7 @@ private:
     QString m_location;
     bool m_open = false;
     bool m_readOnly = false;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_cache;
+    std::unordered_map<QString, Prepared> m_cache;
 };
 
 }  // namespace

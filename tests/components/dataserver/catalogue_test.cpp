@@ -136,8 +136,9 @@ TEST_F(DsCatalogue, NamedFunctionsAndProperties)
     EXPECT_EQ(errorOf([&] { c->SetProp(12, Variant(QStringLiteral("x"))); }), dserr::BadArgument);
     c->SetProp(8, Variant(6));
     EXPECT_EQ(c->GetProp(8).toLong(), 6);
-    // Record caches are the next step: OpenRecords answers Nothing for now.
-    EXPECT_FALSE(server->OpenRecords(QStringLiteral("GRArticle"), {}, {}, {}, 4));
+    // OpenRecords answers a record cache, and Nothing for a source it cannot open.
+    EXPECT_TRUE(server->OpenRecords(QStringLiteral("GRArticle"), {}, {}, {}, 4));
+    EXPECT_FALSE(server->OpenRecords(QStringLiteral("NoSuchType"), {}, {}, {}, 4));
 }
 
 TEST_F(DsCatalogue, RepairAnswersOkOnASoundDatabase)

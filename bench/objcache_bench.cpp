@@ -1,0 +1,294 @@
+// The record cache against plain Qt SQL doing the same work on the same
+// 100,000-row table (GRCompany):
+//   - open and read every row (three fields of each; by Field and in blocks
+//     as the grid reads), against a plain forward read that keeps nothing and
+//     one that keeps the rows it read as Variants, as a cache does;
+//   - open and show the first block (64 rows);
+//   - Find a row by a column without an index (the last row matches), on a
+//     cache whose rows were read already and on one just opened;
+//   - save 1,000 changed rows in one transaction (UpdateBatch).
+// The cache's side goes through the server with an administrator's rights;
+// the plain side runs the statements the work needs on its own connection.
+#include "components/dataserver/objcache.h"
+#include "components/dataserver/server.h"
+#include "components/dataserver/sqlite_support.h"
+#include "components/dataserver/users.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include <sqlite3.h>
+
+using namespace qel;
+using namespace qel::ds;
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+QString g_db;
+ServerPtr g_server;
+constexpr int kRows = 100000;
+constexpr int kChanged = 1000;
+const QString kColumns = QStringLiteral(
+    "ID, Code, Name, DXCode, RegNo, E_Mail, CreditLimit, IDGRPriceList, IDGRPriceListC, IDGRCompanyPriceCat, "
+    "IDGRTermPayment, IDGRCurrency, IDSettlCompany, SYS_FLAGS, record_state");
+
+QSqlDatabase plain()
+{
+    const QString name = QStringLiteral("bench_plain");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(g_db);
+    db.open();
+    QVariant h = db.driver()->handle();
+    registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
+    return db;
+}
+
+void buildDatabase()
+{
+    g_dir = new QTemporaryDir();
+    g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
+    setPasswordIterations(1000);
+    registerComponents();
+    auto server = QELServ::create();
+    try {
+        server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), true, 1);
+    } catch (const Error&) {
+    }
+    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
+    server->Disconnect();
+    {
+        QSqlQuery q(plain());
+        q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO GRCompany (Code, Name, RegNo, E_Mail, CreditLimit) "
+                              "SELECT printf('C%06d', i), 'Company number ' || i, 'R' || i, 'mail' || i || '@example.com', "
+                              "i * 1.5 FROM n")
+                   .arg(kRows));
+    }
+    g_server = QELServ::create();
+    g_server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+}
+
+CachePtr openCache()
+{
+    return std::dynamic_pointer_cast<QELObjCache>(g_server->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+}
+
+// --- open and read every row ----------------------------------------------------------------
+
+void BM_OpenReadAll_Cache(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CachePtr c = openCache();
+        int64_t n = 0;
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext()) {
+            benchmark::DoNotOptimize(c->Field(QStringLiteral("Code")));
+            benchmark::DoNotOptimize(c->Field(QStringLiteral("Name")));
+            benchmark::DoNotOptimize(c->Field(QStringLiteral("CreditLimit")));
+            ++n;
+        }
+        if (n != kRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void BM_OpenReadAll_CacheBlocks(benchmark::State& state)
+{
+    // The way a grid reads: blocks of rows with the fields it shows.
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = openCache();
+        int64_t n = 0;
+        c->MoveFirst();
+        while (!c->isEOF()) {
+            const Variant block = c->GetRows(1000, Variant(), Variant(names), true);
+            n += block.array().ubound(1) + 1;
+        }
+        if (n != kRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void BM_OpenReadAll_Plain(benchmark::State& state)
+{
+    QSqlDatabase db = plain();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID"));
+        int64_t n = 0;
+        while (q.next()) {
+            benchmark::DoNotOptimize(q.value(1));
+            benchmark::DoNotOptimize(q.value(2));
+            benchmark::DoNotOptimize(q.value(6));
+            ++n;
+        }
+        if (n != kRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
+// A plain read that keeps what it read, as any cache of the rows must.
+void BM_OpenReadAll_PlainKeep(benchmark::State& state)
+{
+    QSqlDatabase db = plain();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID"));
+        std::vector<std::vector<Variant>> rows;
+        while (q.next()) {
+            std::vector<Variant> r(15);
+            for (int i = 0; i < 15; ++i)
+                r[std::size_t(i)] = Variant::fromQVariant(q.value(i));
+            rows.push_back(std::move(r));
+        }
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+// --- open and show the first block ------------------------------------------------------------
+
+void BM_OpenFirstBlock_Cache(benchmark::State& state)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = openCache();
+        benchmark::DoNotOptimize(c->GetRows(64, Variant(), Variant(names), true));
+    }
+}
+
+void BM_OpenFirstBlock_Plain(benchmark::State& state)
+{
+    QSqlDatabase db = plain();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID LIMIT 64"));
+        while (q.next()) {
+            benchmark::DoNotOptimize(q.value(1));
+            benchmark::DoNotOptimize(q.value(2));
+            benchmark::DoNotOptimize(q.value(6));
+        }
+    }
+}
+
+// --- Find ---------------------------------------------------------------------------------------
+
+const QString kCriteria = QStringLiteral("Name = 'company NUMBER %1'").arg(kRows);
+
+void BM_Find_LoadedCache(benchmark::State& state)
+{
+    CachePtr c = openCache();
+    c->MoveLast();
+    c->Find(QStringLiteral("ID = 0"));   // reads every row once
+    for (auto _ : state) {
+        if (!c->Find(kCriteria, 0))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_Find_OpenedCache(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CachePtr c = openCache();
+        if (!c->Find(kCriteria, 0))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_Find_Plain(benchmark::State& state)
+{
+    QSqlDatabase db = plain();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ID FROM GRCompany WHERE Name = ? ORDER BY ID"));
+        q.addBindValue(QStringLiteral("company NUMBER %1").arg(kRows));
+        q.exec();
+        if (!q.next())
+            state.SkipWithError("not found");
+    }
+}
+
+// --- UpdateBatch of 1,000 changed rows -------------------------------------------------------------
+
+void BM_UpdateBatch_Cache(benchmark::State& state)
+{
+    CachePtr c = openCache();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        c->MoveFirst();
+        for (int i = 0; i < kChanged; ++i) {
+            c->setField(QStringLiteral("Name"), QStringLiteral("Round %1 row %2").arg(round).arg(i));
+            c->MoveNext();
+        }
+        c->UpdateBatch();
+    }
+}
+
+void BM_UpdateBatch_Plain(benchmark::State& state)
+{
+    QSqlDatabase db = plain();
+    // The same rows with their keys, as the application holds them.
+    std::vector<int> ids;
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT ID FROM GRCompany ORDER BY ID LIMIT %1").arg(kChanged));
+        while (q.next())
+            ids.push_back(q.value(0).toInt());
+    }
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE GRCompany SET Name = ? WHERE ID = ?"));
+        for (int i = 0; i < kChanged; ++i) {
+            q.bindValue(0, QStringLiteral("Plain %1 row %2").arg(round).arg(i));
+            q.bindValue(1, ids[std::size_t(i)]);
+            q.exec();
+        }
+        db.commit();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenReadAll_Cache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadAll_CacheBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadAll_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadAll_PlainKeep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFirstBlock_Cache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFirstBlock_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find_LoadedCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find_OpenedCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Find_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateBatch_Cache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateBatch_Plain)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    buildDatabase();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_server.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
+    delete g_dir;
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "objcache_fixture.h"
+
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include "components/dataserver/sqlite_support.h"
+
+#include <QtSql/QSqlDriver>
+
+namespace dstest {
+
+using namespace qel;
+using namespace qel::ds;
+
+void ObjCacheTest::SetUp()
+{
+    DataServerTest::SetUp();
+    m_db = createDatabase();
+    m_admin = connect(m_db, QStringLiteral("Admin"), QStringLiteral("secret"));
+}
+
+CachePtr ObjCacheTest::open(const QString& source, const QString& order, const QString& filter, const QString& fields,
+                            int mode, const ServerPtr& server)
+{
+    const ServerPtr s = server ? server : m_admin;
+    ObjectPtr o = s->OpenRecords(source, order, filter, fields, mode);
+    EXPECT_TRUE(o) << source.toStdString() << ": " << s->lastOpenError().toStdString();
+    return std::dynamic_pointer_cast<QELObjCache>(o);
+}
+
+QStringList ObjCacheTest::column(const CachePtr& c, const QString& field)
+{
+    QStringList out;
+    if (c->RecordCount() == 0)
+        return out;
+    const Variant bm = c->Bookmark();
+    c->MoveFirst();
+    while (!c->isEOF()) {
+        out << c->Field(field).toText();
+        c->MoveNext();
+    }
+    if (!bm.isNull())
+        c->setBookmark(bm);
+    return out;
+}
+
+QString ObjCacheTest::raw(const QString& sql) const
+{
+    QStringList out;
+    const QString name = QStringLiteral("objcache_raw");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(m_db);
+        EXPECT_TRUE(c.open());
+        QVariant h = c.driver()->handle();
+        registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        while (q.next())
+            out << q.value(0).toString();
+        q.finish();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out.join(QLatin1Char(','));
+}
+
+void ObjCacheTest::addCompanies(int count) const
+{
+    QStringList values;
+    for (int i = 1; i <= count; ++i)
+        values << QStringLiteral("('C%1', 'Name %2', %3)").arg(i, 3, 10, QLatin1Char('0')).arg(i).arg(i * 10);
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) VALUES ") + values.join(QLatin1Char(',')));
+}
+
+}  // namespace dstest

@@ -1,0 +1,384 @@
+// Record cache: opening sources, navigation, bookmarks, Find, order and
+// filter, block reads, link fields.
+#include "objcache_fixture.h"
+
+#include "components/dataserver/paramsimpl.h"
+
+using namespace qel;
+using namespace qel::ds;
+using namespace dstest;
+
+namespace {
+
+int32_t idOf(const CachePtr& c)
+{
+    return c->Field(QStringLiteral("ID")).toLong();
+}
+
+}  // namespace
+
+// 300 rows cross several blocks: every row arrives once, in order, and the
+// positions, BOF/EOF and relative moves agree.
+TEST_F(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
+{
+    addCompanies(300);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code DESC"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->RecordCount(), 300);
+    EXPECT_FALSE(c->isBOF());
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C300"));
+    const QStringList codes = column(c, QStringLiteral("Code"));
+    ASSERT_EQ(codes.size(), 300);
+    EXPECT_EQ(codes.last(), QStringLiteral("C001"));
+    EXPECT_EQ(codes.join(QLatin1Char(',')),
+              raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code DESC")));
+
+    c->MoveLast();
+    EXPECT_EQ(c->AbsolutePosition(), 299);
+    c->MoveNext();
+    EXPECT_TRUE(c->isEOF());
+    EXPECT_EQ(errorOf([&] { c->MoveNext(); }), dserr::NoRows);
+    c->Move(-150);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C150"));
+    const Variant mark = c->Bookmark();
+    c->MoveFirst();
+    c->Move(2, mark);   // from the bookmark
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C148"));
+    c->MoveFirst();
+    c->MovePrevious();
+    EXPECT_TRUE(c->isBOF());
+    EXPECT_TRUE(c->Bookmark().isNull());
+    EXPECT_EQ(c->GetProp(45).toLong(), -1);
+}
+
+TEST_F(ObjCacheTest, EmptySetIsBothBofAndEof)
+{
+    CachePtr c = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=0"), {}, 2);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isBOF());
+    EXPECT_TRUE(c->isEOF());
+    EXPECT_EQ(c->RecordCount(), 0);
+    EXPECT_TRUE(c->GetRows(10, Variant(), Variant(), true).isEmpty());
+    EXPECT_EQ(errorOf([&] { c->Field(QStringLiteral("Code")); }), dserr::NoRows);
+    // Rows are added to an empty set (mode 2).
+    c->AddNew();
+    c->setField(QStringLiteral("Code"), QStringLiteral("NEW"));
+    c->Update();
+    EXPECT_GT(idOf(c), 0);
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany")), QStringLiteral("NEW"));
+}
+
+// A bookmark names the same row whatever the order, filter or refresh.
+TEST_F(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
+{
+    addCompanies(120);
+    struct Case {
+        const char* what;
+        std::function<void(const CachePtr&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"order", [](const CachePtr& c) { c->setOrder(QStringLiteral("Name DESC, Code")); }},
+        {"filter", [](const CachePtr& c) { c->setFilter(QStringLiteral("CreditLimit >= 500")); }},
+        {"refresh", [](const CachePtr& c) { c->Refresh(true); }},
+        {"extra filter and requery",
+         [](const CachePtr& c) {
+             c->SetProp(50, QStringLiteral("Code LIKE 'C07*'"));
+             c->Refresh(true);
+         }},
+    };
+    // On a server cache (the database orders and filters) and on a client
+    // cache over it (in memory), with the same answers.
+    for (bool client : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (client ? " (client cache)" : ""));
+            CachePtr c = open(QStringLiteral("GRCompany"));
+            if (client) {
+                CachePtr copy = QELObjCache::createClient();
+                copy->Attach(c);
+                c = copy;
+            }
+            ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C077'")));
+            const Variant mark = c->Bookmark();
+            c->MoveFirst();
+            k.change(c);
+            c->setBookmark(mark);
+            EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C077"));
+            EXPECT_EQ(c->Bookmark().toLong(), mark.toLong());
+        }
+        CachePtr c = open(QStringLiteral("GRCompany"));
+        if (client) {
+            CachePtr copy = QELObjCache::createClient();
+            copy->Attach(c);
+            c = copy;
+        }
+        c->setOrder(QStringLiteral("CreditLimit DESC"));
+        c->setFilter(QStringLiteral("CreditLimit > 1150"));
+        EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C120,C119,C118,C117,C116"));
+    }
+    // A row the filter leaves out has no place: its bookmark is refused.
+    CachePtr c = open(QStringLiteral("GRCompany"));
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = 'C001'")));
+    const Variant mark = c->Bookmark();
+    c->setFilter(QStringLiteral("CreditLimit > 10"));
+    EXPECT_EQ(c->RecordCount(), 119);
+    EXPECT_EQ(errorOf([&] { c->setBookmark(mark); }), dserr::BadArgument);
+}
+
+// Find answers the same rows as SQLite does for the condition, in every
+// direction.
+TEST_F(ObjCacheTest, FindAgreesWithTheDatabase)
+{
+    addCompanies(250);
+    exec(QStringLiteral("UPDATE GRCompany SET Name = NULL WHERE ID % 7 = 0"));
+    exec(QStringLiteral("UPDATE GRCompany SET RegNo = 'Ä' || ID WHERE ID % 5 = 0"));
+    const char* criteria[] = {
+        "Code = 'C100'",
+        "code = 'c100'",                       // names and texts without regard to case
+        "CreditLimit > 1000 AND CreditLimit <= 1500",
+        "Name LIKE 'Name 1*'",
+        "Name IS NULL",
+        "NOT (Name LIKE '*5')",                // Null names are not found either way
+        "RegNo LIKE 'ä*'",
+        "ID IN (3, 5, 250, 999)",
+        "Len(Code) = 4 AND Right(Code, 1) = '9'",
+        "CreditLimit BETWEEN 100 AND 200 OR Code = 'C250'",
+        "GRCompany.Code = 'C010'",
+    };
+    CachePtr c = open(QStringLiteral("GRCompany"));
+    for (const char* k : criteria) {
+        SCOPED_TRACE(k);
+        const QString cond = QLatin1String(k);
+        const QString expected = [&] {
+            QStringList ids;
+            for (const auto& row : m_admin->Connection()->readSql(QStringLiteral("SELECT ID FROM GRCompany WHERE ") + cond
+                                                                  + QStringLiteral(" ORDER BY ID")).rows)
+                ids << row[0].toText();
+            return ids.join(QLatin1Char(','));
+        }();
+        QStringList forward;
+        for (bool found = c->Find(cond, 0); found; found = c->Find(cond, 2)) {
+            forward << c->Field(QStringLiteral("ID")).toText();
+            c->MoveNext();
+        }
+        EXPECT_EQ(forward.join(QLatin1Char(',')), expected);
+        QStringList backward;
+        for (bool found = c->Find(cond, 1); found; found = c->Find(cond, 3)) {
+            backward.prepend(c->Field(QStringLiteral("ID")).toText());
+            c->MovePrevious();
+            if (c->isBOF())
+                break;
+        }
+        EXPECT_EQ(backward.join(QLatin1Char(',')), expected);
+    }
+    // Not found: after the last row forward, before the first backward.
+    EXPECT_FALSE(c->Find(QStringLiteral("Code = 'none'")));
+    EXPECT_TRUE(c->isEOF());
+    EXPECT_FALSE(c->Find(QStringLiteral("Code = 'none'"), 1));
+    EXPECT_TRUE(c->isBOF());
+    EXPECT_EQ(errorOf([&] { c->Find(QStringLiteral("NoSuchField = 1")); }), int32_t(0x80040E10));
+    EXPECT_EQ(errorOf([&] { c->Find(QStringLiteral("Code = ")); }), int32_t(0x80040E14));
+}
+
+// A cache that has read few of many rows asks the database which rows match
+// the condition, and still sees its own changes first.
+TEST_F(ObjCacheTest, FindOverUnreadRowsAgreesWithTheDatabase)
+{
+    addCompanies(900);
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) SELECT 'D' || ID, Name, CreditLimit FROM GRCompany"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) SELECT 'E' || ID, Name, CreditLimit FROM GRCompany"));
+    ASSERT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany")), QStringLiteral("3600"));
+    for (const char* k : {"Name = 'name 77'", "CreditLimit > 8950", "Code LIKE 'E*' AND CreditLimit < 30"}) {
+        SCOPED_TRACE(k);
+        const QString cond = QLatin1String(k);
+        QStringList expected;
+        for (const auto& row : m_admin->Connection()->readSql(QStringLiteral("SELECT ID FROM GRCompany WHERE ") + cond
+                                                              + QStringLiteral(" ORDER BY ID")).rows)
+            expected << row[0].toText();
+        CachePtr fresh = open(QStringLiteral("GRCompany"));
+        QStringList found;
+        for (bool f = fresh->Find(cond, 0); f; f = fresh->Find(cond, 2)) {
+            found << fresh->Field(QStringLiteral("ID")).toText();
+            fresh->MoveNext();
+        }
+        EXPECT_EQ(found, expected);
+    }
+    // A change of the cache's own counts, also among unread rows.
+    CachePtr c = open(QStringLiteral("GRCompany"));
+    c->MoveLast();
+    c->setField(QStringLiteral("Name"), QStringLiteral("Mine"));
+    c->MoveFirst();
+    ASSERT_TRUE(c->Find(QStringLiteral("Name = 'Mine'")));
+    EXPECT_EQ(c->AbsolutePosition(), 3599);
+    c->MoveFirst();
+    ASSERT_TRUE(c->Find(QStringLiteral("Code = 'E1800'")));
+    EXPECT_FALSE(c->Find(QStringLiteral("Name = 'Name 900' AND Code = 'E2700'"), 0));
+}
+
+// GetRows/FetchBlock: (row, position) with the bookmark first, Empty past
+// the end; the current row moves past the block.
+TEST_F(ObjCacheTest, FetchBlockGivesBookmarksAndValues)
+{
+    addCompanies(5);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    c->Move(3);
+    const Variant start = c->Bookmark();
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("CreditLimit"), Variant("NoSuch")});
+    c->MoveFirst();
+    const Variant block = c->GetRows(4, start, Variant(names), true);
+    ASSERT_TRUE(block.isArray());
+    const VariantArray& a = block.array();
+    EXPECT_EQ(a.ubound(1), 3);
+    EXPECT_EQ(a.ubound(2), 3);
+    EXPECT_EQ(a.at({0, 0}).toLong(), start.toLong());
+    EXPECT_EQ(a.at({0, 1}).toText(), QStringLiteral("C004"));
+    EXPECT_EQ(a.at({1, 2}).toCurrency().raw, 500000);
+    EXPECT_TRUE(a.at({0, 3}).isEmpty());   // no such field: Empty
+    EXPECT_TRUE(a.at({2, 0}).isEmpty());   // past the end
+    EXPECT_TRUE(c->isEOF());
+    // One field by name, without bookmarks.
+    c->MoveFirst();
+    const Variant one = c->GetRows(2, Variant(), Variant("Code"), false);
+    EXPECT_EQ(one.array().at({1, 0}).toText(), QStringLiteral("C002"));
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C003"));
+}
+
+// OpenRecords answers Nothing for what cannot be opened; modes 1 and 3 read only.
+TEST_F(ObjCacheTest, OpenRecordsSourcesAndModes)
+{
+    addCompanies(3);
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    Q_UNUSED(clerk);
+    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    struct Case {
+        const char* source;
+        const char* filter;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"GRCompany", "", true},
+        {"grcompany", "Code = 'C002'", true},
+        {"NoSuchType", "", false},
+        {"GRCompany", "NoSuchColumn = 1", false},
+        {"GRCompany", "Code = 'x'; DROP TABLE GRCompany", false},
+        {"SELECT Code, Name FROM GRCompany WHERE CreditLimit > 10", "", true},
+        {"SELECT Code FROM GRCompany; DELETE FROM GRCompany", "", false},
+        {"SELECT PasswordHash FROM QELUser", "", false},
+        {"DELETE FROM GRCompany", "", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.source);
+        const bool opened = bool(m_admin->OpenRecords(QLatin1String(k.source), {}, QLatin1String(k.filter), {}, 4));
+        EXPECT_EQ(opened, k.opens) << m_admin->lastOpenError().toStdString();
+    }
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany")), QStringLiteral("3"));
+    // A user without the read right gets Nothing.
+    EXPECT_FALSE(user->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+
+    CachePtr sql = open(QStringLiteral("SELECT Code, CreditLimit FROM GRCompany"), QStringLiteral("Code DESC"),
+                        QStringLiteral("CreditLimit >= 20"), {}, 3);
+    EXPECT_EQ(column(sql, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C003,C002"));
+    EXPECT_EQ(sql->TypeName(), QStringLiteral("GRCompany"));
+    EXPECT_EQ(errorOf([&] { sql->AddNew(); }), dserr::PermissionDenied);
+
+    CachePtr readOnly = open(QStringLiteral("GRCompany"), {}, {}, {}, 1);
+    EXPECT_EQ(errorOf([&] { readOnly->AddNew(); }), dserr::PermissionDenied);
+    EXPECT_TRUE(readOnly->GetProp(0).isTrue());
+
+    // A field list limits the fields (the key is always there).
+    CachePtr few = open(QStringLiteral("GRCompany"), {}, {}, QStringLiteral("Code, GRCurrency"));
+    EXPECT_EQ(few->fieldDefs().size(), 4u);   // ID, Code, and the link GRCurrency with its IDGRCurrency
+    EXPECT_EQ(errorOf([&] { few->Field(QStringLiteral("Name")); }), dserr::NoSuchColumn);
+}
+
+// "IQELObject": a free SQL query set up before Open; unopened type caches
+// describe their fields without reading rows.
+TEST_F(ObjCacheTest, NewRecordsSpecialSources)
+{
+    addCompanies(4);
+    auto q = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("IQELObject")));
+    ASSERT_TRUE(q);
+    q->setSQL(QStringLiteral("SELECT Code FROM GRCompany WHERE CreditLimit < 30 ORDER BY Code"));
+    q->SetProp(1, false);
+    q->Open();
+    EXPECT_EQ(column(q, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C001,C002"));
+
+    auto t = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("SDInvoice")));
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->isOpen());
+    auto fields = std::dynamic_pointer_cast<QELFields>(t->Fields());
+    EXPECT_TRUE(fields->Exists(QStringLiteral("DocDate")));       // from the shared part
+    EXPECT_TRUE(fields->Exists(QStringLiteral("SDInvoiceRow")));  // a link to the rows
+    EXPECT_EQ(fields->Item(QStringLiteral("SDInvoiceRow"))->get(QStringLiteral("Type")).toLong(), 1000);
+    EXPECT_EQ(fields->Item(QStringLiteral("Partner"))->get(QStringLiteral("QELType")).toText(),
+              QStringLiteral("GRCompany"));
+    EXPECT_EQ(errorOf([&] { m_admin->NewRecords(QStringLiteral("NoSuchType")); }), dserr::UnknownObjectType);
+
+    // A proxy stands for the cache of its property 19.
+    auto proxy = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("IQELObjectProxy")));
+    proxy->SetPropObject(19, q);
+    EXPECT_TRUE(proxy->call(QStringLiteral("Find"), {Variant("Code = 'C002'")}).isTrue());
+    Args code{Variant("Code")};
+    EXPECT_EQ(proxy->get(QStringLiteral("Field"), code).toText(), QStringLiteral("C002"));
+    Args nineteen{Variant(19)};
+    EXPECT_TRUE(Variant::sameObject(proxy->get(QStringLiteral("GetProp"), nineteen),
+                                    Variant(std::static_pointer_cast<Object>(q))));
+    // Callers that keep members per call site (the script engine) find no
+    // table of its own and come through get and call.
+    EXPECT_EQ(proxy->members(), nullptr);
+    proxy->call(QStringLiteral("SetPropObject"), {Variant(19), Variant(nullptr)});
+    EXPECT_NE(proxy->members(), nullptr);
+}
+
+// The user's row filter and the type's own condition limit the rows;
+// a filter text cannot widen them.
+TEST_F(ObjCacheTest, RowsFollowRightsAndTypes)
+{
+    addCompanies(6);
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    auto c = m_admin->Connection();
+    c->insertRow(QStringLiteral("QELUrights"),
+                 {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                  QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")},
+                 {Variant(int(clerk)), Variant("REGISTER"), Variant("GRCompany"), Variant(2 + 4 + 8 + 16),
+                  Variant("CreditLimit <= 30"), Variant(true)});
+    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    CachePtr mine = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=1 OR 1=1"), {}, 4, user);
+    EXPECT_EQ(column(mine, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C001,C002,C003"));
+
+    c->insertRow(QStringLiteral("VDBank"), {QStringLiteral("DocNo")}, {Variant("B1")});
+    c->insertRow(QStringLiteral("VDCash"), {QStringLiteral("DocNo")}, {Variant("K1")});
+    CachePtr banks = open(QStringLiteral("VDBank"));
+    EXPECT_EQ(column(banks, QStringLiteral("DocNo")).join(QLatin1Char(',')), QStringLiteral("B1"));
+}
+
+// Link fields: the rows of a document and the row a reference points to,
+// read when first used; dotted paths read through them.
+TEST_F(ObjCacheTest, LinkFieldsLoadOnFirstUse)
+{
+    exec(QStringLiteral("INSERT INTO GRCurrency (Code, Name) VALUES ('EUR', 'Euro')"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency) VALUES ('P1', 'Partner One', 1)"));
+    auto conn = m_admin->Connection();
+    const int32_t inv = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo"), QStringLiteral("IDPartner")},
+                                        {Variant("INV1"), Variant(1)});
+    for (int i : {3, 1, 2})
+        conn->insertRow(QStringLiteral("SDInvoiceRow"),
+                        {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo"), QStringLiteral("Quantity")},
+                        {Variant(int(inv)), Variant(i), Variant(i * 1.5)});
+    CachePtr docs = open(QStringLiteral("SDInvoice"));
+    ASSERT_EQ(docs->RecordCount(), 1);
+    CachePtr rows = objectAs<QELObjCache>(docs->Field(QStringLiteral("SDInvoiceRow")));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(column(rows, QStringLiteral("SortNo")).join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+    EXPECT_EQ(rows->Link().field, QStringLiteral("IDSDInvoice"));
+    EXPECT_EQ(rows->Link().masterId, inv);
+    // The same cache while the row is the same.
+    EXPECT_EQ(objectAs<QELObjCache>(docs->Field(QStringLiteral("SDInvoiceRow"))), rows);
+    EXPECT_EQ(docs->Field(QStringLiteral("Partner.Name")).toText(), QStringLiteral("Partner One"));
+    EXPECT_EQ(docs->Field(QStringLiteral("Partner.GRCurrency.Code")).toText(), QStringLiteral("EUR"));
+    EXPECT_EQ(errorOf([&] { docs->Field(QStringLiteral("Partner.NoSuch")); }), dserr::NoSuchColumn);
+    // A reference follows its ID column.
+    docs->setField(QStringLiteral("IDPartner"), Variant());
+    EXPECT_TRUE(docs->Field(QStringLiteral("Partner.Name")).isNull());
+    docs->CancelUpdate();
+    EXPECT_EQ(docs->Field(QStringLiteral("Partner.Code")).toText(), QStringLiteral("P1"));
+}

@@ -1,0 +1,371 @@
+// Record cache: writing rows, batches, documents with their rows, client
+// caches, concurrency with other users and transactions around saves.
+#include "objcache_fixture.h"
+
+using namespace qel;
+using namespace qel::ds;
+using namespace dstest;
+
+namespace {
+
+QString text(const CachePtr& c, const char* field)
+{
+    return c->Field(QLatin1String(field)).toText();
+}
+
+}  // namespace
+
+// A server cache writes Update and Delete at once; CancelUpdate drops the edit.
+TEST_F(ObjCacheTest, ServerCacheWritesAtOnce)
+{
+    addCompanies(3);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    c->AddNew();
+    EXPECT_TRUE(c->GetProp(17).isTrue());
+    EXPECT_EQ(c->Field(QStringLiteral("CreditLimit")).toCurrency().raw, 0);   // the column's default
+    c->setField(QStringLiteral("Code"), QStringLiteral("C004"));
+    c->setField(QStringLiteral("CreditLimit"), QStringLiteral("12.5"));
+    c->Update();
+    const int32_t id = c->Field(QStringLiteral("ID")).toLong();
+    EXPECT_GT(id, 3);
+    EXPECT_FALSE(c->GetProp(17).isTrue());
+    EXPECT_EQ(raw(QStringLiteral("SELECT CreditLimit FROM GRCompany WHERE Code = 'C004'")), QStringLiteral("12.5"));
+
+    c->MoveFirst();
+    c->setField(QStringLiteral("Name"), QStringLiteral("Changed"));
+    c->CancelUpdate();
+    EXPECT_EQ(text(c, "Name"), QStringLiteral("Name 1"));
+    c->setField(QStringLiteral("Name"), QStringLiteral("Changed"));
+    c->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Changed"));
+
+    c->MoveNext();
+    c->Delete();
+    EXPECT_EQ(c->RecordCount(), 3);
+    EXPECT_EQ(text(c, "Code"), QStringLiteral("C003"));   // the next row
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")), QStringLiteral("C001,C003,C004"));
+    // A new row that was never written just goes.
+    c->AddNew();
+    c->CancelUpdate();
+    EXPECT_EQ(c->RecordCount(), 3);
+    // The key is the server's.
+    EXPECT_EQ(errorOf([&] { c->setField(QStringLiteral("ID"), 99); }), dserr::BadArgument);
+}
+
+// Another user changed or deleted the row since this cache read it: the
+// save is refused with its number and the database keeps the other's data.
+TEST_F(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
+{
+    addCompanies(2);
+    struct Case {
+        const char* what;
+        const char* other;      // what another user does meanwhile
+        bool deleteRow;         // this cache deletes instead of changing
+        int32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"changed, then update", "UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C001'", false,
+         dserr::RecordChanged},
+        {"changed in case only", "UPDATE GRCompany SET Name = 'NAME 1' WHERE Code = 'C001'", false,
+         dserr::RecordChanged},
+        {"deleted, then update", "DELETE FROM GRCompany WHERE Code = 'C001'", false, dserr::RecordDeleted},
+        {"changed, then delete", "UPDATE GRCompany SET CreditLimit = 1 WHERE Code = 'C001'", true,
+         dserr::RecordChanged},
+        {"deleted, then delete", "DELETE FROM GRCompany WHERE Code = 'C001'", true, dserr::RecordDeleted},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(2);
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        const QString before = raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code"));
+        exec(QLatin1String(k.other));
+        const QString theirs = raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code"));
+        ASSERT_NE(before, theirs);
+        const int32_t e = errorOf([&] {
+            if (k.deleteRow) {
+                mine->Delete();
+            } else {
+                mine->setField(QStringLiteral("Name"), QStringLiteral("Mine"));
+                mine->Update();
+            }
+        });
+        EXPECT_EQ(e, k.error);
+        EXPECT_EQ(raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code")), theirs);
+    }
+    // Two caches on the same rows: the second save finds the first one's change.
+    exec(QStringLiteral("DELETE FROM GRCompany"));
+    addCompanies(2);
+    CachePtr a = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    CachePtr b = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    a->setField(QStringLiteral("Name"), QStringLiteral("From A"));
+    a->Update();
+    b->setField(QStringLiteral("CreditLimit"), 99);
+    EXPECT_EQ(errorOf([&] { b->Update(); }), dserr::RecordChanged);
+    // Read again, the change goes through on top of A's.
+    b->Refresh(false);
+    EXPECT_EQ(text(b, "Name"), QStringLiteral("From A"));
+    b->setField(QStringLiteral("CreditLimit"), 99);
+    b->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name || '/' || CreditLimit FROM GRCompany WHERE Code = 'C001'")),
+              QStringLiteral("From A/99"));
+}
+
+// Changes kept pending are written by UpdateBatch in one transaction: when
+// one row fails nothing is written, and the changes stay to be saved again.
+TEST_F(ObjCacheTest, UpdateBatchIsAllOrNothing)
+{
+    addCompanies(5);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    for (int i = 0; i < 5; ++i) {
+        c->setField(QStringLiteral("Name"), QStringLiteral("Batch %1").arg(i));
+        c->MoveNext();   // leaves the change pending
+    }
+    c->MoveFirst();
+    c->Move(3);
+    c->setField(QStringLiteral("Code"), QString(60, QLatin1Char('x')));   // longer than the column
+    c->MoveFirst();
+    EXPECT_EQ(errorOf([&] { c->UpdateBatch(); }), dserr::ValueOverflow);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name LIKE 'Batch%'")), QStringLiteral("0"));
+    EXPECT_EQ(text(c, "Name"), QStringLiteral("Batch 0"));
+    c->Move(3);
+    c->setField(QStringLiteral("Code"), QStringLiteral("C004"));
+    c->UpdateBatch();
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name LIKE 'Batch%'")), QStringLiteral("5"));
+    // Nothing is pending any more: a second batch writes nothing.
+    exec(QStringLiteral("UPDATE GRCompany SET Name = 'Later' WHERE Code = 'C001'"));
+    c->UpdateBatch();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Later"));
+}
+
+// A document and its rows are written together; a row that fails takes the
+// whole document back, and the cache keeps everything to try again.
+TEST_F(ObjCacheTest, DocumentSavedWithItsRows)
+{
+    CachePtr docs = open(QStringLiteral("SDInvoice"), {}, QStringLiteral("1=0"), {}, 2);
+    docs->AddNew();
+    docs->setField(QStringLiteral("DocNo"), QStringLiteral("INV-1"));
+    CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        rows->AddNew();
+        rows->setField(QStringLiteral("SortNo"), i);
+        rows->setField(QStringLiteral("Quantity"), i * 2.0);
+        rows->Update();   // kept with the document
+    }
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), QStringLiteral("0"));
+    docs->Update();
+    const int32_t id = docs->Field(QStringLiteral("ID")).toLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDSDInvoice || ':' || Quantity FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("%1:2.0,%1:4.0,%1:6.0").arg(id));
+    EXPECT_EQ(raw(QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(id)), QStringLiteral("SDInvoice"));
+    EXPECT_EQ(rows->Link().masterId, id);
+    EXPECT_GT(rows->Field(QStringLiteral("ID")).toLong(), 0);
+
+    // Another user changes the second row: head and rows stay as they were.
+    docs->setField(QStringLiteral("Comments"), QStringLiteral("edited"));
+    rows->MoveFirst();
+    for (int i = 0; i < 3; ++i) {
+        rows->setField(QStringLiteral("Quantity"), 10.0 + i);
+        rows->MoveNext();
+    }
+    exec(QStringLiteral("UPDATE SDInvoiceRow SET Price = 5 WHERE SortNo = 2"));
+    const QString stored = raw(QStringLiteral("SELECT Quantity FROM SDInvoiceRow ORDER BY SortNo"));
+    EXPECT_EQ(errorOf([&] { docs->Update(); }), dserr::RecordChanged);
+    EXPECT_EQ(raw(QStringLiteral("SELECT Quantity FROM SDInvoiceRow ORDER BY SortNo")), stored);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE Comments = 'edited'")), QStringLiteral("0"));
+
+    // A new register row whose contact person cannot be stored: neither is written.
+    CachePtr companies = open(QStringLiteral("GRCompany"));
+    companies->AddNew();
+    companies->setField(QStringLiteral("Code"), QStringLiteral("NEW"));
+    CachePtr persons = companies->linkCache(QStringLiteral("GRCompContPerson"));
+    persons->AddNew();
+    persons->setField(QStringLiteral("Name"), QStringLiteral("Ann"));
+    persons->Update();
+    persons->AddNew();
+    persons->setField(QStringLiteral("Code"), QString(80, QLatin1Char('x')));
+    persons->Update();
+    EXPECT_EQ(errorOf([&] { companies->Update(); }), dserr::ValueOverflow);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany")), QStringLiteral("0"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompContPerson")), QStringLiteral("0"));
+    EXPECT_TRUE(companies->GetProp(17).isTrue());
+    persons->setField(QStringLiteral("Code"), QStringLiteral("P2"));
+    persons->Update();
+    companies->Update();
+    const int32_t company = companies->Field(QStringLiteral("ID")).toLong();
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRCompany || ':' || IFNULL(Name, '') FROM GRCompContPerson ORDER BY ID")),
+              QStringLiteral("%1:Ann,%1:").arg(company));
+    // The rows alone wait for their master.
+    CachePtr orphan = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=0"), {}, 2);
+    orphan->AddNew();
+    CachePtr orphanRows = orphan->linkCache(QStringLiteral("GRCompContPerson"));
+    orphanRows->AddNew();
+    orphanRows->Update();
+    EXPECT_EQ(errorOf([&] { orphanRows->UpdateBatch(); }), dserr::BadArgument);
+}
+
+// A client cache shows its Source's rows and keeps its edits until it is
+// saved; the save goes through the Source into the database.
+TEST_F(ObjCacheTest, ClientCacheSavesThroughItsSource)
+{
+    auto conn = m_admin->Connection();
+    const int32_t inv = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant("I1")});
+    for (int i = 1; i <= 3; ++i)
+        conn->insertRow(QStringLiteral("SDInvoiceRow"), {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo")},
+                        {Variant(int(inv)), Variant(i)});
+    CachePtr docs = open(QStringLiteral("SDInvoice"));
+    CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+    auto wrapper = std::dynamic_pointer_cast<QELObjCache>(createObject(QStringLiteral("QELFunctions.QELObjCache")));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->typeName(), QStringLiteral("QELObjCache"));
+    EXPECT_EQ(docs->typeName(), QStringLiteral("IQELObject"));
+    wrapper->Attach(rows);
+    EXPECT_EQ(wrapper->Source(), rows);
+    EXPECT_EQ(wrapper->TypeName(), QStringLiteral("SDInvoiceRow"));
+    EXPECT_EQ(wrapper->RecordCount(), 3);
+
+    wrapper->setField(QStringLiteral("Quantity"), 7);      // row 1 changed
+    wrapper->MoveNext();
+    wrapper->Delete();                                     // row 2 marked deleted, still shown
+    EXPECT_TRUE(wrapper->GetProp(16).isTrue());
+    EXPECT_EQ(wrapper->RecordCount(), 3);
+    wrapper->AddNew();
+    wrapper->setField(QStringLiteral("SortNo"), 4);
+    wrapper->Update();
+    // Nothing has reached the Source or the database yet.
+    EXPECT_EQ(rows->RecordCount(), 3);
+    rows->MoveFirst();
+    EXPECT_EQ(rows->Field(QStringLiteral("Quantity")).toDouble(), 0.0);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE Quantity = 7")), QStringLiteral("0"));
+
+    // The database changed under the copy: the save is refused and nothing moves.
+    exec(QStringLiteral("UPDATE SDInvoiceRow SET Price = 9 WHERE SortNo = 1"));
+    EXPECT_EQ(errorOf([&] { wrapper->SetProp(9, true); }), dserr::RecordChanged);
+    EXPECT_FALSE(wrapper->LastSaveOK());
+    EXPECT_FALSE(wrapper->GetProp(37).toText().isEmpty());
+    EXPECT_EQ(raw(QStringLiteral("SELECT SortNo || ':' || Quantity FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("1:0.0,2:0.0,3:0.0"));
+    EXPECT_EQ(rows->RecordCount(), 3);
+    rows->MoveFirst();
+    EXPECT_EQ(rows->Field(QStringLiteral("Quantity")).toDouble(), 0.0);
+
+    // Read again, the save goes through.
+    rows->Refresh(true);
+    wrapper->Refresh(true);
+    wrapper->MoveFirst();
+    wrapper->setField(QStringLiteral("Quantity"), 7);
+    wrapper->MoveNext();
+    wrapper->Delete();
+    wrapper->AddNew();
+    wrapper->setField(QStringLiteral("SortNo"), 4);
+    wrapper->Update();
+    wrapper->SetProp(9, true);
+    EXPECT_TRUE(wrapper->LastSaveOK());
+    EXPECT_EQ(raw(QStringLiteral("SELECT SortNo || ':' || Quantity || ':' || Price FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("1:7.0:9,3:0.0:0,4:0.0:0"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(inv)), QStringLiteral("3"));
+    EXPECT_EQ(column(rows, QStringLiteral("SortNo")).join(QLatin1Char(',')), QStringLiteral("1,3,4"));
+    EXPECT_EQ(wrapper->RecordCount(), 3);
+    wrapper->MoveLast();
+    EXPECT_GT(wrapper->Field(QStringLiteral("ID")).toLong(), 0);
+}
+
+// A row-edit cache (property 23) holds one row of its Source: the edit goes
+// into the Source's row with Update and into the database with property 9.
+TEST_F(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
+{
+    addCompanies(2);
+    CachePtr list = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    CachePtr edit = QELObjCache::createClient();
+    edit->SetProp(23, true);
+    edit->SetProp(10, 1);
+    edit->Attach(list);
+    EXPECT_EQ(edit->RecordCount(), 1);
+    EXPECT_EQ(text(edit, "Code"), QStringLiteral("C001"));
+    edit->setField(QStringLiteral("Name"), QStringLiteral("Edited"));
+    edit->Update();
+    EXPECT_EQ(text(list, "Name"), QStringLiteral("Edited"));   // in the Source's row
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Name 1"));
+    edit->SetProp(9, true);
+    EXPECT_TRUE(edit->GetProp(22).isTrue());
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Edited"));
+
+    // A new row (property 10 = 0).
+    edit->SetProp(10, 0);
+    edit->Attach(list);
+    EXPECT_EQ(edit->RecordCount(), 0);
+    edit->AddNew();
+    edit->setField(QStringLiteral("Code"), QStringLiteral("C003"));
+    edit->Update();
+    EXPECT_EQ(list->RecordCount(), 3);
+    EXPECT_EQ(text(list, "Code"), QStringLiteral("C003"));   // the Source stands on it
+    edit->SetProp(9, true);
+    EXPECT_GT(list->Field(QStringLiteral("ID")).toLong(), 2);
+    EXPECT_EQ(edit->Field(QStringLiteral("ID")).toLong(), list->Field(QStringLiteral("ID")).toLong());
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")), QStringLiteral("C001,C002,C003"));
+}
+
+// Inside a caller's transaction a save that is rolled back afterwards leaves
+// the rows pending again, so that they can be saved once more.
+TEST_F(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
+{
+    addCompanies(1);
+    auto conn = m_admin->Connection();
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    conn->BeginTrans();
+    c->setField(QStringLiteral("Name"), QStringLiteral("In transaction"));
+    c->Update();
+    c->AddNew();
+    c->setField(QStringLiteral("Code"), QStringLiteral("C002"));
+    c->Update();
+    EXPECT_GT(c->Field(QStringLiteral("ID")).toLong(), 0);
+    conn->RollbackTrans();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code || Name FROM GRCompany")), QStringLiteral("C001Name 1"));
+    // The new row is new again, the changed row changed again.
+    EXPECT_TRUE(c->GetProp(17).isTrue());
+    EXPECT_TRUE(c->Field(QStringLiteral("ID")).isNull());
+    c->MoveFirst();
+    EXPECT_EQ(text(c, "Name"), QStringLiteral("In transaction"));
+    c->UpdateBatch();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code || IFNULL(Name, '') FROM GRCompany ORDER BY Code")),
+              QStringLiteral("C001In transaction,C002"));
+    // A committed transaction keeps what was written.
+    conn->BeginTrans();
+    c->MoveFirst();
+    c->Delete();
+    conn->CommitTrans();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany")), QStringLiteral("C002"));
+    EXPECT_EQ(c->RecordCount(), 1);
+}
+
+// Every write checks the user's rights in the server.
+TEST_F(ObjCacheTest, WritesNeedTheRights)
+{
+    addCompanies(4);
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    auto conn = m_admin->Connection();
+    conn->insertRow(QStringLiteral("QELUrights"),
+                    {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                     QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")},
+                    {Variant(int(clerk)), Variant("REGISTER"), Variant("GRCompany"), Variant(2 + 4),
+                     Variant("CreditLimit <= 30"), Variant(true)});
+    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"), {}, {}, 4, user);
+    EXPECT_EQ(c->RecordCount(), 3);
+    c->AddNew();
+    c->setField(QStringLiteral("Code"), QStringLiteral("X"));
+    EXPECT_EQ(errorOf([&] { c->Update(); }), dserr::PermissionDenied);
+    c->CancelUpdate();
+    c->MoveFirst();
+    EXPECT_EQ(errorOf([&] { c->Delete(); }), dserr::PermissionDenied);
+    // A change that would take the row out of the user's rows is refused.
+    c->setField(QStringLiteral("CreditLimit"), 1000);
+    EXPECT_EQ(errorOf([&] { c->Update(); }), dserr::PermissionDenied);
+    EXPECT_EQ(raw(QStringLiteral("SELECT CreditLimit FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("10"));
+    c->setField(QStringLiteral("CreditLimit"), 25);
+    c->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT CreditLimit FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("25"));
+}
