@@ -97,6 +97,9 @@ QString EscapeLikePattern(const QString& text)
     s.replace(u'*', QLatin1String("[*]"));
     s.replace(u'?', QLatin1String("[?]"));
     s.replace(u'#', QLatin1String("[#]"));
+    // The suite's SQL also takes "%" and "_" as wildcards in both dialects.
+    s.replace(u'%', QLatin1String("[%]"));
+    s.replace(u'_', QLatin1String("[_]"));
     return s;
 }
 

@@ -18,7 +18,8 @@ QString QuoteString(const QString& text);
 // case, doubled as well; the result in apostrophes. O'Brien -> 'O''Brien'.
 QString SQLQuote(const QString& text, const QString& alsoDouble = QString());
 
-// Makes "[", "*", "?" and "#" literal characters of a LIKE pattern.
+// Makes "[", "*", "?", "#", "%" and "_" literal characters of a LIKE pattern
+// (the suite's SQL takes "%" and "_" as wildcards too).
 QString EscapeLikePattern(const QString& text);
 
 // `count` tabs, the text and CR LF.

@@ -66,7 +66,7 @@ TEST(TextQuoting, EscapeLikePatternEscapesBracketFirst)
         {"*", "[*]"},
         {"a?b#c", "a[?]b[#]c"},
         {"[*]", "[[][*]]"},
-        {"50%_x", "50%_x"},
+        {"50%_x", "50[%][_]x"},
     };
     for (const TextUtilPair& c : cases)
         EXPECT_EQ(tx::EscapeLikePattern(textU8(c.in)), textU8(c.out)) << c.in;

@@ -62,6 +62,10 @@ TEST_P(LiteralsTest, TextLiteralsRoundTrip)
     EXPECT_EQ(names(QStringLiteral("Name LIKE ") + text::SQLQuote(QStringLiteral("*") + text::EscapeLikePattern(QStringLiteral("a*b?[c]#d")) + QStringLiteral("*"))),
               QStringList{QStringLiteral("a*b?[c]#d")});
     EXPECT_EQ(names(QStringLiteral("Name LIKE 'O''B*'")), QStringList{QStringLiteral("O'Brien")});
+    for (const char* literal : {"50% off", "under_score"})
+        EXPECT_EQ(names(QStringLiteral("Name LIKE ") + text::SQLQuote(text::EscapeLikePattern(QLatin1String(literal)))),
+                  QStringList{QLatin1String(literal)})
+            << literal;
     // What FindEx builds keeps "%" and "_" literal as well.
     EXPECT_EQ(names(SDObject::findCondition(QStringLiteral("Name"), QStringLiteral("50%"), 10, 0, false)),
               QStringList{QStringLiteral("50% off")});
