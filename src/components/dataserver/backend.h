@@ -1,6 +1,6 @@
 // The database behind the data server, kept behind two interfaces so that
-// SQLite (database kind 1) and PostgreSQL (kind 2, a later step) differ only
-// here:
+// SQLite (database kind 1, sqlitebackend.cpp) and PostgreSQL (kind 2,
+// pgbackend.*) differ only here:
 //   - Dialect: how the schema becomes DDL and how values are stored (the
 //     storage conventions of docs/architecture.md);
 //   - Backend: one open database: statements with bound values, results,
@@ -45,6 +45,10 @@ public:
     virtual QString addColumn(const Table& table, const Column& column) const;
     virtual QString columnDefinition(const Column& column) const = 0;
     virtual QString limit(int rows) const;      // appended to a SELECT
+    // Appended to a SELECT over one table that reads rows about to be
+    // written, so that no other transaction changes them before the write
+    // (PostgreSQL: FOR UPDATE; SQLite holds the database's write lock anyway).
+    virtual QString lockRows() const { return QString(); }
     // The triggers that keep the shared part (general) of a document table's
     // rows in step when statements write the table: they add, change and
     // delete the general row, and refuse an ID that another kind of document
@@ -85,6 +89,9 @@ public:
     using RowVisitor = std::function<void(const std::vector<QVariant>& row)>;
     virtual void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
+    // An INSERT of one row that answers the key the database gave it
+    // (quotedKey: the key column). The default runs exec and lastInsertId.
+    virtual int64_t insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey);
 
     // Transactions: begin/commit/rollback of the outermost level, savepoints
     // for the levels inside it.

@@ -546,7 +546,8 @@ void QELObjCache::ensureLoaded(int position, int n)
     loadStores(stores);
 }
 
-void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take)
+void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+                             bool lock)
 {
     // The rows with the keys, in blocks: a range when the keys lie close
     // together (the key order, a set read on from where it stopped; rows of
@@ -557,12 +558,28 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
     if (m_keyColumn < 0)
         fail(err::BadArgument, QStringLiteral("%1: the key is not among the fields").arg(m_type));
     std::sort(keys.begin(), keys.end());
+    // Rows to be written are locked where the database locks rows: only
+    // those rows (a list, never a range), in key order so that two writers
+    // take their locks in the same order.
+    const QString lockSql = lock ? s.backend->dialect().lockRows() : QString();
     for (std::size_t from = 0; from < keys.size(); from += kMaxBlock) {
         const int n = int(std::min<std::size_t>(kMaxBlock, keys.size() - from));
         const int32_t lo = keys[from];
         const int32_t hi = keys[from + std::size_t(n) - 1];
         Binds binds;
-        if (int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
+        if (!lockSql.isEmpty()) {
+            const int bucket = ioBucket(n);
+            const QString sql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
+                                + QStringList(bucket, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')')
+                                + m_visibleSqlAnd + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql;
+            binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
+            for (int i = 0; i < n; ++i)
+                binds.emplace_back(keys[from + std::size_t(i)]);
+            for (int i = n; i < bucket; ++i)
+                binds.emplace_back(QVariant());
+            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
+            s.forEachRow(sql, binds, take);
+        } else if (int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
             binds = {QVariant(lo), QVariant(hi)};
             binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
             s.forEachRow(m_rangeSql, binds, take);
@@ -1067,19 +1084,22 @@ void QELObjCache::writeRows(std::vector<int32_t> stores)
             keys.push_back(row(st).key);
         }
         QSet<int32_t> seen;
-        readByKeys(keys, [&](const std::vector<QVariant>& now) {
-            const int32_t key = now[std::size_t(m_keyColumn)].toInt();
-            const int32_t st = byKey.value(key, -1);
-            if (st < 0)
-                return;
-            seen.insert(key);
-            const std::vector<Variant>& was = baseline(st);
-            for (std::size_t i = 0; i < m_readFields.size(); ++i) {
-                const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
-                if (std::size_t(f.slot) < was.size() && !ioSame(s.value(now[i], f.type), was[std::size_t(f.slot)]))
-                    fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(m_type).arg(key).arg(f.name));
-            }
-        });
+        readByKeys(
+            keys,
+            [&](const std::vector<QVariant>& now) {
+                const int32_t key = now[std::size_t(m_keyColumn)].toInt();
+                const int32_t st = byKey.value(key, -1);
+                if (st < 0)
+                    return;
+                seen.insert(key);
+                const std::vector<Variant>& was = baseline(st);
+                for (std::size_t i = 0; i < m_readFields.size(); ++i) {
+                    const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
+                    if (std::size_t(f.slot) < was.size() && !ioSame(s.value(now[i], f.type), was[std::size_t(f.slot)]))
+                        fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(m_type).arg(key).arg(f.name));
+                }
+            },
+            true);
         for (int32_t key : keys)
             if (!seen.contains(key))
                 fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type).arg(key));

@@ -3,6 +3,7 @@
 #include "components/dataserver/access.h"
 
 #include "components/dataserver/dserrors.h"
+#include "components/dataserver/pgsession.h"
 #include "components/dataserver/server.h"
 #include "components/dataserver/session.h"
 #include "components/dataserver/sqlgate.h"
@@ -103,8 +104,17 @@ Variant QELConnect::GetProp(int number) const
     switch (number) {
     case 5: return m_session->depth();
     case 8: return m_session->language;
-    case 11: return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
-    case 12: return m_session->location;
+    case 11:
+        // A database server: where it is, never a password.
+        if (m_session->kind == 2 && m_session->backend)
+            return QString(QStringLiteral("Driver={PostgreSQL};Database=") + m_session->backend->location()
+                           + QLatin1Char(';'));
+        return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
+    case 12:
+        // A database server: server, "" and database.
+        if (m_session->kind == 2 && m_session->backend)
+            return m_session->backend->location();
+        return m_session->location;
     case 14: return Variant(m_callback);
     default: return m_props.value(number);
     }
@@ -288,11 +298,11 @@ void QELConnect::WriteLog(int kind, const QString& objectName, int32_t id, const
     if (!date.isEmpty() && !date.isNull() && !date.isMissing()) {
         double d = date.toDoubleOr(0);
         if (d != 0)
-            refDate = QVariant(d);
+            refDate = s.bindDate(d);
     }
     s.exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description, Detail, "
                           "RefDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {QVariant(dateFromDateTime(QDateTime::currentDateTime())), QVariant(kind), QVariant(objectName),
+           {s.bindDate(dateFromDateTime(QDateTime::currentDateTime())), QVariant(kind), QVariant(objectName),
             QVariant(id), QVariant(s.userId), QVariant(s.userName), QVariant(text), QVariant(detail), refDate});
 }
 
@@ -373,7 +383,7 @@ Variant fnCommitLog(QELConnect&, Session& s, const ParamsPtr& p)
     auto write = [&](const QString& type, int32_t id, int action) {
         s.exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {QVariant(now), QVariant(action), QVariant(type), QVariant(id), QVariant(s.userId),
+               {s.bindDate(now), QVariant(action), QVariant(type), QVariant(id), QVariant(s.userId),
                 QVariant(s.userName), QVariant(description)});
     };
     try {
@@ -487,7 +497,9 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         // Key counters that fell behind the keys in use (a copied or restored
         // table) are set to the highest key, so new IDs are never reused.
         TxLevel tx(s);
-        ResultSet seq = s.query(QStringLiteral("SELECT name FROM sqlite_sequence"));
+        ResultSet seq = s.kind == 2 ? ResultSet() : s.query(QStringLiteral("SELECT name FROM sqlite_sequence"));
+        if (s.kind == 2)
+            pg::fixKeyCounters(s);
         for (const auto& row : seq.rows) {
             const QString table = row[0].toString();
             if (!s.liveTable(table))

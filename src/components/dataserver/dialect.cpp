@@ -26,6 +26,12 @@ void Backend::forEachRow(const QString& sql, const Binds& binds, const RowVisito
         visit(row);
 }
 
+int64_t Backend::insertReturningId(const QString& sql, const Binds& binds, const QString&)
+{
+    exec(sql, binds);
+    return lastInsertId();
+}
+
 QString Dialect::quote(const QString& identifier) const
 {
     QString q = identifier;

@@ -309,7 +309,9 @@ private:
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
     void prepareReads();
-    void readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take);
+    // lock: the rows are about to be written (the dialect's row lock, in key order).
+    void readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+                    bool lock = false);
     QHash<int32_t, std::vector<QVariant>> currentRows(const std::vector<int32_t>& keys);
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)

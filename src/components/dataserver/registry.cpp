@@ -164,7 +164,8 @@ const std::vector<OperationInfo>& operationRegistry()
         {T::Server, "procedure", "AppName", S::Built, "the name of the calling program (item AppName); kept",
          "logon, administration program"},
         {T::Server, "procedure", "CreateDatabase", S::Built,
-         "creates a new database file (DataPath, DataName, DataType) with its structure, system rows and queries; "
+         "creates a new database (DataPath, DataName, DataType: a file in a folder, or on a database server "
+         "(DataType 2) the database DataName on the server DataPath) with its structure, system rows and queries; "
          "the user named by User with the password UserInfo becomes its administrator; answers OK",
          "administration database page (New)"},
         {T::Server, "procedure", "CreateQELDatabase", S::Built,

@@ -186,15 +186,19 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
     if (m_general) {
         // The shared part first: its ID is the document's; the insert
         // trigger of the document's table fills in the rest.
-        s.exec(QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
-               {QVariant(m_table->name)});
-        id = int32_t(s.backend->lastInsertId());
+        id = int32_t(s.backend->insertReturningId(
+            QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
+            {QVariant(m_table->name)}, s.q(m_general->key)));
         names.prepend(s.q(m_table->key));
         binds.insert(binds.begin(), QVariant(id));
         s.exec(rowInsertSql(s, m_table->name, names), binds);
     } else {
-        s.exec(rowInsertSql(s, m_table->name, names), binds);
-        id = int32_t(s.backend->lastInsertId());
+        if (m_table->key.isEmpty()) {
+            s.exec(rowInsertSql(s, m_table->name, names), binds);
+            id = int32_t(s.backend->lastInsertId());
+        } else {
+            id = int32_t(s.backend->insertReturningId(rowInsertSql(s, m_table->name, names), binds, keySql()));
+        }
     }
     checkStaysVisible(id);
     s.noteWrite(m_type->name, id, 8);

@@ -2,7 +2,7 @@
 // keys, indexes and links, the object types that the catalogue offers over
 // them, the stored queries and the upgrade steps. It is read from the data
 // file data/schema/qel-schema.txt (compiled in as a resource); the dialects
-// turn it into the DDL of SQLite now and PostgreSQL later. docs/architecture.md
+// turn it into the DDL of SQLite and PostgreSQL. docs/architecture.md
 // describes the file format.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "components/dataserver/connection.h"
 #include "components/dataserver/dserrors.h"
 #include "components/dataserver/objcache.h"
+#include "components/dataserver/pgsession.h"
 #include "components/dataserver/session.h"
 #include "components/dataserver/structure.h"
 #include "components/dataserver/users.h"
@@ -188,8 +189,8 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
 {
     Disconnect();
     const int kind = dbType == 0 ? 1 : dbType;
-    if (kind != 1)
-        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available yet").arg(kind));
+    if (kind != 1 && kind != 2)
+        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
 
     auto session = std::make_shared<Session>(Schema::builtIn());
     session->kind = kind;
@@ -199,13 +200,11 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     session->appName = m_appName;
     installRightsLoader(session);
 
-    const QFileInfo fi(dataSource);
-    const bool empty = !fi.exists() || fi.size() == 0;
     auto waitForStructure = [&]() {
         // A database without structure: the create procedures may make it,
         // with this user as its administrator.
         if (!openOutOfDate)
-            fail(err::OpenFailed, dataSource);
+            fail(err::OpenFailed, kind == 2 ? pg::describe(dataSource) : dataSource);
         if (user.trimmed().isEmpty())
             fail(err::BadDatabaseUserOrPassword);
         session->pendingCreate = true;
@@ -216,11 +215,34 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
         m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
         fail(err::StructureOutOfDate);
     };
-    if (empty)
-        waitForStructure();
-
-    session->backend = makeSqliteBackend();
-    session->backend->open(dataSource, false);
+    if (kind == 2) {
+        // A database server: the server checks the login; a database that
+        // does not exist yet may be made by the create procedures.
+        bool missing = false;
+        try {
+            session->backend = pg::open(dataSource, user, password, false, &missing);
+        } catch (const Error&) {
+            if (!missing)
+                throw;
+        }
+        if (missing)
+            waitForStructure();
+        try {
+            session->loadStructure();
+            pg::enterDatabase(*session);
+        } catch (const Error& e) {
+            // A login that may not work on this database is no user of it.
+            if (e.number() == err::PermissionDenied)
+                fail(err::BadDatabaseUserOrPassword);
+            throw;
+        }
+    } else {
+        const QFileInfo fi(dataSource);
+        if (!fi.exists() || fi.size() == 0)
+            waitForStructure();
+        session->backend = makeSqliteBackend();
+        session->backend->open(dataSource, false);
+    }
     session->loadStructure();
     if (!session->hasAnyTable()) {
         session->backend->close();
@@ -233,7 +255,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     if (session->structureVersion > session->schema->version())
         fail(err::ClientOutOfDate);
 
-    const UserRow u = users::authenticate(*session, user, password);
+    const UserRow u = kind == 2 ? pg::authenticate(*session, user) : users::authenticate(*session, user, password);
     session->userId = u.id;
     session->userName = u.name;
     session->admin = u.admin;
@@ -403,8 +425,12 @@ Variant procCreateQELDatabase(QELServ& server, const ParamsPtr&)
 {
     auto s = needSession(server);
     if (s->pendingCreate && !s->backend) {
-        s->backend = makeSqliteBackend();
-        s->backend->open(s->location, true);
+        if (s->kind == 2) {
+            s->backend = pg::open(s->location, s->pendingUser, s->pendingPassword, true);
+        } else {
+            s->backend = makeSqliteBackend();
+            s->backend->open(s->location, true);
+        }
     }
     requireMayBuild(*s);
     structure::createOrUpgrade(*s);
@@ -443,18 +469,25 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
     if (!p)
         fail(err::BadArgument, QStringLiteral("CreateDatabase needs its parameters"));
     const int kind = p->Item(QStringLiteral("DataType")).toLongOr(1);
-    if (kind != 1)
-        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available yet").arg(kind));
+    if (kind != 1 && kind != 2)
+        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
     QString folder = p->text(QStringLiteral("DataPath"));
     const QString name = p->text(QStringLiteral("DataName"));
     if (name.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("the database needs a name"));
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(folder + name));
-    const QFileInfo fi(path);
-    if (fi.exists() && fi.size() > 0)
-        fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
+    QString path;
+    if (kind == 2) {
+        // A database server: DataPath names the server (host, host:port or a
+        // socket folder), DataName the database.
+        path = folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed();
+    } else {
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+            folder += QLatin1Char('/');
+        path = QDir::cleanPath(QDir::fromNativeSeparators(folder + name));
+        const QFileInfo fi(path);
+        if (fi.exists() && fi.size() > 0)
+            fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
+    }
     const QString user = p->text(QStringLiteral("User"));
     const QString password = p->text(QStringLiteral("UserInfo"));
     try {
@@ -462,6 +495,11 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
     } catch (const Error& e) {
         if (e.number() != err::StructureOutOfDate)
             throw;
+    }
+    // Only a database that does not exist yet, or has no structure, is made here.
+    if (!server.session() || !server.session()->pendingCreate) {
+        server.Disconnect();
+        fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
     }
     try {
         server.RunProcedure(QStringLiteral("CreateQELDatabase"), ParamsPtr());

@@ -1,5 +1,5 @@
 // The data server "QELServer.QELServ": connects to a database (kind 1, an
-// SQLite file; kind 2, PostgreSQL, is a later step), hands out its
+// SQLite file; kind 2, a PostgreSQL database, pgbackend.h), hands out its
 // connection and parameters objects, knows the object types, translates
 // identifiers and runs the named procedures that create and upgrade a
 // database. Script-visible through its member table; C++ callers use the

@@ -107,8 +107,11 @@ void Session::loadStructure()
     names += backend->viewNames();
     for (const QString& name : names) {
         LiveTable t;
-        t.name = name;
         t.schemaTable = schema->table(name);
+        // The schema's spelling where it knows the table (a database server
+        // answers folded names).
+        const View* view = t.schemaTable ? nullptr : schema->view(name);
+        t.name = t.schemaTable ? t.schemaTable->name : view ? view->name : name;
         m_tableIndex.insert(sessionFold(name), int(m_tables.size()));
         m_tables.push_back(std::move(t));
         m_columnsLoaded.push_back(false);
@@ -136,7 +139,7 @@ void Session::loadColumns(LiveTable& t) const
             lc.column = columnFromDeclared(ci.name, ci.declaredType, ci.primaryKey);
         }
         if (lc.column.type == ColumnType::Id || (ci.primaryKey && t.key.isEmpty()))
-            t.key = ci.name;
+            t.key = lc.column.name;
         t.index.insert(sessionFold(ci.name), int(t.columns.size()));
         t.columns.push_back(lc);
     }

@@ -87,6 +87,14 @@ public:
     Variant value(const QVariant& stored, ColumnType type) const { return backend->dialect().fromStorage(stored, type); }
     QVariant bind(const Variant& v, const Column& c) const { return backend->dialect().toStorage(v, c); }
     QVariant bindText(const QString& s) const { return QVariant(s); }
+    // A date (days since 1899-12-30) as the database stores it.
+    QVariant bindDate(double days) const
+    {
+        Column c;
+        c.name = QStringLiteral("date");
+        c.type = ColumnType::Date;
+        return backend->dialect().toStorage(Variant::fromDate(days), c);
+    }
 
     // --- transactions --------------------------------------------------------
     int depth() const { return int(m_levels.size()); }

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/access.h"
 #include "components/dataserver/dserrors.h"
+#include "components/dataserver/pgsession.h"
 #include "components/dataserver/rights.h"
 #include "components/dataserver/session.h"
 #include "components/sql/sql.h"
@@ -110,6 +111,7 @@ Translated fromEmitted(const sql::Emitted& e)
     if (!e.columns.empty()) {
         t.typesKnown = true;
         for (const sql::ResultColumn& c : e.columns) {
+            t.resultNames << c.name;
             std::optional<ColumnType> rt = resultType(c.type);
             t.resultTypes.push_back(rt.value_or(ColumnType::Memo));
             if (!rt)
@@ -182,6 +184,12 @@ bool available()
 Translated statement(Session& s, const QString& text)
 {
     s.requireUser();
+    // The server's own statements that a database server answers (sp_who).
+    if (s.kind == 2) {
+        Translated own;
+        if (pg::serverQuery(s, text, own))
+            return own;
+    }
     sql::Statement st = sql::Statement::parse(text, sql::Dialect::Jet);
     const StatementKind kind = kindOf(st.kind());
     if (kind == StatementKind::NoOp) {

@@ -27,6 +27,7 @@ struct Translated {
     QString writtenTable;              // INSERT, UPDATE, DELETE: the table written
     QStringList tablesRead;            // every other table the statement names
     std::vector<ColumnType> resultTypes;   // SELECT: the type of each result column where known
+    QStringList resultNames;               // SELECT: the names as the catalogue spells them, where known
     bool typesKnown = false;
 };
 

@@ -1,6 +1,7 @@
 #include "components/dataserver/structure.h"
 
 #include "components/dataserver/dserrors.h"
+#include "components/dataserver/pgsession.h"
 #include "components/dataserver/session.h"
 #include "components/dataserver/sqlgate.h"
 #include "components/dataserver/users.h"
@@ -28,6 +29,8 @@ void createOrUpgrade(Session& s)
         fail(err::ClientOutOfDate);
 
     TxLevel tx(s);
+    if (s.kind == 2)
+        pg::prepareDatabase(s);
     // Upgrade steps first: they may rename or reshape what the comparison
     // below would otherwise add a second time.
     if (from > 0) {
@@ -72,6 +75,8 @@ void createOrUpgrade(Session& s)
             s.exec(st);
     }
     s.loadStructure();
+    if (s.kind == 2)
+        pg::finishDatabase(s);
     s.setInfo(QStringLiteral("StructureVersion"), QString::number(schema.version()));
     tx.commit();
     s.structureVersion = schema.version();
@@ -88,13 +93,15 @@ void createSystemRows(Session& s)
     if (users.rows[0][0].toInt() == 0) {
         if (s.pendingUser.trimmed().isEmpty())
             fail(err::BadArgument, QStringLiteral("the new database needs the name of its administrator"));
-        s.exec(QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted, "
-                              "QELIndex) VALUES (?, ?, 1, 1, 1, 0, 'ADMIN')"),
-               {QVariant(s.pendingUser.trimmed()), QVariant(hashPassword(s.pendingPassword))});
-        const int32_t id = int32_t(s.backend->lastInsertId());
+        // On a database server the login's password is the server's to check.
+        const QString hash = s.kind == 2 ? QString(QLatin1String("")) : hashPassword(s.pendingPassword);
+        const int32_t id = int32_t(s.backend->insertReturningId(
+            QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted, "
+                           "QELIndex) VALUES (?, ?, TRUE, TRUE, TRUE, 0, 'ADMIN')"),
+            {QVariant(s.pendingUser.trimmed()), QVariant(hash)}, s.q(QStringLiteral("ID"))));
         // The navigator root with every folder right.
         s.exec(QStringLiteral("INSERT INTO QELUTrees (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, "
-                              "DelShortC, SetPrperty, QELTreeSortNo) VALUES (?, NULL, 1, 1, 1, 1, 1, 0)"),
+                              "DelShortC, SetPrperty, QELTreeSortNo) VALUES (?, NULL, TRUE, TRUE, TRUE, TRUE, TRUE, 0)"),
                {QVariant(id)});
         s.userId = id;
         s.userName = s.pendingUser.trimmed();

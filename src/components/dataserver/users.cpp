@@ -1,6 +1,7 @@
 #include "components/dataserver/users.h"
 
 #include "components/dataserver/dserrors.h"
+#include "components/dataserver/pgsession.h"
 #include "components/dataserver/session.h"
 
 #include <QtCore/QCryptographicHash>
@@ -129,10 +130,15 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
     if (find(s, n))
         fail(err::RuleRefused, QStringLiteral("the user %1 already exists").arg(n));
     TxLevel tx(s);
-    s.exec(QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted) "
-                          "VALUES (?, ?, 1, ?, 0, 0)"),
-           {QVariant(n), QVariant(hashPassword(password)), QVariant(admin ? 1 : 0)});
-    const int32_t id = int32_t(s.backend->lastInsertId());
+    // On a database server the user is a login whose password the server
+    // checks; the row keeps no hash then.
+    if (s.kind == 2)
+        pg::addLogin(s, n, password, admin);
+    const int32_t id = int32_t(s.backend->insertReturningId(
+        QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted) "
+                       "VALUES (?, ?, TRUE, ?, FALSE, 0)"),
+        {QVariant(n), QVariant(s.kind == 2 ? QString(QLatin1String("")) : hashPassword(password)), QVariant(admin)},
+        s.q(QStringLiteral("ID"))));
     // The rights of the like user become the new user's own; 0 keeps the
     // all-users rights alone.
     if (likeUser != 0) {
@@ -151,6 +157,10 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
 
 void setPassword(Session& s, const QString& name, const QString& password)
 {
+    if (s.kind == 2) {
+        pg::setPassword(s, name, password);
+        return;
+    }
     if (s.exec(QStringLiteral("UPDATE QELUser SET PasswordHash = ? WHERE Name = ?"),
                {QVariant(hashPassword(password)), QVariant(name.trimmed())})
         == 0)
@@ -165,13 +175,15 @@ void remove(Session& s, const QString& name)
     if (u->id == s.userId)
         fail(err::RuleRefused, QStringLiteral("the logged-on user cannot be deleted"));
     if (u->admin) {
-        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> 0"));
+        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> FALSE"));
         if (!rs.empty() && rs.rows[0][0].toInt() <= 1)
             fail(err::RuleRefused, QStringLiteral("the last administrator cannot be deleted"));
     }
     TxLevel tx(s);
     s.exec(QStringLiteral("DELETE FROM QELUrights WHERE IDQELUser = ?"), {QVariant(u->id)});
     s.exec(QStringLiteral("DELETE FROM QELUser WHERE ID = ?"), {QVariant(u->id)});
+    if (s.kind == 2)
+        pg::removeLogin(s, u->name);
     tx.commit();
     s.rights.reset();
 }
@@ -190,12 +202,20 @@ void setFlag(Session& s, const QString& name, const QString& column, bool value)
         && (column == QLatin1String("IsAdmin") || column == QLatin1String("IsEnabled")))
         fail(err::RuleRefused, QStringLiteral("not for the logged-on user"));
     if (!value && column == QLatin1String("IsAdmin") && u->admin) {
-        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> 0"));
+        ResultSet rs = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin <> FALSE"));
         if (!rs.empty() && rs.rows[0][0].toInt() <= 1)
             fail(err::RuleRefused, QStringLiteral("the last administrator stays one"));
     }
+    TxLevel tx(s);
     s.exec(QStringLiteral("UPDATE QELUser SET ") + column + QStringLiteral(" = ? WHERE ID = ?"),
-           {QVariant(value ? 1 : 0), QVariant(u->id)});
+           {QVariant(value), QVariant(u->id)});
+    // The server's login follows: a disabled user may not connect, an
+    // administrator manages the logins of his users.
+    if (s.kind == 2 && column == QLatin1String("IsEnabled"))
+        pg::setEnabled(s, u->name, value);
+    else if (s.kind == 2 && column == QLatin1String("IsAdmin"))
+        pg::setAdmin(s, u->name, value);
+    tx.commit();
     s.rights.reset();
 }
 

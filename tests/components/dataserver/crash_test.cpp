@@ -2,8 +2,12 @@
 // itself again as the child (the disabled test below, chosen with
 // --gtest_filter), which writes far more than the page cache holds inside one
 // transaction, says READY and waits. The parent kills it with SIGKILL and
-// checks that the database opens as it was before the transaction.
+// checks that the database opens as it was before the transaction and that
+// no lock of the child is left: on PostgreSQL the child held row locks on
+// the server, which must go with its connection.
 #include "ds_fixture.h"
+
+#include "components/dataserver/backend.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -18,9 +22,11 @@ using dstest::rawValue;
 
 namespace {
 const char* const kChildDatabase = "QEL_DS_CRASH_DB";
+const char* const kChildKind = "QEL_DS_CRASH_KIND";
 }
 
 class DsCrash : public dstest::DataServerTest {};
+DS_ON_BOTH_BACKENDS(DsCrash);
 
 TEST(DsCrashChild, DISABLED_HoldTransactionUntilKilled)
 {
@@ -29,7 +35,8 @@ TEST(DsCrashChild, DISABLED_HoldTransactionUntilKilled)
         GTEST_SKIP() << "runs only as the child of DsCrash.KilledClientLeavesTheDatabaseAsItWas";
     registerComponents();
     auto server = QELServ::create();
-    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false,
+                    qEnvironmentVariableIntValue(kChildKind));
     auto c = server->Connection();
     c->BeginTrans();
     const QString big(2000, QLatin1Char('x'));
@@ -44,7 +51,7 @@ TEST(DsCrashChild, DISABLED_HoldTransactionUntilKilled)
         QThread::sleep(1);
 }
 
-TEST_F(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
+TEST_P(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
 {
     const QString db = createDatabase();
     {
@@ -57,6 +64,7 @@ TEST_F(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kChildDatabase), db);
+    env.insert(QLatin1String(kChildKind), QString::number(kind()));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -69,20 +77,34 @@ TEST_F(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
         out += child.readAllStandardOutput();
     }
     ASSERT_TRUE(out.contains("READY")) << out.toStdString() << child.readAllStandardError().toStdString();
-    // The uncommitted work has reached the file (more than the page cache).
-    EXPECT_GT(QFileInfo(db).size(), sizeBefore);
+    if (onServer()) {
+        // The child's session holds row locks on the server.
+        EXPECT_GT(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                              "WHERE a.state = 'idle in transaction' AND l.locktype = 'transactionid'"))
+                      .toInt(),
+                  0);
+    } else {
+        // The uncommitted work has reached the file (more than the page cache).
+        EXPECT_GT(QFileInfo(db).size(), sizeBefore);
+    }
     child.kill();   // SIGKILL: no clean-up of any kind
     ASSERT_TRUE(child.waitForFinished(10000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-    // Opening the database rolls the interrupted transaction back.
+    // Opening the database rolls the interrupted transaction back; a lock
+    // left behind would make the writes below fail after a short wait.
+    const int before = busyTimeout();
+    setBusyTimeout(2000);
     auto server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    setBusyTimeout(before);
     auto c = server->Connection();
     EXPECT_EQ(c->ReadOption(0, QStringLiteral("General"), QStringLiteral("Marker"), Variant()).toText(),
               QStringLiteral("committed"));
     EXPECT_EQ(c->readRows({QStringLiteral("QELMOption"), {}, {}, {}, -1}).rows.size(), 0u);
     EXPECT_EQ(c->RunFunction(QStringLiteral("RepairDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
-    // And it can be written again at once: no lock was left behind.
+    // And it can be written again at once: no lock was left behind, also not
+    // on the row the child changed.
     c->WriteOption(0, QStringLiteral("General"), QStringLiteral("After"), Variant(1));
+    c->WriteOption(0, QStringLiteral("General"), QStringLiteral("Marker"), Variant(QStringLiteral("again")));
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELOption WHERE Name = 'After'")).toInt(), 1);
 }

@@ -1,13 +1,22 @@
 #include "ds_fixture.h"
 
+#include "pg_cluster.h"
+
+#include "components/dataserver/pgbackend.h"
 #include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
-#include <QtSql/QSqlDriver>
-
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+
+#include <map>
+#include <unistd.h>
 
 namespace dstest {
 
@@ -24,6 +33,79 @@ int32_t errorOf(const std::function<void()>& f)
 }
 
 namespace {
+
+// --- PostgreSQL ----------------------------------------------------------------------------
+
+// Data sources "socket folder:port\database" name databases on the test cluster.
+QString serverPrefix()
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    return c.host + QLatin1Char(':') + c.port + QLatin1Char('\\');
+}
+
+bool isServerDatabase(const QString& db)
+{
+    return pgtest::cluster().ok && db.startsWith(serverPrefix());
+}
+
+QString serverDatabaseName(const QString& db)
+{
+    return db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+std::unique_ptr<PgBackend> openAsSuperuser(const QString& database)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    std::unique_ptr<PgBackend> b = makePostgresBackend();
+    b->setLogin(c.user, QString());
+    b->open(c.conninfo(database), false);
+    return b;
+}
+
+// Connections kept per database while a test runs (closed in TearDown).
+std::map<QString, std::unique_ptr<PgBackend>>& rawServers()
+{
+    static std::map<QString, std::unique_ptr<PgBackend>> open;
+    return open;
+}
+
+Backend& serverRaw(const QString& db)
+{
+    auto& open = rawServers();
+    auto it = open.find(db);
+    if (it == open.end())
+        it = open.emplace(db, openAsSuperuser(serverDatabaseName(db))).first;
+    return *it->second;
+}
+
+// Everything the tests made on the cluster: their databases, the suite's
+// users' roles and logins, and the tests' own logins.
+void cleanCluster()
+{
+    rawServers().clear();
+    if (!pgtest::cluster().ok)
+        return;
+    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    const ResultSet dbs = admin->query(
+        QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE datname LIKE 'qeltest\\_%'"), {});
+    for (const auto& row : dbs.rows)
+        admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin->escapeIdentifier(row[0].toString())
+                        + QStringLiteral(" WITH (FORCE)"),
+                    {});
+    const ResultSet roles = admin->query(
+        QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolsuper "
+                       "AND COALESCE(shobj_description(oid, 'pg_authid'), '') LIKE 'QEL %'"),
+        {});
+    for (const auto& row : roles.rows) {
+        try {
+            admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + admin->escapeIdentifier(row[0].toString()), {});
+        } catch (const qel::Error&) {
+        }
+    }
+}
+
+// --- SQLite ----------------------------------------------------------------------------------
+
 template <class F>
 void withRaw(const QString& db, F&& f)
 {
@@ -40,10 +122,24 @@ void withRaw(const QString& db, F&& f)
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+QString textOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
 }  // namespace
 
 void rawExec(const QString& db, const QString& sql)
 {
+    if (isServerDatabase(db)) {
+        EXPECT_EQ(errorOf([&] { serverRaw(db).exec(sql, {}); }), 0) << sql.toStdString();
+        return;
+    }
     withRaw(db, [&](QSqlDatabase& c) {
         QSqlQuery q(c);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -53,6 +149,16 @@ void rawExec(const QString& db, const QString& sql)
 QVariant rawValue(const QString& db, const QString& sql)
 {
     QVariant v;
+    if (isServerDatabase(db)) {
+        try {
+            const ResultSet rs = serverRaw(db).query(sql, {});
+            if (!rs.empty())
+                v = rs.rows[0][0];
+        } catch (const qel::Error& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+        }
+        return v;
+    }
     withRaw(db, [&](QSqlDatabase& c) {
         QSqlQuery q(c);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -62,9 +168,121 @@ QVariant rawValue(const QString& db, const QString& sql)
     return v;
 }
 
+QStringList rawColumn(const QString& db, const QString& sql)
+{
+    QStringList out;
+    if (isServerDatabase(db)) {
+        try {
+            const ResultSet rs = serverRaw(db).query(sql, {});
+            for (const auto& row : rs.rows)
+                out << textOf(row[0]);
+        } catch (const qel::Error& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+        }
+        return out;
+    }
+    withRaw(db, [&](QSqlDatabase& c) {
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        while (q.next())
+            out << textOf(q.value(0));
+        q.finish();
+    });
+    return out;
+}
+
+QString rawRows(const QString& db, const QString& sql, const QString& separator)
+{
+    QStringList out;
+    auto take = [&](const std::vector<QVariant>& row) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << textOf(v);
+        out << cells.join(separator);
+    };
+    if (isServerDatabase(db)) {
+        try {
+            for (const auto& row : serverRaw(db).query(sql, {}).rows)
+                take(row);
+        } catch (const qel::Error& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+        }
+        return out.join(QLatin1Char(','));
+    }
+    withRaw(db, [&](QSqlDatabase& c) {
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        while (q.next()) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.push_back(q.value(i));
+            take(row);
+        }
+        q.finish();
+    });
+    return out.join(QLatin1Char(','));
+}
+
+bool rawColumnExists(const QString& db, const QString& table, const QString& column)
+{
+    if (isServerDatabase(db)) {
+        const ResultSet rs = serverRaw(db).query(
+            QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                           "AND table_name = ? AND column_name = ?"),
+            {QVariant(table.toLower()), QVariant(column.toLower())});
+        return !rs.empty();
+    }
+    return rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = '%2'").arg(table, column))
+               .toInt()
+           > 0;
+}
+
+bool databaseExists(const QString& db)
+{
+    if (!isServerDatabase(db))
+        return QFile::exists(db);
+    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    return !admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"),
+                         {QVariant(serverDatabaseName(db))})
+                .empty();
+}
+
+void makeEmptyDatabase(const QString& db)
+{
+    if (!isServerDatabase(db))
+        return;   // SQLite makes the file with its first statement
+    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(serverDatabaseName(db)), {});
+}
+
+std::unique_ptr<Backend> rawConnection(const QString& db)
+{
+    if (isServerDatabase(db))
+        return openAsSuperuser(serverDatabaseName(db));
+    std::unique_ptr<Backend> b = makeSqliteBackend();
+    b->open(db, false);
+    return b;
+}
+
+::testing::internal::ParamGenerator<int> backends()
+{
+    return ::testing::Values(1, 2);
+}
+
+std::string backendName(const ::testing::TestParamInfo<int>& info)
+{
+    return info.param == 2 ? "PostgreSQL" : "SQLite";
+}
+
 void DataServerTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    if (onServer()) {
+        const pgtest::Cluster& c = pgtest::cluster();
+        if (!c.ok)
+            GTEST_SKIP() << c.why.toStdString();
+        cleanCluster();
+    }
     // Fewer iterations keep the fixtures fast; the stored hashes say how many
     // they used, so verification is the same code.
     setPasswordIterations(1000);
@@ -74,13 +292,52 @@ void DataServerTest::SetUp()
 void DataServerTest::TearDown()
 {
     setPasswordIterations(100000);
+    if (onServer()) {
+        try {
+            cleanCluster();
+        } catch (const qel::Error&) {
+        }
+    }
+}
+
+QString DataServerTest::databaseFor(const QString& name) const
+{
+    if (!onServer())
+        return path(name);
+    static int counter = 0;
+    QString clean = name.toLower();
+    clean.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+    const QString db = QStringLiteral("qeltest_%1_%2_%3").arg(getpid()).arg(++counter).arg(clean.left(24));
+    return serverPrefix() + db;
+}
+
+void DataServerTest::makeServerLogin(const QString& name, const QString& password)
+{
+    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    const QString role = pgRoleName(name);
+    const QString R = admin->escapeIdentifier(role);
+    const bool exists = !admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"),
+                                      {QVariant(role)})
+                             .empty();
+    admin->exec((exists ? QStringLiteral("ALTER ROLE ") : QStringLiteral("CREATE ROLE ")) + R
+                    + QStringLiteral(" LOGIN CREATEDB CREATEROLE PASSWORD ")
+                    + admin->escapeLiteral(admin->passwordVerifier(role, password)),
+                {});
+    admin->exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS 'QEL test login'"), {});
 }
 
 QString DataServerTest::createDatabase(const QString& name, const QString& admin, const QString& password)
 {
-    const QString db = path(name);
+    const QString db = databaseFor(name);
+    if (onServer())
+        makeServerLogin(admin, password);
     auto server = QELServ::create();
-    EXPECT_EQ(errorOf([&] { server->Connect(db, admin, password, true, 1); }), err::StructureOutOfDate);
+    try {
+        server->Connect(db, admin, password, true, kind());
+        ADD_FAILURE() << "a new database connects without its structure";
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), err::StructureOutOfDate) << e.description().toStdString();
+    }
     EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(),
               QStringLiteral("OK"));
     EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(),
@@ -94,7 +351,7 @@ QString DataServerTest::createDatabase(const QString& name, const QString& admin
 ServerPtr DataServerTest::connect(const QString& db, const QString& user, const QString& password)
 {
     auto server = QELServ::create();
-    server->Connect(db, user, password, false, 1);
+    server->Connect(db, user, password, false, kind());
     return server;
 }
 

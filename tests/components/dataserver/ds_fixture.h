@@ -1,5 +1,8 @@
-// A temporary folder with databases made through the server's own
-// procedures, and shortcuts for the tests of the data server.
+// Databases made through the server's own procedures, on both backends: the
+// suites are parametrised by the database kind (1 SQLite files in a
+// temporary folder, 2 databases on the test run's PostgreSQL cluster, see
+// pg_cluster.h), with the same expected results. Shortcuts for the tests of
+// the data server.
 #pragma once
 
 #include "components/dataserver/connection.h"
@@ -8,30 +11,65 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace dserr = qel::ds::err;
+
+namespace qel::ds {
+class Backend;
+}
 
 namespace dstest {
 
 // The error number a call raises (0 when it raises none).
 int32_t errorOf(const std::function<void()>& f);
 
-// Statements and queries on a database file past the server, for setting up
-// and checking what the server wrote.
+// Statements and queries on a database past the server (an SQLite file, or a
+// PostgreSQL database as the cluster's superuser), for setting up and
+// checking what the server wrote. Names in the text are folded on
+// PostgreSQL as the server's own are.
 void rawExec(const QString& db, const QString& sql);
 QVariant rawValue(const QString& db, const QString& sql);
+// The first column of every row as text (numbers in their shortest form,
+// Booleans 1 and 0, Null empty).
+QStringList rawColumn(const QString& db, const QString& sql);
+// Every row as its columns joined by the separator, rows joined by ",".
+QString rawRows(const QString& db, const QString& sql, const QString& separator = QStringLiteral(":"));
+bool rawColumnExists(const QString& db, const QString& table, const QString& column);
+// Whether the database exists; an empty database made past the server.
+bool databaseExists(const QString& db);
+void makeEmptyDatabase(const QString& db);
+// An open connection past the server (transactions, locks held by "another
+// program"); closed with the object.
+std::unique_ptr<qel::ds::Backend> rawConnection(const QString& db);
 
-class DataServerTest : public ::testing::Test {
+// The database kinds the suites run on, and their names in test names
+// ("Backends/DsLogon.Something/PostgreSQL").
+::testing::internal::ParamGenerator<int> backends();
+std::string backendName(const ::testing::TestParamInfo<int>& info);
+
+class DataServerTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    int kind() const { return GetParam(); }
+    bool onServer() const { return GetParam() == 2; }
+
+    // A file in the temporary folder.
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // The data source of a database called name that does not exist yet:
+    // a file in the temporary folder, or a database on the test cluster.
+    QString databaseFor(const QString& name) const;
     // A new database made as the client's logon makes it (Connect with the
     // create flag, then the three procedures); its administrator is admin.
+    // On PostgreSQL the administrator's login is made first, with the rights
+    // to make databases and logins.
     QString createDatabase(const QString& name = QStringLiteral("test.qeldb"),
                            const QString& admin = QStringLiteral("Admin"),
                            const QString& password = QStringLiteral("secret"));
@@ -40,8 +78,14 @@ protected:
     // Adds a user through an administrator's connection.
     int32_t addUser(const qel::ds::ServerPtr& adminServer, const QString& name, const QString& password,
                     bool admin = false);
+    // PostgreSQL: a login of the cluster made past the suite (a database
+    // administrator's work), with the rights to make databases and logins.
+    void makeServerLogin(const QString& name, const QString& password);
 
     QTemporaryDir m_dir;
 };
 
 }  // namespace dstest
+
+// Runs the suite on both database kinds.
+#define DS_ON_BOTH_BACKENDS(Suite) INSTANTIATE_TEST_SUITE_P(Backends, Suite, dstest::backends(), dstest::backendName)

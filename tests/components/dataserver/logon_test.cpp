@@ -18,22 +18,27 @@ using dstest::rawExec;
 using dstest::rawValue;
 
 class DsLogon : public dstest::DataServerTest {};
+DS_ON_BOTH_BACKENDS(DsLogon);
 
-TEST_F(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
+TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
 {
     const QString db = createDatabase(QStringLiteral("new.qeldb"), QStringLiteral("Maria"), QStringLiteral("pw1"));
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Name FROM QELUser")).toString(), QStringLiteral("Maria"));
-    // The password is stored salted and hashed, never as typed.
+    // The password is stored salted and hashed, never as typed; on a
+    // database server the server keeps it (its login), the row nothing.
     const QString hash = rawValue(db, QStringLiteral("SELECT PasswordHash FROM QELUser")).toString();
-    EXPECT_TRUE(hash.startsWith(QLatin1String("pbkdf2-sha256$")));
+    if (onServer())
+        EXPECT_TRUE(hash.isEmpty());
+    else
+        EXPECT_TRUE(hash.startsWith(QLatin1String("pbkdf2-sha256$")));
     EXPECT_FALSE(hash.contains(QLatin1String("pw1")));
 
     auto server = connect(db, QStringLiteral("maria"), QStringLiteral("pw1"));   // names without regard to case
     auto c = server->Connection();
     ASSERT_TRUE(c);
     EXPECT_NE(c->UserID(), 0);
-    EXPECT_EQ(c->DBKind(), 1);
+    EXPECT_EQ(c->DBKind(), kind());
     EXPECT_EQ(c->GetProp(12).toText(), db);
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
     auto p = server->NewParams();
@@ -45,7 +50,7 @@ TEST_F(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
         EXPECT_EQ(errorOf([&] { connect(db, QLatin1String(name), QString()); }), dserr::BadDatabaseUserOrPassword);
 }
 
-TEST_F(DsLogon, WrongPasswordUnknownAndDisabledUsersGetTheSameAnswer)
+TEST_P(DsLogon, WrongPasswordUnknownAndDisabledUsersGetTheSameAnswer)
 {
     const QString db = createDatabase();
     {
@@ -79,33 +84,43 @@ TEST_F(DsLogon, WrongPasswordUnknownAndDisabledUsersGetTheSameAnswer)
     }
 }
 
-TEST_F(DsLogon, MissingFilesAndForeignFiles)
+TEST_P(DsLogon, MissingFilesAndForeignFiles)
 {
-    const QString missing = path(QStringLiteral("missing.qeldb"));
+    // A database server tells a missing database only to a login it knows.
+    if (onServer())
+        makeServerLogin(QStringLiteral("a"), QStringLiteral("b"));
+    const QString missing = databaseFor(QStringLiteral("missing.qeldb"));
     EXPECT_EQ(errorOf([&] { connect(missing, QStringLiteral("a"), QStringLiteral("b")); }), dserr::OpenFailed);
-    EXPECT_FALSE(QFile::exists(missing));   // nothing made without the create flag
+    EXPECT_FALSE(dstest::databaseExists(missing));   // nothing made without the create flag
 
-    const QString text = path(QStringLiteral("notes.txt"));
-    {
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("This is not a database, just some text that is long enough to be read as a header.\n");
+    if (!onServer()) {
+        const QString text = path(QStringLiteral("notes.txt"));
+        {
+            QFile f(text);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("This is not a database, just some text that is long enough to be read as a header.\n");
+        }
+        EXPECT_EQ(errorOf([&] { connect(text, QStringLiteral("a"), QStringLiteral("b")); }),
+                  dserr::BadDatabaseUserOrPassword);
     }
-    EXPECT_EQ(errorOf([&] { connect(text, QStringLiteral("a"), QStringLiteral("b")); }),
-              dserr::BadDatabaseUserOrPassword);
 
-    const QString foreign = path(QStringLiteral("foreign.db"));
+    const QString foreign = databaseFor(QStringLiteral("foreign.db"));
+    dstest::makeEmptyDatabase(foreign);
     rawExec(foreign, QStringLiteral("CREATE TABLE Things (ID INTEGER PRIMARY KEY, Name TEXT)"));
     EXPECT_EQ(errorOf([&] { connect(foreign, QStringLiteral("a"), QStringLiteral("b")); }),
               dserr::BadDatabaseUserOrPassword);
     // The create flag does not turn someone else's database into ours.
     auto server = QELServ::create();
-    EXPECT_EQ(errorOf([&] { server->Connect(foreign, QStringLiteral("a"), QStringLiteral("b"), true, 1); }),
+    EXPECT_EQ(errorOf([&] { server->Connect(foreign, QStringLiteral("a"), QStringLiteral("b"), true, kind()); }),
               dserr::BadDatabaseUserOrPassword);
-    EXPECT_EQ(rawValue(foreign, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt(), 1);
+    EXPECT_EQ(rawValue(foreign, onServer() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                            "WHERE table_schema = current_schema()")
+                                           : QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))
+                  .toInt(),
+              1);
 }
 
-TEST_F(DsLogon, CreateProceduresNeedTheCreateFlagOrAnAdministrator)
+TEST_P(DsLogon, CreateProceduresNeedTheCreateFlagOrAnAdministrator)
 {
     const QString db = createDatabase();
     auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
@@ -124,7 +139,7 @@ TEST_F(DsLogon, CreateProceduresNeedTheCreateFlagOrAnAdministrator)
               dserr::UnknownOperation);
 }
 
-TEST_F(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
+TEST_P(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
 {
     const QString db = createDatabase();
     // An older database: version 0 and a column that a later version added.
@@ -132,7 +147,7 @@ TEST_F(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
     rawExec(db, QStringLiteral("ALTER TABLE QELForms DROP COLUMN Name_FIN"));
 
     auto server = QELServ::create();
-    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1); }),
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
               dserr::StructureOutOfDate);
     ASSERT_TRUE(server->Connection());   // logged on with an old structure
     EXPECT_NE(server->Connection()->UserID(), 0);
@@ -141,22 +156,20 @@ TEST_F(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
     EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(),
               QStringLiteral("OK"));
     server->Disconnect();
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('QELForms') WHERE name='Name_FIN'"))
-                  .toInt(),
-              1);
+    EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("QELForms"), QStringLiteral("Name_FIN")));
     // Still one administrator: the upgrade made no second one.
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
     EXPECT_NO_THROW(connect(db, QStringLiteral("Admin"), QStringLiteral("secret")));
 }
 
-TEST_F(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
+TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
 {
     const QString db = createDatabase();
     rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '999' WHERE Name = 'StructureVersion'"));
     EXPECT_EQ(errorOf([&] { connect(db, QStringLiteral("Admin"), QStringLiteral("secret")); }), dserr::ClientOutOfDate);
 }
 
-TEST_F(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
+TEST_P(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
 {
     const QString db = createDatabase();
     {
@@ -169,12 +182,12 @@ TEST_F(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
         EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("LockInfo"), p).toBool());
     }
     auto clerk = QELServ::create();
-    EXPECT_EQ(errorOf([&] { clerk->Connect(db, QStringLiteral("clerk"), QStringLiteral("pw"), false, 1); }),
+    EXPECT_EQ(errorOf([&] { clerk->Connect(db, QStringLiteral("clerk"), QStringLiteral("pw"), false, kind()); }),
               dserr::DatabaseLocked);
     EXPECT_FALSE(clerk->Connection());
 
     auto admin = QELServ::create();
-    EXPECT_EQ(errorOf([&] { admin->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1); }),
+    EXPECT_EQ(errorOf([&] { admin->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
               dserr::DatabaseLocked);
     ASSERT_TRUE(admin->Connection());   // an administrator is logged on all the same
     auto p = admin->NewParams();
@@ -183,12 +196,12 @@ TEST_F(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
     EXPECT_NO_THROW(connect(db, QStringLiteral("clerk"), QStringLiteral("pw")));
 }
 
-TEST_F(DsLogon, SessionMarkWhileConnected)
+TEST_P(DsLogon, SessionMarkWhileConnected)
 {
     const QString db = createDatabase();
     auto server = QELServ::create();
     server->SetProp(-10, Variant(QStringLiteral("DESK-7")));
-    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind());
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).toString().startsWith(QLatin1String("DESK-7")));
     server->Disconnect();
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).isNull());
@@ -196,14 +209,14 @@ TEST_F(DsLogon, SessionMarkWhileConnected)
     EXPECT_FALSE(server->Connection());
 }
 
-TEST_F(DsLogon, LateBoundAsTheClientCallsIt)
+TEST_P(DsLogon, LateBoundAsTheClientCallsIt)
 {
     const QString db = createDatabase();
     ObjectPtr server = createObject(QStringLiteral("QELServer.QELServ"));
     server->call(QStringLiteral("SetProp"), {Variant(-1479), Variant(true)});
     server->call(QStringLiteral("SetProp"), {Variant(5), Variant(3)});
     Args connectArgs{Variant(db), Variant(QStringLiteral("Admin")), Variant(QStringLiteral("secret")), Variant(0),
-                     Variant(1), Variant(false)};
+                     Variant(kind()), Variant(false)};
     server->call(QStringLiteral("Connect"), connectArgs);
     EXPECT_TRUE(connectArgs[5].toBool());   // the status argument
     ObjectPtr conn = server->get(QStringLiteral("Connection")).toObject();
@@ -211,38 +224,53 @@ TEST_F(DsLogon, LateBoundAsTheClientCallsIt)
     EXPECT_NE(conn->get(QStringLiteral("UserID")).toLong(), 0);
     ObjectPtr functions = conn->get(QStringLiteral("Functions")).toObject();
     EXPECT_EQ(functions->defaultValue().toText(), QStringLiteral("Admin"));   // the first member: the user's name
-    Args bad{Variant(db), Variant(QStringLiteral("Admin")), Variant(QStringLiteral("nope")), Variant(0), Variant(1),
-             Variant(false)};
+    Args bad{Variant(db), Variant(QStringLiteral("Admin")), Variant(QStringLiteral("nope")), Variant(0),
+             Variant(kind()), Variant(false)};
     EXPECT_EQ(errorOf([&] { server->call(QStringLiteral("Connect"), bad); }), dserr::BadDatabaseUserOrPassword);
     EXPECT_FALSE(bad[5].toBool());
 }
 
-TEST_F(DsLogon, CreateDatabaseMakesAClosedDatabaseWithItsAdministrator)
+TEST_P(DsLogon, CreateDatabaseMakesAClosedDatabaseWithItsAdministrator)
 {
+    // A file in a folder, or a database on a server (its creator's login is
+    // the server's).
+    const QString db = databaseFor(QStringLiteral("firm.qeldb"));
+    const int cut = int(std::max(db.lastIndexOf(QLatin1Char('/')), db.lastIndexOf(QLatin1Char('\\'))));
+    if (onServer())
+        makeServerLogin(QStringLiteral("Owner"), QStringLiteral("pass"));
     auto server = QELServ::create();
     auto p = server->NewParams();
-    p->setItem(QStringLiteral("DataPath"), Variant(m_dir.path()));
-    p->setItem(QStringLiteral("DataName"), Variant(QStringLiteral("firm.qeldb")));
-    p->setItem(QStringLiteral("DataType"), Variant(1));
+    p->setItem(QStringLiteral("DataPath"), Variant(db.left(cut)));
+    p->setItem(QStringLiteral("DataName"), Variant(db.mid(cut + 1)));
+    p->setItem(QStringLiteral("DataType"), Variant(kind()));
     p->setItem(QStringLiteral("User"), Variant(QStringLiteral("Owner")));
     p->setItem(QStringLiteral("UserInfo"), Variant(QStringLiteral("pass")));
     EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateDatabase"), p).toText(), QStringLiteral("OK"));
     EXPECT_FALSE(server->isConnected());
-    EXPECT_NO_THROW(connect(path(QStringLiteral("firm.qeldb")), QStringLiteral("Owner"), QStringLiteral("pass")));
+    EXPECT_NO_THROW(connect(db, QStringLiteral("Owner"), QStringLiteral("pass")));
     // An existing database is never overwritten.
     EXPECT_EQ(errorOf([&] { server->RunProcedure(QStringLiteral("CreateDatabase"), p); }), dserr::BadArgument);
 }
 
 // A database another program holds: a clear error, nothing left half done,
 // and the same write goes through once the lock is gone.
-TEST_F(DsLogon, DatabaseLockedByAnotherProgramRefusesWritesCleanly)
+TEST_P(DsLogon, DatabaseLockedByAnotherProgramRefusesWritesCleanly)
 {
     const QString db = createDatabase();
     const int before = busyTimeout();
     setBusyTimeout(200);
     auto server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     auto c = server->Connection();
-    {
+    if (onServer()) {
+        // Another program's transaction holds the table the write needs.
+        auto other = dstest::rawConnection(db);
+        other->begin();
+        other->exec(QStringLiteral("LOCK TABLE QELOption IN ACCESS EXCLUSIVE MODE"), {});
+        EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }),
+                  dserr::CannotWrite);
+        EXPECT_EQ(c->transactionDepth(), 0);   // no level left open by the failed write
+        other->rollback();
+    } else {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         other.setDatabaseName(db);
         ASSERT_TRUE(other.open());
@@ -254,18 +282,23 @@ TEST_F(DsLogon, DatabaseLockedByAnotherProgramRefusesWritesCleanly)
         q.exec(QStringLiteral("ROLLBACK"));
         other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    if (!onServer())
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     setBusyTimeout(before);
     EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }), 0);
 }
 
-// A file that cannot be written: reading works, writing fails clearly.
-TEST_F(DsLogon, ReadOnlyFileIsReadButNotWritten)
+// A file that cannot be written (on a server: a database that is read
+// only): reading works, writing fails clearly.
+TEST_P(DsLogon, ReadOnlyFileIsReadButNotWritten)
 {
     const QString db = createDatabase();
+    if (onServer())
+        rawExec(db, QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on")
+                        .arg(db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1)));
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QFile probe(db);
-    if (probe.open(QIODevice::ReadWrite)) {
+    if (!onServer() && probe.open(QIODevice::ReadWrite)) {
         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         GTEST_SKIP() << "this account writes read-only files (root)";
     }
@@ -281,7 +314,7 @@ TEST_F(DsLogon, ReadOnlyFileIsReadButNotWritten)
 
 // Text compared without regard to case also beyond ASCII: user names,
 // option names and LIKE.
-TEST_F(DsLogon, CaseInsensitiveBeyondAscii)
+TEST_P(DsLogon, CaseInsensitiveBeyondAscii)
 {
     const QString db = createDatabase(QStringLiteral("u.qeldb"), QStringLiteral("Õun"), QStringLiteral("pw"));
     auto server = connect(db, QStringLiteral("õUN"), QStringLiteral("pw"));

@@ -1,12 +1,5 @@
 #include "objcache_fixture.h"
 
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-
-#include "components/dataserver/sqlite_support.h"
-
-#include <QtSql/QSqlDriver>
 
 namespace dstest {
 
@@ -47,23 +40,7 @@ QStringList ObjCacheTest::column(const CachePtr& c, const QString& field)
 
 QString ObjCacheTest::raw(const QString& sql) const
 {
-    QStringList out;
-    const QString name = QStringLiteral("objcache_raw");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(m_db);
-        EXPECT_TRUE(c.open());
-        QVariant h = c.driver()->handle();
-        registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next())
-            out << q.value(0).toString();
-        q.finish();
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out.join(QLatin1Char(','));
+    return rawColumn(m_db, sql).join(QLatin1Char(','));
 }
 
 void ObjCacheTest::addCompanies(int count) const
@@ -75,3 +52,6 @@ void ObjCacheTest::addCompanies(int count) const
 }
 
 }  // namespace dstest
+
+using dstest::ObjCacheTest;
+DS_ON_BOTH_BACKENDS(ObjCacheTest);

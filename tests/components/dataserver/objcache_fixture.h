@@ -23,6 +23,12 @@ protected:
     static QStringList column(const qel::ds::CachePtr& c, const QString& field);
     // The values of a query on the database past the server, joined by ",".
     QString raw(const QString& sql) const;
+    // Every row of a query, its values joined by the separator, rows by ",";
+    // numbers in their shortest form whatever type the database keeps.
+    QString rowsText(const QString& sql, const QString& separator = QStringLiteral(":")) const
+    {
+        return rawRows(m_db, sql, separator);
+    }
     void exec(const QString& sql) const { rawExec(m_db, sql); }
     // Companies C001..Cnnn with the name "Name n" and credit limit n * 10.
     void addCompanies(int count) const;

@@ -46,7 +46,7 @@ TEST(DsObjCacheRegistry, MethodsMatchTheRegistry)
 }
 
 // Every readable property the registry lists answers on an open cache.
-TEST_F(ObjCacheTest, RegisteredPropertiesAnswer)
+TEST_P(ObjCacheTest, RegisteredPropertiesAnswer)
 {
     addCompanies(3);
     CachePtr c = open(QStringLiteral("GRCompany"));
@@ -59,7 +59,7 @@ TEST_F(ObjCacheTest, RegisteredPropertiesAnswer)
 }
 
 // Field paths through the structure: no rows are read.
-TEST_F(ObjCacheTest, LinkedTableNameAndFieldType)
+TEST_P(ObjCacheTest, LinkedTableNameAndFieldType)
 {
     struct Case {
         const char* path;
@@ -92,7 +92,7 @@ TEST_F(ObjCacheTest, LinkedTableNameAndFieldType)
 
 // ParseFields: a condition over link paths becomes one over joined tables
 // that selects the same rows as the joins written by hand.
-TEST_F(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
+TEST_P(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
 {
     exec(QStringLiteral("INSERT INTO GRCurrency (Code) VALUES ('EUR'), ('USD')"));
     exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency) VALUES ('P1', 'Pat', 1), ('P2', 'Paul', 2), "
@@ -140,7 +140,7 @@ TEST_F(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
     EXPECT_EQ(errorOf([&] { callMethod(c, QStringLiteral("ParseFields"), bad); }), dserr::NoSuchColumn);
 }
 
-TEST_F(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
+TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
 {
     addCompanies(3);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
@@ -179,7 +179,7 @@ TEST_F(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
 }
 
 // Numbered properties as the grid, the rows browser and the data object use them.
-TEST_F(ObjCacheTest, NumberedProperties)
+TEST_P(ObjCacheTest, NumberedProperties)
 {
     const int32_t inv = addInvoice(m_admin, QStringLiteral("I"), 0, 4);
     CachePtr docs = open(QStringLiteral("SDInvoice"));
@@ -232,7 +232,7 @@ TEST_F(ObjCacheTest, NumberedProperties)
 
 // A secondary cache saved through a fresh set of the linked rows (property
 // 42), as the data object saves the caches of a row.
-TEST_F(ObjCacheTest, SaveThroughPropertyFortyTwo)
+TEST_P(ObjCacheTest, SaveThroughPropertyFortyTwo)
 {
     const int32_t inv = addInvoice(m_admin, QStringLiteral("I"), 0, 2);
     CachePtr docs = open(QStringLiteral("SDInvoice"));
@@ -252,7 +252,7 @@ TEST_F(ObjCacheTest, SaveThroughPropertyFortyTwo)
     secondary->SetPropObject(42, fresh);
     secondary->SetProp(9, true);
     EXPECT_TRUE(secondary->LastSaveOK());
-    EXPECT_EQ(raw(QStringLiteral("SELECT IDSDInvoice || ':' || SortNo || ':' || Price FROM SDInvoiceRow ORDER BY SortNo")),
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT IDSDInvoice, SortNo, Price FROM SDInvoiceRow ORDER BY SortNo")),
               QStringLiteral("%1:1:3,%1:2:0,%1:3:0").arg(inv));
     // The Source reads its rows again.
     EXPECT_EQ(column(rows, QStringLiteral("Price")).join(QLatin1Char(',')), QStringLiteral("3,0,0"));
@@ -263,7 +263,7 @@ TEST_F(ObjCacheTest, SaveThroughPropertyFortyTwo)
 
 // What scripts see: members by name, out-arguments, the default member,
 // For Each over the fields.
-TEST_F(ObjCacheTest, ScriptsReachTheCacheByName)
+TEST_P(ObjCacheTest, ScriptsReachTheCacheByName)
 {
     addCompanies(3);
     ObjectPtr o = m_admin->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), {}, {}, 4);

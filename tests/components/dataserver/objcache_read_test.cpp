@@ -19,7 +19,7 @@ int32_t idOf(const CachePtr& c)
 
 // 300 rows cross several blocks: every row arrives once, in order, and the
 // positions, BOF/EOF and relative moves agree.
-TEST_F(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
+TEST_P(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
 {
     addCompanies(300);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code DESC"));
@@ -51,7 +51,7 @@ TEST_F(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
     EXPECT_EQ(c->GetProp(45).toLong(), -1);
 }
 
-TEST_F(ObjCacheTest, EmptySetIsBothBofAndEof)
+TEST_P(ObjCacheTest, EmptySetIsBothBofAndEof)
 {
     CachePtr c = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=0"), {}, 2);
     ASSERT_TRUE(c);
@@ -69,7 +69,7 @@ TEST_F(ObjCacheTest, EmptySetIsBothBofAndEof)
 }
 
 // A bookmark names the same row whatever the order, filter or refresh.
-TEST_F(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
+TEST_P(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
 {
     addCompanies(120);
     struct Case {
@@ -126,7 +126,7 @@ TEST_F(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
 
 // Find answers the same rows as SQLite does for the condition, in every
 // direction.
-TEST_F(ObjCacheTest, FindAgreesWithTheDatabase)
+TEST_P(ObjCacheTest, FindAgreesWithTheDatabase)
 {
     addCompanies(250);
     exec(QStringLiteral("UPDATE GRCompany SET Name = NULL WHERE ID % 7 = 0"));
@@ -181,7 +181,7 @@ TEST_F(ObjCacheTest, FindAgreesWithTheDatabase)
 
 // A cache that has read few of many rows asks the database which rows match
 // the condition, and still sees its own changes first.
-TEST_F(ObjCacheTest, FindOverUnreadRowsAgreesWithTheDatabase)
+TEST_P(ObjCacheTest, FindOverUnreadRowsAgreesWithTheDatabase)
 {
     addCompanies(900);
     exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) SELECT 'D' || ID, Name, CreditLimit FROM GRCompany"));
@@ -216,7 +216,7 @@ TEST_F(ObjCacheTest, FindOverUnreadRowsAgreesWithTheDatabase)
 
 // GetRows/FetchBlock: (row, position) with the bookmark first, Empty past
 // the end; the current row moves past the block.
-TEST_F(ObjCacheTest, FetchBlockGivesBookmarksAndValues)
+TEST_P(ObjCacheTest, FetchBlockGivesBookmarksAndValues)
 {
     addCompanies(5);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
@@ -243,7 +243,7 @@ TEST_F(ObjCacheTest, FetchBlockGivesBookmarksAndValues)
 }
 
 // OpenRecords answers Nothing for what cannot be opened; modes 1 and 3 read only.
-TEST_F(ObjCacheTest, OpenRecordsSourcesAndModes)
+TEST_P(ObjCacheTest, OpenRecordsSourcesAndModes)
 {
     addCompanies(3);
     const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
@@ -292,7 +292,7 @@ TEST_F(ObjCacheTest, OpenRecordsSourcesAndModes)
 
 // "IQELObject": a free SQL query set up before Open; unopened type caches
 // describe their fields without reading rows.
-TEST_F(ObjCacheTest, NewRecordsSpecialSources)
+TEST_P(ObjCacheTest, NewRecordsSpecialSources)
 {
     addCompanies(4);
     auto q = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("IQELObject")));
@@ -331,7 +331,7 @@ TEST_F(ObjCacheTest, NewRecordsSpecialSources)
 
 // The user's row filter and the type's own condition limit the rows;
 // a filter text cannot widen them.
-TEST_F(ObjCacheTest, RowsFollowRightsAndTypes)
+TEST_P(ObjCacheTest, RowsFollowRightsAndTypes)
 {
     addCompanies(6);
     const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
@@ -353,7 +353,7 @@ TEST_F(ObjCacheTest, RowsFollowRightsAndTypes)
 
 // Link fields: the rows of a document and the row a reference points to,
 // read when first used; dotted paths read through them.
-TEST_F(ObjCacheTest, LinkFieldsLoadOnFirstUse)
+TEST_P(ObjCacheTest, LinkFieldsLoadOnFirstUse)
 {
     exec(QStringLiteral("INSERT INTO GRCurrency (Code, Name) VALUES ('EUR', 'Euro')"));
     exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency) VALUES ('P1', 'Partner One', 1)"));

@@ -16,7 +16,7 @@ QString text(const CachePtr& c, const char* field)
 }  // namespace
 
 // A server cache writes Update and Delete at once; CancelUpdate drops the edit.
-TEST_F(ObjCacheTest, ServerCacheWritesAtOnce)
+TEST_P(ObjCacheTest, ServerCacheWritesAtOnce)
 {
     addCompanies(3);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
@@ -54,7 +54,7 @@ TEST_F(ObjCacheTest, ServerCacheWritesAtOnce)
 
 // Another user changed or deleted the row since this cache read it: the
 // save is refused with its number and the database keeps the other's data.
-TEST_F(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
+TEST_P(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
 {
     addCompanies(2);
     struct Case {
@@ -78,9 +78,9 @@ TEST_F(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
         exec(QStringLiteral("DELETE FROM GRCompany"));
         addCompanies(2);
         CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
-        const QString before = raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code"));
+        const QString before = rowsText(QStringLiteral("SELECT Code, Name, CreditLimit FROM GRCompany ORDER BY Code"), QString());
         exec(QLatin1String(k.other));
-        const QString theirs = raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code"));
+        const QString theirs = rowsText(QStringLiteral("SELECT Code, Name, CreditLimit FROM GRCompany ORDER BY Code"), QString());
         ASSERT_NE(before, theirs);
         const int32_t e = errorOf([&] {
             if (k.deleteRow) {
@@ -91,7 +91,7 @@ TEST_F(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
             }
         });
         EXPECT_EQ(e, k.error);
-        EXPECT_EQ(raw(QStringLiteral("SELECT Code || Name || CreditLimit FROM GRCompany ORDER BY Code")), theirs);
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT Code, Name, CreditLimit FROM GRCompany ORDER BY Code"), QString()), theirs);
     }
     // Two caches on the same rows: the second save finds the first one's change.
     exec(QStringLiteral("DELETE FROM GRCompany"));
@@ -107,13 +107,13 @@ TEST_F(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
     EXPECT_EQ(text(b, "Name"), QStringLiteral("From A"));
     b->setField(QStringLiteral("CreditLimit"), 99);
     b->Update();
-    EXPECT_EQ(raw(QStringLiteral("SELECT Name || '/' || CreditLimit FROM GRCompany WHERE Code = 'C001'")),
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT Name, CreditLimit FROM GRCompany WHERE Code = 'C001'"), QStringLiteral("/")),
               QStringLiteral("From A/99"));
 }
 
 // Changes kept pending are written by UpdateBatch in one transaction: when
 // one row fails nothing is written, and the changes stay to be saved again.
-TEST_F(ObjCacheTest, UpdateBatchIsAllOrNothing)
+TEST_P(ObjCacheTest, UpdateBatchIsAllOrNothing)
 {
     addCompanies(5);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
@@ -140,7 +140,7 @@ TEST_F(ObjCacheTest, UpdateBatchIsAllOrNothing)
 
 // A document and its rows are written together; a row that fails takes the
 // whole document back, and the cache keeps everything to try again.
-TEST_F(ObjCacheTest, DocumentSavedWithItsRows)
+TEST_P(ObjCacheTest, DocumentSavedWithItsRows)
 {
     CachePtr docs = open(QStringLiteral("SDInvoice"), {}, QStringLiteral("1=0"), {}, 2);
     docs->AddNew();
@@ -158,8 +158,8 @@ TEST_F(ObjCacheTest, DocumentSavedWithItsRows)
     docs->Update();
     const int32_t id = docs->Field(QStringLiteral("ID")).toLong();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(raw(QStringLiteral("SELECT IDSDInvoice || ':' || Quantity FROM SDInvoiceRow ORDER BY SortNo")),
-              QStringLiteral("%1:2.0,%1:4.0,%1:6.0").arg(id));
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT IDSDInvoice, Quantity FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("%1:2,%1:4,%1:6").arg(id));
     EXPECT_EQ(raw(QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(id)), QStringLiteral("SDInvoice"));
     EXPECT_EQ(rows->Link().masterId, id);
     EXPECT_GT(rows->Field(QStringLiteral("ID")).toLong(), 0);
@@ -196,7 +196,7 @@ TEST_F(ObjCacheTest, DocumentSavedWithItsRows)
     persons->Update();
     companies->Update();
     const int32_t company = companies->Field(QStringLiteral("ID")).toLong();
-    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRCompany || ':' || IFNULL(Name, '') FROM GRCompContPerson ORDER BY ID")),
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT IDGRCompany, Name FROM GRCompContPerson ORDER BY ID")),
               QStringLiteral("%1:Ann,%1:").arg(company));
     // The rows alone wait for their master.
     CachePtr orphan = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=0"), {}, 2);
@@ -209,7 +209,7 @@ TEST_F(ObjCacheTest, DocumentSavedWithItsRows)
 
 // A client cache shows its Source's rows and keeps its edits until it is
 // saved; the save goes through the Source into the database.
-TEST_F(ObjCacheTest, ClientCacheSavesThroughItsSource)
+TEST_P(ObjCacheTest, ClientCacheSavesThroughItsSource)
 {
     auto conn = m_admin->Connection();
     const int32_t inv = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant("I1")});
@@ -246,8 +246,8 @@ TEST_F(ObjCacheTest, ClientCacheSavesThroughItsSource)
     EXPECT_EQ(errorOf([&] { wrapper->SetProp(9, true); }), dserr::RecordChanged);
     EXPECT_FALSE(wrapper->LastSaveOK());
     EXPECT_FALSE(wrapper->GetProp(37).toText().isEmpty());
-    EXPECT_EQ(raw(QStringLiteral("SELECT SortNo || ':' || Quantity FROM SDInvoiceRow ORDER BY SortNo")),
-              QStringLiteral("1:0.0,2:0.0,3:0.0"));
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo, Quantity FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("1:0,2:0,3:0"));
     EXPECT_EQ(rows->RecordCount(), 3);
     rows->MoveFirst();
     EXPECT_EQ(rows->Field(QStringLiteral("Quantity")).toDouble(), 0.0);
@@ -264,8 +264,8 @@ TEST_F(ObjCacheTest, ClientCacheSavesThroughItsSource)
     wrapper->Update();
     wrapper->SetProp(9, true);
     EXPECT_TRUE(wrapper->LastSaveOK());
-    EXPECT_EQ(raw(QStringLiteral("SELECT SortNo || ':' || Quantity || ':' || Price FROM SDInvoiceRow ORDER BY SortNo")),
-              QStringLiteral("1:7.0:9,3:0.0:0,4:0.0:0"));
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo, Quantity, Price FROM SDInvoiceRow ORDER BY SortNo")),
+              QStringLiteral("1:7:9,3:0:0,4:0:0"));
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(inv)), QStringLiteral("3"));
     EXPECT_EQ(column(rows, QStringLiteral("SortNo")).join(QLatin1Char(',')), QStringLiteral("1,3,4"));
     EXPECT_EQ(wrapper->RecordCount(), 3);
@@ -275,7 +275,7 @@ TEST_F(ObjCacheTest, ClientCacheSavesThroughItsSource)
 
 // A row-edit cache (property 23) holds one row of its Source: the edit goes
 // into the Source's row with Update and into the database with property 9.
-TEST_F(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
+TEST_P(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
 {
     addCompanies(2);
     CachePtr list = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
@@ -310,7 +310,7 @@ TEST_F(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
 
 // Inside a caller's transaction a save that is rolled back afterwards leaves
 // the rows pending again, so that they can be saved once more.
-TEST_F(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
+TEST_P(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
 {
     addCompanies(1);
     auto conn = m_admin->Connection();
@@ -330,7 +330,7 @@ TEST_F(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
     c->MoveFirst();
     EXPECT_EQ(text(c, "Name"), QStringLiteral("In transaction"));
     c->UpdateBatch();
-    EXPECT_EQ(raw(QStringLiteral("SELECT Code || IFNULL(Name, '') FROM GRCompany ORDER BY Code")),
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT Code, Name FROM GRCompany ORDER BY Code"), QString()),
               QStringLiteral("C001In transaction,C002"));
     // A committed transaction keeps what was written.
     conn->BeginTrans();
@@ -342,7 +342,7 @@ TEST_F(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
 }
 
 // Every write checks the user's rights in the server.
-TEST_F(ObjCacheTest, WritesNeedTheRights)
+TEST_P(ObjCacheTest, WritesNeedTheRights)
 {
     addCompanies(4);
     const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));

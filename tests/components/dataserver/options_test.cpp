@@ -22,8 +22,9 @@ protected:
     ServerPtr clerk;
     int32_t clerkId = 0;
 };
+DS_ON_BOTH_BACKENDS(DsOptions);
 
-TEST_F(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)
+TEST_P(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)
 {
     auto a = admin->Connection();
     auto c = clerk->Connection();
@@ -44,7 +45,7 @@ TEST_F(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUserOption")).toInt(), 1);
 }
 
-TEST_F(DsOptions, SystemOptionsAndLateBoundReads)
+TEST_P(DsOptions, SystemOptionsAndLateBoundReads)
 {
     auto a = admin->Connection();
     a->WriteSystemOption(0, QStringLiteral("DateFixed"), QStringLiteral("Booking"), Variant(40000));
@@ -57,7 +58,7 @@ TEST_F(DsOptions, SystemOptionsAndLateBoundReads)
               40000);
 }
 
-TEST_F(DsOptions, OnlyAdministratorsOrTheOptionsPrivilegeWriteForOthers)
+TEST_P(DsOptions, OnlyAdministratorsOrTheOptionsPrivilegeWriteForOthers)
 {
     auto c = clerk->Connection();
     EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }),

@@ -53,8 +53,9 @@ protected:
     ServerPtr clerk;
     int32_t clerkId = 0;
 };
+DS_ON_BOTH_BACKENDS(DsRights);
 
-TEST_F(DsRights, RightsInForceFromTheMostSpecificRow)
+TEST_P(DsRights, RightsInForceFromTheMostSpecificRow)
 {
     EXPECT_EQ(inForce(), 0);   // nothing granted: nothing allowed
     EXPECT_EQ(admin->Connection()->ObjectRights(1, QStringLiteral("DOCUMENT"), QStringLiteral("SDInvoice"), 0, 30), 30);
@@ -88,7 +89,7 @@ TEST_F(DsRights, RightsInForceFromTheMostSpecificRow)
     EXPECT_EQ(inForce(QStringLiteral("SDOrder")), kRead | kAdd | kDelete);
 }
 
-TEST_F(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
+TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
 {
     auto c = clerk->Connection();
     const QString type = QStringLiteral("GRCurrency");
@@ -113,7 +114,7 @@ TEST_F(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
     EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), dserr::RecordDeleted);
 }
 
-TEST_F(DsRights, SystemTablesAndSecretColumns)
+TEST_P(DsRights, SystemTablesAndSecretColumns)
 {
     auto c = clerk->Connection();
     // Everyone reads the users, nobody reads their passwords.
@@ -146,7 +147,7 @@ TEST_F(DsRights, SystemTablesAndSecretColumns)
     EXPECT_EQ(admin->Connection()->readRows({QStringLiteral("QELUrights"), {}, {}, {}, -1}).rows.size(), 3u);
 }
 
-TEST_F(DsRights, AuditingAndPrivilegesInForce)
+TEST_P(DsRights, AuditingAndPrivilegesInForce)
 {
     rightsRow(0, QStringLiteral("REGISTER"), QString(), 0, 0, 16);
     rightsRow(0, QStringLiteral("REGISTER"), QStringLiteral("GRArticle"), 0, 0, 4 | 8);
@@ -166,7 +167,7 @@ TEST_F(DsRights, AuditingAndPrivilegesInForce)
     EXPECT_TRUE(clerk->GetProp(20).toBool());
 }
 
-TEST_F(DsRights, FailureToReadTheRightsDenies)
+TEST_P(DsRights, FailureToReadTheRightsDenies)
 {
     rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kRead);
     auto c = clerk->Connection();
@@ -178,7 +179,7 @@ TEST_F(DsRights, FailureToReadTheRightsDenies)
     EXPECT_EQ(c->ToolRights(clerkId, -1), 0);
 }
 
-TEST_F(DsRights, RowFilterLimitsReadsAndWrites)
+TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
 {
     if (!gate::available())
         GTEST_SKIP() << "the SQL translator is not in the build yet";

@@ -2,6 +2,8 @@
 // DDL the SQLite dialect makes from it.
 #include "ds_fixture.h"
 
+#include "components/dataserver/backend.h"
+
 #include "components/dataserver/schema.h"
 
 #include <QtSql/QSqlDatabase>
@@ -86,27 +88,22 @@ TEST(DsSchema, DaoTypeCodesRoundTrip)
 }
 
 class DsSchemaDdl : public dstest::DataServerTest {};
+DS_ON_BOTH_BACKENDS(DsSchemaDdl);
 
 // Every table of the schema exists with every column after the structure is
 // made, and the declared types bring back the logical types.
-TEST_F(DsSchemaDdl, NewDatabaseHasEveryTableAndColumn)
+TEST_P(DsSchemaDdl, NewDatabaseHasEveryTableAndColumn)
 {
     const QString db = createDatabase();
     SchemaPtr s = Schema::builtIn();
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ddlcheck"));
-        c.setDatabaseName(db);
-        ASSERT_TRUE(c.open());
-        for (const Table& t : s->tables()) {
-            QSqlQuery q(c);
-            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t.name)));
-            QStringList have;
-            while (q.next())
-                have << q.value(1).toString();
-            for (const Column& col : t.columns)
-                EXPECT_TRUE(have.contains(col.name)) << t.name.toStdString() << "." << col.name.toStdString();
-        }
-        c.close();
+    auto raw = dstest::rawConnection(db);
+    for (const Table& t : s->tables()) {
+        QStringList have;
+        for (const Backend::ColumnInfo& c : raw->columns(t.name))
+            have << c.name;
+        // A database server folds the names it is given.
+        for (const Column& col : t.columns)
+            EXPECT_TRUE(have.contains(col.name, onServer() ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                << t.name.toStdString() << "." << col.name.toStdString();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("ddlcheck"));
 }

@@ -36,8 +36,9 @@ protected:
     ServerPtr admin, clerk;
     int32_t clerkId = 0;
 };
+DS_ON_BOTH_BACKENDS(DsSqlGate);
 
-TEST_F(DsSqlGate, JetStatementsOfTheAdministrationPages)
+TEST_P(DsSqlGate, JetStatementsOfTheAdministrationPages)
 {
     auto a = admin->Connection();
     // As the users page copies and removes per-user rows.
@@ -58,7 +59,7 @@ TEST_F(DsSqlGate, JetStatementsOfTheAdministrationPages)
     EXPECT_EQ(rows.rows[0][1].toText(), QStringLiteral("clerk"));
 }
 
-TEST_F(DsSqlGate, PasswordHashesAreNoColumnToAnyone)
+TEST_P(DsSqlGate, PasswordHashesAreNoColumnToAnyone)
 {
     auto a = admin->Connection();
     // A star over a table with secret columns either leaves them out or is refused.
@@ -80,7 +81,7 @@ TEST_F(DsSqlGate, PasswordHashesAreNoColumnToAnyone)
         EXPECT_EQ(errorOf([&] { a->Execute(QLatin1String(sql), 0); }), dserr::NoSuchColumn) << sql;
 }
 
-TEST_F(DsSqlGate, RightsOfEveryTableTheStatementNames)
+TEST_P(DsSqlGate, RightsOfEveryTableTheStatementNames)
 {
     auto c = clerk->Connection();
     EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT Code FROM GRCurrency")); }), dserr::PermissionDenied);
@@ -99,7 +100,7 @@ TEST_F(DsSqlGate, RightsOfEveryTableTheStatementNames)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 2);
 }
 
-TEST_F(DsSqlGate, RowFilterOnStatements)
+TEST_P(DsSqlGate, RowFilterOnStatements)
 {
     auto a = admin->Connection();
     for (const char* code : {"AA", "BB"})
@@ -128,7 +129,7 @@ TEST_F(DsSqlGate, RowFilterOnStatements)
               0u);
 }
 
-TEST_F(DsSqlGate, TextThatWouldDoMoreIsRefusedAndChangesNothing)
+TEST_P(DsSqlGate, TextThatWouldDoMoreIsRefusedAndChangesNothing)
 {
     auto a = admin->Connection();
     a->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("AA"))});
@@ -151,7 +152,7 @@ TEST_F(DsSqlGate, TextThatWouldDoMoreIsRefusedAndChangesNothing)
     EXPECT_TRUE(none.rows.empty());
 }
 
-TEST_F(DsSqlGate, StatementsOnDocumentsKeepTheSharedPartInStep)
+TEST_P(DsSqlGate, StatementsOnDocumentsKeepTheSharedPartInStep)
 {
     auto a = admin->Connection();
     const int32_t inv = a->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("1"))});

@@ -26,8 +26,9 @@ protected:
     ServerPtr server;
     std::shared_ptr<QELConnect> c;
 };
+DS_ON_BOTH_BACKENDS(DsTransactions);
 
-TEST_F(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
+TEST_P(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
 {
     c->BeginTrans();
     addCurrency(QStringLiteral("A"));
@@ -41,14 +42,13 @@ TEST_F(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
     EXPECT_EQ(count(QStringLiteral("GRCurrency")), 0);   // nothing is visible outside before the commit
     c->CommitTrans();
     EXPECT_EQ(c->GetProp(5).toLong(), 0);
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT group_concat(Code, '') FROM (SELECT Code FROM GRCurrency ORDER BY Code)"))
-                  .toString(),
+    EXPECT_EQ(dstest::rawColumn(db, QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code")).join(QString()),
               QStringLiteral("AC"));
     EXPECT_EQ(errorOf([&] { c->CommitTrans(); }), dserr::TransactionState);
     EXPECT_EQ(errorOf([&] { c->RollbackTrans(); }), dserr::TransactionState);
 }
 
-TEST_F(DsTransactions, RollbackLeavesNothingBehind)
+TEST_P(DsTransactions, RollbackLeavesNothingBehind)
 {
     const int before = count(QStringLiteral("GDocument"));
     c->BeginTrans();
@@ -68,7 +68,7 @@ TEST_F(DsTransactions, RollbackLeavesNothingBehind)
     EXPECT_GT(c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("3"))}), next);
 }
 
-TEST_F(DsTransactions, FailingWriteKeepsTheEarlierWorkOfTheTransaction)
+TEST_P(DsTransactions, FailingWriteKeepsTheEarlierWorkOfTheTransaction)
 {
     c->BeginTrans();
     addCurrency(QStringLiteral("OK1"));
@@ -83,7 +83,7 @@ TEST_F(DsTransactions, FailingWriteKeepsTheEarlierWorkOfTheTransaction)
     EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
 }
 
-TEST_F(DsTransactions, DocumentsShareTheIdSpaceAndTakeTheirRowsAlong)
+TEST_P(DsTransactions, DocumentsShareTheIdSpaceAndTakeTheirRowsAlong)
 {
     const int32_t inv = c->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("IDGRTermPayment")}, {Variant(0)});
     const int32_t ord = c->insertRow(QStringLiteral("SDOrder"), {QStringLiteral("IDGRTermPayment")}, {Variant(0)});
@@ -97,7 +97,7 @@ TEST_F(DsTransactions, DocumentsShareTheIdSpaceAndTakeTheirRowsAlong)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE ID = %1").arg(inv)).toInt(), 0);
 }
 
-TEST_F(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
+TEST_P(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
 {
     auto p = server->NewParams();
     p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRCurrency")));
@@ -135,7 +135,7 @@ TEST_F(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Action = 16 AND RecID = 42")).toInt(), 1);
 }
 
-TEST_F(DsTransactions, DisconnectRollsBackAnOpenTransaction)
+TEST_P(DsTransactions, DisconnectRollsBackAnOpenTransaction)
 {
     c->BeginTrans();
     addCurrency(QStringLiteral("LOST"));

@@ -1,18 +1,17 @@
-// The case table on PostgreSQL: a throw-away cluster (initdb into a temporary
-// folder, a private socket directory, no TCP) with the support functions,
-// the fixture schema and rows translated for PostgreSQL; every case's
-// PostgreSQL text must run and give the rows SQLite gives. Skipped when no
-// PostgreSQL server programs are installed.
+// The case table on PostgreSQL: a database of its own on the throw-away
+// cluster of scripts/pg-harness (components/dataserver/pg_cluster.h) with the
+// support functions, the fixture schema and rows translated for PostgreSQL;
+// every case's PostgreSQL text must run and give the rows SQLite gives.
+// Skipped when no PostgreSQL server programs are installed.
 #include "casefile.h"
 #include "sqltest.h"
 
 #include "platform/error.h"
 
+#include "components/dataserver/pg_cluster.h"
+
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
@@ -26,80 +25,50 @@ using sqltest::Case;
 
 namespace {
 
-QString postgresBinDir()
-{
-    const QDir root(QStringLiteral("/usr/lib/postgresql"));
-    QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString bin = root.filePath(*it + QStringLiteral("/bin"));
-        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")))
-            return bin;
-    }
-    return QString();
-}
-
-// Runs a server program, as the user postgres when the tests run as root.
-bool runServerProgram(const QString& program, const QStringList& args, QString* output)
-{
-    QProcess p;
-    if (geteuid() == 0) {
-        QStringList all{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program};
-        all << args;
-        p.start(QStringLiteral("runuser"), all);
-    } else {
-        p.start(program, args);
-    }
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    const bool done = p.waitForFinished(120000);
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-class PostgresCluster {
+// A database of its own on the test run's cluster (scripts/pg-harness),
+// dropped again at the end.
+class PostgresDatabase {
 public:
-    bool start(QString& why)
+    bool open(QString& why)
     {
-        const QString bin = postgresBinDir();
-        if (bin.isEmpty()) {
-            why = QStringLiteral("no PostgreSQL server programs installed");
+        const pgtest::Cluster& c = pgtest::cluster();
+        if (!c.ok) {
+            why = c.why;
             return false;
         }
-        if (!m_dir.isValid()) {
-            why = QStringLiteral("no temporary folder");
+        m_name = QStringLiteral("qelsql_%1").arg(getpid());
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qelpg_admin"));
+            admin.setHostName(c.host);
+            admin.setPort(c.port.toInt());
+            admin.setUserName(c.user);
+            admin.setDatabaseName(QStringLiteral("postgres"));
+            if (!admin.open()) {
+                why = admin.lastError().text();
+                return false;
+            }
+            QSqlQuery q(admin);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
+            if (!q.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_name))) {
+                why = q.lastError().text();
+                return false;
+            }
+            m_made = true;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("qelpg_admin"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qelpg"));
+        db.setHostName(c.host);
+        db.setPort(c.port.toInt());
+        db.setUserName(c.user);
+        db.setDatabaseName(m_name);
+        if (!db.open()) {
+            why = db.lastError().text();
             return false;
         }
-        m_bin = bin;
-        m_data = m_dir.path() + QStringLiteral("/data");
-        m_socket = m_dir.path() + QStringLiteral("/sock");
-        QDir().mkpath(m_socket);
-        if (geteuid() == 0) {
-            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("postgres"), m_dir.path()});
-            QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                                    | QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
-        }
-        QString out;
-        if (!runServerProgram(bin + QStringLiteral("/initdb"),
-                              {QStringLiteral("-D"), m_data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                               QStringLiteral("qel"), QStringLiteral("--encoding"), QStringLiteral("UTF8"),
-                               QStringLiteral("--locale"), QStringLiteral("C.UTF-8")},
-                              &out)) {
-            why = QStringLiteral("initdb failed: ") + out.right(400);
-            return false;
-        }
-        if (!runServerProgram(bin + QStringLiteral("/pg_ctl"),
-                              {QStringLiteral("-D"), m_data, QStringLiteral("-o"),
-                               QStringLiteral("-k %1 -c listen_addresses=''").arg(m_socket), QStringLiteral("-l"),
-                               m_dir.path() + QStringLiteral("/log"), QStringLiteral("-w"), QStringLiteral("start")},
-                              &out)) {
-            why = QStringLiteral("pg_ctl start failed: ") + out.right(400);
-            return false;
-        }
-        m_running = true;
         return true;
     }
 
-    ~PostgresCluster()
+    ~PostgresDatabase()
     {
         {
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"), false);
@@ -107,19 +76,24 @@ public:
                 db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("qelpg"));
-        if (m_running)
-            runServerProgram(m_bin + QStringLiteral("/pg_ctl"),
-                             {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
-                              QStringLiteral("-w"), QStringLiteral("stop")},
-                             nullptr);
+        if (!m_made)
+            return;
+        const pgtest::Cluster& c = pgtest::cluster();
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qelpg_admin"));
+            admin.setHostName(c.host);
+            admin.setPort(c.port.toInt());
+            admin.setUserName(c.user);
+            admin.setDatabaseName(QStringLiteral("postgres"));
+            if (admin.open())
+                QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("qelpg_admin"));
     }
 
-    const QString& socket() const { return m_socket; }
-
 private:
-    QTemporaryDir m_dir;
-    QString m_bin, m_data, m_socket;
-    bool m_running = false;
+    QString m_name;
+    bool m_made = false;
 };
 
 QString runOnPostgres(QSqlDatabase& db, const Emitted& e)
@@ -166,16 +140,11 @@ QString sortedRows(const QString& result)
 
 TEST(SqlPostgres, CaseTableGivesTheSameRows)
 {
-    PostgresCluster cluster;
+    PostgresDatabase database;
     QString why;
-    if (!cluster.start(why))
+    if (!database.open(why))
         GTEST_SKIP() << why.toStdString();
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qelpg"));
-    db.setHostName(cluster.socket());
-    db.setUserName(QStringLiteral("qel"));
-    db.setDatabaseName(QStringLiteral("postgres"));
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
 
     {
         QSqlQuery q(db);

@@ -1,0 +1,549 @@
+// The data server and record cache on both database kinds against plain
+// access doing the same statements (Qt SQL on SQLite, libpq on PostgreSQL):
+//   - open and read 100,000 rows (GRCompany; the cache reads in blocks of
+//     three fields as the grid does; the plain side reads every column
+//     forward, and once more keeping the rows as Variants as a cache must);
+//   - UpdateBatch of 1,000 changed rows (one transaction);
+//   - 8 concurrent clients, each saving 200 times a document with its 10
+//     rows, all on a pool of 16 documents: every save adds 1 to the quantity
+//     of each row, refused saves (changed by another, deadlock, lock wait)
+//     are read again and repeated. At the end the quantities must add up to
+//     8 x 200 x 10 (no lost update) and every client must have finished (no
+//     deadlock left unresolved).
+// SQLite always runs; PostgreSQL runs on the cluster named by PGHOST, PGPORT
+// and PGUSER (its superuser), as scripts/pg-harness run gives them:
+//   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
+#include "components/dataserver/dserrors.h"
+#include "components/dataserver/objcache.h"
+#include "components/dataserver/pgbackend.h"
+#include "components/dataserver/server.h"
+#include "components/dataserver/sqlite_support.h"
+#include "components/dataserver/users.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+using namespace qel;
+using namespace qel::ds;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kChanged = 1000;
+constexpr int kClients = 8;
+constexpr int kSaves = 200;
+constexpr int kDocs = 16;
+constexpr int kDocRows = 10;
+const QString kColumns = QStringLiteral(
+    "ID, Code, Name, DXCode, RegNo, E_Mail, CreditLimit, IDGRPriceList, IDGRPriceListC, IDGRCompanyPriceCat, "
+    "IDGRTermPayment, IDGRCurrency, IDSettlCompany, SYS_FLAGS, record_state");
+
+// One database kind with its data source and a plain way in.
+struct Target {
+    int kind = 1;
+    QString name;          // "SQLite", "PostgreSQL"
+    QString db;            // the data source
+    QString user = QStringLiteral("Bench");
+    QString password = QStringLiteral("bench");
+    QString plainConninfo;   // PostgreSQL: libpq as the superuser
+    ServerPtr server;
+    std::vector<int32_t> docs;
+};
+
+QTemporaryDir* g_dir = nullptr;
+std::vector<Target*> g_targets;
+
+// --- plain access ---------------------------------------------------------------------------
+
+QSqlDatabase plainSqlite(const Target& t, const QString& connection = QStringLiteral("bench_plain"))
+{
+    if (QSqlDatabase::contains(connection))
+        return QSqlDatabase::database(connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(t.db);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    db.open();
+    QVariant h = db.driver()->handle();
+    registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
+    return db;
+}
+
+PGconn* plainPg(const Target& t)
+{
+    PGconn* c = PQconnectdb(t.plainConninfo.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        qFatal("plain libpq: %s", PQerrorMessage(c));
+    return c;
+}
+
+void pgRun(PGconn* c, const char* sql)
+{
+    PGresult* r = PQexec(c, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        qFatal("%s: %s", sql, PQerrorMessage(c));
+    PQclear(r);
+}
+
+// --- the databases ------------------------------------------------------------------------------
+
+void createThroughServer(Target& t)
+{
+    auto server = QELServ::create();
+    try {
+        server->Connect(t.db, t.user, t.password, true, t.kind);
+    } catch (const Error&) {
+    }
+    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
+    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
+    server->Disconnect();
+}
+
+void makeDocuments(Target& t)
+{
+    for (int d = 0; d < kDocs; ++d) {
+        CachePtr docs = std::dynamic_pointer_cast<QELObjCache>(
+            t.server->OpenRecords(QStringLiteral("SDInvoice"), {}, QStringLiteral("1=0"), {}, 2));
+        docs->AddNew();
+        docs->setField(QStringLiteral("DocNo"), QStringLiteral("B-%1").arg(d));
+        CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+        for (int i = 1; i <= kDocRows; ++i) {
+            rows->AddNew();
+            rows->setField(QStringLiteral("SortNo"), i);
+            rows->setField(QStringLiteral("Quantity"), 0.0);
+            rows->Update();
+        }
+        docs->Update();
+        t.docs.push_back(docs->Field(QStringLiteral("ID")).toLong());
+    }
+}
+
+Target* sqliteTarget()
+{
+    auto* t = new Target;
+    t->kind = 1;
+    t->name = QStringLiteral("SQLite");
+    t->db = g_dir->path() + QStringLiteral("/bench.qeldb");
+    createThroughServer(*t);
+    QSqlQuery q(plainSqlite(*t));
+    q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO GRCompany (Code, Name, RegNo, E_Mail, CreditLimit) "
+                          "SELECT printf('C%06d', i), 'Company number ' || i, 'R' || i, 'mail' || i || '@example.com', "
+                          "i * 1.5 FROM n")
+               .arg(kRows));
+    return t;
+}
+
+Target* postgresTarget()
+{
+    const QString host = qEnvironmentVariable("PGHOST");
+    const QString port = qEnvironmentVariable("PGPORT");
+    const QString super = qEnvironmentVariable("PGUSER");
+    if (host.isEmpty() || super.isEmpty())
+        return nullptr;
+    auto* t = new Target;
+    t->kind = 2;
+    t->name = QStringLiteral("PostgreSQL");
+    const QString dbName = QStringLiteral("qelbench_%1").arg(getpid());
+    t->db = host + (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('\\') + dbName;
+    auto conninfo = [&](const QString& db) {
+        return QStringLiteral("host='%1' port='%2' user='%3' dbname='%4'").arg(host, port, super, db);
+    };
+    {
+        // The administrator's login, made as a database administrator would.
+        PGconn* c = PQconnectdb(conninfo(QStringLiteral("postgres")).toUtf8().constData());
+        if (PQstatus(c) != CONNECTION_OK) {
+            qWarning("PostgreSQL: %s", PQerrorMessage(c));
+            PQfinish(c);
+            delete t;
+            return nullptr;
+        }
+        PGresult* r = PQexec(c, "DROP ROLE IF EXISTS bench");
+        PQclear(r);
+        pgRun(c, "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'");
+        PQfinish(c);
+    }
+    createThroughServer(*t);
+    t->plainConninfo = conninfo(dbName);
+    PGconn* c = plainPg(*t);
+    pgRun(c, QStringLiteral("INSERT INTO grcompany (code, name, regno, e_mail, creditlimit) "
+                            "SELECT 'C' || lpad(i::text, 6, '0'), 'Company number ' || i, 'R' || i, "
+                            "'mail' || i || '@example.com', i * 1.5 FROM generate_series(1, %1) i; ANALYZE")
+                 .arg(kRows)
+                 .toUtf8()
+                 .constData());
+    PQfinish(c);
+    return t;
+}
+
+void dropPostgres(Target& t)
+{
+    t.server.reset();
+    const QString dbName = t.db.mid(t.db.lastIndexOf(QLatin1Char('\\')) + 1);
+    PGconn* c = PQconnectdb(QString(t.plainConninfo).replace(dbName, QStringLiteral("postgres")).toUtf8().constData());
+    PGresult* r = PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName).toUtf8().constData());
+    PQclear(r);
+    r = PQexec(c, "DROP OWNED BY bench");
+    PQclear(r);
+    PQfinish(c);
+}
+
+CachePtr openCompanies(const Target& t)
+{
+    return std::dynamic_pointer_cast<QELObjCache>(t.server->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+}
+
+// --- open and read 100,000 rows --------------------------------------------------------------------
+
+void openReadCache(benchmark::State& state, Target* t)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = openCompanies(*t);
+        int64_t n = 0;
+        c->MoveFirst();
+        while (!c->isEOF()) {
+            const Variant block = c->GetRows(1000, Variant(), Variant(names), true);
+            n += block.array().ubound(1) + 1;
+        }
+        if (n != kRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void openReadPlain(benchmark::State& state, Target* t, bool keep)
+{
+    const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID");
+    PGconn* pg = t->kind == 2 ? plainPg(*t) : nullptr;
+    for (auto _ : state) {
+        std::vector<std::vector<Variant>> rows;
+        int64_t n = 0;
+        if (pg) {
+            PGresult* r = PQexec(pg, sql.toUtf8().constData());
+            const int count = PQntuples(r);
+            for (int i = 0; i < count; ++i, ++n) {
+                if (keep) {
+                    std::vector<Variant> row(15);
+                    for (int f = 0; f < 15; ++f)
+                        row[std::size_t(f)] = PQgetisnull(r, i, f) ? Variant::null()
+                                                                   : Variant(QString::fromUtf8(PQgetvalue(r, i, f)));
+                    rows.push_back(std::move(row));
+                } else {
+                    benchmark::DoNotOptimize(PQgetvalue(r, i, 1));
+                    benchmark::DoNotOptimize(PQgetvalue(r, i, 2));
+                    benchmark::DoNotOptimize(PQgetvalue(r, i, 6));
+                }
+            }
+            PQclear(r);
+        } else {
+            QSqlQuery q(plainSqlite(*t));
+            q.setForwardOnly(true);
+            q.exec(sql);
+            while (q.next()) {
+                ++n;
+                if (keep) {
+                    std::vector<Variant> row(15);
+                    for (int f = 0; f < 15; ++f)
+                        row[std::size_t(f)] = Variant::fromQVariant(q.value(f));
+                    rows.push_back(std::move(row));
+                } else {
+                    benchmark::DoNotOptimize(q.value(1));
+                    benchmark::DoNotOptimize(q.value(2));
+                    benchmark::DoNotOptimize(q.value(6));
+                }
+            }
+        }
+        if (n != kRows)
+            state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(rows.size());
+    }
+    if (pg)
+        PQfinish(pg);
+}
+
+// --- UpdateBatch of 1,000 rows -------------------------------------------------------------------------
+
+void updateBatchCache(benchmark::State& state, Target* t)
+{
+    CachePtr c = openCompanies(*t);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        c->MoveFirst();
+        for (int i = 0; i < kChanged; ++i) {
+            c->setField(QStringLiteral("Name"), QStringLiteral("Round %1 row %2").arg(round).arg(i));
+            c->MoveNext();
+        }
+        c->UpdateBatch();
+    }
+}
+
+void updateBatchPlain(benchmark::State& state, Target* t)
+{
+    int round = 0;
+    if (t->kind == 2) {
+        PGconn* c = plainPg(*t);
+        std::vector<QByteArray> ids;
+        PGresult* r = PQexec(c, QStringLiteral("SELECT id FROM grcompany ORDER BY id LIMIT %1").arg(kChanged).toUtf8().constData());
+        for (int i = 0; i < PQntuples(r); ++i)
+            ids.emplace_back(PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQclear(PQprepare(c, "upd", "UPDATE grcompany SET name = $1 WHERE id = $2", 2, nullptr));
+        for (auto _ : state) {
+            ++round;
+            pgRun(c, "BEGIN");
+            for (int i = 0; i < kChanged; ++i) {
+                const QByteArray name = QStringLiteral("Plain %1 row %2").arg(round).arg(i).toUtf8();
+                const char* values[] = {name.constData(), ids[std::size_t(i)].constData()};
+                PQclear(PQexecPrepared(c, "upd", 2, values, nullptr, nullptr, 0));
+            }
+            pgRun(c, "COMMIT");
+        }
+        PQfinish(c);
+        return;
+    }
+    QSqlDatabase db = plainSqlite(*t);
+    std::vector<int> ids;
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT ID FROM GRCompany ORDER BY ID LIMIT %1").arg(kChanged));
+        while (q.next())
+            ids.push_back(q.value(0).toInt());
+    }
+    for (auto _ : state) {
+        ++round;
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE GRCompany SET Name = ? WHERE ID = ?"));
+        for (int i = 0; i < kChanged; ++i) {
+            q.bindValue(0, QStringLiteral("Plain %1 row %2").arg(round).arg(i));
+            q.bindValue(1, ids[std::size_t(i)]);
+            q.exec();
+        }
+        db.commit();
+    }
+}
+
+// --- 8 concurrent clients ------------------------------------------------------------------------------
+
+double quantitySum(const Target& t)
+{
+    if (t.kind == 2) {
+        PGconn* c = plainPg(t);
+        PGresult* r = PQexec(c, "SELECT COALESCE(sum(quantity), 0) FROM sdinvoicerow");
+        const double sum = std::strtod(PQgetvalue(r, 0, 0), nullptr);
+        PQclear(r);
+        PQfinish(c);
+        return sum;
+    }
+    QSqlQuery q(plainSqlite(t));
+    q.exec(QStringLiteral("SELECT COALESCE(SUM(Quantity), 0) FROM SDInvoiceRow"));
+    q.next();
+    return q.value(0).toDouble();
+}
+
+// One client through the server: open the document, add 1 to each row,
+// save; a refused save is read again and repeated.
+void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures)
+{
+    auto server = QELServ::create();
+    server->Connect(t->db, t->user, t->password, false, t->kind);
+    for (int i = 0; i < kSaves; ++i) {
+        const int32_t doc = t->docs[std::size_t((client * 7 + i) % kDocs)];
+        for (int attempt = 0;; ++attempt) {
+            try {
+                CachePtr docs = std::dynamic_pointer_cast<QELObjCache>(
+                    server->OpenRecords(QStringLiteral("SDInvoice"), {}, QStringLiteral("ID = %1").arg(doc), {}, 4));
+                CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+                for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+                    rows->setField(QStringLiteral("Quantity"), rows->Field(QStringLiteral("Quantity")).toDouble() + 1);
+                    rows->Update();
+                }
+                docs->setField(QStringLiteral("Comments"), QStringLiteral("client %1 save %2").arg(client).arg(i));
+                docs->Update();
+                break;
+            } catch (const Error& e) {
+                if (e.number() != ds::err::RecordChanged && e.number() != ds::err::CannotWrite
+                    && e.number() != ds::err::RecordDeleted) {
+                    ++failures;
+                    break;
+                }
+                ++retries;
+            }
+        }
+    }
+    server->Disconnect();
+}
+
+// The same statements without the server: lock the rows, write them, commit.
+void plainClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures)
+{
+    if (t->kind == 2) {
+        PGconn* c = plainPg(*t);
+        PQclear(PQprepare(c, "rows", "SELECT id, quantity FROM sdinvoicerow WHERE idsdinvoice = $1 ORDER BY id FOR UPDATE",
+                          1, nullptr));
+        PQclear(PQprepare(c, "row", "UPDATE sdinvoicerow SET quantity = $1 WHERE id = $2", 2, nullptr));
+        PQclear(PQprepare(c, "head", "UPDATE sdinvoice SET comments = $1 WHERE id = $2", 2, nullptr));
+        for (int i = 0; i < kSaves; ++i) {
+            const QByteArray doc = QByteArray::number(t->docs[std::size_t((client * 7 + i) % kDocs)]);
+            for (;;) {
+                pgRun(c, "BEGIN");
+                const char* docValue[] = {doc.constData()};
+                PGresult* r = PQexecPrepared(c, "rows", 1, docValue, nullptr, nullptr, 0);
+                bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+                for (int k = 0; ok && k < PQntuples(r); ++k) {
+                    const QByteArray q = QByteArray::number(std::strtod(PQgetvalue(r, k, 1), nullptr) + 1);
+                    const char* values[] = {q.constData(), PQgetvalue(r, k, 0)};
+                    PGresult* u = PQexecPrepared(c, "row", 2, values, nullptr, nullptr, 0);
+                    ok = PQresultStatus(u) == PGRES_COMMAND_OK;
+                    PQclear(u);
+                }
+                PQclear(r);
+                if (ok) {
+                    const QByteArray comment = QStringLiteral("client %1 save %2").arg(client).arg(i).toUtf8();
+                    const char* values[] = {comment.constData(), doc.constData()};
+                    PGresult* u = PQexecPrepared(c, "head", 2, values, nullptr, nullptr, 0);
+                    ok = PQresultStatus(u) == PGRES_COMMAND_OK;
+                    PQclear(u);
+                }
+                if (ok) {
+                    PGresult* u = PQexec(c, "COMMIT");
+                    ok = PQresultStatus(u) == PGRES_COMMAND_OK;
+                    PQclear(u);
+                    if (ok)
+                        break;
+                } else {
+                    pgRun(c, "ROLLBACK");
+                }
+                ++retries;
+            }
+        }
+        PQfinish(c);
+        return;
+    }
+    const QString connection = QStringLiteral("bench_client_%1").arg(client);
+    {
+        QSqlDatabase db = plainSqlite(*t, connection);
+        QSqlQuery rows(db), row(db), head(db), tx(db);
+        rows.prepare(QStringLiteral("SELECT ID, Quantity FROM SDInvoiceRow WHERE IDSDInvoice = ? ORDER BY ID"));
+        row.prepare(QStringLiteral("UPDATE SDInvoiceRow SET Quantity = ? WHERE ID = ?"));
+        head.prepare(QStringLiteral("UPDATE SDInvoice SET Comments = ? WHERE ID = ?"));
+        for (int i = 0; i < kSaves; ++i) {
+            const int doc = t->docs[std::size_t((client * 7 + i) % kDocs)];
+            for (;;) {
+                if (!tx.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                    ++retries;
+                    continue;
+                }
+                rows.bindValue(0, doc);
+                bool ok = rows.exec();
+                std::vector<std::pair<int, double>> found;
+                while (ok && rows.next())
+                    found.emplace_back(rows.value(0).toInt(), rows.value(1).toDouble());
+                rows.finish();
+                for (const auto& [id, q] : found) {
+                    row.bindValue(0, q + 1);
+                    row.bindValue(1, id);
+                    ok = ok && row.exec();
+                }
+                head.bindValue(0, QStringLiteral("client %1 save %2").arg(client).arg(i));
+                head.bindValue(1, doc);
+                ok = ok && head.exec();
+                if (ok && tx.exec(QStringLiteral("COMMIT")))
+                    break;
+                tx.exec(QStringLiteral("ROLLBACK"));
+                ++retries;
+            }
+        }
+        (void)failures;
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+void concurrent(benchmark::State& state, Target* t, bool throughServer)
+{
+    for (auto _ : state) {
+        const double before = quantitySum(*t);
+        std::atomic<int> retries{0};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> clients;
+        for (int client = 0; client < kClients; ++client)
+            clients.emplace_back([&, client] {
+                if (throughServer)
+                    cacheClient(t, client, retries, failures);
+                else
+                    plainClient(t, client, retries, failures);
+            });
+        for (std::thread& c : clients)
+            c.join();
+        const double added = quantitySum(*t) - before;
+        state.counters["retries"] = retries.load();
+        state.counters["failures"] = failures.load();
+        state.counters["lost"] = double(kClients) * kSaves * kDocRows - added;
+        if (failures.load() != 0 || added != double(kClients) * kSaves * kDocRows)
+            state.SkipWithError("lost updates or failed saves");
+    }
+}
+
+void registerFor(Target* t)
+{
+    const std::string n = t->name.toStdString();
+    auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
+    ms(benchmark::RegisterBenchmark(("OpenRead100k/Cache/" + n).c_str(), openReadCache, t));
+    ms(benchmark::RegisterBenchmark(("OpenRead100k/Plain/" + n).c_str(), openReadPlain, t, false));
+    ms(benchmark::RegisterBenchmark(("OpenRead100k/PlainKeep/" + n).c_str(), openReadPlain, t, true));
+    ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Cache/" + n).c_str(), updateBatchCache, t));
+    ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Plain/" + n).c_str(), updateBatchPlain, t));
+    for (bool server : {true, false})
+        benchmark::RegisterBenchmark(("Clients8x200/" + std::string(server ? "Cache/" : "Plain/") + n).c_str(),
+                                     concurrent, t, server)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    g_dir = new QTemporaryDir();
+    setPasswordIterations(1000);
+    registerComponents();
+    g_targets.push_back(sqliteTarget());
+    if (Target* pg = postgresTarget())
+        g_targets.push_back(pg);
+    else
+        qWarning("no PostgreSQL cluster (PGHOST, PGPORT, PGUSER): SQLite only; see scripts/pg-harness run");
+    for (Target* t : g_targets) {
+        t->server = QELServ::create();
+        t->server->Connect(t->db, t->user, t->password, false, t->kind);
+        makeDocuments(*t);
+        registerFor(t);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (Target* t : g_targets) {
+        if (t->kind == 2)
+            dropPostgres(*t);
+        t->server.reset();
+        delete t;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
+    delete g_dir;
+    return 0;
+}
