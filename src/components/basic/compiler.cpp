@@ -985,16 +985,16 @@ private:
         if (!t)
             compileError(cerr::InvalidAssignment, d.pos, d.name);
         const Binding b = resolve(d.name, d.typeChar);
-        auto spec = std::make_unique<ReDimSpec>();
-        spec->preserve = preserve;
-        spec->elemType = d.typeName.isEmpty() && !d.typeChar ? (b.isArray ? b.elemType : VT::Variant)
+        auto redim = std::make_unique<ReDimSpec>();
+        redim->preserve = preserve;
+        redim->elemType = d.typeName.isEmpty() && !d.typeChar ? (b.isArray ? b.elemType : VT::Variant)
                                                              : declaredType(d.typeName, d.typeChar);
         for (const auto& [lo, hi] : d.bounds)
-            spec->bounds.emplace_back(lo ? keep(expr(*lo)) : nullptr, keep(expr(*hi)));
+            redim->bounds.emplace_back(lo ? keep(expr(*lo)) : nullptr, keep(expr(*hi)));
         const int j = emit(IOp::ReDim, pos);
         at(j).t = keepTarget(std::move(t));
-        at(j).extra = spec.get();
-        m_p.redims.push_back(std::move(spec));
+        at(j).extra = redim.get();
+        m_p.redims.push_back(std::move(redim));
     }
 
     void assign(const StmtAst& s, bool isSet)

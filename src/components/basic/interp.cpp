@@ -554,10 +554,10 @@ void execute(Runtime& rt, Frame& f)
                 rt.err->clear();
             return;
         case IOp::ReDim: {
-            const auto& spec = *static_cast<const ReDimSpec*>(in.extra);
+            const auto& redim = *static_cast<const ReDimSpec*>(in.extra);
             std::vector<VariantArray::Bound> bounds;
             fast::Tmp t;
-            for (const auto& [lo, hi] : spec.bounds) {
+            for (const auto& [lo, hi] : redim.bounds) {
                 const int32_t lower = lo ? lo->ref(f, t).toLong() : f.proc->module->optionBase;
                 const int32_t upper = hi->ref(f, t).toLong();
                 const int64_t count = int64_t(upper) - lower + 1;
@@ -569,17 +569,17 @@ void execute(Runtime& rt, Frame& f)
             Variant* var = in.t->address(f);
             if (!var)
                 raise(err::InvalidProcedureCall);
-            if (spec.preserve && var->kind() == K::Array && var->array().dimensions() > 0) {
+            if (redim.preserve && var->kind() == K::Array && var->array().dimensions() > 0) {
                 VariantArray& arr = var->mutableArray();
                 const std::size_t old = arr.size();
                 arr.redim(bounds, true);
-                if (spec.elemType != VT::Variant) {
-                    const Variant d = defaultValue(spec.elemType);
+                if (redim.elemType != VT::Variant) {
+                    const Variant d = defaultValue(redim.elemType);
                     for (std::size_t k = old; k < arr.size(); ++k)
                         arr.items()[k] = d;
                 }
             } else {
-                *var = makeArray(bounds, spec.elemType);
+                *var = makeArray(bounds, redim.elemType);
             }
             ++f.pc;
             break;
