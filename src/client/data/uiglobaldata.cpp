@@ -1,5 +1,7 @@
 #include "client/data/uiglobaldata.h"
 
+#include "platform/secrets.h"
+
 #include "client/data/sessions.h"
 #include "client/runtime/problemreport.h"
 #include "shared/settings.h"
@@ -123,13 +125,7 @@ QString UIGlobalData::fieldTypeName(int fieldType)
 
 bool UIGlobalData::isSecretField(const QString& name)
 {
-    const QString n = name.toLower();
-    static const char* const parts[] = {"password", "passwd", "pwd",      "secret", "hash",
-                                        "parool",   "salasana", "token", "apikey", "api_key"};
-    for (const char* p : parts)
-        if (n.contains(QLatin1String(p)))
-            return true;
-    return n == QLatin1String("pin") || n == QLatin1String("userinfo");
+    return isSecretName(name);
 }
 
 QString UIGlobalData::databaseFilePath(const QString& suffix)

@@ -1,5 +1,7 @@
 #include "components/problem/bugreport.h"
 
+#include "platform/secrets.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -26,7 +28,8 @@ const QString kMask = QStringLiteral("*****");
 const QRegularExpression& secretAssignment()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"re((\b[\w.]*(?:passw|pwd|secret|token|api_?key|parool|parole|salasana)\w*|\bpass\b)(["']?\s*(?:=|:=|:(?=[\s"']))\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s;,&)"']+))re"),
+        QStringLiteral(R"re((\b[\w.]*(?:)re") + secretNameStems().join(QLatin1Char('|'))
+            + QStringLiteral(R"re()\w*|\bpass\b)(["']?\s*(?:=|:=|:(?=[\s"']))\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s;,&)"']+))re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
