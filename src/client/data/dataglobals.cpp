@@ -59,6 +59,31 @@ bool dgIsFileEntry(const QString& text)
     return QFileInfo(text).isFile();
 }
 
+// "server\database" or "server:port\database" names a database on a server,
+// also when the server is a socket folder ("/run/postgresql:5433\firm"): a
+// "\" before a last part without "/" that no database file, drive path or
+// network path explains.
+bool dgIsServerEntry(const QString& text)
+{
+    const qsizetype cut = text.lastIndexOf(QLatin1Char('\\'));
+    if (cut <= 0 || text.startsWith(QLatin1String("\\\\")) || (text.size() >= 2 && text[1] == QLatin1Char(':')))
+        return false;
+    const QString database = text.mid(cut + 1);
+    return !database.trimmed().isEmpty() && !database.contains(QLatin1Char('/')) && !dgHasFileExtension(text)
+           && !QFileInfo(text).isFile()
+           && !QFileInfo(text + QLatin1String(QELDataGlobals::DatabaseFileExtension)).isFile();
+}
+
+// Whether a data source is a database name alone (no server, file, service
+// or connection string).
+bool dgIsBareName(const QString& text)
+{
+    for (const char* c : {"\\", "/", "=", ":"})
+        if (text.contains(QLatin1String(c)))
+            return false;
+    return !text.trimmed().isEmpty();
+}
+
 // The flag keys of the connection file in the order they are read.
 struct DgFlagKey {
     const char* key;
@@ -141,6 +166,7 @@ bool QELDataGlobals::LoadDB(const QString& entry)
             if (!fi.isFile())
                 return false;
             m_connectionFile = text;
+            m_serverEntry.clear();
             const clsIniFile ini(text);
             const QString type = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Type")).trimmed();
             int16_t defaultSpeed = 1;
@@ -176,11 +202,13 @@ bool QELDataGlobals::LoadDB(const QString& entry)
         }
 
         m_connectionFile.clear();
+        m_serverEntry.clear();
         m_rServer.clear();
         m_dataSource.clear();
-        if (!dgIsFileEntry(text)) {
+        if (dgIsServerEntry(text) || !dgIsFileEntry(text)) {
             // A database server's name, with "\" and the database.
             m_dbKind = 2;
+            m_serverEntry = text;
             m_dispName = text;
             m_database = text.contains(QLatin1Char('\\')) ? text : QString();
             m_flags &= ~(dbflag::AskFilter | dbflag::AskOrder);
@@ -204,6 +232,31 @@ bool QELDataGlobals::LoadDB(const QString& entry)
 }
 
 // --- logon ------------------------------------------------------------------------------------------------
+
+QString QELDataGlobals::connectSource(const QString& dataSource, int32_t dbKind) const
+{
+    if (dbKind != 2 || m_dbKind != 2)
+        return dataSource;
+    const QString given = dataSource.trimmed();
+    // A connection file describes the whole server (host, port, database,
+    // service, ...): the server reads it itself. Its DataSource or Path
+    // alone would be taken for a database name.
+    if (!m_connectionFile.isEmpty()) {
+        if (given.isEmpty() || given == m_database || given == m_dataSource || given == m_connectionFile)
+            return m_connectionFile;
+        return dataSource;
+    }
+    if (m_serverEntry.isEmpty())
+        return dataSource;
+    // A server entry: "server\database" as it stands; a server alone is
+    // its login's default database, or the database the caller names.
+    const bool withDatabase = m_serverEntry.contains(QLatin1Char('\\'));
+    if (given.isEmpty() || given == m_serverEntry)
+        return withDatabase ? m_serverEntry : m_serverEntry + QLatin1Char('\\');
+    if (!withDatabase && dgIsBareName(given))
+        return m_serverEntry + QLatin1Char('\\') + given;
+    return dataSource;
+}
 
 void QELDataGlobals::failureEnd(int32_t& result, const Error& e)
 {
@@ -251,12 +304,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
             app->setItem(QStringLiteral("AppName"), QStringLiteral("QEL 6.6"));
             m_server->RunProcedure(QStringLiteral("AppName"), app);
 
-            // A database server described by a connection file: the server
-            // reads the whole description (host, port, database, ...) from it.
-            const QString source = dbKind == 2 && !m_connectionFile.isEmpty()
-                                           && (dataSource.isEmpty() || dataSource == m_database)
-                                       ? m_connectionFile
-                                       : dataSource;
+            const QString source = connectSource(dataSource, dbKind);
             const bool connectFlag = (options & logonopt::ConnectFlag) != 0;
             if (options & logonopt::CreateStructure) {
                 int32_t outcome = 0;

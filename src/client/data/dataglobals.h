@@ -94,6 +94,14 @@ public:
     int32_t Logon(const QString& dataSource, const QString& user, const QString& password, int32_t dbKind,
                   int32_t options);
     const QString& ErrorDescription() const { return m_errorDescription; }
+    // The data source Logon hands the data server. Kind 2 reads a connection
+    // file, "server[:port]\database" or a database name alone, so a session
+    // from a kind-2 connection file hands over the file when the caller
+    // names what the file gave (nothing, DataBase, DataSource, the file),
+    // and a server entry without a database hands over "server\" (the
+    // login's default database) or "server\<name>" for a bare name.
+    // Otherwise the data source as given.
+    QString connectSource(const QString& dataSource, int32_t dbKind) const;
     // Ends the session: the script manager, the system tables, the server and
     // the report engine are released.
     void Destroy();
@@ -200,6 +208,7 @@ private:
     QString m_dataSource;
     QString m_dispName;
     QString m_rServer;
+    QString m_serverEntry;   // the server entry LoadDB read (kind 2 without a connection file)
     int32_t m_dbKind = 1;
     QHash<QString, int32_t> m_columnLengths;   // "TYPE.COLUMN" -> longest text
     SDObjectPtr m_forms, m_shortcuts, m_userDefaults, m_filters, m_reports, m_currency;

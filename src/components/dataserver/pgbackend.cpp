@@ -159,6 +159,7 @@ PgTarget parsePgDataSource(const QString& dataSource)
     if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) || text.contains(QLatin1Char('='))) {
         // A connection string or URI: libpq reads it (dbname is expanded).
+        t.conninfo = true;
         add("dbname", text);
         PQconninfoOption* opts = PQconninfoParse(text.toUtf8().constData(), nullptr);
         if (opts) {
@@ -896,7 +897,9 @@ private:
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-        PGconn* c = PQconnectdbParams(k.data(), v.data(), 1);
+        // Only a connection string is expanded: a database name from a file
+        // or "server\database" stays a name even when it holds "=".
+        PGconn* c = PQconnectdbParams(k.data(), v.data(), target.conninfo ? 1 : 0);
         if (c && PQstatus(c) == CONNECTION_OK)
             return c;
         message = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");

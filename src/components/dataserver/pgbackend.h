@@ -54,6 +54,7 @@ struct PgTarget {
     QString compatPassword;   // the Password of a connection file (read, never written)
     QString server;           // for display: host or socket folder, ":port" when given
     QString database;         // the database name, when the source names it
+    bool conninfo = false;    // the source is a libpq connection string or URI
     QString display() const;  // "server\database" (numbered connection property 12)
 };
 // Parses a data source of kind 2; throws OpenFailed for a connection file

@@ -2,12 +2,19 @@
 // SQLite files, bare paths and server names, missing files.
 #include "data_fixture.h"
 
+#include "pg_cluster.h"
+
+#include "client/data/uiglobaldata.h"
+#include "components/dataserver/connection.h"
+#include "shared/uiglobal.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
 namespace {
 
 using namespace qel;
+using datatest::BackendTest;
 using datatest::DataTest;
 
 class ConnectionFileTest : public DataTest {
@@ -131,6 +138,59 @@ TEST_F(ConnectionFileTest, FileEntriesAndServerNames)
     EXPECT_FALSE(s->LoadDB(QStringLiteral("C:\\data\\firm")));
 }
 
+TEST_F(ConnectionFileTest, DataSourceHandedToTheServer)
+{
+    // What Logon hands the data server after LoadDB, by entry and by the
+    // data source the caller gives.
+    const QString file = writeFile(QStringLiteral("server.qeldb"),
+                                   QStringLiteral("[DataBase]\r\nType=PostgreSQL\r\nDataSource=firmservice\r\n"
+                                                  "Path=ledger\r\n"));
+    const QString sqliteFile = writeFile(QStringLiteral("local.qeldb"),
+                                         QStringLiteral("[DataBase]\r\nType=Access\r\nPath=local.sqlite\r\n"));
+    struct Case {
+        QString entry;
+        QString given;
+        int32_t kind;
+        QString expected;
+    };
+    const Case cases[] = {
+        // A kind-2 connection file: the file whenever the caller names what it gave.
+        {file, QString(), 2, file},
+        {file, QStringLiteral("ledger"), 2, file},        // its Path (the session's DataBase)
+        {file, QStringLiteral("firmservice"), 2, file},   // its DataSource
+        {file, file, 2, file},
+        {file, QStringLiteral("other\\db"), 2, QStringLiteral("other\\db")},   // named elsewhere
+        {file, QStringLiteral("ledger"), 1, QStringLiteral("ledger")},             // asked for another kind
+        // A kind-1 connection file names its database file.
+        {sqliteFile, path(QStringLiteral("local.sqlite")), 1, path(QStringLiteral("local.sqlite"))},
+        // Server entries: with the database as they stand; a server alone is
+        // its login's default database or the one named.
+        {QStringLiteral("dbhost:5433\\firm"), QString(), 2, QStringLiteral("dbhost:5433\\firm")},
+        {QStringLiteral("dbhost:5433\\firm"), QStringLiteral("dbhost:5433\\firm"), 2, QStringLiteral("dbhost:5433\\firm")},
+        {QStringLiteral("/run/postgresql:5433\\firm"), QString(), 2, QStringLiteral("/run/postgresql:5433\\firm")},
+        {QStringLiteral("dbhost"), QString(), 2, QStringLiteral("dbhost\\")},
+        {QStringLiteral("dbhost"), QStringLiteral("dbhost"), 2, QStringLiteral("dbhost\\")},
+        {QStringLiteral("dbhost"), QStringLiteral("firm"), 2, QStringLiteral("dbhost\\firm")},
+        {QStringLiteral("dbhost"), QStringLiteral("host=other dbname=firm"), 2, QStringLiteral("host=other dbname=firm")},
+        {QStringLiteral("dbhost"), QStringLiteral("other\\firm"), 2, QStringLiteral("other\\firm")},
+    };
+    for (const Case& c : cases) {
+        auto s = QELDataGlobals::create();
+        ASSERT_TRUE(s->LoadDB(c.entry)) << c.entry.toStdString();
+        EXPECT_EQ(s->connectSource(c.given, c.kind), c.expected) << c.entry.toStdString() << " / " << c.given.toStdString();
+    }
+    // Without LoadDB the data source goes as it is.
+    EXPECT_EQ(QELDataGlobals::create()->connectSource(QStringLiteral("firm"), 2), QStringLiteral("firm"));
+
+    // A socket folder with a port and a database is a server entry.
+    auto s = QELDataGlobals::create();
+    ASSERT_TRUE(s->LoadDB(QStringLiteral("/run/postgresql:5433\\firm")));
+    EXPECT_EQ(s->DBType(), 2);
+    EXPECT_EQ(s->DataBase(), QStringLiteral("/run/postgresql:5433\\firm"));
+    // A path whose last part holds "/" stays a file entry.
+    EXPECT_FALSE(s->LoadDB(path(QStringLiteral("a\\b/c"))));
+}
+
 TEST_F(ConnectionFileTest, SpeedPresetsEveryFlag)
 {
     auto s = QELDataGlobals::create();
@@ -142,5 +202,155 @@ TEST_F(ConnectionFileTest, SpeedPresetsEveryFlag)
         EXPECT_EQ(s->DBFlag(dbflag::AskOrder | dbflag::GUICache), speed > 1);
     }
 }
+
+// Connection files and server entries of kind 2 logging on to the test
+// cluster's database, as the logon window does (LoadDB, then Logon with the
+// session's DataBase or another name of the entry).
+class ServerEntryTest : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_db = newDatabase(QStringLiteral("firm"));
+        m_name = databaseName(m_db);
+        // A row that tells this database from any other.
+        rawExec(m_db, QStringLiteral("INSERT INTO GRCompany (Code) VALUES ('MARK')"));
+    }
+
+    // The companies the session sees.
+    static QStringList companies(const DataGlobalsPtr& s)
+    {
+        QStringList out;
+        auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(
+            s->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), QString(), QString(), 3));
+        if (rows && rows->RecordCount() > 0)
+            for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
+                out << rows->Field(QStringLiteral("Code")).toText();
+        return out;
+    }
+
+    QString m_db;
+    QString m_name;
+};
+
+constexpr int32_t kCfOpenFailed = int32_t(0x80040270);
+constexpr int32_t kCfBadLogon = int32_t(0x80040267);
+
+TEST_P(ServerEntryTest, ConnectionFilesOfBothTypesLogOn)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    // A service of pg_service.conf naming the cluster's database.
+    const QString services = path(QStringLiteral("pg_service.conf"));
+    {
+        QFile f(services);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[qelfirm]\nhost=%1\nport=%2\ndbname=%3\n").arg(c.host, c.port, m_name).toUtf8());
+    }
+    qputenv("PGSERVICEFILE", services.toUtf8());
+    struct ServiceFileReset {
+        ~ServiceFileReset() { qunsetenv("PGSERVICEFILE"); }
+    } reset;
+
+    enum Given { DataBase, DataSource, Nothing, File };
+    struct Case {
+        const char* type;
+        const char* lines;   // [DataBase] lines; %H host, %P port, %D database
+        const char* config;
+        Given given;         // what the caller hands Logon
+        bool storedLogin;    // user and password from the file, else typed
+        const char* password;
+        int32_t result;
+        int speed;
+    };
+    const Case cases[] = {
+        {"MSSQL", "Server=%H\r\nPort=%P\r\nPath=%D", "", DataBase, false, "secret", 0, 3},
+        {"PostgreSQL", "Server=%H:%P\r\nPath=%D", "ConnectionSpeed=2", DataSource, false, "secret", 0, 2},
+        // A service: the DataSource key alone would be taken for a database name.
+        {"PostgreSQL", "DataSource=qelfirm", "", DataSource, false, "secret", 0, 3},
+        {"postgresql", "DataSource=qelfirm", "ConnectionSpeed=5", DataBase, false, "secret", 0, 5},
+        {"MSSQL", "Server=%H\r\nPort=%P\r\nPath=%D", "", Nothing, false, "secret", 0, 3},
+        {"PostgreSQL", "Server=%H\r\nPort=%P\r\nPath=%D", "", File, false, "secret", 0, 3},
+        // The user and a password kept in the file (read, never written).
+        {"MSSQL", "Server=%H\r\nPort=%P\r\nPath=%D\r\nPassword=secret\r\n[Default]\r\nUser=Admin", "", DataBase,
+         true, "", 0, 3},
+        {"PostgreSQL", "Server=%H\r\nPort=%P\r\nPath=%D", "", DataBase, false, "wrong", kCfBadLogon, 3},
+        {"MSSQL", "Server=%H\r\nPort=%P\r\nPath=qeltest_nosuch", "", DataBase, false, "secret", kCfOpenFailed, 3},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        QString lines = QString::fromLatin1(k.lines);
+        lines.replace(QStringLiteral("%H"), c.host).replace(QStringLiteral("%P"), c.port).replace(QStringLiteral("%D"), m_name);
+        const QString file = path(QStringLiteral("entry%1.qeldb").arg(++n));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QString text = QStringLiteral("[DataBase]\r\nType=%1\r\n%2\r\n").arg(QLatin1String(k.type), lines);
+            if (*k.config)
+                text += QStringLiteral("[Config]\r\n%1\r\n").arg(QLatin1String(k.config));
+            f.write(text.toUtf8());
+        }
+        SCOPED_TRACE(file.toStdString() + ": " + lines.toStdString());
+        auto s = QELDataGlobals::create();
+        ASSERT_TRUE(s->LoadDB(file));
+        EXPECT_EQ(s->DBType(), 2);
+        EXPECT_EQ(s->DBSpeed(), k.speed);
+        const QString source = k.given == DataBase ? s->DataBase()
+                               : k.given == DataSource ? s->DataSource()
+                               : k.given == File ? file
+                                                 : QString();
+        const QString user = k.storedLogin ? s->User() : QStringLiteral("Admin");
+        const QString password = k.storedLogin ? s->Password() : QLatin1String(k.password);
+        const int32_t r = s->Logon(source, user, password, s->DBType(), logonopt::ReturnResult);
+        EXPECT_EQ(r, k.result) << s->ErrorDescription().toStdString();
+        if (k.result != 0) {
+            EXPECT_FALSE(s->loggedOn());
+            EXPECT_FALSE(s->Server());
+            continue;
+        }
+        ASSERT_TRUE(s->loggedOn());
+        EXPECT_EQ(companies(s), QStringList{QStringLiteral("MARK")});
+        EXPECT_EQ(s->ConnectionFile(), file);
+        EXPECT_EQ(s->DispName(), file);
+        EXPECT_EQ(s->lockHint(), QStringLiteral(" with (nolock) "));
+        if (QString::fromLatin1(k.lines).contains(QStringLiteral("Path=%D"))) {
+            EXPECT_TRUE(s->QELConnect()->GetProp(12).toText().endsWith(QLatin1Char('\\') + m_name));
+        }
+        s->Destroy();
+    }
+}
+
+TEST_P(ServerEntryTest, ServerEntriesLogOn)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    const QString entry = c.host + QLatin1Char(':') + c.port + QLatin1Char('\\') + m_name;
+    auto s = QELDataGlobals::create();
+    ASSERT_TRUE(s->LoadDB(entry));
+    EXPECT_EQ(s->DBType(), 2);
+    EXPECT_EQ(s->DataBase(), entry);
+    EXPECT_EQ(s->DispName(), entry);
+    ASSERT_EQ(s->Logon(s->DataBase(), QStringLiteral("Admin"), QStringLiteral("secret"), s->DBType(), 0), 0)
+        << s->ErrorDescription().toStdString();
+    EXPECT_EQ(companies(s), QStringList{QStringLiteral("MARK")});
+    EXPECT_EQ(s->QELConnect()->GetProp(12).toText(), entry);
+    EXPECT_TRUE(s->ConnectionFile().isEmpty());
+    EXPECT_EQ(s->DataSource(), entry);
+    // Without a connection file the database's own files take its name,
+    // in the user's documents folder.
+    Sessions::publish(s);
+    EXPECT_EQ(UIGlobalData::databaseFilePath(QStringLiteral("x.txt")),
+              UIGlobal::GetMyDocumentsFolder() + QLatin1Char('/') + m_name + QStringLiteral(".x.txt"));
+    EXPECT_TRUE(UIGlobalData::dumpFilePath().endsWith(QLatin1Char('/') + m_name + QStringLiteral(".ObjectValues.txt")));
+    Sessions::clear();
+    s->Destroy();
+
+    // Another database of the same server is another database.
+    EXPECT_EQ(s->Logon(c.host + QLatin1Char(':') + c.port + QStringLiteral("\\qeltest_nosuch"), QStringLiteral("Admin"),
+                       QStringLiteral("secret"), 2, 0),
+              kCfOpenFailed);
+}
+
+QEL_DATA_SERVER_ONLY(ServerEntryTest);
 
 }  // namespace

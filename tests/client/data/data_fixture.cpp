@@ -1,14 +1,19 @@
 #include "data_fixture.h"
 
+#include "pg_server.h"
+
 #include "components/dataserver/connection.h"
 #include "components/dataserver/server.h"
 #include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
+#include <QtCore/QFile>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
+
+#include <map>
 
 namespace datatest {
 
@@ -17,7 +22,8 @@ using namespace qel;
 std::string backendName(const ::testing::TestParamInfo<Backend>& info)
 {
     switch (info.param) {
-    case Backend::Sqlite: return "Sqlite";
+    case Backend::Sqlite: return "SQLite";
+    case Backend::Postgres: return "PostgreSQL";
     }
     return "Unknown";
 }
@@ -32,10 +38,65 @@ int32_t errorOf(const std::function<void()>& f)
     return 0;
 }
 
+namespace {
+
+// Superuser connections to the cluster's databases, kept while a test runs.
+std::map<QString, std::unique_ptr<ds::PgBackend>>& dfRawServers()
+{
+    static std::map<QString, std::unique_ptr<ds::PgBackend>> open;
+    return open;
+}
+
+ds::Backend& dfServerRaw(const QString& database)
+{
+    auto& open = dfRawServers();
+    auto it = open.find(database);
+    if (it == open.end())
+        it = open.emplace(database, pgtest::superuser(database)).first;
+    return *it->second;
+}
+
+// Values as text: numbers in their shortest form, Booleans 1 and 0, Null empty.
+QString dfText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+template <class F>
+void dfWithSqlite(const QString& db, F&& f)
+{
+    const QString name = QStringLiteral("datatest_raw");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QVariant h = c.driver()->handle();
+        ds::registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
+        f(c);
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
 void DataTest::SetUp()
 {
     BugFixture::SetUp();
     ASSERT_TRUE(m_dir.isValid());
+    if (onServer()) {
+        const pgtest::Cluster& c = pgtest::cluster();
+        if (!c.ok)
+            GTEST_SKIP() << c.why.toStdString();
+        pgtest::cleanCluster();
+        // The first administrator's login, allowed to make the database
+        // and the logins of its users.
+        pgtest::makeLogin(QStringLiteral("Admin"), QStringLiteral("secret"));
+    }
     ds::setPasswordIterations(1000);
     ds::registerComponents();
     Sessions::clear();
@@ -46,19 +107,56 @@ void DataTest::SetUp()
 
 void DataTest::TearDown()
 {
+    for (const auto& weak : m_sessions)
+        if (DataGlobalsPtr s = weak.lock())
+            s->Destroy();
+    m_sessions.clear();
     Sessions::clear();
     QELDataMap::instance().clear();
     dataHooks() = DataHooks();
     dataProgramValues() = DataProgramValues();
     ds::setPasswordIterations(100000);
+    dfRawServers().clear();
+    if (onServer()) {
+        try {
+            pgtest::cleanCluster();
+        } catch (const qel::Error&) {
+        }
+    }
     BugFixture::TearDown();
+}
+
+QString DataTest::writeServerFile(const QString& fileName, const QString& type, const QString& database,
+                                  const QString& dataBaseLines, const QString& configLines)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    const QString file = path(fileName);
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString text = QStringLiteral("[DataBase]\r\nType=%1\r\nServer=%2\r\nPort=%3\r\n").arg(type, c.host, c.port);
+    if (!database.isEmpty())
+        text += QStringLiteral("Path=") + database + QStringLiteral("\r\n");
+    if (!dataBaseLines.isEmpty())
+        text += dataBaseLines + QStringLiteral("\r\n");
+    if (!configLines.isEmpty())
+        text += QStringLiteral("[Config]\r\n") + configLines + QStringLiteral("\r\n");
+    f.write(text.toUtf8());
+    return file;
+}
+
+QString DataTest::databaseFor(const QString& name)
+{
+    if (!onServer())
+        return path(name + QStringLiteral(".sqlite"));
+    return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"),
+                           pgtest::newDatabaseName(name));
 }
 
 QString DataTest::newDatabase(const QString& name)
 {
-    const QString db = path(name + QStringLiteral(".sqlite"));
+    const QString db = databaseFor(name);
     auto s = QELDataGlobals::create();
-    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1,
+    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(),
                        logonopt::CreateStructure | logonopt::ConnectFlag),
               0)
         << s->ErrorDescription().toStdString();
@@ -66,10 +164,17 @@ QString DataTest::newDatabase(const QString& name)
     return db;
 }
 
+QString DataTest::databaseName(const QString& db) const
+{
+    return onServer() ? ds::parsePgDataSource(db).database : db;
+}
+
 DataGlobalsPtr DataTest::logon(const QString& db, const QString& user, const QString& password)
 {
     auto s = QELDataGlobals::create();
+    m_sessions.push_back(s);
     EXPECT_TRUE(s->LoadDB(db));
+    EXPECT_EQ(s->DBType(), kind());
     const int32_t r = s->Logon(s->DataBase(), user, password, s->DBType(), 0);
     EXPECT_EQ(r, 0) << s->ErrorDescription().toStdString();
     return s;
@@ -97,27 +202,13 @@ void DataTest::exec(const DataGlobalsPtr& admin, const QString& sql)
     }
 }
 
-namespace {
-template <class F>
-void withRaw(const QString& db, F&& f)
-{
-    const QString name = QStringLiteral("datatest_raw");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(db);
-        ASSERT_TRUE(c.open());
-        QVariant h = c.driver()->handle();
-        ds::registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-        f(c);
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-}  // namespace
-
 void DataTest::rawExec(const QString& db, const QString& sql)
 {
-    withRaw(db, [&](QSqlDatabase& c) {
+    if (onServer()) {
+        EXPECT_EQ(errorOf([&] { dfServerRaw(databaseName(db)).exec(sql, {}); }), 0) << sql.toStdString();
+        return;
+    }
+    dfWithSqlite(db, [&](QSqlDatabase& c) {
         QSqlQuery q(c);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     });
@@ -126,11 +217,20 @@ void DataTest::rawExec(const QString& db, const QString& sql)
 QString DataTest::rawValue(const QString& db, const QString& sql)
 {
     QStringList out;
-    withRaw(db, [&](QSqlDatabase& c) {
+    if (onServer()) {
+        try {
+            for (const auto& row : dfServerRaw(databaseName(db)).query(sql, {}).rows)
+                out << dfText(row[0]);
+        } catch (const qel::Error& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+        }
+        return out.join(QLatin1Char(','));
+    }
+    dfWithSqlite(db, [&](QSqlDatabase& c) {
         QSqlQuery q(c);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
         while (q.next())
-            out << q.value(0).toString();
+            out << dfText(q.value(0));
     });
     return out.join(QLatin1Char(','));
 }

@@ -1,6 +1,8 @@
 // Databases for the tests of the data layer, made through the layer's own
 // logon, and the shortcuts the tests share. Tests that touch a database are
-// parameterised by backend (SQLite now; PostgreSQL joins as a second value).
+// parameterised by backend: an SQLite file in a temporary folder, or a
+// database on the test run's PostgreSQL cluster (tests/support/pg_server.h)
+// reached through a connection file, with the same expected results.
 #pragma once
 
 #include "client/data/dataglobals.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -24,8 +27,14 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace datatest {
 
-enum class Backend { Sqlite };
+enum class Backend { Sqlite, Postgres };
+inline void PrintTo(Backend b, std::ostream* os)
+{
+    *os << (b == Backend::Postgres ? "PostgreSQL" : "SQLite");
+}
 
+// "SQLite" and "PostgreSQL", the last part of the test names (CTest gives
+// the ".../PostgreSQL" tests the cluster).
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The error number a call raises (0 when it raises none).
@@ -37,11 +46,26 @@ protected:
     void TearDown() override;
 
     virtual Backend backend() const { return Backend::Sqlite; }
+    bool onServer() const { return backend() == Backend::Postgres; }
+    // The database kind of the backend: 1 SQLite, 2 PostgreSQL.
+    int32_t kind() const { return onServer() ? 2 : 1; }
 
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // The data source of a database called name that does not exist yet:
+    // SQLite "<folder>/<name>.sqlite"; PostgreSQL "<folder>/<name>.qeldb", a
+    // connection file naming a new database on the cluster.
+    QString databaseFor(const QString& name);
     // A new database with the administrator Admin (password "secret"),
     // made by a logon with the create option; answers its data source.
     QString newDatabase(const QString& name = QStringLiteral("test"));
+    // What the session's DataBase holds after LoadDB of the data source: the
+    // file's path, or the database name the connection file gives.
+    QString databaseName(const QString& db) const;
+    // A connection file of kind 2 naming a database of the cluster (type
+    // "PostgreSQL" or "MSSQL"), with further lines for [DataBase] and [Config].
+    QString writeServerFile(const QString& fileName, const QString& type, const QString& database,
+                            const QString& dataBaseLines = QString(), const QString& configLines = QString());
+
     // A logged-on session of the database (a test failure when it fails).
     qel::DataGlobalsPtr logon(const QString& db, const QString& user = QStringLiteral("Admin"),
                               const QString& password = QStringLiteral("secret"));
@@ -53,11 +77,18 @@ protected:
     // A statement through an administrator's connection (rights checked).
     void exec(const qel::DataGlobalsPtr& admin, const QString& sql);
     // Statements and values past the server (setting up what the server
-    // does not allow, checking what it wrote).
+    // does not allow, checking what it wrote): an SQLite connection of its
+    // own, or the cluster's superuser on the database. Unquoted names are
+    // folded on PostgreSQL as the server's own are.
     void rawExec(const QString& db, const QString& sql);
+    // The first column of every row as text, joined by ",".
     QString rawValue(const QString& db, const QString& sql);
 
     QTemporaryDir m_dir;
+
+private:
+    // Sessions made by logon(), ended before the databases go.
+    std::vector<std::weak_ptr<qel::QELDataGlobals>> m_sessions;
 };
 
 class BackendTest : public DataTest, public ::testing::WithParamInterface<Backend> {
@@ -67,6 +98,13 @@ protected:
 
 }  // namespace datatest
 
-// Every parameterised suite runs on each backend available.
-#define QEL_DATA_BACKENDS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(datatest::Backend::Sqlite), datatest::backendName)
+// Every parameterised suite runs on each backend. Suites deriving from
+// BackendTest return from their SetUp when BackendTest::SetUp skipped the
+// test (no cluster): `if (IsSkipped()) return;`.
+#define QEL_DATA_BACKENDS(Suite)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                 \
+                             ::testing::Values(datatest::Backend::Sqlite, datatest::Backend::Postgres),       \
+                             datatest::backendName)
+// A suite of what only a database server has.
+#define QEL_DATA_SERVER_ONLY(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Server, Suite, ::testing::Values(datatest::Backend::Postgres), datatest::backendName)

@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase(QStringLiteral("shop"));
         m_s = logonAsProgram(m_db);
         QFile::remove(UIGlobalData::dumpFilePath());

@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase();
         m_s = logon(m_db);
     }

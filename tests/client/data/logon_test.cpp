@@ -21,15 +21,15 @@ constexpr int32_t kBadLogon = int32_t(0x80040267);
 
 TEST_P(LogonTest, CreateOptionMakesTheStructureOnce)
 {
-    const QString db = path(QStringLiteral("new.sqlite"));
+    const QString db = databaseFor(QStringLiteral("new"));
     auto s = QELDataGlobals::create();
     // A missing database without the connect flag cannot be opened.
-    EXPECT_NE(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, 0), 0);
+    EXPECT_NE(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), 0), 0);
     EXPECT_FALSE(s->loggedOn());
     EXPECT_FALSE(s->Server());
 
     // Option 2 creates, then connects as usual.
-    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1,
+    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(),
                        logonopt::CreateStructure | logonopt::ConnectFlag),
               0)
         << s->ErrorDescription().toStdString();
@@ -39,7 +39,8 @@ TEST_P(LogonTest, CreateOptionMakesTheStructureOnce)
 
     // On an up-to-date database there is nothing to create: -1 and no connection.
     auto again = QELDataGlobals::create();
-    EXPECT_EQ(again->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, logonopt::CreateStructure), -1);
+    EXPECT_EQ(again->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), logonopt::CreateStructure),
+              -1);
     EXPECT_FALSE(again->loggedOn());
     EXPECT_FALSE(again->Server());
     EXPECT_FALSE(again->ErrorDescription().isEmpty());
@@ -52,13 +53,13 @@ TEST_P(LogonTest, OutOfDateStructure)
 
     // Without options the logon fails with the number the logon window knows.
     auto plain = QELDataGlobals::create();
-    EXPECT_EQ(plain->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, 0),
+    EXPECT_EQ(plain->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), 0),
               QELDataGlobals::StructureOutOfDate);
     EXPECT_FALSE(plain->loggedOn());
 
     // Option 0x40 returns the number and stays logged on.
     auto tolerant = QELDataGlobals::create();
-    EXPECT_EQ(tolerant->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, logonopt::ReturnResult),
+    EXPECT_EQ(tolerant->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), logonopt::ReturnResult),
               QELDataGlobals::StructureOutOfDate);
     EXPECT_TRUE(tolerant->loggedOn());
     EXPECT_TRUE(tolerant->QELConnect());
@@ -66,7 +67,7 @@ TEST_P(LogonTest, OutOfDateStructure)
 
     // Option 2 upgrades it; the next logon is plain.
     auto upgrade = QELDataGlobals::create();
-    EXPECT_EQ(upgrade->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, logonopt::CreateStructure), 0)
+    EXPECT_EQ(upgrade->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), logonopt::CreateStructure), 0)
         << upgrade->ErrorDescription().toStdString();
     upgrade->Destroy();
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")),
@@ -78,7 +79,7 @@ TEST_P(LogonTest, FailureEndKeepsTheDescriptionAndNoServer)
 {
     const QString db = newDatabase();
     auto s = QELDataGlobals::create();
-    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("wrong"), 1, logonopt::ReturnResult), kBadLogon);
+    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("wrong"), kind(), logonopt::ReturnResult), kBadLogon);
     EXPECT_FALSE(s->loggedOn());
     EXPECT_FALSE(s->Server());
     EXPECT_EQ(s->UserID(), 0);
@@ -87,7 +88,7 @@ TEST_P(LogonTest, FailureEndKeepsTheDescriptionAndNoServer)
     EXPECT_FALSE(ProblemReport::maskSecrets(QStringLiteral("pw wrong")).contains(QStringLiteral("wrong")));
 
     // The same session logs on afterwards; UserID is asked again.
-    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, 0), 0);
+    EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), 0), 0);
     EXPECT_GT(s->UserID(), 0);
     // A logged-on session keeps its entry.
     EXPECT_TRUE(s->LoadDB(path(QStringLiteral("missing.sqlite"))));
@@ -107,16 +108,25 @@ TEST_P(LogonTest, SessionValuesAfterLogon)
     ASSERT_EQ(s->Logon(s->DataBase(), QStringLiteral("Mari"), QStringLiteral("pw"), s->DBType(), 0), 0);
     EXPECT_EQ(s->UserID(), user);
     EXPECT_EQ(s->User(), QStringLiteral("Mari"));
-    EXPECT_EQ(s->DataBase(), db);
+    EXPECT_EQ(s->DBType(), kind());
+    EXPECT_EQ(s->DataBase(), databaseName(db));
     EXPECT_EQ(s->DispName(), db);
-    EXPECT_TRUE(s->lockHint().isEmpty());
+    EXPECT_EQ(s->ConnectionFile(), onServer() ? db : QString());
+    // The hint of a database server; the translator drops it on PostgreSQL.
+    EXPECT_EQ(s->lockHint(), onServer() ? QStringLiteral(" with (nolock) ") : QString());
+    // A statement carrying the hint reads the same rows on both kinds.
+    exec(admin, QStringLiteral("INSERT INTO GRCompany (Code) VALUES ('H1')"));
+    SDObjectPtr hinted = admin->QueryData(QStringLiteral("SELECT Code FROM GRCompany") + admin->lockHint()
+                                          + QStringLiteral(" WHERE Code = 'H1'"));
+    ASSERT_TRUE(hinted && hinted->Data());
+    EXPECT_EQ(hinted->Data()->RecordCount(), 1);
     EXPECT_TRUE(dataProgramValues().NoAutoEdit);
 
     // The start-up letter "e" keeps the option unread.
     dataProgramValues() = DataProgramValues();
     dataProgramValues().IgnoreNoAutoEdit = true;
     auto t = QELDataGlobals::create();
-    ASSERT_EQ(t->Logon(db, QStringLiteral("Mari"), QStringLiteral("pw"), 1, 0), 0);
+    ASSERT_EQ(t->Logon(db, QStringLiteral("Mari"), QStringLiteral("pw"), kind(), 0), 0);
     EXPECT_FALSE(dataProgramValues().NoAutoEdit);
     // A logon without LoadDB takes the data source for the names.
     EXPECT_EQ(t->DataBase(), db);
@@ -194,7 +204,10 @@ TEST_P(LogonTest, ManagersAreMadeOnFirstUseAndEndWithTheSession)
     t->Destroy();
 }
 
-TEST_P(LogonTest, DestroyGivesUpOnABusyReportEngineAfterFiveSeconds)
+// The report engine's end does not depend on the database: SQLite only.
+class LogonReportEngineTest : public datatest::DataTest {};
+
+TEST_F(LogonReportEngineTest, DestroyGivesUpOnABusyReportEngineAfterFiveSeconds)
 {
     const QString db = newDatabase();
     auto reports = std::make_shared<BusyReports>();
@@ -226,8 +239,10 @@ TEST_P(LogonTest, ErrorLogAndProblemReportDescribeTheFirstSession)
     ASSERT_TRUE(ProblemReport::sources().firstDatabase);
     const std::optional<ReportDatabase> report = ProblemReport::sources().firstDatabase();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->target.dbKind, 1);
-    EXPECT_EQ(report->target.databasePath, db);
+    EXPECT_EQ(report->target.dbKind, kind());
+    // Beside the database file, or beside the connection file of a server.
+    EXPECT_EQ(report->target.databasePath, onServer() ? QString() : db);
+    EXPECT_EQ(report->target.connectionFile, onServer() ? db : QString());
     EXPECT_EQ(ErrorDialog::errorLogPath(report->target), db + QStringLiteral(".errors.txt"));
 
     // An error shown by the dialog lands beside the database.

@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase();
         m_admin = logon(m_db);
         auto conn = m_admin->QELConnect();

@@ -18,15 +18,19 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase();
         m_admin = logon(m_db);
     }
 
     // Mari may read and write registers and documents; with a condition her
-    // company rows are limited by it.
-    int32_t addMari(const DataGlobalsPtr& admin, const QString& companyCondition)
+    // company rows are limited by it. On a database server her login is the
+    // server's: a second database gives it access without a password.
+    int32_t addMari(const DataGlobalsPtr& admin, const QString& companyCondition, bool loginExists = false)
     {
-        const int32_t mari = addUser(admin, QStringLiteral("Mari"), QStringLiteral("pw"));
+        const QString password = loginExists && onServer() ? QString() : QStringLiteral("pw");
+        const int32_t mari = addUser(admin, QStringLiteral("Mari"), password);
         for (const char* category : {"REGISTER", "DOCUMENT"})
             exec(admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FActive) "
                                        "VALUES (%1, '%2', '', 30, 0)")
@@ -122,7 +126,7 @@ TEST_P(SDObjectTest, ASecondDatabaseUsesItsOwnRights)
     addCompanies(m_admin, {QStringLiteral("A1"), QStringLiteral("B1")});
     const QString db2 = newDatabase(QStringLiteral("second"));
     auto admin2 = logon(db2);
-    addMari(admin2, QStringLiteral("#.Code LIKE 'B*'"));
+    addMari(admin2, QStringLiteral("#.Code LIKE 'B*'"), true);
     addCompanies(admin2, {QStringLiteral("A1"), QStringLiteral("B1")});
 
     auto first = logonAsProgram(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase();
         m_s = logon(m_db);
         m_conn = m_s->QELConnect();

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_db = newDatabase();
         auto admin = logon(m_db);
         const char* rows[][6] = {

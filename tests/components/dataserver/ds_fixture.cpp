@@ -1,6 +1,6 @@
 #include "ds_fixture.h"
 
-#include "pg_cluster.h"
+#include "pg_server.h"
 
 #include "components/dataserver/pgbackend.h"
 #include "components/dataserver/sqlite_support.h"
@@ -8,7 +8,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QRegularExpression>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
@@ -16,7 +15,6 @@
 #include <QtSql/QSqlRecord>
 
 #include <map>
-#include <unistd.h>
 
 namespace dstest {
 
@@ -36,30 +34,14 @@ namespace {
 
 // --- PostgreSQL ----------------------------------------------------------------------------
 
-// Data sources "socket folder:port\database" name databases on the test cluster.
-QString serverPrefix()
-{
-    const pgtest::Cluster& c = pgtest::cluster();
-    return c.host + QLatin1Char(':') + c.port + QLatin1Char('\\');
-}
-
 bool isServerDatabase(const QString& db)
 {
-    return pgtest::cluster().ok && db.startsWith(serverPrefix());
+    return pgtest::cluster().ok && db.startsWith(pgtest::serverPrefix());
 }
 
 QString serverDatabaseName(const QString& db)
 {
     return db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1);
-}
-
-std::unique_ptr<PgBackend> openAsSuperuser(const QString& database)
-{
-    const pgtest::Cluster& c = pgtest::cluster();
-    std::unique_ptr<PgBackend> b = makePostgresBackend();
-    b->setLogin(c.user, QString());
-    b->open(c.conninfo(database), false);
-    return b;
 }
 
 // Connections kept per database while a test runs (closed in TearDown).
@@ -74,34 +56,15 @@ Backend& serverRaw(const QString& db)
     auto& open = rawServers();
     auto it = open.find(db);
     if (it == open.end())
-        it = open.emplace(db, openAsSuperuser(serverDatabaseName(db))).first;
+        it = open.emplace(db, pgtest::superuser(serverDatabaseName(db))).first;
     return *it->second;
 }
 
-// Everything the tests made on the cluster: their databases, the suite's
-// users' roles and logins, and the tests' own logins.
+// Everything the tests made on the cluster (pg_server.h).
 void cleanCluster()
 {
     rawServers().clear();
-    if (!pgtest::cluster().ok)
-        return;
-    auto admin = openAsSuperuser(QStringLiteral("postgres"));
-    const ResultSet dbs = admin->query(
-        QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE datname LIKE 'qeltest\\_%'"), {});
-    for (const auto& row : dbs.rows)
-        admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin->escapeIdentifier(row[0].toString())
-                        + QStringLiteral(" WITH (FORCE)"),
-                    {});
-    const ResultSet roles = admin->query(
-        QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolsuper "
-                       "AND COALESCE(shobj_description(oid, 'pg_authid'), '') LIKE 'QEL %'"),
-        {});
-    for (const auto& row : roles.rows) {
-        try {
-            admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + admin->escapeIdentifier(row[0].toString()), {});
-        } catch (const qel::Error&) {
-        }
-    }
+    pgtest::cleanCluster();
 }
 
 // --- SQLite ----------------------------------------------------------------------------------
@@ -241,7 +204,7 @@ bool databaseExists(const QString& db)
 {
     if (!isServerDatabase(db))
         return QFile::exists(db);
-    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    auto admin = pgtest::superuser(QStringLiteral("postgres"));
     return !admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"),
                          {QVariant(serverDatabaseName(db))})
                 .empty();
@@ -251,14 +214,14 @@ void makeEmptyDatabase(const QString& db)
 {
     if (!isServerDatabase(db))
         return;   // SQLite makes the file with its first statement
-    auto admin = openAsSuperuser(QStringLiteral("postgres"));
+    auto admin = pgtest::superuser(QStringLiteral("postgres"));
     admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(serverDatabaseName(db)), {});
 }
 
 std::unique_ptr<Backend> rawConnection(const QString& db)
 {
     if (isServerDatabase(db))
-        return openAsSuperuser(serverDatabaseName(db));
+        return pgtest::superuser(serverDatabaseName(db));
     std::unique_ptr<Backend> b = makeSqliteBackend();
     b->open(db, false);
     return b;
@@ -304,26 +267,12 @@ QString DataServerTest::databaseFor(const QString& name) const
 {
     if (!onServer())
         return path(name);
-    static int counter = 0;
-    QString clean = name.toLower();
-    clean.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
-    const QString db = QStringLiteral("qeltest_%1_%2_%3").arg(getpid()).arg(++counter).arg(clean.left(24));
-    return serverPrefix() + db;
+    return pgtest::serverPrefix() + pgtest::newDatabaseName(name);
 }
 
 void DataServerTest::makeServerLogin(const QString& name, const QString& password)
 {
-    auto admin = openAsSuperuser(QStringLiteral("postgres"));
-    const QString role = pgRoleName(name);
-    const QString R = admin->escapeIdentifier(role);
-    const bool exists = !admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"),
-                                      {QVariant(role)})
-                             .empty();
-    admin->exec((exists ? QStringLiteral("ALTER ROLE ") : QStringLiteral("CREATE ROLE ")) + R
-                    + QStringLiteral(" LOGIN CREATEDB CREATEROLE PASSWORD ")
-                    + admin->escapeLiteral(admin->passwordVerifier(role, password)),
-                {});
-    admin->exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS 'QEL test login'"), {});
+    pgtest::makeLogin(name, password);
 }
 
 QString DataServerTest::createDatabase(const QString& name, const QString& admin, const QString& password)

@@ -1,8 +1,8 @@
 // Databases made through the server's own procedures, on both backends: the
 // suites are parametrised by the database kind (1 SQLite files in a
 // temporary folder, 2 databases on the test run's PostgreSQL cluster, see
-// pg_cluster.h), with the same expected results. Shortcuts for the tests of
-// the data server.
+// tests/support/pg_server.h), with the same expected results. Shortcuts for
+// the tests of the data server.
 #pragma once
 
 #include "components/dataserver/connection.h"

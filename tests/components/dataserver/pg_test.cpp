@@ -89,6 +89,16 @@ TEST(DsPgDataSource, EveryFormNamesServerAndDatabase)
         EXPECT_EQ(t.compatPassword.toStdString(), c.password.toStdString());
     }
     EXPECT_EQ(pgRoleName(QStringLiteral(" Õun Tamm ")), QStringLiteral("õun tamm"));
+
+    // Only a connection string is read as one: a database name from a file
+    // stays a name even when it holds "=", so it cannot name another host.
+    EXPECT_TRUE(parsePgDataSource(QStringLiteral("host=db1 dbname=firm")).conninfo);
+    EXPECT_FALSE(parsePgDataSource(file).conninfo);
+    const QString odd = pgtWriteFile(dir.path() + QStringLiteral("/odd.qeldb"),
+                                     "[DataBase]\nType=PostgreSQL\nServer=db1\nPath=firm host=evil\n");
+    const PgTarget t = parsePgDataSource(odd);
+    EXPECT_FALSE(t.conninfo);
+    EXPECT_EQ(t.database, QStringLiteral("firm host=evil"));
 }
 
 class DsPostgres : public dstest::ObjCacheTest {};

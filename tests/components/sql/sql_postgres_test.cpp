@@ -1,5 +1,5 @@
 // The case table on PostgreSQL: a database of its own on the throw-away
-// cluster of scripts/pg-harness (components/dataserver/pg_cluster.h) with the
+// cluster of scripts/pg-harness (tests/support/pg_cluster.h) with the
 // support functions, the fixture schema and rows translated for PostgreSQL;
 // every case's PostgreSQL text must run and give the rows SQLite gives.
 // Skipped when no PostgreSQL server programs are installed.
@@ -8,7 +8,7 @@
 
 #include "platform/error.h"
 
-#include "components/dataserver/pg_cluster.h"
+#include "pg_cluster.h"
 
 #include <gtest/gtest.h>
 

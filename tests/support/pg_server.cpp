@@ -1,0 +1,72 @@
+#include "pg_server.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <unistd.h>
+
+namespace pgtest {
+
+using namespace qel::ds;
+
+QString serverPrefix()
+{
+    const Cluster& c = cluster();
+    return c.host + QLatin1Char(':') + c.port + QLatin1Char('\\');
+}
+
+QString newDatabaseName(const QString& name)
+{
+    static int counter = 0;
+    QString clean = name.toLower();
+    clean.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+    return QStringLiteral("qeltest_%1_%2_%3").arg(getpid()).arg(++counter).arg(clean.left(24));
+}
+
+std::unique_ptr<PgBackend> superuser(const QString& database)
+{
+    const Cluster& c = cluster();
+    std::unique_ptr<PgBackend> b = makePostgresBackend();
+    b->setLogin(c.user, QString());
+    b->open(c.conninfo(database), false);
+    return b;
+}
+
+void cleanCluster()
+{
+    if (!cluster().ok)
+        return;
+    auto admin = superuser(QStringLiteral("postgres"));
+    const ResultSet dbs = admin->query(
+        QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE datname LIKE 'qeltest\\_%'"), {});
+    for (const auto& row : dbs.rows)
+        admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin->escapeIdentifier(row[0].toString())
+                        + QStringLiteral(" WITH (FORCE)"),
+                    {});
+    const ResultSet roles = admin->query(
+        QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolsuper "
+                       "AND COALESCE(shobj_description(oid, 'pg_authid'), '') LIKE 'QEL %'"),
+        {});
+    for (const auto& row : roles.rows) {
+        try {
+            admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + admin->escapeIdentifier(row[0].toString()), {});
+        } catch (const qel::Error&) {
+        }
+    }
+}
+
+void makeLogin(const QString& name, const QString& password)
+{
+    auto admin = superuser(QStringLiteral("postgres"));
+    const QString role = pgRoleName(name);
+    const QString R = admin->escapeIdentifier(role);
+    const bool exists = !admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"),
+                                      {QVariant(role)})
+                             .empty();
+    admin->exec((exists ? QStringLiteral("ALTER ROLE ") : QStringLiteral("CREATE ROLE ")) + R
+                    + QStringLiteral(" LOGIN CREATEDB CREATEROLE PASSWORD ")
+                    + admin->escapeLiteral(admin->passwordVerifier(role, password)),
+                {});
+    admin->exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS 'QEL test login'"), {});
+}
+
+}  // namespace pgtest

@@ -1,0 +1,31 @@
+// The test cluster as the suites that run on PostgreSQL use it (on top of
+// pg_cluster.h): databases named "qeltest_...", connections as the cluster's
+// superuser, logins made past the suite, and the clean-up that removes all
+// of them between tests.
+#pragma once
+
+#include "pg_cluster.h"
+
+#include "components/dataserver/pgbackend.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace pgtest {
+
+// "socket folder:port\": the start of a data source naming a database on the cluster.
+QString serverPrefix();
+// A database name of this test program not used before; cleanCluster drops
+// every database so named.
+QString newDatabaseName(const QString& name);
+// A connection to a database of the cluster as its superuser.
+std::unique_ptr<qel::ds::PgBackend> superuser(const QString& database);
+// Drops the tests' databases ("qeltest_%") and every role the suite or the
+// tests made (commented "QEL ..."). Nothing without a cluster.
+void cleanCluster();
+// A login of the cluster made past the suite (a database administrator's
+// work), with the rights to make databases and logins.
+void makeLogin(const QString& name, const QString& password);
+
+}  // namespace pgtest

@@ -1,0 +1,50 @@
+# Suites that run on both database kinds: tests named ".../SQLite" run
+# freely, those named ".../PostgreSQL" share one throw-away cluster for the
+# whole CTest run (scripts/pg-harness, the fixture qel_pg below) and run one
+# at a time, since logins are the cluster's and not one database's.
+set(QEL_PG_CLUSTER_DIR ${CMAKE_BINARY_DIR}/pg-cluster)
+
+add_test(NAME qel_pg_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness start ${QEL_PG_CLUSTER_DIR})
+add_test(NAME qel_pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pg-harness stop ${QEL_PG_CLUSTER_DIR})
+set_tests_properties(qel_pg_cluster_start PROPERTIES FIXTURES_SETUP qel_pg TIMEOUT 180)
+set_tests_properties(qel_pg_cluster_stop PROPERTIES FIXTURES_CLEANUP qel_pg TIMEOUT 120)
+
+# The cluster (pg_cluster.h): finds the run's cluster or starts one of its own.
+add_library(qel_pg_cluster STATIC ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.h ${CMAKE_CURRENT_LIST_DIR}/pg_cluster.cpp)
+qel_target_defaults(qel_pg_cluster)
+target_include_directories(qel_pg_cluster PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(qel_pg_cluster PRIVATE QEL_PG_HARNESS="${PROJECT_SOURCE_DIR}/scripts/pg-harness")
+target_link_libraries(qel_pg_cluster PUBLIC Qt6::Core)
+
+# Databases, superuser connections, logins and the clean-up (pg_server.h).
+add_library(qel_pg_server STATIC ${CMAKE_CURRENT_LIST_DIR}/pg_server.h ${CMAKE_CURRENT_LIST_DIR}/pg_server.cpp)
+qel_target_defaults(qel_pg_server)
+target_link_libraries(qel_pg_server PUBLIC qel_pg_cluster qel_dataserver)
+
+# qel_add_backend_test(<name> SOURCES ... [DEPS ...])
+# A GoogleTest program whose parameterised suites name their instances
+# ".../SQLite" and ".../PostgreSQL"; the PostgreSQL ones get the cluster.
+function(qel_add_backend_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qel_target_defaults(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qel_pg_server qel_test_main)
+  # gtest_discover_tests hands PROPERTIES on as a flat list, so an ENVIRONMENT
+  # of several variables would be split into property names and values: each
+  # test gets one variable. The others have their defaults in test_main and
+  # test_support.h (offscreen platform, the tests folder of the source tree).
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-*/PostgreSQL"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "*/PostgreSQL"
+    PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_CLUSTER_DIR}"
+               FIXTURES_REQUIRED qel_pg
+               RESOURCE_LOCK qel_pg
+               TIMEOUT 120)
+endfunction()
