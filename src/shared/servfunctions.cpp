@@ -407,7 +407,15 @@ bool QueryOpens(const ObjectPtr& connection, const QString& sql)
 
 bool TableExists(const ObjectPtr& connection, const QString& table)
 {
-    return QueryOpens(connection, QStringLiteral("SELECT TOP 1 * FROM ") + table);
+    // Only a name reaches the statement: a text that could add a clause or a
+    // second statement names no table.
+    const QString name = table.trimmed();
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u'$' && c != u'#' && c != u'[' && c != u']')
+            return false;
+    return QueryOpens(connection, QStringLiteral("SELECT TOP 1 * FROM ") + name);
 }
 
 // --- SQL literals and values ---------------------------------------------------------------------------
@@ -641,8 +649,10 @@ int InStrOutsideQuotes(const QString& text, const QString& search, int start)
 int32_t WorkingDays(const Variant& from, const Variant& to)
 {
     try {
-        const int64_t a = int64_t(std::floor(from.toDate()));
-        const int64_t b = int64_t(std::floor(to.toDate()));
+        // The day of a date is its whole part: before 1899-12-30 the time
+        // is the fraction beyond it (-5.5 is 1899-12-25 noon).
+        const int64_t a = int64_t(std::trunc(from.toDate()));
+        const int64_t b = int64_t(std::trunc(to.toDate()));
         const int64_t weeks = (b - a) / 7;
         int64_t count = 5 * weeks;
         for (int64_t d = a + 7 * weeks; d <= b; ++d) {

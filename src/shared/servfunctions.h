@@ -85,7 +85,8 @@ QString ArgumentCodesToIDs(const QString& field, const QString& condition, const
 
 // The employee ID of the logged-on user, 0 for none. Errors pass to the caller.
 int32_t UserEmployeeID(const ObjectPtr& connection);
-// Whether "SELECT TOP 1 * FROM <table>" opens; every error gives false.
+// Whether "SELECT TOP 1 * FROM <table>" opens; every error gives false, and
+// so does a text that is not a table name (blanks, quotes, operators).
 bool TableExists(const ObjectPtr& connection, const QString& table);
 // Whether the SQL text opens as a query; every error gives false.
 bool QueryOpens(const ObjectPtr& connection, const QString& sql);

@@ -282,8 +282,11 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         m_loggedOn = false;
         m_userId = 0;
         if (m_server) {
+            // A new logon of this session: the old server and the system
+            // tables read through it go.
             m_server->Disconnect();
             m_server.reset();
+            releaseSystemTables();
         }
         if (!password.isEmpty())
             ProblemReport::rememberSecret(password);
@@ -354,7 +357,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         m_userId = connection ? connection->UserID() : 0;
 
         DataProgramValues& values = dataProgramValues();
-        if (!values.IgnoreNoAutoEdit && !UIGlobal::developmentMode()) {
+        if (connection && !values.IgnoreNoAutoEdit && !UIGlobal::developmentMode()) {
             try {
                 values.NoAutoEdit = connection->ReadOption(m_userId, QStringLiteral("General"),
                                                            QStringLiteral("NoAutoEdit"), Variant(QStringLiteral("False")))
@@ -363,7 +366,8 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
             }
         }
         try {
-            values.UserToolRights = connection->ToolRights(m_userId, -1);
+            if (connection)
+                values.UserToolRights = connection->ToolRights(m_userId, -1);
         } catch (...) {
         }
         m_lockHint = dbKind == 2 ? QStringLiteral(" with (nolock) ") : QString();
@@ -379,11 +383,8 @@ void QELDataGlobals::Destroy()
     p.run([&] {
         m_loggedOn = false;
         m_server.reset();
-        m_forms.reset();
-        m_shortcuts.reset();
-        m_userDefaults.reset();
-        m_filters.reset();
-        m_reports.reset();
+        // Every system table goes, the currencies too: each holds the server.
+        releaseSystemTables();
         if (m_scriptManager) {
             p.step([&] { m_scriptManager->Destroy(QString()); });
             m_scriptManager.reset();
@@ -391,12 +392,15 @@ void QELDataGlobals::Destroy()
         DataProgramValues& values = dataProgramValues();
         values.ReleasingReportEngine = true;
         if (m_reportManager) {
+            // The report engine logs off without the crash handler; the
+            // handler comes back writing to the folder it wrote to before.
             const bool handler = QELErrorHandler::CrashHandlerInstalled();
+            const QString crashFolder = handler ? QFileInfo(QELErrorHandler::GPFLogPath()).absolutePath() : QString();
             if (handler)
                 QELErrorHandler::RemoveCrashHandler();
             p.step([&] { m_reportManager->Logoff(); });
             if (handler)
-                QELErrorHandler::InstallCrashHandler();
+                QELErrorHandler::InstallCrashHandler(crashFolder);
             p.step([] { QELDoEvents(); });
             p.step([&] { m_reportManager->Destroy(); });
             QElapsedTimer waited;
@@ -412,6 +416,16 @@ void QELDataGlobals::Destroy()
         values.ReleasingReportEngine = false;
     });
     dataProgramValues().ReleasingReportEngine = false;
+}
+
+void QELDataGlobals::releaseSystemTables()
+{
+    m_forms.reset();
+    m_shortcuts.reset();
+    m_userDefaults.reset();
+    m_filters.reset();
+    m_reports.reset();
+    m_currency.reset();
 }
 
 std::shared_ptr<ds::QELConnect> QELDataGlobals::QELConnect() const

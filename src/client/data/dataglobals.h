@@ -102,8 +102,8 @@ public:
     // login's default database) or "server\<name>" for a bare name.
     // Otherwise the data source as given.
     QString connectSource(const QString& dataSource, int32_t dbKind) const;
-    // Ends the session: the script manager, the system tables, the server and
-    // the report engine are released.
+    // Ends the session: the script manager, the system tables (all six), the
+    // server and the report engine are released.
     void Destroy();
     bool loggedOn() const { return m_loggedOn; }
 
@@ -187,6 +187,7 @@ protected:
 private:
     void setFlag(int32_t bit, const Variant& value);   // SetCFlags
     void failureEnd(int32_t& result, const Error& e);
+    void releaseSystemTables();
     bool openSystem(SDObjectPtr& slot, const QString& table, const QString& order, const QString& filter);
     SDObjectPtr* systemSlot(int code);
     bool openSystemOf(int code);

@@ -184,7 +184,12 @@ int32_t QELDataGlobals::GetColumnMaxChars(const QString& objectType, const QStri
         if (!rows || rows->RecordCount() == 0)
             return 0;
         rows->MoveFirst();
-        const int32_t n = rows->Field(QStringLiteral("MaxChars")).toLongOr(0);
+        // A column with no values yet (the maximum is Null) has no length
+        // to remember: it is measured again next time.
+        const Variant maxChars = rows->Field(QStringLiteral("MaxChars"));
+        if (maxChars.isNull() || maxChars.isEmpty())
+            return 0;
+        const int32_t n = maxChars.toLongOr(0);
         m_columnLengths.insert(key, n);
         return n;
     } catch (...) {

@@ -121,6 +121,14 @@ TEST_F(ConnectionFileTest, FileEntriesAndServerNames)
     EXPECT_EQ(s->DataBase(), copy);
     EXPECT_TRUE(s->ConnectionFile().isEmpty());
 
+    // A database file sets speed 1 alone: the flags stay as they were.
+    s->setDBSpeed(4);
+    ASSERT_TRUE(s->LoadDB(db));
+    EXPECT_EQ(s->DBSpeed(), 1);
+    EXPECT_EQ(s->DBFlags(), kSpeed4);
+    // An empty entry names nothing.
+    EXPECT_FALSE(s->LoadDB(QStringLiteral("  ")));
+
     // A server with an instance: kind 2, the name as database, AskFilter and
     // AskOrder cleared, the other flags as they were.
     s->setDBSpeed(4);

@@ -47,6 +47,10 @@ TEST_P(LiteralsTest, TextLiteralsRoundTrip)
         QStringLiteral("O'Brien"),       QStringLiteral("''; DELETE FROM GRCompany; --"), QStringLiteral("50% off"),
         QStringLiteral("under_score"),   QStringLiteral("a*b?[c]#d"),                     QStringLiteral("\u00d5un \u00c4\u0161"),
         QStringLiteral("quote\"double"), QStringLiteral("50X off"),                       QStringLiteral("underXscore"),
+        // What the statement translator must leave alone inside a literal.
+        QStringLiteral("Tom & Jerry"),   QStringLiteral("x -- y /* z */;"),              QStringLiteral("#1/2/2003#"),
+        QStringLiteral("back\\slash\\"), QStringLiteral("a\\'b $1 $$ :n"),              QStringLiteral("line\r\nbreak\ttab"),
+        QStringLiteral("\U0001F600 \u041F\u0440\u0438 e\u0301"), QStringLiteral("True"),   QStringLiteral("'"),
     };
     for (const QString& v : values)
         exec(m_s, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C', %1)").arg(text::SQLQuote(v)));
@@ -57,6 +61,10 @@ TEST_P(LiteralsTest, TextLiteralsRoundTrip)
     // Texts compare without regard to case, non-ASCII letters included.
     EXPECT_EQ(names(QStringLiteral("Name = ") + text::SQLQuote(QStringLiteral("\u00f5UN \u00e4\u0160"))),
               QStringList{QStringLiteral("\u00d5un \u00c4\u0161")});
+    // Each value found through its escaped LIKE pattern, and only it.
+    for (const QString& v : values)
+        EXPECT_EQ(names(QStringLiteral("Name LIKE ") + text::SQLQuote(text::EscapeLikePattern(v))), QStringList{v})
+            << v.toStdString();
     // A doubled second character (the literal helper's second argument).
     EXPECT_EQ(text::SQLQuote(QStringLiteral("a%b"), QStringLiteral("%")), QStringLiteral("'a%%b'"));
 
@@ -119,12 +127,51 @@ TEST_P(LiteralsTest, DateAndNumberLiteralsRoundTrip)
     }
 }
 
+TEST_P(LiteralsTest, DateLiteralsAtTheEdgesRoundTrip)
+{
+    // Before 1900 (a time before the first day counts forward from its day),
+    // the first day, a leap day, the last second of the last year.
+    const double dates[] = {
+        dateSerial(1850, 6, 15) + timeSerial(8, 0, 1),  dateSerial(1899, 12, 29) - timeSerial(12, 0, 0),
+        dateSerial(1899, 12, 30),                       dateSerial(1001, 1, 1),
+        dateSerial(2000, 2, 29) + timeSerial(23, 0, 0), dateSerial(9999, 12, 31) + timeSerial(23, 59, 59),
+    };
+    int n = 0;
+    for (double d : dates) {
+        const Variant v = Variant::fromDate(d);
+        const QString day = sf::FormatDateLiteral(v, false);
+        const QString moment = sf::FormatDateLiteral(v, true);
+        const QString no = QStringLiteral("E%1").arg(++n);
+        exec(m_s, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate, DealDate) VALUES ('%1', %2, %3)").arg(no, day, moment));
+        auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(m_s->Server()->OpenRecords(
+            QStringLiteral("SDInvoice"), {}, QStringLiteral("DealDate = %1 AND DocDate = %2").arg(moment, day), {}, 3));
+        ASSERT_TRUE(rows) << moment.toStdString() << ": " << m_s->Server()->lastOpenError().toStdString();
+        ASSERT_EQ(rows->RecordCount(), 1) << moment.toStdString();
+        rows->MoveFirst();
+        EXPECT_EQ(rows->Field(QStringLiteral("DocNo")).toText(), no);
+        EXPECT_EQ(sf::FormatDateLiteral(rows->Field(QStringLiteral("DealDate")), true), moment);
+        EXPECT_EQ(sf::FormatDateLiteral(rows->Field(QStringLiteral("DocDate")), false), day);
+    }
+}
+
 TEST_P(LiteralsTest, RightsConditionForms)
 {
     const int32_t mari = addUser(m_s, QStringLiteral("Mari"), QStringLiteral("pw"));
     exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FActive) "
                              "VALUES (%1, 'REGISTER', '', 30, 0)")
                   .arg(mari));
+    // Rows that do not count: inactive, another user's, another category.
+    const int32_t other = addUser(m_s, QStringLiteral("Juhan"), QStringLiteral("pw"));
+    struct Row {
+        int32_t user;
+        const char* category;
+        const char* active;
+    };
+    for (const Row& r : {Row{mari, "REGISTER", "0"}, Row{other, "REGISTER", "-1"}, Row{mari, "DOCUMENT", "-1"}})
+        exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+                                 "VALUES (%1, '%2', 'GRCompany', 30, '#.Code = ''Q''', %3)")
+                      .arg(r.user)
+                      .arg(QLatin1String(r.category), QLatin1String(r.active)));
     // Two active rows: the first one counts.
     exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'REGISTER', 'GRCompany', 30, '  #.Code LIKE ''A*'' OR #.Name = ''#uid''  ', -1)")
@@ -165,6 +212,17 @@ TEST_P(LiteralsTest, RightsConditionForms)
     EXPECT_EQ(sf::RightsFilterCondition(conn, QStringLiteral("QELForms"), false, QString(), false), QString());
     EXPECT_EQ(sf::RightsFilterCondition(conn, QStringLiteral("NoSuchType"), false, QString(), false), QString());
     EXPECT_EQ(sf::RightsFilterConditionChecked(conn, QStringLiteral("NoSuchType"), false, QString(), false), QString());
+    // A type the server does not mark as a register is read in that category
+    // by its name, whatever its flags say.
+    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+                             "VALUES (%1, 'XTABLES', 'GRArtCompletion', 30, '#.Quantity > 5', -1)")
+                  .arg(mari));
+    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+                             "VALUES (%1, 'REGISTER', 'GRArtCompletion', 30, '#.Quantity > 1', -1)")
+                  .arg(mari));
+    EXPECT_EQ(sf::RightsFilterCondition(logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"))->QELConnect(),
+                                        QStringLiteral("grartcompletion"), false, QStringLiteral("x"), false),
+              QStringLiteral("x.Quantity > 1"));
     // A condition matching no row gives an empty ID list.
     exec(m_s, QStringLiteral("UPDATE QELUrights SET FCondition = '#.Code = ''none''' WHERE ObjectName = 'GRCompany'"));
     EXPECT_EQ(sf::RightsFilterCondition(logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"))->QELConnect(),
@@ -173,6 +231,15 @@ TEST_P(LiteralsTest, RightsConditionForms)
     // Without a connection: a failure, which the lenient form answers with "".
     EXPECT_FALSE(sf::RightsFilterConditionChecked(nullptr, QStringLiteral("GRCompany"), false, QString(), false));
     EXPECT_EQ(sf::RightsFilterCondition(nullptr, QStringLiteral("GRCompany"), false, QString(), false), QString());
+
+    // Without a readable rights table: a failure for a type under rights
+    // control; a type outside it never asks the table.
+    auto late = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
+    rawExec(m_db, QStringLiteral("DROP TABLE QELUrights"));
+    EXPECT_FALSE(sf::RightsFilterConditionChecked(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false));
+    EXPECT_EQ(sf::RightsFilterCondition(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false), QString());
+    EXPECT_EQ(sf::RightsFilterConditionChecked(late->QELConnect(), QStringLiteral("QELForms"), false, QString(), false),
+              QString());
 }
 
 TEST_P(LiteralsTest, DatabaseQuestions)
@@ -180,6 +247,12 @@ TEST_P(LiteralsTest, DatabaseQuestions)
     const ObjectPtr conn = m_s->QELConnect();
     EXPECT_TRUE(sf::TableExists(conn, QStringLiteral("GRCompany")));
     EXPECT_FALSE(sf::TableExists(conn, QStringLiteral("NoSuchTable")));
+    EXPECT_TRUE(sf::TableExists(conn, QStringLiteral(" grcompany ")));
+    // Only a name: a clause or a second statement makes no table of it.
+    m_s->QELConnect()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("KEEP"))});
+    for (const char* notAName : {"GRCompany; DELETE FROM GRCompany", "GRCompany WHERE 1=1", "(SELECT 1) X", "", "  "})
+        EXPECT_FALSE(sf::TableExists(conn, QLatin1String(notAName))) << notAName;
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT Code FROM GRCompany")), QStringLiteral("KEEP"));
     EXPECT_TRUE(sf::QueryOpens(conn, QStringLiteral("SELECT Code FROM GRCompany WHERE 1=0")));
     EXPECT_FALSE(sf::QueryOpens(conn, QStringLiteral("SELECT FROM")));
     EXPECT_FALSE(sf::QueryOpens(nullptr, QStringLiteral("SELECT Code FROM GRCompany")));

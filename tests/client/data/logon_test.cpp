@@ -2,13 +2,17 @@
 // session gives the error log and the problem report.
 #include "data_fixture.h"
 
+#include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/connection.h"
 #include "shared/errordialog.h"
+#include "shared/uistrings.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
 
 namespace {
 
@@ -18,6 +22,102 @@ using datatest::BackendTest;
 class LogonTest : public BackendTest {};
 
 constexpr int32_t kBadLogon = int32_t(0x80040267);
+constexpr int32_t kOpenFailed = int32_t(0x80040270);
+
+TEST_P(LogonTest, ConnectFlagOnAMissingDatabase)
+{
+    // Option 8 is the connect flag: only with it may a missing database be
+    // made, which the server answers as a structure to create.
+    struct Case {
+        int32_t options;
+        int32_t result;
+        bool loggedOn;
+    };
+    const Case cases[] = {
+        {0, kOpenFailed, false},
+        {logonopt::ReturnResult, kOpenFailed, false},
+        {logonopt::ConnectFlag, QELDataGlobals::StructureOutOfDate, false},
+        {logonopt::ConnectFlag | logonopt::ReturnResult, QELDataGlobals::StructureOutOfDate, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const QString db = databaseFor(QStringLiteral("missing%1").arg(++n));
+        auto s = QELDataGlobals::create();
+        EXPECT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), c.options), c.result);
+        EXPECT_EQ(s->loggedOn(), c.loggedOn);
+        EXPECT_EQ(bool(s->Server()), c.loggedOn);
+        if (!c.loggedOn)
+            continue;
+        // What the logon window does next: the same session logs on again
+        // with the create option.
+        ASSERT_EQ(s->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), kind(), logonopt::CreateStructure), 0)
+            << s->ErrorDescription().toStdString();
+        EXPECT_TRUE(s->loggedOn());
+        EXPECT_GT(s->UserID(), 0);
+        s->Destroy();
+    }
+}
+
+TEST_P(LogonTest, ServerIsPreparedAndProgramValuesWritten)
+{
+    const QString db = newDatabase();
+    struct LanguageReset {
+        int language = UIStrings::UILanguage();
+        ~LanguageReset() { UIStrings::setUILanguage(language); }
+    } reset;
+    UIStrings::setUILanguage(6);
+    dataProgramValues().UserToolRights = 0x5A5A;
+
+    auto s = logon(db);
+    const ds::ServerPtr server = s->Server();
+    ASSERT_TRUE(server);
+    const QString host = QSysInfo::machineHostName().left(100);
+    EXPECT_EQ(server->GetProp(-10).toText(), host);
+    EXPECT_TRUE(server->GetProp(-1479).isTrue());
+    EXPECT_EQ(server->GetProp(5).toLong(), 6);
+    EXPECT_EQ(server->appName(), QStringLiteral("QEL 6.6"));
+    // The connected-users mark names the computer.
+    if (!host.isEmpty()) {
+        EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser WHERE Name = 'Admin'"))
+                        .startsWith(host + QLatin1Char(' ')));
+    }
+    // The tool-rights bits are the user's.
+    EXPECT_EQ(dataProgramValues().UserToolRights, s->QELConnect()->ToolRights(s->UserID(), -1));
+    EXPECT_NE(dataProgramValues().UserToolRights, 0x5A5A);
+}
+
+TEST_P(LogonTest, SystemTablesEndWithTheirServer)
+{
+    const QString db = newDatabase();
+    auto s = logon(db);
+    const auto openAll = [&] {
+        EXPECT_TRUE(s->OpenForms());
+        EXPECT_TRUE(s->OpenShortCuts());
+        EXPECT_TRUE(s->OpenUserDefaults());
+        EXPECT_TRUE(s->OpenFilters());
+        EXPECT_TRUE(s->OpenReports());
+        EXPECT_TRUE(s->OpenCurrency());
+    };
+    openAll();
+    std::weak_ptr<ds::QELServ> first = s->Server();
+
+    // A new logon of the same session reads its tables through the new server.
+    ASSERT_EQ(s->Logon(s->DataBase(), QStringLiteral("Admin"), QStringLiteral("secret"), kind(), 0), 0);
+    EXPECT_TRUE(first.expired());
+    openAll();
+    for (int code : {systable::Forms, systable::Shortcuts, systable::Currency}) {
+        SDObjectPtr table = s->GetTable(code, 0);
+        ASSERT_TRUE(table) << code;
+        EXPECT_EQ(table->Server(), s->Server()) << code;
+    }
+
+    // Nothing of the session keeps the server after Destroy.
+    std::weak_ptr<ds::QELServ> second = s->Server();
+    s->Destroy();
+    EXPECT_TRUE(second.expired());
+    EXPECT_FALSE(s->GetTable(systable::Currency, 0));
+}
 
 TEST_P(LogonTest, CreateOptionMakesTheStructureOnce)
 {
@@ -140,10 +240,20 @@ public:
     int destroyed = 0;
     int polls = 0;
     bool busy = true;
-    void Logoff() override { ++loggedOff; }
+    // What the engine saw while it was let go.
+    bool handlerAtLogoff = true;
+    bool releasingAtLogoff = false;
+    bool releasingAtDestroy = false;
+    void Logoff() override
+    {
+        ++loggedOff;
+        handlerAtLogoff = QELErrorHandler::CrashHandlerInstalled();
+        releasingAtLogoff = dataProgramValues().ReleasingReportEngine;
+    }
     int16_t Destroy() override
     {
         ++destroyed;
+        releasingAtDestroy = dataProgramValues().ReleasingReportEngine;
         return 0;
     }
     bool CanUnload() override
@@ -222,6 +332,30 @@ TEST_F(LogonReportEngineTest, DestroyGivesUpOnABusyReportEngineAfterFiveSeconds)
     EXPECT_GT(reports->polls, 1);
 }
 
+TEST_F(LogonReportEngineTest, ReportEngineLogsOffWithoutTheCrashHandler)
+{
+    const QString db = newDatabase();
+    const QString crashFolder = path(QStringLiteral("crash"));
+    ASSERT_TRUE(QELErrorHandler::InstallCrashHandler(crashFolder));
+    struct HandlerReset {
+        ~HandlerReset() { QELErrorHandler::RemoveCrashHandler(); }
+    } reset;
+    auto reports = std::make_shared<BusyReports>();
+    reports->busy = false;
+    dataHooks().newReportManager = [&] { return reports; };
+    auto s = logon(db);
+    ASSERT_TRUE(s->CRPE());
+    s->Destroy();
+    EXPECT_EQ(reports->loggedOff, 1);
+    EXPECT_FALSE(reports->handlerAtLogoff);
+    EXPECT_TRUE(reports->releasingAtLogoff);
+    EXPECT_TRUE(reports->releasingAtDestroy);
+    EXPECT_FALSE(dataProgramValues().ReleasingReportEngine);
+    // The handler is back, writing where it wrote before.
+    EXPECT_TRUE(QELErrorHandler::CrashHandlerInstalled());
+    EXPECT_EQ(QELErrorHandler::GPFLogPath(), QDir(crashFolder).filePath(QLatin1String(QELErrorHandler::LogFileName)));
+}
+
 TEST_P(LogonTest, ErrorLogAndProblemReportDescribeTheFirstSession)
 {
     const QString db = newDatabase();
@@ -258,5 +392,45 @@ TEST_P(LogonTest, ErrorLogAndProblemReportDescribeTheFirstSession)
 }
 
 QEL_DATA_BACKENDS(LogonTest);
+
+// The connection map as the program and its scripts reach it.
+class DataMapTest : public BackendTest {};
+
+TEST_P(DataMapTest, ServersByNumber)
+{
+    QELDataMap& map = QELDataMap::instance();
+    // Before logon: no servers, and a data object has none either.
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_FALSE(map.Server(1));
+    EXPECT_EQ(map.get(QStringLiteral("Count")).toLong(), 0);
+    SDObjectPtr orphan = map.Create(QStringLiteral("GRCompany"), 1);
+    ASSERT_TRUE(orphan);
+    EXPECT_FALSE(orphan->Server());
+    EXPECT_FALSE(orphan->loaded());
+
+    auto s = logonAsProgram(newDatabase());
+    EXPECT_EQ(map.Count(), 1);
+    for (int16_t beyond : {0, 2, -1})
+        EXPECT_FALSE(map.Server(beyond)) << beyond;
+    SDObjectPtr o = map.Create(QStringLiteral("GRCompany"), 1);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Server(), s->Server());
+    EXPECT_EQ(o->serverID(), 1);
+    EXPECT_FALSE(o->loaded());
+
+    // Late-bound, as scripts and windows ask it.
+    EXPECT_EQ(map.get(QStringLiteral("Count")).toLong(), 1);
+    EXPECT_EQ(map.call(QStringLiteral("SrvName"), {Variant(1)}).toText(), s->DispName());
+    EXPECT_TRUE(map.call(QStringLiteral("SrvName"), {Variant(2)}).isEmpty());
+    EXPECT_EQ(map.call(QStringLiteral("Server"), {Variant(1)}).toObject(), std::static_pointer_cast<Object>(s->Server()));
+    EXPECT_FALSE(map.call(QStringLiteral("Server"), {Variant(2)}).toObject());
+
+    // A new list replaces the old one.
+    map.setServers({});
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_FALSE(map.Server(1));
+}
+
+QEL_DATA_BACKENDS(DataMapTest);
 
 }  // namespace

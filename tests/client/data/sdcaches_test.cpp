@@ -2,7 +2,10 @@
 // their rows, cloned between rows, and a stop at the first failing save.
 #include "data_fixture.h"
 
+#include "client/data/uiglobaldata.h"
 #include "components/dataserver/connection.h"
+
+#include <QtCore/QFile>
 
 namespace {
 
@@ -197,6 +200,157 @@ TEST_P(SDCachesTest, CloneCopiesRowsWithoutKeysAndSortNumbers)
     m_docs->Data()->MoveLast();
     m_docs->Data()->MoveNext();
     EXPECT_FALSE(m_docs->CloneCache(link, source));
+}
+
+TEST_P(SDCachesTest, FastSaveKeepsTheUnsavedEditsOfTheCopy)
+{
+    toDoc(QStringLiteral("I1"));
+    const ds::CachePtr d = m_docs->GetCache(QStringLiteral("SDInvoiceRow"))->Data();
+    d->MoveLast();
+    d->setField(QStringLiteral("Quantity"), 33);
+    d->Update();
+    d->AddNew();
+    d->setField(QStringLiteral("Quantity"), 44);
+    d->setField(QStringLiteral("SortNo"), 4);
+    d->Update();
+    EXPECT_TRUE(m_docs->UpdateCaches(QStringLiteral("SDInvoiceRow"), false, true)) << m_docs->CCLastError.toStdString();
+    EXPECT_EQ(dbRows(m_inv1), QStringLiteral("1:10,2:20,3:33,4:44"));
+}
+
+TEST_P(SDCachesTest, DeletingEveryRowOfACopyIsWritten)
+{
+    for (bool fastSave : {false, true}) {
+        SCOPED_TRACE(fastSave ? "fast save" : "save");
+        toDoc(QStringLiteral("I1"));
+        m_docs->ClearCaches();
+        const ds::CachePtr d = m_docs->GetCache(QStringLiteral("SDInvoiceRow"))->Data();
+        if (d->RecordCount() > 0)
+            for (d->MoveFirst(); !d->isEOF(); d->MoveNext())
+                if (!d->GetProp(16).isTrue())
+                    d->Delete();
+        EXPECT_TRUE(m_docs->UpdateCaches(QString(), false, fastSave)) << m_docs->CCLastError.toStdString();
+        EXPECT_EQ(dbRows(m_inv1), QString());
+        rawExec(m_db, QStringLiteral("INSERT INTO SDInvoiceRow (IDSDInvoice, SortNo, Quantity) VALUES (%1, 1, 10)").arg(m_inv1));
+    }
+}
+
+TEST_P(SDCachesTest, CloneCopiesEveryOtherField)
+{
+    rawExec(m_db, QStringLiteral("UPDATE SDInvoiceRow SET Price = 2.5, IDGRArticle = 7 WHERE IDSDInvoice = %1").arg(m_inv1));
+    const QString link = QStringLiteral("SDInvoiceRow");
+    toDoc(QStringLiteral("I1"));
+    const Variant own = m_docs->Bookmark();
+    // Cloning a row's copy onto itself changes nothing (and ends).
+    SDObjectPtr same = m_docs->CloneCache(link, own);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(quantities(same), QStringLiteral("10,20,30"));
+
+    toDoc(QStringLiteral("I2"));
+    const ds::CachePtr d = m_docs->CloneCache(link, own)->Data();
+    ASSERT_EQ(d->RecordCount(), 3);
+    for (d->MoveFirst(); !d->isEOF(); d->MoveNext()) {
+        EXPECT_EQ(d->Field(QStringLiteral("Price")).toDoubleOr(0), 2.5);
+        EXPECT_EQ(d->Field(QStringLiteral("IDGRArticle")).toLongOr(0), 7);
+        EXPECT_NE(d->Field(QStringLiteral("IDSDInvoice")).toLongOr(0), m_inv1);   // not the source's master
+    }
+
+    // Codes are the new rows' own.
+    auto conn = m_admin->QELConnect();
+    const int32_t a1 = conn->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")}, {Variant(QStringLiteral("A1"))});
+    conn->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")}, {Variant(QStringLiteral("A2"))});
+    conn->insertRow(QStringLiteral("GRBarCode"), {QStringLiteral("IDGRArticle"), QStringLiteral("Code")},
+                    {Variant(int(a1)), Variant(QStringLiteral("4740001"))});
+    SDObjectPtr articles = SDObject::create();
+    articles->Init(QStringLiteral("GRArticle"), m_admin->Server(), 1);
+    articles->Load(QStringLiteral("Code"));
+    articles->Data()->MoveFirst();
+    const Variant first = articles->Bookmark();
+    articles->Data()->MoveNext();
+    const ds::CachePtr codes = articles->CloneCache(QStringLiteral("GRBarCode"), first)->Data();
+    ASSERT_EQ(codes->RecordCount(), 1);
+    codes->MoveFirst();
+    EXPECT_TRUE(codes->Field(QStringLiteral("Code")).toText().isEmpty());
+}
+
+TEST_P(SDCachesTest, RecursiveSaveWritesTheCopiesOfCopies)
+{
+    auto conn = m_admin->QELConnect();
+    const int32_t list = conn->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code")}, {Variant(QStringLiteral("P"))});
+    for (int i = 1; i <= 2; ++i) {
+        const int32_t rel = conn->insertRow(QStringLiteral("GRPriceListRel"), {QStringLiteral("IDGRPriceList"), QStringLiteral("Price")},
+                                            {Variant(int(list)), Variant(i)});
+        conn->insertRow(QStringLiteral("GRPriceLQuantity"), {QStringLiteral("IDGRPriceListRel"), QStringLiteral("Quantity")},
+                        {Variant(int(rel)), Variant(i * 100)});
+    }
+    auto quantitiesInDb = [&] {
+        return rawValue(m_db, QStringLiteral("SELECT CAST(Quantity AS INTEGER) FROM GRPriceLQuantity ORDER BY Quantity"));
+    };
+    SDObjectPtr lists = SDObject::create();
+    lists->Init(QStringLiteral("GRPriceList"), m_admin->Server(), 1);
+    lists->Load();
+    ASSERT_TRUE(lists->loaded());
+    SDObjectPtr rels = lists->GetCache(QStringLiteral("GRPriceListRel"));
+    ASSERT_TRUE(rels);
+    ASSERT_EQ(rels->Data()->RecordCount(), 2);
+    rels->Data()->MoveFirst();
+    SDObjectPtr quantities = rels->GetCache(QStringLiteral("GRPriceLQuantity"));
+    ASSERT_TRUE(quantities);
+    ASSERT_EQ(quantities->Data()->RecordCount(), 1);
+    quantities->Data()->MoveFirst();
+    quantities->Data()->setField(QStringLiteral("Quantity"), 150);
+    quantities->Data()->Update();
+
+    EXPECT_TRUE(lists->UpdateCaches(QString(), false)) << lists->CCLastError.toStdString();
+    EXPECT_EQ(quantitiesInDb(), QStringLiteral("100,200"));   // one level only
+    EXPECT_TRUE(lists->UpdateCaches(QString(), true)) << lists->CCLastError.toStdString() << rels->CCLastError.toStdString();
+    EXPECT_EQ(quantitiesInDb(), QStringLiteral("150,200"));
+}
+
+TEST_P(SDCachesTest, ADeletedRowLeavesItsCopiesOutsideATransaction)
+{
+    const QString link = QStringLiteral("SDInvoiceRow");
+    // The invoices as a client copy, where a deleted row stays until saved.
+    SDObjectPtr docs = SDObject::create();
+    docs->InitCached(m_docs->Data(), 1);
+    docs->Data()->MoveFirst();
+    SDObjectPtr rows = docs->GetCache(link);
+    rows->Data()->MoveFirst();
+    rows->Data()->setField(QStringLiteral("Quantity"), 77);
+    rows->Data()->Update();
+    docs->Data()->Delete();
+    ASSERT_EQ(docs->secondaryCaches().size(), 1u);
+
+    auto conn = m_admin->QELConnect();
+    conn->BeginTrans();
+    EXPECT_TRUE(docs->UpdateCaches());
+    EXPECT_EQ(docs->secondaryCaches().size(), 1u);   // kept while a transaction runs
+    conn->RollbackTrans();
+    EXPECT_TRUE(docs->UpdateCaches());
+    EXPECT_TRUE(docs->secondaryCaches().empty());
+    EXPECT_EQ(dbRows(m_inv1), QStringLiteral("1:10,2:20,3:30"));   // and nothing of them is written
+}
+
+TEST_P(SDCachesTest, AValueTheColumnCannotHoldIsDumped)
+{
+    auto s = logonAsProgram(m_db);
+    const QString dump = UIGlobalData::dumpFilePath();
+    ASSERT_FALSE(dump.isEmpty());
+    QFile::remove(dump);
+    s->QELConnect()->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")}, {Variant(QStringLiteral("A1"))});
+    SDObjectPtr articles = SDObject::create();
+    articles->Init(QStringLiteral("GRArticle"), s->Server(), 1);
+    articles->Load();
+    const ds::CachePtr codes = articles->GetCache(QStringLiteral("GRBarCode"))->Data();
+    codes->AddNew();
+    codes->setField(QStringLiteral("Code"), QString(101, QLatin1Char('9')));
+    codes->Update();
+
+    EXPECT_FALSE(articles->UpdateCaches());
+    EXPECT_FALSE(articles->CCLastError.isEmpty());
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Error number: %1").arg(int32_t(0x80040E57))));
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT COUNT(*) FROM GRBarCode")), QStringLiteral("0"));
 }
 
 QEL_DATA_BACKENDS(SDCachesTest);

@@ -326,6 +326,113 @@ TEST_P(SDObjectTest, LinkPaths)
     EXPECT_EQ(o->LinkFieldType(QStringLiteral("SDInvoiceRow.Nothing")), 0);
 }
 
+TEST(SDObjectKeys, BookmarkKeys)
+{
+    // A byte array gives its first four bytes as decimal numbers, one after another.
+    EXPECT_EQ(SDObject::bookmarkKey(Variant(QByteArray("\x01\x02\x03\x04\x05", 5))), QStringLiteral("1234"));
+    EXPECT_EQ(SDObject::bookmarkKey(Variant(QByteArray("\xff\x00\x10", 3))), QStringLiteral("255016"));
+    EXPECT_EQ(SDObject::bookmarkKey(Variant(QByteArray())), QString());
+    EXPECT_EQ(SDObject::bookmarkKey(Variant(42)), QStringLiteral("42"));
+    EXPECT_EQ(SDObject::bookmarkKey(Variant(QStringLiteral("ab"))), QStringLiteral("ab"));
+    EXPECT_EQ(SDObject::bookmarkKey(Variant()), QString());
+}
+
+TEST_P(SDObjectTest, ObjectsAroundAnExistingCache)
+{
+    addCompanies(m_admin, {QStringLiteral("A1"), QStringLiteral("B1")});
+    SDObjectPtr fresh = SDObject::create();
+    EXPECT_FALSE(fresh->Data());   // no type, no server
+    EXPECT_EQ(fresh->OType(), QString());
+    EXPECT_FALSE(fresh->Server());
+    EXPECT_EQ(fresh->Field(QStringLiteral("Code")).toText(), QStringLiteral("#ERROR#"));
+    EXPECT_FALSE(fresh->loaded());
+
+    const ds::CachePtr rows = std::dynamic_pointer_cast<ds::QELObjCache>(
+        m_admin->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), {}, {}, 4));
+    ASSERT_TRUE(rows);
+    SDObjectPtr direct = SDObject::create();
+    direct->InitInDirect(rows, 1);
+    EXPECT_EQ(direct->Data(), rows);
+    EXPECT_TRUE(direct->loaded());
+    EXPECT_FALSE(direct->Cached());
+    EXPECT_EQ(direct->OType(), QStringLiteral("GRCompany"));
+    EXPECT_EQ(direct->serverID(), 1);
+    direct->Load(QString(), QStringLiteral("Code='B1'"));   // loaded already: nothing
+    EXPECT_EQ(direct->Data(), rows);
+
+    SDObjectPtr cached = SDObject::create();
+    cached->InitCached(rows, 1);
+    ASSERT_TRUE(cached->Data());
+    EXPECT_NE(cached->Data(), rows);
+    EXPECT_TRUE(cached->loaded());
+    EXPECT_TRUE(cached->Cached());
+    EXPECT_EQ(codes(cached->Data()), (QStringList{QStringLiteral("A1"), QStringLiteral("B1")}));
+    EXPECT_EQ(cached->OType(), QStringLiteral("GRCompany"));
+
+    // Init starts over: not loaded, not cached, the old rows dropped.
+    cached->Init(QStringLiteral("GRCompany"), m_admin->Server(), 1);
+    EXPECT_FALSE(cached->loaded());
+    EXPECT_FALSE(cached->Cached());
+    ASSERT_TRUE(cached->Data());
+    EXPECT_NE(cached->Data(), rows);
+    EXPECT_FALSE(cached->Data()->isOpen());
+    cached->Load(QString(), QStringLiteral("Code='B1'"), false, QStringLiteral("ID, Code"), true);
+    EXPECT_EQ(codes(cached->Data()), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(cached->Data()->fieldIndex(QStringLiteral("Name")), -1);   // the field list without an extra condition
+}
+
+TEST_P(SDObjectTest, WriteFailuresShowTheErrorDialog)
+{
+    addCompanies(m_admin, {QStringLiteral("A1")});
+    SDObjectPtr o = SDObject::create();
+    for (auto write : std::vector<std::function<void()>>{[&] { o->AddNew(); }, [&] { o->Update(); },
+                                                         [&] { o->CancelUpdate(); },
+                                                         [&] { o->setField(QStringLiteral("Code"), 1); }}) {
+        shown.clear();
+        EXPECT_EQ(errorOf(write), 0);   // without rows: shown, not raised
+        EXPECT_EQ(shown.size(), 1u);
+    }
+    o->Init(QStringLiteral("GRCompany"), m_admin->Server(), 1);
+    o->Load(QStringLiteral("Code"));
+    o->Data()->MoveLast();
+    o->Data()->MoveNext();
+    shown.clear();
+    EXPECT_EQ(errorOf([&] { o->setField(QStringLiteral("Name"), 1); }), 0);   // no current row
+    EXPECT_EQ(shown.size(), 1u);
+    o->Data()->MoveFirst();
+    o->setField(QStringLiteral("Name"), QStringLiteral("Changed"));
+    o->Update();
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'A1'")), QStringLiteral("Changed"));
+}
+
+TEST_P(SDObjectTest, ScriptsReachTheMembersByName)
+{
+    addCompanies(m_admin, {QStringLiteral("A1"), QStringLiteral("B1")});
+    SDObjectPtr o = SDObject::create();
+    Object& late = *o;
+    late.call(QStringLiteral("init"), {Variant(QStringLiteral("GRCompany")),
+                                       Variant(std::static_pointer_cast<Object>(m_admin->Server())), Variant(1)});
+    late.call(QStringLiteral("Load"), {Variant(QStringLiteral("Code")), Variant(QString()), Variant(true)});
+    ASSERT_TRUE(o->loaded());
+    EXPECT_EQ(late.get(QStringLiteral("OType")).toText(), QStringLiteral("GRCompany"));
+    EXPECT_EQ(late.get(QStringLiteral("serverID")).toLongOr(-1), 1);
+    Args code{Variant(QStringLiteral("Code"))};
+    EXPECT_EQ(late.get(QString(), code).toText(), QStringLiteral("A1"));   // the default member
+    EXPECT_TRUE(late.call(QStringLiteral("FindEx"), {Variant(QStringLiteral("Code")), Variant(QStringLiteral("B1")),
+                                                     Variant(0), Variant(3)})
+                    .isTrue());
+    EXPECT_EQ(late.get(QStringLiteral("Field"), code).toText(), QStringLiteral("B1"));
+    Args name{Variant(QStringLiteral("Name"))};
+    late.set(QStringLiteral("Field"), name, Variant(QStringLiteral("Beta")));
+    late.call(QStringLiteral("Update"), {});
+    EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'B1'")), QStringLiteral("Beta"));
+    late.set(QStringLiteral("Tag"), Variant(QStringLiteral("key")));
+    EXPECT_EQ(o->Tag.toText(), QStringLiteral("key"));
+    late.set(QStringLiteral("needUpdate"), Variant(true));
+    EXPECT_TRUE(o->needUpdate);
+    EXPECT_FALSE(late.call(QStringLiteral("LinkOB"), {Variant(QStringLiteral("Code"))}).toObject());
+}
+
 QEL_DATA_BACKENDS(SDObjectTest);
 
 }  // namespace

@@ -56,6 +56,10 @@ TEST(ServFunctions, MinAndMaxOfComparableValuesOnly)
         {d1, d2, d1, d2},
         {Variant(3), Variant(QStringLiteral("abc")), Variant(), Variant()},   // a text that is no number
         {Variant::null(), Variant(1), Variant(), Variant()},
+        {d1, Variant(5), Variant(), Variant()},                               // a date and a number
+        // Two numeric texts compare as texts; date texts as dates.
+        {Variant(QStringLiteral("10")), Variant(QStringLiteral("9")), Variant(QStringLiteral("10")), Variant(QStringLiteral("9"))},
+        {Variant(QStringLiteral("2011-01-01")), d1, d1, Variant(QStringLiteral("2011-01-01"))},
     };
     for (const Case& c : cases) {
         const Variant mn = sf::MinValue(c.a, c.b);
@@ -148,6 +152,9 @@ TEST(ServFunctions, BlobFilesRoundTripAndReplace)
     EXPECT_TRUE(sf::ReadBlobFile(file).isEmpty());
     EXPECT_TRUE(sf::ReadBlobFile(dir.path() + QStringLiteral("/missing")).isEmpty());
     EXPECT_FALSE(sf::WriteBlobFile(dir.path() + QStringLiteral("/no/such/folder/x"), Variant(bytes)));
+    // A folder is no file to read or write.
+    EXPECT_FALSE(sf::WriteBlobFile(dir.path(), Variant(bytes)));
+    EXPECT_TRUE(sf::ReadBlobFile(dir.path()).isEmpty());
 }
 
 TEST(ServFunctions, RoundToText)
@@ -185,6 +192,9 @@ TEST(ServFunctions, InStrOutsideQuotes)
         {"", "=", 1, 0},
         {"abc", "", 3, 3},
         {"a=1 and b=2", "=", 3, 10},
+        {"a='x=y' b=1", "=", 5, 10},        // the start inside quotes
+        {"'a=b' 'c=d", "=", 1, 9},          // an unclosed last quote counts as outside
+        {"'a=b' 'c=d' e", "=", 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sf::InStrOutsideQuotes(QLatin1String(c.text), QLatin1String(c.search), c.start), c.expected)
@@ -199,6 +209,12 @@ TEST(ServFunctions, WorkingDays)
     EXPECT_EQ(sf::WorkingDays(date(2010, 3, 6), date(2010, 3, 7)), 0);
     EXPECT_EQ(sf::WorkingDays(date(2010, 3, 1), date(2010, 3, 1)), 1);
     EXPECT_EQ(sf::WorkingDays(Variant(QStringLiteral("x")), date(2010, 3, 1)), 0);
+    // Times do not move a day: 1899-12-25, a Monday, at noon lies before the
+    // first day of the calendar, where the time counts forward.
+    const Variant christmasNoon(QStringLiteral("1899-12-25 12:00"));
+    ASSERT_DOUBLE_EQ(christmasNoon.toDate(), -5.5);
+    EXPECT_EQ(sf::WorkingDays(christmasNoon, christmasNoon), 1);
+    EXPECT_EQ(sf::WorkingDays(christmasNoon, Variant(QStringLiteral("1899-12-31 18:00"))), 5);
 }
 
 TEST(ServFunctions, ReferenceCheckDigit)
@@ -247,6 +263,11 @@ TEST(ServFunctions, DocumentTypeNames)
         {"PDOrder", "PDORDERRow", "IDPDORDER", "PURCHASE"},
         {"VDVoucher", "VDVOUCHERRow", "IDVDVOUCHER", "BANK"},
         {"GRArticle", "GRARTICLERow", "IDGRARTICLE", ""},
+        {"VDBalanceDoc", "VDVoucherRow", "IDVDBALANCEDOC", ""},
+        {" sdorder", "SDORDERRow", "IDSDORDER", "SALES"},
+        {"PDInvoice ", "PDINVOICERow", "IDPDINVOICE", "PURCHASE"},
+        {"BDBookingOrder", "BDBOOKINGORDERRow", "IDBDBOOKINGORDER", "BOOKINGORDER"},
+        {"DDProduction", "DDStoreDRow", "IDGDocument", "STORE"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sf::RowTableName(QLatin1String(c.type)), QLatin1String(c.rows)) << c.type;

@@ -26,6 +26,7 @@ protected:
             {"Name", "Name", "Nimi", "Nosaukums", "Nimi", ""},
             {"Total", "Total", "Kokku", "Kopa", "Yhteens\xc3\xa4", ""},
             {"Odd", "Odd", "?", "", "", ""},
+            {"@Ref", "Reference", "Viide", "", "", ""},
         };
         for (const auto& r : rows) {
             QStringList values;
@@ -62,6 +63,9 @@ TEST_P(TranslateTest, IdentifiersInEachLanguage)
         {"Article", 8, 2, "GRArticle"},                         // taken as English
         {"artikkel", 4, 3, "Article"},                          // without regard to case
         {"@Total", 2, 4, "@Kokku"},                             // "@" stays
+        {"@Ref", 2, 4, "Viide"},                                // a name known with its "@"
+        {"@Nowhere", 2, 4, "@Nowhere"},
+        {" Code ", 2, 4, "Kood"},
         {"Odd", 2, 4, "Odd"},                                   // "?" gives the input
         {"Nowhere.Code", 2, 4, "Nowhere.Kood"},
         {"Code*Name+(Code)/Total", 2, 4, "Kood*Nimi+(Kood)/Kokku"},
@@ -159,6 +163,11 @@ TEST_P(TranslateTest, ColumnLengthsAreAskedOncePerTypeAndColumn)
     EXPECT_EQ(m_session->GetColumnMaxChars(QStringLiteral("GRCompany"), QStringLiteral("NoSuchColumn")), 0);
     EXPECT_EQ(QELDataGlobals::create()->GetColumnMaxChars(QStringLiteral("GRCompany"), QStringLiteral("Name")), 0);
     EXPECT_EQ(logon(m_db)->GetColumnMaxChars(QStringLiteral("GRCompany"), QStringLiteral("Name")), 10);
+
+    // A column with no text yet is measured again once it has some.
+    EXPECT_EQ(m_session->GetColumnMaxChars(QStringLiteral("GRBarCode"), QStringLiteral("Code")), 0);
+    exec(admin, QStringLiteral("INSERT INTO GRBarCode (Code) VALUES ('4740001')"));
+    EXPECT_EQ(m_session->GetColumnMaxChars(QStringLiteral("GRBarCode"), QStringLiteral("Code")), 7);
 }
 
 QEL_DATA_BACKENDS(TranslateTest);
