@@ -7,6 +7,8 @@
 // same PBKDF2 call; the users carry hashes of 1,000 iterations so that the
 // database work is what is measured (BM_PasswordCheck shows the cost of the
 // real iteration count on its own).
+#include "bench_support.h"
+
 #include "components/dataserver/connection.h"
 #include "components/dataserver/server.h"
 #include "components/dataserver/users.h"
@@ -37,15 +39,8 @@ void buildDatabase()
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
     setPasswordIterations(1000);
     registerComponents();
+    qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
     auto server = QELServ::create();
-    try {
-        server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), true, 1);
-    } catch (const Error&) {
-    }
-    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
-    server->Disconnect();
     server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
     auto c = server->Connection();
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());

@@ -9,9 +9,10 @@
 //   - save 1,000 changed rows in one transaction (UpdateBatch).
 // The cache's side goes through the server with an administrator's rights;
 // the plain side runs the statements the work needs on its own connection.
+#include "bench_support.h"
+
 #include "components/dataserver/objcache.h"
 #include "components/dataserver/server.h"
-#include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
 #include <benchmark/benchmark.h>
@@ -19,11 +20,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
-
-#include <sqlite3.h>
 
 using namespace qel;
 using namespace qel::ds;
@@ -41,15 +39,7 @@ const QString kColumns = QStringLiteral(
 
 QSqlDatabase plain()
 {
-    const QString name = QStringLiteral("bench_plain");
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(g_db);
-    db.open();
-    QVariant h = db.driver()->handle();
-    registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-    return db;
+    return qelbench::plainSqlite(g_db, QStringLiteral("bench_plain"));
 }
 
 void buildDatabase()
@@ -58,15 +48,7 @@ void buildDatabase()
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
     setPasswordIterations(1000);
     registerComponents();
-    auto server = QELServ::create();
-    try {
-        server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), true, 1);
-    } catch (const Error&) {
-    }
-    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
-    server->Disconnect();
+    qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
     {
         QSqlQuery q(plain());
         q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -227,43 +209,12 @@ void BM_Find_Plain(benchmark::State& state)
 
 void BM_UpdateBatch_Cache(benchmark::State& state)
 {
-    CachePtr c = openCache();
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        c->MoveFirst();
-        for (int i = 0; i < kChanged; ++i) {
-            c->setField(QStringLiteral("Name"), QStringLiteral("Round %1 row %2").arg(round).arg(i));
-            c->MoveNext();
-        }
-        c->UpdateBatch();
-    }
+    qelbench::cacheUpdateBatch(openCache(), kChanged, state);
 }
 
 void BM_UpdateBatch_Plain(benchmark::State& state)
 {
-    QSqlDatabase db = plain();
-    // The same rows with their keys, as the application holds them.
-    std::vector<int> ids;
-    {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT ID FROM GRCompany ORDER BY ID LIMIT %1").arg(kChanged));
-        while (q.next())
-            ids.push_back(q.value(0).toInt());
-    }
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE GRCompany SET Name = ? WHERE ID = ?"));
-        for (int i = 0; i < kChanged; ++i) {
-            q.bindValue(0, QStringLiteral("Plain %1 row %2").arg(round).arg(i));
-            q.bindValue(1, ids[std::size_t(i)]);
-            q.exec();
-        }
-        db.commit();
-    }
+    qelbench::plainUpdateBatch(plain(), kChanged, state);
 }
 
 }  // namespace

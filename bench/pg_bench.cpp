@@ -13,11 +13,12 @@
 // SQLite always runs; PostgreSQL runs on the cluster named by PGHOST, PGPORT
 // and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
+#include "bench_support.h"
+
 #include "components/dataserver/dserrors.h"
 #include "components/dataserver/objcache.h"
 #include "components/dataserver/pgbackend.h"
 #include "components/dataserver/server.h"
-#include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
 #include <benchmark/benchmark.h>
@@ -25,12 +26,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -70,15 +69,7 @@ std::vector<Target*> g_targets;
 
 QSqlDatabase plainSqlite(const Target& t, const QString& connection = QStringLiteral("bench_plain"))
 {
-    if (QSqlDatabase::contains(connection))
-        return QSqlDatabase::database(connection);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(t.db);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
-    db.open();
-    QVariant h = db.driver()->handle();
-    registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-    return db;
+    return qelbench::plainSqlite(t.db, connection, QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
 }
 
 PGconn* plainPg(const Target& t)
@@ -98,19 +89,6 @@ void pgRun(PGconn* c, const char* sql)
 }
 
 // --- the databases ------------------------------------------------------------------------------
-
-void createThroughServer(Target& t)
-{
-    auto server = QELServ::create();
-    try {
-        server->Connect(t.db, t.user, t.password, true, t.kind);
-    } catch (const Error&) {
-    }
-    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
-    server->Disconnect();
-}
 
 void makeDocuments(Target& t)
 {
@@ -137,7 +115,7 @@ Target* sqliteTarget()
     t->kind = 1;
     t->name = QStringLiteral("SQLite");
     t->db = g_dir->path() + QStringLiteral("/bench.qeldb");
-    createThroughServer(*t);
+    qelbench::createDatabase(t->db, t->user, t->password, t->kind);
     QSqlQuery q(plainSqlite(*t));
     q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                           "INSERT INTO GRCompany (Code, Name, RegNo, E_Mail, CreditLimit) "
@@ -176,7 +154,7 @@ Target* postgresTarget()
         pgRun(c, "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'");
         PQfinish(c);
     }
-    createThroughServer(*t);
+    qelbench::createDatabase(t->db, t->user, t->password, t->kind);
     t->plainConninfo = conninfo(dbName);
     PGconn* c = plainPg(*t);
     pgRun(c, QStringLiteral("INSERT INTO grcompany (code, name, regno, e_mail, creditlimit) "
@@ -278,23 +256,13 @@ void openReadPlain(benchmark::State& state, Target* t, bool keep)
 
 void updateBatchCache(benchmark::State& state, Target* t)
 {
-    CachePtr c = openCompanies(*t);
-    int round = 0;
-    for (auto _ : state) {
-        ++round;
-        c->MoveFirst();
-        for (int i = 0; i < kChanged; ++i) {
-            c->setField(QStringLiteral("Name"), QStringLiteral("Round %1 row %2").arg(round).arg(i));
-            c->MoveNext();
-        }
-        c->UpdateBatch();
-    }
+    qelbench::cacheUpdateBatch(openCompanies(*t), kChanged, state);
 }
 
 void updateBatchPlain(benchmark::State& state, Target* t)
 {
-    int round = 0;
     if (t->kind == 2) {
+        int round = 0;
         PGconn* c = plainPg(*t);
         std::vector<QByteArray> ids;
         PGresult* r = PQexec(c, QStringLiteral("SELECT id FROM grcompany ORDER BY id LIMIT %1").arg(kChanged).toUtf8().constData());
@@ -315,26 +283,7 @@ void updateBatchPlain(benchmark::State& state, Target* t)
         PQfinish(c);
         return;
     }
-    QSqlDatabase db = plainSqlite(*t);
-    std::vector<int> ids;
-    {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT ID FROM GRCompany ORDER BY ID LIMIT %1").arg(kChanged));
-        while (q.next())
-            ids.push_back(q.value(0).toInt());
-    }
-    for (auto _ : state) {
-        ++round;
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE GRCompany SET Name = ? WHERE ID = ?"));
-        for (int i = 0; i < kChanged; ++i) {
-            q.bindValue(0, QStringLiteral("Plain %1 row %2").arg(round).arg(i));
-            q.bindValue(1, ids[std::size_t(i)]);
-            q.exec();
-        }
-        db.commit();
-    }
+    qelbench::plainUpdateBatch(plainSqlite(*t), kChanged, state);
 }
 
 // --- 8 concurrent clients ------------------------------------------------------------------------------

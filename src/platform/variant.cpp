@@ -66,6 +66,15 @@ int64_t currencyToWhole(int64_t raw) noexcept
     return q;
 }
 
+// A Currency raw value to whole units within [lo, hi]; Overflow outside.
+int64_t checkedWhole(int64_t raw, int64_t lo, int64_t hi)
+{
+    const int64_t w = currencyToWhole(raw);
+    if (w < lo || w > hi)
+        throwOverflow();
+    return w;
+}
+
 int64_t checkedRound(double d, int64_t lo, int64_t hi)
 {
     if (std::isnan(d))
@@ -79,6 +88,30 @@ int64_t checkedRound(double d, int64_t lo, int64_t hi)
 int pivotYear(int year) noexcept
 {
     return year < 30 ? 2000 + year : 1900 + year;
+}
+
+// A Date is a day number whose fraction is the time of day; before day 0
+// the time counts away from zero too (-1.25 is day -1, 06:00).
+double joinDate(int64_t day, double timeOfDay) noexcept
+{
+    return day < 0 ? double(day) - timeOfDay : double(day) + timeOfDay;
+}
+
+// A Date's day and its time of day rounded to whole units (unitsPerDay to a
+// day); a time that rounds to midnight belongs to the next day.
+struct DayTime {
+    int64_t day;
+    int64_t units;
+};
+DayTime splitDate(double d, int64_t unitsPerDay) noexcept
+{
+    const double whole = std::trunc(d);
+    DayTime out{int64_t(whole), std::llround(std::fabs(d - whole) * double(unitsPerDay))};
+    if (out.units >= unitsPerDay) {
+        out.units -= unitsPerDay;
+        ++out.day;
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- numbers in text
@@ -336,13 +369,17 @@ Currency currencyFromReal(double d, int digits)
     return Currency{raw};
 }
 
-double parseDoubleText(const QString& s)
+NumScan textToDouble(QStringView s, double& d)
 {
     NumberText t;
+    const NumScan r = scanNumber(s, t);
+    return r == NumScan::Ok ? numberTextToDouble(t, d) : r;
+}
+
+double parseDoubleText(const QString& s)
+{
     double d = 0;
-    NumScan r = scanNumber(s, t);
-    if (r == NumScan::Ok)
-        r = numberTextToDouble(t, d);
+    const NumScan r = textToDouble(s, d);
     if (r == NumScan::Invalid)
         throwTypeMismatch();
     if (r == NumScan::Overflow)
@@ -504,17 +541,15 @@ std::optional<double> parseDateTimeText(QStringView text)
     } else if (h > 23) {
         return std::nullopt;
     }
-    const double frac = (h * 3600.0 + mi * 60.0 + sec + fracSec) / 86400.0;
-    return day < 0 ? double(day) - frac : double(day) + frac;
+    return joinDate(day, (h * 3600.0 + mi * 60.0 + sec + fracSec) / 86400.0);
 }
 
 double parseDateText(const QString& s)
 {
     if (auto d = parseDateTimeText(s))
         return *d;
-    NumberText t;
     double d = 0;
-    if (scanNumber(s, t) != NumScan::Ok || numberTextToDouble(t, d) != NumScan::Ok || !dateInRange(d))
+    if (textToDouble(s, d) != NumScan::Ok || !dateInRange(d))
         throwTypeMismatch();
     return d;
 }
@@ -625,13 +660,7 @@ QString formatDate(double d)
 {
     if (!std::isfinite(d) || !dateInRange(d))
         throwOverflow();
-    const double whole = std::trunc(d);
-    int64_t day = int64_t(whole);
-    int64_t secs = std::llround(std::fabs(d - whole) * 86400.0);
-    if (secs >= 86400) {
-        secs -= 86400;
-        ++day;
-    }
+    const auto [day, secs] = splitDate(d, 86400);
     char buf[40];
     int o = 0;
     if (day != 0) {
@@ -666,23 +695,15 @@ double dateFromDateTime(const QDateTime& dt)
     if (!dt.isValid())
         return 0.0;
     const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
-    const int64_t day = local.date().toJulianDay() - kDateEpochJd;
-    const double frac = local.time().msecsSinceStartOfDay() / kMsPerDay;
-    return day < 0 ? double(day) - frac : double(day) + frac;
+    return joinDate(local.date().toJulianDay() - kDateEpochJd, local.time().msecsSinceStartOfDay() / kMsPerDay);
 }
 
 QDateTime dateTimeFromDate(double date)
 {
     if (!std::isfinite(date) || std::fabs(date) > 1e9)
         return QDateTime();
-    const double whole = std::trunc(date);
-    int64_t day = int64_t(whole);
-    int64_t ms = std::llround(std::fabs(date - whole) * kMsPerDay);
-    if (ms >= int64_t(kMsPerDay)) {
-        ms -= int64_t(kMsPerDay);
-        ++day;
-    }
-    return QDateTime(QDate::fromJulianDay(kDateEpochJd + day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    const DayTime t = splitDate(date, int64_t(kMsPerDay));
+    return QDateTime(QDate::fromJulianDay(kDateEpochJd + t.day), QTime::fromMSecsSinceStartOfDay(int(t.units)));
 }
 
 double dateSerial(int year, int month, int day)
@@ -950,9 +971,8 @@ bool Variant::isNumeric() const
     switch (m_kind) {
     case Kind::Empty: return true;
     case Kind::String: {
-        NumberText t;
         double d = 0;
-        return scanNumber(m_u.s, t) == NumScan::Ok && numberTextToDouble(t, d) == NumScan::Ok;
+        return textToDouble(m_u.s, d) == NumScan::Ok;
     }
     case Kind::Object:
         try {
@@ -1033,12 +1053,7 @@ uint8_t Variant::toByte() const
     switch (m_kind) {
     case Kind::Byte: return m_u.byte;
     case Kind::Boolean: return m_u.b ? 255 : 0;   // Basic stores True in a Byte as 255
-    case Kind::Currency: {
-        const int64_t w = currencyToWhole(m_u.cy);
-        if (w < 0 || w > 255)
-            throwOverflow();
-        return uint8_t(w);
-    }
+    case Kind::Currency: return uint8_t(checkedWhole(m_u.cy, 0, 255));
     case Kind::Object: return defaultOf(m_u.o).toByte();
     default: return uint8_t(checkedRound(toDouble(), 0, 255));
     }
@@ -1055,12 +1070,7 @@ int16_t Variant::toInteger() const
         if (m_u.l < -32768 || m_u.l > 32767)
             throwOverflow();
         return int16_t(m_u.l);
-    case Kind::Currency: {
-        const int64_t w = currencyToWhole(m_u.cy);
-        if (w < -32768 || w > 32767)
-            throwOverflow();
-        return int16_t(w);
-    }
+    case Kind::Currency: return int16_t(checkedWhole(m_u.cy, -32768, 32767));
     case Kind::Object: return defaultOf(m_u.o).toInteger();
     default: return int16_t(checkedRound(toDouble(), -32768, 32767));
     }
@@ -1074,12 +1084,9 @@ int32_t Variant::toLong() const
     case Kind::Byte: return m_u.byte;
     case Kind::Integer: return m_u.i;
     case Kind::Long: return m_u.l;
-    case Kind::Currency: {
-        const int64_t w = currencyToWhole(m_u.cy);
-        if (w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
-            throwOverflow();
-        return int32_t(w);
-    }
+    case Kind::Currency:
+        return int32_t(
+            checkedWhole(m_u.cy, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     case Kind::Object: return defaultOf(m_u.o).toLong();
     default:
         return int32_t(
@@ -1246,10 +1253,9 @@ double Variant::toDoubleOr(double fallback) const noexcept
     case Kind::ByteArray:
     case Kind::Array: return fallback;
     case Kind::String: {
-        NumberText t;
         double d = 0;
         try {
-            if (scanNumber(m_u.s, t) == NumScan::Ok && numberTextToDouble(t, d) == NumScan::Ok)
+            if (textToDouble(m_u.s, d) == NumScan::Ok)
                 return d;
         } catch (...) {
         }

@@ -16,10 +16,13 @@ target_include_directories(qel_pg_cluster PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(qel_pg_cluster PRIVATE QEL_PG_HARNESS="${PROJECT_SOURCE_DIR}/scripts/pg-harness")
 target_link_libraries(qel_pg_cluster PUBLIC Qt6::Core)
 
-# Databases, superuser connections, logins and the clean-up (pg_server.h).
-add_library(qel_pg_server STATIC ${CMAKE_CURRENT_LIST_DIR}/pg_server.h ${CMAKE_CURRENT_LIST_DIR}/pg_server.cpp)
+# Databases, superuser connections, logins and the clean-up (pg_server.h);
+# statements and queries past the server on either kind (raw_db.h).
+add_library(qel_pg_server STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/pg_server.h ${CMAKE_CURRENT_LIST_DIR}/pg_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/raw_db.h ${CMAKE_CURRENT_LIST_DIR}/raw_db.cpp)
 qel_target_defaults(qel_pg_server)
-target_link_libraries(qel_pg_server PUBLIC qel_pg_cluster qel_dataserver)
+target_link_libraries(qel_pg_server PUBLIC qel_pg_cluster qel_dataserver GTest::gtest Qt6::Sql)
 
 # qel_add_backend_test(<name> SOURCES ... [DEPS ...])
 # A GoogleTest program whose parameterised suites name their instances

@@ -70,6 +70,28 @@ bool anyContains(const QStringList& list, const QString& part)
     return false;
 }
 
+// The texts a converted row must hold ("" for none; no Finnish unless given).
+struct RowTexts {
+    int id;
+    const char* en;
+    const char* et;
+    const char* lv;
+    const char* fi = "";
+};
+
+void expectRows(const Result& r, std::initializer_list<RowTexts> expected)
+{
+    for (const RowTexts& e : expected) {
+        SCOPED_TRACE(e.id);
+        ASSERT_EQ(r.rows.count(e.id), 1u);
+        const Row& row = r.rows.at(e.id);
+        EXPECT_EQ(row.en(), QString::fromUtf8(e.en));
+        EXPECT_EQ(row.et(), QString::fromUtf8(e.et));
+        EXPECT_EQ(row.lv(), QString::fromUtf8(e.lv));
+        EXPECT_EQ(row.texts[5], QString::fromUtf8(e.fi));
+    }
+}
+
 // ---- item lines ---------------------------------------------------------
 
 struct ItemCase {
@@ -172,13 +194,7 @@ TEST(TextConvTest, ConvertsWithManualRows)
     ASSERT_TRUE(r.ok()) << r.errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(r.rows.size(), 8u);
 
-    struct Expect {
-        int id;
-        const char* en;
-        const char* et;
-        const char* lv;
-    };
-    const Expect expected[] = {
+    expectRows(r, {
         {2, "Yes", "Jah", "Jā"},
         {5, "&Cancel", "Ka&tkesta", ""},   // "empty" cell: no Latvian text
         {6, "Filter \"%1\" already exists, overwrite?", "", ""},
@@ -187,16 +203,7 @@ TEST(TextConvTest, ConvertsWithManualRows)
         {12, "Deleting form and its options. Delete anyway?", "", ""},
         {13, "'Service' payment defaults", "Teenuse maksehäired", ""},
         {14, " (deleted)", "", ""},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.id);
-        ASSERT_EQ(r.rows.count(e.id), 1u);
-        const Row& row = r.rows.at(e.id);
-        EXPECT_EQ(row.en(), QString::fromUtf8(e.en));
-        EXPECT_EQ(row.et(), QString::fromUtf8(e.et));
-        EXPECT_EQ(row.lv(), QString::fromUtf8(e.lv));
-        EXPECT_TRUE(row.texts[5].isEmpty());   // Finnish
-    }
+    });
     EXPECT_TRUE(anyContains(r.notes, QStringLiteral("id 13:")));
 }
 
@@ -544,14 +551,7 @@ TEST(TextConvAdminTest, ConvertsWithManualTextsAndKeepsTranslations)
     ASSERT_TRUE(r.ok()) << r.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.rows.size(), 12u);
 
-    struct Expect {
-        int id;
-        const char* en;
-        const char* et;
-        const char* lv;
-        const char* fi;
-    };
-    const Expect expected[] = {
+    expectRows(r, {
         {1, "Yes", "Jah", "Jā", "Kyllä"},
         {4, "Cancel", "Tagasi", "Atpakaļ", "Takaisin"},
         {18, "Cancel", "Katkesta", "", ""},
@@ -560,16 +560,7 @@ TEST(TextConvAdminTest, ConvertsWithManualTextsAndKeepsTranslations)
         {272, "Error saving options.\rPrevious values restored.", "", "", ""},
         {460, "Field name consists non alphanumeric characters!", "Väljanimes tohib olla \"a-z\" ja \"0-9\"!",
          "Lauka nosaukumā ...", "Kentän nimessä ..."},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.id);
-        ASSERT_EQ(r.rows.count(e.id), 1u);
-        const Row& row = r.rows.at(e.id);
-        EXPECT_EQ(row.en(), QString::fromUtf8(e.en));
-        EXPECT_EQ(row.et(), QString::fromUtf8(e.et));
-        EXPECT_EQ(row.lv(), QString::fromUtf8(e.lv));
-        EXPECT_EQ(row.texts[5], QString::fromUtf8(e.fi));
-    }
+    });
     EXPECT_TRUE(anyContains(r.notes, QStringLiteral("id 460: Estonian text taken from the manual file")));
     EXPECT_TRUE(anyContains(r.notes, QStringLiteral("id 4: the Estonian text of the existing output was replaced")));
 }

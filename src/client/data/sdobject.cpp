@@ -180,6 +180,29 @@ QString SDObject::loadCondition(bool noRightsFilter)
     return QLatin1Char('(') + rights + QStringLiteral(") AND ") + exclusion;
 }
 
+ds::CachePtr SDObject::openRecords(const ds::ServerPtr& server, const QString& objectType, const QString& order,
+                                   const QString& filter, const QString& fields, const QString& condition)
+{
+    if (condition.isEmpty())
+        return sdAsCache(Variant(server->OpenRecords(objectType, order, filter, fields, 4)));
+    ds::CachePtr cache = sdAsCache(Variant(server->NewRecords(objectType)));
+    if (!cache)
+        return nullptr;
+    cache->setOrder(order);
+    cache->setFilter(filter);
+    cache->SetProp(50, condition);
+    if (!fields.trimmed().isEmpty()) {
+        ds::ParamsPtr params = server->NewParams();
+        std::vector<Variant> names;
+        for (const QString& f : fields.split(QLatin1Char(',')))
+            names.emplace_back(f);
+        params->setItem(QStringLiteral("FieldList"), Variant(VariantArray::fromList(std::move(names))));
+        cache->CallMethod(QStringLiteral("PrepareFields"), params, Variant(0));
+    }
+    cache->Open();
+    return cache;
+}
+
 void SDObject::Load(const QString& order, const QString& filter, bool raiseErrors, const QString& fields,
                     bool noRightsFilter)
 {
@@ -193,28 +216,9 @@ void SDObject::Load(const QString& order, const QString& filter, bool raiseError
         if (!m_server || !m_server->session())
             raise(InitFailed, QStringLiteral("SDObject.Load"), failed);
         const QString extra = loadCondition(noRightsFilter);
-        ds::CachePtr cache;
-        QString reason;
-        if (extra.isEmpty()) {
-            cache = sdAsCache(Variant(m_server->OpenRecords(m_type, order, filter, fields, 4)));
-            reason = m_server->lastOpenError();
-        } else {
-            cache = sdAsCache(Variant(m_server->NewRecords(m_type)));
-            if (cache) {
-                cache->setOrder(order);
-                cache->setFilter(filter);
-                cache->SetProp(50, extra);
-                if (!fields.trimmed().isEmpty()) {
-                    ds::ParamsPtr params = m_server->NewParams();
-                    std::vector<Variant> names;
-                    for (const QString& f : fields.split(QLatin1Char(',')))
-                        names.emplace_back(f);
-                    params->setItem(QStringLiteral("FieldList"), Variant(VariantArray::fromList(std::move(names))));
-                    cache->CallMethod(QStringLiteral("PrepareFields"), params, Variant(0));
-                }
-                cache->Open();
-            }
-        }
+        const ds::CachePtr cache = openRecords(m_server, m_type, order, filter, fields, extra);
+        // Only the plain open has a reason of its own to tell.
+        const QString reason = extra.isEmpty() ? m_server->lastOpenError() : QString();
         if (!cache)
             raise(InitFailed, QStringLiteral("SDObject.Load"),
                   reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason);

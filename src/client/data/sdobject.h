@@ -68,6 +68,11 @@ public:
     // none); nullopt when it cannot be read. The type's flags come from the
     // server's own catalogue.
     static std::optional<QString> rightsCondition(const ds::ServerPtr& server, const QString& objectType);
+    // Opens the rows of a type on the server in the order, filter and field
+    // list ("" all) given, limited by an extra condition the filter cannot
+    // widen ("" for none). Null when the server gives no record cache.
+    static ds::CachePtr openRecords(const ds::ServerPtr& server, const QString& objectType, const QString& order,
+                                    const QString& filter, const QString& fields, const QString& condition);
 
     // --- rows ---------------------------------------------------------------------------------
     // The record cache; before the first Load an unopened one of the type.

@@ -220,24 +220,7 @@ ds::CachePtr QELDataGlobals::GetIQELObject(const QString& objectType, const QStr
                       QStringLiteral("InitObject failed: the user-rights filter of %1 cannot be read").arg(objectType));
             rights = *r;
         }
-        if (rights.isEmpty())
-            return stAsCache(Variant(m_server->OpenRecords(objectType, order, filter, fields, 4)));
-        ds::CachePtr cache = stAsCache(Variant(m_server->NewRecords(objectType)));
-        if (!cache)
-            return nullptr;
-        cache->setOrder(order);
-        cache->setFilter(filter);
-        cache->SetProp(50, rights);
-        if (!fields.trimmed().isEmpty()) {
-            ds::ParamsPtr params = m_server->NewParams();
-            std::vector<Variant> names;
-            for (const QString& f : fields.split(QLatin1Char(',')))
-                names.emplace_back(f);
-            params->setItem(QStringLiteral("FieldList"), Variant(VariantArray::fromList(std::move(names))));
-            cache->CallMethod(QStringLiteral("PrepareFields"), params, Variant(0));
-        }
-        cache->Open();
-        return cache;
+        return SDObject::openRecords(m_server, objectType, order, filter, fields, rights);
     });
 }
 

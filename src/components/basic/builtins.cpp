@@ -75,7 +75,8 @@ void fnLen(Frame&, Variant* a, int, Variant& out)
     out = Variant(int(v.toText().size()));
 }
 
-void fnLeft(Frame&, Variant* a, int, Variant& out)
+// Left and Right: the first or the last k characters.
+void textEnd(Variant* a, bool left, Variant& out)
 {
     const Variant v = plain(a[0]);
     if (v.isNull()) {
@@ -85,20 +86,17 @@ void fnLeft(Frame&, Variant* a, int, Variant& out)
     const int32_t k = lng(a[1]);
     if (k < 0)
         invalidCall();
-    out = Variant(v.toText().left(k));
+    out = Variant(left ? v.toText().left(k) : v.toText().right(k));
+}
+
+void fnLeft(Frame&, Variant* a, int, Variant& out)
+{
+    textEnd(a, true, out);
 }
 
 void fnRight(Frame&, Variant* a, int, Variant& out)
 {
-    const Variant v = plain(a[0]);
-    if (v.isNull()) {
-        out = Variant::null();
-        return;
-    }
-    const int32_t k = lng(a[1]);
-    if (k < 0)
-        invalidCall();
-    out = Variant(v.toText().right(k));
+    textEnd(a, false, out);
 }
 
 void fnMid(Frame&, Variant* a, int n, Variant& out)
@@ -407,7 +405,8 @@ void fnChr(Frame&, Variant* a, int, Variant& out)
     out = Variant(QString(QChar(char16_t(c & 0xFFFF))));
 }
 
-void fnHex(Frame&, Variant* a, int, Variant& out)
+// Hex and Oct: the digits of the value's bits, 16 of them for the small integer types.
+void digitsInBase(Variant* a, int base, Variant& out)
 {
     const Variant v = plain(a[0]);
     if (v.isNull()) {
@@ -416,19 +415,17 @@ void fnHex(Frame&, Variant* a, int, Variant& out)
     }
     const int32_t x = v.toLong();
     const uint32_t u = v.kind() == K::Integer || v.kind() == K::Byte || v.kind() == K::Boolean ? uint16_t(x) : uint32_t(x);
-    out = Variant(QString::number(u, 16).toUpper());
+    out = Variant(QString::number(u, base).toUpper());
+}
+
+void fnHex(Frame&, Variant* a, int, Variant& out)
+{
+    digitsInBase(a, 16, out);
 }
 
 void fnOct(Frame&, Variant* a, int, Variant& out)
 {
-    const Variant v = plain(a[0]);
-    if (v.isNull()) {
-        out = Variant::null();
-        return;
-    }
-    const int32_t x = v.toLong();
-    const uint32_t u = v.kind() == K::Integer || v.kind() == K::Byte || v.kind() == K::Boolean ? uint16_t(x) : uint32_t(x);
-    out = Variant(QString::number(u, 8));
+    digitsInBase(a, 8, out);
 }
 
 void fnStr(Frame&, Variant* a, int, Variant& out)
@@ -958,13 +955,6 @@ void fnSecond(Frame&, Variant* a, int, Variant& out)
     });
 }
 
-// Day of the week 1..7 counted from firstDay (1 = Sunday).
-int weekdayOf(const QDate& d, int firstDay)
-{
-    const int sundayBased = d.dayOfWeek() % 7 + 1;
-    return (sundayBased - firstDay + 7) % 7 + 1;
-}
-
 void fnWeekday(Frame&, Variant* a, int n, Variant& out)
 {
     const int first = has(a, n, 1) && lng(a[1]) != 0 ? lng(a[1]) : 1;
@@ -1069,21 +1059,6 @@ void fnDateAdd(Frame&, Variant* a, int, Variant& out)
     else
         invalidCall();
     out = Variant::fromDate(Variant(r).toDate());
-}
-
-int weekOfYear(const QDate& d, int firstDay, int firstWeek)
-{
-    const QDate jan1(d.year(), 1, 1);
-    const int wd = weekdayOf(jan1, firstDay);   // 1..7
-    // Start of week 1.
-    QDate start = jan1.addDays(-(wd - 1));
-    if (firstWeek == 2 && wd > 4)
-        start = start.addDays(7);
-    else if (firstWeek == 3 && wd > 1)
-        start = start.addDays(7);
-    if (d < start)
-        return weekOfYear(QDate(d.year() - 1, 12, 31), firstDay, firstWeek);
-    return int(start.daysTo(d) / 7) + 1;
 }
 
 void fnDatePart(Frame&, Variant* a, int n, Variant& out)

@@ -5,6 +5,7 @@
 
 #include "platform/variant.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -31,5 +32,11 @@ const Variant* findBuiltinConstant(const QString& name);
 // Format(value, format) as the built-in does it ("." decimal separator,
 // English month and day names).
 QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek = 1, int firstWeekOfYear = 1);
+
+// The day of the week 1..7 counted from firstDay (1 = Sunday), and the week of
+// the year, week 1 being the one with January 1 (firstWeek 1), the first with
+// four days (2) or the first full week (3). Shared by the date functions and Format.
+int weekdayOf(const QDate& d, int firstDay);
+int weekOfYear(const QDate& d, int firstDay, int firstWeek);
 
 }  // namespace qel::basic

@@ -349,26 +349,6 @@ QString generalDate(double serial)
     return Variant::fromDate(serial).toString();
 }
 
-int weekdayFrom(const QDate& d, int firstDow)
-{
-    const int sundayBased = d.dayOfWeek() % 7 + 1;
-    return (sundayBased - firstDow + 7) % 7 + 1;
-}
-
-int weekOfYear(const QDate& d, int firstDow, int firstWeek)
-{
-    const QDate jan1(d.year(), 1, 1);
-    const int wd = weekdayFrom(jan1, firstDow);
-    QDate start = jan1.addDays(-(wd - 1));
-    if (firstWeek == 2 && wd > 4)
-        start = start.addDays(7);
-    else if (firstWeek == 3 && wd > 1)
-        start = start.addDays(7);
-    if (d < start)
-        return weekOfYear(QDate(d.year() - 1, 12, 31), firstDow, firstWeek);
-    return int(start.daysTo(d) / 7) + 1;
-}
-
 QString formatDate(double serial, const QString& f, int firstDow, int firstWeek)
 {
     const QDateTime dt = dateTimeFromDate(serial);
@@ -471,7 +451,7 @@ QString formatDate(double serial, const QString& f, int firstDow, int firstWeek)
             lastWasHour = false;
         } else if (l == u'w') {
             out += n >= 2 ? QString::number(weekOfYear(d, firstDow, firstWeek))
-                          : QString::number(weekdayFrom(d, firstDow));
+                          : QString::number(weekdayOf(d, firstDow));
         } else if (l == u'q') {
             out += QString::number((d.month() - 1) / 3 + 1);
         } else if (l == u'c') {
@@ -545,6 +525,27 @@ QString formatText(const QString& s0, const QString& format)
 }
 
 }  // namespace format_impl
+
+int weekdayOf(const QDate& d, int firstDay)
+{
+    const int sundayBased = d.dayOfWeek() % 7 + 1;
+    return (sundayBased - firstDay + 7) % 7 + 1;
+}
+
+int weekOfYear(const QDate& d, int firstDay, int firstWeek)
+{
+    const QDate jan1(d.year(), 1, 1);
+    const int wd = weekdayOf(jan1, firstDay);
+    // Start of week 1.
+    QDate start = jan1.addDays(-(wd - 1));
+    if (firstWeek == 2 && wd > 4)
+        start = start.addDays(7);
+    else if (firstWeek == 3 && wd > 1)
+        start = start.addDays(7);
+    if (d < start)
+        return weekOfYear(QDate(d.year() - 1, 12, 31), firstDay, firstWeek);
+    return int(start.daysTo(d) / 7) + 1;
+}
 
 using namespace format_impl;
 

@@ -326,6 +326,17 @@ void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
     }
 }
 
+// Plain arguments into out[0 .. in.size()); a left-out one is Missing.
+[[gnu::always_inline]] inline void evalArgs(Frame& f, const std::vector<NodeP>& in, Variant* out)
+{
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i])
+            in[i]->eval(f, out[i]);
+        else
+            out[i] = Variant::missing();
+    }
+}
+
 void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
 {
     for (std::size_t i = 0; i < in.size() && i < vals.size(); ++i) {
@@ -336,6 +347,18 @@ void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
                 in[i].back->let(f, std::move(vals[i]));
         }
     }
+}
+
+// A call on an object whose variable arguments get their values back (ByRef).
+[[gnu::always_inline]] inline Variant callWithArgs(Frame& f, Object& o, const QString& name,
+                                                   const std::vector<ObjArg>& args, MemberCache& cache, bool asStatement)
+{
+    ArgsLease lease(*f.rt);
+    Args& a = lease.args();
+    evalArgs(f, args, a);
+    Variant r = callMember(o, name, a, cache, asStatement);
+    writeBack(f, args, a);
+    return r;
 }
 
 }  // namespace nodes_impl
@@ -369,23 +392,14 @@ void StarNode::eval(Frame& f, Variant& out) const
 {
     if (!entry->object)
         raise(err::ObjectVariableNotSet);
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    evalArgs(f, args, a);
-    Variant r = callMember(*entry->object, member, a, cache, false);
-    writeBack(f, args, a);
-    out = std::move(r);
+    out = callWithArgs(f, *entry->object, member, args, cache, false);
 }
 
 void StarNode::exec(Frame& f) const
 {
     if (!entry->object)
         raise(err::ObjectVariableNotSet);
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    evalArgs(f, args, a);
-    callMember(*entry->object, member, a, cache, true);
-    writeBack(f, args, a);
+    callWithArgs(f, *entry->object, member, args, cache, true);
 }
 
 void LateNameNode::resolve(Frame& f) const
@@ -525,17 +539,7 @@ template <BinOp OP>
         const double b = dy ? fast::rawDouble(y) : double(fast::rawSmallInt(y));
         c = a < b ? -1 : (a > b ? 1 : 0);
     }
-    bool v;
-    switch (op) {
-    case BinOp::Eq: v = c == 0; break;
-    case BinOp::Ne: v = c != 0; break;
-    case BinOp::Lt: v = c < 0; break;
-    case BinOp::Le: v = c <= 0; break;
-    case BinOp::Gt: v = c > 0; break;
-    case BinOp::Ge: v = c >= 0; break;
-    default: return false;
-    }
-    fast::setBool(out, v);
+    fast::setBool(out, comparisonHolds(op, c));
     return true;
 }
 
@@ -740,12 +744,7 @@ void BuiltinNode::eval(Frame& f, Variant& out) const
         big.resize(n);
         av = big.data();
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (args[i])
-            args[i]->eval(f, av[i]);
-        else
-            av[i] = Variant::missing();
-    }
+    evalArgs(f, args, av);
     Variant r;
     fn->fn(f, av, int(n), r);
     out = std::move(r);
@@ -759,12 +758,7 @@ void MemberNode::eval(Frame& f, Variant& out) const
     const Variant& ov = obj->ref(f, t);
     Object& o = objectOf(ov);
     ObjectPtr keep = ov.objectRef();   // the call may replace the variable that holds it
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    evalArgs(f, args, a);
-    Variant r = callMember(o, name, a, cache, false);
-    writeBack(f, args, a);
-    out = std::move(r);
+    out = callWithArgs(f, o, name, args, cache, false);
 }
 
 void MemberNode::exec(Frame& f) const
@@ -773,11 +767,7 @@ void MemberNode::exec(Frame& f) const
     const Variant& ov = obj->ref(f, t);
     Object& o = objectOf(ov);
     ObjectPtr keep = ov.objectRef();
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    evalArgs(f, args, a);
-    callMember(o, name, a, cache, true);
-    writeBack(f, args, a);
+    callWithArgs(f, o, name, args, cache, true);
 }
 
 namespace nodes_impl {
@@ -842,12 +832,7 @@ void IndexNode::eval(Frame& f, Variant& out) const
     if (bv.isObject()) {
         Object& o = objectOf(bv);
         ObjectPtr keep = bv.objectRef();
-        ArgsLease lease(*f.rt);
-        Args& a = lease.args();
-        evalArgs(f, args, a);
-        Variant r = callMember(o, QString(), a, cache, false);
-        writeBack(f, args, a);
-        out = std::move(r);
+        out = callWithArgs(f, o, QString(), args, cache, false);
         return;
     }
     raise(err::TypeMismatch);
@@ -881,34 +866,37 @@ Variant* ModVarTarget::address(Frame& f) const
     return &f.mod->vars[std::size_t(index)];
 }
 
-void LateTarget::let(Frame& f, Variant&& v) const
+namespace nodes_impl {
+
+// The local variable an assignment to a late name writes into; nullptr when
+// the name turned out to be a member of a "*" extension, which took the value.
+Variant* lateAssignSlot(Frame& f, const LateNameNode& n, const Variant& v)
 {
-    node->resolve(f);
-    if (node->star) {
-        if (!node->star->object)
+    n.resolve(f);
+    if (n.star) {
+        if (!n.star->object)
             raise(err::ObjectVariableNotSet);
         Args none;
-        setMember(*node->star->object, node->name, none, v, node->cache);
-        return;
+        setMember(*n.star->object, n.name, none, v, n.cache);
+        return nullptr;
     }
-    if (node->named || node->slot < 0)
-        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + node->name);
-    storeLetMove(VT::Variant, *f.vars[node->slot], std::move(v));
+    if (n.named || n.slot < 0)
+        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + n.name);
+    return f.vars[n.slot];
+}
+
+}  // namespace nodes_impl
+
+void LateTarget::let(Frame& f, Variant&& v) const
+{
+    if (Variant* slot = lateAssignSlot(f, *node, v))
+        storeLetMove(VT::Variant, *slot, std::move(v));
 }
 
 void LateTarget::set(Frame& f, Variant&& v) const
 {
-    node->resolve(f);
-    if (node->star) {
-        if (!node->star->object)
-            raise(err::ObjectVariableNotSet);
-        Args none;
-        setMember(*node->star->object, node->name, none, v, node->cache);
-        return;
-    }
-    if (node->named || node->slot < 0)
-        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + node->name);
-    storeSet(VT::Variant, *f.vars[node->slot], v);
+    if (Variant* slot = lateAssignSlot(f, *node, v))
+        storeSet(VT::Variant, *slot, v);
 }
 
 Variant* LateTarget::address(Frame& f) const
@@ -935,6 +923,18 @@ void ElementTarget::prepare()
         baseSlot = local->slot;
     if (indexes.size() == 1)
         indexOp = Operand(indexes[0].get());
+}
+
+Variant* ElementTarget::baseOf(Frame& f, Variant& tmp) const
+{
+    if (!baseVar) {
+        baseExpr->eval(f, tmp);
+        return &tmp;
+    }
+    if (Variant* a = baseVar->address(f))
+        return a;
+    baseVar->get(f, tmp);
+    return &tmp;
 }
 
 void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
@@ -969,17 +969,7 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
         }
     }
     Variant tb;
-    Variant* base = nullptr;
-    if (baseVar) {
-        base = baseVar->address(f);
-        if (!base) {
-            baseVar->get(f, tb);
-            base = &tb;
-        }
-    } else {
-        baseExpr->eval(f, tb);
-        base = &tb;
-    }
+    Variant* base = baseOf(f, tb);
     if (base->kind() == Variant::Kind::Array && baseVar && base != &tb) {
         if (indexes.size() == 1) {
             fast::Tmp ti;
@@ -1007,11 +997,8 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
             }
             return;
         }
-        std::vector<int32_t> idx(indexes.size());
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-            fast::Tmp ti;
-            idx[i] = nodes_impl::indexValue(indexes[i]->ref(f, ti));
-        }
+        std::vector<int32_t> idx;
+        capture(f, idx);
         if (base->array().dimensions() != int(idx.size()))
             raise(err::SubscriptOutOfRange);
         if (isSet) {
@@ -1033,8 +1020,7 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
         ArgsLease lease(*f.rt);
         Args& a = lease.args();
         a.resize(indexes.size());
-        for (std::size_t i = 0; i < indexes.size(); ++i)
-            indexes[i]->eval(f, a[i]);
+        evalArgs(f, indexes, a.data());
         setMember(o, QString(), a, v, cache);
         return;
     }
@@ -1044,25 +1030,10 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
 void ElementTarget::get(Frame& f, Variant& out) const
 {
     Variant tb;
-    const Variant* base;
-    if (baseVar) {
-        Variant* a = baseVar->address(f);
-        if (a) {
-            base = a;
-        } else {
-            baseVar->get(f, tb);
-            base = &tb;
-        }
-    } else {
-        baseExpr->eval(f, tb);
-        base = &tb;
-    }
+    const Variant* base = baseOf(f, tb);
     if (base->kind() == Variant::Kind::Array) {
-        std::vector<int32_t> idx(indexes.size());
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-            fast::Tmp ti;
-            idx[i] = nodes_impl::indexValue(indexes[i]->ref(f, ti));
-        }
+        std::vector<int32_t> idx;
+        capture(f, idx);
         if (base->array().dimensions() != int(idx.size()))
             raise(err::SubscriptOutOfRange);
         out = idx.size() == 1 ? base->array().at(idx[0]) : base->array().at(idx);
@@ -1074,8 +1045,7 @@ void ElementTarget::get(Frame& f, Variant& out) const
         ArgsLease lease(*f.rt);
         Args& a = lease.args();
         a.resize(indexes.size());
-        for (std::size_t i = 0; i < indexes.size(); ++i)
-            indexes[i]->eval(f, a[i]);
+        evalArgs(f, indexes, a.data());
         out = callMember(o, QString(), a, cache, false);
         return;
     }
@@ -1131,58 +1101,42 @@ void ElementTarget::loadCaptured(Frame& f, const std::vector<int32_t>& idx, Vari
     out = idx.size() == 1 ? base->array().at(idx[0]) : base->array().at(idx);
 }
 
-void MemberTarget::store(Frame& f, Variant&& v) const
+namespace nodes_impl {
+
+// The object of a member assignment or read, held while call(object, arguments) runs.
+template <class Call>
+void onMember(Frame& f, const MemberTarget& t, Call&& call)
 {
-    fast::Tmp t;
+    fast::Tmp tmp;
     Object* o;
     ObjectPtr keep;
-    if (obj) {
-        const Variant& ov = obj->ref(f, t);
+    if (t.obj) {
+        const Variant& ov = t.obj->ref(f, tmp);
         o = &objectOf(ov);
         keep = ov.objectRef();
     } else {
-        if (!entry->object)
+        if (!t.entry->object)
             raise(err::ObjectVariableNotSet);
-        o = entry->object.get();
-        keep = entry->object;
+        o = t.entry->object.get();
+        keep = t.entry->object;
     }
     ArgsLease lease(*f.rt);
     Args& a = lease.args();
-    a.resize(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i])
-            args[i]->eval(f, a[i]);
-        else
-            a[i] = Variant::missing();
-    }
-    setMember(*o, name, a, v, cache);
+    a.resize(t.args.size());
+    evalArgs(f, t.args, a.data());
+    call(*o, a);
+}
+
+}  // namespace nodes_impl
+
+void MemberTarget::store(Frame& f, Variant&& v) const
+{
+    onMember(f, *this, [&](Object& o, Args& a) { setMember(o, name, a, v, cache); });
 }
 
 void MemberTarget::get(Frame& f, Variant& out) const
 {
-    fast::Tmp t;
-    Object* o;
-    ObjectPtr keep;
-    if (obj) {
-        const Variant& ov = obj->ref(f, t);
-        o = &objectOf(ov);
-        keep = ov.objectRef();
-    } else {
-        if (!entry->object)
-            raise(err::ObjectVariableNotSet);
-        o = entry->object.get();
-        keep = entry->object;
-    }
-    ArgsLease lease(*f.rt);
-    Args& a = lease.args();
-    a.resize(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i])
-            args[i]->eval(f, a[i]);
-        else
-            a[i] = Variant::missing();
-    }
-    out = callMember(*o, name, a, cache, false);
+    onMember(f, *this, [&](Object& o, Args& a) { out = callMember(o, name, a, cache, false); });
 }
 
 void ReadOnlyTarget::let(Frame&, Variant&&) const

@@ -307,6 +307,9 @@ public:
     void storeCaptured(Frame& f, const std::vector<int32_t>& idx, Variant&& v) const override;
     void loadCaptured(Frame& f, const std::vector<int32_t>& idx, Variant& out) const override;
     void store(Frame& f, Variant&& v, bool isSet) const;
+    // The base variable itself where it has an address, else its value (or the
+    // base expression's) in tmp.
+    Variant* baseOf(Frame& f, Variant& tmp) const;
     // Called once the base and the indexes are in place.
     void prepare();
     TargetP baseVar;    // a variable

@@ -230,6 +230,23 @@ NK intResultClass(NK a, NK b)
     return a > b ? a : b;
 }
 
+// \ and Mod: the operands rounded to whole numbers, the quotient or the
+// remainder in their integer class.
+void integerDivision(bool remainder, const Variant& a, const Variant& b, Variant& out)
+{
+    NK ka, kb;
+    int64_t ia = 0, ib = 0;
+    const bool ha = toIntOperand(a, ka, ia);
+    const bool hb = toIntOperand(b, kb, ib);
+    if (!ha || !hb) {
+        out = Variant::null();
+        return;
+    }
+    if (ib == 0)
+        raise(err::DivisionByZero);
+    putInt(intResultClass(ka, kb), remainder ? ia % ib : ia / ib, out);
+}
+
 enum class Logic { And, Or, Xor, Eqv, Imp };
 
 // Boolean when both sides are Boolean, else the bits of the integer class.
@@ -367,17 +384,7 @@ void opDiv(const Variant& a, const Variant& b, Variant& out)
 
 void opIntDiv(const Variant& a, const Variant& b, Variant& out)
 {
-    NK ka, kb;
-    int64_t ia = 0, ib = 0;
-    const bool ha = toIntOperand(a, ka, ia);
-    const bool hb = toIntOperand(b, kb, ib);
-    if (!ha || !hb) {
-        out = Variant::null();
-        return;
-    }
-    if (ib == 0)
-        raise(err::DivisionByZero);
-    putInt(intResultClass(ka, kb), ia / ib, out);
+    integerDivision(false, a, b, out);
 }
 
 void opMod(const Variant& a, const Variant& b, Variant& out)
@@ -389,17 +396,7 @@ void opMod(const Variant& a, const Variant& b, Variant& out)
             return;
         }
     }
-    NK ka, kb;
-    int64_t ia = 0, ib = 0;
-    const bool ha = toIntOperand(a, ka, ia);
-    const bool hb = toIntOperand(b, kb, ib);
-    if (!ha || !hb) {
-        out = Variant::null();
-        return;
-    }
-    if (ib == 0)
-        raise(err::DivisionByZero);
-    putInt(intResultClass(ka, kb), ia % ib, out);
+    integerDivision(true, a, b, out);
 }
 
 void opPow(const Variant& a, const Variant& b, Variant& out)
@@ -534,17 +531,7 @@ void opCompare(BinOp op, const Variant& a, const Variant& b, bool textCompare, V
         }
         c = *r;
     }
-    bool v = false;
-    switch (op) {
-    case BinOp::Eq: v = c == 0; break;
-    case BinOp::Ne: v = c != 0; break;
-    case BinOp::Lt: v = c < 0; break;
-    case BinOp::Le: v = c <= 0; break;
-    case BinOp::Gt: v = c > 0; break;
-    case BinOp::Ge: v = c >= 0; break;
-    default: raise(err::InternalError);
-    }
-    out = Variant(v);
+    out = Variant(comparisonHolds(op, c));
 }
 
 bool likeMatch(QStringView text, QStringView pattern, bool textCompare)

@@ -29,6 +29,20 @@ void opCompare(BinOp op, const Variant& a, const Variant& b, bool textCompare, V
 void opLike(const Variant& a, const Variant& b, bool textCompare, Variant& out);
 void opIs(const Variant& a, const Variant& b, Variant& out);
 
+// Whether = <> < <= > >= holds, given c: the sign of the left side against the right.
+inline bool comparisonHolds(BinOp op, int c)
+{
+    switch (op) {
+    case BinOp::Eq: return c == 0;
+    case BinOp::Ne: return c != 0;
+    case BinOp::Lt: return c < 0;
+    case BinOp::Le: return c <= 0;
+    case BinOp::Gt: return c > 0;
+    case BinOp::Ge: return c >= 0;
+    default: raise(err::InternalError);
+    }
+}
+
 // Any binary operator (constant folding, Evaluate).
 void binaryOp(BinOp op, const Variant& a, const Variant& b, bool textCompare, Variant& out);
 

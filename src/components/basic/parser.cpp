@@ -2,6 +2,8 @@
 // limited (kMaxNesting) so that no input can exhaust the stack.
 #include "components/basic/syntax.h"
 
+#include <optional>
+
 namespace qel::basic {
 
 namespace parser_impl {
@@ -1158,56 +1160,78 @@ private:
         return finish(std::move(e));
     }
 
+    // The left-associative binary levels, loosest first. Each level's operands
+    // are the next level; below And come Not expressions, below a comparison
+    // concatenations, below * and / signed powers.
+    enum class Level : uint8_t { Imp, Eqv, Xor, Or, And, Compare, Add, Mod, IntDiv, Mul };
+
+    // The operator at the cursor if it belongs to the level.
+    std::optional<BinOp> levelOp(Level level) const
+    {
+        auto kw = [this](Kw k, BinOp op) { return atKw(k) ? std::optional(op) : std::nullopt; };
+        switch (level) {
+        case Level::Imp: return kw(Kw::Imp, BinOp::Imp);
+        case Level::Eqv: return kw(Kw::Eqv, BinOp::Eqv);
+        case Level::Xor: return kw(Kw::Xor, BinOp::Xor);
+        case Level::Or: return kw(Kw::Or, BinOp::Or);
+        case Level::And: return kw(Kw::And, BinOp::And);
+        case Level::Compare:
+            if (atKw(Kw::Is))
+                return BinOp::Is;
+            if (atKw(Kw::Like))
+                return BinOp::Like;
+            if (at(Tok::Op)) {
+                switch (cur().op) {
+                case Op::Eq: return BinOp::Eq;
+                case Op::Ne: return BinOp::Ne;
+                case Op::Lt: return BinOp::Lt;
+                case Op::Le: return BinOp::Le;
+                case Op::Gt: return BinOp::Gt;
+                case Op::Ge: return BinOp::Ge;
+                default: break;
+                }
+            }
+            return std::nullopt;
+        case Level::Add:
+            if (atOp(Op::Plus))
+                return BinOp::Add;
+            return atOp(Op::Minus) ? std::optional(BinOp::Sub) : std::nullopt;
+        case Level::Mod: return kw(Kw::Mod, BinOp::Mod);
+        case Level::IntDiv: return atOp(Op::Backslash) ? std::optional(BinOp::IntDiv) : std::nullopt;
+        case Level::Mul:
+            if (atOp(Op::Star))
+                return BinOp::Mul;
+            return atOp(Op::Slash) ? std::optional(BinOp::Div) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    ExprP levelOperand(Level level)
+    {
+        switch (level) {
+        case Level::And: return notExpr();
+        case Level::Compare: return concatExpr();
+        case Level::Mul: return signedExpr(true);
+        default: return leftAssociative(Level(uint8_t(level) + 1));
+        }
+    }
+
+    // a op b op c, grouped from the left; each node is placed at its operator.
+    ExprP leftAssociative(Level level)
+    {
+        ExprP e = levelOperand(level);
+        while (const std::optional<BinOp> op = levelOp(level)) {
+            const Pos p = cur().pos;
+            next();
+            e = binary(*op, std::move(e), levelOperand(level), p);
+        }
+        return e;
+    }
+
     ExprP expression()
     {
         Depth depth(*this);
-        ExprP e = eqvExpr();
-        while (atKw(Kw::Imp)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::Imp, std::move(e), eqvExpr(), p);
-        }
-        return e;
-    }
-    ExprP eqvExpr()
-    {
-        ExprP e = xorExpr();
-        while (atKw(Kw::Eqv)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::Eqv, std::move(e), xorExpr(), p);
-        }
-        return e;
-    }
-    ExprP xorExpr()
-    {
-        ExprP e = orExpr();
-        while (atKw(Kw::Xor)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::Xor, std::move(e), orExpr(), p);
-        }
-        return e;
-    }
-    ExprP orExpr()
-    {
-        ExprP e = andExpr();
-        while (atKw(Kw::Or)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::Or, std::move(e), andExpr(), p);
-        }
-        return e;
-    }
-    ExprP andExpr()
-    {
-        ExprP e = notExpr();
-        while (atKw(Kw::And)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::And, std::move(e), notExpr(), p);
-        }
-        return e;
+        return leftAssociative(Level::Imp);
     }
     ExprP notExpr()
     {
@@ -1220,36 +1244,12 @@ private:
             e->a = notExpr();
             return finish(std::move(e));
         }
-        return compareExpr();
-    }
-    ExprP compareExpr()
-    {
-        ExprP e = concatExpr();
-        for (;;) {
-            const Pos p = cur().pos;
-            BinOp op;
-            if (atKw(Kw::Is))
-                op = BinOp::Is;
-            else if (atKw(Kw::Like))
-                op = BinOp::Like;
-            else if (at(Tok::Op) && cur().op >= Op::Eq && cur().op <= Op::Ge)
-                op = cur().op == Op::Eq   ? BinOp::Eq
-                   : cur().op == Op::Ne ? BinOp::Ne
-                   : cur().op == Op::Lt ? BinOp::Lt
-                   : cur().op == Op::Le ? BinOp::Le
-                   : cur().op == Op::Gt ? BinOp::Gt
-                                        : BinOp::Ge;
-            else
-                break;
-            next();
-            e = binary(op, std::move(e), concatExpr(), p);
-        }
-        return e;
+        return leftAssociative(Level::Compare);
     }
     // a & b & c: one node with all operands, however long the chain.
     ExprP concatExpr()
     {
-        ExprP e = addExpr();
+        ExprP e = leftAssociative(Level::Add);
         if (!atOp(Op::Amp))
             return e;
         auto c = make(EK::Concat, cur().pos);
@@ -1261,54 +1261,14 @@ private:
             next();
             ArgAst part;
             part.pos = cur().pos;
-            part.expr = addExpr();
+            part.expr = leftAssociative(Level::Add);
             c->args.push_back(std::move(part));
         }
         return finish(std::move(c));
     }
-    ExprP addExpr()
-    {
-        ExprP e = modExpr();
-        while (atOp(Op::Plus) || atOp(Op::Minus)) {
-            const Pos p = cur().pos;
-            const BinOp op = atOp(Op::Plus) ? BinOp::Add : BinOp::Sub;
-            next();
-            e = binary(op, std::move(e), modExpr(), p);
-        }
-        return e;
-    }
-    ExprP modExpr()
-    {
-        ExprP e = intDivExpr();
-        while (atKw(Kw::Mod)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::Mod, std::move(e), intDivExpr(), p);
-        }
-        return e;
-    }
-    ExprP intDivExpr()
-    {
-        ExprP e = mulExpr();
-        while (atOp(Op::Backslash)) {
-            const Pos p = cur().pos;
-            next();
-            e = binary(BinOp::IntDiv, std::move(e), mulExpr(), p);
-        }
-        return e;
-    }
-    ExprP mulExpr()
-    {
-        ExprP e = negExpr();
-        while (atOp(Op::Star) || atOp(Op::Slash)) {
-            const Pos p = cur().pos;
-            const BinOp op = atOp(Op::Star) ? BinOp::Mul : BinOp::Div;
-            next();
-            e = binary(op, std::move(e), negExpr(), p);
-        }
-        return e;
-    }
-    ExprP negExpr()
+    // Leading signs: -a is a negation, +a is a. After the signs comes a power
+    // (a ^ b), or on the right of ^ a primary only.
+    ExprP signedExpr(bool withPower)
     {
         Depth depth(*this);
         if (atOp(Op::Minus)) {
@@ -1316,14 +1276,14 @@ private:
             next();
             auto e = make(EK::Unary, p);
             e->un = UnOp::Neg;
-            e->a = negExpr();
+            e->a = signedExpr(withPower);
             return finish(std::move(e));
         }
         if (atOp(Op::Plus)) {
             next();
-            return negExpr();
+            return signedExpr(withPower);
         }
-        return powExpr();
+        return withPower ? powExpr() : primary();
     }
     ExprP powExpr()
     {
@@ -1331,26 +1291,9 @@ private:
         while (atOp(Op::Caret)) {
             const Pos p = cur().pos;
             next();
-            e = binary(BinOp::Pow, std::move(e), powOperand(), p);
+            e = binary(BinOp::Pow, std::move(e), signedExpr(false), p);
         }
         return e;
-    }
-    ExprP powOperand()
-    {
-        Depth depth(*this);
-        if (atOp(Op::Minus)) {
-            const Pos p = cur().pos;
-            next();
-            auto e = make(EK::Unary, p);
-            e->un = UnOp::Neg;
-            e->a = powOperand();
-            return finish(std::move(e));
-        }
-        if (atOp(Op::Plus)) {
-            next();
-            return powOperand();
-        }
-        return primary();
     }
 
     ExprP primary()

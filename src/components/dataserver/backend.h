@@ -64,6 +64,22 @@ public:
     virtual Variant fromStorageUntyped(const QVariant& value) const;
     // The schema's default literal as a bound value.
     virtual QVariant defaultValue(const Column& column) const;
+
+protected:
+    // A text as an SQL string literal, quotes doubled.
+    static QString textLiteral(const QString& text);
+    // " DEFAULT <literal>" for a stored default value; empty when there is none.
+    static QString defaultClause(const QVariant& value);
+    // The statements the sync triggers run on the general row (no ";"): the
+    // shared columns copied on insert and update, the row deleted with its
+    // document, and the test that the ID belongs to another kind of document.
+    struct SyncStatements {
+        QString update;      // empty when the table shares no column
+        QString insert;      // only where the general row is missing
+        QString remove;
+        QString otherKind;   // EXISTS (...)
+    };
+    SyncStatements syncStatements(const Table& table, const Table& general) const;
 };
 
 class Backend {

@@ -511,15 +511,10 @@ void QELObjCache::ensureLoaded(int position, int n)
         return;
     const int end = std::min(count(), position + n);
     if (m_kind == SourceKind::Attached) {
-        if (!m_base)
-            return;
-        std::vector<int32_t> src;
-        for (int p = position; p < end; ++p) {
-            const Row& r = row(storeAt(p));
-            if (r.has(Shadow) && r.x && r.x->src >= 0)
-                src.push_back(r.x->src);
-        }
-        m_base->loadStores(src);
+        std::vector<int32_t> stores;
+        for (int p = position; p < end; ++p)
+            stores.push_back(storeAt(p));
+        loadStores(stores);
         return;
     }
     if (m_kind != SourceKind::Type || !m_keyset)
@@ -562,41 +557,35 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
     // those rows (a list, never a range), in key order so that two writers
     // take their locks in the same order.
     const QString lockSql = lock ? s.backend->dialect().lockRows() : QString();
+    auto listSql = [&](int places) -> QString {
+        return m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
+               + QStringList(places, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')') + m_visibleSqlAnd;
+    };
     for (std::size_t from = 0; from < keys.size(); from += kMaxBlock) {
         const int n = int(std::min<std::size_t>(kMaxBlock, keys.size() - from));
         const int32_t lo = keys[from];
         const int32_t hi = keys[from + std::size_t(n) - 1];
         Binds binds;
-        if (!lockSql.isEmpty()) {
-            const int bucket = ioBucket(n);
-            const QString sql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
-                                + QStringList(bucket, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')')
-                                + m_visibleSqlAnd + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql;
-            binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
-            for (int i = 0; i < n; ++i)
-                binds.emplace_back(keys[from + std::size_t(i)]);
-            for (int i = n; i < bucket; ++i)
-                binds.emplace_back(QVariant());
-            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-            s.forEachRow(sql, binds, take);
-        } else if (int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
+        if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
             binds = {QVariant(lo), QVariant(hi)};
             binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
             s.forEachRow(m_rangeSql, binds, take);
+            continue;
+        }
+        const int bucket = ioBucket(n);
+        binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
+        for (int i = 0; i < n; ++i)
+            binds.emplace_back(keys[from + std::size_t(i)]);
+        // The places left over match nothing.
+        for (int i = n; i < bucket; ++i)
+            binds.emplace_back(QVariant());
+        binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
+        if (!lockSql.isEmpty()) {
+            s.forEachRow(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds, take);
         } else {
-            const int bucket = ioBucket(n);
             QString& sql = m_blockSql[bucket];
             if (sql.isEmpty())
-                sql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
-                      + QStringList(bucket, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')')
-                      + m_visibleSqlAnd;
-            binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
-            for (int i = 0; i < n; ++i)
-                binds.emplace_back(keys[from + std::size_t(i)]);
-            // The places left over match nothing.
-            for (int i = n; i < bucket; ++i)
-                binds.emplace_back(QVariant());
-            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
+                sql = listSql(bucket);
             s.forEachRow(sql, binds, take);
         }
     }
@@ -863,18 +852,8 @@ void QELObjCache::Refresh(bool wholeSet, bool withLinks)
 void QELObjCache::setOrder(const QString& text)
 {
     m_orderText = text.trimmed();
-    if (!m_open)
-        return;
-    const int32_t st = currentStore();
-    if (m_kind == SourceKind::Type) {
-        readKeys();
-    } else {
-        rebuildInMemory();
-    }
-    const int p = st >= 0 ? positionOf(st) : -1;
-    m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
-    if (m_cur >= 0)
-        ensureLoaded(m_cur, 1);
+    if (m_open)
+        reselect();
 }
 
 void QELObjCache::setFilter(const QString& text)
@@ -882,13 +861,18 @@ void QELObjCache::setFilter(const QString& text)
     m_filterText = text.trimmed();
     if (!m_open)
         return;
-    const int32_t st = currentStore();
     m_edit = EditState();
-    if (m_kind == SourceKind::Type) {
+    reselect();
+}
+
+// Stays on the current row where it is still in the set, else on the first.
+void QELObjCache::reselect()
+{
+    const int32_t st = currentStore();
+    if (m_kind == SourceKind::Type)
         readKeys();
-    } else {
+    else
         rebuildInMemory();
-    }
     const int p = st >= 0 ? positionOf(st) : -1;
     m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
     if (m_cur >= 0)

@@ -73,6 +73,50 @@ QString Dialect::limit(int rows) const
     return QStringLiteral(" LIMIT %1").arg(rows);
 }
 
+QString Dialect::textLiteral(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QString Dialect::defaultClause(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return QStringLiteral(" DEFAULT ") + textLiteral(v.toString());
+    if (v.isValid())
+        return QStringLiteral(" DEFAULT ") + v.toString();
+    return QString();
+}
+
+Dialect::SyncStatements Dialect::syncStatements(const Table& t, const Table& g) const
+{
+    const QString G = quote(g.name);
+    const QString gKey = quote(g.key);
+    const QString tKey = quote(t.key);
+    const QString sameId = QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey;
+    QStringList cols{gKey}, values{QStringLiteral("NEW.") + tKey}, sets;
+    for (const Column& c : t.columns) {
+        if (!c.has(colflag::Shared))
+            continue;
+        const QString q = quote(c.name);
+        cols << q;
+        values << QStringLiteral("NEW.") + q;
+        sets << q + QStringLiteral(" = NEW.") + q;
+    }
+    const QString comma = QStringLiteral(", ");
+    SyncStatements out;
+    if (!sets.isEmpty())
+        out.update = QStringLiteral("UPDATE ") + G + QStringLiteral(" SET ") + sets.join(comma) + sameId;
+    out.insert = QStringLiteral("INSERT INTO ") + G + QStringLiteral(" (") + cols.join(comma)
+                 + QStringLiteral(") SELECT ") + values.join(comma) + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ")
+                 + G + sameId + QLatin1Char(')');
+    out.remove =
+        QStringLiteral("DELETE FROM ") + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = OLD.") + tKey;
+    out.otherKind = QStringLiteral("EXISTS (SELECT 1 FROM ") + G + sameId + QStringLiteral(" AND ")
+                    + quote(QStringLiteral("RefType")) + QStringLiteral(" <> ") + textLiteral(t.name)
+                    + QLatin1Char(')');
+    return out;
+}
+
 namespace {
 
 bool isBlank(const Variant& v)

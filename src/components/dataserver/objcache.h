@@ -316,6 +316,7 @@ private:
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
+    void reselect();   // the rows again under a new order or filter
     CachePtr makeLinkCache(int32_t store, int field);
     void dropLinks(int32_t store);
 

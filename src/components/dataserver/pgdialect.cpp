@@ -44,52 +44,27 @@ QString PgDialect::columnDefinition(const Column& c) const
         const QVariant v = defaultValue(c);
         if (v.typeId() == QMetaType::Bool)
             def += v.toBool() ? QStringLiteral(" DEFAULT true") : QStringLiteral(" DEFAULT false");
-        else if (v.typeId() == QMetaType::QString)
-            def += QStringLiteral(" DEFAULT '") + v.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                   + QLatin1Char('\'');
-        else if (v.isValid())
-            def += QStringLiteral(" DEFAULT ") + v.toString();
+        else
+            def += defaultClause(v);
     }
     return def;
 }
 
 QStringList PgDialect::syncTriggers(const Table& t, const Table& g) const
 {
-    QStringList cols, values, sets;
-    for (const Column& c : t.columns) {
-        if (!c.has(colflag::Shared))
-            continue;
-        cols << quote(c.name);
-        values << QStringLiteral("NEW.") + quote(c.name);
-        sets << quote(c.name) + QStringLiteral(" = NEW.") + quote(c.name);
-    }
+    const SyncStatements st = syncStatements(t, g);
     const QString T = quote(t.name);
-    const QString G = quote(g.name);
-    const QString gKey = quote(g.key);
-    const QString tKey = quote(t.key);
-    const QString kind = QLatin1Char('\'') + QString(t.name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     const QString name = quote(QStringLiteral("qel_sync_") + t.name);
-    const QString update = sets.isEmpty() ? QString()
-                                          : QStringLiteral("  UPDATE ") + G + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                                                + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey
-                                                + QStringLiteral(";\n");
     QStringList out;
     out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
                + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $qel$\nBEGIN\n"
-                                "  IF TG_OP = 'DELETE' THEN\n    DELETE FROM ")
-               + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = OLD.") + tKey
-               + QStringLiteral(";\n    RETURN NULL;\n  END IF;\n"
-                                "  IF TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM ")
-               + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey + QStringLiteral(" AND ")
-               + quote(QStringLiteral("RefType")) + QStringLiteral(" <> ") + kind
-               + QStringLiteral(") THEN\n    RAISE EXCEPTION 'the ID belongs to another kind of document' "
+                                "  IF TG_OP = 'DELETE' THEN\n    ")
+               + st.remove + QStringLiteral(";\n    RETURN NULL;\n  END IF;\n  IF TG_OP = 'INSERT' AND ") + st.otherKind
+               + QStringLiteral(" THEN\n    RAISE EXCEPTION 'the ID belongs to another kind of document' "
                                 "USING ERRCODE = 'integrity_constraint_violation';\n  END IF;\n")
-               + update + QStringLiteral("  IF TG_OP = 'INSERT' THEN\n    INSERT INTO ") + G + QStringLiteral(" (") + gKey
-               + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
-               + QStringLiteral(") SELECT NEW.") + tKey
-               + (values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", ")))
-               + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + G + QStringLiteral(" WHERE ") + gKey
-               + QStringLiteral(" = NEW.") + tKey + QStringLiteral(");\n  END IF;\n  RETURN NULL;\nEND $qel$");
+               + (st.update.isEmpty() ? QString() : QStringLiteral("  ") + st.update + QStringLiteral(";\n"))
+               + QStringLiteral("  IF TG_OP = 'INSERT' THEN\n    ") + st.insert
+               + QStringLiteral(";\n  END IF;\n  RETURN NULL;\nEND $qel$");
     out << QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + T;
     out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER INSERT OR UPDATE OR DELETE ON ") + T
                + QStringLiteral(" FOR EACH ROW EXECUTE PROCEDURE ") + name + QStringLiteral("()");

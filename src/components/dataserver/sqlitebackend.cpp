@@ -62,56 +62,28 @@ public:
             def += QStringLiteral(" NOT NULL");
         if (c.has(colflag::Unique))
             def += QStringLiteral(" UNIQUE");
-        if (!c.defaultValue.isEmpty()) {
-            const QVariant v = defaultValue(c);
-            if (v.typeId() == QMetaType::QString)
-                def += QStringLiteral(" DEFAULT '") + v.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                       + QLatin1Char('\'');
-            else if (v.isValid())
-                def += QStringLiteral(" DEFAULT ") + v.toString();
-        }
+        if (!c.defaultValue.isEmpty())
+            def += defaultClause(defaultValue(c));
         return def;
     }
 
     QStringList syncTriggers(const Table& t, const Table& g) const override
     {
-        QStringList cols, values, sets;
-        for (const Column& c : t.columns) {
-            if (!c.has(colflag::Shared))
-                continue;
-            cols << quote(c.name);
-            values << QStringLiteral("NEW.") + quote(c.name);
-            sets << quote(c.name) + QStringLiteral(" = NEW.") + quote(c.name);
-        }
+        const SyncStatements st = syncStatements(t, g);
         const QString T = quote(t.name);
-        const QString G = quote(g.name);
-        const QString gKey = quote(g.key);
-        const QString tKey = quote(t.key);
-        const QString kind = QLatin1Char('\'') + QString(t.name).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         auto name = [&](const char* suffix) { return quote(QStringLiteral("qel_sync_") + t.name + QLatin1String(suffix)); };
         QStringList out;
         for (const char* suffix : {"_i", "_u", "_d"})
             out << QStringLiteral("DROP TRIGGER IF EXISTS ") + name(suffix);
-        const QString update = sets.isEmpty() ? QString()
-                                              : QStringLiteral("UPDATE ") + G + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                                                    + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey + QStringLiteral("; ");
+        const QString update = st.update.isEmpty() ? QString() : st.update + QStringLiteral("; ");
         out << QStringLiteral("CREATE TRIGGER ") + name("_i") + QStringLiteral(" AFTER INSERT ON ") + T
-                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'the ID belongs to another kind of document') WHERE EXISTS "
-                                    "(SELECT 1 FROM ")
-                   + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = NEW.") + tKey
-                   + QStringLiteral(" AND \"RefType\" <> ") + kind + QStringLiteral("); ") + update
-                   + QStringLiteral("INSERT INTO ") + G + QStringLiteral(" (") + gKey
-                   + (cols.isEmpty() ? QString() : QStringLiteral(", ") + cols.join(QStringLiteral(", ")))
-                   + QStringLiteral(") SELECT NEW.") + tKey
-                   + (values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", ")))
-                   + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + G + QStringLiteral(" WHERE ") + gKey
-                   + QStringLiteral(" = NEW.") + tKey + QStringLiteral("); END");
+                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'the ID belongs to another kind of document') WHERE ")
+                   + st.otherKind + QStringLiteral("; ") + update + st.insert + QStringLiteral("; END");
         if (!update.isEmpty())
             out << QStringLiteral("CREATE TRIGGER ") + name("_u") + QStringLiteral(" AFTER UPDATE ON ") + T
                        + QStringLiteral(" BEGIN ") + update + QStringLiteral("END");
         out << QStringLiteral("CREATE TRIGGER ") + name("_d") + QStringLiteral(" AFTER DELETE ON ") + T
-                   + QStringLiteral(" BEGIN DELETE FROM ") + G + QStringLiteral(" WHERE ") + gKey + QStringLiteral(" = OLD.")
-                   + tKey + QStringLiteral("; END");
+                   + QStringLiteral(" BEGIN ") + st.remove + QStringLiteral("; END");
         return out;
     }
 };

@@ -1086,9 +1086,7 @@ private:
             }
             const bool text = e.type == ValueType::Text && !e.plainColumn;
             if (text && pg()) {
-                put(QStringLiteral("CAST("));
-                expr(e, POr);
-                put(QStringLiteral(" AS citext)"));
+                castAs(e, "citext");
             } else if (text) {
                 collated(e);
             } else {
@@ -1150,9 +1148,7 @@ private:
             translateFail(err::NotSupported, QStringLiteral("A UNION can be ordered only by its columns"), e.pos);
         } else if (pg()) {
             if (e.type == ValueType::Text && !e.plainColumn) {
-                put(QStringLiteral("CAST("));
-                expr(e, POr);
-                put(QStringLiteral(" AS citext)"));
+                castAs(e, "citext");
             } else {
                 expr(e, POr);
             }
@@ -1669,9 +1665,7 @@ private:
     void citext(const Expr& e, int minPrec)
     {
         if (e.type == ValueType::Text && !e.plainColumn && e.kind != ExprKind::Literal) {
-            put(QStringLiteral("CAST("));
-            expr(e, POr);
-            put(QStringLiteral(" AS citext)"));
+            castAs(e, "citext");
         } else {
             expr(e, minPrec);
         }
@@ -1727,9 +1721,7 @@ private:
     {
         if (pg()) {
             if (e.type == ValueType::Unknown) {
-                put(QStringLiteral("CAST("));
-                expr(e, POr);
-                put(QStringLiteral(" AS text)"));
+                castAs(e, "text");
             } else {
                 put(QStringLiteral("qel_cstr("));
                 expr(e, POr);
@@ -1759,6 +1751,25 @@ private:
         put(QLatin1String(name));
         put(u'(');
         args(e, from);
+        put(u')');
+    }
+
+    // A function of one argument that takes its value as text.
+    void textFn(const char* name, const Expr& x)
+    {
+        put(QLatin1String(name));
+        put(u'(');
+        asText(x);
+        put(u')');
+    }
+
+    // CAST(x AS type); the parentheses hold x at any precedence.
+    void castAs(const Expr& x, const char* type)
+    {
+        put(QStringLiteral("CAST("));
+        expr(x, POr);
+        put(QStringLiteral(" AS "));
+        put(QLatin1String(type));
         put(u')');
     }
 
@@ -1929,9 +1940,7 @@ private:
             if (e.type == ValueType::Integer) {
                 expr(a, PMul);
             } else {
-                put(QStringLiteral("CAST("));
-                expr(a, POr);
-                put(pg() ? QStringLiteral(" AS double precision)") : QStringLiteral(" AS REAL)"));
+                castAs(a, pg() ? "double precision" : "REAL");
             }
             // Division by zero gives Null on both targets, as SQLite does.
             put(QStringLiteral(" / NULLIF("));
@@ -2091,9 +2100,7 @@ private:
     void dateArg(const Expr& x)
     {
         if (pg() && x.type != ValueType::Date && x.type != ValueType::Unknown) {
-            put(QStringLiteral("qel_cdate("));
-            asText(x);
-            put(u')');
+            textFn("qel_cdate", x);
             return;
         }
         expr(x, POr);
@@ -2157,18 +2164,14 @@ private:
             return;
         case Fn::CDbl:
             if (pg()) {
-                put(QStringLiteral("CAST("));
-                expr(*a[0], POr);
-                put(QStringLiteral(" AS double precision)"));
+                castAs(*a[0], "double precision");
             } else {
                 fn("qel_cdbl", e);
             }
             return;
         case Fn::CCur:
             if (pg()) {
-                put(QStringLiteral("CAST("));
-                expr(*a[0], POr);
-                put(QStringLiteral(" AS numeric(19,4))"));
+                castAs(*a[0], "numeric(19,4)");
             } else {
                 fn("qel_ccur", e);
             }
@@ -2181,9 +2184,7 @@ private:
             return;
         case Fn::CBool:
             if (pg()) {
-                put(QStringLiteral("qel_cbool("));
-                asText(*a[0]);
-                put(u')');
+                textFn("qel_cbool", *a[0]);
             } else {
                 fn("qel_cbool", e);
             }
@@ -2274,9 +2275,7 @@ private:
             put(u')');
             return;
         case Fn::Val:
-            put(QStringLiteral("qel_val("));
-            asText(*a[0]);
-            put(u')');
+            textFn("qel_val", *a[0]);
             return;
         case Fn::Abs: fn("abs", e); return;
         case Fn::Int: fn(pg() ? "floor" : "qel_int", e); return;
@@ -2305,9 +2304,7 @@ private:
             if (pg()) {
                 if (e.intResult)
                     put(QStringLiteral("CAST("));
-                put(QStringLiteral("qel_isnumeric("));
-                asText(*a[0]);
-                put(u')');
+                textFn("qel_isnumeric", *a[0]);
                 if (e.intResult)
                     put(QStringLiteral(" AS integer)"));
             } else {
@@ -2343,9 +2340,7 @@ private:
             else
                 collated(x);
         } else if (pg() && x.type == ValueType::Boolean && e.fn != Fn::Count) {
-            put(QStringLiteral("CAST("));
-            expr(x, POr);
-            put(QStringLiteral(" AS integer)"));
+            castAs(x, "integer");
         } else {
             expr(x, POr);
         }
@@ -2378,9 +2373,7 @@ private:
         if (date) {
             dateArg(*a[0]);
         } else {
-            put(QStringLiteral("CAST("));
-            expr(*a[0], POr);
-            put(QStringLiteral(" AS numeric)"));
+            castAs(*a[0], "numeric");
             if (percent)
                 put(QStringLiteral(" * 100"));
         }
@@ -2415,19 +2408,10 @@ private:
         }
         const bool fromText = x.type == ValueType::Text || x.type == ValueType::Unknown;
         auto number = [&] {
-            if (fromText) {
-                put(QStringLiteral("qel_tonumeric("));
-                asText(x);
-                put(u')');
-            } else if (x.type == ValueType::Boolean) {
-                put(QStringLiteral("CAST("));
-                expr(x, POr);
-                put(QStringLiteral(" AS integer)"));
-            } else {
-                put(QStringLiteral("CAST("));
-                expr(x, POr);
-                put(QStringLiteral(" AS numeric)"));
-            }
+            if (fromText)
+                textFn("qel_tonumeric", x);
+            else
+                castAs(x, x.type == ValueType::Boolean ? "integer" : "numeric");
         };
         switch (t.kind) {
         case K::Byte:
@@ -2457,9 +2441,7 @@ private:
             if (x.type == ValueType::Date) {
                 expr(x, POr);
             } else {
-                put(QStringLiteral("qel_totimestamp("));
-                asText(x);
-                put(u')');
+                textFn("qel_totimestamp", x);
             }
             return;
         case K::Boolean:
@@ -2470,9 +2452,7 @@ private:
                 expr(x, PCmp + 1);
                 put(QStringLiteral(" <> 0)"));
             } else {
-                put(QStringLiteral("qel_tobool("));
-                asText(x);
-                put(u')');
+                textFn("qel_tobool", x);
             }
             return;
         default: break;

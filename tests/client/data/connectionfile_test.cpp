@@ -230,13 +230,9 @@ protected:
     // The companies the session sees.
     static QStringList companies(const DataGlobalsPtr& s)
     {
-        QStringList out;
         auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(
             s->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), QString(), QString(), 3));
-        if (rows && rows->RecordCount() > 0)
-            for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
-                out << rows->Field(QStringLiteral("Code")).toText();
-        return out;
+        return datatest::fieldTexts(rows, QStringLiteral("Code"));
     }
 
     QString m_db;

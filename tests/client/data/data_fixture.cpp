@@ -1,19 +1,13 @@
 #include "data_fixture.h"
 
 #include "pg_server.h"
+#include "raw_db.h"
 
 #include "components/dataserver/connection.h"
 #include "components/dataserver/server.h"
-#include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
 #include <QtCore/QFile>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlDriver>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-
-#include <map>
 
 namespace datatest {
 
@@ -28,61 +22,14 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info)
     return "Unknown";
 }
 
-int32_t errorOf(const std::function<void()>& f)
+QStringList fieldTexts(const ds::CachePtr& c, const QString& field)
 {
-    try {
-        f();
-    } catch (const qel::Error& e) {
-        return e.number();
-    }
-    return 0;
+    QStringList out;
+    if (c && c->RecordCount() > 0)
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            out << c->Field(field).toText();
+    return out;
 }
-
-namespace {
-
-// Superuser connections to the cluster's databases, kept while a test runs.
-std::map<QString, std::unique_ptr<ds::PgBackend>>& dfRawServers()
-{
-    static std::map<QString, std::unique_ptr<ds::PgBackend>> open;
-    return open;
-}
-
-ds::Backend& dfServerRaw(const QString& database)
-{
-    auto& open = dfRawServers();
-    auto it = open.find(database);
-    if (it == open.end())
-        it = open.emplace(database, pgtest::superuser(database)).first;
-    return *it->second;
-}
-
-// Values as text: numbers in their shortest form, Booleans 1 and 0, Null empty.
-QString dfText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
-template <class F>
-void dfWithSqlite(const QString& db, F&& f)
-{
-    const QString name = QStringLiteral("datatest_raw");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(db);
-        ASSERT_TRUE(c.open());
-        QVariant h = c.driver()->handle();
-        ds::registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-        f(c);
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-}  // namespace
 
 void DataTest::SetUp()
 {
@@ -116,7 +63,7 @@ void DataTest::TearDown()
     dataHooks() = DataHooks();
     dataProgramValues() = DataProgramValues();
     ds::setPasswordIterations(100000);
-    dfRawServers().clear();
+    rawdb::closeServers();
     if (onServer()) {
         try {
             pgtest::cleanCluster();
@@ -124,6 +71,15 @@ void DataTest::TearDown()
         }
     }
     BugFixture::TearDown();
+}
+
+void AdminSessionTest::SetUp()
+{
+    BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_db = newDatabase();
+    m_admin = logon(m_db);
 }
 
 QString DataTest::writeServerFile(const QString& fileName, const QString& type, const QString& database,
@@ -204,34 +160,17 @@ void DataTest::exec(const DataGlobalsPtr& admin, const QString& sql)
 
 void DataTest::rawExec(const QString& db, const QString& sql)
 {
-    if (onServer()) {
-        EXPECT_EQ(errorOf([&] { dfServerRaw(databaseName(db)).exec(sql, {}); }), 0) << sql.toStdString();
-        return;
-    }
-    dfWithSqlite(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    });
+    if (onServer())
+        rawdb::serverExec(databaseName(db), sql);
+    else
+        rawdb::sqlite(db, sql);
 }
 
 QString DataTest::rawValue(const QString& db, const QString& sql)
 {
     QStringList out;
-    if (onServer()) {
-        try {
-            for (const auto& row : dfServerRaw(databaseName(db)).query(sql, {}).rows)
-                out << dfText(row[0]);
-        } catch (const qel::Error& e) {
-            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-        }
-        return out.join(QLatin1Char(','));
-    }
-    dfWithSqlite(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next())
-            out << dfText(q.value(0));
-    });
+    for (const rawdb::Row& row : onServer() ? rawdb::serverQuery(databaseName(db), sql) : rawdb::sqlite(db, sql))
+        out << rawdb::textOf(row[0]);
     return out.join(QLatin1Char(','));
 }
 

@@ -8,6 +8,8 @@
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
+#include "components/dataserver/objcache.h"
+#include "raw_db.h"
 #include "shared/bug_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +40,11 @@ inline void PrintTo(Backend b, std::ostream* os)
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // The error number a call raises (0 when it raises none).
-int32_t errorOf(const std::function<void()>& f);
+using rawdb::errorOf;
+
+// The texts of a field on every row of a cache, first to last (none for a
+// null cache).
+QStringList fieldTexts(const qel::ds::CachePtr& c, const QString& field);
 
 class DataTest : public qeltest::BugFixture {
 protected:
@@ -94,6 +100,17 @@ private:
 class BackendTest : public DataTest, public ::testing::WithParamInterface<Backend> {
 protected:
     Backend backend() const override { return GetParam(); }
+};
+
+// A new database with its administrator's session. Suites deriving from it
+// return from their SetUp when it was skipped or failed:
+// `if (IsSkipped() || HasFatalFailure()) return;`.
+class AdminSessionTest : public BackendTest {
+protected:
+    void SetUp() override;
+
+    QString m_db;
+    qel::DataGlobalsPtr m_admin;
 };
 
 }  // namespace datatest

@@ -10,35 +10,20 @@
 namespace {
 
 using namespace qel;
-using datatest::BackendTest;
+using datatest::AdminSessionTest;
+using datatest::fieldTexts;
 namespace sf = qel::QELServFunctions;
 
-class LiteralsTest : public BackendTest {
+class LiteralsTest : public AdminSessionTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = newDatabase();
-        m_s = logon(m_db);
-    }
-
     // The Names of the companies meeting a condition, sorted.
     QStringList names(const QString& condition)
     {
-        ObjectPtr o = m_s->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Name"), condition, {}, 3);
+        ObjectPtr o = m_admin->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Name"), condition, {}, 3);
         auto c = std::dynamic_pointer_cast<ds::QELObjCache>(o);
-        EXPECT_TRUE(c) << condition.toStdString() << ": " << m_s->Server()->lastOpenError().toStdString();
-        QStringList out;
-        if (c && c->RecordCount() > 0)
-            for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
-                out << c->Field(QStringLiteral("Name")).toText();
-        return out;
+        EXPECT_TRUE(c) << condition.toStdString() << ": " << m_admin->Server()->lastOpenError().toStdString();
+        return fieldTexts(c, QStringLiteral("Name"));
     }
-
-    QString m_db;
-    DataGlobalsPtr m_s;
 };
 
 TEST_P(LiteralsTest, TextLiteralsRoundTrip)
@@ -53,7 +38,7 @@ TEST_P(LiteralsTest, TextLiteralsRoundTrip)
         QStringLiteral("\U0001F600 \u041F\u0440\u0438 e\u0301"), QStringLiteral("True"),   QStringLiteral("'"),
     };
     for (const QString& v : values)
-        exec(m_s, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C', %1)").arg(text::SQLQuote(v)));
+        exec(m_admin, QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C', %1)").arg(text::SQLQuote(v)));
     EXPECT_EQ(names(QString()).size(), values.size());   // nothing was deleted
 
     for (const QString& v : values)
@@ -85,18 +70,18 @@ TEST_P(LiteralsTest, TextLiteralsRoundTrip)
 
 TEST_P(LiteralsTest, DateAndNumberLiteralsRoundTrip)
 {
-    auto conn = m_s->QELConnect();
+    auto conn = m_admin->QELConnect();
     const Variant day = Variant::fromDate(dateSerial(2009, 3, 5));
     const Variant moment = Variant::fromDate(dateSerial(2009, 3, 5) + timeSerial(14, 7, 9));
-    exec(m_s, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate, DealDate, TotalAmount) VALUES ('D1', %1, %2, %3)")
+    exec(m_admin, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate, DealDate, TotalAmount) VALUES ('D1', %1, %2, %3)")
                   .arg(sf::FormatDateLiteral(day, false), sf::FormatDateLiteral(moment, true),
                        sf::DecimalCommaToDot(Variant(QStringLiteral("12,5")))));
-    exec(m_s, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate) VALUES ('D2', %1)")
+    exec(m_admin, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate) VALUES ('D2', %1)")
                   .arg(sf::FormatDateLiteral(Variant::fromDate(dateSerial(1999, 12, 31)), false)));
 
     auto open = [&](const QString& filter) {
         return std::dynamic_pointer_cast<ds::QELObjCache>(
-            m_s->Server()->OpenRecords(QStringLiteral("SDInvoice"), QStringLiteral("DocNo"), filter, {}, 3));
+            m_admin->Server()->OpenRecords(QStringLiteral("SDInvoice"), QStringLiteral("DocNo"), filter, {}, 3));
     };
     auto row = open(QStringLiteral("DocNo = 'D1'"));
     ASSERT_TRUE(row);
@@ -119,11 +104,8 @@ TEST_P(LiteralsTest, DateAndNumberLiteralsRoundTrip)
     for (const Case& c : cases) {
         auto rows = open(c.filter);
         ASSERT_TRUE(rows) << c.filter.toStdString();
-        QStringList docs;
-        if (rows->RecordCount() > 0)
-            for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
-                docs << rows->Field(QStringLiteral("DocNo")).toText();
-        EXPECT_EQ(docs.join(QLatin1Char(',')), QLatin1String(c.docs)) << c.filter.toStdString();
+        EXPECT_EQ(fieldTexts(rows, QStringLiteral("DocNo")).join(QLatin1Char(',')), QLatin1String(c.docs))
+            << c.filter.toStdString();
     }
 }
 
@@ -142,10 +124,10 @@ TEST_P(LiteralsTest, DateLiteralsAtTheEdgesRoundTrip)
         const QString day = sf::FormatDateLiteral(v, false);
         const QString moment = sf::FormatDateLiteral(v, true);
         const QString no = QStringLiteral("E%1").arg(++n);
-        exec(m_s, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate, DealDate) VALUES ('%1', %2, %3)").arg(no, day, moment));
-        auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(m_s->Server()->OpenRecords(
+        exec(m_admin, QStringLiteral("INSERT INTO SDInvoice (DocNo, DocDate, DealDate) VALUES ('%1', %2, %3)").arg(no, day, moment));
+        auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(m_admin->Server()->OpenRecords(
             QStringLiteral("SDInvoice"), {}, QStringLiteral("DealDate = %1 AND DocDate = %2").arg(moment, day), {}, 3));
-        ASSERT_TRUE(rows) << moment.toStdString() << ": " << m_s->Server()->lastOpenError().toStdString();
+        ASSERT_TRUE(rows) << moment.toStdString() << ": " << m_admin->Server()->lastOpenError().toStdString();
         ASSERT_EQ(rows->RecordCount(), 1) << moment.toStdString();
         rows->MoveFirst();
         EXPECT_EQ(rows->Field(QStringLiteral("DocNo")).toText(), no);
@@ -156,36 +138,36 @@ TEST_P(LiteralsTest, DateLiteralsAtTheEdgesRoundTrip)
 
 TEST_P(LiteralsTest, RightsConditionForms)
 {
-    const int32_t mari = addUser(m_s, QStringLiteral("Mari"), QStringLiteral("pw"));
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FActive) "
+    const int32_t mari = addUser(m_admin, QStringLiteral("Mari"), QStringLiteral("pw"));
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FActive) "
                              "VALUES (%1, 'REGISTER', '', 30, 0)")
                   .arg(mari));
     // Rows that do not count: inactive, another user's, another category.
-    const int32_t other = addUser(m_s, QStringLiteral("Juhan"), QStringLiteral("pw"));
+    const int32_t other = addUser(m_admin, QStringLiteral("Juhan"), QStringLiteral("pw"));
     struct Row {
         int32_t user;
         const char* category;
         const char* active;
     };
     for (const Row& r : {Row{mari, "REGISTER", "0"}, Row{other, "REGISTER", "-1"}, Row{mari, "DOCUMENT", "-1"}})
-        exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+        exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                                  "VALUES (%1, '%2', 'GRCompany', 30, '#.Code = ''Q''', %3)")
                       .arg(r.user)
                       .arg(QLatin1String(r.category), QLatin1String(r.active)));
     // Two active rows: the first one counts.
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'REGISTER', 'GRCompany', 30, '  #.Code LIKE ''A*'' OR #.Name = ''#uid''  ', -1)")
                   .arg(mari));
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'REGISTER', 'GRCompany', 30, '#.Code = ''Z''', -1)")
                   .arg(mari));
     // A blank condition is none.
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'REGISTER', 'GRArticle', 30, '   ', -1)")
                   .arg(mari));
     QList<int32_t> ids;
     for (const char* code : {"A1", "B1", "A2"})
-        ids << m_s->QELConnect()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QLatin1String(code))});
+        ids << m_admin->QELConnect()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QLatin1String(code))});
     auto s = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
     const ObjectPtr conn = s->QELConnect();
     const QString uid = QString::number(mari);
@@ -214,17 +196,17 @@ TEST_P(LiteralsTest, RightsConditionForms)
     EXPECT_EQ(sf::RightsFilterConditionChecked(conn, QStringLiteral("NoSuchType"), false, QString(), false), QString());
     // A type the server does not mark as a register is read in that category
     // by its name, whatever its flags say.
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'XTABLES', 'GRArtCompletion', 30, '#.Quantity > 5', -1)")
                   .arg(mari));
-    exec(m_s, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                              "VALUES (%1, 'REGISTER', 'GRArtCompletion', 30, '#.Quantity > 1', -1)")
                   .arg(mari));
     EXPECT_EQ(sf::RightsFilterCondition(logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"))->QELConnect(),
                                         QStringLiteral("grartcompletion"), false, QStringLiteral("x"), false),
               QStringLiteral("x.Quantity > 1"));
     // A condition matching no row gives an empty ID list.
-    exec(m_s, QStringLiteral("UPDATE QELUrights SET FCondition = '#.Code = ''none''' WHERE ObjectName = 'GRCompany'"));
+    exec(m_admin, QStringLiteral("UPDATE QELUrights SET FCondition = '#.Code = ''none''' WHERE ObjectName = 'GRCompany'"));
     EXPECT_EQ(sf::RightsFilterCondition(logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"))->QELConnect(),
                                         QStringLiteral("GRCompany"), true, QString(), false),
               QString());
@@ -244,12 +226,12 @@ TEST_P(LiteralsTest, RightsConditionForms)
 
 TEST_P(LiteralsTest, DatabaseQuestions)
 {
-    const ObjectPtr conn = m_s->QELConnect();
+    const ObjectPtr conn = m_admin->QELConnect();
     EXPECT_TRUE(sf::TableExists(conn, QStringLiteral("GRCompany")));
     EXPECT_FALSE(sf::TableExists(conn, QStringLiteral("NoSuchTable")));
     EXPECT_TRUE(sf::TableExists(conn, QStringLiteral(" grcompany ")));
     // Only a name: a clause or a second statement makes no table of it.
-    m_s->QELConnect()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("KEEP"))});
+    m_admin->QELConnect()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("KEEP"))});
     for (const char* notAName : {"GRCompany; DELETE FROM GRCompany", "GRCompany WHERE 1=1", "(SELECT 1) X", "", "  "})
         EXPECT_FALSE(sf::TableExists(conn, QLatin1String(notAName))) << notAName;
     EXPECT_EQ(rawValue(m_db, QStringLiteral("SELECT Code FROM GRCompany")), QStringLiteral("KEEP"));
@@ -257,19 +239,19 @@ TEST_P(LiteralsTest, DatabaseQuestions)
     EXPECT_FALSE(sf::QueryOpens(conn, QStringLiteral("SELECT FROM")));
     EXPECT_FALSE(sf::QueryOpens(nullptr, QStringLiteral("SELECT Code FROM GRCompany")));
     EXPECT_EQ(sf::UserEmployeeID(conn), 0);
-    const int32_t employee = m_s->QELConnect()->insertRow(QStringLiteral("EREmployee"), {}, {});
-    exec(m_s, QStringLiteral("UPDATE QELUser SET IDEREmployee = %1 WHERE ID = %2").arg(employee).arg(m_s->UserID()));
+    const int32_t employee = m_admin->QELConnect()->insertRow(QStringLiteral("EREmployee"), {}, {});
+    exec(m_admin, QStringLiteral("UPDATE QELUser SET IDEREmployee = %1 WHERE ID = %2").arg(employee).arg(m_admin->UserID()));
     EXPECT_EQ(sf::UserEmployeeID(conn), employee);
 }
 
 TEST_P(LiteralsTest, ArgumentCodesBecomeIDs)
 {
-    auto conn = m_s->QELConnect();
+    auto conn = m_admin->QELConnect();
     const int32_t a = conn->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("DXCode")},
                                       {Variant(QStringLiteral("A,1")), Variant(QStringLiteral("X'1"))});
     const int32_t b = conn->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("B"))});
     const int32_t list = conn->insertRow(QStringLiteral("GRUnit"), {QStringLiteral("Code")}, {Variant(QStringLiteral("kg"))});
-    const ObjectPtr rows = m_s->Server()->NewRecords(QStringLiteral("GRCompContPerson"));
+    const ObjectPtr rows = m_admin->Server()->NewRecords(QStringLiteral("GRCompContPerson"));
     auto ids = [](const QString& text) {
         QStringList l = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
         l.sort();

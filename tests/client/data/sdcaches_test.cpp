@@ -10,17 +10,15 @@
 namespace {
 
 using namespace qel;
-using datatest::BackendTest;
+using datatest::AdminSessionTest;
 
-class SDCachesTest : public BackendTest {
+class SDCachesTest : public AdminSessionTest {
 protected:
     void SetUp() override
     {
-        BackendTest::SetUp();
+        AdminSessionTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_db = newDatabase();
-        m_admin = logon(m_db);
         auto conn = m_admin->QELConnect();
         m_inv1 = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("I1"))});
         m_inv2 = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant(QStringLiteral("I2"))});
@@ -55,8 +53,6 @@ protected:
         return out.join(QLatin1Char(','));
     }
 
-    QString m_db;
-    DataGlobalsPtr m_admin;
     int32_t m_inv1 = 0;
     int32_t m_inv2 = 0;
     SDObjectPtr m_docs;

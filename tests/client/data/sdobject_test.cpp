@@ -10,20 +10,12 @@
 namespace {
 
 using namespace qel;
-using datatest::BackendTest;
+using datatest::AdminSessionTest;
 using datatest::errorOf;
+using datatest::fieldTexts;
 
-class SDObjectTest : public BackendTest {
+class SDObjectTest : public AdminSessionTest {
 protected:
-    void SetUp() override
-    {
-        BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_db = newDatabase();
-        m_admin = logon(m_db);
-    }
-
     // Mari may read and write registers and documents; with a condition her
     // company rows are limited by it. On a database server her login is the
     // server's: a second database gives it access without a password.
@@ -51,18 +43,7 @@ protected:
                             .arg(text::SQLQuote(c), text::SQLQuote(QStringLiteral("Name ") + c)));
     }
 
-    static QStringList codes(const ds::CachePtr& c)
-    {
-        QStringList out;
-        if (c->RecordCount() == 0)
-            return out;
-        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
-            out << c->Field(QStringLiteral("Code")).toText();
-        return out;
-    }
-
-    QString m_db;
-    DataGlobalsPtr m_admin;
+    static QStringList codes(const ds::CachePtr& c) { return fieldTexts(c, QStringLiteral("Code")); }
 };
 
 TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)

@@ -14,18 +14,16 @@
 namespace {
 
 using namespace qel;
-using datatest::BackendTest;
+using datatest::AdminSessionTest;
 
-class SysTablesTest : public BackendTest {
+class SysTablesTest : public AdminSessionTest {
 protected:
     void SetUp() override
     {
-        BackendTest::SetUp();
+        AdminSessionTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_db = newDatabase();
-        m_s = logon(m_db);
-        m_conn = m_s->QELConnect();
+        m_conn = m_admin->QELConnect();
     }
 
     int32_t insert(const QString& table, const QStringList& fields, const std::vector<Variant>& values)
@@ -33,8 +31,6 @@ protected:
         return m_conn->insertRow(table, fields, values);
     }
 
-    QString m_db;
-    DataGlobalsPtr m_s;
     std::shared_ptr<ds::QELConnect> m_conn;
 
     static QString rawText(const QString& file)
@@ -46,37 +42,37 @@ protected:
 
 TEST_P(SysTablesTest, RequeryReloadsTheTablesOfTheCode)
 {
-    ASSERT_TRUE(m_s->OpenFilters());
-    ASSERT_TRUE(m_s->OpenReports());
-    SDObjectPtr filters = m_s->GetTable(systable::Filters, 0);
-    SDObjectPtr reports = m_s->GetTable(systable::Reports, 0);
+    ASSERT_TRUE(m_admin->OpenFilters());
+    ASSERT_TRUE(m_admin->OpenReports());
+    SDObjectPtr filters = m_admin->GetTable(systable::Filters, 0);
+    SDObjectPtr reports = m_admin->GetTable(systable::Reports, 0);
     const int f0 = filters->Data()->RecordCount();
     const int r0 = reports->Data()->RecordCount();
     insert(QStringLiteral("GRFilter"), {QStringLiteral("Name")}, {Variant(QStringLiteral("F"))});
     insert(QStringLiteral("GRReport"), {QStringLiteral("Name")}, {Variant(QStringLiteral("R"))});
 
-    m_s->Requery(systable::Filters);
+    m_admin->Requery(systable::Filters);
     EXPECT_EQ(filters->Data()->RecordCount(), f0 + 1);
     EXPECT_EQ(reports->Data()->RecordCount(), r0);
-    m_s->Requery(systable::All);
+    m_admin->Requery(systable::All);
     EXPECT_EQ(reports->Data()->RecordCount(), r0 + 1);
     // The same objects are kept.
-    EXPECT_EQ(m_s->GetTable(systable::Reports, 0), reports);
-    EXPECT_EQ(m_s->GetTable(5, 0), filters);
-    EXPECT_FALSE(m_s->GetTable(9, 0));
+    EXPECT_EQ(m_admin->GetTable(systable::Reports, 0), reports);
+    EXPECT_EQ(m_admin->GetTable(5, 0), filters);
+    EXPECT_FALSE(m_admin->GetTable(9, 0));
     EXPECT_FALSE(QELDataGlobals::create()->OpenForms());
 }
 
 TEST_P(SysTablesTest, GetTableFindsARowAddedAfterTheFirstRead)
 {
-    ASSERT_TRUE(m_s->GetTable(systable::Reports, 0));
+    ASSERT_TRUE(m_admin->GetTable(systable::Reports, 0));
     const int32_t id = insert(QStringLiteral("GRReport"), {QStringLiteral("Name")}, {Variant(QStringLiteral("Late"))});
-    SDObjectPtr reports = m_s->GetTable(systable::Reports, id);
+    SDObjectPtr reports = m_admin->GetTable(systable::Reports, id);
     ASSERT_TRUE(reports);
     EXPECT_EQ(reports->Field(QStringLiteral("ID")).toLong(), id);
     EXPECT_EQ(reports->Field(QStringLiteral("Name")).toText(), QStringLiteral("Late"));
     // A missing ID leaves the caller to check the row.
-    SDObjectPtr again = m_s->GetTable(systable::Reports, 999999);
+    SDObjectPtr again = m_admin->GetTable(systable::Reports, 999999);
     ASSERT_TRUE(again);
     EXPECT_NE(again->Field(QStringLiteral("ID")).toLongOr(0), 999999);
 }
@@ -102,7 +98,7 @@ TEST_P(SysTablesTest, ListsOfAShortcut)
                                Variant(int(r2))});
     // The user's own default filter wins over the shortcut's.
     insert(QStringLiteral("QELUDefault"), {QStringLiteral("IDQELUser"), QStringLiteral("IDQELShortcut"), QStringLiteral("IDGRFilter")},
-           {Variant(int(m_s->UserID())), Variant(int(sc)), Variant(int(f2))});
+           {Variant(int(m_admin->UserID())), Variant(int(sc)), Variant(int(f2))});
     auto s = logon(m_db);   // reads the tables anew
 
     auto filters = std::dynamic_pointer_cast<XCollection>(s->GetCollection(1, sc));
@@ -168,19 +164,19 @@ TEST_P(SysTablesTest, ShortcutDescriptorsComeFromTheJoinedQuery)
                              QStringLiteral("IDGRFilter")},
                             {Variant(QLatin1String(name)), Variant(int(folder)), Variant(int(form)), Variant(int(filter))});
 
-    EXPECT_FALSE(m_s->GetShortcutOB(shortcuts[0]));   // no descriptor maker yet
+    EXPECT_FALSE(m_admin->GetShortcutOB(shortcuts[0]));   // no descriptor maker yet
     QStringList seen;
     dataHooks().formInfoFromRow = [&](QELDataGlobals&, const ds::CachePtr& row) -> ObjectPtr {
         seen << row->Field(QStringLiteral("Name")).toText() + QLatin1Char('/') + row->Field(QStringLiteral("qelid")).toText()
                     + QLatin1Char('/') + row->Field(QStringLiteral("filter")).toText();
         return std::make_shared<ObjectList>();
     };
-    EXPECT_TRUE(m_s->GetShortcutOB(shortcuts[0]));
+    EXPECT_TRUE(m_admin->GetShortcutOB(shortcuts[0]));
     EXPECT_EQ(seen, QStringList{QStringLiteral("b/GRCompany/Code LIKE 'A*'")});
-    EXPECT_FALSE(m_s->GetShortcutOB(999999));
+    EXPECT_FALSE(m_admin->GetShortcutOB(999999));
 
     seen.clear();
-    auto list = std::dynamic_pointer_cast<ObjectList>(m_s->GetCollection(4, folder));
+    auto list = std::dynamic_pointer_cast<ObjectList>(m_admin->GetCollection(4, folder));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->Count(), 2);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a/GRCompany/Code LIKE 'A*'"), QStringLiteral("b/GRCompany/Code LIKE 'A*'")}));
@@ -190,8 +186,8 @@ TEST_P(SysTablesTest, VerifyRefusesChangesOfProtectedRows)
 {
     insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("SYS_FLAGS")}, {Variant(QStringLiteral("SYS")), Variant(3)});
     insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("SYS_FLAGS")}, {Variant(QStringLiteral("OWN")), Variant(0)});
-    SDObjectPtr sys = m_s->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='SYS'"), QString());
-    SDObjectPtr own = m_s->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='OWN'"), QString());
+    SDObjectPtr sys = m_admin->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='SYS'"), QString());
+    SDObjectPtr own = m_admin->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='OWN'"), QString());
     ASSERT_TRUE(sys);
     ASSERT_TRUE(own);
     // The refusals are shown through the message box: silent mode writes them to its log.
@@ -213,26 +209,26 @@ TEST_P(SysTablesTest, VerifyRefusesChangesOfProtectedRows)
     };
     for (const Case& c : cases) {
         const int before = shownCount();
-        EXPECT_EQ(m_s->Verify(c.what, c.onSystemRow ? sys : own), c.allowed) << c.what;
+        EXPECT_EQ(m_admin->Verify(c.what, c.onSystemRow ? sys : own), c.allowed) << c.what;
         EXPECT_EQ(shownCount() - before, c.shown ? 1 : 0) << c.what;
     }
     EXPECT_TRUE(rawText(log).contains(changing));
     EXPECT_TRUE(rawText(log).contains(deleting));
-    EXPECT_TRUE(m_s->Verify(2, nullptr));   // no record: no flags
+    EXPECT_TRUE(m_admin->Verify(2, nullptr));   // no record: no flags
 }
 
 TEST_P(SysTablesTest, DocumentFolder)
 {
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("a.pdf"));   // no folder stored
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("a.pdf"));   // no folder stored
     m_conn->WriteOption(0, QStringLiteral("General"), QStringLiteral("DocFiles"), QStringLiteral("/srv/docs"));
-    EXPECT_EQ(m_s->DocFilePath(), QStringLiteral("/srv/docs/"));
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("/srv/docs/a.pdf"));
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("C:\\x.pdf")), QStringLiteral("C:\\x.pdf"));
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("\\\\srv\\x.pdf")), QStringLiteral("\\\\srv\\x.pdf"));
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("/abs/x.pdf")), QStringLiteral("/abs/x.pdf"));
-    EXPECT_EQ(m_s->DocFileName(QString()), QString());
+    EXPECT_EQ(m_admin->DocFilePath(), QStringLiteral("/srv/docs/"));
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("/srv/docs/a.pdf"));
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("C:\\x.pdf")), QStringLiteral("C:\\x.pdf"));
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("\\\\srv\\x.pdf")), QStringLiteral("\\\\srv\\x.pdf"));
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("/abs/x.pdf")), QStringLiteral("/abs/x.pdf"));
+    EXPECT_EQ(m_admin->DocFileName(QString()), QString());
     m_conn->WriteOption(0, QStringLiteral("General"), QStringLiteral("DocFiles"), QStringLiteral("D:\\Docs"));
-    EXPECT_EQ(m_s->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("D:\\Docs\\a.pdf"));
+    EXPECT_EQ(m_admin->DocFileName(QStringLiteral("a.pdf")), QStringLiteral("D:\\Docs\\a.pdf"));
 }
 
 TEST_P(SysTablesTest, Factories)
@@ -240,19 +236,19 @@ TEST_P(SysTablesTest, Factories)
     insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("Name")}, {Variant(QStringLiteral("A")), Variant(QStringLiteral("Alpha"))});
     insert(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("Name")}, {Variant(QStringLiteral("B")), Variant(QStringLiteral("Beta"))});
 
-    SDObjectPtr o = m_s->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code<>'A'"), QStringLiteral("Code"));
+    SDObjectPtr o = m_admin->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code<>'A'"), QStringLiteral("Code"));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Data()->RecordCount(), 1);
     shown.clear();
-    EXPECT_FALSE(m_s->GetObject(QStringLiteral("NoSuchType"), QString(), QString()));
+    EXPECT_FALSE(m_admin->GetObject(QStringLiteral("NoSuchType"), QString(), QString()));
     EXPECT_TRUE(shown.empty());   // quietly
 
-    const ds::CachePtr narrow = m_s->GetIQELObject(QStringLiteral("GRCompany"), QStringLiteral("Code DESC"), QString(),
+    const ds::CachePtr narrow = m_admin->GetIQELObject(QStringLiteral("GRCompany"), QStringLiteral("Code DESC"), QString(),
                                                    QStringLiteral("Code"));
     ASSERT_TRUE(narrow);
     EXPECT_EQ(narrow->Field(QStringLiteral("Code")).toText(), QStringLiteral("B"));
 
-    SDObjectPtr query = m_s->QueryData(QStringLiteral("SELECT Code, Name FROM GRCompany WHERE Code = 'B'"));
+    SDObjectPtr query = m_admin->QueryData(QStringLiteral("SELECT Code, Name FROM GRCompany WHERE Code = 'B'"));
     ASSERT_TRUE(query);
     EXPECT_EQ(query->Field(QStringLiteral("Name")).toText(), QStringLiteral("Beta"));
 
@@ -268,8 +264,8 @@ TEST_P(SysTablesTest, Factories)
         }
     };
     auto parent = std::make_shared<Parent>();
-    parent->cache = std::dynamic_pointer_cast<ds::QELObjCache>(m_s->Server()->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
-    SDObjectPtr child = m_s->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='A'"), QString(), parent);
+    parent->cache = std::dynamic_pointer_cast<ds::QELObjCache>(m_admin->Server()->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+    SDObjectPtr child = m_admin->GetObject(QStringLiteral("GRCompany"), QStringLiteral("Code='A'"), QString(), parent);
     ASSERT_TRUE(child);
     EXPECT_EQ(child->Data(), parent->cache);
     EXPECT_EQ(child->Data()->RecordCount(), 1);

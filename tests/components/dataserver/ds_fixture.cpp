@@ -1,38 +1,19 @@
 #include "ds_fixture.h"
 
 #include "pg_server.h"
+#include "raw_db.h"
 
 #include "components/dataserver/pgbackend.h"
-#include "components/dataserver/sqlite_support.h"
 #include "components/dataserver/users.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlDriver>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
-
-#include <map>
 
 namespace dstest {
 
 using namespace qel::ds;
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const qel::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 namespace {
-
-// --- PostgreSQL ----------------------------------------------------------------------------
 
 bool isServerDatabase(const QString& db)
 {
@@ -44,152 +25,59 @@ QString serverDatabaseName(const QString& db)
     return db.mid(db.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
-// Connections kept per database while a test runs (closed in TearDown).
-std::map<QString, std::unique_ptr<PgBackend>>& rawServers()
-{
-    static std::map<QString, std::unique_ptr<PgBackend>> open;
-    return open;
-}
-
-Backend& serverRaw(const QString& db)
-{
-    auto& open = rawServers();
-    auto it = open.find(db);
-    if (it == open.end())
-        it = open.emplace(db, pgtest::superuser(serverDatabaseName(db))).first;
-    return *it->second;
-}
-
 // Everything the tests made on the cluster (pg_server.h).
 void cleanCluster()
 {
-    rawServers().clear();
+    rawdb::closeServers();
     pgtest::cleanCluster();
 }
 
-// --- SQLite ----------------------------------------------------------------------------------
-
-template <class F>
-void withRaw(const QString& db, F&& f)
+// The rows of a statement on either kind of database.
+std::vector<rawdb::Row> rawRowsOf(const QString& db, const QString& sql)
 {
-    const QString name = QStringLiteral("dstest_raw");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(db);
-        ASSERT_TRUE(c.open());
-        // The text columns are declared with the server's collation.
-        QVariant h = c.driver()->handle();
-        qel::ds::registerSqliteSupport(*static_cast<sqlite3* const*>(h.constData()));
-        f(c);
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-QString textOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    return isServerDatabase(db) ? rawdb::serverQuery(serverDatabaseName(db), sql) : rawdb::sqlite(db, sql);
 }
 
 }  // namespace
 
 void rawExec(const QString& db, const QString& sql)
 {
-    if (isServerDatabase(db)) {
-        EXPECT_EQ(errorOf([&] { serverRaw(db).exec(sql, {}); }), 0) << sql.toStdString();
-        return;
-    }
-    withRaw(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    });
+    if (isServerDatabase(db))
+        rawdb::serverExec(serverDatabaseName(db), sql);
+    else
+        rawdb::sqlite(db, sql);
 }
 
 QVariant rawValue(const QString& db, const QString& sql)
 {
-    QVariant v;
-    if (isServerDatabase(db)) {
-        try {
-            const ResultSet rs = serverRaw(db).query(sql, {});
-            if (!rs.empty())
-                v = rs.rows[0][0];
-        } catch (const qel::Error& e) {
-            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-        }
-        return v;
-    }
-    withRaw(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        if (q.next())
-            v = q.value(0);
-    });
-    return v;
+    const std::vector<rawdb::Row> rows = rawRowsOf(db, sql);
+    return rows.empty() ? QVariant() : rows[0][0];
 }
 
 QStringList rawColumn(const QString& db, const QString& sql)
 {
     QStringList out;
-    if (isServerDatabase(db)) {
-        try {
-            const ResultSet rs = serverRaw(db).query(sql, {});
-            for (const auto& row : rs.rows)
-                out << textOf(row[0]);
-        } catch (const qel::Error& e) {
-            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-        }
-        return out;
-    }
-    withRaw(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next())
-            out << textOf(q.value(0));
-        q.finish();
-    });
+    for (const rawdb::Row& row : rawRowsOf(db, sql))
+        out << rawdb::textOf(row[0]);
     return out;
 }
 
 QString rawRows(const QString& db, const QString& sql, const QString& separator)
 {
     QStringList out;
-    auto take = [&](const std::vector<QVariant>& row) {
+    for (const rawdb::Row& row : rawRowsOf(db, sql)) {
         QStringList cells;
         for (const QVariant& v : row)
-            cells << textOf(v);
+            cells << rawdb::textOf(v);
         out << cells.join(separator);
-    };
-    if (isServerDatabase(db)) {
-        try {
-            for (const auto& row : serverRaw(db).query(sql, {}).rows)
-                take(row);
-        } catch (const qel::Error& e) {
-            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-        }
-        return out.join(QLatin1Char(','));
     }
-    withRaw(db, [&](QSqlDatabase& c) {
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next()) {
-            std::vector<QVariant> row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.push_back(q.value(i));
-            take(row);
-        }
-        q.finish();
-    });
     return out.join(QLatin1Char(','));
 }
 
 bool rawColumnExists(const QString& db, const QString& table, const QString& column)
 {
     if (isServerDatabase(db)) {
-        const ResultSet rs = serverRaw(db).query(
+        const ResultSet rs = rawdb::server(serverDatabaseName(db)).query(
             QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
                            "AND table_name = ? AND column_name = ?"),
             {QVariant(table.toLower()), QVariant(column.toLower())});
@@ -309,6 +197,15 @@ int32_t DataServerTest::addUser(const ServerPtr& adminServer, const QString& nam
 {
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(adminServer->Connection()->Functions());
     return users->AddUser(name, password, 0, admin);
+}
+
+void ClerkTest::SetUp()
+{
+    DataServerTest::SetUp();
+    db = createDatabase();
+    admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
 }
 
 }  // namespace dstest

@@ -8,6 +8,7 @@
 #include "components/dataserver/connection.h"
 #include "components/dataserver/dserrors.h"
 #include "components/dataserver/server.h"
+#include "raw_db.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ class Backend;
 namespace dstest {
 
 // The error number a call raises (0 when it raises none).
-int32_t errorOf(const std::function<void()>& f);
+using rawdb::errorOf;
 
 // Statements and queries on a database past the server (an SQLite file, or a
 // PostgreSQL database as the cluster's superuser), for setting up and
@@ -83,6 +84,18 @@ protected:
     void makeServerLogin(const QString& name, const QString& password);
 
     QTemporaryDir m_dir;
+};
+
+// A new database with its administrator "Admin" and the user "clerk"
+// (password "pw"), both connected.
+class ClerkTest : public DataServerTest {
+protected:
+    void SetUp() override;
+
+    QString db;
+    qel::ds::ServerPtr admin;
+    qel::ds::ServerPtr clerk;
+    int32_t clerkId = 0;
 };
 
 }  // namespace dstest

@@ -51,6 +51,18 @@ void ObjCacheTest::addCompanies(int count) const
     exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, CreditLimit) VALUES ") + values.join(QLatin1Char(',')));
 }
 
+ServerPtr ObjCacheTest::connectClerk(int32_t granted, const QString& companyCondition)
+{
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    m_admin->Connection()->insertRow(
+        QStringLiteral("QELUrights"),
+        {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+         QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")},
+        {Variant(int(clerk)), Variant("REGISTER"), Variant("GRCompany"), Variant(granted), Variant(companyCondition),
+         Variant(true)});
+    return connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+}
+
 }  // namespace dstest
 
 using dstest::ObjCacheTest;

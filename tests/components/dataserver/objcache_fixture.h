@@ -32,6 +32,9 @@ protected:
     void exec(const QString& sql) const { rawExec(m_db, sql); }
     // Companies C001..Cnnn with the name "Name n" and credit limit n * 10.
     void addCompanies(int count) const;
+    // The user "clerk" (password "pw"), connected, with the rights granted
+    // on the companies whose rows meet the condition.
+    qel::ds::ServerPtr connectClerk(int32_t granted, const QString& companyCondition);
 
     QString m_db;
     qel::ds::ServerPtr m_admin;

@@ -334,17 +334,11 @@ TEST_P(ObjCacheTest, NewRecordsSpecialSources)
 TEST_P(ObjCacheTest, RowsFollowRightsAndTypes)
 {
     addCompanies(6);
-    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
-    auto c = m_admin->Connection();
-    c->insertRow(QStringLiteral("QELUrights"),
-                 {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
-                  QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")},
-                 {Variant(int(clerk)), Variant("REGISTER"), Variant("GRCompany"), Variant(2 + 4 + 8 + 16),
-                  Variant("CreditLimit <= 30"), Variant(true)});
-    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    ServerPtr user = connectClerk(2 + 4 + 8 + 16, QStringLiteral("CreditLimit <= 30"));
     CachePtr mine = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=1 OR 1=1"), {}, 4, user);
     EXPECT_EQ(column(mine, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C001,C002,C003"));
 
+    auto c = m_admin->Connection();
     c->insertRow(QStringLiteral("VDBank"), {QStringLiteral("DocNo")}, {Variant("B1")});
     c->insertRow(QStringLiteral("VDCash"), {QStringLiteral("DocNo")}, {Variant("K1")});
     CachePtr banks = open(QStringLiteral("VDBank"));

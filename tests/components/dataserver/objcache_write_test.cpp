@@ -345,14 +345,7 @@ TEST_P(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
 TEST_P(ObjCacheTest, WritesNeedTheRights)
 {
     addCompanies(4);
-    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
-    auto conn = m_admin->Connection();
-    conn->insertRow(QStringLiteral("QELUrights"),
-                    {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
-                     QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")},
-                    {Variant(int(clerk)), Variant("REGISTER"), Variant("GRCompany"), Variant(2 + 4),
-                     Variant("CreditLimit <= 30"), Variant(true)});
-    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    ServerPtr user = connectClerk(2 + 4, QStringLiteral("CreditLimit <= 30"));
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"), {}, {}, 4, user);
     EXPECT_EQ(c->RecordCount(), 3);
     c->AddNew();

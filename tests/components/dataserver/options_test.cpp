@@ -7,21 +7,7 @@ using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
 
-class DsOptions : public dstest::DataServerTest {
-protected:
-    void SetUp() override
-    {
-        DataServerTest::SetUp();
-        db = createDatabase();
-        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
-        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
-        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    }
-    QString db;
-    ServerPtr admin;
-    ServerPtr clerk;
-    int32_t clerkId = 0;
-};
+class DsOptions : public dstest::ClerkTest {};
 DS_ON_BOTH_BACKENDS(DsOptions);
 
 TEST_P(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)

@@ -13,16 +13,8 @@ namespace {
 constexpr int32_t kRead = 2, kChange = 4, kAdd = 8, kDelete = 16;
 }
 
-class DsRights : public dstest::DataServerTest {
+class DsRights : public dstest::ClerkTest {
 protected:
-    void SetUp() override
-    {
-        DataServerTest::SetUp();
-        db = createDatabase();
-        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
-        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
-        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    }
     // A row of QELUrights written as the administration page writes it.
     void rightsRow(int32_t user, const QString& category, const QString& object, int32_t granted, int32_t denied = 0,
                    int32_t auditing = 0)
@@ -47,11 +39,6 @@ protected:
     {
         return clerk->Connection()->ObjectRights(clerkId, QStringLiteral("DOCUMENT"), object, 0, mask);
     }
-
-    QString db;
-    ServerPtr admin;
-    ServerPtr clerk;
-    int32_t clerkId = 0;
 };
 DS_ON_BOTH_BACKENDS(DsRights);
 

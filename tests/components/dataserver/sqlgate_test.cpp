@@ -9,16 +9,8 @@ using namespace qel::ds;
 using dstest::errorOf;
 using dstest::rawValue;
 
-class DsSqlGate : public dstest::DataServerTest {
+class DsSqlGate : public dstest::ClerkTest {
 protected:
-    void SetUp() override
-    {
-        DataServerTest::SetUp();
-        db = createDatabase();
-        admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
-        clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
-        clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    }
     void grant(const QString& category, const QString& object, int32_t bits, const QString& filter = QString())
     {
         QStringList f{QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
@@ -32,9 +24,6 @@ protected:
         admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
         clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
     }
-    QString db;
-    ServerPtr admin, clerk;
-    int32_t clerkId = 0;
 };
 DS_ON_BOTH_BACKENDS(DsSqlGate);
 
