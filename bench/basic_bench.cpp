@@ -174,19 +174,19 @@ double timeBasic(const Program& p, QString& checksum)
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         PrintHost host;
-        Engine engine;
-        engine.setHost(&host);
-        engine.addExtension(QStringLiteral("-Acc."), std::make_shared<Accumulator>());
-        engine.setCode(QString::fromUtf8(p.basic));
-        if (!engine.compile() || !engine.moduleInstance(QString())) {
-            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine.errorMessage()));
+        std::shared_ptr<Engine> engine = Engine::create();
+        engine->setHost(&host);
+        engine->addExtension(QStringLiteral("-Acc."), std::make_shared<Accumulator>());
+        engine->setCode(QString::fromUtf8(p.basic));
+        if (!engine->compile() || !engine->moduleInstance(QString())) {
+            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
             return -1;
         }
         const double t0 = cpuSeconds();
-        const bool ok = engine.run();
+        const bool ok = engine->run();
         const double t = cpuSeconds() - t0;
         if (!ok) {
-            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine.errorMessage()));
+            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
             return -1;
         }
         best = std::min(best, t);

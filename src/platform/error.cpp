@@ -12,9 +12,10 @@ QString standardDescription(int32_t number)
     case err::Overflow: return QStringLiteral("Overflow");
     case err::OutOfMemory: return QStringLiteral("Out of memory");
     case err::SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
-    case 10: return QStringLiteral("This array is fixed or temporarily locked");
+    case err::ArrayFixed: return QStringLiteral("This array is fixed or temporarily locked");
     case err::DivisionByZero: return QStringLiteral("Division by zero");
     case err::TypeMismatch: return QStringLiteral("Type mismatch");
+    case err::OutOfStringSpace: return QStringLiteral("Out of string space");
     case 17: return QStringLiteral("Can't perform requested operation");
     case 20: return QStringLiteral("Resume without error");
     case 28: return QStringLiteral("Out of stack space");
@@ -38,7 +39,8 @@ QString standardDescription(int32_t number)
     case err::ObjectRequired: return QStringLiteral("Object required");
     case err::CannotCreateObject: return QStringLiteral("ActiveX component can't create object");
     case err::NoSuchMember: return QStringLiteral("Object doesn't support this property or method");
-    case 449: return QStringLiteral("Argument not optional");
+    case err::NamedArgumentNotFound: return QStringLiteral("Named argument not found");
+    case err::ArgumentNotOptional: return QStringLiteral("Argument not optional");
     case err::WrongArgumentCount: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     case err::KeyAlreadyExists: return QStringLiteral("This key is already associated with an element of this collection");
     default: return QString();
@@ -81,6 +83,13 @@ Error Error::fromCurrentException()
 void raise(int32_t number, const QString& source, const QString& description)
 {
     throw Error(number, source, description);
+}
+
+void raiseAbout(int32_t number, const QString& source, const QString& member)
+{
+    Error e(number, source);
+    e.setMember(member);
+    throw e;
 }
 
 }  // namespace qel

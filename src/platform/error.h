@@ -16,9 +16,11 @@ namespace err {
 constexpr int32_t InvalidProcedureCall = 5;
 constexpr int32_t Overflow = 6;
 constexpr int32_t OutOfMemory = 7;
+constexpr int32_t ArrayFixed = 10;
 constexpr int32_t SubscriptOutOfRange = 9;
 constexpr int32_t DivisionByZero = 11;
 constexpr int32_t TypeMismatch = 13;
+constexpr int32_t OutOfStringSpace = 14;
 constexpr int32_t InternalError = 51;
 constexpr int32_t FileNotFound = 53;
 constexpr int32_t ObjectVariableNotSet = 91;
@@ -26,6 +28,8 @@ constexpr int32_t InvalidUseOfNull = 94;
 constexpr int32_t ObjectRequired = 424;
 constexpr int32_t CannotCreateObject = 429;
 constexpr int32_t NoSuchMember = 438;
+constexpr int32_t NamedArgumentNotFound = 448;
+constexpr int32_t ArgumentNotOptional = 449;
 constexpr int32_t WrongArgumentCount = 450;
 constexpr int32_t KeyAlreadyExists = 457;
 // Object errors of the program (base 0x80040000)
@@ -53,8 +57,13 @@ public:
     const QString& source() const noexcept { return m_source; }
     const QString& description() const noexcept { return m_description; }
     int line() const noexcept { return m_line; }
+    // The member or name the error is about ("Foo" of "Object doesn't support
+    // this property or method"), kept apart from the standard description so
+    // that an error dialog can show it on a line of its own. Often empty.
+    const QString& member() const noexcept { return m_member; }
 
     void setSource(const QString& s) { m_source = s; }
+    void setMember(const QString& m) { m_member = m; }
     void setDescription(const QString& d) { m_description = d; }
     void setLine(int line) { m_line = line; }
 
@@ -69,11 +78,14 @@ private:
     int32_t m_number = 0;
     QString m_source;
     QString m_description;
+    QString m_member;
     int m_line = 0;
     mutable QByteArray m_what;
 };
 
 // Throws Error(number, source, description).
 [[noreturn]] void raise(int32_t number, const QString& source = {}, const QString& description = {});
+// Throws Error(number, source) with its standard description and the member it is about.
+[[noreturn]] void raiseAbout(int32_t number, const QString& source, const QString& member);
 
 }  // namespace qel

@@ -75,7 +75,7 @@ Variant Object::get(const QString& name, Args& args)
         return m->get(*this, args);
     if (m && m->call)
         return m->call(*this, args);
-    raise(err::NoSuchMember, typeName(), standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+    raiseAbout(err::NoSuchMember, typeName(), name);
 }
 
 void Object::set(const QString& name, Args& args, const Variant& value)
@@ -84,7 +84,7 @@ void Object::set(const QString& name, Args& args, const Variant& value)
     const Member* m = t ? t->find(name) : nullptr;
     if (m && m->set)
         return m->set(*this, args, value);
-    raise(err::NoSuchMember, typeName(), standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+    raiseAbout(err::NoSuchMember, typeName(), name);
 }
 
 Variant Object::call(const QString& name, Args& args)
@@ -95,7 +95,12 @@ Variant Object::call(const QString& name, Args& args)
         return m->call(*this, args);
     if (m && m->get)
         return m->get(*this, args);
-    raise(err::NoSuchMember, typeName(), standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+    raiseAbout(err::NoSuchMember, typeName(), name);
+}
+
+QStringList Object::parameterNames(const QString&) const
+{
+    return {};
 }
 
 bool Object::hasMember(const QString& name) const

@@ -65,6 +65,9 @@ public:
     virtual void set(const QString& name, Args& args, const Variant& value);
     virtual Variant call(const QString& name, Args& args);
     virtual bool hasMember(const QString& name) const;
+    // The names of a method's parameters in order, for callers that pass
+    // arguments by name (Basic "Add x, Before:=1"); empty when not known.
+    virtual QStringList parameterNames(const QString& member) const;
 
     // Convenience forms without arguments.
     Variant get(const QString& name);

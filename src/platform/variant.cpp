@@ -915,10 +915,32 @@ VarType Variant::varType() const noexcept
     case Kind::Object: return VarType::Object;
     case Kind::Error: return VarType::Error;
     case Kind::ByteArray: return VarType(int(VarType::Array) | int(VarType::Byte));
-    case Kind::Array: return VarType(int(VarType::Array) | int(VarType::Variant));
+    case Kind::Array: return VarType(int(VarType::Array) | int(m_u.arr ? m_u.arr->elementType() : VarType::Variant));
     }
     return VarType::Empty;
 }
+
+namespace {
+
+// TypeName of an array with elements of the type: "Long()", "String()", ...
+QString arrayTypeName(VarType element)
+{
+    switch (element) {
+    case VarType::Integer: return QStringLiteral("Integer()");
+    case VarType::Long: return QStringLiteral("Long()");
+    case VarType::Single: return QStringLiteral("Single()");
+    case VarType::Double: return QStringLiteral("Double()");
+    case VarType::Currency: return QStringLiteral("Currency()");
+    case VarType::Date: return QStringLiteral("Date()");
+    case VarType::String: return QStringLiteral("String()");
+    case VarType::Object: return QStringLiteral("Object()");
+    case VarType::Boolean: return QStringLiteral("Boolean()");
+    case VarType::Byte: return QStringLiteral("Byte()");
+    default: return QStringLiteral("Variant()");
+    }
+}
+
+}  // namespace
 
 QString Variant::typeName() const
 {
@@ -937,7 +959,7 @@ QString Variant::typeName() const
     case Kind::Object: return m_u.o ? m_u.o->typeName() : QStringLiteral("Nothing");
     case Kind::Error: return QStringLiteral("Error");
     case Kind::ByteArray: return QStringLiteral("Byte()");
-    case Kind::Array: return QStringLiteral("Variant()");
+    case Kind::Array: return arrayTypeName(m_u.arr ? m_u.arr->elementType() : VarType::Variant);
     }
     return QString();
 }

@@ -39,6 +39,7 @@ enum class VarType : int {
     Boolean = 11,
     Variant = 12,
     Byte = 17,
+    UserDefinedType = 36,
     Array = 0x2000,
 };
 
@@ -149,7 +150,7 @@ public:
 
     Kind kind() const noexcept { return m_kind; }
     VarType varType() const noexcept;       // Basic VarType (arrays: Array + element type)
-    QString typeName() const;               // Basic TypeName
+    QString typeName() const;               // Basic TypeName (arrays: element type and "()")
     bool isEmpty() const noexcept { return m_kind == Kind::Empty; }
     bool isNull() const noexcept { return m_kind == Kind::Null; }
     bool isObject() const noexcept { return m_kind == Kind::Object; }
@@ -285,11 +286,17 @@ public:
     std::vector<Variant>& items() noexcept { return m_items; }
     const std::vector<Variant>& items() const noexcept { return m_items; }
 
+    // The declared type of the elements (Basic's "Dim a() As Long"): VarType
+    // and TypeName of the array report it. Variant unless set.
+    VarType elementType() const noexcept { return m_elementType; }
+    void setElementType(VarType t) noexcept { m_elementType = t; }
+
 private:
     std::size_t offset(const std::vector<int32_t>& indexes) const;
 
     std::vector<Bound> m_bounds;
     std::vector<Variant> m_items;
+    VarType m_elementType = VarType::Variant;
 };
 
 // The argument list of a late-bound call. Arguments are passed by reference:

@@ -1289,8 +1289,8 @@ void fnMsgBox(Frame& f, Variant* a, int n, Variant& out)
     const QString helpFile = has(a, n, 3) ? text(a[3]) : QString();
     const int context = has(a, n, 4) ? lng(a[4]) : 0;
     int answer = 1;
-    if (f.rt->host)
-        answer = f.rt->host->msgBox(prompt, buttons, title, helpFile, context);
+    if (Host* h = f.rt->host())
+        answer = h->msgBox(prompt, buttons, title, helpFile, context);
     out = Variant::fromInteger(int16_t(answer));
 }
 
@@ -1300,15 +1300,15 @@ void fnInputBox(Frame& f, Variant* a, int n, Variant& out)
     const QString title = has(a, n, 1) ? text(a[1]) : QString();
     const QString def = has(a, n, 2) ? text(a[2]) : QString();
     std::optional<QString> answer;
-    if (f.rt->host)
-        answer = f.rt->host->inputBox(prompt, title, def);
+    if (Host* h = f.rt->host())
+        answer = h->inputBox(prompt, title, def);
     out = Variant(answer.value_or(QString(QLatin1String(""))));
 }
 
 void fnDoEvents(Frame& f, Variant*, int, Variant& out)
 {
-    if (f.rt->host)
-        f.rt->host->doEvents();
+    if (Host* h = f.rt->host())
+        h->doEvents();
     if (f.rt->interruptFlag.load(std::memory_order_relaxed))
         throw Interrupted();
     out = Variant(0);
@@ -1316,8 +1316,8 @@ void fnDoEvents(Frame& f, Variant*, int, Variant& out)
 
 void fnBeep(Frame& f, Variant*, int, Variant& out)
 {
-    if (f.rt->host)
-        f.rt->host->beep();
+    if (Host* h = f.rt->host())
+        h->beep();
     out = Variant();
 }
 
@@ -1520,6 +1520,28 @@ const Table& table()
 }
 
 }  // namespace builtins_impl
+
+QString printForm(const Variant& value)
+{
+    using K = Variant::Kind;
+    const Variant v = builtins_impl::plain(value);
+    switch (v.kind()) {
+    case K::Null: return QStringLiteral("Null");
+    case K::Error: return QStringLiteral("Error ") + QString::number(v.errorCode());
+    case K::Array:
+    case K::ByteArray: raise(err::TypeMismatch);
+    case K::Byte:
+    case K::Integer:
+    case K::Long:
+    case K::Single:
+    case K::Double:
+    case K::Currency: {
+        const QString t = v.toText();
+        return t.startsWith(u'-') ? QString(t + u' ') : QString(u' ' + t + u' ');
+    }
+    default: return v.toText();
+    }
+}
 
 const Builtin* findBuiltin(const QString& name)
 {

@@ -29,6 +29,10 @@ struct Builtin {
 const Builtin* findBuiltin(const QString& name);
 const Variant* findBuiltinConstant(const QString& name);
 
+// A value as Debug.Print writes it: a number with a leading blank (or its
+// minus sign) and a trailing blank, Null as "Null", objects by their value.
+QString printForm(const Variant& value);
+
 // Format(value, format) as the built-in does it ("." decimal separator,
 // English month and day names).
 QString formatValue(const Variant& value, const QString& format, int firstDayOfWeek = 1, int firstWeekOfYear = 1);

@@ -1,5 +1,7 @@
 #include "components/basic/classes.h"
 
+#include "components/basic/builtins.h"
+
 namespace qel::basic {
 
 // ---------------------------------------------------------------- Err
@@ -95,11 +97,8 @@ const MemberTable* DebugObject::memberTable() const
             Member{QStringLiteral("Print"), nullptr, nullptr,
                    [](Object& o, Args& a) {
                        QString line;
-                       for (std::size_t i = 0; i < a.size(); ++i) {
-                           if (i)
-                               line += u' ';
-                           line += a[i].isMissing() ? QString() : a[i].toText();
-                       }
+                       for (const Variant& v : a)
+                           line += v.isMissing() ? QString() : printForm(v);
                        auto& self = static_cast<DebugObject&>(o);
                        if (self.print)
                            self.print(line);

@@ -212,7 +212,7 @@ private:
                     const int32_t lower = lo ? ln->constant()->toLong() : m_mod.optionBase;
                     const int32_t upper = hn->constant()->toLong();
                     if (int64_t(upper) - lower + 1 < 0)
-                        compileError(cerr::ConstantRequired, d.pos, QStringLiteral("bad array bounds"));
+                        compileError(cerr::ConstantRequired, d.pos, d.name);
                     bounds.push_back(VariantArray::Bound{lower, int32_t(int64_t(upper) - lower + 1)});
                 } catch (const Error&) {
                     compileError(cerr::ConstantRequired, d.pos);
@@ -356,7 +356,7 @@ private:
     NodeP withObject(Pos pos)
     {
         if (m_withSlots.empty())
-            compileError(cerr::SyntaxError, pos, QStringLiteral("invalid or unqualified reference"));
+            compileError(cerr::InvalidReference, pos);
         return std::make_unique<VarNode>(pos, m_withSlots.back());
     }
 
@@ -610,7 +610,7 @@ private:
                 continue;
             }
             if (named)
-                compileError(cerr::SyntaxError, a.pos, QStringLiteral("positional argument after a named one"));
+                compileError(cerr::SyntaxError, a.pos, a.name);
             if (positional < fixed) {
                 given[positional] = true;
                 bindArg(*n, positional, p->params[positional], a, byValueSingle && args.size() == 1);
@@ -623,7 +623,7 @@ private:
         }
         for (std::size_t i = 0; i < fixed; ++i) {
             if (!given[i] && !p->params[i].optional)
-                compileError(cerr::WrongArgumentCount, pos, QStringLiteral("argument not optional: ") + p->params[i].name);
+                compileError(cerr::ArgumentNotOptional, pos, p->params[i].name);
         }
         return n;
     }
@@ -633,7 +633,7 @@ private:
         ArgBind& b = n.binds[i];
         if (!a.expr) {
             if (!pi.optional)
-                compileError(cerr::WrongArgumentCount, a.pos, QStringLiteral("argument not optional: ") + pi.name);
+                compileError(cerr::ArgumentNotOptional, a.pos, pi.name);
             b.kind = ArgBind::Missing;
             return;
         }
@@ -690,7 +690,7 @@ private:
         }
         for (int i = 0; i < bi->minArgs; ++i) {
             if (std::size_t(i) >= n->args.size() || !n->args[std::size_t(i)])
-                compileError(cerr::WrongArgumentCount, pos, QStringLiteral("argument not optional: ") + bi->name);
+                compileError(cerr::ArgumentNotOptional, pos, bi->name);
         }
         return n;
     }
@@ -755,7 +755,8 @@ private:
                 t->pos = e.pos;
                 return t;
             }
-            case Binding::Ext: return std::make_unique<ReadOnlyTarget>(std::make_unique<ExtNode>(e.pos, b.ext));
+            case Binding::Ext:
+                return std::make_unique<ReadOnlyTarget>(std::make_unique<ExtNode>(e.pos, b.ext), e.name);
             default: compileError(cerr::InvalidAssignment, e.pos, e.name);
             }
         }
@@ -953,10 +954,20 @@ private:
         case SK::Stop: emit(IOp::Stop, s.pos); return;
         case SK::End: emit(IOp::End, s.pos); return;
         case SK::Print: {
-            auto items = std::make_unique<std::vector<std::pair<Node*, char16_t>>>();
+            auto items = std::make_unique<std::vector<PrintItem>>();
             for (std::size_t i = 0; i < s.list.size(); ++i) {
-                Node* n = s.list[i] ? keep(expr(*s.list[i])) : nullptr;
-                items->emplace_back(n, i < s.seps.size() ? s.seps[i] : 0);
+                PrintItem item;
+                item.sep = i < s.seps.size() ? s.seps[i] : 0;
+                if (const ExprAst* e = s.list[i].get()) {
+                    item.kind = printFunction(*e);
+                    if (item.kind == PrintItem::Value)
+                        item.node = keep(expr(*e));
+                    else if (e->kind == EK::Call && !e->args.empty() && e->args[0].expr)
+                        item.node = keep(expr(*e->args[0].expr));
+                    else if (item.kind == PrintItem::Spc)
+                        compileError(cerr::ArgumentNotOptional, e->pos, QStringLiteral("Spc"));
+                }
+                items->push_back(item);
             }
             const int j = emit(IOp::Print, s.pos);
             at(j).extra = items.get();
@@ -964,6 +975,19 @@ private:
             return;
         }
         }
+    }
+
+    // Spc(n) and Tab[(n)] in a Print list, where the name means nothing else.
+    PrintItem::Kind printFunction(const ExprAst& e)
+    {
+        const ExprAst* name = e.kind == EK::Call ? e.a.get() : &e;
+        if (name->kind != EK::Name || name->typeChar || (e.kind == EK::Call && e.args.size() > 1))
+            return PrintItem::Value;
+        const bool spc = name->name.compare(QLatin1String("Spc"), Qt::CaseInsensitive) == 0;
+        const bool tab = name->name.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0;
+        if ((!spc && !tab) || (spc && e.kind != EK::Call) || resolve(name->name, 0).kind != Binding::None)
+            return PrintItem::Value;
+        return spc ? PrintItem::Spc : PrintItem::Tab;
     }
 
     void redim(const DimAst& d, bool preserve, Pos pos)
@@ -1373,7 +1397,7 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
             pi.paramArray = x.paramArray;
             pi.isArray = x.isArray;
             if (x.paramArray && i + 1 != pa.params.size())
-                compileError(cerr::SyntaxError, x.pos, QStringLiteral("ParamArray must be the last parameter"));
+                compileError(cerr::SyntaxError, x.pos, x.name);
             pi.def = Variant::missing();
             p->params.push_back(std::move(pi));
         }

@@ -7,7 +7,15 @@ namespace qel::basic {
 
 // ---------------------------------------------------------------- Host defaults
 
-Host::~Host() = default;
+Host::Host() : m_link(std::make_shared<HostLink>())
+{
+    m_link->host = this;
+}
+
+Host::~Host()
+{
+    m_link->host = nullptr;
+}
 
 bool Host::readMacro(const QString&, QString&, int&)
 {
@@ -61,28 +69,41 @@ QString textArg(const Args& a, std::size_t i)
 
 using namespace engine_impl;
 
-Engine::Engine() : m_rt(std::make_shared<Runtime>())
+Error ScriptError::toError() const
 {
-    m_rt->engine = this;
+    Error e(number, source, text, line);
+    e.setMember(member);
+    return e;
+}
+
+std::shared_ptr<Engine> Engine::create()
+{
+    auto e = std::make_shared<Engine>(Passkey());
+    e->m_rt->engine = e;
+    return e;
+}
+
+Engine::Engine(Passkey) : m_rt(std::make_shared<Runtime>())
+{
     m_rt->ownModule = kOwnModule;
 }
 
 Engine::~Engine()
 {
-    m_rt->engine = nullptr;
-    m_rt->host = nullptr;
+    m_rt->engine.reset();
+    m_rt->hostLink.reset();
     if (m_rt->runDepth > 0)
         m_rt->interruptFlag.store(true);
 }
 
 void Engine::setHost(Host* host)
 {
-    m_rt->host = host;
+    m_rt->hostLink = host ? host->m_link : nullptr;
 }
 
 Host* Engine::host() const
 {
-    return m_rt->host;
+    return m_rt->host();
 }
 
 void Engine::addExtension(const QString& name, const ObjectPtr& object)
@@ -113,7 +134,7 @@ bool Engine::loadModule(const QString& module, const QString& text)
     Runtime::Loaded& l = m_rt->modules[module.toCaseFolded()];
     l.code = std::move(code);
     l.instance.reset();
-    m_rt->failure = Runtime::Failure();
+    m_rt->failure = ScriptError();
     return true;
 }
 
@@ -166,76 +187,70 @@ bool Engine::compile()
     if (!code)
         return false;
     m_rt->modules[m_rt->ownModule.toCaseFolded()].code = std::move(code);
-    m_rt->failure = Runtime::Failure();
+    m_rt->failure = ScriptError();
     return true;
 }
 
 bool Engine::run(const QString& procedure)
 {
-    try {
-        Args none;
-        callProcedure(QString(), procedure, none);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
+    Args none;
+    return callProcedure(QString(), procedure, none).has_value();
 }
 
-Variant Engine::callProcedure(const QString& module, const QString& procedure, Args& args)
+std::optional<Variant> Engine::callProcedure(const QString& module, const QString& procedure, Args& args)
 {
-    m_rt->failure = Runtime::Failure();
-    std::shared_ptr<ModuleInstance> inst = m_rt->instanceOf(module.isEmpty() ? m_rt->ownModule : module, true, false);
-    if (!inst) {
-        const Runtime::Failure& f = m_rt->failure;
-        throw Error(f.number, f.module, f.text, f.line);
-    }
+    std::shared_ptr<Runtime> rt = m_rt;
+    rt->failure = ScriptError();
+    std::shared_ptr<ModuleInstance> inst = rt->instanceOf(module.isEmpty() ? rt->ownModule : module, true, false);
+    if (!inst)
+        return std::nullopt;
     const ProcCode* p = inst->code->findProc(procedure);
     if (!p) {
-        m_rt->failure = Runtime::Failure{err::NoSuchMember, 0, 0,
-                                         QStringLiteral("Sub or Function not defined: ") + procedure, inst->code->name};
-        throw Error(35, inst->code->name, m_rt->failure.text);
+        rt->recordFailure(cerr::SubNotDefined, inst->code->name, procedure);
+        return std::nullopt;
     }
-    std::shared_ptr<Runtime> rt = m_rt;
     try {
         return rt->entry(p->name, [&] { return rt->callByName(*inst, *p, args); });
-    } catch (const Error& e) {
-        Error copy = e;
-        if (copy.line() == 0)
-            copy.setLine(rt->failure.line);
-        throw copy;
+    } catch (const Error&) {
+        return std::nullopt;   // recorded by the entry
     }
 }
 
-Variant Engine::evaluate(const QString& expression)
+std::optional<Variant> Engine::evaluate(const QString& expression)
 {
-    m_rt->failure = Runtime::Failure();
-    std::shared_ptr<ModuleInstance> inst = m_rt->instanceOf(m_rt->ownModule, true, false);
+    std::shared_ptr<Runtime> rt = m_rt;
+    rt->failure = ScriptError();
+    std::shared_ptr<ModuleInstance> inst = rt->instanceOf(rt->ownModule, true, false);
     if (!inst) {
         // No own code: evaluate in an empty module.
-        if (m_rt->ownCode.trimmed().isEmpty()) {
-            m_rt->ownCode = QString();
-            m_rt->modules.remove(m_rt->ownModule.toCaseFolded());
-            auto code = m_rt->compileModule(m_rt->ownModule, QString());
+        if (rt->ownCode.trimmed().isEmpty()) {
+            rt->ownCode = QString();
+            rt->modules.remove(rt->ownModule.toCaseFolded());
+            auto code = rt->compileModule(rt->ownModule, QString());
             if (code) {
-                m_rt->modules[m_rt->ownModule.toCaseFolded()].code = code;
-                inst = m_rt->instanceOf(m_rt->ownModule, false, false);
+                rt->modules[rt->ownModule.toCaseFolded()].code = code;
+                inst = rt->instanceOf(rt->ownModule, false, false);
             }
         }
-        if (!inst) {
-            const Runtime::Failure& f = m_rt->failure;
-            throw Error(f.number, f.module, f.text, f.line);
-        }
+        if (!inst)
+            return std::nullopt;
     }
     std::shared_ptr<ProcCode> proc;
     try {
-        proc = compileExpressionProc(*m_rt, *inst->code, expression);
+        proc = compileExpressionProc(*rt, *inst->code, expression);
     } catch (const CompileError& e) {
-        m_rt->recordCompileError(e, QStringLiteral("(Evaluate)"));
-        throw Error(e.number, QStringLiteral("(Evaluate)"), e.text, e.pos.line);
+        rt->recordCompileError(e, QStringLiteral("(Evaluate)"));
+        return std::nullopt;
+    } catch (const Error& e) {
+        rt->recordError(e);
+        return std::nullopt;
     }
-    std::shared_ptr<Runtime> rt = m_rt;
     Args none;
-    return rt->entry(QString(), [&] { return rt->callByName(*inst, *proc, none); });
+    try {
+        return rt->entry(QString(), [&] { return rt->callByName(*inst, *proc, none); });
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 void Engine::close()
@@ -262,6 +277,16 @@ void Engine::close()
     rt.closing = false;
 }
 
+const ScriptError& Engine::lastError() const
+{
+    return m_rt->failure;
+}
+
+ErrorKind Engine::errorKind() const
+{
+    return m_rt->failure.kind;
+}
+
 int32_t Engine::errorNumber() const
 {
     return m_rt->failure.number;
@@ -274,7 +299,7 @@ int Engine::errorLine() const
 
 int Engine::errorOffset() const
 {
-    return m_rt->failure.col;
+    return m_rt->failure.offset;
 }
 
 QString Engine::errorText() const
@@ -287,6 +312,11 @@ QString Engine::errorModule() const
     return m_rt->failure.module;
 }
 
+QString Engine::errorMember() const
+{
+    return m_rt->failure.member;
+}
+
 QString Engine::errorMessage() const
 {
     return QStringLiteral("(%1:%2) %3").arg(errorLine()).arg(errorOffset()).arg(errorText());
@@ -294,7 +324,7 @@ QString Engine::errorMessage() const
 
 void Engine::clearError()
 {
-    m_rt->failure = Runtime::Failure();
+    m_rt->failure = ScriptError();
 }
 
 void Engine::setMaxDepth(int depth)
@@ -342,8 +372,8 @@ void Engine::setDesignMode(bool on)
     if (m_rt->designMode == on)
         return;
     m_rt->designMode = on;
-    if (m_rt->host)
-        m_rt->host->designModeChanged(on);
+    if (Host* h = m_rt->host())
+        h->designModeChanged(on);
 }
 
 bool Engine::designMode() const
@@ -477,7 +507,7 @@ bool Engine::setVariable(int level, const QString& name, const Variant& value)
 
 void Engine::registerProgIds()
 {
-    registerProgId(QStringLiteral("QELBasic.Engine"), [] { return std::make_shared<Engine>(); });
+    registerProgId(QStringLiteral("QELBasic.Engine"), [] { return ObjectPtr(Engine::create()); });
 }
 
 const MemberTable* Engine::memberTable() const
@@ -527,7 +557,13 @@ const MemberTable* Engine::memberTable() const
                        return Variant(engineOf(o).run(proc.isEmpty() ? QStringLiteral("Main") : proc));
                    }},
             Member{QStringLiteral("Evaluate"), nullptr, nullptr,
-                   [](Object& o, Args& a) { return engineOf(o).evaluate(textArg(a, 0)); }},
+                   [](Object& o, Args& a) {
+                       Engine& e = engineOf(o);
+                       std::optional<Variant> r = e.evaluate(textArg(a, 0));
+                       if (!r)
+                           throw e.lastError().toError();
+                       return *r;
+                   }},
             Member{QStringLiteral("Interrupt"), nullptr, nullptr,
                    [](Object& o, Args&) {
                        engineOf(o).interrupt();

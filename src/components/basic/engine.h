@@ -21,6 +21,34 @@ namespace qel::basic {
 
 class Runtime;
 class Engine;
+class Host;
+
+// The engine's way to its host: the host clears it when it is destroyed, so
+// that an engine never calls a host that is gone.
+struct HostLink {
+    Host* host = nullptr;
+};
+
+// What the engine's error fields describe.
+enum class ErrorKind {
+    None,      // no failure
+    Compile,   // the text did not compile (numbers 1002.., 500, 35, 16, ...)
+    Runtime,   // a run-time error of a run, a call or an evaluation
+};
+
+// The last failure of an engine.
+struct ScriptError {
+    ErrorKind kind = ErrorKind::None;
+    int32_t number = 0;
+    int line = 0;       // 1-based; 0 when not known
+    int offset = 0;     // 0-based offset in the line (compile errors: of the token)
+    QString text;       // the standard text of the number, or the text the raiser gave
+    QString member;     // the member or name the error is about, shown apart from the text
+    QString module;
+    QString source;     // the error's source (Err.Source)
+    // The failure as the exception the object protocol raises.
+    Error toError() const;
+};
 
 // What the debugger does after a pause.
 enum class DebugAction { Continue, StepInto, StepOver, StepOut, Abort };
@@ -33,7 +61,11 @@ enum class PauseReason { Breakpoint, Step, Request, StopStatement };
 // runs the script, nested inside engine calls.
 class Host {
 public:
+    Host();
+    // Detaches the host from every engine it serves.
     virtual ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     // The text of a module that is not loaded (ModuleInstance pulls it).
     // Return false when the module is unknown. The text may end with Chr(26);
@@ -67,6 +99,10 @@ public:
     virtual void resume();
     // The design-mode flag changed (the editor's state; the engine only keeps it).
     virtual void designModeChanged(bool on);
+
+private:
+    friend class Engine;
+    std::shared_ptr<HostLink> m_link;
 };
 
 // A frame of the call stack as the debugger sees it (innermost first).
@@ -83,12 +119,21 @@ struct VariableEntry {
     bool moduleLevel = false;
 };
 
+// An engine is always shared (create()): a script's run keeps its engine
+// alive, so a host callback that drops the last reference ends it only after
+// the run.
 class Engine : public Object {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
 public:
-    Engine();
+    static std::shared_ptr<Engine> create();
+    explicit Engine(Passkey);
     ~Engine() override;
 
-    void setHost(Host* host);   // not owned; may be nullptr
+    // Not owned; may be nullptr. A host that is destroyed detaches itself.
+    void setHost(Host* host);
     Host* host() const;
 
     // ------------------------------------------------------------ extensions
@@ -124,23 +169,30 @@ public:
     void setCode(const QString& text);
     QString code() const;
     bool compile();                       // compile check of the code
-    bool run(const QString& procedure = QStringLiteral("Main"));   // false on any error
-    // Calls a procedure of the own module (module empty) or of a loaded module;
-    // throws qel::Error on failure (error fields set too).
-    Variant callProcedure(const QString& module, const QString& procedure, Args& args);
+
+    // Running. One convention for the three: they never throw; a failure
+    // answers false or nothing, and lastError() (errorKind(), errorNumber(),
+    // ...) tells what failed, a compile error or a run-time error.
+    bool run(const QString& procedure = QStringLiteral("Main"));
+    // Calls a procedure of the own module (module empty) or of a loaded
+    // module; ByRef arguments are written back into args. A Sub answers Empty.
+    std::optional<Variant> callProcedure(const QString& module, const QString& procedure, Args& args);
     // Evaluates an expression in the scope of the own module: "ScriptVal" calls
-    // that function. Throws qel::Error on failure (error fields set too).
-    Variant evaluate(const QString& expression);
+    // that function.
+    std::optional<Variant> evaluate(const QString& expression);
     // Ends what runs in this engine at the next statement and releases modules,
     // extensions and their objects. Closing while nothing runs just releases.
     void close();
 
     // ------------------------------------------------------------ errors of the last failure
+    const ScriptError& lastError() const;
+    ErrorKind errorKind() const;
     int32_t errorNumber() const;   // 0: none
     int errorLine() const;
     int errorOffset() const;       // 0-based offset in the line
     QString errorText() const;
     QString errorModule() const;
+    QString errorMember() const;   // the member or name the error is about, or ""
     QString errorMessage() const;  // "(" line ":" offset ") " text
     void clearError();
 

@@ -1,5 +1,6 @@
 // The interpreter: procedure calls, the instruction loop with the error
 // handling of On Error and Resume, loops, and the debugger's trace.
+#include "components/basic/builtins.h"
 #include "components/basic/classes.h"
 #include "components/basic/nodes.h"
 #include "components/basic/operators.h"
@@ -291,8 +292,8 @@ inline void Runtime::loopCheck(Frame&)
         throw Interrupted();
     if (pollInterval > 0 && ++pollCounter >= pollInterval) {
         pollCounter = 0;
-        if (host)
-            host->doEvents();
+        if (Host* h = host())
+            h->doEvents();
     }
 }
 
@@ -606,25 +607,38 @@ void execute(Runtime& rt, Frame& f)
             raise(n);
         }
         case IOp::Stop:
-            if (rt.host)
+            if (rt.host())
                 rt.pauseAt(f, PauseReason::StopStatement);
             ++f.pc;
             break;
         case IOp::End: throw EndRun();
         case IOp::Print: {
-            const auto& items = *static_cast<const std::vector<std::pair<Node*, char16_t>>*>(in.extra);
-            QString line;
-            for (const auto& [node, sep] : items) {
+            const auto& items = *static_cast<const std::vector<PrintItem>*>(in.extra);
+            for (const PrintItem& item : items) {
                 fast::Tmp t;
-                if (node) {
-                    const Variant& v = node->ref(f, t);
-                    line += v.isObject() ? objectValue(v).toText() : v.toText();
+                switch (item.kind) {
+                case PrintItem::Value:
+                    if (item.node)
+                        rt.printText(printForm(item.node->ref(f, t)));
+                    break;
+                case PrintItem::Spc: {
+                    const int64_t n = std::max<int64_t>(0, item.node->ref(f, t).toLong());
+                    checkStringLength(rt.printLine.size() + n);
+                    rt.printText(QString(n, u' '));
+                    break;
                 }
-                if (sep == u',')
-                    line += u'\t';
+                case PrintItem::Tab:
+                    if (item.node)
+                        rt.printTab(item.node->ref(f, t).toLong());
+                    else
+                        rt.printZone();
+                    break;
+                }
+                if (item.sep == u',')
+                    rt.printZone();
             }
-            if (rt.host)
-                rt.host->debugPrint(line);
+            if (items.empty() || items.back().sep == 0)
+                rt.endPrintLine();
             ++f.pc;
             break;
         }
@@ -708,14 +722,16 @@ void Runtime::pauseAt(Frame& f, PauseReason reason)
     pausedFrame = &f;
     DebugAction action = DebugAction::Continue;
     try {
-        action = host && engine ? host->pause(*engine, reason) : DebugAction::Continue;
+        const std::shared_ptr<Engine> e = engine.lock();
+        Host* h = host();
+        action = h && e ? h->pause(*e, reason) : DebugAction::Continue;
     } catch (...) {
         pausedFrame = savedPaused;
         throw;
     }
     pausedFrame = savedPaused;
-    if (host)
-        host->resume();
+    if (Host* h = host())
+        h->resume();
     switch (action) {
     case DebugAction::Continue: break;
     case DebugAction::StepInto: stepMode = 1; break;

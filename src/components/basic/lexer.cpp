@@ -52,7 +52,12 @@ QString compileErrorText(int32_t number)
     case cerr::TooComplex: return QStringLiteral("Expression too complex");
     case cerr::VariableNotDefined: return QStringLiteral("Variable not defined");
     case cerr::SubNotDefined: return QStringLiteral("Sub or Function not defined");
-    default: return QStringLiteral("Syntax error");
+    case cerr::ArrayAlreadyDimensioned: return QStringLiteral("Array already dimensioned");
+    case cerr::InvalidReference: return QStringLiteral("Invalid or unqualified reference");
+    default: {
+        const QString standard = standardDescription(number);
+        return standard.isEmpty() ? QStringLiteral("Syntax error") : standard;
+    }
     }
 }
 
@@ -62,8 +67,7 @@ void compileError(int32_t number, Pos pos, const QString& detail)
     e.number = number;
     e.pos = pos;
     e.text = compileErrorText(number);
-    if (!detail.isEmpty())
-        e.text += QStringLiteral(": ") + detail;
+    e.member = detail;
     throw e;
 }
 

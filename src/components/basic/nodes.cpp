@@ -254,16 +254,17 @@ const Member* cachedMember(Object& obj, const QString& name, MemberCache& cache)
     return cache.member;
 }
 
-// Errors of host objects keep their number and text; the source names the member.
+// Errors of host objects keep their number, text and source; the member
+// called goes into the error's member field when the error names none.
 [[noreturn]] void rethrowHostError(const QString& member)
 {
     try {
         throw;
     } catch (const Error& e) {
-        if (!e.source().isEmpty())
+        if (!e.member().isEmpty() || member.isEmpty())
             throw;
         Error copy = e;
-        copy.setSource(member);
+        copy.setMember(member);
         throw copy;
     } catch (const EndRun&) {
         throw;
@@ -271,7 +272,7 @@ const Member* cachedMember(Object& obj, const QString& name, MemberCache& cache)
         throw;
     } catch (...) {
         Error e = Error::fromCurrentException();
-        e.setSource(member);
+        e.setMember(member);
         throw e;
     }
 }
@@ -429,7 +430,11 @@ void LateNameNode::eval(Frame& f, Variant& out) const
         return;
     }
     if (slot < 0)
-        raise(cerr::VariableNotDefined, QString(), QStringLiteral("Variable is undefined: ") + name);
+    {
+        Error e(cerr::VariableNotDefined, QString(), compileErrorText(cerr::VariableNotDefined));
+        e.setMember(name);
+        throw e;
+    }
     out = *f.vars[slot];
 }
 
@@ -881,7 +886,7 @@ Variant* lateAssignSlot(Frame& f, const LateNameNode& n, const Variant& v)
         return nullptr;
     }
     if (n.named || n.slot < 0)
-        raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to ") + n.name);
+        raiseAbout(err::InvalidProcedureCall, QString(), n.name);
     return f.vars[n.slot];
 }
 
@@ -1141,12 +1146,12 @@ void MemberTarget::get(Frame& f, Variant& out) const
 
 void ReadOnlyTarget::let(Frame&, Variant&&) const
 {
-    raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to an extension object"));
+    raiseAbout(err::InvalidProcedureCall, QString(), name);
 }
 
 void ReadOnlyTarget::set(Frame&, Variant&&) const
 {
-    raise(err::InvalidProcedureCall, QString(), QStringLiteral("Cannot assign to an extension object"));
+    raiseAbout(err::InvalidProcedureCall, QString(), name);
 }
 
 }  // namespace qel::basic

@@ -338,11 +338,12 @@ public:
 // A named extension: read only.
 class ReadOnlyTarget final : public Target {
 public:
-    explicit ReadOnlyTarget(NodeP n) : node(std::move(n)) {}
+    ReadOnlyTarget(NodeP n, QString extension) : node(std::move(n)), name(std::move(extension)) {}
     void let(Frame&, Variant&&) const override;
     void set(Frame&, Variant&&) const override;
     void get(Frame& f, Variant& out) const override { node->eval(f, out); }
     NodeP node;
+    QString name;
 };
 
 }  // namespace qel::basic

@@ -126,6 +126,13 @@ struct CaseItem {
     Node* b = nullptr;
 };
 
+// One item of Debug.Print and the separator after it.
+struct PrintItem {
+    enum Kind : uint8_t { Value, Spc, Tab } kind = Value;
+    Node* node = nullptr;   // nullptr: no value (Tab without argument: the next print zone)
+    char16_t sep = 0;       // ';', ',' or 0 at the end of the list
+};
+
 struct ReDimSpec {
     std::vector<std::pair<Node*, Node*>> bounds;   // lower (nullptr: Option Base), upper
     VT elemType = VT::Variant;
@@ -181,7 +188,7 @@ struct ProcCode {
     std::vector<TargetP> targets;
     std::vector<std::unique_ptr<std::vector<CaseItem>>> caseLists;
     std::vector<std::unique_ptr<ReDimSpec>> redims;
-    std::vector<std::unique_ptr<std::vector<std::pair<Node*, char16_t>>>> prints;
+    std::vector<std::unique_ptr<std::vector<PrintItem>>> prints;
     Pos pos;
     const ModuleCode* module = nullptr;
 };
@@ -288,8 +295,10 @@ public:
     Runtime();
     ~Runtime();
 
-    Engine* engine = nullptr;
-    Host* host = nullptr;
+    std::weak_ptr<Engine> engine;
+    std::shared_ptr<HostLink> hostLink;
+    // The host, or nullptr when none is set or it is gone.
+    Host* host() const { return hostLink ? hostLink->host : nullptr; }
 
     // Extensions
     struct Scope {
@@ -346,23 +355,34 @@ public:
     void loopCheck(Frame& f);
     void run(Frame& f);   // the instruction loop of one procedure
 
+    // Debug.Print: the line being built. A ";" or "," at the end of a Print
+    // keeps it open for the next Print; the end of the outermost run ends it.
+    static constexpr qsizetype kPrintZone = 14;
+    QString printLine;
+    bool printOpen = false;
+    void printText(const QString& text);
+    void printZone();                 // to the start of the next print zone
+    void printTab(int64_t column);    // to the column (1-based), on a new line when past it
+    void endPrintLine();
+    void flushPrint();
+
     // Err
     std::shared_ptr<ErrObject> err;
     ObjectPtr debugObject;
     int32_t errLine = 0;   // Erl
 
     // Last failure, for ErrorNumber and friends
-    struct Failure {
-        int32_t number = 0;
+    ScriptError failure;
+    struct Where {
         int line = 0;
         int col = 0;
-        QString text;
         QString module;
-    } failure;
-    Failure pending;               // where the error in flight arose
+    } pending;                     // where the error in flight arose
     bool failurePositioned = false;
     void recordCompileError(const CompileError& e, const QString& module);
     void recordError(const Error& e);
+    // A failure that is not an error of a statement (module not found, ...).
+    void recordFailure(int32_t number, const QString& module, const QString& member);
 
     // Debugger
     QHash<QString, QSet<int>> breakpoints;   // case-folded module

@@ -96,7 +96,7 @@ Variant ModuleInstance::call(const QString& name, Args& args)
         auto vit = code->varIndex.constFind(fold(name));
         if (vit != code->varIndex.cend())
             return vars[std::size_t(*vit)];
-        raise(err::NoSuchMember, code->name, standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+        raiseAbout(err::NoSuchMember, code->name, name);
     }
     ObjectPtr self = shared_from_this();
     return r->entry(p->name, [&] { return r->callByName(*this, *p, args); });
@@ -111,7 +111,7 @@ void ModuleInstance::set(const QString& name, Args&, const Variant& value)
 {
     auto vit = code->varIndex.constFind(fold(name));
     if (vit == code->varIndex.cend())
-        raise(err::NoSuchMember, code->name, standardDescription(err::NoSuchMember) + QStringLiteral(": ") + name);
+        raiseAbout(err::NoSuchMember, code->name, name);
     const ModuleVarInfo& info = code->vars[std::size_t(*vit)];
     Variant& dst = vars[std::size_t(*vit)];
     if (value.isObject())
@@ -131,10 +131,50 @@ Runtime::Runtime() : err(std::make_shared<ErrObject>())
 {
     auto dbg = std::make_shared<DebugObject>();
     dbg->print = [this](const QString& line) {
-        if (host)
-            host->debugPrint(line);
+        printText(line);
+        endPrintLine();
     };
     debugObject = dbg;
+}
+
+// ---------------------------------------------------------------- Debug.Print
+
+void Runtime::printText(const QString& text)
+{
+    checkStringLength(printLine.size() + text.size());
+    printLine += text;
+    printOpen = true;
+}
+
+void Runtime::printZone()
+{
+    const qsizetype column = printLine.size();
+    printText(QString((column / kPrintZone + 1) * kPrintZone - column, u' '));
+}
+
+void Runtime::printTab(int64_t column)
+{
+    if (column < 1)
+        column = 1;
+    checkStringLength(column);
+    if (printLine.size() > column - 1)
+        endPrintLine();
+    printText(QString(column - 1 - printLine.size(), u' '));
+}
+
+void Runtime::endPrintLine()
+{
+    const QString line = std::move(printLine);
+    printLine = QString();
+    printOpen = false;
+    if (Host* h = host())
+        h->debugPrint(line);
+}
+
+void Runtime::flushPrint()
+{
+    if (printOpen)
+        endPrintLine();
 }
 
 Runtime::~Runtime()
@@ -301,16 +341,16 @@ std::shared_ptr<ModuleInstance> Runtime::instanceOf(const QString& name, bool pu
         } else {
             int flags = 0;
             bool found = false;
-            if (host) {
+            if (Host* h = host()) {
                 try {
-                    found = host->readMacro(name, text, flags);
+                    found = h->readMacro(name, text, flags);
                 } catch (...) {
                     recordError(Error::fromCurrentException());
                     return nullptr;
                 }
             }
             if (!found) {
-                failure = Failure{err::FileNotFound, 0, 0, QStringLiteral("Module not found: ") + name, name};
+                recordFailure(err::FileNotFound, name, name);
                 return nullptr;
             }
         }
@@ -337,24 +377,49 @@ std::shared_ptr<ModuleInstance> Runtime::instanceOf(const QString& name, bool pu
 
 void Runtime::recordCompileError(const CompileError& e, const QString& module)
 {
-    failure = Failure{e.number, e.pos.line, e.pos.col, e.text, module};
+    ScriptError f;
+    f.kind = ErrorKind::Compile;
+    f.number = e.number;
+    f.line = e.pos.line;
+    f.offset = e.pos.col;
+    f.text = e.text;
+    f.member = e.member;
+    f.module = module;
+    f.source = module;
+    failure = std::move(f);
     failurePositioned = false;
 }
 
 void Runtime::recordError(const Error& e)
 {
-    Failure f;
+    ScriptError f;
+    f.kind = ErrorKind::Runtime;
     f.number = e.number();
     f.text = e.description().isEmpty() ? standardDescription(e.number()) : e.description();
     if (f.text.isEmpty())
         f.text = QStringLiteral("Application-defined or object-defined error");
+    f.member = e.member();
+    f.source = e.source();
     if (failurePositioned) {
         f.line = pending.line;
-        f.col = pending.col;
+        f.offset = pending.col;
         f.module = pending.module;
+    } else {
+        f.line = e.line();
     }
-    failure = f;
+    if (f.source.isEmpty())
+        f.source = f.module;
+    failure = std::move(f);
     failurePositioned = false;
+}
+
+void Runtime::recordFailure(int32_t number, const QString& module, const QString& member)
+{
+    Error e(number, module);
+    e.setMember(member);
+    failurePositioned = false;
+    recordError(e);
+    failure.module = module;
 }
 
 Variant Runtime::entry(const QString& macro, const std::function<Variant()>& body)
@@ -369,20 +434,23 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
     } else {
         checkDepth();
     }
+    // The engine stays alive while its outermost run lasts.
+    std::shared_ptr<Engine> keepEngine = outermost ? engine.lock() : nullptr;
     auto notify = [this](auto&& f) {
-        if (!host)
+        Host* h = host();
+        if (!h)
             return;
         try {
-            f();
+            f(*h);
         } catch (...) {
             // Events never break a run.
         }
     };
     if (outermost)
-        notify([&] { host->begin(); });
+        notify([&](Host& h) { h.begin(); });
     ++runDepth;
     if (!macro.isEmpty())
-        notify([&] { host->macroBegin(macro); });
+        notify([&](Host& h) { h.macroBegin(macro); });
     struct Leave {
         Runtime& rt;
         bool outermost;
@@ -392,9 +460,11 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
         {
             --rt.runDepth;
             if (!macro.isEmpty())
-                note([&] { rt.host->macroEnd(macro); });
-            if (outermost)
-                note([&] { rt.host->end(); });
+                note([&](Host& h) { h.macroEnd(macro); });
+            if (outermost) {
+                rt.flushPrint();
+                note([&](Host& h) { h.end(); });
+            }
         }
     } leave{*this, outermost, macro, notify};
     try {
@@ -411,13 +481,13 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
     } catch (const Error& e) {
         recordError(e);
         if (outermost && errorAlerts)
-            notify([&] { host->errorAlert(); });
+            notify([&](Host& h) { h.errorAlert(); });
         throw;
     } catch (...) {
         const Error e = Error::fromCurrentException();
         recordError(e);
         if (outermost && errorAlerts)
-            notify([&] { host->errorAlert(); });
+            notify([&](Host& h) { h.errorAlert(); });
         throw e;
     }
 }

@@ -22,7 +22,8 @@ struct Pos {
 struct CompileError {
     int32_t number = 0;
     Pos pos;
-    QString text;
+    QString text;     // the standard text of the number
+    QString member;   // the name or detail the error is about, or ""
 };
 
 // Compile error numbers (the run-time ones are qel::err).
@@ -68,6 +69,9 @@ constexpr int32_t NamedArgumentNotFound = 1055;
 constexpr int32_t TooComplex = 16;   // "Expression too complex"
 constexpr int32_t VariableNotDefined = 500;
 constexpr int32_t SubNotDefined = 35;
+constexpr int32_t ArrayAlreadyDimensioned = 10;   // ReDim of an array declared with bounds
+constexpr int32_t ArgumentNotOptional = 449;
+constexpr int32_t InvalidReference = 1056;   // .name outside With
 }  // namespace cerr
 
 QString compileErrorText(int32_t number);
@@ -268,5 +272,14 @@ ExprP parseExpression(const QString& text);
 // trees without nesting): no input can exhaust the stack.
 constexpr int kMaxNesting = 200;
 constexpr int kMaxTreeDepth = 400;
+
+// One string of a script stays below this many characters (128 MB): longer
+// results raise error 14 "Out of string space" instead of exhausting memory.
+constexpr qsizetype kMaxStringLength = 64 * 1024 * 1024;
+inline void checkStringLength(qsizetype length)
+{
+    if (length > kMaxStringLength)
+        raise(err::OutOfStringSpace);
+}
 
 }  // namespace qel::basic

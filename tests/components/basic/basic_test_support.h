@@ -65,6 +65,8 @@ struct Outcome {
     int line = 0;
     int offset = 0;
     QString text;
+    QString member;        // the member or name the error is about
+    qel::basic::ErrorKind kind = qel::basic::ErrorKind::None;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Outcome& o)
@@ -78,8 +80,8 @@ inline Outcome runMain(const QString& source, RecordingHost* externalHost = null
 {
     RecordingHost localHost;
     RecordingHost& host = externalHost ? *externalHost : localHost;
-    Engine localEngine;
-    Engine& engine = externalEngine ? *externalEngine : localEngine;
+    std::shared_ptr<Engine> localEngine = externalEngine ? nullptr : Engine::create();
+    Engine& engine = externalEngine ? *externalEngine : *localEngine;
     engine.setHost(&host);
     engine.setCode(source);
     Outcome o;
@@ -88,6 +90,8 @@ inline Outcome runMain(const QString& source, RecordingHost* externalHost = null
         o.line = engine.errorLine();
         o.offset = engine.errorOffset();
         o.text = engine.errorText();
+        o.member = engine.errorMember();
+        o.kind = engine.errorKind();
     }
     o.output = host.printed.join(u'|');
     engine.setHost(nullptr);

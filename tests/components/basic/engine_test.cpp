@@ -30,12 +30,12 @@ TEST(Modules, PulledThroughReadMacroAndCalledByNameWithArguments)
     host.modules.insert(QStringLiteral("**1"),
                         QStringLiteral("Public Total\r\nFunction Add(a, ByVal b)\r\n a = a * 2\r\n Total = Total + a + b\r\n"
                                        " Add = Total\r\nEnd Function\r\nSub Noop\r\nEnd Sub\r\n"));
-    Engine engine;
-    engine.setHost(&host);
-    EXPECT_FALSE(engine.isModuleLoaded(QStringLiteral("**1")));
-    ObjectPtr m = objectOrNull(engine, QStringLiteral("**1"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    EXPECT_FALSE(engine->isModuleLoaded(QStringLiteral("**1")));
+    ObjectPtr m = objectOrNull(*engine, QStringLiteral("**1"));
     ASSERT_TRUE(m);
-    EXPECT_TRUE(engine.isModuleLoaded(QStringLiteral("**1")));
+    EXPECT_TRUE(engine->isModuleLoaded(QStringLiteral("**1")));
     Args args{Variant(5), Variant(1)};
     EXPECT_EQ(m->call(QStringLiteral("ADD"), args).toLong(), 11);
     EXPECT_EQ(args[0].toLong(), 10);   // ByRef written back into the argument array
@@ -45,13 +45,13 @@ TEST(Modules, PulledThroughReadMacroAndCalledByNameWithArguments)
     Args more{Variant(1), Variant(0)};
     EXPECT_EQ(m->call(QStringLiteral("Add"), more).toLong(), 102);
     // The same instance is given again; a new one has its own variables.
-    EXPECT_EQ(engine.moduleInstance(QStringLiteral("**1")), m);
-    ObjectPtr fresh = engine.moduleInstance(QStringLiteral("**1"), true);
+    EXPECT_EQ(engine->moduleInstance(QStringLiteral("**1")), m);
+    ObjectPtr fresh = engine->moduleInstance(QStringLiteral("**1"), true);
     EXPECT_NE(fresh, m);
     EXPECT_TRUE(fresh->get(QStringLiteral("Total")).isEmpty());
 
-    engine.unloadModule(QStringLiteral("**1"));
-    EXPECT_FALSE(engine.isModuleLoaded(QStringLiteral("**1")));
+    engine->unloadModule(QStringLiteral("**1"));
+    EXPECT_FALSE(engine->isModuleLoaded(QStringLiteral("**1")));
     // The instance held by the caller keeps working.
     Args none;
     EXPECT_NO_THROW(m->call(QStringLiteral("Noop"), none));
@@ -63,24 +63,24 @@ TEST(Modules, TextEndsAtChr26AndCompileErrorsGiveNoInstance)
     host.modules.insert(QStringLiteral("good"), QStringLiteral("Function F\r\nF = 1\r\nEnd Function\r\n") + QChar(26)
                                                     + QStringLiteral("garbage (("));
     host.modules.insert(QStringLiteral("bad"), QStringLiteral("Sub A\r\n  x = (1\r\nEnd Sub\r\n"));
-    Engine engine;
-    engine.setHost(&host);
-    EXPECT_TRUE(engine.moduleInstance(QStringLiteral("good")));
-    EXPECT_FALSE(engine.moduleInstance(QStringLiteral("bad")));
-    EXPECT_EQ(engine.errorNumber(), 1006);
-    EXPECT_EQ(engine.errorLine(), 2);
-    EXPECT_EQ(engine.errorOffset(), 8);
-    EXPECT_EQ(engine.errorModule(), QStringLiteral("bad"));
-    EXPECT_EQ(engine.errorMessage(), QStringLiteral("(2:8) Expected ')'"));
-    EXPECT_FALSE(engine.moduleInstance(QStringLiteral("unknown")));
-    EXPECT_GT(engine.errorNumber(), 0);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    EXPECT_TRUE(engine->moduleInstance(QStringLiteral("good")));
+    EXPECT_FALSE(engine->moduleInstance(QStringLiteral("bad")));
+    EXPECT_EQ(engine->errorNumber(), 1006);
+    EXPECT_EQ(engine->errorLine(), 2);
+    EXPECT_EQ(engine->errorOffset(), 8);
+    EXPECT_EQ(engine->errorModule(), QStringLiteral("bad"));
+    EXPECT_EQ(engine->errorMessage(), QStringLiteral("(2:8) Expected ')'"));
+    EXPECT_FALSE(engine->moduleInstance(QStringLiteral("unknown")));
+    EXPECT_GT(engine->errorNumber(), 0);
 }
 
 TEST(Modules, ErrorsOfACallAreRaisedWithNumberTextAndLine)
 {
-    Engine engine;
-    ASSERT_TRUE(engine.loadModule(QStringLiteral("M"), QStringLiteral("Sub S\r\n Err.Raise 1001, \"me\", \"bad thing\"\r\nEnd Sub\r\n")));
-    ObjectPtr m = objectOrNull(engine, QStringLiteral("M"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    ASSERT_TRUE(engine->loadModule(QStringLiteral("M"), QStringLiteral("Sub S\r\n Err.Raise 1001, \"me\", \"bad thing\"\r\nEnd Sub\r\n")));
+    ObjectPtr m = objectOrNull(*engine, QStringLiteral("M"));
     Args none;
     try {
         m->call(QStringLiteral("S"), none);
@@ -89,12 +89,110 @@ TEST(Modules, ErrorsOfACallAreRaisedWithNumberTextAndLine)
         EXPECT_EQ(e.number(), 1001);
         EXPECT_EQ(e.description(), QStringLiteral("bad thing"));
     }
-    EXPECT_EQ(engine.errorNumber(), 1001);
-    EXPECT_EQ(engine.errorLine(), 2);
-    EXPECT_EQ(engine.errorText(), QStringLiteral("bad thing"));
+    EXPECT_EQ(engine->errorNumber(), 1001);
+    EXPECT_EQ(engine->errorLine(), 2);
+    EXPECT_EQ(engine->errorText(), QStringLiteral("bad thing"));
     EXPECT_THROW(m->call(QStringLiteral("NoSuchProc"), none), qel::Error);
     Args tooMany{Variant(1)};
     EXPECT_THROW(m->call(QStringLiteral("S"), tooMany), qel::Error);
+}
+
+// run, callProcedure and evaluate answer failure the same way: no exception,
+// the error fields tell a compile error from a run-time error.
+TEST(Modules, OneErrorConventionWithItsKind)
+{
+    auto engine = Engine::create();
+    engine->setCode(QStringLiteral("Sub Main\r\n x = (1\r\nEnd Sub\r\n"));
+    EXPECT_FALSE(engine->run());
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Compile);
+    EXPECT_EQ(engine->errorNumber(), 1006);
+
+    engine->setCode(QStringLiteral("Function F(x)\r\n F = 10 / x\r\nEnd Function\r\nSub Main\r\n F 0\r\nEnd Sub\r\n"));
+    EXPECT_FALSE(engine->run());
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Runtime);
+    EXPECT_EQ(engine->errorNumber(), 11);
+    EXPECT_EQ(engine->errorLine(), 2);
+
+    Args zero{Variant(0)};
+    EXPECT_FALSE(engine->callProcedure(QString(), QStringLiteral("F"), zero));
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Runtime);
+    EXPECT_EQ(engine->lastError().toError().number(), 11);
+    Args two{Variant(2)};
+    EXPECT_EQ(engine->callProcedure(QString(), QStringLiteral("F"), two).value_or(Variant()).toLong(), 5);
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::None);
+
+    Args none;
+    EXPECT_FALSE(engine->callProcedure(QString(), QStringLiteral("Missing"), none));
+    EXPECT_EQ(engine->errorNumber(), 35);
+    EXPECT_EQ(engine->errorMember(), QStringLiteral("Missing"));
+    EXPECT_FALSE(engine->callProcedure(QStringLiteral("NoModule"), QStringLiteral("F"), none));
+    EXPECT_EQ(engine->errorNumber(), 53);
+
+    EXPECT_FALSE(engine->evaluate(QStringLiteral("F(")));
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Compile);
+    EXPECT_FALSE(engine->evaluate(QStringLiteral("F(0)")));
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Runtime);
+    EXPECT_EQ(engine->evaluate(QStringLiteral("F(5)")).value_or(Variant()).toLong(), 2);
+}
+
+// Error texts are the standard ones; the name goes to a field of its own.
+TEST(Modules, StandardErrorTextsWithTheNameApart)
+{
+    auto bag = std::make_shared<Records>();
+    auto engine = Engine::create();
+    engine->addExtension(QStringLiteral("-Rec."), bag);
+    Outcome o = runMain(QStringLiteral("Sub Main\r\n Rec.NoSuchThing 1\r\nEnd Sub\r\n"), nullptr, engine.get());
+    EXPECT_EQ(o.error, 438);
+    EXPECT_EQ(o.text, QStringLiteral("Object doesn't support this property or method"));
+    EXPECT_EQ(o.member, QStringLiteral("NoSuchThing"));
+    EXPECT_EQ(o.kind, qel::basic::ErrorKind::Runtime);
+    o = runMain(QStringLiteral("Sub Main\r\n Undefined 1\r\nEnd Sub\r\n"));
+    EXPECT_EQ(o.error, 35);
+    EXPECT_EQ(o.text, QStringLiteral("Sub or Function not defined"));
+    EXPECT_EQ(o.member, QStringLiteral("Undefined"));
+    EXPECT_EQ(o.kind, qel::basic::ErrorKind::Compile);
+    // A module instance reports an unknown member the same way.
+    ASSERT_TRUE(engine->loadModule(QStringLiteral("M"), QStringLiteral("Sub S\r\nEnd Sub\r\n")));
+    ObjectPtr m = objectOrNull(*engine, QStringLiteral("M"));
+    Args none;
+    try {
+        m->call(QStringLiteral("Nope"), none);
+        ADD_FAILURE();
+    } catch (const qel::Error& e) {
+        EXPECT_EQ(e.number(), 438);
+        EXPECT_EQ(e.description(), QStringLiteral("Object doesn't support this property or method"));
+        EXPECT_EQ(e.member(), QStringLiteral("Nope"));
+    }
+}
+
+// A host that is destroyed detaches itself; a run keeps its engine alive when
+// a host callback drops the last reference to it.
+TEST(Modules, HostAndEngineLifetimes)
+{
+    auto engine = Engine::create();
+    {
+        RecordingHost host;
+        engine->setHost(&host);
+        EXPECT_EQ(engine->host(), &host);
+    }
+    EXPECT_EQ(engine->host(), nullptr);
+    engine->setCode(QStringLiteral("Sub Main\r\n Debug.Print 1\r\n MsgBox \"x\"\r\nEnd Sub\r\n"));
+    EXPECT_TRUE(engine->run());
+
+    std::weak_ptr<Engine> watch = engine;
+    auto dropper = std::make_shared<Bag>();
+    dropper->method(QStringLiteral("Drop"), [&engine](Args&) {
+        engine.reset();
+        return Variant(1);
+    });
+    RecordingHost host;
+    engine->setHost(&host);
+    engine->addExtension(QStringLiteral("-Dropper."), dropper);
+    engine->setCode(QStringLiteral("Sub Main\r\n Dropper.Drop\r\n Debug.Print \"still running\"\r\nEnd Sub\r\n"));
+    Engine* raw = engine.get();
+    EXPECT_TRUE(raw->run());
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(host.printed, QStringList{QStringLiteral("still running")});
 }
 
 TEST(Modules, LateBoundEngineMembers)
@@ -130,8 +228,8 @@ TEST(Extensions, NameFormsAndScopes)
     const QString text = QStringLiteral("Sub Main\r\n Debug.Print Who.Name; Proxy; Cell; qelModeEdit\r\n Mine.Name = \"x\"\r\nEnd Sub\r\n");
     host.modules.insert(QStringLiteral("**1"), text);
     host.modules.insert(QStringLiteral("**2"), QStringLiteral("Sub Main\r\n Debug.Print Who.Name\r\n Mine.Name = 1\r\nEnd Sub\r\n"));
-    Engine engine;
-    engine.setHost(&host);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
     auto who = std::make_shared<Bag>();
     who->prop(QStringLiteral("Name"), Variant("global"));
     auto whoLocal = std::make_shared<Bag>();
@@ -141,47 +239,47 @@ TEST(Extensions, NameFormsAndScopes)
     auto empty = std::make_shared<Bag>();
     empty->prop(QStringLiteral("Cell"), Variant("c"));
     auto mine = std::make_shared<Bag>();
-    engine.addExtension(QStringLiteral("{CDC062A7-BEE1-4392-B7CC-486EC1613345}#6.0#0#"), nullptr);
-    engine.addExtension(QStringLiteral("-Who."), who);
-    engine.addExtension(QStringLiteral("**1|-Who."), whoLocal);
-    engine.addExtension(QStringLiteral("*"), star);
-    engine.addExtension(QString(), empty);
-    engine.addExtension(QStringLiteral("**1|(IQELObject)Mine."), mine);
+    engine->addExtension(QStringLiteral("{CDC062A7-BEE1-4392-B7CC-486EC1613345}#6.0#0#"), nullptr);
+    engine->addExtension(QStringLiteral("-Who."), who);
+    engine->addExtension(QStringLiteral("**1|-Who."), whoLocal);
+    engine->addExtension(QStringLiteral("*"), star);
+    engine->addExtension(QString(), empty);
+    engine->addExtension(QStringLiteral("**1|(IQELObject)Mine."), mine);
 
     Args none;
-    objectOrNull(engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
-    EXPECT_EQ(host.printed, QStringList{QStringLiteral("scopedpc4")});
+    objectOrNull(*engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
+    EXPECT_EQ(host.printed, QStringList{QStringLiteral("scopedpc 4 ")});
     EXPECT_EQ(mine->log, QStringList{QStringLiteral("name=x")});
 
     // Mine is published for **1 only: in **2 it is an implicit variable.
-    ObjectPtr second = objectOrNull(engine, QStringLiteral("**2"));
+    ObjectPtr second = objectOrNull(*engine, QStringLiteral("**2"));
     EXPECT_THROW(second->call(QStringLiteral("Main"), none), qel::Error);
     EXPECT_EQ(host.printed.last(), QStringLiteral("global"));
-    EXPECT_EQ(engine.errorNumber(), 424);
+    EXPECT_EQ(engine->errorNumber(), 424);
 
     // Publishing again under the same name replaces the object for compiled code too.
     auto who2 = std::make_shared<Bag>();
     who2->prop(QStringLiteral("Name"), Variant("replaced"));
-    engine.addExtension(QStringLiteral("**1|-Who."), who2);
-    objectOrNull(engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
-    EXPECT_EQ(host.printed.last(), QStringLiteral("replacedpc4"));
+    engine->addExtension(QStringLiteral("**1|-Who."), who2);
+    objectOrNull(*engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
+    EXPECT_EQ(host.printed.last(), QStringLiteral("replacedpc 4 "));
 
     // Removing the module's extensions leaves the global one.
-    engine.removeModuleExtensions(QStringLiteral("**1"));
-    engine.unloadModule(QStringLiteral("**1"));
+    engine->removeModuleExtensions(QStringLiteral("**1"));
+    engine->unloadModule(QStringLiteral("**1"));
     host.modules.insert(QStringLiteral("**1"), QStringLiteral("Sub Main\r\n Debug.Print Who.Name\r\nEnd Sub\r\n"));
-    objectOrNull(engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
+    objectOrNull(*engine, QStringLiteral("**1"))->call(QStringLiteral("Main"), none);
     EXPECT_EQ(host.printed.last(), QStringLiteral("global"));
 }
 
 TEST(Extensions, PublishedAfterCompileIsFoundAtRunTime)
 {
-    Engine engine;
-    ASSERT_TRUE(engine.loadModule(QStringLiteral("M"), QStringLiteral("Function F\r\n F = DocData.Field(\"ID\")\r\nEnd Function\r\n")));
-    ObjectPtr m = objectOrNull(engine, QStringLiteral("M"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    ASSERT_TRUE(engine->loadModule(QStringLiteral("M"), QStringLiteral("Function F\r\n F = DocData.Field(\"ID\")\r\nEnd Function\r\n")));
+    ObjectPtr m = objectOrNull(*engine, QStringLiteral("M"));
     auto rec = std::make_shared<Records>();
     rec->add({{"ID", Variant(42)}});
-    engine.addExtension(QStringLiteral("M|-DocData."), rec);
+    engine->addExtension(QStringLiteral("M|-DocData."), rec);
     Args none;
     EXPECT_EQ(m->call(QStringLiteral("F"), none).toLong(), 42);
 }
@@ -191,15 +289,16 @@ TEST(Extensions, HostObjectErrorsKeepNumberAndText)
     auto obj = std::make_shared<Bag>();
     obj->method(QStringLiteral("Fail"), [](Args&) -> Variant { qel::raise(int32_t(0x8004026B), QString(), QStringLiteral("out of date")); });
     obj->method(QStringLiteral("Throw"), [](Args&) -> Variant { throw std::runtime_error("plain C++"); });
-    Engine engine;
-    engine.addExtension(QStringLiteral("-Obj."), obj);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->addExtension(QStringLiteral("-Obj."), obj);
     const Outcome o = runMain(QStringLiteral("Sub Main\r\n On Error Resume Next\r\n Obj.Fail\r\n Debug.Print Hex(Err.Number); Err.Description; Err.Source\r\n"
                                              " Err.Clear\r\n Obj.Throw\r\n Debug.Print Err.Number; Err.Description\r\n On Error GoTo 0\r\n Obj.Fail 1\r\nEnd Sub\r\n"),
-                              nullptr, &engine);
-    EXPECT_EQ(o.output, QStringLiteral("8004026Bout of dateFail|51plain C++"));
+                              nullptr, engine.get());
+    EXPECT_EQ(o.output, QStringLiteral("8004026Bout of date(Main)| 51 plain C++"));
     EXPECT_EQ(o.error, int32_t(0x8004026B));
     EXPECT_EQ(o.text, QStringLiteral("out of date"));
     EXPECT_EQ(o.line, 9);
+    EXPECT_EQ(o.member, QStringLiteral("Fail"));   // the member called, apart from the text
 }
 
 // An object with a member table and a dynamic fallback: cached members and
@@ -223,14 +322,14 @@ TEST(Extensions, MemberCallSitesServeDifferentClasses)
     b->add({{"v", Variant(2)}});
     auto c = std::make_shared<Bag>();
     c->method(QStringLiteral("Field"), [](Args&) { return Variant(3); });
-    Engine engine;
-    engine.addExtension(QStringLiteral("-A."), a);
-    engine.addExtension(QStringLiteral("-B."), b);
-    engine.addExtension(QStringLiteral("-C."), c);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->addExtension(QStringLiteral("-A."), a);
+    engine->addExtension(QStringLiteral("-B."), b);
+    engine->addExtension(QStringLiteral("-C."), c);
     const Outcome o = runMain(QStringLiteral("Function Get1(o)\r\n Get1 = o.Field(\"v\")\r\nEnd Function\r\n"
                                              "Sub Main\r\n Dim i\r\n For i = 1 To 2\r\n  Debug.Print Get1(A); Get1(B); Get1(C); Get1(A); B.Magic\r\n Next\r\nEnd Sub\r\n"),
-                              nullptr, &engine);
-    EXPECT_EQ(o.output, QStringLiteral("12317|12317")) << o;
+                              nullptr, engine.get());
+    EXPECT_EQ(o.output, QStringLiteral(" 1  2  3  1  7 | 1  2  3  1  7 ")) << o;
 }
 
 // ------------------------------------------------------------------ events, alerts, interrupts
@@ -238,85 +337,88 @@ TEST(Extensions, MemberCallSitesServeDifferentClasses)
 TEST(Events, BeginEndAndMacroEventsNestForReentry)
 {
     RecordingHost host;
-    Engine engine;
-    engine.setHost(&host);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
     // A host object that runs another script of the same engine while the first runs.
     auto bridge = std::make_shared<Bag>();
     bridge->method(QStringLiteral("Nested"), [&engine](Args& a) {
         Args args{a.at(0)};
-        return engine.callProcedure(QStringLiteral("Lib"), QStringLiteral("Square"), args);
+        std::optional<Variant> r = engine->callProcedure(QStringLiteral("Lib"), QStringLiteral("Square"), args);
+        if (!r)
+            throw engine->lastError().toError();
+        return *r;
     });
-    engine.addExtension(QStringLiteral("-Bridge."), bridge);
-    ASSERT_TRUE(engine.loadModule(QStringLiteral("Lib"), QStringLiteral("Function Square(x)\r\n Square = x * x\r\nEnd Function\r\n")));
-    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Debug.Print Bridge.Nested(3) + Bridge.Nested(4)\r\nEnd Sub\r\n"), &host, &engine);
-    EXPECT_EQ(o.output, QStringLiteral("25"));
+    engine->addExtension(QStringLiteral("-Bridge."), bridge);
+    ASSERT_TRUE(engine->loadModule(QStringLiteral("Lib"), QStringLiteral("Function Square(x)\r\n Square = x * x\r\nEnd Function\r\n")));
+    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Debug.Print Bridge.Nested(3) + Bridge.Nested(4)\r\nEnd Sub\r\n"), &host, engine.get());
+    EXPECT_EQ(o.output, QStringLiteral(" 25 "));
     EXPECT_EQ(host.events, (QStringList{QStringLiteral("begin"), QStringLiteral("macro:Main"), QStringLiteral("macro:Square"),
                                         QStringLiteral("macro:Square"), QStringLiteral("end")}));
-    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(engine->isRunning());
 }
 
 TEST(Events, ErrorAlertForUnhandledErrorsWhenAsked)
 {
     RecordingHost host;
-    Engine engine;
-    engine.setErrorAlerts(true);
-    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Err.Raise 5\r\nEnd Sub\r\n"), &host, &engine);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setErrorAlerts(true);
+    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Err.Raise 5\r\nEnd Sub\r\n"), &host, engine.get());
     EXPECT_EQ(o.error, 5);
     EXPECT_TRUE(host.events.contains(QStringLiteral("alert")));
-    EXPECT_EQ(engine.errorMessage(), QStringLiteral("(2:1) Invalid procedure call or argument"));
+    EXPECT_EQ(engine->errorMessage(), QStringLiteral("(2:1) Invalid procedure call or argument"));
 }
 
 TEST(Interrupts, EndlessLoopStopsWhenTheHostInterrupts)
 {
     RecordingHost host;
-    Engine engine;
-    engine.setPollInterval(1000);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setPollInterval(1000);
     host.onDoEvents = [&] {
         if (host.doEventsCalls == 5)
-            engine.interrupt();
+            engine->interrupt();
     };
     // Not even On Error Resume Next keeps the loop alive.
-    const Outcome o = runMain(QStringLiteral("Sub Main\r\n On Error Resume Next\r\n Do\r\n  x = x + 1\r\n Loop\r\nEnd Sub\r\n"), &host, &engine);
+    const Outcome o = runMain(QStringLiteral("Sub Main\r\n On Error Resume Next\r\n Do\r\n  x = x + 1\r\n Loop\r\nEnd Sub\r\n"), &host, engine.get());
     EXPECT_EQ(o.error, 18);
     EXPECT_EQ(host.doEventsCalls, 5);
     // The next run starts with the flag cleared.
-    EXPECT_EQ(runMain(QStringLiteral("Sub Main\r\n Debug.Print 1\r\nEnd Sub\r\n"), &host, &engine).error, 0);
+    EXPECT_EQ(runMain(QStringLiteral("Sub Main\r\n Debug.Print 1\r\nEnd Sub\r\n"), &host, engine.get()).error, 0);
 }
 
 TEST(Interrupts, FromAnotherThreadAndThroughRecursion)
 {
-    Engine engine;
-    engine.setCode(QStringLiteral("Sub Spin(n)\r\n If n > 50 Then Exit Sub\r\n Spin n + 1\r\nEnd Sub\r\n"
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setCode(QStringLiteral("Sub Spin(n)\r\n If n > 50 Then Exit Sub\r\n Spin n + 1\r\nEnd Sub\r\n"
                                   "Sub Main\r\n Do\r\n  Spin 0\r\n  While True: Wend\r\n Loop\r\nEnd Sub\r\n"));
     std::thread stopper([&] {
         QThread::msleep(50);
-        engine.interrupt();
+        engine->interrupt();
     });
-    const bool ok = engine.run();
+    const bool ok = engine->run();
     stopper.join();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(engine.errorNumber(), 18);
+    EXPECT_EQ(engine->errorNumber(), 18);
 }
 
 TEST(Recursion, StackGuardStopsRecursionBeyondAnyDepthLimit)
 {
-    Engine engine;
-    engine.setMaxDepth(100000000);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setMaxDepth(100000000);
     const Outcome o = runMain(QStringLiteral("Function R(n)\r\n R = R(n + 1) + 1\r\nEnd Function\r\nSub Main\r\n Debug.Print R(1)\r\nEnd Sub\r\n"),
-                              nullptr, &engine);
+                              nullptr, engine.get());
     EXPECT_EQ(o.error, 28);
     EXPECT_EQ(o.text, QStringLiteral("Out of stack space"));
-    engine.setMaxDepth(10);
+    engine->setMaxDepth(10);
     EXPECT_EQ(runMain(QStringLiteral("Function R(n)\r\n If n < 9 Then R = R(n + 1) Else R = n\r\nEnd Function\r\n"
                                      "Sub Main\r\n Debug.Print R(1)\r\nEnd Sub\r\n"),
-                      nullptr, &engine)
+                      nullptr, engine.get())
                   .output,
-              QStringLiteral("9"));
+              QStringLiteral(" 9 "));
     EXPECT_EQ(runMain(QStringLiteral("Function R(n)\r\n R = R(n + 1)\r\nEnd Function\r\nSub Main\r\n On Error Resume Next\r\n"
                                      " x = R(1)\r\n Debug.Print Err.Number\r\nEnd Sub\r\n"),
-                      nullptr, &engine)
+                      nullptr, engine.get())
                   .output,
-              QStringLiteral("28"));
+              QStringLiteral(" 28 "));
 }
 
 TEST(Recursion, LongOperatorChainsCompileOrAreRefused)
@@ -325,8 +427,8 @@ TEST(Recursion, LongOperatorChainsCompileOrAreRefused)
     QStringList pieces;
     for (int i = 0; i < 5000; ++i)
         pieces << QStringLiteral("\"line %1\" & Chr(13) & Chr(10)").arg(i);
-    Engine engine;
-    const QString text = engine.evaluate(pieces.join(QStringLiteral(" & "))).toText();
+    std::shared_ptr<Engine> engine = Engine::create();
+    const QString text = engine->evaluate(pieces.join(QStringLiteral(" & "))).value_or(Variant()).toText();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 5000);
     EXPECT_TRUE(text.startsWith(QStringLiteral("line 0\r\nline 1\r\n")));
 
@@ -334,39 +436,41 @@ TEST(Recursion, LongOperatorChainsCompileOrAreRefused)
     QString sum = QStringLiteral("1");
     for (int i = 0; i < 100000; ++i)
         sum += QStringLiteral(" + 1");
-    EXPECT_THROW(engine.evaluate(sum), qel::Error);
-    EXPECT_EQ(engine.errorNumber(), 16);
+    EXPECT_FALSE(engine->evaluate(sum));
+    EXPECT_EQ(engine->errorNumber(), 16);
     QString chain = QStringLiteral("x");
     for (int i = 0; i < 100000; ++i)
         chain += QStringLiteral(".y");
-    engine.setCode(QStringLiteral("Sub Main\r\n Set v = ") + chain + QStringLiteral("\r\nEnd Sub\r\n"));
-    EXPECT_FALSE(engine.compile());
-    EXPECT_EQ(engine.errorNumber(), 16);
+    engine->setCode(QStringLiteral("Sub Main\r\n Set v = ") + chain + QStringLiteral("\r\nEnd Sub\r\n"));
+    EXPECT_FALSE(engine->compile());
+    EXPECT_EQ(engine->errorNumber(), 16);
 }
 
 TEST(Interrupts, ErrorHandlerThatResumesForeverIsInterrupted)
 {
     // Found by the fuzz test: Resume to a failing statement loops through the handler.
     RecordingHost host;
-    Engine engine;
-    engine.setPollInterval(100);
-    host.onDoEvents = [&] { engine.interrupt(); };
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setPollInterval(100);
+    host.onDoEvents = [&] { engine->interrupt(); };
     const Outcome o = runMain(QStringLiteral("Sub Main\r\n On Error GoTo H\r\n x = 1 / 0\r\n Exit Sub\r\nH:\r\n Resume\r\nEnd Sub\r\n"),
-                              &host, &engine);
+                              &host, engine.get());
     EXPECT_EQ(o.error, 18);
 }
 
 TEST(Evaluate, ExpressionsInTheScopeOfTheOwnModule)
 {
-    Engine engine;
-    engine.setCode(QStringLiteral("Const Rate = 0.2\r\nFunction Net(x)\r\n Net = x / (1 + Rate)\r\nEnd Function\r\n"));
-    EXPECT_EQ(engine.evaluate(QStringLiteral("Net(120) & \" \" & Format(Rate, \"0%\")")).toText(), QStringLiteral("100 20%"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setCode(QStringLiteral("Const Rate = 0.2\r\nFunction Net(x)\r\n Net = x / (1 + Rate)\r\nEnd Function\r\n"));
+    EXPECT_EQ(engine->evaluate(QStringLiteral("Net(120) & \" \" & Format(Rate, \"0%\")")).value_or(Variant()).toText(), QStringLiteral("100 20%"));
     // Text as TextToBasicExpr writes it for "A", CR LF, "B", CR LF.
-    EXPECT_EQ(engine.evaluate(QStringLiteral("\"A\" & Chr(13) & Chr(10) & \"B\" & Chr(13) & Chr(10)")).toText(), QStringLiteral("A\r\nB\r\n"));
-    EXPECT_THROW(engine.evaluate(QStringLiteral("Net(")), qel::Error);
-    EXPECT_EQ(engine.errorNumber(), 1023);
-    EXPECT_THROW(engine.evaluate(QStringLiteral("1 / 0")), qel::Error);
-    EXPECT_EQ(engine.errorNumber(), 11);
+    EXPECT_EQ(engine->evaluate(QStringLiteral("\"A\" & Chr(13) & Chr(10) & \"B\" & Chr(13) & Chr(10)")).value_or(Variant()).toText(), QStringLiteral("A\r\nB\r\n"));
+    EXPECT_FALSE(engine->evaluate(QStringLiteral("Net(")));
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Compile);
+    EXPECT_EQ(engine->errorNumber(), 1023);
+    EXPECT_FALSE(engine->evaluate(QStringLiteral("1 / 0")));
+    EXPECT_EQ(engine->errorKind(), qel::basic::ErrorKind::Runtime);
+    EXPECT_EQ(engine->errorNumber(), 11);
 }
 
 // ------------------------------------------------------------------ debugger
@@ -393,7 +497,7 @@ const char* kDebugged =
 TEST(Debugger, BreakpointStepsAndVariables)
 {
     DebugHost host;
-    Engine engine;
+    std::shared_ptr<Engine> engine = Engine::create();
     QStringList trail;
     host.onPause = [&](Engine& e, qel::basic::PauseReason) {
         trail << QStringLiteral("%1:%2").arg(e.currentProcedure()).arg(e.currentLine());
@@ -413,10 +517,10 @@ TEST(Debugger, BreakpointStepsAndVariables)
         }
         return qel::basic::DebugAction::Continue;
     };
-    engine.setBreakpoint(Engine::ownModuleName(), 7);
-    const Outcome o = runMain(QString::fromLatin1(kDebugged), &host, &engine);
+    engine->setBreakpoint(Engine::ownModuleName(), 7);
+    const Outcome o = runMain(QString::fromLatin1(kDebugged), &host, engine.get());
     EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(o.output, QStringLiteral("100|after"));
+    EXPECT_EQ(o.output, QStringLiteral(" 100 |after"));
     // Line 7 (breakpoint), into Sq, out to the caller's next line, Stop at line 9.
     EXPECT_EQ(trail, (QStringList{QStringLiteral("Main:7"), QStringLiteral("Sq:2"), QStringLiteral("Main:8"),
                                   QStringLiteral("Main:9")}));
@@ -425,7 +529,7 @@ TEST(Debugger, BreakpointStepsAndVariables)
 TEST(Debugger, AbortEndsTheRunAndPauseRequestStopsAtTheNextLine)
 {
     DebugHost host;
-    Engine engine;
+    std::shared_ptr<Engine> engine = Engine::create();
     int pauses = 0;
     host.onPause = [&](Engine& e, qel::basic::PauseReason r) {
         ++pauses;
@@ -433,12 +537,12 @@ TEST(Debugger, AbortEndsTheRunAndPauseRequestStopsAtTheNextLine)
         EXPECT_EQ(e.currentLine(), 6);   // Dim runs no code
         return qel::basic::DebugAction::Abort;
     };
-    engine.requestPause();
-    const Outcome o = runMain(QString::fromLatin1(kDebugged), &host, &engine);
+    engine->requestPause();
+    const Outcome o = runMain(QString::fromLatin1(kDebugged), &host, engine.get());
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(o.output, QString());
     EXPECT_EQ(o.error, 0);
-    EXPECT_TRUE(engine.breakpoints().empty());
+    EXPECT_TRUE(engine->breakpoints().empty());
 }
 
 TEST(DesignMode, KeptAndReported)
@@ -446,12 +550,12 @@ TEST(DesignMode, KeptAndReported)
     struct H : RecordingHost {
         void designModeChanged(bool on) override { events << (on ? QStringLiteral("design") : QStringLiteral("run")); }
     } host;
-    Engine engine;
-    engine.setHost(&host);
-    engine.setDesignMode(true);
-    engine.setDesignMode(true);
-    EXPECT_TRUE(engine.designMode());
-    engine.setDesignMode(false);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    engine->setDesignMode(true);
+    engine->setDesignMode(true);
+    EXPECT_TRUE(engine->designMode());
+    engine->setDesignMode(false);
     EXPECT_EQ(host.events, (QStringList{QStringLiteral("design"), QStringLiteral("run")}));
 }
 

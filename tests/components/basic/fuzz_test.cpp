@@ -98,24 +98,23 @@ public:
 void exercise(const QString& text)
 {
     FuzzHost host;
-    Engine engine;
-    host.engine = &engine;
-    engine.setHost(&host);
-    engine.setMaxDepth(200);
-    engine.setPollInterval(200);
-    engine.setCode(text);
-    const bool compiled = engine.compile();
+    std::shared_ptr<Engine> engine = Engine::create();
+    host.engine = engine.get();
+    engine->setHost(&host);
+    engine->setMaxDepth(200);
+    engine->setPollInterval(200);
+    engine->setCode(text);
+    const bool compiled = engine->compile();
     if (!compiled) {
-        ASSERT_GT(engine.errorNumber(), 0) << text.toStdString();
-        ASSERT_FALSE(engine.errorText().isEmpty());
+        ASSERT_GT(engine->errorNumber(), 0) << text.toStdString();
+        ASSERT_FALSE(engine->errorText().isEmpty());
         return;
     }
-    if (!engine.run()) {
-        ASSERT_NE(engine.errorNumber(), 0) << text.toStdString();
+    if (!engine->run()) {
+        ASSERT_NE(engine->errorNumber(), 0) << text.toStdString();
     }
-    try {
-        engine.evaluate(text.left(int(text.size() % 40)));
-    } catch (const qel::Error&) {
+    if (!engine->evaluate(text.left(int(text.size() % 40)))) {
+        ASSERT_NE(engine->errorNumber(), 0) << text.toStdString();
     }
 }
 

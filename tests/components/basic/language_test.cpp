@@ -44,15 +44,15 @@ TEST_P(CompileErrors, ReportNumberLineAndOffset)
         source = QStringLiteral("Sub Main\nx = ") + QString(1000, u'(') + u'1' + QString(1000, u')')
             + QStringLiteral("\nEnd Sub");
     }
-    Engine engine;
-    engine.setCode(source);
-    EXPECT_FALSE(engine.compile());
-    EXPECT_EQ(engine.errorNumber(), c.error) << engine.errorMessage().toStdString();
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setCode(source);
+    EXPECT_FALSE(engine->compile());
+    EXPECT_EQ(engine->errorNumber(), c.error) << engine->errorMessage().toStdString();
     if (c.source) {
-        EXPECT_EQ(engine.errorLine(), c.line) << engine.errorMessage().toStdString();
-        EXPECT_EQ(engine.errorOffset(), c.offset) << engine.errorMessage().toStdString();
+        EXPECT_EQ(engine->errorLine(), c.line) << engine->errorMessage().toStdString();
+        EXPECT_EQ(engine->errorOffset(), c.offset) << engine->errorMessage().toStdString();
     }
-    EXPECT_FALSE(engine.errorText().isEmpty());
+    EXPECT_FALSE(engine->errorText().isEmpty());
     // Running the same text reports the same error.
     const Outcome o = runMain(source);
     EXPECT_EQ(o.error, c.error);

@@ -28,11 +28,11 @@ inline const Case kValues[] = {
      "Sub Main\n Dim i As Integer, l&, s As String, b As Boolean, d As Double, v\n"
      " Debug.Print TypeName(i); TypeName(l); TypeName(s); TypeName(b); TypeName(d); TypeName(v)\n"
      " Debug.Print i; \"[\"; s; \"]\"; b\nEnd Sub",
-     "IntegerLongStringBooleanDoubleEmpty|0[]False"},
+     "IntegerLongStringBooleanDoubleEmpty| 0 []False"},
     {"TypedAssignmentConverts",
      "Sub Main\n Dim i As Integer, s As String, c As Currency\n i = \"12\"\n i = i + 2.5\n s = 3.5\n c = 1 / 3\n"
      " Debug.Print i; \" \"; TypeName(i); \" \"; s; \" \"; c\nEnd Sub",
-     "14 Integer 3.5 0.3333"},
+     " 14  Integer 3.5  0.3333 "},
     {"TypeCharacters",
      "Sub Main\n Dim a%, b&, c!, d#, e@, f$\n Debug.Print TypeName(a); TypeName(b); TypeName(c); TypeName(d); "
      "TypeName(e); TypeName(f)\nEnd Sub",
@@ -42,35 +42,35 @@ inline const Case kValues[] = {
      "TypeName(&HFFFF&); TypeName(#1/31/2009#); TypeName(\"x\")\nEnd Sub",
      "IntegerLongDoubleDoubleIntegerLongDateString"},
     {"HexAndOctal", "Sub Main\n Debug.Print &HFFFF; \" \"; &HFFFF&; \" \"; &O17; \" \"; &H7FFFFFFF\nEnd Sub",
-     "-1 65535 15 2147483647"},
-    {"DateLiteral", "Sub Main\n Debug.Print #1/31/2009#; \" \"; Year(#2009-12-24 10:30:00#)\nEnd Sub", "31.01.2009 2009"},
+     "-1   65535   15   2147483647 "},
+    {"DateLiteral", "Sub Main\n Debug.Print #1/31/2009#; \" \"; Year(#2009-12-24 10:30:00#)\nEnd Sub", "31.01.2009  2009 "},
     {"ConstAndEnum",
      "Const A = 2, B As String = \"b\"\nEnum Colors\n Red\n Green = 5\n Blue\nEnd Enum\n"
      "Sub Main\n Const C = A * 10 & B\n Debug.Print C; Red; Green; Blue\nEnd Sub",
-     "20b056"},
+     "20b 0  5  6 "},
     {"CaseInsensitiveKeywordsAndNames",
      "sUB mAIN\n DIM Xy AS LONG\n xY = 3\n IF xy = 3 THEN DEBUG.PRINT \"yes\"\nend SUB", "yes"},
     {"LineContinuationAndColons",
-     "Sub Main\n Dim a: a = 1: a = a + _\n   2\n Debug.Print a _\n ; \"!\"\nEnd Sub", "3!"},
+     "Sub Main\n Dim a: a = 1: a = a + _\n   2\n Debug.Print a _\n ; \"!\"\nEnd Sub", " 3 !"},
     {"CommentsAndRem",
      "' leading comment\nSub Main ' trailing\n Rem a remark\n Dim x: x = 1: Rem another\n Debug.Print x ' done\nEnd Sub",
-     "1"},
-    {"ImplicitVariables", "Sub Main\n x = 5\n y = x * 2\n Debug.Print y\nEnd Sub", "10"},
+     " 1 "},
+    {"ImplicitVariables", "Sub Main\n x = 5\n y = x * 2\n Debug.Print y\nEnd Sub", " 10 "},
     {"OptionExplicitRejectsUndeclared", "Option Explicit\nSub Main\n Dim a\n a = 1\n b = 2\nEnd Sub", "", 500, 5, 1},
     {"ModuleVariablesKeepValues",
      "Private counter As Long\nSub Bump()\n counter = counter + 1\nEnd Sub\n"
      "Sub Main\n Bump\n Bump\n Debug.Print counter\nEnd Sub",
-     "2"},
+     " 2 "},
     {"StaticLocal",
      "Function Next1()\n Static n\n n = n + 1\n Next1 = n\nEnd Function\n"
      "Sub Main\n Debug.Print Next1(); Next1(); Next1()\nEnd Sub",
-     "123"},
+     " 1  2  3 "},
     {"NullPropagatesAndConcatenates",
      "Sub Main\n Dim n: n = Null\n Debug.Print IsNull(n + 1); IsNull(n & n); \"a\" & n & \"b\"; IsNull(n = 1)\nEnd Sub",
      "TrueTrueabTrue"},
     {"EmptyAsZeroAndText",
      "Sub Main\n Dim e\n Debug.Print e + 1; \"[\" & e & \"]\"; e = 0; e = \"\"; TypeName(e + e)\nEnd Sub",
-     "1[]TrueTrueInteger"},
+     " 1 []TrueTrueInteger"},
 };
 
 // ------------------------------------------------------------------ operators
@@ -78,27 +78,27 @@ inline const Case kOperators[] = {
     {"ArithmeticAndPrecedence",
      "Sub Main\n Debug.Print 2 + 3 * 4; \" \"; -2 ^ 2; \" \"; 2 ^ -1; \" \"; 7 \\ 2; \" \"; -7 Mod 3; \" \"; 7 / 2; "
      "\" \"; 2 ^ 3 ^ 2\nEnd Sub",
-     "14 -4 0.5 3 -1 3.5 64"},
+     " 14  -4   0.5   3  -1   3.5   64 "},
     {"IntegerOverflowPromotes",
      "Sub Main\n Dim a, b\n a = 32767: b = a + 1\n Debug.Print TypeName(a); TypeName(b); b\n"
      " a = 2147483647: b = a + 1\n Debug.Print TypeName(b); b; TypeName(1000 * 1000)\nEnd Sub",
-     "IntegerLong32768|Double2147483648Long"},
+     "IntegerLong 32768 |Double 2147483648 Long"},
     {"TypedVariableOverflows", "Sub Main\n Dim i As Integer\n i = 32767\n i = i + 1\nEnd Sub", "", 6, 4, 1},
     {"DivisionErrors", "Sub Main\n Dim x\n x = 0\n Debug.Print 1 / x\nEnd Sub", "", 11, 4, 1},
     {"ZeroByZeroOverflows", "Sub Main\n Debug.Print 0 / 0\nEnd Sub", "", 6, 2, 1},
-    {"IntDivRoundsOperands", "Sub Main\n Debug.Print 7.5 \\ 2; \" \"; 6.5 \\ 2; \" \"; 10 Mod 3.5\nEnd Sub", "4 3 2"},
+    {"IntDivRoundsOperands", "Sub Main\n Debug.Print 7.5 \\ 2; \" \"; 6.5 \\ 2; \" \"; 10 Mod 3.5\nEnd Sub", " 4   3   2 "},
     {"StringPlus", "Sub Main\n Debug.Print \"1\" + \"2\"; \" \"; \"1\" + 2; \" \"; TypeName(\"1\" + 2)\nEnd Sub",
-     "12 3 Double"},
+     "12  3  Double"},
     {"StringPlusNonNumeric", "Sub Main\n Debug.Print \"a\" + 1\nEnd Sub", "", 13, 2, 1},
     {"Comparisons",
      "Sub Main\n Debug.Print 1 < 2; \"a\" < \"b\"; \"B\" < \"a\"; 2 = 2.0; \"10\" = 10; 1 <> 1\nEnd Sub",
      "TrueTrueTrueTrueFalseFalse"},
     {"OptionCompareText", "Option Compare Text\nSub Main\n Debug.Print \"ABC\" = \"abc\"; \"b\" > \"A\"; InStr(\"xAy\", \"a\")\nEnd Sub",
-     "TrueTrue2"},
+     "TrueTrue 2 "},
     {"LogicalAndBitwise",
      "Sub Main\n Debug.Print True And False; True Or False; True Xor True; Not True; 5 And 3; 5 Or 3; Not 0; "
      "True Eqv True; False Imp False\nEnd Sub",
-     "FalseTrueFalseFalse17-1TrueTrue"},
+     "FalseTrueFalseFalse 1  7 -1 TrueTrue"},
     {"NullInLogic",
      "Sub Main\n Dim n: n = Null\n Debug.Print False And n; True Or n; IsNull(True And n); IsNull(n Or False)\nEnd Sub",
      "FalseTrueTrueTrue"},
@@ -110,9 +110,9 @@ inline const Case kOperators[] = {
     {"DateArithmetic",
      "Sub Main\n Dim d: d = #1/30/2009#\n Debug.Print d + 2; \" \"; TypeName(d + 2); \" \"; #2/1/2009# - d; \" \"; "
      "TypeName(#2/1/2009# - d)\nEnd Sub",
-     "01.02.2009 Date 2 Double"},
+     "01.02.2009 Date  2  Double"},
     {"CurrencyArithmetic", "Sub Main\n Dim c As Currency\n c = 0.1\n Debug.Print c * 3; \" \"; TypeName(c * 3); \" \"; c + 0.2\nEnd Sub",
-     "0.3 Currency 0.3"},
+     " 0.3  Currency  0.3 "},
     {"IsOperator",
      "Sub Main\n Dim a, b\n Set a = New Collection\n Set b = a\n Debug.Print a Is b; a Is Nothing; Nothing Is Nothing\nEnd Sub",
      "TrueFalseTrue"},
@@ -136,11 +136,11 @@ inline const Case kControl[] = {
     {"ForStepAndNextName",
      "Sub Main\n Dim i, s\n For i = 10 To 1 Step -3\n  s = s & i & \",\"\n Next i\n Debug.Print s; i\n"
      " For i = 1 To 0\n  Debug.Print \"never\"\n Next\n Debug.Print i\nEnd Sub",
-     "10,7,4,1,-2|1"},
+     "10,7,4,1,-2 | 1 "},
     {"ForWithFractionalStep",
-     "Sub Main\n Dim x, n\n For x = 0 To 1 Step 0.25\n  n = n + 1\n Next\n Debug.Print n; x\nEnd Sub", "51.25"},
+     "Sub Main\n Dim x, n\n For x = 0 To 1 Step 0.25\n  n = n + 1\n Next\n Debug.Print n; x\nEnd Sub", " 5  1.25 "},
     {"NextClosesTwoLoops",
-     "Sub Main\n Dim i, j, c\n For i = 1 To 3\n For j = 1 To 2\n  c = c + 1\n Next j, i\n Debug.Print c\nEnd Sub", "6"},
+     "Sub Main\n Dim i, j, c\n For i = 1 To 3\n For j = 1 To 2\n  c = c + 1\n Next j, i\n Debug.Print c\nEnd Sub", " 6 "},
     {"ForEachOverArrayAndCollection",
      "Sub Main\n Dim c, x, s\n Set c = New Collection\n c.Add \"a\": c.Add \"b\"\n For Each x In c\n  s = s & x\n Next\n"
      " For Each x In Array(1, 2)\n  s = s & x\n Next\n Debug.Print s\nEnd Sub",
@@ -149,20 +149,20 @@ inline const Case kControl[] = {
      "Sub Main\n Dim i\n Do While i < 3\n  i = i + 1\n Loop\n Do\n  i = i + 1\n Loop Until i >= 5\n"
      " Do Until i = 7\n  i = i + 1\n Loop\n Do\n  i = i + 1\n  If i = 9 Then Exit Do\n Loop\n"
      " Do\n  i = i + 1\n Loop While i < 3\n Debug.Print i\nEnd Sub",
-     "10"},
-    {"WhileWend", "Sub Main\n Dim n: n = 1\n While n < 100\n  n = n * 3\n Wend\n Debug.Print n\nEnd Sub", "243"},
+     " 10 "},
+    {"WhileWend", "Sub Main\n Dim n: n = 1\n While n < 100\n  n = n * 3\n Wend\n Debug.Print n\nEnd Sub", " 243 "},
     {"ExitForAndExitSub",
      "Sub Find()\n Dim i\n For i = 1 To 10\n  If i = 4 Then Exit For\n Next\n Debug.Print i\n Exit Sub\n Debug.Print \"no\"\nEnd Sub\n"
      "Sub Main\n Find\n Debug.Print \"after\"\nEnd Sub",
-     "4|after"},
+     " 4 |after"},
     {"GoToAndLabels",
      "Sub Main\n Dim n\nTop:\n n = n + 1\n If n < 3 Then GoTo Top\n GoTo 100\n Debug.Print \"skipped\"\n100 Debug.Print n\nEnd Sub",
-     "3"},
+     " 3 "},
     {"LabelNotDefined", "Sub Main\n GoTo Nowhere\nEnd Sub", "", 1050, 2, 6},
     {"NestedWithLeadingDots",
      "Sub Main\n Dim c, d\n Set c = New Collection\n Set d = New Collection\n c.Add d\n With c\n  .Add 1\n"
      "  With .Item(1)\n   .Add \"inner\"\n   Debug.Print .Count; .Item(1)\n  End With\n  Debug.Print .Count\n End With\nEnd Sub",
-     "1inner|2"},
+     " 1 inner| 2 "},
     {"EndStopsTheRun", "Sub Inner()\n Debug.Print \"in\"\n End\nEnd Sub\nSub Main\n Inner\n Debug.Print \"never\"\nEnd Sub", "in"},
 };
 
@@ -171,15 +171,15 @@ inline const Case kProcedures[] = {
     {"FunctionsWithAndWithoutParentheses",
      "Function Twice(x)\n Twice = x * 2\nEnd Function\nFunction Seven\n Seven = 7\nEnd Function\n"
      "Sub Main\n Debug.Print Twice(4); Seven; Seven()\nEnd Sub",
-     "877"},
+     " 8  7  7 "},
     {"ByRefAndByVal",
      "Sub Change(a, ByVal b)\n a = a + 1\n b = b + 1\nEnd Sub\nSub Main\n Dim x, y\n x = 1: y = 1\n Change x, y\n"
      " Debug.Print x; y\n Change (x), y\n Debug.Print x\n Call Change(x, y)\n Debug.Print x\nEnd Sub",
-     "21|2|3"},
+     " 2  1 | 2 | 3 "},
     {"ByRefArrayElement",
      "Sub Swap(a, b)\n Dim t: t = a: a = b: b = t\nEnd Sub\n"
      "Sub Main\n Dim v(2) As Long\n v(0) = 1: v(2) = 3\n Swap v(0), v(2)\n Debug.Print v(0); v(2)\nEnd Sub",
-     "31"},
+     " 3  1 "},
     {"OptionalAndIsMissing",
      "Function F(a, Optional b, Optional c As Long = 9)\n F = a & \"/\" & IsMissing(b) & \"/\" & c\nEnd Function\n"
      "Sub Main\n Debug.Print F(1)\n Debug.Print F(1, 2, 3)\n Debug.Print F(1, , 4)\nEnd Sub",
@@ -187,7 +187,7 @@ inline const Case kProcedures[] = {
     {"NamedArguments",
      "Function F(a, Optional b = \"B\", Optional c = \"C\")\n F = a & b & c\nEnd Function\n"
      "Sub Main\n Debug.Print F(\"A\", c:=\"z\"); F(c:=1, a:=2)\n Debug.Print MsgBox(Prompt:=\"hi\")\nEnd Sub",
-     "ABz2B1|1"},
+     "ABz2B1| 1 "},
     {"ParamArray",
      "Function Sum(ParamArray xs())\n Dim x, t\n For Each x In xs\n  t = t + x\n Next\n Sum = t & \":\" & UBound(xs)\nEnd Function\n"
      "Sub Main\n Debug.Print Sum(1, 2, 3); \" \"; Sum()\nEnd Sub",
@@ -195,7 +195,7 @@ inline const Case kProcedures[] = {
     {"Recursion",
      "Function Fib(n)\n If n < 2 Then Fib = n Else Fib = Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
      "Sub Main\n Debug.Print Fib(15)\nEnd Sub",
-     "610"},
+     " 610 "},
     {"FunctionNameReadsReturnValue",
      "Function Acc() As String\n Dim i\n For i = 1 To 3\n  Acc = Acc & i\n Next\nEnd Function\nSub Main\n Debug.Print Acc()\nEnd Sub",
      "123"},
@@ -203,7 +203,7 @@ inline const Case kProcedures[] = {
     {"UnknownProcedure", "Sub Main\n Foo 1\nEnd Sub", "", 35, 2, 1},
     {"DeepRecursionIsError28",
      "Function R(n)\n R = R(n + 1)\nEnd Function\nSub Main\n Debug.Print R(1)\nEnd Sub", "", 28, 2, 1},
-    {"SubNamedLikeArgument", "Sub Main\n Dim Main2\n Main2 = 1\n Debug.Print Main2\nEnd Sub", "1"},
+    {"SubNamedLikeArgument", "Sub Main\n Dim Main2\n Main2 = 1\n Debug.Print Main2\nEnd Sub", " 1 "},
 };
 
 // ------------------------------------------------------------------ arrays
@@ -211,24 +211,24 @@ inline const Case kArrays[] = {
     {"FixedArrayBounds",
      "Sub Main\n Dim a(1 To 3) As String, m(2, 1 To 2)\n a(2) = \"x\"\n m(2, 2) = 5\n"
      " Debug.Print LBound(a); UBound(a); \"[\"; a(1); a(2); \"]\"; UBound(m, 1); LBound(m, 2); m(2, 2)\nEnd Sub",
-     "13[x]215"},
+     " 1  3 [x] 2  1  5 "},
     {"ReDimPreserve",
      "Sub Main\n Dim a() As Long, i\n ReDim a(2)\n For i = 0 To 2: a(i) = i * 10: Next\n ReDim Preserve a(4)\n"
      " Debug.Print UBound(a); a(1); a(4); TypeName(a(4))\n ReDim a(1)\n Debug.Print a(1)\nEnd Sub",
-     "4100Long|0"},
-    {"OptionBase", "Option Base 1\nSub Main\n Dim a(3)\n Debug.Print LBound(a); UBound(a)\nEnd Sub", "13"},
+     " 4  10  0 Long| 0 "},
+    {"OptionBase", "Option Base 1\nSub Main\n Dim a(3)\n Debug.Print LBound(a); UBound(a)\nEnd Sub", " 1  3 "},
     {"SubscriptOutOfRange", "Sub Main\n Dim a(2)\n a(3) = 1\nEnd Sub", "", 9, 3, 1},
     {"ArrayFunctionsAndSplitJoin",
      "Sub Main\n Dim v\n v = Split(\"a,b,,c\", \",\")\n Debug.Print UBound(v); Join(v, \"-\"); Join(Filter(v, \"b\", False), \"\")\n"
      " v = Array(3, 1, 2)\n Debug.Print v(0) + v(2); IsArray(v); TypeName(v)\nEnd Sub",
-     "3a-b--cac|5TrueVariant()"},
+     " 3 a-b--cac| 5 TrueVariant()"},
     {"EraseArrays",
      "Sub Main\n Dim f(2) As Integer, d()\n f(1) = 5\n ReDim d(3)\n Erase f, d\n Debug.Print f(1); UBound(f)\n"
      " Debug.Print UBound(d)\nEnd Sub",
-     "02", 9, 7, 1},
+     " 0  2 ", 9, 7, 1},
     {"ArraysAreValues",
-     "Sub Main\n Dim a, b\n a = Array(1, 2)\n b = a\n b(0) = 9\n Debug.Print a(0); b(0)\nEnd Sub", "19"},
-    {"DimWithRuntimeBounds", "Sub Main\n Dim n: n = 4\n Dim a(n)\n Debug.Print UBound(a)\nEnd Sub", "4"},
+     "Sub Main\n Dim a, b\n a = Array(1, 2)\n b = a\n b(0) = 9\n Debug.Print a(0); b(0)\nEnd Sub", " 1  9 "},
+    {"DimWithRuntimeBounds", "Sub Main\n Dim n: n = 4\n Dim a(n)\n Debug.Print UBound(a)\nEnd Sub", " 4 "},
     {"SortInPlace",
      "Sub Main\n Dim a(5), i, j, t\n a(0) = 5: a(1) = 3: a(2) = 9: a(3) = 1: a(4) = 7: a(5) = 2\n"
      " For i = 0 To 4\n  For j = i + 1 To 5\n   If a(j) < a(i) Then t = a(i): a(i) = a(j): a(j) = t\n  Next\n Next\n"
@@ -241,20 +241,20 @@ inline const Case kErrors[] = {
     {"OnErrorResumeNext",
      "Sub Main\n On Error Resume Next\n Dim x\n x = 1 / 0\n Debug.Print Err.Number; Err.Description\n Err.Clear\n"
      " Debug.Print Err.Number\nEnd Sub",
-     "11Division by zero|0"},
+     " 11 Division by zero| 0 "},
     {"OnErrorGoToAndResumeNext",
      "Sub Main\n On Error GoTo Handler\n Debug.Print \"a\"\n Err.Raise 1000, \"src\", \"custom\"\n Debug.Print \"b\"\n"
      " Exit Sub\nHandler:\n Debug.Print Err.Number; Err.Source; Err.Description; Erl\n Resume Next\nEnd Sub",
-     "a|1000srccustom4|b"},
+     "a| 1000 srccustom 4 |b"},
     {"ResumeRetriesTheStatement",
-     "Sub Main\n Dim d: d = 0\n On Error GoTo Fix\n Debug.Print 10 / d\n Exit Sub\nFix:\n d = 5\n Resume\nEnd Sub", "2"},
+     "Sub Main\n Dim d: d = 0\n On Error GoTo Fix\n Debug.Print 10 / d\n Exit Sub\nFix:\n d = 5\n Resume\nEnd Sub", " 2 "},
     {"ErrorInHandlerPropagates",
      "Sub Main\n On Error GoTo H\n Err.Raise 5\n Exit Sub\nH:\n Err.Raise 7\nEnd Sub", "", 7, 6, 1},
     {"ErrorPropagatesToCallerHandler",
      "Sub Inner()\n Dim a(1)\n a(5) = 1\nEnd Sub\nSub Main\n On Error GoTo H\n Inner\n Exit Sub\nH:\n Debug.Print \"caught\"; Err.Number\nEnd Sub",
-     "caught9"},
+     "caught 9 "},
     {"UnhandledErrorInCalleeReportsItsLine",
-     "Sub Inner()\n Debug.Print 1\n Err.Raise 1234, , \"boom\"\nEnd Sub\nSub Main\n Inner\nEnd Sub", "1", 1234, 3, 1},
+     "Sub Inner()\n Debug.Print 1\n Err.Raise 1234, , \"boom\"\nEnd Sub\nSub Main\n Inner\nEnd Sub", " 1 ", 1234, 3, 1},
     {"OnErrorGoTo0Disables",
      "Sub Main\n On Error Resume Next\n Err.Raise 5\n On Error GoTo 0\n Debug.Print \"x\"\n Err.Raise 6\nEnd Sub", "x", 6, 6, 1},
     {"ErrorStatement", "Sub Main\n Error 11\nEnd Sub", "", 11, 2, 1},
@@ -288,14 +288,14 @@ inline const Case kBuiltins[] = {
      " Debug.Print InStr(\"abcabc\", \"c\"); InStr(4, \"abcabc\", \"c\"); InStrRev(\"abcabc\", \"b\"); InStr(\"a\", \"z\")\n"
      " Debug.Print Replace(\"a-b-c\", \"-\", \"+\"); \"[\" & Trim(\"  x  \") & \"]\"; UCase(\"aBc\"); LCase(\"AbC\")\n"
      " Debug.Print Space(2) & \"|\"; String(3, \"z\"); StrReverse(\"abc\"); StrComp(\"a\", \"B\", 1); StrComp(\"a\", \"B\")\nEnd Sub",
-     "3abefbcdbc|3650|a+b+c[x]ABCabc|  |zzzcba-11"},
-    {"CharacterCodes", "Sub Main\n Debug.Print Asc(\"A\"); Chr(66); AscW(\"õ\"); Chr(34) = \"\"\"\"\nEnd Sub", "65B245True"},
+     " 3 abefbcdbc| 3  6  5  0 |a+b+c[x]ABCabc|  |zzzcba-1  1 "},
+    {"CharacterCodes", "Sub Main\n Debug.Print Asc(\"A\"); Chr(66); AscW(\"õ\"); Chr(34) = \"\"\"\"\nEnd Sub", " 65 B 245 True"},
     {"Conversions",
      "Sub Main\n Debug.Print CInt(2.5); CInt(3.5); CLng(\"42\"); CDbl(\"1.5\"); CStr(1.25); CBool(\"True\"); CBool(0)\n"
      " Debug.Print Int(-2.5); Fix(-2.5); Round(2.5); Round(3.14159, 2); Val(\"12.5abc\"); Val(\"  1 2\"); Hex(255); Oct(8)\nEnd Sub",
-     "2442" "1.51.25TrueFalse|-3-223.1412.512FF10"},
+     " 2  4  42  1.5 1.25TrueFalse|-3 -2  2  3.14  12.5  12 FF10"},
     {"MathFunctions",
-     "Sub Main\n Debug.Print Abs(-3); Sgn(-2); Sqr(16); Exp(0); Log(1); Int(Sin(0)); Atn(0)\nEnd Sub", "3-141000"},
+     "Sub Main\n Debug.Print Abs(-3); Sgn(-2); Sqr(16); Exp(0); Log(1); Int(Sin(0)); Atn(0)\nEnd Sub", " 3 -1  4  1  0  0  0 "},
     {"SqrOfNegative", "Sub Main\n Debug.Print Sqr(-1)\nEnd Sub", "", 5, 2, 1},
     {"DateFunctions",
      "Sub Main\n Dim d: d = DateSerial(2009, 3, 5) + TimeSerial(14, 30, 15)\n"
@@ -303,7 +303,7 @@ inline const Case kBuiltins[] = {
      " Debug.Print DateAdd(\"m\", 1, #1/31/2009#); \" \"; DateAdd(\"d\", -1, #3/1/2009#); \" \"; DateDiff(\"d\", #1/1/2009#, #3/1/2009#)\n"
      " Debug.Print DatePart(\"q\", d); DateDiff(\"m\", #12/31/2008#, #1/1/2009#); MonthName(2); WeekdayName(1)\n"
      " Debug.Print DateSerial(2009, 14, 1); \" \"; DateValue(d); \" \"; TimeValue(d)\nEnd Sub",
-     "2009351430155|28.02.2009 28.02.2009 59|11FebruarySunday|01.02.2010 05.03.2009 14:30:15"},
+     " 2009  3  5  14  30  15  5 |28.02.2009 28.02.2009  59 | 1  1 FebruarySunday|01.02.2010 05.03.2009 14:30:15"},
     {"Format",
      "Sub Main\n Debug.Print Format(1234.567, \"#,##0.00\"); \" \"; Format(0.5, \"0%\"); \" \"; Format(5, \"000\"); \" \"; "
      "Format(-3.14159, \"0.0\"); \" \"; Format(0, \"0.00;(0.00);zero\")\n"
@@ -316,26 +316,33 @@ inline const Case kBuiltins[] = {
     {"InformationFunctions",
      "Sub Main\n Dim o: Set o = New Collection\n Debug.Print IsNumeric(\"1.5\"); IsNumeric(\"x\"); IsDate(\"2009-01-01\"); "
      "IsEmpty(Empty); IsObject(o); TypeName(o); VarType(\"s\"); VarType(1&); TypeName(Nothing)\nEnd Sub",
-     "TrueFalseTrueTrueTrueCollection83Nothing"},
+     "TrueFalseTrueTrueTrueCollection 8  3 Nothing"},
     {"IIfChooseSwitch",
-     "Sub Main\n Debug.Print IIf(1 > 2, \"a\", \"b\"); Choose(2, \"x\", \"y\", \"z\"); Switch(False, 1, True, 2)\nEnd Sub", "by2"},
+     "Sub Main\n Debug.Print IIf(1 > 2, \"a\", \"b\"); Choose(2, \"x\", \"y\", \"z\"); Switch(False, 1, True, 2)\nEnd Sub", "by 2 "},
     {"VbConstants", "Sub Main\n Debug.Print Len(vbCrLf); vbYes; vbTextCompare; vbExclamation + vbOKOnly; (vbTab = Chr(9))\nEnd Sub",
-     "26148True"},
-    {"MsgBoxAnswersThroughHost", "Sub Main\n Debug.Print MsgBox(\"Go on?\", vbYesNo)\nEnd Sub", "1"},
+     " 2  6  1  48 True"},
+    {"MsgBoxAnswersThroughHost", "Sub Main\n Debug.Print MsgBox(\"Go on?\", vbYesNo)\nEnd Sub", " 1 "},
     {"ErrFunctionAndErrDefault", "Sub Main\n On Error Resume Next\n Error 13\n Debug.Print Err; Error(Err)\nEnd Sub",
-     "13Type mismatch"},
+     " 13 Type mismatch"},
     {"CollectionByKey",
      "Sub Main\n Dim c: Set c = New Collection\n c.Add 10, \"ten\"\n c.Add 20, \"TWENTY\"\n c.Add 5, , 1\n"
      " Debug.Print c.Count; c(1); c(\"twenty\"); c.Item(\"Ten\")\n c.Remove \"ten\"\n Debug.Print c.Count\nEnd Sub",
-     "352010|2"},
+     " 3  5  20  10 | 2 "},
     {"CollectionDuplicateKey", "Sub Main\n Dim c: Set c = New Collection\n c.Add 1, \"k\"\n c.Add 2, \"K\"\nEnd Sub", "", 457, 4, 1},
     {"StringArrayClass",
      "Sub Main\n Dim SA As StringArray\n Set SA = New StringArray\n SA.Add \"a\": SA.Add \"b\"\n"
      " Debug.Print SA.Count; SA.Text(2); Replace(SA.Text(), vbCrLf, \"/\")\nEnd Sub",
-     "2ba/b"},
+     " 2 ba/b"},
     {"CreateObjectUnknown", "Sub Main\n Dim o\n Set o = CreateObject(\"No.Such\")\nEnd Sub", "", 429, 3, 1},
     {"NewUnknownClass", "Sub Main\n Dim o\n Set o = New Nowhere\nEnd Sub", "", 429, 3, 1},
-    {"DebugPrintSeparators", "Sub Main\n Debug.Print \"a\", \"b\"; \"c\"\n Debug.Print\nEnd Sub", "a\tbc|"},
+    {"DebugPrintZonesSpcTabAndOpenLines",
+     "Sub Main\n Debug.Print \"a\";\n Debug.Print \"b\",\n Debug.Print 1; -2; 3.5\n"
+     " Debug.Print Spc(2); \"x\"; Tab(6); \"y\"; Tab(2); \"z\"\n Debug.Print \"end\";\nEnd Sub",
+     "ab             1 -2  3.5 |  x  y| z|end"},
+    {"DebugPrintValueForms",
+     "Sub Main\n Dim c As Currency: c = 2.5\n Debug.Print Null; Empty; True; CByte(7); CSng(-1.5); c; #1/2/2009#; CVErr(5)\nEnd Sub",
+     "NullTrue 7 -1.5  2.5 02.01.2009Error 5"},
+    {"DebugPrintSeparators", "Sub Main\n Debug.Print \"a\", \"b\"; \"c\"\n Debug.Print\nEnd Sub", "a             bc|"},
 };
 
 

@@ -126,7 +126,7 @@ protected:
         data->add({{"ID", Variant(8)}, {"Qty", Variant(1)}});
         data->add({{"ID", Variant(9)}, {"Qty", Variant(3)}});
         data->current = 0;
-        engine.setHost(&host);
+        engine->setHost(&host);
     }
 
     // Registers the macro as module "**1" (text pulled through ReadMacro) with
@@ -134,20 +134,20 @@ protected:
     Variant runMacro(const QString& text)
     {
         host.modules.insert(QStringLiteral("**1"), text);
-        engine.addExtension(QStringLiteral("**1|-Doc."), doc);
-        engine.addExtension(QStringLiteral("**1|(IQELObject)DocData."), data);
-        EXPECT_FALSE(engine.isModuleLoaded(QStringLiteral("**1")));
-        ObjectPtr module = engine.moduleInstance(QStringLiteral("**1"));
-        EXPECT_TRUE(module) << engine.errorMessage().toStdString();
+        engine->addExtension(QStringLiteral("**1|-Doc."), doc);
+        engine->addExtension(QStringLiteral("**1|(IQELObject)DocData."), data);
+        EXPECT_FALSE(engine->isModuleLoaded(QStringLiteral("**1")));
+        ObjectPtr module = engine->moduleInstance(QStringLiteral("**1"));
+        EXPECT_TRUE(module) << engine->errorMessage().toStdString();
         if (!module)
             return Variant();
-        EXPECT_TRUE(engine.isModuleLoaded(QStringLiteral("**1")));
+        EXPECT_TRUE(engine->isModuleLoaded(QStringLiteral("**1")));
         Args none;
         return module->call(QStringLiteral("QELMacro_5"), none);
     }
 
     RecordingHost host;
-    Engine engine;
+    std::shared_ptr<Engine> engine = Engine::create();
     std::shared_ptr<Bag> doc;
     std::shared_ptr<Records> data;
     QStringList calls;
@@ -384,12 +384,12 @@ protected:
     // Runs the file as the importer does: file text, then Sub Main calling ExportForm.
     bool import(const QString& fileText)
     {
-        engine.addExtension(QStringLiteral("-FormsOB."), forms);
-        engine.addExtension(QStringLiteral("-ImportParam."), params);
-        engine.addExtension(QStringLiteral("*"), std::make_shared<Bag>(QStringLiteral("CellInfo")));
-        engine.setCode(fileText + CRLF + QStringLiteral("Sub Main") + CRLF + QStringLiteral("ExportForm") + CRLF
+        engine->addExtension(QStringLiteral("-FormsOB."), forms);
+        engine->addExtension(QStringLiteral("-ImportParam."), params);
+        engine->addExtension(QStringLiteral("*"), std::make_shared<Bag>(QStringLiteral("CellInfo")));
+        engine->setCode(fileText + CRLF + QStringLiteral("Sub Main") + CRLF + QStringLiteral("ExportForm") + CRLF
                        + QStringLiteral("End Sub") + CRLF);
-        return engine.run();
+        return engine->run();
     }
 
     FormRow sample() const
@@ -405,7 +405,7 @@ protected:
         return f;
     }
 
-    Engine engine;
+    std::shared_ptr<Engine> engine = Engine::create();
     std::shared_ptr<Records> forms;
     std::shared_ptr<Bag> params;
 };
@@ -413,7 +413,7 @@ protected:
 TEST_P(FormFile, NewFormIsAddedWithEveryColumn)
 {
     const bool lineList = GetParam();
-    ASSERT_TRUE(import(qfmText(sample(), lineList))) << engine.errorMessage().toStdString();
+    ASSERT_TRUE(import(qfmText(sample(), lineList))) << engine->errorMessage().toStdString();
     ASSERT_EQ(forms->rows.size(), 3u);
     const int r = 2;
     EXPECT_EQ(forms->updates, 1);
@@ -441,17 +441,17 @@ TEST_P(FormFile, ExistingRowIsUpdatedByFormIndexOrDxCode)
     FormRow f = sample();
     f.qelIndex = QStringLiteral("IDX03");
     f.dxCode = QStringLiteral("DXA");   // row 4 holds this code under another index
-    ASSERT_TRUE(import(qfmText(f, GetParam()))) << engine.errorMessage().toStdString();
+    ASSERT_TRUE(import(qfmText(f, GetParam()))) << engine->errorMessage().toStdString();
     ASSERT_EQ(forms->rows.size(), 2u);
     EXPECT_EQ(forms->field(1, QStringLiteral("QELIndex")).toText(), QStringLiteral("IDX03"));
     EXPECT_EQ(forms->field(1, QStringLiteral("Name")).toText(), QStringLiteral("Invoices"));
 
     // Running the same file again finds the row by its form index.
-    Engine again;
-    again.addExtension(QStringLiteral("-FormsOB."), forms);
-    again.addExtension(QStringLiteral("-ImportParam."), params);
-    again.setCode(qfmText(f, GetParam()) + QStringLiteral("\r\nSub Main\r\nExportForm\r\nEnd Sub\r\n"));
-    ASSERT_TRUE(again.run());
+    std::shared_ptr<Engine> again = Engine::create();
+    again->addExtension(QStringLiteral("-FormsOB."), forms);
+    again->addExtension(QStringLiteral("-ImportParam."), params);
+    again->setCode(qfmText(f, GetParam()) + QStringLiteral("\r\nSub Main\r\nExportForm\r\nEnd Sub\r\n"));
+    ASSERT_TRUE(again->run());
     EXPECT_EQ(forms->rows.size(), 2u);
     EXPECT_EQ(forms->updates, 2);
 }
@@ -463,7 +463,7 @@ TEST_P(FormFile, FormWithoutIndexIsMatchedByDxCode)
     f.dxCode = QStringLiteral("O'Brien");
     f.firstIndex.clear();
     f.script.clear();
-    ASSERT_TRUE(import(qfmText(f, GetParam()))) << engine.errorMessage().toStdString();
+    ASSERT_TRUE(import(qfmText(f, GetParam()))) << engine->errorMessage().toStdString();
     ASSERT_EQ(forms->rows.size(), 3u);
     EXPECT_EQ(forms->field(2, QStringLiteral("DXCode")).toText(), QStringLiteral("O'Brien"));
     EXPECT_EQ(forms->field(2, QStringLiteral("Script")).toText(), QString());
@@ -475,8 +475,8 @@ TEST_P(FormFile, SyntaxErrorReportsItsLine)
     QStringList lines = qfmText(sample(), GetParam()).split(CRLF);
     lines[11] = QStringLiteral("\t.Field(\"QELIndex\") = = \"x\"");
     EXPECT_FALSE(import(lines.join(CRLF)));
-    EXPECT_EQ(engine.errorLine(), 12);
-    EXPECT_GT(engine.errorNumber(), 0);
+    EXPECT_EQ(engine->errorLine(), 12);
+    EXPECT_GT(engine->errorNumber(), 0);
     EXPECT_EQ(forms->rows.size(), 2u);
 }
 
@@ -522,12 +522,12 @@ TEST(LayoutScript, WrapperFillsTheLayoutObjectThroughDsAndStarObjects)
     t.line(QStringLiteral("End Function"));
     const QString code = t.str() + CRLF + QStringLiteral("Sub Main\r\nBrowser_Layout\r\nEnd Sub\r\n");
 
-    Engine engine;
-    engine.addExtension(QStringLiteral("-DS."), ds);
-    engine.addExtension(QStringLiteral("*"), cellFactory);
-    engine.addExtension(QStringLiteral("*"), browFactory);
-    engine.setCode(code);
-    ASSERT_TRUE(engine.run()) << engine.errorMessage().toStdString();
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->addExtension(QStringLiteral("-DS."), ds);
+    engine->addExtension(QStringLiteral("*"), cellFactory);
+    engine->addExtension(QStringLiteral("*"), browFactory);
+    engine->setCode(code);
+    ASSERT_TRUE(engine->run()) << engine->errorMessage().toStdString();
     EXPECT_EQ(ds->log, (QStringList{QStringLiteral("caption=Articles"), QStringLiteral("idlinkform=17"), QStringLiteral("locked=False")}));
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0]->log, (QStringList{QStringLiteral("width=1200"), QStringLiteral("valid=Len(Value) > 0")}));
@@ -538,12 +538,12 @@ TEST(LayoutScript, ModuleVariableNamedLikeTheObjectHidesIt)
 {
     // The windows blank out "Dim DS As Object" for this reason: the module's
     // own DS (Nothing) takes precedence over the published one.
-    Engine engine;
-    engine.addExtension(QStringLiteral("-DS."), std::make_shared<Bag>(QStringLiteral("DSInfo")));
-    engine.setCode(QStringLiteral("Dim DS As Object\r\nSub Main\r\nWith DS\r\n.Caption = 1\r\nEnd With\r\nEnd Sub\r\n"));
-    EXPECT_FALSE(engine.run());
-    EXPECT_EQ(engine.errorNumber(), 91);
-    EXPECT_EQ(engine.errorLine(), 4);
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->addExtension(QStringLiteral("-DS."), std::make_shared<Bag>(QStringLiteral("DSInfo")));
+    engine->setCode(QStringLiteral("Dim DS As Object\r\nSub Main\r\nWith DS\r\n.Caption = 1\r\nEnd With\r\nEnd Sub\r\n"));
+    EXPECT_FALSE(engine->run());
+    EXPECT_EQ(engine->errorNumber(), 91);
+    EXPECT_EQ(engine->errorLine(), 4);
 }
 
 // ------------------------------------------------------------------ explanation and default data
@@ -556,20 +556,20 @@ TEST(ExplanationCode, EvaluatesScriptValAgainstDocOb)
         return QStringLiteral("Option Explicit\r\nPublic Function ScriptVal\r\n\tScriptVal=") + expr
             + QStringLiteral("\r\nEnd Function\r\nSub Main\r\nEnd Sub\r\n");
     };
-    Engine engine;
-    engine.addExtension(QStringLiteral("-DocOB."), rec);
-    engine.setCode(code(QStringLiteral("\"No \" & DocOB.Field(\"DOCNO\") & \" of \" & Year(DocOB!DocDate)")));
-    ASSERT_TRUE(engine.compile());
-    ASSERT_TRUE(engine.run());
-    EXPECT_EQ(engine.evaluate(QStringLiteral("ScriptVal")).toText(), QStringLiteral("No 1234 of 2009"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->addExtension(QStringLiteral("-DocOB."), rec);
+    engine->setCode(code(QStringLiteral("\"No \" & DocOB.Field(\"DOCNO\") & \" of \" & Year(DocOB!DocDate)")));
+    ASSERT_TRUE(engine->compile());
+    ASSERT_TRUE(engine->run());
+    EXPECT_EQ(engine->evaluate(QStringLiteral("ScriptVal")).value_or(Variant()).toText(), QStringLiteral("No 1234 of 2009"));
 
     // A name the code does not know: the code is not accepted.
-    Engine other;
-    other.addExtension(QStringLiteral("-DocOB."), rec);
-    other.setCode(code(QStringLiteral("NoSuchField + 1")));
-    EXPECT_FALSE(other.compile());
-    EXPECT_EQ(other.errorNumber(), 500);
-    EXPECT_EQ(other.errorLine(), 3);
+    std::shared_ptr<Engine> other = Engine::create();
+    other->addExtension(QStringLiteral("-DocOB."), rec);
+    other->setCode(code(QStringLiteral("NoSuchField + 1")));
+    EXPECT_FALSE(other->compile());
+    EXPECT_EQ(other->errorNumber(), 500);
+    EXPECT_EQ(other->errorLine(), 3);
 }
 
 TEST(DefaultDataTemplate, FillsTheRecordThroughWithDocData)
@@ -596,12 +596,12 @@ TEST(DefaultDataTemplate, FillsTheRecordThroughWithDocData)
     });
     RecordingHost host;
     host.modules.insert(QStringLiteral("**7"), t.str());
-    Engine engine;
-    engine.setHost(&host);
-    engine.addExtension(QStringLiteral("**7|-Doc."), doc);
-    engine.addExtension(QStringLiteral("**7|-DocData."), rec);
-    ObjectPtr module = engine.moduleInstance(QStringLiteral("**7"));
-    ASSERT_TRUE(module) << engine.errorMessage().toStdString();
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    engine->addExtension(QStringLiteral("**7|-Doc."), doc);
+    engine->addExtension(QStringLiteral("**7|-DocData."), rec);
+    ObjectPtr module = engine->moduleInstance(QStringLiteral("**7"));
+    ASSERT_TRUE(module) << engine->errorMessage().toStdString();
     Args none;
     EXPECT_TRUE(module->call(QStringLiteral("FillCellsWithDefaultData"), none).isTrue());
     EXPECT_EQ(refreshed, 1);

@@ -46,25 +46,25 @@ RunResult runLayout(const QString& script, LayoutWindow window)
         r.text = QStringLiteral("no layout function");
         return r;
     }
-    Engine engine;
+    std::shared_ptr<Engine> engine = Engine::create();
     if (window == LayoutWindow::MultiDoc) {
         r.layout = MDInfo::make();
-        engine.addExtension(QStringLiteral("-MD."), r.layout);
-        engine.addExtension(QStringLiteral("*"), SheetInfo::make());
+        engine->addExtension(QStringLiteral("-MD."), r.layout);
+        engine->addExtension(QStringLiteral("*"), SheetInfo::make());
     } else {
         r.layout = DSInfo::make();
-        engine.addExtension(QStringLiteral("-DS."), r.layout);
-        engine.addExtension(QStringLiteral("*"), CellInfo::make());
+        engine->addExtension(QStringLiteral("-DS."), r.layout);
+        engine->addExtension(QStringLiteral("*"), CellInfo::make());
         if (window == LayoutWindow::Sheet)
-            engine.addExtension(QStringLiteral("*"), BrowInfo::make());
+            engine->addExtension(QStringLiteral("*"), BrowInfo::make());
     }
-    engine.setCode(run.code);
-    if (!engine.run(QStringLiteral("Main"))) {
-        r.error = engine.errorNumber();
-        r.line = engine.errorLine();
-        r.text = engine.errorText();
+    engine->setCode(run.code);
+    if (!engine->run(QStringLiteral("Main"))) {
+        r.error = engine->errorNumber();
+        r.line = engine->errorLine();
+        r.text = engine->errorText();
     }
-    engine.close();
+    engine->close();
     return r;
 }
 
