@@ -322,6 +322,14 @@ void fnStrReverse(Frame&, Variant* a, int, Variant& out)
     out = Variant(s);
 }
 
+// A String() array of the texts, as Split and Filter give it.
+Variant textArray(std::vector<Variant> items)
+{
+    VariantArray arr = VariantArray::fromList(std::move(items));
+    arr.setElementType(VarType::String);
+    return Variant(arr);
+}
+
 void fnSplit(Frame& f, Variant* a, int n, Variant& out)
 {
     const Variant src = plain(a[0]);
@@ -350,7 +358,7 @@ void fnSplit(Frame& f, Variant* a, int n, Variant& out)
             }
         }
     }
-    out = Variant(VariantArray::fromList(std::move(items)));
+    out = textArray(std::move(items));
 }
 
 void fnJoin(Frame&, Variant* a, int n, Variant& out)
@@ -384,7 +392,7 @@ void fnFilter(Frame& f, Variant* a, int n, Variant& out)
         if (s.contains(match, textCmp ? Qt::CaseInsensitive : Qt::CaseSensitive) == include)
             items.emplace_back(s);
     }
-    out = Variant(VariantArray::fromList(std::move(items)));
+    out = textArray(std::move(items));
 }
 
 void fnAsc(Frame&, Variant* a, int, Variant& out)
@@ -1217,12 +1225,7 @@ void fnIsError(Frame&, Variant* a, int, Variant& out)
 
 void fnTypeName(Frame&, Variant* a, int, Variant& out)
 {
-    const Variant& v = a[0];
-    if (v.kind() == K::Array) {
-        out = Variant(QStringLiteral("Variant()"));
-        return;
-    }
-    out = Variant(v.typeName());
+    out = Variant(a[0].typeName());
 }
 
 void fnVarType(Frame&, Variant* a, int, Variant& out)

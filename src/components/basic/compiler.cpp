@@ -69,6 +69,126 @@ VT declaredType(const QString& typeName, char16_t typeChar)
     return typeFromChar(typeChar);
 }
 
+// Typed: a declared type whose values the language converts by itself
+// (Variants and objects decide at run time).
+bool isTyped(VT t)
+{
+    return t != VT::Variant && t != VT::Object;
+}
+
+Declared declaredOf(VT t)
+{
+    switch (t) {
+    case VT::Variant:
+    case VT::Object: return Declared::Variant;
+    case VT::String: return Declared::String;
+    case VT::Boolean: return Declared::Boolean;
+    case VT::Date: return Declared::Date;
+    default: return Declared::Number;
+    }
+}
+
+bool integralType(VT t)
+{
+    return t == VT::Byte || t == VT::Integer || t == VT::Long || t == VT::Boolean;
+}
+
+// The type of a binary operator's result for two typed operands, as the
+// language's tables give it; Variant where only the run decides.
+VT resultType(BinOp op, VT a, VT b)
+{
+    auto numeric = [](VT t) { return t == VT::Boolean ? VT::Integer : (t == VT::String ? VT::Double : t); };
+    auto rank = [](VT t) {
+        switch (t) {
+        case VT::Byte: return 0;
+        case VT::Integer: return 1;
+        case VT::Long: return 2;
+        case VT::Single: return 3;
+        default: return 4;
+        }
+    };
+    switch (op) {
+    case BinOp::Add:
+    case BinOp::Sub:
+    case BinOp::Mul: {
+        if (op == BinOp::Add && a == VT::String && b == VT::String)
+            return VT::String;
+        const VT x = numeric(a);
+        const VT y = numeric(b);
+        if (x == VT::Date || y == VT::Date)
+            return op == BinOp::Add || (op == BinOp::Sub && !(x == VT::Date && y == VT::Date)) ? VT::Date : VT::Double;
+        if (x == VT::Currency || y == VT::Currency)
+            return VT::Currency;
+        const VT hi = rank(x) >= rank(y) ? x : y;
+        const VT lo = rank(x) >= rank(y) ? y : x;
+        return hi == VT::Single && lo == VT::Long ? VT::Double : hi;
+    }
+    case BinOp::Div: {
+        auto small = [](VT t) { return t == VT::Byte || t == VT::Integer || t == VT::Boolean || t == VT::Single; };
+        return (a == VT::Single || b == VT::Single) && small(a) && small(b) ? VT::Single : VT::Double;
+    }
+    case BinOp::IntDiv:
+    case BinOp::Mod:
+    case BinOp::And:
+    case BinOp::Or:
+    case BinOp::Xor:
+    case BinOp::Eqv:
+    case BinOp::Imp: {
+        const bool logic = op != BinOp::IntDiv && op != BinOp::Mod;
+        if (logic && a == VT::Boolean && b == VT::Boolean)
+            return VT::Boolean;
+        if (!integralType(a) || !integralType(b))
+            return logic ? VT::Variant : VT::Long;
+        if (a == VT::Byte && b == VT::Byte)
+            return VT::Byte;
+        return numeric(a) == VT::Long || numeric(b) == VT::Long ? VT::Long : VT::Integer;
+    }
+    case BinOp::Pow: return VT::Double;
+    case BinOp::Concat: return VT::String;
+    default: return VT::Variant;
+    }
+}
+
+bool isComparison(BinOp op)
+{
+    return op == BinOp::Eq || op == BinOp::Ne || op == BinOp::Lt || op == BinOp::Le || op == BinOp::Gt
+        || op == BinOp::Ge;
+}
+
+// The operator for typed operands whose overflow raises 6, or nullptr.
+BinFn typedFn(BinOp op)
+{
+    switch (op) {
+    case BinOp::Add: return &opAddTyped;
+    case BinOp::Sub: return &opSubTyped;
+    case BinOp::Mul: return &opMulTyped;
+    case BinOp::IntDiv: return &opIntDivTyped;
+    case BinOp::Mod: return &opModTyped;
+    default: return nullptr;
+    }
+}
+
+// The declared type of a built-in's result: the conversions, Asc, and the
+// text functions written with "$" (whose Null is error 94).
+VT builtinResult(const Builtin& bi, char16_t typeChar)
+{
+    static const QHash<QString, VT> types = [] {
+        QHash<QString, VT> t;
+        const std::pair<const char*, VT> list[] = {
+            {"cint", VT::Integer}, {"clng", VT::Long}, {"csng", VT::Single}, {"cdbl", VT::Double},
+            {"ccur", VT::Currency}, {"cdate", VT::Date}, {"cstr", VT::String}, {"cbool", VT::Boolean},
+            {"cbyte", VT::Byte}, {"asc", VT::Integer}, {"ascw", VT::Integer}, {"ascb", VT::Integer},
+            {"typename", VT::String},
+        };
+        for (const auto& [name, type] : list)
+            t.insert(QString::fromLatin1(name), type);
+        return t;
+    }();
+    if (typeChar == u'$')
+        return VT::String;
+    return types.value(bi.name.toCaseFolded(), VT::Variant);
+}
+
 // Compiles one procedure (or the expression procedure of Evaluate).
 class ProcCompiler {
 public:
@@ -190,49 +310,64 @@ private:
         }
     }
 
+public:
+    // The bounds of a declaration when they are constant; false when they are computed at run time.
+    bool constantBounds(const DimAst& d, std::vector<VariantArray::Bound>& out)
+    {
+        for (const auto& [lo, hi] : d.bounds) {
+            NodeP ln = lo ? expr(*lo) : nullptr;
+            NodeP hn = expr(*hi);
+            if ((lo && !ln->constant()) || !hn->constant())
+                return false;
+            try {
+                const int32_t lower = lo ? ln->constant()->toLong() : m_mod.optionBase;
+                const int32_t upper = hn->constant()->toLong();
+                const int64_t count = int64_t(upper) - lower + 1;
+                if (count < 0)
+                    compileError(cerr::ConstantRequired, d.pos, d.name);
+                out.push_back(VariantArray::Bound{lower, int32_t(count)});
+            } catch (const Error&) {
+                compileError(cerr::ConstantRequired, d.pos, d.name);
+            }
+        }
+        return true;
+    }
+
+    // How a declared variable starts; false when an array's bounds are computed at run time.
+    bool declarationInit(const DimAst& d, VarInit& init)
+    {
+        init.type = declaredType(d.typeName, d.typeChar);
+        if (!d.isArray) {
+            if (d.isNew)
+                init.newClass = d.typeName;
+            return true;
+        }
+        if (d.bounds.empty()) {
+            init.dynamicArray = true;
+            return true;
+        }
+        if (!constantBounds(d, init.bounds)) {
+            init.bounds.clear();
+            init.dynamicArray = true;
+            return false;
+        }
+        init.isArray = true;
+        return true;
+    }
+
+private:
     void declareLocal(DimAst& d, bool isStatic)
     {
         LocalVar v;
-        const VT t = declaredType(d.typeName, d.typeChar);
         LocalInit init;
+        if (!declarationInit(d, init))
+            m_runtimeBounds.insert(&d);
         if (d.isArray) {
             v.isArray = true;
-            v.elemType = t;
-            init.type = t;
-            bool constBounds = true;
-            std::vector<VariantArray::Bound> bounds;
-            for (auto& [lo, hi] : d.bounds) {
-                NodeP ln = lo ? expr(*lo) : nullptr;
-                NodeP hn = expr(*hi);
-                if ((lo && !ln->constant()) || !hn->constant()) {
-                    constBounds = false;
-                    break;
-                }
-                try {
-                    const int32_t lower = lo ? ln->constant()->toLong() : m_mod.optionBase;
-                    const int32_t upper = hn->constant()->toLong();
-                    if (int64_t(upper) - lower + 1 < 0)
-                        compileError(cerr::ConstantRequired, d.pos, d.name);
-                    bounds.push_back(VariantArray::Bound{lower, int32_t(int64_t(upper) - lower + 1)});
-                } catch (const Error&) {
-                    compileError(cerr::ConstantRequired, d.pos);
-                }
-            }
-            if (d.bounds.empty()) {
-                init.dynamicArray = true;
-            } else if (constBounds) {
-                init.isArray = true;
-                init.bounds = std::move(bounds);
-                v.fixedArray = true;
-            } else {
-                init.dynamicArray = true;
-                m_runtimeBounds.insert(&d);
-            }
+            v.elemType = init.type;
+            v.fixedArray = init.isArray;
         } else {
-            v.type = t;
-            init.type = t;
-            if (d.isNew)
-                init.newClass = d.typeName;
+            v.type = init.type;
         }
         if (isStatic) {
             const int index = m_mod.staticCount++;
@@ -243,7 +378,7 @@ private:
         } else {
             v.slot = newSlot(d.name);
             init.slot = v.slot;
-            if (init.type != VT::Variant || init.isArray || init.dynamicArray || !init.newClass.isEmpty())
+            if (init.needed())
                 m_p.inits.push_back(init);
         }
         declare(d.name, v, d.pos);
@@ -289,8 +424,8 @@ private:
             b.kind = Binding::ModVar;
             b.index = *vit;
             b.isArray = mv.isArray;
-            b.type = mv.isArray ? VT::Variant : mv.type;
-            b.elemType = mv.type;
+            b.type = mv.isArray ? VT::Variant : mv.init.type;
+            b.elemType = mv.init.type;
             return b;
         }
         if (const ProcCode* p = m_mod.findProc(name)) {
@@ -404,8 +539,19 @@ private:
                 }
             }
             const bool fx = a->sideEffects;
-            auto n = std::make_unique<UnNode>(e.pos, fn, std::move(a));
+            const VT t = a->stype;
+            VT rt = VT::Variant;
+            UnFn typedFn = fn;
+            if (e.un == UnOp::Neg && isTyped(t)) {
+                rt = t == VT::Boolean || t == VT::Byte ? VT::Integer : (t == VT::String ? VT::Double : t);
+                if (integralType(t))
+                    typedFn = &opNegTyped;
+            } else if (e.un == UnOp::Not && integralType(t)) {
+                rt = t;
+            }
+            auto n = std::make_unique<UnNode>(e.pos, typedFn, std::move(a));
             n->sideEffects = fx;
+            n->stype = rt;
             return n;
         }
         case EK::Binary: return binaryExpr(e);
@@ -417,11 +563,13 @@ private:
         case EK::New: {
             auto n = std::make_unique<NewNode>(e.pos, e.name);
             n->sideEffects = true;
+            n->stype = VT::Object;
             return n;
         }
         case EK::TypeOfIs: {
             auto n = std::make_unique<TypeOfNode>(e.pos, expr(*e.a), e.name);
             n->sideEffects = true;
+            n->stype = VT::Boolean;
             return n;
         }
         case EK::Me: compileError(cerr::NotSupported, e.pos, QStringLiteral("Me"));
@@ -447,6 +595,8 @@ private:
             NodeP n = expr(*p);
             allConst = allConst && n->constant();
             c->sideEffects = c->sideEffects || n->sideEffects;
+            if (isTyped(n->stype))
+                c->stype = VT::String;   // not Null unless every part may be
             c->parts.push_back(std::move(n));
         }
         if (allConst) {
@@ -469,12 +619,19 @@ private:
         if (a->constant() && b->constant() && e.bin != BinOp::Is) {
             try {
                 Variant r;
-                binaryOp(e.bin, *a->constant(), *b->constant(), text, r);
+                if (isComparison(e.bin))
+                    opCompareDeclared(e.bin, *a->constant(), declaredOf(a->stype), *b->constant(), declaredOf(b->stype),
+                                      text, r);
+                else
+                    binaryOp(e.bin, *a->constant(), *b->constant(), text, r);
                 return std::make_unique<ConstNode>(e.pos, r);
             } catch (const Error&) {
             }
         }
         const bool fx = a->sideEffects || b->sideEffects;
+        const VT ta = a->stype;
+        const VT tb = b->stype;
+        const bool typed = isTyped(ta) && isTyped(tb);
         NodeP n;
         switch (e.bin) {
         case BinOp::Eq:
@@ -483,10 +640,27 @@ private:
         case BinOp::Le:
         case BinOp::Gt:
         case BinOp::Ge:
-        case BinOp::Like: n = std::make_unique<CmpNode>(e.pos, e.bin, text, std::move(a), std::move(b)); break;
-        default: n = makeBinaryNode(e.pos, e.bin, binFn(e.bin), std::move(a), std::move(b)); break;
+        case BinOp::Like:
+            n = std::make_unique<CmpNode>(e.pos, e.bin, text, std::move(a), std::move(b), declaredOf(ta), declaredOf(tb));
+            n->stype = typed ? VT::Boolean : VT::Variant;
+            break;
+        default: {
+            // Typed operands: an Integer, Long or Byte result that does not fit raises 6.
+            const VT rt = typed ? resultType(e.bin, ta, tb) : VT::Variant;
+            const BinFn strictFn = typed && integralType(rt) && rt != VT::Boolean ? typedFn(e.bin) : nullptr;
+            n = makeBinaryNode(e.pos, e.bin, strictFn ? strictFn : binFn(e.bin), std::move(a), std::move(b));
+            static_cast<BinNode&>(*n).strict = strictFn != nullptr;
+            n->stype = rt;
+            break;
+        }
         }
         n->sideEffects = fx;
+        return n;
+    }
+
+    static NodeP typedNode(NodeP n, VT t)
+    {
+        n->stype = t;
         return n;
     }
 
@@ -497,21 +671,21 @@ private:
         case Binding::Local:
             if (b.implicit)
                 return std::make_unique<LateNameNode>(e.pos, e.name, b.index);
-            return std::make_unique<VarNode>(e.pos, b.index);
-        case Binding::FuncReturn: return std::make_unique<VarNode>(e.pos, 0);
+            return typedNode(std::make_unique<VarNode>(e.pos, b.index), b.type);
+        case Binding::FuncReturn: return typedNode(std::make_unique<VarNode>(e.pos, 0), b.type);
         case Binding::LocalConst:
         case Binding::ModConst:
         case Binding::Constant: return std::make_unique<ConstNode>(e.pos, b.value);
-        case Binding::ModVar: return std::make_unique<ModVarNode>(e.pos, b.index);
+        case Binding::ModVar: return typedNode(std::make_unique<ModVarNode>(e.pos, b.index), b.type);
         case Binding::Proc: {
             std::vector<ArgAst> none;
             return procCall(b.proc, none, e.pos, false);
         }
         case Binding::Builtin: {
             std::vector<ArgAst> none;
-            return builtinCall(b.builtin, none, e.pos);
+            return builtinCall(b.builtin, none, e.pos, e.typeChar);
         }
-        case Binding::Ext: return std::make_unique<ExtNode>(e.pos, b.ext);
+        case Binding::Ext: return typedNode(std::make_unique<ExtNode>(e.pos, b.ext), VT::Object);
         case Binding::Star: {
             auto n = std::make_unique<StarNode>(e.pos, b.ext, e.name);
             n->sideEffects = true;
@@ -556,7 +730,7 @@ private:
             switch (b.kind) {
             case Binding::Proc: return procCall(b.proc, e.args, e.pos, false);
             case Binding::FuncReturn: return procCall(b.proc, e.args, e.pos, false);
-            case Binding::Builtin: return builtinCall(b.builtin, e.args, e.pos);
+            case Binding::Builtin: return builtinCall(b.builtin, e.args, e.pos, callee.typeChar);
             case Binding::Star: {
                 auto n = std::make_unique<StarNode>(e.pos, b.ext, callee.name);
                 bool fx = true;
@@ -582,6 +756,11 @@ private:
         objectArgs(e.args, n->args, n->backs, fx);
         n->prepare();
         n->sideEffects = true;
+        if (callee.kind == EK::Name) {
+            const Binding b = resolve(callee.name, callee.typeChar);
+            if ((b.kind == Binding::Local || b.kind == Binding::ModVar) && b.isArray)
+                n->stype = b.elemType;   // an element of a declared array
+        }
         return n;
     }
 
@@ -589,6 +768,7 @@ private:
     {
         auto n = std::make_unique<CallProcNode>(pos, p);
         n->sideEffects = true;
+        n->stype = p->isFunction ? p->returnType : VT::Variant;
         const std::size_t np = p->params.size();
         const bool hasPA = np > 0 && p->params.back().paramArray;
         const std::size_t fixed = hasPA ? np - 1 : np;
@@ -664,10 +844,12 @@ private:
         n.ownedNodes.push_back(std::move(v));
     }
 
-    NodeP builtinCall(const qel::basic::Builtin* bi, const std::vector<ArgAst>& args, Pos pos)
+    NodeP builtinCall(const qel::basic::Builtin* bi, const std::vector<ArgAst>& args, Pos pos, char16_t typeChar)
     {
         auto n = std::make_unique<BuiltinNode>(pos, bi);
         n->sideEffects = true;
+        n->stype = builtinResult(*bi, typeChar);
+        n->textResult = typeChar == u'$';
         std::size_t positional = 0;
         for (const ArgAst& a : args) {
             std::size_t i = positional;
@@ -710,7 +892,7 @@ private:
                 t->pos = e.pos;
                 return t;
             }
-            auto t = std::make_unique<LocalTarget>(b.index, b.type);
+            auto t = std::make_unique<LocalTarget>(b.index, b.isArray ? b.elemType : b.type, b.isArray);
             t->pos = e.pos;
             return t;
         }
@@ -720,7 +902,7 @@ private:
             return t;
         }
         case Binding::ModVar: {
-            auto t = std::make_unique<ModVarTarget>(b.index, b.type);
+            auto t = std::make_unique<ModVarTarget>(b.index, b.isArray ? b.elemType : b.type, b.isArray);
             t->pos = e.pos;
             return t;
         }
@@ -810,6 +992,7 @@ private:
                     compileError(cerr::ExpectedExpression, a.pos);
                 t->indexes.push_back(expr(*a.expr));
             }
+            t->prepare();
             t->pos = e.pos;
             return t;
         }
@@ -945,7 +1128,7 @@ private:
                 auto it = m_locals.constFind(fold(e->name));
                 const bool fixed = it != m_locals.cend() ? it->fixedArray
                                                           : (b.kind == Binding::ModVar
-                                                             && m_mod.vars[std::size_t(b.index)].fixedArray);
+                                                             && m_mod.vars[std::size_t(b.index)].init.isArray);
                 at(j).mode = fixed ? 1 : 0;
                 at(j).type = b.elemType;
                 at(j).t = keepTarget(std::move(t));
@@ -1082,7 +1265,7 @@ private:
                 switch (b.kind) {
                 case Binding::Proc:
                 case Binding::FuncReturn: n = procCall(b.proc, s.args, s.pos, false); break;
-                case Binding::Builtin: n = builtinCall(b.builtin, s.args, s.pos); break;
+                case Binding::Builtin: n = builtinCall(b.builtin, s.args, s.pos, e.typeChar); break;
                 case Binding::Star: {
                     auto sn = std::make_unique<StarNode>(s.pos, b.ext, e.name);
                     bool fx = true;
@@ -1110,7 +1293,7 @@ private:
                 switch (b.kind) {
                 case Binding::Proc:
                 case Binding::FuncReturn: n = procCall(b.proc, none, s.pos, false); break;
-                case Binding::Builtin: n = builtinCall(b.builtin, none, s.pos); break;
+                case Binding::Builtin: n = builtinCall(b.builtin, none, s.pos, e.typeChar); break;
                 case Binding::Star: n = std::make_unique<StarNode>(s.pos, b.ext, e.name); break;
                 case Binding::None: compileError(cerr::SubNotDefined, e.pos, e.name);
                 default: compileError(cerr::ExpectedStatement, e.pos, e.name);
@@ -1183,6 +1366,7 @@ private:
         in.pos = s.pos;
         in.e1 = keep(expr(*s.e1));
         m_p.code.push_back(in);
+        const uint8_t subject = uint8_t(declaredOf(in.e1->stype));
         std::vector<int> tests;
         const CaseAst* elseCase = nullptr;
         for (const CaseAst& c : s.cases) {
@@ -1196,8 +1380,12 @@ private:
                 ci.kind = it.kind;
                 ci.op = it.op;
                 ci.a = keep(expr(*it.a));
-                if (it.b)
+                ci.subjectDeclared = subject;
+                ci.aDeclared = uint8_t(declaredOf(ci.a->stype));
+                if (it.b) {
                     ci.b = keep(expr(*it.b));
+                    ci.bDeclared = uint8_t(declaredOf(ci.b->stype));
+                }
                 items->push_back(ci);
             }
             const int j = emit(IOp::CaseTest, c.pos);
@@ -1434,25 +1622,9 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         ModuleVarInfo mv;
         mv.name = v.dim.name;
         mv.isPublic = v.isPublic;
-        mv.type = declaredType(v.dim.typeName, v.dim.typeChar);
         mv.isArray = v.dim.isArray;
-        if (v.dim.isNew)
-            mv.newClass = v.dim.typeName;
-        if (v.dim.isArray && !v.dim.bounds.empty()) {
-            mv.fixedArray = true;
-            for (auto& [lo, hi] : v.dim.bounds) {
-                try {
-                    const int32_t lower = lo ? constants.constant(*lo).toLong() : mod.optionBase;
-                    const int32_t upper = constants.constant(*hi).toLong();
-                    const int64_t count = int64_t(upper) - lower + 1;
-                    if (count < 0)
-                        compileError(cerr::ConstantRequired, v.dim.pos);
-                    mv.bounds.push_back(VariantArray::Bound{lower, int32_t(count)});
-                } catch (const Error&) {
-                    compileError(cerr::ConstantRequired, v.dim.pos);
-                }
-            }
-        }
+        if (!constants.declarationInit(v.dim, mv.init))
+            compileError(cerr::ConstantRequired, v.dim.pos, v.dim.name);
         mod.varIndex.insert(k, int(mod.vars.size()));
         mod.vars.push_back(std::move(mv));
     }

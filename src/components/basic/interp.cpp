@@ -63,17 +63,8 @@ private:
 
 [[gnu::always_inline]] inline void initLocals(Runtime& rt, const ProcCode& p, ModuleInstance& m, FrameScope& fs)
 {
-    for (const LocalInit& li : p.inits) {
-        Variant& v = fs.values[li.slot];
-        if (li.isArray)
-            v = makeArray(li.bounds, li.type);
-        else if (li.dynamicArray)
-            v = Variant(VariantArray());
-        else if (!li.newClass.isEmpty())
-            v = Variant(rt.createClass(li.newClass));
-        else
-            v = defaultValue(li.type);
-    }
+    for (const LocalInit& li : p.inits)
+        fs.values[li.slot] = rt.initialValue(li);
     for (const auto& [slot, index] : p.statics)
         fs.pointers[slot] = &m.statics[std::size_t(index)];
     if (p.isFunction && p.returnType != VT::Variant)
@@ -113,16 +104,19 @@ bool caseMatches(const Variant& s, const CaseItem& item, Frame& f, bool text)
 {
     fast::Tmp t1, t2;
     Variant r;
+    const Declared ds = Declared(item.subjectDeclared);
     switch (item.kind) {
-    case CaseItemAst::Value: opCompare(BinOp::Eq, s, item.a->ref(f, t1), text, r); break;
+    case CaseItemAst::Value:
+        opCompareDeclared(BinOp::Eq, s, ds, item.a->ref(f, t1), Declared(item.aDeclared), text, r);
+        break;
     case CaseItemAst::Range: {
-        opCompare(BinOp::Ge, s, item.a->ref(f, t1), text, r);
+        opCompareDeclared(BinOp::Ge, s, ds, item.a->ref(f, t1), Declared(item.aDeclared), text, r);
         if (!r.isTrue())
             return false;
-        opCompare(BinOp::Le, s, item.b->ref(f, t2), text, r);
+        opCompareDeclared(BinOp::Le, s, ds, item.b->ref(f, t2), Declared(item.bDeclared), text, r);
         break;
     }
-    default: opCompare(item.op, s, item.a->ref(f, t1), text, r); break;
+    default: opCompareDeclared(item.op, s, ds, item.a->ref(f, t1), Declared(item.aDeclared), text, r); break;
     }
     return r.kind() == K::Boolean && r.toBool();
 }
@@ -574,8 +568,9 @@ void execute(Runtime& rt, Frame& f)
                 VariantArray& arr = var->mutableArray();
                 const std::size_t old = arr.size();
                 arr.redim(bounds, true);
-                if (redim.elemType != VT::Variant) {
-                    const Variant d = defaultValue(redim.elemType);
+                const VT elem = redim.elemType != VT::Variant ? redim.elemType : typeOfElements(arr.elementType());
+                if (elem != VT::Variant) {
+                    const Variant d = defaultValue(elem);
                     for (std::size_t k = old; k < arr.size(); ++k)
                         arr.items()[k] = d;
                 }
@@ -594,7 +589,7 @@ void execute(Runtime& rt, Frame& f)
                 for (Variant& item : var->mutableArray().items())
                     item = d;
             } else {
-                *var = Variant(VariantArray());
+                *var = makeArray({}, typeOfElements(var->array().elementType()));
             }
             ++f.pc;
             break;

@@ -49,6 +49,24 @@ VT typeFromName(const QString& name, bool* isObjectClass)
     return VT::Object;
 }
 
+VT typeOfKind(Variant::Kind k)
+{
+    using K = Variant::Kind;
+    switch (k) {
+    case K::Boolean: return VT::Boolean;
+    case K::Byte: return VT::Byte;
+    case K::Integer: return VT::Integer;
+    case K::Long: return VT::Long;
+    case K::Single: return VT::Single;
+    case K::Double: return VT::Double;
+    case K::Currency: return VT::Currency;
+    case K::Date: return VT::Date;
+    case K::String: return VT::String;
+    case K::Object: return VT::Object;
+    default: return VT::Variant;
+    }
+}
+
 VT typeFromChar(char16_t c)
 {
     switch (c) {
@@ -166,16 +184,64 @@ void checkArraySize(const std::vector<VariantArray::Bound>& bounds)
     }
 }
 
+VarType varTypeOf(VT t)
+{
+    switch (t) {
+    case VT::Variant: return VarType::Variant;
+    case VT::Integer: return VarType::Integer;
+    case VT::Long: return VarType::Long;
+    case VT::Single: return VarType::Single;
+    case VT::Double: return VarType::Double;
+    case VT::Currency: return VarType::Currency;
+    case VT::Date: return VarType::Date;
+    case VT::String: return VarType::String;
+    case VT::Boolean: return VarType::Boolean;
+    case VT::Byte: return VarType::Byte;
+    case VT::Object: return VarType::Object;
+    }
+    return VarType::Variant;
+}
+
+VT typeOfElements(VarType t)
+{
+    switch (t) {
+    case VarType::Integer: return VT::Integer;
+    case VarType::Long: return VT::Long;
+    case VarType::Single: return VT::Single;
+    case VarType::Double: return VT::Double;
+    case VarType::Currency: return VT::Currency;
+    case VarType::Date: return VT::Date;
+    case VarType::String: return VT::String;
+    case VarType::Boolean: return VT::Boolean;
+    case VarType::Byte: return VT::Byte;
+    case VarType::Object: return VT::Object;
+    default: return VT::Variant;
+    }
+}
+
 Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t)
 {
     checkArraySize(bounds);
     VariantArray arr(bounds);
+    arr.setElementType(varTypeOf(t));
     if (t != VT::Variant) {
         const Variant d = defaultValue(t);
         for (Variant& item : arr.items())
             item = d;
     }
     return Variant(arr);
+}
+
+void storeArray(VT elem, Variant& dst, Variant&& src)
+{
+    if (!src.isArray())
+        raise(err::TypeMismatch);
+    if (elem != VT::Variant) {
+        const VarType have = src.kind() == Variant::Kind::ByteArray ? VarType::Byte : src.array().elementType();
+        if (have != varTypeOf(elem))
+            raise(err::TypeMismatch);
+    }
+    dst = std::move(src);
 }
 
 void storeLet(VT t, Variant& dst, const Variant& src)
@@ -452,7 +518,7 @@ namespace nodes_impl {
 
 // Integer, Long and Double operands without calls; false: the general operator decides.
 template <BinOp OP>
-[[gnu::always_inline]] inline bool fastArith(const Variant& x, const Variant& y, Variant& out)
+[[gnu::always_inline]] inline bool fastArith(const Variant& x, const Variant& y, Variant& out, bool strict)
 {
     using fast::K;
     if (!fast::layoutOk)
@@ -485,11 +551,15 @@ template <BinOp OP>
         } else {
             return false;
         }
-        if (kx == K::Integer && ky == K::Integer && r >= -32768 && r <= 32767) {
-            fast::setInteger(out, int16_t(r));
-            return true;
+        if (kx == K::Integer && ky == K::Integer) {
+            if (r >= -32768 && r <= 32767) {
+                fast::setInteger(out, int16_t(r));
+                return true;
+            }
+            if (strict)
+                return false;   // the typed operator raises the overflow
         }
-        // An overflowing Long moves to Double: the general path.
+        // An overflowing Long moves to Double (or raises 6 when typed): the general path.
         if (r < INT32_MIN || r > INT32_MAX)
             return false;
         fast::setLong(out, int32_t(r));
@@ -592,13 +662,13 @@ void ArithNode<OP>::eval(Frame& f, Variant& out) const
         Variant& x = t1.v();
         a->eval(f, x);
         const Variant& y = ob.get(f, t2);
-        if (!fastArith<OP>(x, y, out))
+        if (!fastArith<OP>(x, y, out, strict))
             fn(x, y, out);
         return;
     }
     const Variant& x = oa.get(f, t1);
     const Variant& y = ob.get(f, t2);
-    if (!fastArith<OP>(x, y, out))
+    if (!fastArith<OP>(x, y, out, strict))
         fn(x, y, out);
 }
 
@@ -615,25 +685,28 @@ NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b)
     }
 }
 
+void CmpNode::compare(const Variant& x, const Variant& y, Variant& out) const
+{
+    if (op == BinOp::Like)
+        opLike(x, y, textCompare, out);
+    else if (fastCompare(op, x, y, out))
+        return;
+    else if (da == Declared::Variant && db == Declared::Variant)
+        opCompare(op, x, y, textCompare, out);
+    else
+        opCompareDeclared(op, x, da, y, db, textCompare, out);
+}
+
 void CmpNode::eval(Frame& f, Variant& out) const
 {
     fast::Tmp t1, t2;
     if (b->sideEffects) {
         Variant& x = t1.v();
         a->eval(f, x);
-        const Variant& y = ob.get(f, t2);
-        if (op == BinOp::Like)
-            opLike(x, y, textCompare, out);
-        else if (!fastCompare(op, x, y, out))
-            opCompare(op, x, y, textCompare, out);
+        compare(x, ob.get(f, t2), out);
         return;
     }
-    const Variant& x = oa.get(f, t1);
-    const Variant& y = ob.get(f, t2);
-    if (op == BinOp::Like)
-        opLike(x, y, textCompare, out);
-    else if (!fastCompare(op, x, y, out))
-        opCompare(op, x, y, textCompare, out);
+    compare(oa.get(f, t1), ob.get(f, t2), out);
 }
 
 bool conditionTruth(const Variant& v)
@@ -674,8 +747,7 @@ bool CmpNode::test(Frame& f) const
             }
         }
         Variant r;
-        if (!fastCompare(op, x, y, r))
-            opCompare(op, x, y, textCompare, r);
+        compare(x, y, r);
         return conditionTruth(r);
     }
     Variant& r = t1.v();
@@ -752,6 +824,8 @@ void BuiltinNode::eval(Frame& f, Variant& out) const
     evalArgs(f, args, av);
     Variant r;
     fn->fn(f, av, int(n), r);
+    if (textResult && r.isNull())
+        raise(err::InvalidUseOfNull);
     out = std::move(r);
 }
 
@@ -853,12 +927,12 @@ void IndexNode::exec(Frame& f) const
 
 void ModVarTarget::let(Frame& f, Variant&& v) const
 {
-    storeLetMove(vt, f.mod->vars[std::size_t(index)], std::move(v));
+    letVariable(f.mod->vars[std::size_t(index)], vt, isArray, std::move(v));
 }
 
 void ModVarTarget::set(Frame& f, Variant&& v) const
 {
-    storeSet(vt, f.mod->vars[std::size_t(index)], v);
+    setVariable(f.mod->vars[std::size_t(index)], vt, isArray, v);
 }
 
 void ModVarTarget::get(Frame& f, Variant& out) const
@@ -942,44 +1016,45 @@ Variant* ElementTarget::baseOf(Frame& f, Variant& tmp) const
     return &tmp;
 }
 
+namespace nodes_impl {
+
+// Stores into an array element of type t; the element keeps its value when the conversion fails.
+[[gnu::always_inline]] inline void putElement(Variant& slot, VT t, Variant&& v, bool isSet)
+{
+    if (!isSet && t == VT::Variant && !v.isObject()) {
+        fast::move(slot, v);
+        return;
+    }
+    Variant tmp;
+    if (isSet)
+        storeSet(t, tmp, v);
+    else
+        storeLetMove(t, tmp, std::move(v));
+    slot = std::move(tmp);
+}
+
+}  // namespace nodes_impl
+
+VT ElementTarget::elementTypeOf(const VariantArray& arr) const
+{
+    if (elemType != VT::Variant || arr.elementType() == VarType::Variant)
+        return elemType;
+    return typeOfElements(arr.elementType());
+}
+
 void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
 {
-    if (baseSlot >= 0 && indexes.size() == 1) {
-        // A local array, one index: the common case without detours.
-        Variant* base = f.vars[baseSlot];
-        if (base->kind() == Variant::Kind::Array) {
+    Variant tb;
+    Variant* base = baseSlot >= 0 ? f.vars[baseSlot] : baseOf(f, tb);
+    if (base->kind() == Variant::Kind::Array && base != &tb) {
+        if (indexes.size() == 1) {
+            // One index: the common case without detours. The index is taken before
+            // the array, which the index expression may replace.
             fast::Tmp ti;
             const Variant& iv = indexOp.get(f, ti);
             const int64_t index = fast::smallInt(iv.kind()) ? fast::smallIntOf(iv) : nodes_impl::indexValue(iv);
-            VariantArray& arr = base->mutableArray();
-            if (arr.dimensions() == 1) {
-                const VariantArray::Bound& bd = arr.bounds()[0];
-                const int64_t rel = index - bd.lower;
-                if (rel < 0 || rel >= bd.count)
-                    raise(err::SubscriptOutOfRange);
-                Variant& slot = arr.items()[std::size_t(rel)];
-                if (!isSet && elemType == VT::Variant && !v.isObject()) {
-                    fast::move(slot, v);
-                    return;
-                }
-                if (isSet) {
-                    storeSet(elemType, slot, v);
-                } else {
-                    Variant tmp;
-                    storeLetMove(elemType, tmp, std::move(v));
-                    slot = std::move(tmp);
-                }
-                return;
-            }
-        }
-    }
-    Variant tb;
-    Variant* base = baseOf(f, tb);
-    if (base->kind() == Variant::Kind::Array && baseVar && base != &tb) {
-        if (indexes.size() == 1) {
-            fast::Tmp ti;
-            const Variant& iv = indexes[0]->ref(f, ti);
-            const int64_t index = fast::smallInt(iv.kind()) ? fast::smallIntOf(iv) : nodes_impl::indexValue(iv);
+            if (base->kind() != Variant::Kind::Array)
+                raise(err::TypeMismatch);
             VariantArray& arr = base->mutableArray();
             if (arr.dimensions() != 1)
                 raise(err::SubscriptOutOfRange);
@@ -987,36 +1062,15 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
             const int64_t rel = index - bd.lower;
             if (rel < 0 || rel >= bd.count)
                 raise(err::SubscriptOutOfRange);
-            Variant& slot = arr.items()[std::size_t(rel)];
-            if (isSet) {
-                storeSet(elemType, slot, v);
-            } else if (elemType == VT::Variant && !v.isObject()) {
-                if (!fast::heap(v.kind()))
-                    fast::copy(slot, v);
-                else
-                    slot = std::move(v);
-            } else {
-                Variant tmp;
-                storeLetMove(elemType, tmp, std::move(v));
-                slot = std::move(tmp);
-            }
+            putElement(arr.items()[std::size_t(rel)], elementTypeOf(arr), std::move(v), isSet);
             return;
         }
         std::vector<int32_t> idx;
         capture(f, idx);
-        if (base->array().dimensions() != int(idx.size()))
+        if (base->kind() != Variant::Kind::Array || base->array().dimensions() != int(idx.size()))
             raise(err::SubscriptOutOfRange);
-        if (isSet) {
-            Variant tmp;
-            storeSet(elemType, tmp, v);
-            Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
-            slot = std::move(tmp);
-        } else {
-            Variant tmp;
-            storeLetMove(elemType, tmp, std::move(v));
-            Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
-            slot = std::move(tmp);
-        }
+        VariantArray& arr = base->mutableArray();
+        putElement(arr.at(idx), elementTypeOf(arr), std::move(v), isSet);
         return;
     }
     if (base->isObject()) {
@@ -1072,13 +1126,9 @@ void ElementTarget::storeCaptured(Frame& f, const std::vector<int32_t>& idx, Var
     if (!base || base->kind() != Variant::Kind::Array || base->array().dimensions() != int(idx.size()))
         return;   // the array changed shape meanwhile: nothing to write back into
     try {
-        Variant tmp;
-        if (v.isObject())
-            storeSet(elemType, tmp, v);
-        else
-            storeLetMove(elemType, tmp, std::move(v));
-        Variant& slot = idx.size() == 1 ? base->mutableArray().at(idx[0]) : base->mutableArray().at(idx);
-        slot = std::move(tmp);
+        VariantArray& arr = base->mutableArray();
+        Variant& slot = idx.size() == 1 ? arr.at(idx[0]) : arr.at(idx);
+        putElement(slot, elementTypeOf(arr), std::move(v), v.isObject());
     } catch (const Error&) {
         // An element that no longer exists is not written back.
     }

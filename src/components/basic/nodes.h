@@ -2,6 +2,7 @@
 // interpreter runs (nodes.cpp).
 #pragma once
 
+#include "components/basic/operators.h"
 #include "components/basic/program.h"
 
 namespace qel::basic {
@@ -11,9 +12,12 @@ struct Builtin;
 using BinFn = void (*)(const Variant&, const Variant&, Variant&);
 using UnFn = void (*)(const Variant&, Variant&);
 
+// The declared type of a value of the kind (Variant for Empty, Null and arrays).
+VT typeOfKind(Variant::Kind k);
+
 class ConstNode final : public Node {
 public:
-    ConstNode(Pos p, Variant v) : Node(p), value(std::move(v)) {}
+    ConstNode(Pos p, Variant v) : Node(p), value(std::move(v)) { stype = typeOfKind(value.kind()); }
     void eval(Frame&, Variant& out) const override { fast::copy(out, value); }
     const Variant& ref(Frame&, fast::Tmp&) const override { return value; }
     void exec(Frame&) const override {}
@@ -130,6 +134,7 @@ public:
     BinFn fn;
     NodeP a, b;
     Operand oa, ob;
+    bool strict = false;   // typed operands: an overflow raises 6 (fn is the typed operator)
 };
 
 // + - * \ Mod / with their Integer, Long and Double paths inline.
@@ -144,16 +149,19 @@ NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b);
 
 class CmpNode final : public Node {
 public:
-    CmpNode(Pos p, BinOp o, bool text, NodeP x, NodeP y)
-        : Node(p), op(o), textCompare(text), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get())
+    CmpNode(Pos p, BinOp o, bool text, NodeP x, NodeP y, Declared dx, Declared dy)
+        : Node(p), op(o), textCompare(text), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get()), da(dx), db(dy)
     {
     }
     void eval(Frame& f, Variant& out) const override;
     bool test(Frame& f) const override;
+    // The comparison past the plain numbers of the fast paths.
+    void compare(const Variant& x, const Variant& y, Variant& out) const;
     BinOp op;
     bool textCompare;
     NodeP a, b;
     Operand oa, ob;
+    Declared da, db;   // how the operands are declared
 };
 
 class UnNode final : public Node {
@@ -206,6 +214,7 @@ public:
     BuiltinNode(Pos p, const Builtin* b) : Node(p), fn(b) {}
     void eval(Frame& f, Variant& out) const override;
     const Builtin* fn;
+    bool textResult = false;   // written with "$": a String, Null is error 94
     std::vector<NodeP> args;   // nullptr: left out
 };
 
@@ -259,28 +268,47 @@ public:
 
 // ---------------------------------------------------------------- targets
 
+// Let and Set of a declared variable of type t; an array variable (t the type
+// of its elements) takes arrays of its element type only.
+inline void letVariable(Variant& dst, VT t, bool isArray, Variant&& v)
+{
+    if (isArray)
+        storeArray(t, dst, std::move(v));
+    else
+        storeLetMove(t, dst, std::move(v));
+}
+
+inline void setVariable(Variant& dst, VT t, bool isArray, const Variant& v)
+{
+    if (isArray)
+        raise(err::TypeMismatch);
+    storeSet(t, dst, v);
+}
+
 class LocalTarget final : public Target {
 public:
-    LocalTarget(int s, VT t) : slot(s), vt(t) {}
-    void let(Frame& f, Variant&& v) const override { storeLetMove(vt, *f.vars[slot], std::move(v)); }
-    void set(Frame& f, Variant&& v) const override { storeSet(vt, *f.vars[slot], v); }
+    LocalTarget(int s, VT t, bool array = false) : slot(s), vt(t), isArray(array) {}
+    void let(Frame& f, Variant&& v) const override { letVariable(*f.vars[slot], vt, isArray, std::move(v)); }
+    void set(Frame& f, Variant&& v) const override { setVariable(*f.vars[slot], vt, isArray, v); }
     void get(Frame& f, Variant& out) const override { out = *f.vars[slot]; }
     Variant* address(Frame& f) const override { return f.vars[slot]; }
-    VT type() const override { return vt; }
+    VT type() const override { return isArray ? VT::Variant : vt; }
     int slot;
-    VT vt;
+    VT vt;          // of the variable, or of the elements of an array
+    bool isArray;
 };
 
 class ModVarTarget final : public Target {
 public:
-    ModVarTarget(int i, VT t) : index(i), vt(t) {}
+    ModVarTarget(int i, VT t, bool array = false) : index(i), vt(t), isArray(array) {}
     void let(Frame& f, Variant&& v) const override;
     void set(Frame& f, Variant&& v) const override;
     void get(Frame& f, Variant& out) const override;
     Variant* address(Frame& f) const override;
-    VT type() const override { return vt; }
+    VT type() const override { return isArray ? VT::Variant : vt; }
     int index;
-    VT vt;
+    VT vt;          // of the variable, or of the elements of an array
+    bool isArray;
 };
 
 // A name resolved at run time (see LateNameNode).
@@ -307,6 +335,8 @@ public:
     void storeCaptured(Frame& f, const std::vector<int32_t>& idx, Variant&& v) const override;
     void loadCaptured(Frame& f, const std::vector<int32_t>& idx, Variant& out) const override;
     void store(Frame& f, Variant&& v, bool isSet) const;
+    // The type elements are stored as: the declared one, else the array's own.
+    VT elementTypeOf(const VariantArray& arr) const;
     // The base variable itself where it has an address, else its value (or the
     // base expression's) in tmp.
     Variant* baseOf(Frame& f, Variant& tmp) const;

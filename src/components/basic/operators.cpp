@@ -75,8 +75,22 @@ NK intClass(NK k)
     return k == nBool || k == nEmpty ? nInt : k;
 }
 
-void putInt(NK k, int64_t v, Variant& out)
+// Typed operands (strict): a result that does not fit its class raises 6.
+[[noreturn]] void overflow()
 {
+    raise(err::Overflow);
+}
+
+void putInt(NK k, int64_t v, Variant& out, bool strict = false)
+{
+    if (strict) {
+        const bool fits = k == nByte ? v >= 0 && v <= 255
+                                     : (k == nLong ? v >= std::numeric_limits<int32_t>::min()
+                                                         && v <= std::numeric_limits<int32_t>::max()
+                                                   : v >= -32768 && v <= 32767);
+        if (!fits)
+            overflow();
+    }
     // Promote on overflow: Byte -> Integer -> Long -> Double.
     if (k == nByte && v >= 0 && v <= 255) {
         out = Variant::fromByte(uint8_t(v));
@@ -93,7 +107,7 @@ void putInt(NK k, int64_t v, Variant& out)
     out = Variant(double(v));
 }
 
-void putReal(NK k, double d, Variant& out)
+void putReal(NK k, double d, Variant& out, bool strict = false)
 {
     if (!std::isfinite(d))
         raise(err::Overflow);
@@ -102,6 +116,8 @@ void putReal(NK k, double d, Variant& out)
             out = Variant::fromSingle(float(d));
             return;
         }
+        if (strict)
+            overflow();
         out = Variant(d);
         return;
     }
@@ -146,7 +162,7 @@ NK arithClass(NK a, NK b)
 
 enum class Arith { Add, Sub, Mul };
 
-void arith(Arith op, const Variant& a, const Variant& b, Variant& out)
+void arith(Arith op, const Variant& a, const Variant& b, Variant& out, bool strict = false)
 {
     Num x, y;
     if (!toNum(a, x) || !toNum(b, y)) {
@@ -168,7 +184,7 @@ void arith(Arith op, const Variant& a, const Variant& b, Variant& out)
         case Arith::Sub: r = x.i - y.i; break;
         case Arith::Mul: r = x.i * y.i; break;
         }
-        putInt(k, r, out);
+        putInt(k, r, out, strict);
         return;
     }
     if (k == nCurrency) {
@@ -189,9 +205,9 @@ void arith(Arith op, const Variant& a, const Variant& b, Variant& out)
     case Arith::Sub: r = xr - yr; break;
     case Arith::Mul: r = xr * yr; break;
     }
-    if (k == nSingle)
+    if (k == nSingle && (!strict || std::fabs(r) <= double(std::numeric_limits<float>::max())))
         r = double(float(r));
-    putReal(k, r, out);
+    putReal(k, r, out, strict);
 }
 
 bool bothStrings(const Variant& a, const Variant& b)
@@ -232,7 +248,7 @@ NK intResultClass(NK a, NK b)
 
 // \ and Mod: the operands rounded to whole numbers, the quotient or the
 // remainder in their integer class.
-void integerDivision(bool remainder, const Variant& a, const Variant& b, Variant& out)
+void integerDivision(bool remainder, const Variant& a, const Variant& b, Variant& out, bool strict = false)
 {
     NK ka, kb;
     int64_t ia = 0, ib = 0;
@@ -244,7 +260,7 @@ void integerDivision(bool remainder, const Variant& a, const Variant& b, Variant
     }
     if (ib == 0)
         raise(err::DivisionByZero);
-    putInt(intResultClass(ka, kb), remainder ? ia % ib : ia / ib, out);
+    putInt(intResultClass(ka, kb), remainder ? ia % ib : ia / ib, out, strict);
 }
 
 enum class Logic { And, Or, Xor, Eqv, Imp };
@@ -301,6 +317,13 @@ void logic(Logic op, const Variant& a, const Variant& b, Variant& out)
         out = Variant(int(int32_t(r)));
 }
 
+// a & b within the length a string may have.
+Variant joined(const QString& a, const QString& b)
+{
+    checkStringLength(a.size() + b.size());
+    return Variant(a + b);
+}
+
 char16_t foldChar(char16_t c)
 {
     return QChar(c).toCaseFolded().unicode();
@@ -325,7 +348,7 @@ void opAdd(const Variant& a, const Variant& b, Variant& out)
         return;
     } else if (ka == K::String || kb == K::String) {
         if (ka == K::String && kb == K::String) {
-            out = Variant(a.stringRef() + b.stringRef());
+            out = joined(a.stringRef(), b.stringRef());
             return;
         }
         if ((ka == K::String && kb == K::Empty) || (ka == K::Empty && kb == K::String)) {
@@ -424,12 +447,11 @@ void opConcat(const Variant& a, const Variant& b, Variant& out)
         return;
     }
     if (a.kind() == K::String && b.kind() == K::String) {
-        out = Variant(a.stringRef() + b.stringRef());
+        out = joined(a.stringRef(), b.stringRef());
         return;
     }
-    QString r = a.kind() == K::Object ? valueOf(a).toText() : a.toText();
-    r += b.kind() == K::Object ? valueOf(b).toText() : b.toText();
-    out = Variant(std::move(r));
+    out = joined(a.kind() == K::Object ? valueOf(a).toText() : a.toText(),
+                 b.kind() == K::Object ? valueOf(b).toText() : b.toText());
 }
 
 void opAnd(const Variant& a, const Variant& b, Variant& out)
@@ -465,7 +487,9 @@ void opImp(const Variant& a, const Variant& b, Variant& out)
     logic(Logic::Imp, a, b, out);
 }
 
-void opNeg(const Variant& a, Variant& out)
+namespace ops_impl {
+
+void negate(const Variant& a, Variant& out, bool strict)
 {
     Num x;
     if (!toNum(a, x)) {
@@ -476,8 +500,8 @@ void opNeg(const Variant& a, Variant& out)
     case nEmpty: out = Variant::fromInteger(0); return;
     case nByte:
     case nBool:
-    case nInt: putInt(nInt, -x.i, out); return;
-    case nLong: putInt(nLong, -x.i, out); return;
+    case nInt: putInt(nInt, -x.i, out, strict); return;
+    case nLong: putInt(nLong, -x.i, out, strict); return;
     case nSingle: out = Variant::fromSingle(float(-x.d)); return;
     case nDouble: out = Variant(-x.d); return;
     case nCurrency:
@@ -487,6 +511,47 @@ void opNeg(const Variant& a, Variant& out)
         return;
     case nDate: putReal(nDate, -x.d, out); return;
     }
+}
+
+}  // namespace ops_impl
+
+void opNeg(const Variant& a, Variant& out)
+{
+    negate(a, out, false);
+}
+
+void opNegTyped(const Variant& a, Variant& out)
+{
+    negate(a, out, true);
+}
+
+void opAddTyped(const Variant& a, const Variant& b, Variant& out)
+{
+    if (a.kind() == K::String && b.kind() == K::String) {
+        out = joined(a.stringRef(), b.stringRef());
+        return;
+    }
+    arith(Arith::Add, a, b, out, true);
+}
+
+void opSubTyped(const Variant& a, const Variant& b, Variant& out)
+{
+    arith(Arith::Sub, a, b, out, true);
+}
+
+void opMulTyped(const Variant& a, const Variant& b, Variant& out)
+{
+    arith(Arith::Mul, a, b, out, true);
+}
+
+void opIntDivTyped(const Variant& a, const Variant& b, Variant& out)
+{
+    integerDivision(false, a, b, out, true);
+}
+
+void opModTyped(const Variant& a, const Variant& b, Variant& out)
+{
+    integerDivision(true, a, b, out, true);
 }
 
 void opNot(const Variant& a, Variant& out)
@@ -532,6 +597,56 @@ void opCompare(BinOp op, const Variant& a, const Variant& b, bool textCompare, V
         c = *r;
     }
     out = Variant(comparisonHolds(op, c));
+}
+
+namespace ops_impl {
+
+// A number, a Boolean or a date: the other side of a text in the comparison rules.
+bool isNumberValue(const Variant& v)
+{
+    return v.isNumericKind() || v.kind() == K::Date;
+}
+
+// A text compared with an operand declared as a number: the text as that number (13 when it is none).
+Variant textAsNumber(const Variant& text, Declared as)
+{
+    switch (as) {
+    case Declared::Boolean: return Variant(text.toBool());
+    case Declared::Date: return Variant::fromDate(text.toDate());
+    default: return Variant(text.toDouble());
+    }
+}
+
+}  // namespace ops_impl
+
+void opCompareDeclared(BinOp op, const Variant& a, Declared da, const Variant& b, Declared db, bool textCompare,
+                       Variant& out)
+{
+    if (a.isObject() || b.isObject()) {
+        opCompareDeclared(op, a.isObject() ? valueOf(a) : a, da, b.isObject() ? valueOf(b) : b, db, textCompare, out);
+        return;
+    }
+    const K ka = a.kind();
+    const K kb = b.kind();
+    if (ka == K::String && isNumberValue(b)) {
+        if (db != Declared::Variant && db != Declared::String)
+            opCompare(op, textAsNumber(a, db), b, textCompare, out);
+        else if (da == Declared::String)
+            opCompare(op, a, Variant(b.toText()), textCompare, out);
+        else
+            opCompare(op, a, b, textCompare, out);
+        return;
+    }
+    if (kb == K::String && isNumberValue(a)) {
+        if (da != Declared::Variant && da != Declared::String)
+            opCompare(op, a, textAsNumber(b, da), textCompare, out);
+        else if (db == Declared::String)
+            opCompare(op, Variant(a.toText()), b, textCompare, out);
+        else
+            opCompare(op, a, b, textCompare, out);
+        return;
+    }
+    opCompare(op, a, b, textCompare, out);
 }
 
 bool likeMatch(QStringView text, QStringView pattern, bool textCompare)

@@ -23,9 +23,28 @@ void opXor(const Variant& a, const Variant& b, Variant& out);
 void opEqv(const Variant& a, const Variant& b, Variant& out);
 void opImp(const Variant& a, const Variant& b, Variant& out);
 void opNeg(const Variant& a, Variant& out);
+// The same for typed operands (two Integers, two Longs, ...): a Byte, Integer
+// or Long result that does not fit its type raises 6 instead of moving on to
+// the next larger type.
+void opAddTyped(const Variant& a, const Variant& b, Variant& out);
+void opSubTyped(const Variant& a, const Variant& b, Variant& out);
+void opMulTyped(const Variant& a, const Variant& b, Variant& out);
+void opIntDivTyped(const Variant& a, const Variant& b, Variant& out);
+void opModTyped(const Variant& a, const Variant& b, Variant& out);
+void opNegTyped(const Variant& a, Variant& out);
 void opNot(const Variant& a, Variant& out);
-// = <> < <= > >=: Boolean, or Null when either side is Null.
+// = <> < <= > >=: Boolean, or Null when either side is Null. Both operands
+// Variants: numbers before texts, Empty as 0 or "".
 void opCompare(BinOp op, const Variant& a, const Variant& b, bool textCompare, Variant& out);
+
+// How an operand of a comparison is declared (a typed variable, literal or
+// function result, or a Variant): a text against a number follows it.
+enum class Declared : uint8_t { Variant, String, Number, Boolean, Date };
+// The comparison with declared operands: a text against an operand declared as
+// a number converts to a number (13 when it is none); a text declared String
+// against a Variant number compares as texts; two Variants as opCompare.
+void opCompareDeclared(BinOp op, const Variant& a, Declared da, const Variant& b, Declared db, bool textCompare,
+                       Variant& out);
 void opLike(const Variant& a, const Variant& b, bool textCompare, Variant& out);
 void opIs(const Variant& a, const Variant& b, Variant& out);
 

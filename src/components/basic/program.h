@@ -46,8 +46,14 @@ bool kindMatchesType(VT t, Variant::Kind k);
 // Arrays of scripts stay below this many elements (error 7 beyond).
 constexpr int64_t kMaxArrayElements = 10'000'000;
 void checkArraySize(const std::vector<VariantArray::Bound>& bounds);
-// A new array with the bounds, its elements the default of type t.
+// The VarType of values of a declared type, and the declared type of array elements of a VarType.
+VarType varTypeOf(VT t);
+VT typeOfElements(VarType t);
+// A new array with the bounds, its elements the default of type t (no bounds: an empty dynamic array).
 Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t);
+// Stores an array into an array variable with elements of type elem: 13 for a
+// value that is not an array or an array of another element type.
+void storeArray(VT elem, Variant& dst, Variant&& src);
 
 // ---------------------------------------------------------------- frames
 
@@ -90,6 +96,10 @@ public:
     virtual bool test(Frame& f) const;
     Pos pos;
     bool sideEffects = false;   // may run code or change variables
+    // The declared type of the value (a typed variable, literal or function
+    // result); Variant when only the run decides. Comparisons and arithmetic
+    // of typed operands follow it.
+    VT stype = VT::Variant;
 };
 using NodeP = std::unique_ptr<Node>;
 
@@ -124,6 +134,9 @@ struct CaseItem {
     BinOp op = BinOp::Eq;
     Node* a = nullptr;
     Node* b = nullptr;
+    uint8_t subjectDeclared = 0;   // operators' Declared of the Select's subject and of a and b
+    uint8_t aDeclared = 0;
+    uint8_t bDeclared = 0;
 };
 
 // One item of Debug.Print and the separator after it.
@@ -164,13 +177,20 @@ struct ParamInfo {
     bool hasDefault = false;
 };
 
-struct LocalInit {
-    int slot = 0;
+// How a declared variable starts: the default of its type, an array with
+// elements of the type, or the object of As New.
+struct VarInit {
     VT type = VT::Variant;
     bool isArray = false;   // fixed-size array: bounds below
     std::vector<VariantArray::Bound> bounds;
     bool dynamicArray = false;
     QString newClass;       // As New
+    // Whether the variable needs more than Empty.
+    bool needed() const { return type != VT::Variant || isArray || dynamicArray || !newClass.isEmpty(); }
+};
+
+struct LocalInit : VarInit {
+    int slot = 0;
 };
 
 struct ProcCode {
@@ -195,12 +215,9 @@ struct ProcCode {
 
 struct ModuleVarInfo {
     QString name;
-    VT type = VT::Variant;
     bool isPublic = false;
-    bool isArray = false;
-    bool fixedArray = false;
-    std::vector<VariantArray::Bound> bounds;
-    QString newClass;
+    bool isArray = false;   // declared with "()": init.isArray when it has bounds
+    VarInit init;           // init.type: of the variable, or of the elements of an array
 };
 
 struct ModuleCode {
@@ -329,6 +346,8 @@ public:
     std::shared_ptr<ModuleCode> compileModule(const QString& name, const QString& text);
     std::shared_ptr<ModuleInstance> instanceOf(const QString& name, bool pull, bool fresh);
     void initInstance(ModuleInstance& m);
+    // The value a declared variable starts with.
+    Variant initialValue(const VarInit& init);
 
     // Execution
     SlotStack stack;

@@ -114,10 +114,12 @@ void ModuleInstance::set(const QString& name, Args&, const Variant& value)
         raiseAbout(err::NoSuchMember, code->name, name);
     const ModuleVarInfo& info = code->vars[std::size_t(*vit)];
     Variant& dst = vars[std::size_t(*vit)];
-    if (value.isObject())
-        storeSet(info.isArray ? VT::Variant : info.type, dst, value);
+    if (info.isArray)
+        storeArray(info.init.type, dst, Variant(value));
+    else if (value.isObject())
+        storeSet(info.init.type, dst, value);
     else
-        storeLet(info.isArray ? VT::Variant : info.type, dst, value);
+        storeLet(info.init.type, dst, value);
 }
 
 bool ModuleInstance::hasMember(const QString& name) const
@@ -298,33 +300,24 @@ std::shared_ptr<ModuleCode> Runtime::compileModule(const QString& name, const QS
     return nullptr;
 }
 
+Variant Runtime::initialValue(const VarInit& init)
+{
+    if (init.isArray || init.dynamicArray)
+        return makeArray(init.bounds, init.type);
+    if (!init.newClass.isEmpty())
+        return Variant(createClass(init.newClass));
+    return defaultValue(init.type);
+}
+
 void Runtime::initInstance(ModuleInstance& m)
 {
     const ModuleCode& c = *m.code;
     m.vars.resize(c.vars.size());
-    for (std::size_t i = 0; i < c.vars.size(); ++i) {
-        const ModuleVarInfo& v = c.vars[i];
-        if (v.fixedArray)
-            m.vars[i] = makeArray(v.bounds, v.type);
-        else if (v.isArray)
-            m.vars[i] = Variant(VariantArray());
-        else if (!v.newClass.isEmpty())
-            m.vars[i] = Variant(createClass(v.newClass));
-        else
-            m.vars[i] = defaultValue(v.type);
-    }
+    for (std::size_t i = 0; i < c.vars.size(); ++i)
+        m.vars[i] = initialValue(c.vars[i].init);
     m.statics.resize(std::size_t(c.staticCount));
-    for (const LocalInit& li : c.staticInits) {
-        Variant& v = m.statics[std::size_t(li.slot)];
-        if (li.isArray)
-            v = makeArray(li.bounds, li.type);
-        else if (li.dynamicArray)
-            v = Variant(VariantArray());
-        else if (!li.newClass.isEmpty())
-            v = Variant(createClass(li.newClass));
-        else
-            v = defaultValue(li.type);
-    }
+    for (const LocalInit& li : c.staticInits)
+        m.statics[std::size_t(li.slot)] = initialValue(li);
     m.initialised = true;
 }
 

@@ -92,7 +92,7 @@ inline const Case kOperators[] = {
     {"StringPlusNonNumeric", "Sub Main\n Debug.Print \"a\" + 1\nEnd Sub", "", 13, 2, 1},
     {"Comparisons",
      "Sub Main\n Debug.Print 1 < 2; \"a\" < \"b\"; \"B\" < \"a\"; 2 = 2.0; \"10\" = 10; 1 <> 1\nEnd Sub",
-     "TrueTrueTrueTrueFalseFalse"},
+     "TrueTrueTrueTrueTrueFalse"},
     {"OptionCompareText", "Option Compare Text\nSub Main\n Debug.Print \"ABC\" = \"abc\"; \"b\" > \"A\"; InStr(\"xAy\", \"a\")\nEnd Sub",
      "TrueTrue 2 "},
     {"LogicalAndBitwise",
@@ -116,6 +116,38 @@ inline const Case kOperators[] = {
     {"IsOperator",
      "Sub Main\n Dim a, b\n Set a = New Collection\n Set b = a\n Debug.Print a Is b; a Is Nothing; Nothing Is Nothing\nEnd Sub",
      "TrueFalseTrue"},
+    // A text against a number: typed operands (declared, literals, typed results) convert the text; a text
+    // declared String against a Variant number compares texts; two Variants put numbers before texts.
+    {"TextAgainstNumberFollowsDeclaredTypes",
+     "Sub Main\n Dim s As String, v, w, n As Long\n s = \"10\": n = 9: v = 9: w = \"10\"\n"
+     " Debug.Print s > n; s > v; w > v; \"10\" > 9; w > 9; CStr(10) > 9; w = CLng(10)\nEnd Sub",
+     "TrueFalseTrueTrueTrueTrueTrue"},
+    {"EmptyAndNullAgainstTypedOperands",
+     "Sub Main\n Dim s As String, e, n\n n = Null\n Debug.Print e = 0; e = \"\"; s = e; IsNull(s = n); IsNull(1 < n)\nEnd Sub",
+     "TrueTrueTrueTrueTrue"},
+    {"NonNumericTextAgainstTypedNumber", "Sub Main\n Dim v\n v = \"abc\"\n If v = 1 Then Debug.Print \"no\"\nEnd Sub",
+     "", 13, 4, 1},
+    {"TypedTextAgainstTypedNumberMismatch", "Sub Main\n Dim s As String, d As Double\n s = \"x\"\n Debug.Print s < d\nEnd Sub",
+     "", 13, 4, 1},
+    {"BooleanAndDateAgainstTexts",
+     "Sub Main\n Dim b As Boolean, d As Date\n b = True: d = #1/2/2009#\n Debug.Print b = \"True\"; d = \"2009-01-02\"; d < \"2009-01-03\"\nEnd Sub",
+     "TrueTrueTrue"},
+    // Typed Integer and Long arithmetic: a result that does not fit its type is error 6, also where it is not
+    // stored; Variant operands and literals alone move on to the next type.
+    {"TypedIntegerOverflowInAnExpression", "Sub Main\n Dim i As Integer\n i = 200\n Debug.Print i * 200\nEnd Sub", "",
+     6, 4, 1},
+    {"TypedOverflowSeenUnderResumeNext",
+     "Sub Main\n Dim i As Integer, l As Long, v\n On Error Resume Next\n i = 32767: l = 2147483647: v = 32767\n"
+     " Debug.Print i + 1\n Debug.Print Err.Number: Err.Clear\n Debug.Print l * 2\n Debug.Print Err.Number: Err.Clear\n"
+     " Debug.Print v + 1; TypeName(v + 1); TypeName(i - l); -i; TypeName(i * 1.5); TypeName(1000 * 1000)\nEnd Sub",
+     " 6 | 6 | 32768 LongLong-32767 DoubleLong"},
+    {"TypedByteOverflows", "Sub Main\n Dim b As Byte\n b = 200\n Debug.Print TypeName(b + 1); TypeName(b + b)\nEnd Sub",
+     "Integer", 6, 4, 1},
+    {"TypedNegationOverflows", "Sub Main\n Dim i As Integer\n i = -32768\n Debug.Print -i\nEnd Sub", "", 6, 4, 1},
+    {"TypedIntegerDivisionOverflows", "Sub Main\n Dim i As Integer\n i = -32768\n Debug.Print i \\ -1\nEnd Sub", "", 6, 4, 1},
+    {"TypedFunctionResultsAreTyped",
+     "Function Half(x) As Integer\n Half = x / 2\nEnd Function\nSub Main\n Debug.Print Half(200) * 500\nEnd Sub", "",
+     6, 5, 1},
 };
 
 // ------------------------------------------------------------------ control flow
@@ -129,8 +161,8 @@ inline const Case kControl[] = {
      " If x < 2 Then Debug.Print \"no\" Else Debug.Print \"else\"\n If x = 3 Then If x > 1 Then Debug.Print \"nested\"\nEnd Sub",
      "big|!|else|nested"},
     {"SelectCase",
-     "Sub Main\n Dim v\n For Each v In Array(1, 5, 12, \"x\", 40)\n  Select Case v\n   Case 1, 2: Debug.Print \"small\"\n"
-     "   Case 3 To 10\n    Debug.Print \"mid\"\n   Case \"x\": Debug.Print \"text\"\n   Case Is > 30: Debug.Print \"huge\"\n"
+     "Sub Main\n Dim v\n For Each v In Array(1, 5, 12, \"x\", 40)\n  Select Case v\n   Case \"x\": Debug.Print \"text\"\n"
+     "   Case 1, 2: Debug.Print \"small\"\n   Case 3 To 10\n    Debug.Print \"mid\"\n   Case Is > 30: Debug.Print \"huge\"\n"
      "   Case Else\n    Debug.Print \"other\"\n  End Select\n Next\nEnd Sub",
      "small|mid|other|text|huge"},
     {"ForStepAndNextName",
@@ -164,6 +196,13 @@ inline const Case kControl[] = {
      "  With .Item(1)\n   .Add \"inner\"\n   Debug.Print .Count; .Item(1)\n  End With\n  Debug.Print .Count\n End With\nEnd Sub",
      " 1 inner| 2 "},
     {"EndStopsTheRun", "Sub Inner()\n Debug.Print \"in\"\n End\nEnd Sub\nSub Main\n Inner\n Debug.Print \"never\"\nEnd Sub", "in"},
+    {"SelectCaseFollowsDeclaredTypes",
+     "Sub Main\n Dim s As String\n s = \"5\"\n Select Case s\n  Case 1 To 9: Debug.Print \"digit\"\n End Select\n"
+     " Select Case 5\n  Case \"5\": Debug.Print \"five\"\n End Select\n Select Case CStr(12)\n  Case Is > 9: Debug.Print \"big\"\n"
+     " End Select\nEnd Sub",
+     "digit|five|big"},
+    {"SelectCaseTextAgainstNumberMismatch",
+     "Sub Main\n Dim v: v = \"x\"\n Select Case v\n  Case 1\n   Debug.Print 1\n End Select\nEnd Sub", "", 13, 4, 2},
 };
 
 // ------------------------------------------------------------------ procedures
@@ -234,6 +273,22 @@ inline const Case kArrays[] = {
      " For i = 0 To 4\n  For j = i + 1 To 5\n   If a(j) < a(i) Then t = a(i): a(i) = a(j): a(j) = t\n  Next\n Next\n"
      " Debug.Print Join(a, \",\")\nEnd Sub",
      "1,2,3,5,7,9"},
+    // Arrays declared with a type, and the String() of Split, report their element type.
+    {"TypedArraysReportTheirType",
+     "Sub Main\n Dim a(2) As Long, s() As String, v(1), d() As Double\n"
+     " Debug.Print TypeName(a); TypeName(s); TypeName(v); TypeName(Split(\"a b\")); TypeName(Array(1))\n"
+     " Debug.Print VarType(a) = vbArray + vbLong; VarType(s); VarType(Split(\"x\")) - vbArray\n"
+     " ReDim d(3)\n Debug.Print TypeName(d); TypeName(d(1))\n Dim x: x = Split(\"a,b\", \",\")\n x(0) = 5\n"
+     " Debug.Print TypeName(x(0))\n ReDim Preserve x(3)\n Debug.Print TypeName(x); \"[\" & x(3) & \"]\"; TypeName(x(3))\n"
+     " Erase d\n Debug.Print TypeName(d)\nEnd Sub",
+     "Long()String()Variant()String()Variant()|True 8200  8 |Double()Double|String|String()[]String|Double()"},
+    {"TypedArrayElementsConvert",
+     "Sub Main\n Dim a(1) As Integer\n a(0) = \"12\": a(1) = 2.5\n Debug.Print a(0) + a(1); TypeName(a(0))\n a(1) = 40000\nEnd Sub",
+     " 14 Integer", 6, 5, 1},
+    {"TypedArrayTakesArraysOfItsType",
+     "Sub Main\n Dim s() As String, a() As Long\n s = Split(\"a b\")\n Debug.Print UBound(s)\n a = Split(\"1 2\")\nEnd Sub",
+     " 1 ", 13, 5, 1},
+    {"ArrayVariableTakesOnlyArrays", "Sub Main\n Dim a()\n a = 5\nEnd Sub", "", 13, 3, 1},
 };
 
 // ------------------------------------------------------------------ errors
