@@ -51,11 +51,25 @@ double dbl(const Variant& v)
     return plain(v).toDouble();
 }
 
+// The compare argument: -1 (the module's Option Compare), 0 binary, 1 text;
+// anything else is error 5.
 bool textCompareOf(Frame& f, const Variant* a, int n, int i)
 {
-    if (has(a, n, i))
-        return lng(a[i]) == 1;
+    const int32_t mode = has(a, n, i) ? lng(a[i]) : -1;
+    if (mode < -1 || mode > 1)
+        raise(err::InvalidProcedureCall);
+    if (mode >= 0)
+        return mode == 1;
     return f.proc && f.proc->module->compareText;
+}
+
+// A String parameter: Null is error 94, objects give their value.
+QString stringArg(const Variant& v)
+{
+    const Variant p = plain(v);
+    if (p.isNull())
+        raise(err::InvalidUseOfNull);
+    return p.toText();
 }
 
 [[noreturn]] void invalidCall()
@@ -133,13 +147,13 @@ void fnInStr(Frame& f, Variant* a, int n, Variant& out)
         raise(449);
     if (start < 1)
         invalidCall();
+    const bool textCmp = textCompareOf(f, a, n, first + 2);
     const Variant s1 = plain(a[first]);
     const Variant s2 = plain(a[first + 1]);
     if (s1.isNull() || s2.isNull()) {
         out = Variant::null();
         return;
     }
-    const bool textCmp = textCompareOf(f, a, n, first + 2);
     const QString h = s1.toText();
     const QString needle = s2.toText();
     if (start > h.size() + 1) {
@@ -156,20 +170,19 @@ void fnInStr(Frame& f, Variant* a, int n, Variant& out)
 
 void fnInStrRev(Frame& f, Variant* a, int n, Variant& out)
 {
-    const Variant s1 = plain(a[0]);
-    const Variant s2 = plain(a[1]);
-    if (s1.isNull() || s2.isNull()) {
-        out = Variant::null();
-        return;
-    }
-    const QString h = s1.toText();
-    const QString needle = s2.toText();
+    // InStrRev(StringCheck As String, StringMatch As String[, Start[, Compare]])
+    const QString h = stringArg(a[0]);
+    const QString needle = stringArg(a[1]);
     int32_t start = has(a, n, 2) ? lng(a[2]) : -1;
     if (start == 0 || start < -1)
         invalidCall();
-    if (start == -1 || start > h.size())
-        start = int32_t(h.size());
     const bool textCmp = textCompareOf(f, a, n, 3);
+    if (start == -1)
+        start = int32_t(h.size());
+    if (start > h.size() || h.isEmpty()) {   // a start past the end finds nothing
+        out = Variant(0);
+        return;
+    }
     if (needle.isEmpty()) {
         out = Variant(int(start));
         return;
@@ -185,14 +198,9 @@ void fnInStrRev(Frame& f, Variant* a, int n, Variant& out)
 
 void fnReplace(Frame& f, Variant* a, int n, Variant& out)
 {
-    const Variant src = plain(a[0]);
-    if (src.isNull()) {
-        out = Variant::null();
-        return;
-    }
-    const QString s = src.toText();
-    const QString find = text(a[1]);
-    const QString with = text(a[2]);
+    const QString s = stringArg(a[0]);
+    const QString find = stringArg(a[1]);
+    const QString with = stringArg(a[2]);
     const int32_t start = has(a, n, 3) ? lng(a[3]) : 1;
     const int32_t count = has(a, n, 4) ? lng(a[4]) : -1;
     if (start < 1 || count < -1)
@@ -212,11 +220,13 @@ void fnReplace(Frame& f, Variant* a, int n, Variant& out)
         const qsizetype hit = rest.indexOf(find, pos, textCmp ? Qt::CaseInsensitive : Qt::CaseSensitive);
         if (hit < 0)
             break;
+        checkStringLength(r.size() + (hit - pos) + with.size());
         r += QStringView(rest).mid(pos, hit - pos);
         r += with;
         pos = hit + find.size();
         ++done;
     }
+    checkStringLength(r.size() + rest.size() - pos);
     r += QStringView(rest).mid(pos);
     out = Variant(r);
 }
@@ -271,21 +281,24 @@ void fnLCase(Frame&, Variant* a, int, Variant& out)
     out = v.isNull() ? Variant::null() : Variant(v.toText().toLower());
 }
 
-constexpr int32_t kMaxStringLength = 64 * 1024 * 1024;
+// The length argument of Space and String: 5 when negative, 14 beyond what a string may hold.
+int32_t lengthArg(const Variant& v)
+{
+    const int32_t k = lng(v);
+    if (k < 0)
+        invalidCall();
+    checkStringLength(k);
+    return k;
+}
 
 void fnSpace(Frame&, Variant* a, int, Variant& out)
 {
-    const int32_t k = lng(a[0]);
-    if (k < 0 || k > kMaxStringLength)
-        invalidCall();
-    out = Variant(QString(k, u' '));
+    out = Variant(QString(lengthArg(a[0]), u' '));
 }
 
 void fnString(Frame&, Variant* a, int, Variant& out)
 {
-    const int32_t k = lng(a[0]);
-    if (k < 0 || k > kMaxStringLength)
-        invalidCall();
+    const int32_t k = lengthArg(a[0]);
     const Variant c = plain(a[1]);
     if (c.isNull()) {
         out = Variant::null();
@@ -304,20 +317,20 @@ void fnString(Frame&, Variant* a, int, Variant& out)
 
 void fnStrComp(Frame& f, Variant* a, int n, Variant& out)
 {
+    const bool textCmp = textCompareOf(f, a, n, 2);
     const Variant x = plain(a[0]);
     const Variant y = plain(a[1]);
     if (x.isNull() || y.isNull()) {
         out = Variant::null();
         return;
     }
-    const bool textCmp = textCompareOf(f, a, n, 2);
     const int c = x.toText().compare(y.toText(), textCmp ? Qt::CaseInsensitive : Qt::CaseSensitive);
     out = Variant(c < 0 ? -1 : (c > 0 ? 1 : 0));
 }
 
 void fnStrReverse(Frame&, Variant* a, int, Variant& out)
 {
-    QString s = text(a[0]);
+    QString s = stringArg(a[0]);
     std::reverse(s.begin(), s.end());
     out = Variant(s);
 }
@@ -332,9 +345,8 @@ Variant textArray(std::vector<Variant> items)
 
 void fnSplit(Frame& f, Variant* a, int n, Variant& out)
 {
-    const Variant src = plain(a[0]);
-    const QString s = src.isNull() ? QString() : src.toText();
-    const QString delim = has(a, n, 1) ? text(a[1]) : QStringLiteral(" ");
+    const QString s = stringArg(a[0]);
+    const QString delim = has(a, n, 1) ? stringArg(a[1]) : QStringLiteral(" ");
     const int32_t limit = has(a, n, 2) ? lng(a[2]) : -1;
     const bool textCmp = textCompareOf(f, a, n, 3);
     std::vector<Variant> items;
@@ -366,14 +378,16 @@ void fnJoin(Frame&, Variant* a, int n, Variant& out)
     const Variant arr = plain(a[0]);
     if (!arr.isArray())
         raise(err::TypeMismatch);
-    const QString delim = has(a, n, 1) ? text(a[1]) : QStringLiteral(" ");
+    const QString delim = has(a, n, 1) ? stringArg(a[1]) : QStringLiteral(" ");
     QString r;
     bool first = true;
     for (const Variant& v : arr.array().items()) {
+        const QString item = plain(v).toText();
+        checkStringLength(r.size() + (first ? 0 : delim.size()) + item.size());
         if (!first)
             r += delim;
         first = false;
-        r += plain(v).toText();
+        r += item;
     }
     out = Variant(r);
 }
@@ -383,7 +397,7 @@ void fnFilter(Frame& f, Variant* a, int n, Variant& out)
     const Variant arr = plain(a[0]);
     if (!arr.isArray())
         raise(err::TypeMismatch);
-    const QString match = text(a[1]);
+    const QString match = stringArg(a[1]);
     const bool include = has(a, n, 2) ? plain(a[2]).toBool() : true;
     const bool textCmp = textCompareOf(f, a, n, 3);
     std::vector<Variant> items;
@@ -401,11 +415,20 @@ void fnAsc(Frame&, Variant* a, int, Variant& out)
     if (s.isEmpty())
         invalidCall();
     const char16_t c = s[0].unicode();
-    // Codes above 255 are given as their UTF-16 unit (AscW).
-    out = Variant(int(c));
+    // An Integer: codes above 255 are given as their UTF-16 unit (AscW), above 32767 negative.
+    out = Variant::fromInteger(int16_t(c));
 }
 
+// Chr: codes 0..255 (5 beyond); ChrW: any UTF-16 unit, -32768..65535.
 void fnChr(Frame&, Variant* a, int, Variant& out)
+{
+    const int32_t c = lng(a[0]);
+    if (c < 0 || c > 255)
+        invalidCall();
+    out = Variant(QString(QChar(char16_t(c))));
+}
+
+void fnChrW(Frame&, Variant* a, int, Variant& out)
 {
     const int32_t c = lng(a[0]);
     if (c < -32768 || c > 65535)
@@ -752,26 +775,32 @@ void fnRound(Frame&, Variant* a, int n, Variant& out)
         out = Variant(result);
 }
 
+// Abs keeps the type of its argument (Boolean gives Integer, a text Double);
+// the Integer -32768 and the Long -2147483648 have no absolute value (6).
 void fnAbs(Frame&, Variant* a, int, Variant& out)
 {
     const Variant v = plain(a[0]);
     switch (v.kind()) {
     case K::Null: out = Variant::null(); return;
     case K::Empty: out = Variant::fromInteger(0); return;
+    case K::Byte: out = v; return;
+    case K::Boolean: out = Variant::fromInteger(v.toBool() ? 1 : 0); return;
     case K::Integer:
-        if (v.toLong() < 0)
-            opNeg(v, out);
-        else
-            out = v;
-        return;
     case K::Long:
         if (v.toLong() < 0)
-            opNeg(v, out);
+            opNegTyped(v, out);
         else
             out = v;
         return;
-    case K::Currency: out = Variant::fromCurrencyRaw(std::llabs(v.toCurrency().raw)); return;
+    case K::Currency: {
+        const int64_t raw = v.toCurrency().raw;
+        if (raw == std::numeric_limits<int64_t>::min())
+            raise(err::Overflow);
+        out = Variant::fromCurrencyRaw(raw < 0 ? -raw : raw);
+        return;
+    }
     case K::Single: out = Variant::fromSingle(std::fabs(v.toSingle())); return;
+    case K::Date: out = Variant::fromDate(std::fabs(v.toDate())); return;
     default: out = Variant(std::fabs(v.toDouble()));
     }
 }
@@ -844,7 +873,8 @@ void fnRnd(Frame& f, Variant* a, int n, Variant& out)
     if (has(a, n, 0)) {
         const double x = dbl(a[0]);
         if (x == 0) {
-            out = Variant::fromSingle(float(rt.lastRnd));
+            // The number last generated; before any, the seed's.
+            out = Variant::fromSingle(float(rt.rndSeed) / float(0x1000000));
             return;
         }
         if (x < 0) {
@@ -854,8 +884,7 @@ void fnRnd(Frame& f, Variant* a, int n, Variant& out)
             rt.rndSeed = (bits + (bits >> 24)) & 0xFFFFFFu;
         }
     }
-    rt.lastRnd = nextRnd(rt);
-    out = Variant::fromSingle(float(rt.lastRnd));
+    out = Variant::fromSingle(nextRnd(rt));
 }
 
 void fnRandomize(Frame& f, Variant* a, int n, Variant& out)
@@ -1393,7 +1422,7 @@ const Table& table()
         add(t, "AscW", 1, 1, fnAsc, "String");
         add(t, "AscB", 1, 1, fnAsc, "String");
         add(t, "Chr", 1, 1, fnChr, "CharCode");
-        add(t, "ChrW", 1, 1, fnChr, "CharCode");
+        add(t, "ChrW", 1, 1, fnChrW, "CharCode");
         add(t, "ChrB", 1, 1, fnChr, "CharCode");
         add(t, "Hex", 1, 1, fnHex, "Number");
         add(t, "Oct", 1, 1, fnOct, "Number");

@@ -22,6 +22,14 @@ void ErrObject::setFrom(const Error& e, const QString& defaultSource)
     if (description.isEmpty())
         description = QStringLiteral("Application-defined or object-defined error");
     source = e.source().isEmpty() ? defaultSource : e.source();
+    if (raising && e.number() == raisedNumber) {
+        helpFile = raisedHelpFile;
+        helpContext = raisedHelpContext;
+    } else {
+        helpFile.clear();
+        helpContext = 0;
+    }
+    raising = false;
 }
 
 namespace classes_impl {
@@ -29,13 +37,6 @@ namespace classes_impl {
 ErrObject& errOf(Object& o)
 {
     return static_cast<ErrObject&>(o);
-}
-
-Variant argOr(const Args& a, std::size_t i, const Variant& fallback = Variant())
-{
-    if (i < a.size() && !a[i].isMissing())
-        return a[i];
-    return fallback;
 }
 
 }  // namespace classes_impl
@@ -65,22 +66,28 @@ const MemberTable* ErrObject::memberTable() const
                        errOf(o).clear();
                        return Variant();
                    }},
+            // Raise number[, source[, description[, helpfile[, helpcontext]]]]: what is left out
+            // takes the values Err still holds (not cleared), else the defaults: the module as
+            // the source, the standard text of the number.
             Member{QStringLiteral("Raise"), nullptr, nullptr,
                    [](Object& o, Args& a) -> Variant {
                        if (a.empty() || a[0].isMissing())
-                           raise(449);
+                           raise(err::ArgumentNotOptional);
                        const int32_t n = a[0].toLong();
                        if (n == 0)
                            raise(err::InvalidProcedureCall);
                        ErrObject& e = errOf(o);
-                       // Left-out arguments keep what Err holds for the same number.
-                       QString description = argOr(a, 2).toText();
-                       if (argOr(a, 2).isEmpty())
-                           description = n == e.number && !e.description.isEmpty() ? e.description
-                                                                                   : standardDescription(n);
+                       auto given = [&a](std::size_t i) { return i < a.size() && !a[i].isMissing(); };
+                       const QString source = given(1) ? a[1].toText() : e.source;
+                       QString description = given(2) ? a[2].toText() : e.description;
+                       if (description.isEmpty())
+                           description = standardDescription(n);
                        if (description.isEmpty())
                            description = QStringLiteral("Application-defined or object-defined error");
-                       const QString source = argOr(a, 1).toText();
+                       e.raisedHelpFile = given(3) ? a[3].toText() : e.helpFile;
+                       e.raisedHelpContext = given(4) ? a[4].toLong() : e.helpContext;
+                       e.raisedNumber = n;
+                       e.raising = true;
                        throw Error(n, source, description);
                    }},
         });

@@ -19,7 +19,15 @@ public:
     int32_t helpContext = 0;
 
     void clear();
+    // Takes the error a handler sees; the help file and context stay only
+    // with the error Raise threw.
     void setFrom(const Error& e, const QString& defaultSource);
+
+    // Raise's help file and context for the error it throws.
+    bool raising = false;
+    int32_t raisedNumber = 0;
+    QString raisedHelpFile;
+    int32_t raisedHelpContext = 0;
 
 protected:
     const MemberTable* memberTable() const override;

@@ -826,13 +826,22 @@ private:
                     return;
                 }
             } else if (a.expr->kind == EK::Call && a.expr->a->kind == EK::Name && !a.expr->args.empty()) {
+                // An element of an array variable, or of an array a Variant holds, is written back.
                 const Binding vb = resolve(a.expr->a->name, a.expr->a->typeChar);
-                if ((vb.kind == Binding::Local || vb.kind == Binding::ModVar) && vb.isArray && !vb.implicit) {
+                const bool variant = !vb.isArray && vb.type == VT::Variant;
+                if ((vb.kind == Binding::Local || vb.kind == Binding::ModVar) && (vb.isArray || variant) && !vb.implicit
+                    && std::all_of(a.expr->args.begin(), a.expr->args.end(),
+                                   [](const ArgAst& x) { return x.expr && x.name.isEmpty(); })) {
                     TargetP t = assignTarget(*a.expr);
                     if (t->isElement()) {
                         b.kind = ArgBind::Element;
                         b.target = t.get();
                         n.ownedTargets.push_back(std::move(t));
+                        if (variant) {
+                            NodeP v = expr(*a.expr);
+                            b.expr = v.get();
+                            n.ownedNodes.push_back(std::move(v));
+                        }
                         return;
                     }
                 }
@@ -1176,6 +1185,14 @@ private:
     void redim(const DimAst& d, bool preserve, Pos pos)
     {
         const QString k = fold(d.name);
+        {
+            auto lit = m_locals.constFind(k);
+            const bool fixed = lit != m_locals.cend()
+                ? lit->fixedArray
+                : m_mod.varIndex.contains(k) && m_mod.vars[std::size_t(m_mod.varIndex.value(k))].init.isArray;
+            if (fixed)
+                compileError(cerr::ArrayAlreadyDimensioned, d.pos, d.name);
+        }
         if (!m_locals.contains(k) && !m_mod.varIndex.contains(k)) {
             // ReDim declares a dynamic array that was not declared before.
             LocalVar v;
@@ -1449,7 +1466,8 @@ private:
     void forEachStatement(const StmtAst& s)
     {
         Target* t = keepTarget(loopTarget(*s.e1));
-        const int hidden = newSlot(QString());
+        const int hidden = newSlot(QString());   // the items, the position, whether over a collection
+        newSlot(QString());
         newSlot(QString());
         const int init = emit(IOp::ForEachInit, s.pos);
         at(init).t = t;

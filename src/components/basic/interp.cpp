@@ -151,6 +151,21 @@ bool forContinues(const Variant& counter, const Variant& end, const Variant& ste
     return *dir >= 0 ? *c <= 0 : *c >= 0;
 }
 
+// The normal end of For Each: over a collection the loop variable is left
+// Empty (Nothing when declared As Object); over an array it keeps the last element.
+void endForEach(Frame& f, const Instr& in)
+{
+    *f.vars[in.a] = Variant();
+    const bool overCollection = f.vars[in.a + 2]->kind() == K::Boolean && f.vars[in.a + 2]->toBool();
+    *f.vars[in.a + 2] = Variant();
+    if (!overCollection)
+        return;
+    if (in.t->type() == VT::Object)
+        in.t->set(f, Variant::nothing());
+    else
+        in.t->let(f, Variant());
+}
+
 void assignElement(Frame& f, const Target& t, const Variant& item)
 {
     if (item.isObject())
@@ -193,6 +208,12 @@ void CallProcNode::eval(Frame& f, Variant& out) const
             break;
         }
         case ArgBind::Element: {
+            if (b.expr && !b.target->elementOfArray(f)) {
+                // A Variant that holds no array: v(1) is a value (an object's default member).
+                b.expr->eval(f, slot);
+                coerceValue(pi.type, slot);
+                break;
+            }
             if (captured.empty())
                 captured.resize(binds.size());
             b.target->capture(f, captured[i]);
@@ -218,7 +239,7 @@ void CallProcNode::eval(Frame& f, Variant& out) const
     rt.run(fs.frame);
     if (!captured.empty()) {
         for (std::size_t i = 0; i < binds.size(); ++i) {
-            if (binds[i].kind == ArgBind::Element)
+            if (binds[i].kind == ArgBind::Element && !captured[i].empty())
                 binds[i].target->storeCaptured(f, captured[i], std::move(*fs.pointers[i + 1]));
         }
     }
@@ -339,9 +360,13 @@ void execute(Runtime& rt, Frame& f)
         case IOp::LetLocal: {
             Variant& dst = *f.vars[in.a];
             if (in.type == VT::Variant) {
-                in.e1->eval(f, dst);
-                if (dst.kind() == K::Object && in.mode == 0)
-                    dst = objectValue(dst);
+                // Into a temporary first: a failing assignment keeps the old value.
+                fast::Tmp t;
+                Variant& v = t.v();
+                in.e1->eval(f, v);
+                if (v.kind() == K::Object && in.mode == 0)
+                    v = objectValue(v);
+                fast::move(dst, v);
             } else {
                 Variant t;
                 in.e1->eval(f, t);
@@ -370,12 +395,11 @@ void execute(Runtime& rt, Frame& f)
             in.e1->eval(f, t);
             Variant& dst = *f.vars[in.a];
             if (dst.kind() == K::String && t.kind() != K::Object) {
+                const QString tail = t.kind() == K::String ? t.stringRef() : t.toText();
+                checkStringLength(dst.stringRef().size() + tail.size());
                 QString s = dst.stringRef();
                 dst = Variant();   // s now holds the only reference: it grows in place
-                if (t.kind() == K::String)
-                    s += t.stringRef();
-                else
-                    s += t.toText();
+                s += tail;
                 dst = Variant(std::move(s));
             } else {
                 Variant r;
@@ -481,8 +505,9 @@ void execute(Runtime& rt, Frame& f)
                 items = Variant(VariantArray::fromList(objectOf(coll).enumerate()));
             else
                 raise(err::TypeMismatch);
+            *f.vars[in.a + 2] = Variant(coll.kind() == K::Object);
             if (items.array().size() == 0) {
-                items = Variant();
+                endForEach(f, in);
                 f.pc = in.b;
                 break;
             }
@@ -501,7 +526,7 @@ void execute(Runtime& rt, Frame& f)
                 f.pc = in.b;
                 rt.loopCheck(f);
             } else {
-                items = Variant();
+                endForEach(f, in);
                 ++f.pc;
             }
             break;

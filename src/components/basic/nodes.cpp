@@ -363,6 +363,8 @@ Variant callMember(Object& obj, const QString& name, Args& args, MemberCache& ca
         }
         return asStatement ? obj.call(name, args) : obj.get(name, args);
     } catch (...) {
+        if (dynamic_cast<const ErrObject*>(&obj))
+            throw;   // Err.Raise: the error as the script raised it
         rethrowHostError(name);
     }
 }
@@ -765,22 +767,26 @@ void ConcatNode::eval(Frame& f, Variant& out) const
 {
     QString s;
     bool allNull = true;
+    auto append = [&s](const QString& part) {
+        checkStringLength(s.size() + part.size());
+        s += part;
+    };
     for (const NodeP& p : parts) {
         fast::Tmp t;
         const Variant& v = p->ref(f, t);
         switch (v.kind()) {
         case Variant::Kind::String:
             allNull = false;
-            s += v.stringRef();
+            append(v.stringRef());
             break;
         case Variant::Kind::Null: break;
         case Variant::Kind::Object:
             allNull = false;
-            s += objectValue(v).toText();
+            append(objectValue(v).toText());
             break;
         default:
             allNull = false;
-            s += v.toText();
+            append(v.toText());
         }
     }
     if (allNull)
@@ -1109,6 +1115,12 @@ void ElementTarget::get(Frame& f, Variant& out) const
         return;
     }
     raise(err::TypeMismatch);
+}
+
+bool ElementTarget::elementOfArray(Frame& f) const
+{
+    const Variant* base = baseVar ? baseVar->address(f) : nullptr;
+    return base && base->kind() == Variant::Kind::Array;
 }
 
 void ElementTarget::capture(Frame& f, std::vector<int32_t>& idx) const

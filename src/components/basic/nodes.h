@@ -193,7 +193,7 @@ public:
 struct ArgBind {
     enum Kind : uint8_t { Missing, Value, Ref, Element };
     Kind kind = Missing;
-    Node* expr = nullptr;       // Value (owned by the call node)
+    Node* expr = nullptr;       // Value; Element of a Variant: the value when it holds no array
     Target* target = nullptr;   // Ref, Element (owned by the call node)
 };
 
@@ -331,6 +331,7 @@ public:
     void set(Frame& f, Variant&& v) const override;
     void get(Frame& f, Variant& out) const override;
     bool isElement() const override { return baseVar != nullptr; }
+    bool elementOfArray(Frame& f) const override;
     void capture(Frame& f, std::vector<int32_t>& idx) const override;
     void storeCaptured(Frame& f, const std::vector<int32_t>& idx, Variant&& v) const override;
     void loadCaptured(Frame& f, const std::vector<int32_t>& idx, Variant& out) const override;

@@ -115,6 +115,8 @@ public:
     virtual VT type() const { return VT::Variant; }
     // An array element passed ByRef: copy in, copy back after the call.
     virtual bool isElement() const { return false; }
+    // Whether the element's base holds an array now (a Variant may hold anything).
+    virtual bool elementOfArray(Frame&) const { return false; }
     virtual void capture(Frame&, std::vector<int32_t>&) const {}
     virtual void loadCaptured(Frame&, const std::vector<int32_t>&, Variant&) const {}
     virtual void storeCaptured(Frame&, const std::vector<int32_t>&, Variant&&) const {}
@@ -362,8 +364,7 @@ public:
     bool errorAlerts = false;
     bool designMode = false;
     bool closing = false;
-    uint32_t rndSeed = 0x50000u;
-    double lastRnd = 0;
+    uint32_t rndSeed = 0x50000u;   // Rnd's state; the number last generated is rndSeed / 2^24
 
     // Calls a procedure: args bound positionally (ByRef written back into args).
     Variant callByName(ModuleInstance& m, const ProcCode& p, Args& args);

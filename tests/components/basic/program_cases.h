@@ -71,6 +71,10 @@ inline const Case kValues[] = {
     {"EmptyAsZeroAndText",
      "Sub Main\n Dim e\n Debug.Print e + 1; \"[\" & e & \"]\"; e = 0; e = \"\"; TypeName(e + e)\nEnd Sub",
      " 1 []TrueTrueInteger"},
+    {"FailingAssignmentKeepsTheOldValue",
+     "Sub Main\n Dim x, i As Integer\n x = 5: i = 7\n On Error Resume Next\n x = Nothing\n Debug.Print Err.Number; x\n"
+     " i = 40000\n Debug.Print i\nEnd Sub",
+     " 91  5 | 7 "},
 };
 
 // ------------------------------------------------------------------ operators
@@ -203,6 +207,15 @@ inline const Case kControl[] = {
      "digit|five|big"},
     {"SelectCaseTextAgainstNumberMismatch",
      "Sub Main\n Dim v: v = \"x\"\n Select Case v\n  Case 1\n   Debug.Print 1\n End Select\nEnd Sub", "", 13, 4, 2},
+    // For Each over a collection that ends normally leaves the variable Empty (Nothing when declared As
+    // Object); over an array it keeps the last element; Exit For keeps the current one.
+    {"ForEachVariableAfterTheLoop",
+     "Sub Main\n Dim c, x, o As Object, e As New Collection, objs As New Collection\n Set c = New Collection\n c.Add 1: c.Add 2\n"
+     " For Each x In c: Next\n Debug.Print IsEmpty(x)\n objs.Add New Collection: objs.Add New Collection\n"
+     " For Each o In objs: Next\n Debug.Print o Is Nothing\n Set o = objs(1)\n For Each o In e: Next\n Debug.Print o Is Nothing\n"
+     " For Each o In objs\n  Exit For\n Next\n Debug.Print o Is objs(1)\n For Each x In Array(1, 2): Next\n Debug.Print x\n"
+     " For Each x In c\n  Exit For\n Next\n Debug.Print x\nEnd Sub",
+     "True|True|True|True| 2 | 1 "},
 };
 
 // ------------------------------------------------------------------ procedures
@@ -243,6 +256,10 @@ inline const Case kProcedures[] = {
     {"DeepRecursionIsError28",
      "Function R(n)\n R = R(n + 1)\nEnd Function\nSub Main\n Debug.Print R(1)\nEnd Sub", "", 28, 2, 1},
     {"SubNamedLikeArgument", "Sub Main\n Dim Main2\n Main2 = 1\n Debug.Print Main2\nEnd Sub", " 1 "},
+    {"ByRefElementOfAnArrayInAVariant",
+     "Sub Bump(n)\n n = n + 1\nEnd Sub\nSub Main\n Dim v, c\n v = Array(1, 2)\n Bump v(0)\n Bump v(1)\n"
+     " Debug.Print v(0); v(1)\n Set c = New Collection: c.Add 5, \"k\"\n Bump c(\"k\")\n Debug.Print c(\"k\")\nEnd Sub",
+     " 2  3 | 5 "},
 };
 
 // ------------------------------------------------------------------ arrays
@@ -320,6 +337,14 @@ inline const Case kErrors[] = {
     {"ObjectVariableNotSet", "Sub Main\n Dim o As Object\n o.Foo\nEnd Sub", "", 91, 3, 1},
     {"ObjectRequired", "Sub Main\n Dim s: s = \"x\"\n s.Foo\nEnd Sub", "", 424, 3, 1},
     {"SetNeedsAnObject", "Sub Main\n Dim o\n Set o = 5\nEnd Sub", "", 424, 3, 1},
+    // Err.Raise keeps HelpFile and HelpContext; what it leaves out comes from Err while not cleared.
+    {"ErrRaiseKeepsAndReusesItsValues",
+     "Sub Main\n On Error Resume Next\n Err.Raise 1001, \"MySrc\", \"my text\", \"help.chm\", 42\n"
+     " Debug.Print Err.Number; Err.Source; Err.Description; Err.HelpFile; Err.HelpContext\n Err.Raise 1001\n"
+     " Debug.Print Err.Number; Err.Source; Err.Description; Err.HelpFile; Err.HelpContext\n Err.Clear\n Err.Raise 5\n"
+     " Debug.Print Err.Number; Err.Source; Err.Description; \"[\" & Err.HelpFile & \"]\"; Err.HelpContext\n"
+     " x = 1 / 0\n Debug.Print Err.Number; \"[\" & Err.HelpFile & \"]\"\nEnd Sub",
+     " 1001 MySrcmy texthelp.chm 42 | 1001 MySrcmy texthelp.chm 42 | 5 (Main)Invalid procedure call or argument[] 0 | 11 []"},
 };
 
 // ------------------------------------------------------------------ compile errors (line and offset)
@@ -334,6 +359,8 @@ inline const Case kCompileErrors[] = {
     {"ExitForOutsideLoop", "Sub Main\n Exit For\nEnd Sub", "", 1039, 2, 1},
     {"DeclareIsNotSupported", "Declare Function GetTickCount Lib \"kernel32\" () As Long\nSub Main\nEnd Sub", "", 1049, 1, 0},
     {"NestingTooDeep", nullptr, "", 16, 1, 0},
+    {"ReDimOfAFixedArray", "Sub Main\n Dim a(3)\n ReDim a(5)\nEnd Sub", "", 10, 3, 7},
+    {"ReDimOfAFixedModuleArray", "Dim m(2) As Long\nSub Main\n ReDim Preserve m(5)\nEnd Sub", "", 10, 3, 16},
 };
 
 // ------------------------------------------------------------------ built-in library
@@ -398,6 +425,36 @@ inline const Case kBuiltins[] = {
      "Sub Main\n Dim c As Currency: c = 2.5\n Debug.Print Null; Empty; True; CByte(7); CSng(-1.5); c; #1/2/2009#; CVErr(5)\nEnd Sub",
      "NullTrue 7 -1.5  2.5 02.01.2009Error 5"},
     {"DebugPrintSeparators", "Sub Main\n Debug.Print \"a\", \"b\"; \"c\"\n Debug.Print\nEnd Sub", "a             bc|"},
+    // Null where a String is required is 94; a compare argument other than -1, 0, 1 is 5.
+    {"InStrRevStartPastTheEnd",
+     "Sub Main\n Debug.Print InStrRev(\"abcabc\", \"c\", 10); InStrRev(\"abcabc\", \"c\", 6); InStrRev(\"abc\", \"\");"
+     " InStrRev(\"abc\", \"\", 4); InStrRev(\"\", \"a\"); InStrRev(\"aXa\", \"x\", -1, 1)\nEnd Sub",
+     " 0  6  3  0  0  2 "},
+    {"InStrInvalidCompare", "Sub Main\n Debug.Print InStr(1, \"a\", \"b\", 3)\nEnd Sub", "", 5, 2, 1},
+    {"StrCompInvalidCompare", "Sub Main\n Debug.Print StrComp(\"a\", \"b\", 2)\nEnd Sub", "", 5, 2, 1},
+    {"ReplaceInvalidCompare", "Sub Main\n Debug.Print Replace(\"a\", \"a\", \"b\", 1, -1, 7)\nEnd Sub", "", 5, 2, 1},
+    {"InStrRevInvalidCompare", "Sub Main\n Debug.Print InStrRev(\"a\", \"b\", , -2)\nEnd Sub", "", 5, 2, 1},
+    {"ReplaceOfNull", "Sub Main\n Debug.Print Replace(Null, \"a\", \"b\")\nEnd Sub", "", 94, 2, 1},
+    {"InStrRevOfNull", "Sub Main\n Dim n: n = Null\n Debug.Print InStrRev(\"abc\", n)\nEnd Sub", "", 94, 3, 1},
+    {"SplitOfNull", "Sub Main\n Dim n: n = Null\n x = Split(n)\nEnd Sub", "", 94, 3, 1},
+    {"DollarFunctionOfNull",
+     "Sub Main\n Dim n: n = Null\n Debug.Print IsNull(Left(n, 1)); TypeName(Left$(\"ab\", 1))\n Debug.Print Left$(n, 1)\nEnd Sub",
+     "TrueString", 94, 4, 1},
+    {"ResultTypesOfAscAndAbs",
+     "Sub Main\n Debug.Print TypeName(Asc(\"A\")); TypeName(AscW(\"A\")); TypeName(Abs(True)); Abs(True); TypeName(Abs(CByte(3)));"
+     " TypeName(Abs(-2&)); TypeName(Abs(\"-1.5\")); Abs(\"-1.5\"); TypeName(Abs(CSng(-1))); TypeName(Abs(CCur(-1)))\nEnd Sub",
+     "IntegerIntegerInteger 1 ByteLongDouble 1.5 SingleCurrency"},
+    {"AbsOfTheSmallestInteger", "Sub Main\n Dim i As Integer\n i = -32768\n Debug.Print Abs(i)\nEnd Sub", "", 6, 4, 1},
+    {"ChrOutsideItsRange", "Sub Main\n Debug.Print Len(ChrW(256)); AscW(ChrW(&HFFFF))\n Debug.Print Chr(256)\nEnd Sub",
+     " 1 -1 ", 5, 3, 1},
+    {"RndOfZeroBeforeAnyRnd",
+     "Sub Main\n Debug.Print Rnd(0) = CSng(327680 / 16777216); Rnd(0) = Rnd(0)\n x = Rnd\n Debug.Print Rnd(0) = x\nEnd Sub",
+     "TrueTrue|True"},
+    {"StringsHaveACap",
+     "Sub Main\n Dim s\n On Error Resume Next\n s = Space(40000000)\n s = s & s\n Debug.Print Err.Number; Len(s)\n Err.Clear\n"
+     " s = String(70000000, \"x\")\n Debug.Print Err.Number\n Err.Clear\n s = Replace(Space(9000000), \" \", \"12345678\")\n"
+     " Debug.Print Err.Number\n Err.Clear\n s = Space(-1)\n Debug.Print Err.Number\nEnd Sub",
+     " 14  40000000 | 14 | 14 | 5 "},
 };
 
 
