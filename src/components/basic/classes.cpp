@@ -34,6 +34,16 @@ void ErrObject::setFrom(const Error& e, const QString& defaultSource)
 
 namespace classes_impl {
 
+// The parameter names of the members of a built-in class, from a list of
+// {member, parameters} with the parameters separated by commas.
+QStringList namesFrom(std::initializer_list<std::pair<const char*, const char*>> table, const QString& member)
+{
+    for (const auto& [m, params] : table)
+        if (member.compare(QLatin1String(m), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(params).split(u',');
+    return {};
+}
+
 ErrObject& errOf(Object& o)
 {
     return static_cast<ErrObject&>(o);
@@ -94,6 +104,11 @@ const MemberTable* ErrObject::memberTable() const
     return &t;
 }
 
+QStringList ErrObject::parameterNames(const QString& member) const
+{
+    return namesFrom({{"Raise", "Number,Source,Description,HelpFile,HelpContext"}}, member);
+}
+
 // ---------------------------------------------------------------- Debug
 
 const MemberTable* DebugObject::memberTable() const
@@ -138,6 +153,13 @@ int64_t Collection::indexOf(const Variant& indexOrKey) const
     if (n < 1 || std::size_t(n) > items.size())
         raise(err::SubscriptOutOfRange);
     return n - 1;
+}
+
+QStringList Collection::parameterNames(const QString& member) const
+{
+    return namesFrom({{"Add", "Item,Key,Before,After"}, {"Item", "Index"}, {"", "Index"}, {"Remove", "Index"},
+                      {"Exists", "Key"}},
+                     member);
 }
 
 namespace classes_impl {
@@ -219,6 +241,11 @@ std::vector<Variant> StringArray::enumerate()
     for (const QString& l : lines)
         out.emplace_back(l);
     return out;
+}
+
+QStringList StringArray::parameterNames(const QString& member) const
+{
+    return namesFrom({{"Add", "Text"}, {"Text", "Index"}, {"", "Index"}}, member);
 }
 
 namespace classes_impl {

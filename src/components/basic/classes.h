@@ -12,6 +12,7 @@ namespace qel::basic {
 
 class ErrObject : public Object {
 public:
+    QStringList parameterNames(const QString& member) const override;
     int32_t number = 0;
     QString description;
     QString source;
@@ -51,6 +52,7 @@ public:
     std::vector<QString> keys;   // case-folded; empty: no key
 
     std::vector<Variant> enumerate() override { return items; }
+    QStringList parameterNames(const QString& member) const override;
     int64_t indexOf(const Variant& indexOrKey) const;
 
 protected:
@@ -62,6 +64,7 @@ class StringArray : public Object {
 public:
     QStringList lines;
     std::vector<Variant> enumerate() override;
+    QStringList parameterNames(const QString& member) const override;
 
 protected:
     const MemberTable* memberTable() const override;

@@ -509,7 +509,7 @@ private:
         }
         case EK::WithBang: {
             auto m = std::make_unique<MemberNode>(e.pos, withObject(e.pos), QString());
-            m->args.push_back(ObjArg{std::make_unique<ConstNode>(e.pos, Variant(e.name)), nullptr});
+            m->args.push_back(ObjArg{std::make_unique<ConstNode>(e.pos, Variant(e.name)), nullptr, {}});
             m->sideEffects = true;
             return m;
         }
@@ -520,7 +520,7 @@ private:
         }
         case EK::Bang: {
             auto m = std::make_unique<MemberNode>(e.pos, expr(*e.a), QString());
-            m->args.push_back(ObjArg{std::make_unique<ConstNode>(e.pos, Variant(e.name)), nullptr});
+            m->args.push_back(ObjArg{std::make_unique<ConstNode>(e.pos, Variant(e.name)), nullptr, {}});
             m->sideEffects = true;
             return m;
         }
@@ -704,9 +704,10 @@ private:
     void objectArgs(const std::vector<ArgAst>& in, std::vector<ObjArg>& out, std::vector<TargetP>& backs, bool& fx)
     {
         for (const ArgAst& a : in) {
-            if (!a.name.isEmpty())
-                compileError(cerr::NotSupported, a.pos, QStringLiteral("named arguments on objects"));
+            if (a.name.isEmpty() && !out.empty() && !out.back().name.isEmpty())
+                compileError(cerr::SyntaxError, a.pos);   // a positional argument after a named one
             ObjArg oa;
+            oa.name = a.name;
             if (a.expr) {
                 if (a.expr->kind == EK::Name) {
                     TargetP t = variableTarget(*a.expr, false);
@@ -982,6 +983,8 @@ private:
                     t->pos = e.pos;
                     return t;
                 }
+                if (b.kind == Binding::Builtin && b.builtin->name == QLatin1String("Mid"))
+                    return midTarget(e);
                 if (b.kind != Binding::Ext)
                     compileError(cerr::InvalidAssignment, e.pos, callee.name);
             }
@@ -1023,6 +1026,21 @@ private:
         }
         default: compileError(cerr::InvalidAssignment, e.pos);
         }
+    }
+
+    // Mid(var, start[, length]) = text
+    TargetP midTarget(const ExprAst& e)
+    {
+        if (e.args.size() < 2 || e.args.size() > 3 || !e.args[0].expr || !e.args[1].expr
+            || (e.args.size() == 3 && !e.args[2].expr))
+            compileError(cerr::WrongArgumentCount, e.pos, QStringLiteral("Mid"));
+        auto t = std::make_unique<MidTarget>();
+        t->inner = assignTarget(*e.args[0].expr);
+        t->start = expr(*e.args[1].expr);
+        if (e.args.size() == 3)
+            t->length = expr(*e.args[2].expr);
+        t->pos = e.pos;
+        return t;
     }
 
     // ------------------------------------------------------------ statements
@@ -1224,6 +1242,18 @@ private:
     void assign(const StmtAst& s, bool isSet)
     {
         const ExprAst& target = *s.e1;
+        if (AssignMode(s.mode) != AssignMode::Let) {
+            auto t = std::make_unique<AlignTarget>();
+            t->inner = assignTarget(target);
+            t->right = AssignMode(s.mode) == AssignMode::RSet;
+            Instr in;
+            in.op = IOp::Let;
+            in.pos = s.pos;
+            in.e1 = keep(expr(*s.e2));
+            in.t = keepTarget(std::move(t));
+            m_p.code.push_back(in);
+            return;
+        }
         if (!isSet && target.kind == EK::Name) {
             const Binding b = resolve(target.name, target.typeChar);
             if ((b.kind == Binding::Local && !b.isArray) || b.kind == Binding::FuncReturn) {

@@ -418,6 +418,43 @@ void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
     }
 }
 
+// A call with arguments given by name (Add x, Before:=1): each goes where the
+// member's parameter list has it, the places between are left out; 448 for a
+// name the member does not have.
+Variant callNamed(Frame& f, Object& o, const QString& name, const std::vector<ObjArg>& args, Args& vals,
+                  MemberCache& cache, bool asStatement)
+{
+    const QStringList params = o.parameterNames(name);
+    std::vector<std::size_t> place(args.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i].name.isEmpty()) {
+            place[i] = i;
+        } else {
+            const auto k = std::find_if(params.cbegin(), params.cend(), [&](const QString& p) {
+                return p.compare(args[i].name, Qt::CaseInsensitive) == 0;
+            });
+            if (k == params.cend())
+                raiseAbout(err::NamedArgumentNotFound, QString(), args[i].name);
+            place[i] = std::size_t(k - params.cbegin());
+        }
+        count = std::max(count, place[i] + 1);
+    }
+    Args placed(count, Variant::missing());
+    std::vector<bool> taken(count, false);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (taken[place[i]])
+            raiseAbout(err::NamedArgumentNotFound, QString(), args[i].name);
+        taken[place[i]] = true;
+        placed[place[i]] = std::move(vals[i]);
+    }
+    Variant r = callMember(o, name, placed, cache, asStatement);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        vals[i] = std::move(placed[place[i]]);
+    writeBack(f, args, vals);
+    return r;
+}
+
 // A call on an object whose variable arguments get their values back (ByRef).
 [[gnu::always_inline]] inline Variant callWithArgs(Frame& f, Object& o, const QString& name,
                                                    const std::vector<ObjArg>& args, MemberCache& cache, bool asStatement)
@@ -425,6 +462,9 @@ void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
     ArgsLease lease(*f.rt);
     Args& a = lease.args();
     evalArgs(f, args, a);
+    // Named arguments come last: the last one tells whether there are any.
+    if (!args.empty() && !args.back().name.isEmpty())
+        return callNamed(f, o, name, args, a, cache, asStatement);
     Variant r = callMember(o, name, a, cache, asStatement);
     writeBack(f, args, a);
     return r;
@@ -1204,6 +1244,51 @@ void MemberTarget::store(Frame& f, Variant&& v) const
 void MemberTarget::get(Frame& f, Variant& out) const
 {
     onMember(f, *this, [&](Object& o, Args& a) { out = callMember(o, name, a, cache, false); });
+}
+
+namespace nodes_impl {
+
+// The text of a value that must be one: Null is 94, objects give their value.
+QString textOf(const Variant& v)
+{
+    const Variant& p = v.isObject() ? objectValue(v) : v;
+    if (p.isNull())
+        raise(err::InvalidUseOfNull);
+    return p.toText();
+}
+
+}  // namespace nodes_impl
+
+void MidTarget::let(Frame& f, Variant&& v) const
+{
+    const QString text = textOf(v);
+    Variant current;
+    inner->get(f, current);
+    QString s = textOf(current);
+    fast::Tmp t1, t2;
+    const int32_t from = start->ref(f, t1).toLong();
+    if (from < 1 || from > s.size())
+        raise(err::InvalidProcedureCall);
+    int64_t n = std::min<int64_t>(text.size(), s.size() - int64_t(from) + 1);
+    if (length) {
+        const int32_t len = length->ref(f, t2).toLong();
+        if (len < 0)
+            raise(err::InvalidProcedureCall);
+        n = std::min<int64_t>(n, len);
+    }
+    s.replace(from - 1, qsizetype(n), text.left(qsizetype(n)));
+    inner->let(f, Variant(std::move(s)));
+}
+
+void AlignTarget::let(Frame& f, Variant&& v) const
+{
+    const QString text = textOf(v);
+    Variant current;
+    inner->get(f, current);
+    const qsizetype width = textOf(current).size();
+    QString s = text.left(width);
+    const QString pad(width - s.size(), u' ');
+    inner->let(f, Variant(right ? pad + s : s + pad));
 }
 
 void ReadOnlyTarget::let(Frame&, Variant&&) const

@@ -64,6 +64,7 @@ public:
 struct ObjArg {
     NodeP expr;
     Target* back = nullptr;   // owned by the node's targets
+    QString name;             // given by name (name:=value); named ones come last
 };
 
 // A member of a "*" extension object used without a name.
@@ -364,6 +365,29 @@ public:
     QString name;
     std::vector<NodeP> args;
     mutable MemberCache cache;
+};
+
+// Mid(var, start[, length]) = text: characters of the variable's text replaced
+// in place; the text keeps its length.
+class MidTarget final : public Target {
+public:
+    void let(Frame& f, Variant&& v) const override;
+    void set(Frame&, Variant&&) const override { raise(err::TypeMismatch); }
+    void get(Frame& f, Variant& out) const override { inner->get(f, out); }
+    TargetP inner;
+    NodeP start;
+    NodeP length;   // nullptr: as many as the text has
+};
+
+// LSet var = text, RSet var = text: the text left- or right-aligned in the
+// variable's present length (cut at the right when longer).
+class AlignTarget final : public Target {
+public:
+    void let(Frame& f, Variant&& v) const override;
+    void set(Frame&, Variant&&) const override { raise(err::TypeMismatch); }
+    void get(Frame& f, Variant& out) const override { inner->get(f, out); }
+    TargetP inner;
+    bool right = false;
 };
 
 // A named extension: read only.

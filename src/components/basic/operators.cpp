@@ -265,13 +265,24 @@ void integerDivision(bool remainder, const Variant& a, const Variant& b, Variant
 
 enum class Logic { And, Or, Xor, Eqv, Imp };
 
+// A text operand of the logical operators: a number when it reads as one
+// ("5" And 3 is 1), else True or False (13 for other texts).
+Variant logicOperand(const Variant& v)
+{
+    if (!v.isString())
+        return v;
+    if (v.isNumeric())
+        return Variant(v.toDouble());
+    return Variant(v.toBool());
+}
+
 // Boolean when both sides are Boolean, else the bits of the integer class.
 void logic(Logic op, const Variant& a, const Variant& b, Variant& out)
 {
     NK ka = nEmpty, kb = nEmpty;
     int64_t ia = 0, ib = 0;
-    const bool haveA = toIntOperand(a.isString() ? Variant(a.toBool()) : a, ka, ia);
-    const bool haveB = toIntOperand(b.isString() ? Variant(b.toBool()) : b, kb, ib);
+    const bool haveA = toIntOperand(logicOperand(a), ka, ia);
+    const bool haveB = toIntOperand(logicOperand(b), kb, ib);
     if (!haveA || !haveB) {
         // Null rules: False And Null = False, True Or Null = True, Null Imp True = True, False Imp Null = True.
         const bool nullA = !haveA;
@@ -566,7 +577,7 @@ void opNot(const Variant& a, Variant& out)
     }
     NK k;
     int64_t i = 0;
-    toIntOperand(a.isString() ? Variant(a.toBool()) : a, k, i);
+    toIntOperand(logicOperand(a), k, i);
     if (k == nBool)
         out = Variant(i == 0);
     else if (k == nByte)

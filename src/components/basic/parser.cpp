@@ -751,6 +751,20 @@ private:
             return s;
         }
 
+        // LSet s = text, RSet s = text: the text aligned in the variable's length.
+        if ((atIdentText("lset") || atIdentText("rset")) && (peek().kind == Tok::Ident || peek().kind == Tok::Op)
+            && !(peek().kind == Tok::Op && (peek().op == Op::Eq || peek().op == Op::LParen))) {
+            const bool right = atIdentText("rset");
+            next();
+            auto s = newStmt(SK::Assign, pos);
+            s->mode = uint8_t(right ? AssignMode::RSet : AssignMode::LSet);
+            s->e1 = postfixChain();
+            expectOp(Op::Eq, cerr::ExpectedEquals);
+            s->e2 = expression();
+            endOfInlineStatement(inline_);
+            return s;
+        }
+
         const std::size_t start = m_i;
         std::size_t lastGroup = 0;
         ExprP chain = postfixChain(&lastGroup, 0, true);

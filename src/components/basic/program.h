@@ -249,6 +249,7 @@ public:
     void set(const QString& name, Args& args, const Variant& value) override;
     Variant call(const QString& name, Args& args) override;
     bool hasMember(const QString& name) const override;
+    QStringList parameterNames(const QString& member) const override;
 
     std::shared_ptr<const ModuleCode> code;
     std::weak_ptr<Runtime> rt;

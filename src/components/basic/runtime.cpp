@@ -122,6 +122,15 @@ void ModuleInstance::set(const QString& name, Args&, const Variant& value)
         storeLet(info.init.type, dst, value);
 }
 
+QStringList ModuleInstance::parameterNames(const QString& member) const
+{
+    QStringList out;
+    if (const ProcCode* p = code->findProc(member))
+        for (const ParamInfo& pi : p->params)
+            out << pi.name;
+    return out;
+}
+
 bool ModuleInstance::hasMember(const QString& name) const
 {
     return code->findProc(name) || code->varIndex.contains(fold(name));

@@ -203,6 +203,7 @@ enum class ExitKind : uint8_t { Sub, Function, For, Do, Property };
 enum class OnErrorMode : uint8_t { GoTo0, ResumeNext, GoToLabel, GoToMinus1 };
 enum class ResumeMode : uint8_t { Same, Next, Label };
 enum class DoKind : uint8_t { Plain, PreWhile, PreUntil, PostWhile, PostUntil };
+enum class AssignMode : uint8_t { Let, LSet, RSet };
 
 struct StmtAst {
     SK kind = SK::Call;
@@ -217,7 +218,7 @@ struct StmtAst {
     std::vector<DimAst> dims;
     QString label;
     Pos labelPos;
-    uint8_t mode = 0;          // ExitKind, OnErrorMode, ResumeMode, DoKind
+    uint8_t mode = 0;          // ExitKind, OnErrorMode, ResumeMode, DoKind, AssignMode
     bool preserve = false;     // ReDim Preserve
     std::vector<ExprP> list;   // Erase names, Print items
     std::vector<char16_t> seps;  // Print: the separator after each item (';', ',' or 0)

@@ -314,6 +314,22 @@ public:
     }
 };
 
+// A module instance published as an object takes arguments by name, its
+// procedures' parameter names; ByRef arguments come back to their variables.
+TEST(Extensions, NamedArgumentsOnAModuleObject)
+{
+    auto engine = Engine::create();
+    ASSERT_TRUE(engine->loadModule(QStringLiteral("Lib"), QStringLiteral("Function Calc(a, Optional b = 10, Optional c = 100)\r\n"
+                                                                        " Calc = a - b - c\r\n c = 0\r\nEnd Function\r\n")));
+    engine->addExtension(QStringLiteral("-Lib."), engine->moduleInstance(QStringLiteral("Lib")));
+    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Dim z: z = 2\r\n Debug.Print Lib.Calc(1, c:=z); z; Lib.Calc(c:=1, a:=5)\r\n"
+                                             " Debug.Print Lib.Calc(1, d:=3)\r\nEnd Sub\r\n"),
+                              nullptr, engine.get());
+    EXPECT_EQ(o.output, QStringLiteral("-11  0 -6 ")) << o;
+    EXPECT_EQ(o.error, 448);
+    EXPECT_EQ(o.member, QStringLiteral("d"));
+}
+
 TEST(Extensions, MemberCallSitesServeDifferentClasses)
 {
     auto a = std::make_shared<Records>();

@@ -152,6 +152,8 @@ inline const Case kOperators[] = {
     {"TypedFunctionResultsAreTyped",
      "Function Half(x) As Integer\n Half = x / 2\nEnd Function\nSub Main\n Debug.Print Half(200) * 500\nEnd Sub", "",
      6, 5, 1},
+    {"LogicOnNumericTexts", "Sub Main\n Debug.Print \"5\" And 3; \"True\" And True; Not \"0\"; \"6\" Or \"1\"\nEnd Sub",
+     " 1 True-1  7 "},
 };
 
 // ------------------------------------------------------------------ control flow
@@ -455,6 +457,23 @@ inline const Case kBuiltins[] = {
      " s = String(70000000, \"x\")\n Debug.Print Err.Number\n Err.Clear\n s = Replace(Space(9000000), \" \", \"12345678\")\n"
      " Debug.Print Err.Number\n Err.Clear\n s = Space(-1)\n Debug.Print Err.Number\nEnd Sub",
      " 14  40000000 | 14 | 14 | 5 "},
+    // The Mid statement replaces characters in place (never more than the variable has); LSet and RSet align
+    // a text in the variable's length.
+    {"MidStatement",
+     "Sub Main\n Dim s As String, v, a(1)\n s = \"abcdef\": v = \"12345\": a(1) = \"xyz\"\n Mid(s, 2, 3) = \"XYZW\"\n"
+     " Mid$(v, 4) = \"ABCD\"\n Mid(a(1), 1) = \"Q\"\n Mid(s, 6, 9) = \"!!\"\n Debug.Print s; \" \"; v; \" \"; a(1); \" \"; Mid$(s, 2, 2)\n"
+     " Mid(s, 7) = \"x\"\nEnd Sub",
+     "aXYZe! 123AB Qyz XY", 5, 9, 1},
+    {"MidStatementOfNull", "Sub Main\n Dim v: v = Null\n Mid(v, 1) = \"x\"\nEnd Sub", "", 94, 3, 1},
+    {"LSetAndRSet",
+     "Sub Main\n Dim s As String, t As String\n s = \"12345\": t = \"abc\"\n LSet s = \"ab\"\n RSet t = \"x\"\n"
+     " Debug.Print \"[\" & s & \"][\" & t & \"]\"\n RSet s = \"longer text\"\n Debug.Print s\n Dim LSet: LSet = 1\n Debug.Print LSet\nEnd Sub",
+     "[ab   ][  x]|longe| 1 "},
+    // Named arguments on objects: the engine's Collection and script modules know their parameters.
+    {"NamedArgumentsOnObjects",
+     "Sub Main\n Dim c: Set c = New Collection\n c.Add \"b\", Key:=\"kb\"\n c.Add \"a\", Before:=1\n c.Add Item:=\"z\", After:=2\n"
+     " Debug.Print c(1); c(2); c(3); c.Item(Index:=\"kb\")\n c.Add \"q\", Nonsense:=1\nEnd Sub",
+     "abzb", 448, 7, 1},
 };
 
 
