@@ -4,6 +4,7 @@
 #include "components/basic/classes.h"
 #include "components/basic/operators.h"
 #include "components/basic/program.h"
+#include "components/basic/records.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -211,22 +212,27 @@ void fnReplace(Frame& f, Variant* a, int n, Variant& out)
         out = Variant(rest);
         return;
     }
-    QString r;
-    qsizetype pos = 0;
-    int done = 0;
-    for (;;) {
-        if (count >= 0 && done >= count)
-            break;
-        const qsizetype hit = rest.indexOf(find, pos, textCmp ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    // Counted first: the length of the result is checked before it is built.
+    const Qt::CaseSensitivity cs = textCmp ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const int64_t limit = count < 0 ? std::numeric_limits<int64_t>::max() : count;
+    int64_t hits = 0;
+    for (qsizetype pos = 0; hits < limit; ++hits) {
+        const qsizetype hit = rest.indexOf(find, pos, cs);
         if (hit < 0)
             break;
-        checkStringLength(r.size() + (hit - pos) + with.size());
+        pos = hit + find.size();
+    }
+    const int64_t length = rest.size() + hits * (with.size() - find.size());
+    checkStringLength(length);
+    QString r;
+    r.reserve(length);
+    qsizetype pos = 0;
+    for (int64_t k = 0; k < hits; ++k) {
+        const qsizetype hit = rest.indexOf(find, pos, cs);
         r += QStringView(rest).mid(pos, hit - pos);
         r += with;
         pos = hit + find.size();
-        ++done;
     }
-    checkStringLength(r.size() + rest.size() - pos);
     r += QStringView(rest).mid(pos);
     out = Variant(r);
 }
@@ -1241,7 +1247,7 @@ void fnIsDate(Frame&, Variant* a, int, Variant& out)
 }
 void fnIsObject(Frame&, Variant* a, int, Variant& out)
 {
-    out = Variant(a[0].isObject());
+    out = Variant(a[0].isObject() && !recordOf(a[0]));
 }
 void fnIsMissing(Frame&, Variant* a, int n, Variant& out)
 {
@@ -1254,12 +1260,17 @@ void fnIsError(Frame&, Variant* a, int, Variant& out)
 
 void fnTypeName(Frame&, Variant* a, int, Variant& out)
 {
+    // An array of records is named after their type.
+    if (holdsRecords(a[0]) && a[0].array().size() > 0) {
+        out = Variant(a[0].array().items()[0].typeName() + QStringLiteral("()"));
+        return;
+    }
     out = Variant(a[0].typeName());
 }
 
 void fnVarType(Frame&, Variant* a, int, Variant& out)
 {
-    out = Variant(int(a[0].varType()));
+    out = Variant(int(recordOf(a[0]) ? VarType::UserDefinedType : a[0].varType()));
 }
 
 void fnError(Frame& f, Variant* a, int n, Variant& out)
@@ -1537,7 +1548,8 @@ const Table& table()
             {"vbSingle", Variant(4)}, {"vbDouble", Variant(5)}, {"vbCurrency", Variant(6)}, {"vbDate", Variant(7)},
             {"vbString", Variant(8)}, {"vbObject", Variant(9)}, {"vbError", Variant(10)},
             {"vbBoolean", Variant(11)}, {"vbVariant", Variant(12)}, {"vbDataObject", Variant(13)},
-            {"vbDecimal", Variant(14)}, {"vbByte", Variant(17)}, {"vbArray", Variant(8192)},
+            {"vbDecimal", Variant(14)}, {"vbByte", Variant(17)}, {"vbUserDefinedType", Variant(36)},
+            {"vbArray", Variant(8192)},
             {"vbUpperCase", Variant(1)}, {"vbLowerCase", Variant(2)}, {"vbProperCase", Variant(3)},
             {"vbUnicode", Variant(64)}, {"vbFromUnicode", Variant(128)},
             {"vbBlack", Variant(0)}, {"vbRed", Variant(0xFF)}, {"vbGreen", Variant(0xFF00)},

@@ -5,6 +5,7 @@
 #include "components/basic/builtins.h"
 #include "components/basic/nodes.h"
 #include "components/basic/operators.h"
+#include "components/basic/records.h"
 
 namespace qel::basic {
 
@@ -19,6 +20,7 @@ struct LocalVar {
     int slot = 0;
     VT type = VT::Variant;    // of the variable; Variant for arrays
     VT elemType = VT::Variant;
+    std::shared_ptr<const RecordType> record;   // the user-defined type of the variable or its elements
     bool isArray = false;
     bool fixedArray = false;
     bool isConst = false;
@@ -33,6 +35,7 @@ struct Binding {
     int index = 0;
     VT type = VT::Variant;
     VT elemType = VT::Variant;
+    std::shared_ptr<const RecordType> record;
     bool isArray = false;
     bool implicit = false;
     Variant value;
@@ -62,11 +65,20 @@ BinFn binFn(BinOp op)
     }
 }
 
-VT declaredType(const QString& typeName, char16_t typeChar)
+// A declared type: a type of the language, a user-defined type of the module, or an object class.
+struct TypeRef {
+    VT vt = VT::Variant;
+    std::shared_ptr<const RecordType> record;   // VT::Record
+};
+
+TypeRef declaredType(const ModuleCode& mod, const QString& typeName, char16_t typeChar)
 {
-    if (!typeName.isEmpty())
-        return typeFromName(typeName);
-    return typeFromChar(typeChar);
+    if (typeName.isEmpty())
+        return {typeFromChar(typeChar), nullptr};
+    auto it = mod.types.constFind(typeName.toCaseFolded());
+    if (it != mod.types.cend())
+        return {VT::Record, *it};
+    return {typeFromName(typeName), nullptr};
 }
 
 // Typed: a declared type whose values the language converts by itself
@@ -205,12 +217,13 @@ public:
             const ParamAst& pa = ast.params[i];
             LocalVar v;
             v.slot = int(i) + 1;
-            const VT t = declaredType(pa.typeName, pa.typeChar);
+            const TypeRef t = declaredType(m_mod, pa.typeName, pa.typeChar);
+            v.record = t.record;
             if (pa.isArray || pa.paramArray) {
                 v.isArray = true;
-                v.elemType = t;
+                v.elemType = t.vt;
             } else {
-                v.type = t;
+                v.type = t.vt;
             }
             declare(pa.name, v, pa.pos);
             m_p.slotNames.push_back(pa.name);
@@ -336,10 +349,15 @@ public:
     // How a declared variable starts; false when an array's bounds are computed at run time.
     bool declarationInit(const DimAst& d, VarInit& init)
     {
-        init.type = declaredType(d.typeName, d.typeChar);
+        const TypeRef t = declaredType(m_mod, d.typeName, d.typeChar);
+        init.type = t.vt;
+        init.record = t.record;
         if (!d.isArray) {
-            if (d.isNew)
+            if (d.isNew) {
+                if (t.record)
+                    compileError(cerr::SyntaxError, d.pos, d.name);   // New of a user-defined type
                 init.newClass = d.typeName;
+            }
             return true;
         }
         if (d.bounds.empty()) {
@@ -362,6 +380,7 @@ private:
         LocalInit init;
         if (!declarationInit(d, init))
             m_runtimeBounds.insert(&d);
+        v.record = init.record;
         if (d.isArray) {
             v.isArray = true;
             v.elemType = init.type;
@@ -401,6 +420,7 @@ private:
             b.index = lit->slot;
             b.type = lit->type;
             b.elemType = lit->elemType;
+            b.record = lit->record;
             b.isArray = lit->isArray;
             b.implicit = lit->implicit;
             return b;
@@ -409,6 +429,7 @@ private:
             b.kind = Binding::FuncReturn;
             b.index = 0;
             b.type = m_p.returnType;
+            b.record = m_p.returnRecord;
             b.proc = &m_p;
             return b;
         }
@@ -426,6 +447,7 @@ private:
             b.isArray = mv.isArray;
             b.type = mv.isArray ? VT::Variant : mv.init.type;
             b.elemType = mv.init.type;
+            b.record = mv.init.record;
             return b;
         }
         if (const ProcCode* p = m_mod.findProc(name)) {
@@ -1126,7 +1148,9 @@ private:
                 LocalVar v;
                 v.isConst = true;
                 v.constValue = constant(*d.init);
-                const VT t = declaredType(d.typeName, d.typeChar);
+                const VT t = declaredType(m_mod, d.typeName, d.typeChar).vt;
+                if (t == VT::Record)
+                    compileError(cerr::ConstantRequired, d.pos, d.name);
                 if (t != VT::Variant && t != VT::Object) {
                     try {
                         Variant conv;
@@ -1202,6 +1226,24 @@ private:
 
     void redim(const DimAst& d, bool preserve, Pos pos)
     {
+        if (d.member) {
+            // A member's array: its own declaration decides the elements unless As gives them.
+            auto redim = std::make_unique<ReDimSpec>();
+            redim->preserve = preserve;
+            if (!d.typeName.isEmpty()) {
+                const TypeRef t = declaredType(m_mod, d.typeName, d.typeChar);
+                redim->elemType = t.vt;
+                redim->record = t.record;
+                redim->declared = true;
+            }
+            for (const auto& [lo, hi] : d.bounds)
+                redim->bounds.emplace_back(lo ? keep(expr(*lo)) : nullptr, keep(expr(*hi)));
+            const int j = emit(IOp::ReDim, pos);
+            at(j).t = keepTarget(assignTarget(*d.member));
+            at(j).extra = redim.get();
+            m_p.redims.push_back(std::move(redim));
+            return;
+        }
         const QString k = fold(d.name);
         {
             auto lit = m_locals.constFind(k);
@@ -1215,7 +1257,9 @@ private:
             // ReDim declares a dynamic array that was not declared before.
             LocalVar v;
             v.isArray = true;
-            v.elemType = declaredType(d.typeName, d.typeChar);
+            const TypeRef t = declaredType(m_mod, d.typeName, d.typeChar);
+            v.elemType = t.vt;
+            v.record = t.record;
             v.slot = newSlot(d.name);
             m_locals.insert(k, v);
         }
@@ -1229,8 +1273,15 @@ private:
         const Binding b = resolve(d.name, d.typeChar);
         auto redim = std::make_unique<ReDimSpec>();
         redim->preserve = preserve;
-        redim->elemType = d.typeName.isEmpty() && !d.typeChar ? (b.isArray ? b.elemType : VT::Variant)
-                                                             : declaredType(d.typeName, d.typeChar);
+        redim->declared = true;
+        if (d.typeName.isEmpty() && !d.typeChar) {
+            redim->elemType = b.isArray ? b.elemType : VT::Variant;
+            redim->record = b.isArray ? b.record : nullptr;
+        } else {
+            const TypeRef t = declaredType(m_mod, d.typeName, d.typeChar);
+            redim->elemType = t.vt;
+            redim->record = t.record;
+        }
         for (const auto& [lo, hi] : d.bounds)
             redim->bounds.emplace_back(lo ? keep(expr(*lo)) : nullptr, keep(expr(*hi)));
         const int j = emit(IOp::ReDim, pos);
@@ -1608,13 +1659,42 @@ private:
     QSet<const DimAst*> m_runtimeBounds;
 };
 
+// A type that holds itself (in a field, or in an array field with bounds)
+// could never be created: compile error.
+void checkNotRecursive(const RecordType& type, Pos pos, std::vector<const RecordType*>& path)
+{
+    if (std::find(path.begin(), path.end(), &type) != path.end())
+        compileError(cerr::RecursiveType, pos, type.name);
+    path.push_back(&type);
+    for (const RecordType::Field& f : type.fields)
+        if (f.init.record && !f.init.dynamicArray)
+            checkNotRecursive(*f.init.record, pos, path);
+    path.pop_back();
+}
+
+void checkNotRecursive(const RecordType& type, Pos pos)
+{
+    std::vector<const RecordType*> path;
+    checkNotRecursive(type, pos, path);
+}
+
 void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
 {
     mod.compareText = ast.compareText;
     mod.optionExplicit = ast.optionExplicit;
     mod.optionBase = ast.optionBase;
 
-    // Procedures first (by name), so that every body can call every procedure.
+    // The names of the user-defined types first: every declaration may use every type.
+    for (const TypeAst& ta : ast.types) {
+        const QString k = fold(ta.name);
+        if (mod.types.contains(k))
+            compileError(cerr::NameRedefined, ta.pos, ta.name);
+        auto type = std::make_shared<RecordType>();
+        type->name = ta.name;
+        mod.types.insert(k, type);
+    }
+
+    // Procedures next (by name), so that every body can call every procedure.
     for (ProcAst& pa : ast.procs) {
         auto p = std::make_unique<ProcCode>();
         p->name = pa.name;
@@ -1622,12 +1702,20 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         p->isPublic = pa.isPublic;
         p->pos = pa.pos;
         p->module = &mod;
-        p->returnType = pa.isFunction ? declaredType(pa.returnType, pa.typeChar) : VT::Variant;
+        if (pa.isFunction) {
+            const TypeRef t = declaredType(mod, pa.returnType, pa.typeChar);
+            p->returnType = t.vt;
+            p->returnRecord = t.record;
+        }
         for (std::size_t i = 0; i < pa.params.size(); ++i) {
             const ParamAst& x = pa.params[i];
             ParamInfo pi;
             pi.name = x.name;
-            pi.type = (x.isArray || x.paramArray) ? VT::Variant : declaredType(x.typeName, x.typeChar);
+            if (!x.isArray && !x.paramArray) {
+                const TypeRef t = declaredType(mod, x.typeName, x.typeChar);
+                pi.type = t.vt;
+                pi.record = t.record.get();
+            }
             pi.byRef = !x.byVal;
             pi.optional = x.optional || x.paramArray;
             pi.paramArray = x.paramArray;
@@ -1644,17 +1732,39 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         mod.procs.push_back(std::move(p));
     }
 
-    // Module variables and constants, in order.
     ProcCode scratch;
     scratch.module = &mod;
     ProcCompiler constants(rt, mod, scratch, true);
+
+    // The fields of the user-defined types.
+    for (const TypeAst& ta : ast.types) {
+        RecordType& type = *mod.types.value(fold(ta.name));
+        for (const DimAst& d : ta.fields) {
+            const QString k = fold(d.name);
+            if (type.index.contains(k))
+                compileError(cerr::NameRedefined, d.pos, d.name);
+            RecordType::Field field;
+            field.name = d.name;
+            field.isArray = d.isArray;
+            if (!constants.declarationInit(d, field.init))
+                compileError(cerr::ConstantRequired, d.pos, d.name);
+            type.index.insert(k, int(type.fields.size()));
+            type.fields.push_back(std::move(field));
+        }
+    }
+    for (const TypeAst& ta : ast.types)
+        checkNotRecursive(*mod.types.value(fold(ta.name)), ta.pos);
+
+    // Module variables and constants, in order.
     for (ModuleVarAst& v : ast.vars) {
         const QString k = fold(v.dim.name);
         if (mod.consts.contains(k) || mod.varIndex.contains(k) || mod.procIndex.contains(k))
             compileError(cerr::NameRedefined, v.dim.pos, v.dim.name);
         if (v.isConst) {
             Variant value = constants.constant(*v.dim.init);
-            const VT t = declaredType(v.dim.typeName, v.dim.typeChar);
+            const VT t = declaredType(mod, v.dim.typeName, v.dim.typeChar).vt;
+            if (t == VT::Record)
+                compileError(cerr::ConstantRequired, v.dim.pos, v.dim.name);
             if (t != VT::Variant && t != VT::Object) {
                 try {
                     Variant conv;

@@ -4,6 +4,7 @@
 #include "components/basic/classes.h"
 #include "components/basic/nodes.h"
 #include "components/basic/operators.h"
+#include "components/basic/records.h"
 
 #include <pthread.h>
 
@@ -67,7 +68,9 @@ private:
         fs.values[li.slot] = rt.initialValue(li);
     for (const auto& [slot, index] : p.statics)
         fs.pointers[slot] = &m.statics[std::size_t(index)];
-    if (p.isFunction && p.returnType != VT::Variant)
+    if (p.isFunction && p.returnType == VT::Record)
+        fs.values[0] = Variant(ObjectPtr(std::make_shared<Record>(p.returnRecord)));
+    else if (p.isFunction && p.returnType != VT::Variant)
         fs.values[0] = defaultValue(p.returnType);
 }
 
@@ -166,6 +169,68 @@ void endForEach(Frame& f, const Instr& in)
         in.t->let(f, Variant());
 }
 
+// ReDim [Preserve] of a variable or of a member (a record's array field, a host
+// object's array property): new bounds, the elements of the declared type.
+void redimArray(Frame& f, const Instr& in)
+{
+    const auto& redim = *static_cast<const ReDimSpec*>(in.extra);
+    std::vector<VariantArray::Bound> bounds;
+    fast::Tmp t;
+    for (const auto& [lo, hi] : redim.bounds) {
+        const int32_t lower = lo ? lo->ref(f, t).toLong() : f.proc->module->optionBase;
+        const int32_t upper = hi->ref(f, t).toLong();
+        const int64_t count = int64_t(upper) - lower + 1;
+        if (count < 0)
+            raise(err::SubscriptOutOfRange);
+        bounds.push_back(VariantArray::Bound{lower, int32_t(count)});
+    }
+    checkArraySize(bounds);
+    VT elem = redim.elemType;
+    std::shared_ptr<const RecordType> record = redim.record;
+    Variant* var = in.t->address(f);
+    const VarInit* field = nullptr;
+    if (!var)
+        if (const auto* member = dynamic_cast<const MemberTarget*>(in.t))
+            var = member->recordField(f, field);
+    Variant held;   // a member without an address: read, changed, written back
+    if (!var) {
+        in.t->get(f, held);
+        var = &held;
+    }
+    if (!redim.declared) {
+        if (field) {
+            elem = field->type;
+            record = field->record;
+        } else if (var == &held && held.kind() == K::Array) {
+            elem = typeOfElements(held.array().elementType());
+        }
+    }
+    if (elem == VT::Record && !record && var->kind() == K::Array && var->array().size() > 0)
+        if (const Record* r = recordOf(var->array().items()[0]))
+            record = r->type;
+    if (elem == VT::Record && !record)
+        raise(err::TypeMismatch);
+    if (redim.preserve && var->kind() == K::Array && var->array().dimensions() > 0) {
+        VariantArray& arr = var->mutableArray();
+        const std::size_t old = arr.size();
+        arr.redim(bounds, true);
+        if (elem == VT::Variant)
+            elem = typeOfElements(arr.elementType());
+        if (elem == VT::Record) {
+            for (std::size_t k = old; k < arr.size(); ++k)
+                arr.items()[k] = Variant(ObjectPtr(std::make_shared<Record>(record)));
+        } else if (elem != VT::Variant) {
+            const Variant d = defaultValue(elem);
+            for (std::size_t k = old; k < arr.size(); ++k)
+                arr.items()[k] = d;
+        }
+    } else {
+        *var = makeArray(bounds, elem, record);
+    }
+    if (var == &held)
+        in.t->let(f, std::move(held));
+}
+
 void assignElement(Frame& f, const Target& t, const Variant& item)
 {
     if (item.isObject())
@@ -196,14 +261,20 @@ void CallProcNode::eval(Frame& f, Variant& out) const
             b.expr->eval(f, slot);
             if (pi.type != VT::Variant)
                 coerceValue(pi.type, slot);
+            if (pi.record)
+                checkRecordType(slot, pi.record);
             break;
         case ArgBind::Ref: {
             Variant* a = b.target->address(f);
             if (a && (pi.type == VT::Variant || pi.type == b.target->type())) {
                 fs.pointers[i + 1] = a;
+                if (pi.record)
+                    checkRecordType(*a, pi.record);
             } else {
                 b.target->get(f, slot);
                 coerceValue(pi.type, slot);
+                if (pi.record)
+                    checkRecordType(slot, pi.record);
             }
             break;
         }
@@ -274,6 +345,8 @@ Variant Runtime::callByName(ModuleInstance& m, const ProcCode& p, Args& args)
                 slot = args[i];
                 coerceValue(pi.type, slot);
             }
+            if (pi.record)
+                checkRecordType(*fs.pointers[i + 1], pi.record);
         } else {
             if (!pi.optional)
                 raise(449, p.name);
@@ -573,46 +646,22 @@ void execute(Runtime& rt, Frame& f)
             if (f.inHandler)
                 rt.err->clear();
             return;
-        case IOp::ReDim: {
-            const auto& redim = *static_cast<const ReDimSpec*>(in.extra);
-            std::vector<VariantArray::Bound> bounds;
-            fast::Tmp t;
-            for (const auto& [lo, hi] : redim.bounds) {
-                const int32_t lower = lo ? lo->ref(f, t).toLong() : f.proc->module->optionBase;
-                const int32_t upper = hi->ref(f, t).toLong();
-                const int64_t count = int64_t(upper) - lower + 1;
-                if (count < 0)
-                    raise(err::SubscriptOutOfRange);
-                bounds.push_back(VariantArray::Bound{lower, int32_t(count)});
-            }
-            checkArraySize(bounds);
-            Variant* var = in.t->address(f);
-            if (!var)
-                raise(err::InvalidProcedureCall);
-            if (redim.preserve && var->kind() == K::Array && var->array().dimensions() > 0) {
-                VariantArray& arr = var->mutableArray();
-                const std::size_t old = arr.size();
-                arr.redim(bounds, true);
-                const VT elem = redim.elemType != VT::Variant ? redim.elemType : typeOfElements(arr.elementType());
-                if (elem != VT::Variant) {
-                    const Variant d = defaultValue(elem);
-                    for (std::size_t k = old; k < arr.size(); ++k)
-                        arr.items()[k] = d;
-                }
-            } else {
-                *var = makeArray(bounds, redim.elemType);
-            }
+        case IOp::ReDim:
+            redimArray(f, in);
             ++f.pc;
             break;
-        }
         case IOp::Erase: {
             Variant* var = in.t->address(f);
             if (!var || var->kind() != K::Array)
                 raise(err::TypeMismatch);
             if (in.mode) {   // a fixed array keeps its size
                 const Variant d = defaultValue(in.type);
-                for (Variant& item : var->mutableArray().items())
-                    item = d;
+                for (Variant& item : var->mutableArray().items()) {
+                    if (Record* r = recordOf(item))
+                        r->reset();
+                    else
+                        item = d;
+                }
             } else {
                 *var = makeArray({}, typeOfElements(var->array().elementType()));
             }

@@ -54,6 +54,7 @@ QString compileErrorText(int32_t number)
     case cerr::SubNotDefined: return QStringLiteral("Sub or Function not defined");
     case cerr::ArrayAlreadyDimensioned: return QStringLiteral("Array already dimensioned");
     case cerr::InvalidReference: return QStringLiteral("Invalid or unqualified reference");
+    case cerr::RecursiveType: return QStringLiteral("A user-defined type cannot hold itself");
     default: {
         const QString standard = standardDescription(number);
         return standard.isEmpty() ? QStringLiteral("Syntax error") : standard;

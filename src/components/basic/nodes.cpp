@@ -4,6 +4,7 @@
 #include "components/basic/builtins.h"
 #include "components/basic/classes.h"
 #include "components/basic/operators.h"
+#include "components/basic/records.h"
 
 #include <cmath>
 
@@ -94,6 +95,7 @@ Variant defaultValue(VT t)
     case VT::Boolean: return Variant(false);
     case VT::Byte: return Variant::fromByte(0);
     case VT::Object: return Variant::nothing();
+    case VT::Record: return Variant();   // records start from their type: initialValue
     }
     return Variant();
 }
@@ -103,6 +105,8 @@ Variant objectValue(const Variant& v)
     const ObjectPtr& o = v.objectRef();
     if (!o)
         raise(err::ObjectVariableNotSet);
+    if (const Record* r = dynamic_cast<const Record*>(o.get()))
+        return Variant(ObjectPtr(r->clone()));   // a record's value is a copy of it
     Variant d = o->defaultValue();
     if (d.isObject() && d.objectRef() == o)
         raise(err::NoSuchMember, o->typeName());
@@ -169,6 +173,13 @@ void coerceValue(VT t, Variant& v)
             raise(err::TypeMismatch);
         return;
     }
+    if (t == VT::Record) {
+        Record* r = recordOf(v);
+        if (!r)
+            raise(err::TypeMismatch);
+        v = Variant(ObjectPtr(r->clone()));
+        return;
+    }
     if (kindMatches(t, v.kind()) || v.isArray())
         return;
     v = converted(t, v);
@@ -198,6 +209,7 @@ VarType varTypeOf(VT t)
     case VT::Boolean: return VarType::Boolean;
     case VT::Byte: return VarType::Byte;
     case VT::Object: return VarType::Object;
+    case VT::Record: return VarType::UserDefinedType;
     }
     return VarType::Variant;
 }
@@ -215,16 +227,20 @@ VT typeOfElements(VarType t)
     case VarType::Boolean: return VT::Boolean;
     case VarType::Byte: return VT::Byte;
     case VarType::Object: return VT::Object;
+    case VarType::UserDefinedType: return VT::Record;
     default: return VT::Variant;
     }
 }
 
-Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t)
+Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const std::shared_ptr<const RecordType>& record)
 {
     checkArraySize(bounds);
     VariantArray arr(bounds);
     arr.setElementType(varTypeOf(t));
-    if (t != VT::Variant) {
+    if (t == VT::Record) {
+        for (Variant& item : arr.items())
+            item = Variant(ObjectPtr(std::make_shared<Record>(record)));
+    } else if (t != VT::Variant) {
         const Variant d = defaultValue(t);
         for (Variant& item : arr.items())
             item = d;
@@ -241,7 +257,7 @@ void storeArray(VT elem, Variant& dst, Variant&& src)
         if (have != varTypeOf(elem))
             raise(err::TypeMismatch);
     }
-    dst = std::move(src);
+    dst = holdsRecords(src) ? copyRecords(src) : std::move(src);
 }
 
 void storeLet(VT t, Variant& dst, const Variant& src)
@@ -249,8 +265,21 @@ void storeLet(VT t, Variant& dst, const Variant& src)
     if (t == VT::Variant) {
         if (src.isObject())
             dst = objectValue(src);
+        else if (holdsRecords(src))
+            dst = copyRecords(src);
         else
             dst = src;
+        return;
+    }
+    if (t == VT::Record) {
+        // Into the record the variable holds: its fields take the other's values.
+        Record* s = recordOf(src);
+        if (!s)
+            raise(err::TypeMismatch);
+        if (Record* d = recordOf(dst))
+            d->assign(*s);
+        else
+            dst = Variant(ObjectPtr(s->clone()));
         return;
     }
     if (t == VT::Object) {
@@ -273,6 +302,8 @@ void storeLetMove(VT t, Variant& dst, Variant&& src)
     if (t == VT::Variant) {
         if (src.isObject())
             dst = objectValue(src);
+        else if (holdsRecords(src))
+            dst = copyRecords(src);
         else
             dst = std::move(src);
         return;
@@ -288,6 +319,8 @@ void storeSet(VT t, Variant& dst, const Variant& src)
 {
     if (!src.isObject())
         raise(err::ObjectRequired);
+    if (t == VT::Record && dst.isObject() && dst.objectRef() == src.objectRef())
+        return;   // a record written back unchanged
     if (t != VT::Variant && t != VT::Object)
         raise(err::TypeMismatch);
     dst = src;
@@ -388,10 +421,13 @@ void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
 {
     out.resize(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i].expr)
+        if (in[i].expr) {
             in[i].expr->eval(f, out[i]);
-        else
+            if (out[i].isObject() ? recordOf(out[i]) != nullptr : holdsRecords(out[i]))
+                out[i] = copyRecords(out[i]);   // an object gets its own copy of a record
+        } else {
             out[i] = Variant::missing();
+        }
     }
 }
 
@@ -410,7 +446,7 @@ void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
 {
     for (std::size_t i = 0; i < in.size() && i < vals.size(); ++i) {
         if (in[i].back) {
-            if (vals[i].isObject())
+            if (vals[i].isObject() && !recordOf(vals[i]))
                 in[i].back->set(f, std::move(vals[i]));
             else
                 in[i].back->let(f, std::move(vals[i]));
@@ -1062,25 +1098,6 @@ Variant* ElementTarget::baseOf(Frame& f, Variant& tmp) const
     return &tmp;
 }
 
-namespace nodes_impl {
-
-// Stores into an array element of type t; the element keeps its value when the conversion fails.
-[[gnu::always_inline]] inline void putElement(Variant& slot, VT t, Variant&& v, bool isSet)
-{
-    if (!isSet && t == VT::Variant && !v.isObject()) {
-        fast::move(slot, v);
-        return;
-    }
-    Variant tmp;
-    if (isSet)
-        storeSet(t, tmp, v);
-    else
-        storeLetMove(t, tmp, std::move(v));
-    slot = std::move(tmp);
-}
-
-}  // namespace nodes_impl
-
 VT ElementTarget::elementTypeOf(const VariantArray& arr) const
 {
     if (elemType != VT::Variant || arr.elementType() == VarType::Variant)
@@ -1108,7 +1125,7 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
             const int64_t rel = index - bd.lower;
             if (rel < 0 || rel >= bd.count)
                 raise(err::SubscriptOutOfRange);
-            putElement(arr.items()[std::size_t(rel)], elementTypeOf(arr), std::move(v), isSet);
+            storeElement(arr.items()[std::size_t(rel)], elementTypeOf(arr), std::move(v), isSet);
             return;
         }
         std::vector<int32_t> idx;
@@ -1116,7 +1133,7 @@ void ElementTarget::store(Frame& f, Variant&& v, bool isSet) const
         if (base->kind() != Variant::Kind::Array || base->array().dimensions() != int(idx.size()))
             raise(err::SubscriptOutOfRange);
         VariantArray& arr = base->mutableArray();
-        putElement(arr.at(idx), elementTypeOf(arr), std::move(v), isSet);
+        storeElement(arr.at(idx), elementTypeOf(arr), std::move(v), isSet);
         return;
     }
     if (base->isObject()) {
@@ -1180,7 +1197,7 @@ void ElementTarget::storeCaptured(Frame& f, const std::vector<int32_t>& idx, Var
     try {
         VariantArray& arr = base->mutableArray();
         Variant& slot = idx.size() == 1 ? arr.at(idx[0]) : arr.at(idx);
-        putElement(slot, elementTypeOf(arr), std::move(v), v.isObject());
+        storeElement(slot, elementTypeOf(arr), std::move(v), v.isObject() && !recordOf(v));
     } catch (const Error&) {
         // An element that no longer exists is not written back.
     }
@@ -1239,6 +1256,21 @@ void onMember(Frame& f, const MemberTarget& t, Call&& call)
 void MemberTarget::store(Frame& f, Variant&& v) const
 {
     onMember(f, *this, [&](Object& o, Args& a) { setMember(o, name, a, v, cache); });
+}
+
+Variant* MemberTarget::recordField(Frame& f, const VarInit*& init) const
+{
+    if (!obj || !args.empty())
+        return nullptr;
+    fast::Tmp tmp;
+    Record* r = recordOf(obj->ref(f, tmp));
+    if (!r)
+        return nullptr;
+    const int i = r->type->fieldIndex(name);
+    if (i < 0)
+        raiseAbout(err::NoSuchMember, r->type->name, name);
+    init = &r->type->fields[std::size_t(i)].init;
+    return &r->fields[std::size_t(i)];   // the record lives on in its variable, array or outer record
 }
 
 void MemberTarget::get(Frame& f, Variant& out) const

@@ -269,6 +269,29 @@ public:
 
 // ---------------------------------------------------------------- targets
 
+// Stores into an array element of type t; the element keeps its value when the
+// conversion fails, a record element takes the fields of the record.
+[[gnu::always_inline]] inline void storeElement(Variant& slot, VT t, Variant&& v, bool isSet)
+{
+    if (!isSet && t == VT::Variant && !v.isObject()) {
+        fast::move(slot, v);
+        return;
+    }
+    if (t == VT::Record) {
+        if (isSet)
+            storeSet(t, slot, v);
+        else
+            storeLet(t, slot, v);
+        return;
+    }
+    Variant tmp;
+    if (isSet)
+        storeSet(t, tmp, v);
+    else
+        storeLetMove(t, tmp, std::move(v));
+    slot = std::move(tmp);
+}
+
 // Let and Set of a declared variable of type t; an array variable (t the type
 // of its elements) takes arrays of its element type only.
 inline void letVariable(Variant& dst, VT t, bool isArray, Variant&& v)
@@ -360,6 +383,8 @@ public:
     void set(Frame& f, Variant&& v) const override { store(f, std::move(v)); }
     void get(Frame& f, Variant& out) const override;
     void store(Frame& f, Variant&& v) const;
+    // The field itself when the object is a record (ReDim of an array field), with its declaration.
+    Variant* recordField(Frame& f, const VarInit*& init) const;
     NodeP obj;                         // nullptr: a "*" extension member
     std::shared_ptr<ExtEntry> entry;   // the "*" extension
     QString name;

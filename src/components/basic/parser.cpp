@@ -205,7 +205,11 @@ private:
             procedure(m, isPublic, isStatic, pos);
             return;
         }
-        if (atKw(Kw::Property) || atKw(Kw::Declare) || atKw(Kw::Type))
+        if (atKw(Kw::Type)) {
+            typeBlock(m, isPublic);
+            return;
+        }
+        if (atKw(Kw::Property) || atKw(Kw::Declare))
             fail(cerr::NotSupported);
         if (atKw(Kw::Enum)) {
             enumBlock(m, isPublic);
@@ -249,6 +253,46 @@ private:
             v.isConst = true;
             m.vars.push_back(std::move(v));
         }
+    }
+
+    // Type Name / field declarations / End Type
+    void typeBlock(ModuleAst& m, bool isPublic)
+    {
+        TypeAst t;
+        t.pos = cur().pos;
+        t.isPublic = isPublic;
+        next();
+        t.name = takeName();
+        endOfStatement();
+        for (;;) {
+            skipSeparators();
+            if (atKw(Kw::End)) {
+                next();
+                expectKw(Kw::Type, cerr::ExpectedEnd);
+                endOfStatement();
+                break;
+            }
+            if (at(Tok::End))
+                fail(cerr::ExpectedEnd);
+            DimAst d;
+            d.pos = cur().pos;
+            d.name = takeName(&d.typeChar, true);
+            if (acceptOp(Op::LParen)) {
+                d.isArray = true;
+                if (!acceptOp(Op::RParen))
+                    boundsList(d);
+            }
+            if (acceptKw(Kw::As)) {
+                if (atKw(Kw::New))
+                    fail(cerr::NotSupported);
+                d.typeName = typeName();
+            } else if (!d.typeChar) {
+                fail(cerr::SyntaxError);
+            }
+            endOfStatement();
+            t.fields.push_back(std::move(d));
+        }
+        m.types.push_back(std::move(t));
     }
 
     void enumBlock(ModuleAst& m, bool isPublic)
@@ -384,24 +428,29 @@ private:
         for (;;) {
             DimAst d;
             d.pos = cur().pos;
-            d.name = takeName(&d.typeChar);
+            if (redim && (atOp(Op::Dot) || (at(Tok::Ident) && peek().kind == Tok::Op && peek().op == Op::Dot))) {
+                // ReDim of a member: a.b.c(bounds) or .c(bounds) inside With.
+                ExprP e;
+                if (!atOp(Op::Dot)) {
+                    e = make(EK::Name, cur().pos);
+                    e->name = takeName(&e->typeChar);
+                }
+                while (atOp(Op::Dot)) {
+                    next();
+                    ExprP m = make(e ? EK::Member : EK::WithDot, cur().pos);
+                    m->name = takeName(&m->typeChar, true);
+                    m->a = std::move(e);
+                    e = finish(std::move(m));
+                }
+                d.name = e->name;
+                d.member = std::move(e);
+            } else {
+                d.name = takeName(&d.typeChar);
+            }
             if (acceptOp(Op::LParen)) {
                 d.isArray = true;
-                if (!acceptOp(Op::RParen)) {
-                    for (;;) {
-                        ExprP a = expression();
-                        ExprP b;
-                        if (acceptKw(Kw::To))
-                            b = expression();
-                        if (b)
-                            d.bounds.emplace_back(std::move(a), std::move(b));
-                        else
-                            d.bounds.emplace_back(nullptr, std::move(a));
-                        if (acceptOp(Op::RParen))
-                            break;
-                        expectOp(Op::Comma, cerr::ExpectedRParen);
-                    }
-                }
+                if (!acceptOp(Op::RParen))
+                    boundsList(d);
             } else if (redim) {
                 fail(cerr::ExpectedLParen);
             }
@@ -413,6 +462,24 @@ private:
             out.push_back(std::move(d));
             if (!acceptOp(Op::Comma))
                 break;
+        }
+    }
+
+    // [lower To] upper, ... ) of an array declaration.
+    void boundsList(DimAst& d)
+    {
+        for (;;) {
+            ExprP a = expression();
+            ExprP b;
+            if (acceptKw(Kw::To))
+                b = expression();
+            if (b)
+                d.bounds.emplace_back(std::move(a), std::move(b));
+            else
+                d.bounds.emplace_back(nullptr, std::move(a));
+            if (acceptOp(Op::RParen))
+                break;
+            expectOp(Op::Comma, cerr::ExpectedRParen);
         }
     }
 

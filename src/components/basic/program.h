@@ -25,8 +25,10 @@ struct ModuleCode;
 struct ProcCode;
 class ModuleInstance;
 
-// Declared types of variables.
-enum class VT : uint8_t { Variant, Integer, Long, Single, Double, Currency, Date, String, Boolean, Byte, Object };
+// Declared types of variables; Record: a user-defined type (Type ... End Type).
+enum class VT : uint8_t { Variant, Integer, Long, Single, Double, Currency, Date, String, Boolean, Byte, Object, Record };
+
+struct RecordType;
 
 VT typeFromName(const QString& name, bool* isObjectClass = nullptr);
 VT typeFromChar(char16_t c);
@@ -49,8 +51,10 @@ void checkArraySize(const std::vector<VariantArray::Bound>& bounds);
 // The VarType of values of a declared type, and the declared type of array elements of a VarType.
 VarType varTypeOf(VT t);
 VT typeOfElements(VarType t);
-// A new array with the bounds, its elements the default of type t (no bounds: an empty dynamic array).
-Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t);
+// A new array with the bounds, its elements the default of type t (no bounds:
+// an empty dynamic array); for VT::Record each element a new record of the type.
+Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t,
+                  const std::shared_ptr<const RecordType>& record = nullptr);
 // Stores an array into an array variable with elements of type elem: 13 for a
 // value that is not an array or an array of another element type.
 void storeArray(VT elem, Variant& dst, Variant&& src);
@@ -151,6 +155,8 @@ struct PrintItem {
 struct ReDimSpec {
     std::vector<std::pair<Node*, Node*>> bounds;   // lower (nullptr: Option Base), upper
     VT elemType = VT::Variant;
+    std::shared_ptr<const RecordType> record;      // VT::Record
+    bool declared = false;   // the element type is known here (else a member's own decides)
     bool preserve = false;
 };
 
@@ -171,6 +177,7 @@ struct Instr {
 struct ParamInfo {
     QString name;
     VT type = VT::Variant;
+    const RecordType* record = nullptr;   // VT::Record
     bool byRef = true;
     bool optional = false;
     bool paramArray = false;
@@ -187,6 +194,7 @@ struct VarInit {
     std::vector<VariantArray::Bound> bounds;
     bool dynamicArray = false;
     QString newClass;       // As New
+    std::shared_ptr<const RecordType> record;   // VT::Record
     // Whether the variable needs more than Empty.
     bool needed() const { return type != VT::Variant || isArray || dynamicArray || !newClass.isEmpty(); }
 };
@@ -195,11 +203,25 @@ struct LocalInit : VarInit {
     int slot = 0;
 };
 
+// A user-defined type: its fields in order, each starting as a declared variable does.
+struct RecordType {
+    struct Field {
+        QString name;
+        VarInit init;   // init.type: of the field, or of the elements of an array field
+        bool isArray = false;
+    };
+    QString name;
+    std::vector<Field> fields;
+    QHash<QString, int> index;   // case-folded field name
+    int fieldIndex(const QString& name) const { return index.value(name.toCaseFolded(), -1); }
+};
+
 struct ProcCode {
     QString name;
     bool isFunction = false;
     bool isPublic = true;
     VT returnType = VT::Variant;
+    std::shared_ptr<const RecordType> returnRecord;   // VT::Record
     std::vector<ParamInfo> params;   // slots 1..n; slot 0 is the function's value
     int nslots = 1;
     std::vector<LocalInit> inits;
@@ -232,6 +254,7 @@ struct ModuleCode {
     std::vector<ModuleVarInfo> vars;
     QHash<QString, int> varIndex;
     QHash<QString, Variant> consts;
+    QHash<QString, std::shared_ptr<RecordType>> types;   // case-folded name
     int staticCount = 0;
     std::vector<LocalInit> staticInits;   // slot = index in the instance's statics
     QString text;

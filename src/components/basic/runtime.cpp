@@ -2,6 +2,7 @@
 // entries from the host, error recording, classes for New.
 #include "components/basic/classes.h"
 #include "components/basic/program.h"
+#include "components/basic/records.h"
 
 #include <QtCore/QMutex>
 
@@ -312,9 +313,11 @@ std::shared_ptr<ModuleCode> Runtime::compileModule(const QString& name, const QS
 Variant Runtime::initialValue(const VarInit& init)
 {
     if (init.isArray || init.dynamicArray)
-        return makeArray(init.bounds, init.type);
+        return makeArray(init.bounds, init.type, init.record);
     if (!init.newClass.isEmpty())
         return Variant(createClass(init.newClass));
+    if (init.type == VT::Record)
+        return Variant(ObjectPtr(std::make_shared<Record>(init.record)));
     return defaultValue(init.type);
 }
 

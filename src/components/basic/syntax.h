@@ -72,6 +72,7 @@ constexpr int32_t SubNotDefined = 35;
 constexpr int32_t ArrayAlreadyDimensioned = 10;   // ReDim of an array declared with bounds
 constexpr int32_t ArgumentNotOptional = 449;
 constexpr int32_t InvalidReference = 1056;   // .name outside With
+constexpr int32_t RecursiveType = 1057;      // a user-defined type that holds itself
 }  // namespace cerr
 
 QString compileErrorText(int32_t number);
@@ -173,6 +174,7 @@ struct DimAst {
     QString typeName;                              // after As; empty: Variant or the type character
     bool isNew = false;                            // As New Class
     ExprP init;                                    // Const value
+    ExprP member;                                  // ReDim of a member (a.b(...), .b(...)): its expression
 };
 
 struct CaseItemAst {
@@ -255,12 +257,21 @@ struct ModuleVarAst {
     bool isConst = false;
 };
 
+// Type name ... End Type: a record type of the module.
+struct TypeAst {
+    QString name;
+    Pos pos;
+    bool isPublic = true;
+    std::vector<DimAst> fields;   // name[(bounds)] As type
+};
+
 struct ModuleAst {
     bool optionExplicit = false;
     bool compareText = false;
     int optionBase = 0;
     std::vector<ModuleVarAst> vars;   // in order of appearance, constants included
     std::vector<ProcAst> procs;
+    std::vector<TypeAst> types;
 };
 
 // Parses a whole module. Throws CompileError.

@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Procedures, Programs, ::testing::ValuesIn(kProcedures))
 INSTANTIATE_TEST_SUITE_P(Arrays, Programs, ::testing::ValuesIn(kArrays));
 INSTANTIATE_TEST_SUITE_P(Errors, Programs, ::testing::ValuesIn(kErrors));
 INSTANTIATE_TEST_SUITE_P(Builtins, Programs, ::testing::ValuesIn(kBuiltins));
+INSTANTIATE_TEST_SUITE_P(Records, Programs, ::testing::ValuesIn(kRecords));
 
 class CompileErrors : public ::testing::TestWithParam<Case> {};
 

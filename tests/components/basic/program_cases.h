@@ -363,6 +363,9 @@ inline const Case kCompileErrors[] = {
     {"NestingTooDeep", nullptr, "", 16, 1, 0},
     {"ReDimOfAFixedArray", "Sub Main\n Dim a(3)\n ReDim a(5)\nEnd Sub", "", 10, 3, 7},
     {"ReDimOfAFixedModuleArray", "Dim m(2) As Long\nSub Main\n ReDim Preserve m(5)\nEnd Sub", "", 10, 3, 16},
+    {"TypeThatHoldsItself", "Type T\n A As Long\n Inner As T\nEnd Type\nSub Main\nEnd Sub", "", 1057, 1, 0},
+    {"TypeInsideAProcedure", "Sub Main\n Type T\n  A As Long\n End Type\nEnd Sub", "", 1049, 2, 1},
+    {"PropertyProceduresAreNotSupported", "Property Get P()\nEnd Property\nSub Main\nEnd Sub", "", 1049, 1, 0},
 };
 
 // ------------------------------------------------------------------ built-in library
@@ -453,10 +456,11 @@ inline const Case kBuiltins[] = {
      "Sub Main\n Debug.Print Rnd(0) = CSng(327680 / 16777216); Rnd(0) = Rnd(0)\n x = Rnd\n Debug.Print Rnd(0) = x\nEnd Sub",
      "TrueTrue|True"},
     {"StringsHaveACap",
-     "Sub Main\n Dim s\n On Error Resume Next\n s = Space(40000000)\n s = s & s\n Debug.Print Err.Number; Len(s)\n Err.Clear\n"
-     " s = String(70000000, \"x\")\n Debug.Print Err.Number\n Err.Clear\n s = Replace(Space(9000000), \" \", \"12345678\")\n"
-     " Debug.Print Err.Number\n Err.Clear\n s = Space(-1)\n Debug.Print Err.Number\nEnd Sub",
-     " 14  40000000 | 14 | 14 | 5 "},
+     "Sub Main\n Dim s\n On Error Resume Next\n s = Space(34000000)\n s = s & s\n Debug.Print Err.Number; Len(s)\n Err.Clear\n"
+     " x = Join(Array(s, s), \"\")\n Debug.Print Err.Number\n Err.Clear\n x = String(70000000, \"x\")\n Debug.Print Err.Number\n"
+     " Err.Clear\n x = Replace(Space(3000), \" \", Space(30000))\n Debug.Print Err.Number\n Err.Clear\n x = Space(-1)\n"
+     " Debug.Print Err.Number\nEnd Sub",
+     " 14  34000000 | 14 | 14 | 14 | 5 "},
     // The Mid statement replaces characters in place (never more than the variable has); LSet and RSet align
     // a text in the variable's length.
     {"MidStatement",
@@ -477,6 +481,52 @@ inline const Case kBuiltins[] = {
 };
 
 
+// ------------------------------------------------------------------ user-defined types
+inline const Case kRecords[] = {
+    {"RecordsAreValues",
+     "Type Point\n X As Long\n Y As Long\nEnd Type\nPrivate Type Segment\n A As Point\n B As Point\n Name As String\n"
+     " Tags(1 To 2) As String\n Extra() As Integer\nEnd Type\nDim Origin As Point\n"
+     "Function Middle(s As Segment) As Point\n Middle.X = (s.A.X + s.B.X) \\ 2\n Middle.Y = (s.A.Y + s.B.Y) \\ 2\nEnd Function\n"
+     "Sub Shift(p As Point, d As Long)\n p.X = p.X + d\nEnd Sub\n"
+     "Sub Main\n Dim p As Point, q As Point, s As Segment, pts(2) As Point, v\n p.X = 3: p.Y = \"4\"\n q = p\n q.X = 10\n"
+     " Debug.Print p.X; p.Y; q.X; TypeName(p); VarType(p); TypeName(p.Y); IsObject(p)\n"
+     " With s\n  .A = p\n  .B.X = 7: .B.Y = 8\n  .Name = \"diag\"\n  .Tags(2) = \"t2\"\n End With\n"
+     " Debug.Print s.A.X; s.B.Y; s.Name; s.Tags(2); TypeName(s.Tags); TypeName(s.Extra)\n"
+     " q = Middle(s)\n Debug.Print q.X; q.Y\n Shift p, 5\n Debug.Print p.X\n"
+     " pts(1) = p\n pts(1).Y = 99\n Debug.Print pts(1).X; pts(1).Y; p.Y; TypeName(pts); Origin.X\n"
+     " v = p\n p.X = -1\n Debug.Print v.X; TypeName(v)\n Shift pts(1), 1\n With pts(2)\n  .X = 42\n End With\n"
+     " Debug.Print pts(1).X; pts(2).X\nEnd Sub",
+     " 3  4  10 Point 36 LongFalse| 3  8 diagt2String()Integer()| 5  6 | 8 | 8  99  4 Point() 0 | 8 Point| 9  42 "},
+    {"RecordArraysAreCopied",
+     "Type Item\n N As Integer\nEnd Type\nSub Main\n Dim a() As Item, b() As Item, i As Item\n ReDim a(1)\n a(0).N = 1\n"
+     " b = a\n b(0).N = 2\n ReDim Preserve a(3)\n a(3).N = 4\n Debug.Print a(0).N; b(0).N; a(3).N; UBound(a); TypeName(a(2))\n"
+     " i = b(0)\n i.N = 7\n Debug.Print b(0).N\n Debug.Print TypeName(a)\n Erase a\n Debug.Print VarType(a) = vbArray + vbUserDefinedType\nEnd Sub",
+     " 1  2  4  3 Item| 2 |Item()|True"},
+    {"RecordsInCollectionsAreCopies",
+     "Type Item\n N As Integer\nEnd Type\nSub Main\n Dim i As Item, c As New Collection\n i.N = 1\n c.Add i\n i.N = 2\n"
+     " Debug.Print c(1).N; i.N\nEnd Sub",
+     " 1  2 "},
+    {"RecordHasNoValue", "Type T\n A As Long\nEnd Type\nSub Main\n Dim x As T, y As T\n If x = y Then Debug.Print 1\nEnd Sub",
+     "", 13, 6, 1},
+    {"RecordOfAnotherType",
+     "Type T\n A As Long\nEnd Type\nType U\n A As Long\nEnd Type\nSub Main\n Dim x As T, y As U\n x = y\nEnd Sub", "", 13, 9, 1},
+    {"RecordFieldsConvert",
+     "Type T\n A As Integer\n D As Date\nEnd Type\nSub Main\n Dim x As T\n x.D = \"2009-03-05\"\n Debug.Print x.D\n x.A = 40000\nEnd Sub",
+     "05.03.2009", 6, 9, 1},
+    {"RecordUnknownField", "Type T\n A As Long\nEnd Type\nSub Main\n Dim x As T\n x.B = 1\nEnd Sub", "", 438, 6, 1},
+    {"RecordParameterOfAnotherType",
+     "Type T\n A As Long\nEnd Type\nType U\n B As Long\nEnd Type\nSub S(x As T)\nEnd Sub\nSub Main\n Dim y As U\n S y\nEnd Sub",
+     "", 13, 11, 1},
+    {"DeeplyNestedRecordsStopWithError28",
+     "Type Node\n V As Long\n Kids() As Node\nEnd Type\nSub Main\n Dim n As Node, m As Node, i As Long\n For i = 1 To 2000\n"
+     "  ReDim m.Kids(0)\n  m.Kids(0) = n\n  m.V = i\n  n = m\n Next\nEnd Sub",
+     "", 28, 11, 2},
+    {"ReDimOfARecordsArrayField",
+     "Type T\n Extra() As Integer\nEnd Type\nSub Main\n Dim x As T\n ReDim x.Extra(2)\n x.Extra(1) = \"7\"\n With x\n"
+     "  ReDim Preserve .Extra(4)\n End With\n Debug.Print UBound(x.Extra); x.Extra(1); TypeName(x.Extra)\nEnd Sub",
+     " 4  7 Integer()"},
+};
+
 inline std::vector<const Case*> allCases()
 {
     std::vector<const Case*> out;
@@ -493,6 +543,7 @@ inline std::vector<const Case*> allCases()
     add(kErrors);
     add(kCompileErrors);
     add(kBuiltins);
+    add(kRecords);
     return out;
 }
 
