@@ -6,12 +6,15 @@
 // (the Lua script times itself with os.clock). Prints the ratio Basic / Lua.
 //
 //   qel_basic_bench [lua interpreter, default lua5.4]
+//   qel_basic_bench --profile N   runs program N (from 1) once in Basic only, for a profiler
 #include "components/basic/engine.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 using namespace qel;
@@ -169,10 +172,10 @@ double cpuSeconds()
 }
 
 // Best of five runs of Main, compile excluded.
-double timeBasic(const Program& p, QString& checksum)
+double timeBasic(const Program& p, QString& checksum, int rounds = 5)
 {
     double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         PrintHost host;
         std::shared_ptr<Engine> engine = Engine::create();
         engine->setHost(&host);
@@ -190,7 +193,7 @@ double timeBasic(const Program& p, QString& checksum)
             return -1;
         }
         best = std::min(best, t);
-        checksum = host.last;
+        checksum = host.last.trimmed();
     }
     return best;
 }
@@ -229,6 +232,15 @@ double timeLua(const Program& p, const QString& lua, const QString& dir, QString
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--profile") == 0) {
+        const int n = std::atoi(argv[2]);
+        if (n < 1 || n > int(std::size(kPrograms)))
+            return 2;
+        QString sum;
+        const double t = timeBasic(kPrograms[n - 1], sum, 1);
+        std::printf("%s: %.1f ms, %s\n", kPrograms[n - 1].name, t * 1000, qPrintable(sum));
+        return 0;
+    }
     const QString lua = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lua5.4");
     QTemporaryDir dir;
     std::printf("%-32s %10s %10s %8s  %s\n", "program", "Basic ms", "Lua ms", "ratio", "checksums");

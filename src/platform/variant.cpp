@@ -797,14 +797,6 @@ Variant Variant::fromByte(uint8_t b) noexcept
     return v;
 }
 
-Variant Variant::fromInteger(int16_t i) noexcept
-{
-    Variant v;
-    v.m_kind = Kind::Integer;
-    v.m_u.i = i;
-    return v;
-}
-
 Variant Variant::fromSingle(float f) noexcept
 {
     Variant v;

@@ -95,7 +95,13 @@ public:
     static Variant missing() noexcept;  // the value of an optional argument not given
     static Variant fromError(int32_t scode) noexcept;
     static Variant fromByte(uint8_t v) noexcept;
-    static Variant fromInteger(int16_t v) noexcept;
+    static Variant fromInteger(int16_t v) noexcept
+    {
+        Variant r;
+        r.m_kind = Kind::Integer;
+        r.m_u.i = v;
+        return r;
+    }
     static Variant fromLong(int32_t v) noexcept { return Variant(int(v)); }
     static Variant fromSingle(float v) noexcept;
     static Variant fromDate(double days) noexcept;
@@ -145,7 +151,10 @@ public:
     // Kinds whose payload lives on the heap (texts, objects, byte arrays, arrays).
     static constexpr bool isHeapKind(Kind k) noexcept
     {
-        return k == Kind::String || k == Kind::Object || k == Kind::ByteArray || k == Kind::Array;
+        // One test of a bit mask: hot paths ask this for every value they copy or clear.
+        constexpr uint32_t heap = (1u << uint32_t(Kind::String)) | (1u << uint32_t(Kind::Object))
+            | (1u << uint32_t(Kind::ByteArray)) | (1u << uint32_t(Kind::Array));
+        return (heap >> uint32_t(k)) & 1u;
     }
 
     Kind kind() const noexcept { return m_kind; }

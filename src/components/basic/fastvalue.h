@@ -143,6 +143,67 @@ constexpr bool layoutOk = true;
         dst = std::move(src);
 }
 
+// A plain number of the arithmetic fast paths, outside any Variant: 16 bytes,
+// returned in registers. None: not a plain number (the general rules decide).
+struct Num {
+    enum Kind : uint8_t { None, Integer, Long, Double } kind;
+    union {
+        int64_t i;   // Integer, Long
+        double d;    // Double
+    };
+    explicit operator bool() const noexcept { return kind != None; }
+};
+
+[[gnu::always_inline]] inline Num noNum() noexcept
+{
+    Num n;
+    n.kind = Num::None;
+    n.i = 0;
+    return n;
+}
+
+[[gnu::always_inline]] inline Num intNum(Num::Kind k, int64_t v) noexcept
+{
+    Num n;
+    n.kind = k;
+    n.i = v;
+    return n;
+}
+
+[[gnu::always_inline]] inline Num doubleNum(double v) noexcept
+{
+    Num n;
+    n.kind = Num::Double;
+    n.d = v;
+    return n;
+}
+
+// An Integer, Long or Double; None for any other kind.
+[[gnu::always_inline]] inline Num readNum(const Variant& v) noexcept
+{
+    switch (v.kind()) {
+    case K::Integer: return intNum(Num::Integer, v.rawInteger());
+    case K::Long: return intNum(Num::Long, v.rawLong());
+    case K::Double: return doubleNum(v.rawDouble());
+    default: return noNum();
+    }
+}
+
+[[gnu::always_inline]] inline K numKind(const Num& n) noexcept
+{
+    return n.kind == Num::Integer ? K::Integer : (n.kind == Num::Long ? K::Long : K::Double);
+}
+
+[[gnu::always_inline]] inline void putNum(Variant& dst, const Num& n)
+{
+    switch (n.kind) {
+    case Num::Integer: setInteger(dst, int16_t(n.i)); break;
+    case Num::Long: setLong(dst, int32_t(n.i)); break;
+    case Num::Double: setDouble(dst, n.d); break;
+    case Num::None: break;
+    }
+}
+
 // A temporary that exists only when a node needs one: unused temporaries cost
 // nothing, plain ones need no destructor call.
 class Tmp {

@@ -432,6 +432,15 @@ void execute(Runtime& rt, Frame& f)
             break;
         case IOp::LetLocal: {
             Variant& dst = *f.vars[in.a];
+            if (in.e1->numeric && (in.type == VT::Variant || kindMatchesType(in.type, dst.kind()))) {
+                // A plain number into a Variant, or of the variable's own kind: no conversion.
+                const fast::Num r = in.e1->num(f);
+                if (r && (in.type == VT::Variant || fast::numKind(r) == dst.kind())) {
+                    fast::putNum(dst, r);
+                    ++f.pc;
+                    break;
+                }
+            }
             if (in.type == VT::Variant) {
                 // Into a temporary first: a failing assignment keeps the old value.
                 fast::Tmp t;

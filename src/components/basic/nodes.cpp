@@ -515,6 +515,11 @@ void ModVarNode::eval(Frame& f, Variant& out) const
     out = f.mod->vars[std::size_t(index)];
 }
 
+fast::Num ModVarNode::num(Frame& f) const
+{
+    return fast::readNum(f.mod->vars[std::size_t(index)]);
+}
+
 const Variant& ModVarNode::ref(Frame& f, fast::Tmp&) const
 {
     return f.mod->vars[std::size_t(index)];
@@ -594,105 +599,102 @@ const Variant& LateNameNode::ref(Frame& f, fast::Tmp& tmp) const
 
 namespace nodes_impl {
 
-// Integer, Long and Double operands without calls; false: the general operator decides.
+template <BinOp OP, class T>
+[[gnu::always_inline]] inline T addSubMul(T a, T b)
+{
+    if constexpr (OP == BinOp::Add)
+        return a + b;
+    else if constexpr (OP == BinOp::Sub)
+        return a - b;
+    else
+        return a * b;
+}
+
+// Arithmetic of Integer, Long and Double numbers by the language's rules;
+// None where the general operator decides (other kinds, a division by zero,
+// an overflow of typed operands, a result that leaves Double's range).
+template <BinOp OP>
+[[gnu::always_inline]] inline fast::Num numArith(fast::Num x, fast::Num y, bool strict)
+{
+    using fast::Num;
+    if (!x || !y)
+        return fast::noNum();
+    if (x.kind != Num::Double && y.kind != Num::Double) {
+        const int64_t a = x.i;
+        const int64_t b = y.i;
+        int64_t v;
+        if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul) {
+            v = addSubMul<OP>(a, b);
+        } else if constexpr (OP == BinOp::Mod || OP == BinOp::IntDiv) {
+            if (b == 0)
+                return fast::noNum();
+            v = OP == BinOp::Mod ? a % b : a / b;
+        } else if constexpr (OP == BinOp::Div) {
+            if (b == 0)
+                return fast::noNum();
+            return fast::doubleNum(double(a) / double(b));
+        } else {
+            return fast::noNum();
+        }
+        if (x.kind == Num::Integer && y.kind == Num::Integer) {
+            if (v >= -32768 && v <= 32767)
+                return fast::intNum(Num::Integer, v);
+            if (strict)
+                return fast::noNum();   // the typed operator raises the overflow
+        }
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return fast::intNum(Num::Long, v);
+        // An overflowing Long: error 6 when typed (the general path), else a Double.
+        if (strict || !(OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul))
+            return fast::noNum();
+        return fast::doubleNum(double(v));
+    }
+    if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div) {
+        const double a = x.kind == Num::Double ? x.d : double(x.i);
+        const double b = y.kind == Num::Double ? y.d : double(y.i);
+        double v;
+        if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul) {
+            v = addSubMul<OP>(a, b);
+        } else {
+            if (b == 0)
+                return fast::noNum();
+            v = a / b;
+        }
+        if (!std::isfinite(v))
+            return fast::noNum();
+        return fast::doubleNum(v);
+    }
+    return fast::noNum();
+}
+
 template <BinOp OP>
 [[gnu::always_inline]] inline bool fastArith(const Variant& x, const Variant& y, Variant& out, bool strict)
 {
-    using fast::K;
-    if (!fast::layoutOk)
+    const fast::Num r = numArith<OP>(fast::readNum(x), fast::readNum(y), strict);
+    if (!r)
         return false;
-    const K kx = x.kind();
-    const K ky = y.kind();
-    if (fast::smallInt(kx) && fast::smallInt(ky)) {
-        const int64_t a = fast::rawSmallInt(x);
-        const int64_t b = fast::rawSmallInt(y);
-        int64_t r;
-        if constexpr (OP == BinOp::Add) {
-            r = a + b;
-        } else if constexpr (OP == BinOp::Sub) {
-            r = a - b;
-        } else if constexpr (OP == BinOp::Mul) {
-            r = a * b;
-        } else if constexpr (OP == BinOp::Mod) {
-            if (b == 0)
-                return false;
-            r = a % b;
-        } else if constexpr (OP == BinOp::IntDiv) {
-            if (b == 0)
-                return false;
-            r = a / b;
-        } else if constexpr (OP == BinOp::Div) {
-            if (b == 0)
-                return false;
-            fast::setDouble(out, double(a) / double(b));
-            return true;
-        } else {
-            return false;
-        }
-        if (kx == K::Integer && ky == K::Integer) {
-            if (r >= -32768 && r <= 32767) {
-                fast::setInteger(out, int16_t(r));
-                return true;
-            }
-            if (strict)
-                return false;   // the typed operator raises the overflow
-        }
-        // An overflowing Long moves to Double (or raises 6 when typed): the general path.
-        if (r < INT32_MIN || r > INT32_MAX)
-            return false;
-        fast::setLong(out, int32_t(r));
-        return true;
-    }
-    if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div) {
-        const bool dx = kx == K::Double;
-        const bool dy = ky == K::Double;
-        if ((dx || dy) && (dx || fast::smallInt(kx)) && (dy || fast::smallInt(ky))) {
-            const double a = dx ? fast::rawDouble(x) : double(fast::rawSmallInt(x));
-            const double b = dy ? fast::rawDouble(y) : double(fast::rawSmallInt(y));
-            double r;
-            if constexpr (OP == BinOp::Add) {
-                r = a + b;
-            } else if constexpr (OP == BinOp::Sub) {
-                r = a - b;
-            } else if constexpr (OP == BinOp::Mul) {
-                r = a * b;
-            } else {
-                if (b == 0)
-                    return false;
-                r = a / b;
-            }
-            if (!std::isfinite(r))
-                return false;
-            fast::setDouble(out, r);
-            return true;
-        }
-    }
-    return false;
+    fast::putNum(out, r);
+    return true;
+}
+
+// The sign of x against y for plain numbers.
+[[gnu::always_inline]] inline int numCompare(fast::Num x, fast::Num y)
+{
+    if (x.kind != fast::Num::Double && y.kind != fast::Num::Double)
+        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+    const double a = x.kind == fast::Num::Double ? x.d : double(x.i);
+    const double b = y.kind == fast::Num::Double ? y.d : double(y.i);
+    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 // Comparison of Integer, Long and Double operands; false: the general path.
 [[gnu::always_inline]] inline bool fastCompare(BinOp op, const Variant& x, const Variant& y, Variant& out)
 {
-    using fast::K;
-    if (!fast::layoutOk)
+    const fast::Num a = fast::readNum(x);
+    const fast::Num b = fast::readNum(y);
+    if (!a || !b)
         return false;
-    const K kx = x.kind();
-    const K ky = y.kind();
-    int c;
-    if (fast::smallInt(kx) && fast::smallInt(ky)) {
-        const int32_t a = fast::rawSmallInt(x);
-        const int32_t b = fast::rawSmallInt(y);
-        c = a < b ? -1 : (a > b ? 1 : 0);
-    } else {
-        const bool dx = kx == K::Double;
-        const bool dy = ky == K::Double;
-        if (!((dx || dy) && (dx || fast::smallInt(kx)) && (dy || fast::smallInt(ky))))
-            return false;
-        const double a = dx ? fast::rawDouble(x) : double(fast::rawSmallInt(x));
-        const double b = dy ? fast::rawDouble(y) : double(fast::rawSmallInt(y));
-        c = a < b ? -1 : (a > b ? 1 : 0);
-    }
-    fast::setBool(out, comparisonHolds(op, c));
+    fast::setBool(out, comparisonHolds(op, numCompare(a, b)));
     return true;
 }
 
@@ -733,8 +735,21 @@ void BinNode::eval(Frame& f, Variant& out) const
 }
 
 template <BinOp OP>
+fast::Num ArithNode<OP>::num(Frame& f) const
+{
+    return numArith<OP>(oa.num(f), ob.num(f), strict);
+}
+
+template <BinOp OP>
 void ArithNode<OP>::eval(Frame& f, Variant& out) const
 {
+    if (numeric) {
+        const fast::Num r = num(f);
+        if (r) {
+            fast::putNum(out, r);
+            return;
+        }
+    }
     fast::Tmp t1, t2;
     if (b->sideEffects) {
         Variant& x = t1.v();
@@ -804,28 +819,16 @@ bool Node::test(Frame& f) const
 
 bool CmpNode::test(Frame& f) const
 {
+    if (numericOperands) {
+        const fast::Num x = oa.num(f);
+        const fast::Num y = ob.num(f);
+        if (x && y)
+            return comparisonHolds(op, numCompare(x, y));
+    }
     fast::Tmp t1, t2;
-    if (!b->sideEffects && op != BinOp::Like && fast::layoutOk) {
-        const Variant& x = oa.get(f, t1);
-        const Variant& y = ob.get(f, t2);
-        using fast::K;
-        const K kx = x.kind();
-        const K ky = y.kind();
-        if (fast::smallInt(kx) && fast::smallInt(ky)) {
-            const int32_t a = fast::rawSmallInt(x);
-            const int32_t c = fast::rawSmallInt(y);
-            switch (op) {
-            case BinOp::Eq: return a == c;
-            case BinOp::Ne: return a != c;
-            case BinOp::Lt: return a < c;
-            case BinOp::Le: return a <= c;
-            case BinOp::Gt: return a > c;
-            case BinOp::Ge: return a >= c;
-            default: break;
-            }
-        }
+    if (!b->sideEffects && op != BinOp::Like) {
         Variant r;
-        compare(x, y, r);
+        compare(oa.get(f, t1), ob.get(f, t2), r);
         return conditionTruth(r);
     }
     Variant& r = t1.v();

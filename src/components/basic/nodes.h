@@ -17,29 +17,38 @@ VT typeOfKind(Variant::Kind k);
 
 class ConstNode final : public Node {
 public:
-    ConstNode(Pos p, Variant v) : Node(p), value(std::move(v)) { stype = typeOfKind(value.kind()); }
+    ConstNode(Pos p, Variant v) : Node(p), value(std::move(v))
+    {
+        stype = typeOfKind(value.kind());
+        number = fast::readNum(value);
+        numeric = bool(number);
+    }
     void eval(Frame&, Variant& out) const override { fast::copy(out, value); }
     const Variant& ref(Frame&, fast::Tmp&) const override { return value; }
     void exec(Frame&) const override {}
     const Variant* constant() const override { return &value; }
+    fast::Num num(Frame&) const override { return number; }
     Variant value;
+    fast::Num number;
 };
 
 class VarNode final : public Node {
 public:
-    VarNode(Pos p, int s) : Node(p), slot(s) {}
+    VarNode(Pos p, int s) : Node(p), slot(s) { numeric = true; }
     void eval(Frame& f, Variant& out) const override { fast::copy(out, *f.vars[slot]); }
     const Variant& ref(Frame& f, fast::Tmp&) const override { return *f.vars[slot]; }
     void exec(Frame&) const override {}
+    fast::Num num(Frame& f) const override { return fast::readNum(*f.vars[slot]); }
     int slot;
 };
 
 class ModVarNode final : public Node {
 public:
-    ModVarNode(Pos p, int i) : Node(p), index(i) {}
+    ModVarNode(Pos p, int i) : Node(p), index(i) { numeric = true; }
     void eval(Frame& f, Variant& out) const override;
     const Variant& ref(Frame& f, fast::Tmp& tmp) const override;
     void exec(Frame&) const override {}
+    fast::Num num(Frame& f) const override;
     int index;
 };
 
@@ -122,6 +131,16 @@ struct Operand {
         }
     }
     const Variant& moduleVar(Frame& f) const;
+    // The operand as a plain number (numeric nodes only).
+    [[gnu::always_inline]] fast::Num num(Frame& f) const
+    {
+        switch (kind) {
+        case Slot: return fast::readNum(*f.vars[slot]);
+        case Constant: return fast::readNum(*value);
+        case ModuleVar: return fast::readNum(moduleVar(f));
+        default: return node->num(f);
+        }
+    }
 };
 
 class BinNode : public Node {
@@ -142,8 +161,12 @@ public:
 template <BinOp OP>
 class ArithNode final : public BinNode {
 public:
-    ArithNode(Pos p, BinFn f, NodeP x, NodeP y) : BinNode(p, OP, f, std::move(x), std::move(y)) {}
+    ArithNode(Pos p, BinFn f, NodeP x, NodeP y) : BinNode(p, OP, f, std::move(x), std::move(y))
+    {
+        numeric = a->numeric && b->numeric;
+    }
     void eval(Frame& f, Variant& out) const override;
+    fast::Num num(Frame& f) const override;
 };
 
 NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b);
@@ -153,6 +176,7 @@ public:
     CmpNode(Pos p, BinOp o, bool text, NodeP x, NodeP y, Declared dx, Declared dy)
         : Node(p), op(o), textCompare(text), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get()), da(dx), db(dy)
     {
+        numericOperands = op != BinOp::Like && a->numeric && b->numeric;
     }
     void eval(Frame& f, Variant& out) const override;
     bool test(Frame& f) const override;
@@ -163,6 +187,7 @@ public:
     NodeP a, b;
     Operand oa, ob;
     Declared da, db;   // how the operands are declared
+    bool numericOperands = false;
 };
 
 class UnNode final : public Node {

@@ -98,8 +98,13 @@ public:
     virtual const Variant* constant() const { return nullptr; }
     // The value as a condition (If, While, Until): Null and Empty are False.
     virtual bool test(Frame& f) const;
+    // The value as a plain number without side effects (nodes marked numeric):
+    // None when it is not an Integer, Long or Double or needs the general
+    // rules (an overflow, a division by zero); eval then decides.
+    virtual fast::Num num(Frame&) const { return fast::noNum(); }
     Pos pos;
     bool sideEffects = false;   // may run code or change variables
+    bool numeric = false;       // num() may answer: variables, numbers and arithmetic of them
     // The declared type of the value (a typed variable, literal or function
     // result); Variant when only the run decides. Comparisons and arithmetic
     // of typed operands follow it.
