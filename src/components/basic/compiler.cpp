@@ -233,6 +233,22 @@ public:
         block(ast.body);
         emit(IOp::Return, ast.endPos);
         resolveLabels();
+        finishCode();
+    }
+
+    // Last touches of the instruction list: conditional jumps on comparisons of
+    // plain numbers test them inline; a forward jump to a Return returns.
+    void finishCode()
+    {
+        for (Instr& in : m_p.code) {
+            if (in.op == IOp::JumpFalse || in.op == IOp::JumpTrue) {
+                const auto* cmp = dynamic_cast<const CmpNode*>(in.e1);
+                if (cmp && cmp->numericOperands)
+                    in.c = 1;
+            } else if (in.op == IOp::Jump && in.mode == 0 && m_p.code[std::size_t(in.a)].op == IOp::Return) {
+                in = m_p.code[std::size_t(in.a)];
+            }
+        }
     }
 
     void compileExpression(const ExprAst& e)
@@ -796,6 +812,7 @@ private:
         const bool hasPA = np > 0 && p->params.back().paramArray;
         const std::size_t fixed = hasPA ? np - 1 : np;
         n->binds.resize(fixed);
+        n->paramArray = hasPA;
         std::vector<bool> given(fixed, false);
         std::size_t positional = 0;
         bool named = false;
@@ -1333,6 +1350,8 @@ private:
                 in.type = b.type;
                 in.pos = s.pos;
                 in.e1 = keep(expr(*s.e2));
+                if (const auto* v = dynamic_cast<const VarNode*>(in.e1))
+                    in.c = v->slot;
                 m_p.code.push_back(in);
                 return;
             }
@@ -1538,6 +1557,8 @@ private:
         at(next).t = t;
         at(next).a = hidden;
         at(next).b = body;
+        if (const auto* local = dynamic_cast<const LocalTarget*>(t))
+            at(next).c = local->slot;
         at(init).b = pc();
         for (int j : m_loops.back().exits)
             jumpTo(j, pc());

@@ -189,6 +189,16 @@ struct Num {
     }
 }
 
+// The sign of x against y for plain numbers.
+[[gnu::always_inline]] inline int numCompare(Num x, Num y) noexcept
+{
+    if (x.kind != Num::Double && y.kind != Num::Double)
+        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+    const double a = x.kind == Num::Double ? x.d : double(x.i);
+    const double b = y.kind == Num::Double ? y.d : double(y.i);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 [[gnu::always_inline]] inline K numKind(const Num& n) noexcept
 {
     return n.kind == Num::Integer ? K::Integer : (n.kind == Num::Long ? K::Long : K::Double);

@@ -68,10 +68,12 @@ private:
         fs.values[li.slot] = rt.initialValue(li);
     for (const auto& [slot, index] : p.statics)
         fs.pointers[slot] = &m.statics[std::size_t(index)];
-    if (p.isFunction && p.returnType == VT::Record)
-        fs.values[0] = Variant(ObjectPtr(std::make_shared<Record>(p.returnRecord)));
-    else if (p.isFunction && p.returnType != VT::Variant)
-        fs.values[0] = defaultValue(p.returnType);
+    if (p.returnType != VT::Variant) {   // Variant for every Sub
+        if (p.returnType == VT::Record)
+            fs.values[0] = Variant(ObjectPtr(std::make_shared<Record>(p.returnRecord)));
+        else
+            fs.values[0] = defaultValue(p.returnType);
+    }
 }
 
 void missingArg(const ParamInfo& pi, Variant& slot)
@@ -250,51 +252,60 @@ void CallProcNode::eval(Frame& f, Variant& out) const
     Runtime& rt = *f.rt;
     const ProcCode& p = *proc;
     FrameScope fs(rt, p, *f.mod, &f);
-    std::vector<std::vector<int32_t>> captured;
-    for (std::size_t i = 0; i < binds.size(); ++i) {
-        const ParamInfo& pi = p.params[i];
-        const ArgBind& b = binds[i];
-        Variant& slot = fs.values[i + 1];
-        switch (b.kind) {
-        case ArgBind::Missing: missingArg(pi, slot); break;
+    std::unique_ptr<std::vector<std::vector<int32_t>>> captured;   // array elements passed ByRef
+    const ArgBind* b = binds.data();
+    const ParamInfo* pi = p.params.data();
+    for (std::size_t i = 1, n = binds.size() + 1; i < n; ++i, ++b, ++pi) {
+        Variant& slot = fs.values[i];
+        switch (b->kind) {
         case ArgBind::Value:
-            b.expr->eval(f, slot);
-            if (pi.type != VT::Variant)
-                coerceValue(pi.type, slot);
-            if (pi.record)
-                checkRecordType(slot, pi.record);
+            if (b->expr->numeric && pi->type == VT::Variant) {
+                const fast::Num r = b->expr->num(f);
+                if (r) {
+                    fast::putNum(slot, r);
+                    break;
+                }
+            }
+            b->expr->eval(f, slot);
+            if (pi->type != VT::Variant) {
+                coerceValue(pi->type, slot);
+                if (pi->record)
+                    checkRecordType(slot, pi->record);
+            }
             break;
         case ArgBind::Ref: {
-            Variant* a = b.target->address(f);
-            if (a && (pi.type == VT::Variant || pi.type == b.target->type())) {
-                fs.pointers[i + 1] = a;
-                if (pi.record)
-                    checkRecordType(*a, pi.record);
+            Variant* a = b->target->address(f);
+            if (a && (pi->type == VT::Variant || pi->type == b->target->type())) {
+                fs.pointers[i] = a;
+                if (pi->record)
+                    checkRecordType(*a, pi->record);
             } else {
-                b.target->get(f, slot);
-                coerceValue(pi.type, slot);
-                if (pi.record)
-                    checkRecordType(slot, pi.record);
+                b->target->get(f, slot);
+                coerceValue(pi->type, slot);
+                if (pi->record)
+                    checkRecordType(slot, pi->record);
             }
             break;
         }
         case ArgBind::Element: {
-            if (b.expr && !b.target->elementOfArray(f)) {
+            if (b->expr && !b->target->elementOfArray(f)) {
                 // A Variant that holds no array: v(1) is a value (an object's default member).
-                b.expr->eval(f, slot);
-                coerceValue(pi.type, slot);
+                b->expr->eval(f, slot);
+                coerceValue(pi->type, slot);
                 break;
             }
-            if (captured.empty())
-                captured.resize(binds.size());
-            b.target->capture(f, captured[i]);
-            b.target->loadCaptured(f, captured[i], slot);
-            coerceValue(pi.type, slot);
+            if (!captured)
+                captured = std::make_unique<std::vector<std::vector<int32_t>>>(binds.size());
+            std::vector<int32_t>& idx = (*captured)[i - 1];
+            b->target->capture(f, idx);
+            b->target->loadCaptured(f, idx, slot);
+            coerceValue(pi->type, slot);
             break;
         }
+        case ArgBind::Missing: missingArg(*pi, slot); break;
         }
     }
-    if (p.params.size() > binds.size()) {
+    if (paramArray) {
         // The ParamArray parameter gets the remaining arguments.
         std::vector<Variant> items(rest.size());
         for (std::size_t k = 0; k < rest.size(); ++k) {
@@ -308,10 +319,10 @@ void CallProcNode::eval(Frame& f, Variant& out) const
     initLocals(rt, p, *f.mod, fs);
     fs.enter();
     rt.run(fs.frame);
-    if (!captured.empty()) {
+    if (captured) {
         for (std::size_t i = 0; i < binds.size(); ++i) {
-            if (binds[i].kind == ArgBind::Element && !captured[i].empty())
-                binds[i].target->storeCaptured(f, captured[i], std::move(*fs.pointers[i + 1]));
+            if (binds[i].kind == ArgBind::Element && !(*captured)[i].empty())
+                binds[i].target->storeCaptured(f, (*captured)[i], std::move(*fs.pointers[i + 1]));
         }
     }
     if (p.isFunction)
@@ -365,20 +376,14 @@ Variant Runtime::callByName(ModuleInstance& m, const ProcCode& p, Args& args)
     return p.isFunction ? std::move(fs.values[0]) : Variant();
 }
 
-void Runtime::checkDepth()
+void Runtime::outOfStack()
 {
-    if (depth >= maxDepth)
-        raise(28);
-    const char probe = 0;
-    if (stackLimit && &probe < stackLimit)
-        raise(28);
+    raise(28);
 }
 
-inline void Runtime::loopCheck(Frame&)
+void Runtime::poll()
 {
-    if (interruptFlag.load(std::memory_order_relaxed))
-        throw Interrupted();
-    if (pollInterval > 0 && ++pollCounter >= pollInterval) {
+    if (++pollCounter >= pollInterval) {
         pollCounter = 0;
         if (Host* h = host())
             h->doEvents();
@@ -432,6 +437,15 @@ void execute(Runtime& rt, Frame& f)
             break;
         case IOp::LetLocal: {
             Variant& dst = *f.vars[in.a];
+            if (in.c >= 0) {
+                // x = y between locals: a plain value is copied as it is.
+                const Variant& src = *f.vars[in.c];
+                if (!fast::heap(src.kind()) && (in.type == VT::Variant || kindMatchesType(in.type, src.kind()))) {
+                    fast::copy(dst, src);
+                    ++f.pc;
+                    break;
+                }
+            }
             if (in.e1->numeric && (in.type == VT::Variant || kindMatchesType(in.type, dst.kind()))) {
                 // A plain number into a Variant, or of the variable's own kind: no conversion.
                 const fast::Num r = in.e1->num(f);
@@ -498,7 +512,16 @@ void execute(Runtime& rt, Frame& f)
             break;
         case IOp::JumpFalse:
         case IOp::JumpTrue: {
-            const bool c = in.e1->test(f);
+            bool c;
+            if (in.c >= 0) {
+                // A comparison of plain numbers, without the call of test().
+                const auto& cmp = static_cast<const CmpNode&>(*in.e1);
+                const fast::Num x = cmp.oa.num(f);
+                const fast::Num y = cmp.ob.num(f);
+                c = x && y ? comparisonHolds(cmp.op, fast::numCompare(x, y)) : cmp.test(f);
+            } else {
+                c = in.e1->test(f);
+            }
             if (c == (in.op == IOp::JumpTrue)) {
                 f.pc = in.a;
                 if (in.mode)
@@ -542,7 +565,7 @@ void execute(Runtime& rt, Frame& f)
         case IOp::ForNext: {
             const Variant& endV = *f.vars[in.a];
             const Variant& stepV = *f.vars[in.a + 1];
-            Variant* c = in.t->address(f);
+            Variant* c = in.c >= 0 ? f.vars[in.c] : in.t->address(f);
             bool more;
             const K ek = endV.kind();
             const K sk = stepV.kind();

@@ -677,16 +677,6 @@ template <BinOp OP>
     return true;
 }
 
-// The sign of x against y for plain numbers.
-[[gnu::always_inline]] inline int numCompare(fast::Num x, fast::Num y)
-{
-    if (x.kind != fast::Num::Double && y.kind != fast::Num::Double)
-        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
-    const double a = x.kind == fast::Num::Double ? x.d : double(x.i);
-    const double b = y.kind == fast::Num::Double ? y.d : double(y.i);
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // Comparison of Integer, Long and Double operands; false: the general path.
 [[gnu::always_inline]] inline bool fastCompare(BinOp op, const Variant& x, const Variant& y, Variant& out)
 {
@@ -694,7 +684,7 @@ template <BinOp OP>
     const fast::Num b = fast::readNum(y);
     if (!a || !b)
         return false;
-    fast::setBool(out, comparisonHolds(op, numCompare(a, b)));
+    fast::setBool(out, comparisonHolds(op, fast::numCompare(a, b)));
     return true;
 }
 
@@ -823,7 +813,7 @@ bool CmpNode::test(Frame& f) const
         const fast::Num x = oa.num(f);
         const fast::Num y = ob.num(f);
         if (x && y)
-            return comparisonHolds(op, numCompare(x, y));
+            return comparisonHolds(op, fast::numCompare(x, y));
     }
     fast::Tmp t1, t2;
     if (!b->sideEffects && op != BinOp::Like) {

@@ -230,6 +230,7 @@ public:
     void exec(Frame& f) const override;
     const ProcCode* proc;
     std::vector<ArgBind> binds;        // one per parameter (the ParamArray one excluded)
+    bool paramArray = false;           // the procedure has a ParamArray parameter
     std::vector<NodeP> rest;           // ParamArray arguments
     std::vector<NodeP> ownedNodes;
     std::vector<TargetP> ownedTargets;

@@ -49,7 +49,7 @@ void opLike(const Variant& a, const Variant& b, bool textCompare, Variant& out);
 void opIs(const Variant& a, const Variant& b, Variant& out);
 
 // Whether = <> < <= > >= holds, given c: the sign of the left side against the right.
-inline bool comparisonHolds(BinOp op, int c)
+[[gnu::always_inline]] inline bool comparisonHolds(BinOp op, int c)
 {
     switch (op) {
     case BinOp::Eq: return c == 0;

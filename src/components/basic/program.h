@@ -171,6 +171,9 @@ struct Instr {
     VT type = VT::Variant;
     int32_t a = 0;
     int32_t b = 0;
+    // ForNext: the local slot of the counter; LetLocal: the local slot of a plain
+    // copy (x = y); JumpFalse/JumpTrue: 1 when e1 compares plain numbers inline. -1: none.
+    int32_t c = -1;
     Pos pos;
     Node* e1 = nullptr;
     Node* e2 = nullptr;
@@ -400,8 +403,23 @@ public:
     // Runs an entry into the engine: Begin/End and MacroBegin/MacroEnd events,
     // error recording, End and interrupts. Entries nest when the host calls back.
     Variant entry(const QString& macro, const std::function<Variant()>& body);
-    void checkDepth();
-    void loopCheck(Frame& f);
+    // 28 for a call beyond maxDepth or near the end of the thread's stack.
+    [[gnu::always_inline]] void checkDepth()
+    {
+        const char probe = 0;
+        if (depth >= maxDepth || (stackLimit && &probe < stackLimit))
+            outOfStack();
+    }
+    [[noreturn]] static void outOfStack();
+    // A loop turn or handled error: the host's interrupt, and its events every pollInterval turns.
+    [[gnu::always_inline]] void loopCheck(Frame&)
+    {
+        if (interruptFlag.load(std::memory_order_relaxed))
+            throw Interrupted();
+        if (pollInterval > 0)
+            poll();
+    }
+    void poll();
     void run(Frame& f);   // the instruction loop of one procedure
 
     // Debug.Print: the line being built. A ";" or "," at the end of a Print
