@@ -260,14 +260,14 @@ void Engine::close()
         rt.interruptFlag.store(true);
     rt.closing = true;
     for (auto& e : rt.global.stars)
-        e->object.reset();
+        e->setObject(nullptr);
     for (auto& e : rt.global.named)
-        e->object.reset();
+        e->setObject(nullptr);
     for (auto& s : rt.moduleScopes) {
         for (auto& e : s.stars)
-            e->object.reset();
+            e->setObject(nullptr);
         for (auto& e : s.named)
-            e->object.reset();
+            e->setObject(nullptr);
     }
     rt.global = Runtime::Scope();
     rt.moduleScopes.clear();

@@ -7,6 +7,7 @@
 #include "components/basic/records.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qel::basic {
 
@@ -419,7 +420,8 @@ namespace nodes_impl {
 
 void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
 {
-    out.resize(in.size());
+    if (out.size() != in.size())
+        out.resize(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i].expr) {
             in[i].expr->eval(f, out[i]);
@@ -442,10 +444,32 @@ void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
     }
 }
 
-void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals)
+// Whether a plain value is the same as before the call (a ByRef argument the
+// member left alone needs no writing back).
+[[gnu::always_inline]] inline bool unchanged(const Variant& before, const Variant& after)
+{
+    if (before.kind() != after.kind())
+        return false;
+    switch (before.kind()) {
+    case Variant::Kind::Empty: return true;
+    case Variant::Kind::Boolean: return before.rawBool() == after.rawBool();
+    case Variant::Kind::Integer: return before.rawInteger() == after.rawInteger();
+    case Variant::Kind::Long: return before.rawLong() == after.rawLong();
+    case Variant::Kind::Double: {
+        const double x = before.rawDouble();
+        const double y = after.rawDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return false;
+    }
+}
+
+void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals, const Variant* before = nullptr)
 {
     for (std::size_t i = 0; i < in.size() && i < vals.size(); ++i) {
         if (in[i].back) {
+            if (before && unchanged(before[i], vals[i]))
+                continue;
             if (vals[i].isObject() && !recordOf(vals[i]))
                 in[i].back->set(f, std::move(vals[i]));
             else
@@ -501,8 +525,16 @@ Variant callNamed(Frame& f, Object& o, const QString& name, const std::vector<Ob
     // Named arguments come last: the last one tells whether there are any.
     if (!args.empty() && !args.back().name.isEmpty())
         return callNamed(f, o, name, args, a, cache, asStatement);
+    // Plain values of the first arguments as they went in: unchanged ones are not written back.
+    constexpr std::size_t kKept = 4;
+    Variant before[kKept];
+    const bool keepBefore = args.size() <= kKept;
+    if (keepBefore)
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (!fast::heap(a[i].kind()))
+                fast::copy(before[i], a[i]);
     Variant r = callMember(o, name, a, cache, asStatement);
-    writeBack(f, args, a);
+    writeBack(f, args, a, keepBefore ? before : nullptr);
     return r;
 }
 
@@ -527,7 +559,7 @@ const Variant& ModVarNode::ref(Frame& f, fast::Tmp&) const
 
 void ExtNode::eval(Frame&, Variant& out) const
 {
-    out = Variant(entry->object);
+    out = entry->value;
 }
 
 void RuntimeObjectNode::eval(Frame& f, Variant& out) const
@@ -568,7 +600,7 @@ void LateNameNode::eval(Frame& f, Variant& out) const
 {
     resolve(f);
     if (named) {
-        out = Variant(named->object);
+        out = named->value;
         return;
     }
     if (star) {

@@ -57,6 +57,7 @@ class ExtNode final : public Node {
 public:
     ExtNode(Pos p, std::shared_ptr<ExtEntry> e) : Node(p), entry(std::move(e)) {}
     void eval(Frame& f, Variant& out) const override;
+    const Variant& ref(Frame&, fast::Tmp&) const override { return entry->value; }
     std::shared_ptr<ExtEntry> entry;
 };
 

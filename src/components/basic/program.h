@@ -294,7 +294,13 @@ public:
 struct ExtEntry {
     QString name;
     ObjectPtr object;
+    Variant value;   // the object as a value: read by reference, without a copy
     bool star = false;
+    void setObject(const ObjectPtr& o)
+    {
+        object = o;
+        value = Variant(o);
+    }
 };
 
 // Value stack of the frames: chunks that never move, so that ByRef pointers
@@ -476,16 +482,17 @@ public:
 // Lends an argument vector of the runtime's pool for one call.
 class ArgsLease {
 public:
+    // The vector keeps its size between leases; the user sets every element.
     explicit ArgsLease(Runtime& rt) : m_rt(rt)
     {
         if (rt.argPoolUsed == int(rt.argPool.size()))
             rt.argPool.push_back(std::make_unique<Args>());
         m_args = rt.argPool[std::size_t(rt.argPoolUsed++)].get();
-        m_args->clear();
     }
     ~ArgsLease()
     {
-        m_args->clear();
+        for (Variant& v : *m_args)   // texts and objects are let go at once
+            fast::clear(v);
         --m_rt.argPoolUsed;
     }
     ArgsLease(const ArgsLease&) = delete;

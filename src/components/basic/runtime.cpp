@@ -236,19 +236,19 @@ void Runtime::addExtension(const QString& name, const ObjectPtr& object)
                 return;
         auto e = std::make_shared<ExtEntry>();
         e->name = QStringLiteral("*");
-        e->object = object;
+        e->setObject(object);
         e->star = true;
         scope.stars.push_back(std::move(e));
         return;
     }
     auto it = scope.named.find(fold(n));
     if (it != scope.named.end()) {
-        (*it)->object = object;
+        (*it)->setObject(object);
         return;
     }
     auto e = std::make_shared<ExtEntry>();
     e->name = n;
-    e->object = object;
+    e->setObject(object);
     scope.named.insert(fold(n), std::move(e));
 }
 
@@ -258,9 +258,9 @@ void Runtime::removeModuleExtensions(const QString& module)
     if (it == moduleScopes.end())
         return;
     for (auto& e : it->stars)
-        e->object.reset();
+        e->setObject(nullptr);
     for (auto& e : it->named)
-        e->object.reset();
+        e->setObject(nullptr);
     moduleScopes.erase(it);
     ++extGeneration;
 }
