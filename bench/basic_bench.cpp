@@ -1,9 +1,10 @@
 // The Basic engine against Lua 5.4 on the same small programs: a loop with
 // arithmetic, string building, recursive calls, array fill and sort, member
 // calls on a host object. Each program prints a checksum so that both sides
-// are seen to do the same work. Times are CPU seconds of the run alone: the
-// engine's compile step and Lua's start and compile are outside the timing
-// (the Lua script times itself with os.clock). Prints the ratio Basic / Lua.
+// are seen to do the same work. Times are CPU seconds of the run alone (best of
+// seven rounds, Basic and Lua taking turns): the engine's compile step and
+// Lua's start and compile are outside the timing (the Lua script times itself
+// with os.clock). Prints the ratio Basic / Lua.
 //
 //   qel_basic_bench [lua interpreter, default lua5.4]
 //   qel_basic_bench --profile N   runs program N (from 1) once in Basic only, for a profiler
@@ -13,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
+#include <sched.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -171,61 +173,57 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// Best of five runs of Main, compile excluded.
-double timeBasic(const Program& p, QString& checksum, int rounds = 5)
+// One run of Main, compile excluded; -1 on an error.
+double timeBasic(const Program& p, QString& checksum)
 {
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        PrintHost host;
-        std::shared_ptr<Engine> engine = Engine::create();
-        engine->setHost(&host);
-        engine->addExtension(QStringLiteral("-Acc."), std::make_shared<Accumulator>());
-        engine->setCode(QString::fromUtf8(p.basic));
-        if (!engine->compile() || !engine->moduleInstance(QString())) {
-            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
-            return -1;
-        }
-        const double t0 = cpuSeconds();
-        const bool ok = engine->run();
-        const double t = cpuSeconds() - t0;
-        if (!ok) {
-            std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
-            return -1;
-        }
-        best = std::min(best, t);
-        checksum = host.last.trimmed();
+    PrintHost host;
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    engine->addExtension(QStringLiteral("-Acc."), std::make_shared<Accumulator>());
+    engine->setCode(QString::fromUtf8(p.basic));
+    if (!engine->compile() || !engine->moduleInstance(QString())) {
+        std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
+        return -1;
     }
-    return best;
+    const double t0 = cpuSeconds();
+    const bool ok = engine->run();
+    const double t = cpuSeconds() - t0;
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", p.name, qPrintable(engine->errorMessage()));
+        return -1;
+    }
+    checksum = host.last.trimmed();
+    return t;
 }
 
-// Best of five runs, each timed inside the Lua script.
-double timeLua(const Program& p, const QString& lua, const QString& dir, QString& checksum)
+// The Lua script of a program, timing itself.
+bool writeLua(const Program& p, const QString& path)
 {
-    const QString path = dir + QStringLiteral("/bench.lua");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
+        return false;
     f.write("local t0 = os.clock()\n");
     f.write(p.lua);
     f.write("io.write(string.format('%.6f %s\\n', os.clock() - t0, result))\n");
-    f.close();
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const QByteArray cmd = (QStringLiteral("'") + lua + QStringLiteral("' '") + path + QStringLiteral("' 2>/dev/null")).toLocal8Bit();
-        FILE* pipe = popen(cmd.constData(), "r");
-        if (!pipe)
-            return -1;
-        char line[256] = {0};
-        const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-        const int rc = pclose(pipe);
-        if (!got || rc != 0)
-            return -1;
-        const QString out = QString::fromUtf8(line).trimmed();
-        const qsizetype blank = out.indexOf(u' ');
-        best = std::min(best, out.left(blank).toDouble());
-        checksum = out.mid(blank + 1);
-    }
-    return best;
+    return true;
+}
+
+// One run of the Lua script; -1 when it cannot run.
+double timeLua(const QString& lua, const QString& path, QString& checksum)
+{
+    const QByteArray cmd = (QStringLiteral("'") + lua + QStringLiteral("' '") + path + QStringLiteral("' 2>/dev/null")).toLocal8Bit();
+    FILE* pipe = popen(cmd.constData(), "r");
+    if (!pipe)
+        return -1;
+    char line[256] = {0};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int rc = pclose(pipe);
+    if (!got || rc != 0)
+        return -1;
+    const QString out = QString::fromUtf8(line).trimmed();
+    const qsizetype blank = out.indexOf(u' ');
+    checksum = out.mid(blank + 1);
+    return out.left(blank).toDouble();
 }
 
 }  // namespace
@@ -237,17 +235,36 @@ int main(int argc, char** argv)
         if (n < 1 || n > int(std::size(kPrograms)))
             return 2;
         QString sum;
-        const double t = timeBasic(kPrograms[n - 1], sum, 1);
+        const double t = timeBasic(kPrograms[n - 1], sum);
         std::printf("%s: %.1f ms, %s\n", kPrograms[n - 1].name, t * 1000, qPrintable(sum));
         return 0;
     }
     const QString lua = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lua5.4");
+    // Both sides on one processor (the Lua child inherits it): a shared machine's
+    // load then weighs on both alike.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     QTemporaryDir dir;
     std::printf("%-32s %10s %10s %8s  %s\n", "program", "Basic ms", "Lua ms", "ratio", "checksums");
+    // Best of seven rounds each; the two sides take turns, so that the load of a
+    // shared machine falls on both alike.
+    constexpr int kRounds = 7;
     for (const Program& p : kPrograms) {
         QString basicSum, luaSum;
-        const double b = timeBasic(p, basicSum);
-        const double l = dir.isValid() ? timeLua(p, lua, dir.path(), luaSum) : -1;
+        const QString path = dir.path() + QStringLiteral("/bench.lua");
+        const bool haveLua = dir.isValid() && writeLua(p, path);
+        double b = 1e9;
+        double l = haveLua ? 1e9 : -1;
+        for (int round = 0; round < kRounds && b >= 0; ++round) {
+            const double tb = timeBasic(p, basicSum);
+            b = tb < 0 ? -1 : std::min(b, tb);
+            if (l > 0) {
+                const double tl = timeLua(lua, path, luaSum);
+                l = tl < 0 ? -1 : std::min(l, tl);
+            }
+        }
         if (l > 0)
             std::printf("%-32s %10.1f %10.1f %8.2f  %s / %s\n", p.name, b * 1000, l * 1000, b / l, qPrintable(basicSum),
                         qPrintable(luaSum));

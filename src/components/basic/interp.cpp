@@ -569,7 +569,13 @@ void execute(Runtime& rt, Frame& f)
             bool more;
             const K ek = endV.kind();
             const K sk = stepV.kind();
-            if (c && fast::smallInt(c->kind()) && fast::smallInt(ek) && fast::smallInt(sk)) {
+            int64_t next;
+            if (c && c->kind() == K::Long && ek == K::Long && sk == K::Long
+                && (next = int64_t(c->rawLong()) + stepV.rawLong()) >= INT32_MIN && next <= INT32_MAX) {
+                // A Long counter, the common loop: no detours.
+                fast::setLong(*c, int32_t(next));
+                more = stepV.rawLong() >= 0 ? next <= endV.rawLong() : next >= endV.rawLong();
+            } else if (c && fast::smallInt(c->kind()) && fast::smallInt(ek) && fast::smallInt(sk)) {
                 const int64_t step = fast::smallIntOf(stepV);
                 const int64_t v = int64_t(fast::smallIntOf(*c)) + step;
                 if (c->kind() == K::Long && v >= INT32_MIN && v <= INT32_MAX) {
@@ -586,11 +592,11 @@ void execute(Runtime& rt, Frame& f)
                 const int64_t e = fast::smallIntOf(endV);
                 more = step >= 0 ? v <= e : v >= e;
             } else {
-                Variant cur, next;
+                Variant cur, sum;
                 in.t->get(f, cur);
-                opAdd(cur, stepV, next);
-                in.t->let(f, Variant(next));
-                more = forContinues(next, endV, stepV);
+                opAdd(cur, stepV, sum);
+                in.t->let(f, Variant(sum));
+                more = forContinues(sum, endV, stepV);
             }
             if (more) {
                 f.pc = in.b;

@@ -756,14 +756,14 @@ void BinNode::eval(Frame& f, Variant& out) const
     fn(oa.get(f, t1), ob.get(f, t2), out);
 }
 
-template <BinOp OP>
-fast::Num ArithNode<OP>::num(Frame& f) const
+template <BinOp OP, Shape A, Shape B>
+fast::Num ArithNode<OP, A, B>::num(Frame& f) const
 {
-    return numArith<OP>(oa.num(f), ob.num(f), strict);
+    return numArith<OP>(shapedNum<A>(oa, f), shapedNum<B>(ob, f), strict);
 }
 
-template <BinOp OP>
-void ArithNode<OP>::eval(Frame& f, Variant& out) const
+template <BinOp OP, Shape A, Shape B>
+void ArithNode<OP, A, B>::eval(Frame& f, Variant& out) const
 {
     if (numeric) {
         const fast::Num r = num(f);
@@ -787,15 +787,50 @@ void ArithNode<OP>::eval(Frame& f, Variant& out) const
         fn(x, y, out);
 }
 
+namespace nodes_impl {
+
+Shape shapeOf(const Node& n)
+{
+    const Operand o(&n);
+    if (o.kind == Operand::Slot)
+        return Shape::Slot;
+    if (o.kind == Operand::Constant && n.numeric)
+        return Shape::Const;
+    return Shape::Node;
+}
+
+template <BinOp OP, Shape A>
+NodeP makeArith(Pos p, BinFn fn, NodeP a, NodeP b)
+{
+    switch (shapeOf(*b)) {
+    case Shape::Slot: return std::make_unique<ArithNode<OP, A, Shape::Slot>>(p, fn, std::move(a), std::move(b));
+    case Shape::Const: return std::make_unique<ArithNode<OP, A, Shape::Const>>(p, fn, std::move(a), std::move(b));
+    default: return std::make_unique<ArithNode<OP, A, Shape::Node>>(p, fn, std::move(a), std::move(b));
+    }
+}
+
+// An arithmetic node shaped for its operands.
+template <BinOp OP>
+NodeP makeArith(Pos p, BinFn fn, NodeP a, NodeP b)
+{
+    switch (shapeOf(*a)) {
+    case Shape::Slot: return makeArith<OP, Shape::Slot>(p, fn, std::move(a), std::move(b));
+    case Shape::Const: return makeArith<OP, Shape::Const>(p, fn, std::move(a), std::move(b));
+    default: return makeArith<OP, Shape::Node>(p, fn, std::move(a), std::move(b));
+    }
+}
+
+}  // namespace nodes_impl
+
 NodeP makeBinaryNode(Pos p, BinOp op, BinFn fn, NodeP a, NodeP b)
 {
     switch (op) {
-    case BinOp::Add: return std::make_unique<ArithNode<BinOp::Add>>(p, fn, std::move(a), std::move(b));
-    case BinOp::Sub: return std::make_unique<ArithNode<BinOp::Sub>>(p, fn, std::move(a), std::move(b));
-    case BinOp::Mul: return std::make_unique<ArithNode<BinOp::Mul>>(p, fn, std::move(a), std::move(b));
-    case BinOp::Div: return std::make_unique<ArithNode<BinOp::Div>>(p, fn, std::move(a), std::move(b));
-    case BinOp::IntDiv: return std::make_unique<ArithNode<BinOp::IntDiv>>(p, fn, std::move(a), std::move(b));
-    case BinOp::Mod: return std::make_unique<ArithNode<BinOp::Mod>>(p, fn, std::move(a), std::move(b));
+    case BinOp::Add: return makeArith<BinOp::Add>(p, fn, std::move(a), std::move(b));
+    case BinOp::Sub: return makeArith<BinOp::Sub>(p, fn, std::move(a), std::move(b));
+    case BinOp::Mul: return makeArith<BinOp::Mul>(p, fn, std::move(a), std::move(b));
+    case BinOp::Div: return makeArith<BinOp::Div>(p, fn, std::move(a), std::move(b));
+    case BinOp::IntDiv: return makeArith<BinOp::IntDiv>(p, fn, std::move(a), std::move(b));
+    case BinOp::Mod: return makeArith<BinOp::Mod>(p, fn, std::move(a), std::move(b));
     default: return std::make_unique<BinNode>(p, op, fn, std::move(a), std::move(b));
     }
 }

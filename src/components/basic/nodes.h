@@ -159,7 +159,22 @@ public:
 };
 
 // + - * \ Mod / with their Integer, Long and Double paths inline.
-template <BinOp OP>
+// How a numeric operand is read: a local variable's slot, a constant number,
+// or through its node. Fixed per node, so that the common shapes need no calls.
+enum class Shape : uint8_t { Slot, Const, Node };
+
+template <Shape S>
+[[gnu::always_inline]] inline fast::Num shapedNum(const Operand& o, Frame& f)
+{
+    if constexpr (S == Shape::Slot)
+        return fast::readNum(*f.vars[o.slot]);
+    else if constexpr (S == Shape::Const)
+        return fast::readNum(*o.value);
+    else
+        return o.num(f);
+}
+
+template <BinOp OP, Shape A = Shape::Node, Shape B = Shape::Node>
 class ArithNode final : public BinNode {
 public:
     ArithNode(Pos p, BinFn f, NodeP x, NodeP y) : BinNode(p, OP, f, std::move(x), std::move(y))
