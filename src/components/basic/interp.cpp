@@ -14,6 +14,10 @@ namespace interp_impl {
 
 using K = Variant::Kind;
 
+void execute(Runtime& rt, Frame& f);
+bool handleError(Runtime& rt, Frame& f, const Error& e);
+inline void runFrame(Runtime& rt, Frame& f);
+
 // The frame of one procedure call: its slots on the runtime's value stack.
 class FrameScope {
 public:
@@ -318,7 +322,7 @@ void CallProcNode::eval(Frame& f, Variant& out) const
     }
     initLocals(rt, p, *f.mod, fs);
     fs.enter();
-    rt.run(fs.frame);
+    runFrame(rt, fs.frame);
     if (captured) {
         for (std::size_t i = 0; i < binds.size(); ++i) {
             if (binds[i].kind == ArgBind::Element && !(*captured)[i].empty())
@@ -424,7 +428,6 @@ bool handleError(Runtime& rt, Frame& f, const Error& e)
 void execute(Runtime& rt, Frame& f)
 {
     const Instr* code = f.proc->code.data();
-    const bool text = f.proc->module->compareText;
     for (;;) {
         const Instr& in = code[f.pc];
         if (rt.traceOn)
@@ -647,7 +650,7 @@ void execute(Runtime& rt, Frame& f)
             const auto& items = *static_cast<const std::vector<CaseItem>*>(in.extra);
             bool hit = false;
             for (const CaseItem& item : items) {
-                if (caseMatches(s, item, f, text)) {
+                if (caseMatches(s, item, f, f.proc->module->compareText)) {
                     hit = true;
                     break;
                 }
@@ -763,14 +766,17 @@ void execute(Runtime& rt, Frame& f)
 
 }  // namespace interp_impl
 
-void Runtime::run(Frame& f)
+namespace interp_impl {
+
+// The instruction loop of a frame with its error handling (On Error, Resume).
+[[gnu::always_inline]] inline void runFrame(Runtime& rt, Frame& f)
 {
     for (;;) {
         try {
-            execute(*this, f);
+            execute(rt, f);
             return;
         } catch (const Error& e) {
-            if (!handleError(*this, f, e))
+            if (!handleError(rt, f, e))
                 throw;
         } catch (const EndRun&) {
             throw;
@@ -778,10 +784,17 @@ void Runtime::run(Frame& f)
             throw;
         } catch (...) {
             const Error e = Error::fromCurrentException();
-            if (!handleError(*this, f, e))
+            if (!handleError(rt, f, e))
                 throw e;
         }
     }
+}
+
+}  // namespace interp_impl
+
+void Runtime::run(Frame& f)
+{
+    runFrame(*this, f);
 }
 
 void Runtime::prepareStack()

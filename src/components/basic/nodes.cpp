@@ -733,6 +733,7 @@ Operand::Operand(const Node* n) : node(n)
     } else if (const Variant* c = n->constant()) {
         kind = Constant;
         value = c;
+        number = fast::readNum(*c);
     } else if (dynamic_cast<const LateNameNode*>(n)) {
         kind = Expr;   // evaluated into the temporary: its variable may turn out to be an extension
     }
@@ -1057,6 +1058,22 @@ void IndexNode::eval(Frame& f, Variant& out) const
         return;
     }
     raise(err::TypeMismatch);
+}
+
+fast::Num IndexNode::num(Frame& f) const
+{
+    const Variant& bv = baseOp.kind == Operand::Slot ? *f.vars[baseOp.slot] : baseOp.moduleVar(f);
+    if (bv.kind() != Variant::Kind::Array)
+        return fast::noNum();
+    const VariantArray& arr = bv.array();
+    const fast::Num ix = indexOp.num(f);
+    if (arr.dimensions() != 1 || !ix || ix.kind == fast::Num::Double)
+        return fast::noNum();
+    const VariantArray::Bound& bd = arr.bounds()[0];
+    const int64_t rel = ix.i - bd.lower;
+    if (rel < 0 || rel >= bd.count)
+        return fast::noNum();   // eval raises the error
+    return fast::readNum(arr.items()[std::size_t(rel)]);
 }
 
 void IndexNode::exec(Frame& f) const

@@ -115,6 +115,7 @@ struct Operand {
     int slot = 0;
     const Variant* value = nullptr;
     const Node* node = nullptr;
+    fast::Num number = fast::noNum();   // a constant's plain number
 
     Operand() = default;
     explicit Operand(const Node* n);
@@ -137,7 +138,7 @@ struct Operand {
     {
         switch (kind) {
         case Slot: return fast::readNum(*f.vars[slot]);
-        case Constant: return fast::readNum(*value);
+        case Constant: return number;
         case ModuleVar: return fast::readNum(moduleVar(f));
         default: return node->num(f);
         }
@@ -169,7 +170,7 @@ template <Shape S>
     if constexpr (S == Shape::Slot)
         return fast::readNum(*f.vars[o.slot]);
     else if constexpr (S == Shape::Const)
-        return fast::readNum(*o.value);
+        return o.number;
     else
         return o.num(f);
 }
@@ -280,11 +281,17 @@ public:
     IndexNode(Pos p, NodeP b) : Node(p), base(std::move(b)), baseOp(base.get()) {}
     void eval(Frame& f, Variant& out) const override;
     void exec(Frame& f) const override;
+    // A plain number in an array variable, read without side effects (None
+    // for anything else: an object's default member is left to eval).
+    fast::Num num(Frame& f) const override;
     // Called once the arguments are in place.
     void prepare()
     {
-        if (args.size() == 1 && args[0].expr)
+        if (args.size() == 1 && args[0].expr) {
             indexOp = Operand(args[0].expr.get());
+            numeric = (baseOp.kind == Operand::Slot || baseOp.kind == Operand::ModuleVar) && args[0].name.isEmpty()
+                && args[0].expr->numeric;
+        }
     }
     NodeP base;
     std::vector<ObjArg> args;
