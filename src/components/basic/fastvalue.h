@@ -199,6 +199,17 @@ struct Num {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// A comparison operator as the signs (-1, 0, 1) for which it holds, and the test.
+constexpr uint8_t holdsMask(bool less, bool equal, bool greater) noexcept
+{
+    return uint8_t((less ? 1 : 0) | (equal ? 2 : 0) | (greater ? 4 : 0));
+}
+
+[[gnu::always_inline]] inline bool holds(uint8_t mask, int sign) noexcept
+{
+    return (mask >> (sign + 1)) & 1;
+}
+
 [[gnu::always_inline]] inline K numKind(const Num& n) noexcept
 {
     return n.kind == Num::Integer ? K::Integer : (n.kind == Num::Long ? K::Long : K::Double);

@@ -521,7 +521,7 @@ void execute(Runtime& rt, Frame& f)
                 const auto& cmp = static_cast<const CmpNode&>(*in.e1);
                 const fast::Num x = cmp.oa.num(f);
                 const fast::Num y = cmp.ob.num(f);
-                c = x && y ? comparisonHolds(cmp.op, fast::numCompare(x, y)) : cmp.test(f);
+                c = x && y ? fast::holds(cmp.holds, fast::numCompare(x, y)) : cmp.test(f);
             } else {
                 c = in.e1->test(f);
             }

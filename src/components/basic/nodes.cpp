@@ -881,7 +881,7 @@ bool CmpNode::test(Frame& f) const
         const fast::Num x = oa.num(f);
         const fast::Num y = ob.num(f);
         if (x && y)
-            return comparisonHolds(op, fast::numCompare(x, y));
+            return fast::holds(holds, fast::numCompare(x, y));
     }
     fast::Tmp t1, t2;
     if (!b->sideEffects && op != BinOp::Like) {

@@ -194,6 +194,7 @@ public:
         : Node(p), op(o), textCompare(text), a(std::move(x)), b(std::move(y)), oa(a.get()), ob(b.get()), da(dx), db(dy)
     {
         numericOperands = op != BinOp::Like && a->numeric && b->numeric;
+        holds = op == BinOp::Like ? 0 : fast::holdsMask(comparisonHolds(op, -1), comparisonHolds(op, 0), comparisonHolds(op, 1));
     }
     void eval(Frame& f, Variant& out) const override;
     bool test(Frame& f) const override;
@@ -205,6 +206,7 @@ public:
     Operand oa, ob;
     Declared da, db;   // how the operands are declared
     bool numericOperands = false;
+    uint8_t holds = 0;   // which signs of a comparison make it true (fast::holds)
 };
 
 class UnNode final : public Node {
