@@ -154,6 +154,13 @@ inline const Case kOperators[] = {
      6, 5, 1},
     {"LogicOnNumericTexts", "Sub Main\n Debug.Print \"5\" And 3; \"True\" And True; Not \"0\"; \"6\" Or \"1\"\nEnd Sub",
      " 1 True-1  7 "},
+    // The plain-number paths of the interpreter keep the language's rules.
+    {"PlainNumberPathsKeepTheRules",
+     "Sub Main\n Dim a(2), i, x, l As Long, n As Integer\n a(0) = 5: a(1) = \"7\": a(2) = 2.5\n i = 1\n"
+     " Debug.Print a(0) + 1; a(i) + 1; a(2) * 2; TypeName(a(0) * 10000); TypeName(a(0) * 10000 * 100000); a(i) > 6\n"
+     " On Error Resume Next\n x = a(3) + 1\n Debug.Print Err.Number: Err.Clear\n x = a(0) Mod (i - 1)\n"
+     " Debug.Print Err.Number: Err.Clear\n l = 70000: n = l\n Debug.Print Err.Number; n\nEnd Sub",
+     " 6  8  5 LongDoubleTrue| 9 | 11 | 6  0 "},
 };
 
 // ------------------------------------------------------------------ control flow
