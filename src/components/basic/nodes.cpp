@@ -464,11 +464,14 @@ void evalArgs(Frame& f, const std::vector<ObjArg>& in, Args& out)
     }
 }
 
-void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals, const Variant* before = nullptr)
+// ByRef arguments back into their variables; `before` holds the plain values
+// the arguments marked in `plain` (bit i for argument i) had before the call.
+void writeBack(Frame& f, const std::vector<ObjArg>& in, Args& vals, const Variant* before = nullptr,
+               uint32_t plain = 0)
 {
     for (std::size_t i = 0; i < in.size() && i < vals.size(); ++i) {
         if (in[i].back) {
-            if (before && unchanged(before[i], vals[i]))
+            if (before && (plain >> i & 1u) && unchanged(before[i], vals[i]))
                 continue;
             if (vals[i].isObject() && !recordOf(vals[i]))
                 in[i].back->set(f, std::move(vals[i]));
@@ -528,13 +531,15 @@ Variant callNamed(Frame& f, Object& o, const QString& name, const std::vector<Ob
     // Plain values of the first arguments as they went in: unchanged ones are not written back.
     constexpr std::size_t kKept = 4;
     Variant before[kKept];
-    const bool keepBefore = args.size() <= kKept;
-    if (keepBefore)
-        for (std::size_t i = 0; i < args.size(); ++i)
-            if (!fast::heap(a[i].kind()))
-                fast::copy(before[i], a[i]);
+    uint32_t plain = 0;
+    for (std::size_t i = 0; i < args.size() && i < kKept; ++i) {
+        if (args[i].back && !fast::heap(a[i].kind())) {
+            fast::copy(before[i], a[i]);
+            plain |= 1u << i;
+        }
+    }
     Variant r = callMember(o, name, a, cache, asStatement);
-    writeBack(f, args, a, keepBefore ? before : nullptr);
+    writeBack(f, args, a, before, plain);
     return r;
 }
 

@@ -330,6 +330,28 @@ TEST(Extensions, NamedArgumentsOnAModuleObject)
     EXPECT_EQ(o.member, QStringLiteral("d"));
 }
 
+// Arguments of host members are ByRef: what the member changes comes back,
+// what it leaves alone leaves the variable as it is.
+TEST(Extensions, ByRefArgumentsOfHostMembers)
+{
+    auto obj = std::make_shared<Bag>();
+    obj->method(QStringLiteral("Clear"), [](Args& a) {
+        a.at(0) = Variant();
+        return Variant();
+    });
+    obj->method(QStringLiteral("Bump"), [](Args& a) {
+        a.at(0) = Variant(a.at(0).toLong() + 1);
+        return Variant();
+    });
+    obj->method(QStringLiteral("Peek"), [](Args& a) { return a.at(0); });
+    auto engine = Engine::create();
+    engine->addExtension(QStringLiteral("-Obj."), obj);
+    const Outcome o = runMain(QStringLiteral("Sub Main\r\n Dim s, n, e\r\n s = \"x\": n = 5\r\n Obj.Clear s\r\n Obj.Bump n\r\n"
+                                             " Obj.Clear e\r\n Debug.Print IsEmpty(s); n; Obj.Peek(n); IsEmpty(e)\r\nEnd Sub\r\n"),
+                              nullptr, engine.get());
+    EXPECT_EQ(o.output, QStringLiteral("True 6  6 True")) << o;
+}
+
 TEST(Extensions, MemberCallSitesServeDifferentClasses)
 {
     auto a = std::make_shared<Records>();
