@@ -530,9 +530,9 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
     if (labelHeight > MaxLabelHeight) {
         // The scrolling box shows whole lines only, beside its scroll bar.
         L.scrolling = true;
-        const qreal line = fm.lineSpacing();
+        const qreal line = mbox::plainTextHeight(QStringLiteral("X"), m_txtPromptS->font(), 0, wrap);
         labelHeight = int(std::ceil(std::floor(MaxLabelHeight / line) * line));
-        boxWidth = labelWidth + m_txtPromptS->verticalScrollBar()->sizeHint().width();
+        boxWidth = labelWidth + ScrollGap + m_txtPromptS->verticalScrollBar()->sizeHint().width();
     }
     // The text boxes wrap where the measure wrapped, nowhere else.
     m_txtPrompt->setLineWrapMode(L.wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -551,7 +551,10 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
         ++L.buttonCount;
         QString text = b.widget->text();
         text.remove(QLatin1Char('&'));
-        const int needed = int(std::ceil(QFontMetricsF(b.widget->font()).horizontalAdvance(text)))
+        // The style's padding and the width of a letter, so that a long
+        // caption does not touch the button's edges.
+        const QFontMetricsF bfm(b.widget->font());
+        const int needed = int(std::ceil(bfm.horizontalAdvance(text) + bfm.averageCharWidth()))
             + mbox::buttonPadding(b.widget);
         L.buttonWidth = std::max(L.buttonWidth, needed);
         L.buttonHeight = std::max(L.buttonHeight, b.widget->sizeHint().height());

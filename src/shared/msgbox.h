@@ -59,6 +59,7 @@ public:
     static constexpr int IconSize = 32;
     static constexpr int MaxLabelWidth = 500;
     static constexpr int MaxLabelHeight = 400;
+    static constexpr int ScrollGap = 4;   // between a scrolling prompt's text and its scroll bar
     // What the window frame takes beyond the client area (the form size
     // includes it; the dialog's client area does not).
     static constexpr int FrameWidth = 6;

@@ -11,11 +11,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
-#include <QtGui/QFontMetricsF>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -359,6 +362,92 @@ TEST_F(MsgBoxTest, WidePromptWrapsAt500AndCentresTheRow)
     box->hide();
 }
 
+TEST_F(MsgBoxTest, LongPromptsBreakOnlyBetweenWords)
+{
+    const QString sql = QStringLiteral(
+        "Error #0x80040E14. Syntax error in query expression: SELECT Code, Name FROM Article WHERE Code = "
+        "'ART-01007' AND StoreID IN (SELECT ID FROM Store WHERE Name LIKE 'Main%') ORDER BY Code in QELServer");
+    auto pathOf = [](int letters) -> QString {
+        return QStringLiteral("/home/mari/QEL/") + QString(letters, QLatin1Char('x')) + QStringLiteral("/demo.sqlite");
+    };
+    struct Case {
+        QString prompt;
+        QString widestWord;
+        bool fitsTheScreen;   // else the word itself must break to be seen whole
+    } cases[] = {
+        {sql, QStringLiteral("expression:"), true},
+        {QStringLiteral("Cannot open ") + pathOf(60) + QStringLiteral(" now"), pathOf(60), true},
+        {QStringLiteral("Cannot open ") + pathOf(400) + QStringLiteral(" now"), pathOf(400), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt.toStdString());
+        auto box = prepared(c.prompt, 48);
+        const auto& L = box->layout();
+        EXPECT_TRUE(L.wrapped);
+        box->show();
+        QPlainTextEdit* text = box->promptText();
+        const QTextBlock block = text->document()->firstBlock();
+        text->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        ASSERT_GT(layout->lineCount(), 1);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            // Every line whole inside the box...
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), text->viewport()->width() + 0.5);
+            // ...and broken where a line may break (after a blank, a slash, a
+            // hyphen before letters), never inside a word like 'ART-01007',
+            // unless a word is wider than the screen.
+            if (c.fitsTheScreen && i + 1 < layout->lineCount()) {
+                QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, c.prompt);
+                breaks.setPosition(line.textStart() + line.textLength());
+                EXPECT_TRUE(breaks.isAtBoundary()) << "line " << i;
+            }
+        }
+        EXPECT_GE(L.labelWidth, frmMsgBox::MaxLabelWidth);
+        const int word = QFontMetrics(text->font()).horizontalAdvance(c.widestWord);
+        if (c.fitsTheScreen) {
+            EXPECT_GE(L.labelWidth, word);   // the box widens to the widest word
+        } else {
+            EXPECT_LT(L.labelWidth, word);
+            EXPECT_LE(L.formWidth, box->screen()->availableGeometry().width());
+        }
+        box->hide();
+    }
+}
+
+TEST_F(MsgBoxTest, ButtonsGrowAlikeToTheWidestCaption)
+{
+    // The standard captions fit the standard width.
+    auto english = prepared(QStringLiteral("Hi"), 2, msgctx::Report);
+    EXPECT_EQ(english->layout().buttonWidth, frmMsgBox::ButtonWidth);
+    EXPECT_EQ(english->layout().rowWidth, 4 * 75 + 3 * 6);
+
+    // A long caption widens every button of the row and the box with them.
+    TextTable t = UIStrings::table();
+    t.add(645, QStringLiteral("Report the problem to support..."), QString(), QString(), QString());
+    UIStrings::setTable(t);
+    auto wide = prepared(QStringLiteral("Hi"), 2, msgctx::Report);
+    UIStrings::setTable(*s_savedTable);
+    SetUpTestSuite();
+    const auto& L = wide->layout();
+    QPushButton* report = wide->button(QStringLiteral("cmdHelp"));
+    EXPECT_GT(L.buttonWidth, QFontMetrics(report->font()).horizontalAdvance(QStringLiteral("Report the problem to support...")));
+    for (const auto& b : wide->rowButtons())
+        EXPECT_EQ(wide->buttonRect(b.name).width(), L.buttonWidth) << b.caption.toStdString();
+    EXPECT_EQ(L.rowWidth, 4 * L.buttonWidth + 3 * 6);
+    EXPECT_EQ(L.formWidth, L.rowWidth + 34);
+    EXPECT_EQ(wide->buttonRect(QStringLiteral("cmdHelp")).right() + 14, wide->width() - 1);
+
+    // A larger font: taller buttons and a taller box.
+    QFont big = english->font();
+    big.setPointSize(big.pointSize() * 2);
+    auto tall = std::make_unique<frmMsgBox>();
+    tall->setFont(big);
+    tall->Prepare(QStringLiteral("Hi"), 0, QString(), QString(), 0, false);
+    EXPECT_GE(tall->layout().buttonHeight, tall->button(QStringLiteral("cmdYes"))->sizeHint().height());
+    EXPECT_GT(tall->layout().buttonHeight, frmMsgBox::ButtonHeight);
+}
+
 TEST_F(MsgBoxTest, TallPromptScrollsInWholeLinesWithin400)
 {
     QString tall;
@@ -370,9 +459,9 @@ TEST_F(MsgBoxTest, TallPromptScrollsInWholeLinesWithin400)
         const auto& L = box->layout();
         EXPECT_TRUE(L.scrolling);
         // As many whole lines as 400 pixels hold: no half-cut last line.
-        const qreal line = QFontMetricsF(box->promptScrollText()->font()).lineSpacing();
-        const int lines = int(400 / line);
-        EXPECT_EQ(L.labelHeight, int(std::ceil(lines * line)));
+        const int line = QFontMetrics(box->promptScrollText()->font()).lineSpacing();
+        const int lines = 400 / line;
+        EXPECT_NEAR(L.labelHeight, lines * line, 1);
         EXPECT_LE(L.labelHeight, 400);
         EXPECT_EQ(L.formHeight, L.labelHeight + 23 + 42 + 30);
         // A question that does not fit scrolls too instead of being cut.

@@ -344,7 +344,11 @@ BugReportDialog::BugReportDialog(QELBugReport& report, QWidget* parent)
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(QStringLiteral("txtReport"));
     m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (error texts, SQL) wrap between words, so the whole report
+    // reads without scrolling sideways; the saved text keeps its lines.
+    m_report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_report->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_report->setMinimumSize(560, 320);
 
     m_status = new QLabel(this);
