@@ -32,6 +32,14 @@ QString templateKey()
 
 }  // namespace
 
+void setItems(const ObjectPtr& bag, Values values)
+{
+    for (const auto& [name, value] : values) {
+        Args key{Variant(QLatin1String(name))};
+        bag->set(QStringLiteral("Item"), key, value);
+    }
+}
+
 Variant day(int y, int m, int d)
 {
     return Variant::fromDate(dateSerial(y, m, d));

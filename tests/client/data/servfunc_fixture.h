@@ -41,6 +41,9 @@ protected:
     qel::DataGlobalsPtr m_admin;
 };
 
+// Items of a parameters object.
+void setItems(const qel::ObjectPtr& bag, Values values);
+
 // A day as a Variant date.
 qel::Variant day(int y, int m, int d);
 // A Currency from its text ("12.3456").
