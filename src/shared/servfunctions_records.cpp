@@ -239,16 +239,17 @@ bool AggregateRecord(const ObjectPtr& cache, int32_t source, const ObjectPtr& pa
         return false;
     };
     try {
+        if (cache)
+            if (ObjectPtr c = cacheConnection(cache)) {
+                const int l = Db(c).language();
+                if (l >= lang::English)
+                    language = l;
+            }
         const int32_t target = itemOf(params, QStringLiteral("TargetID")).toLongOr(0);
         if (!cache || source == 0 || target == 0)
             return fail(0, {});
         if (source == target)
             return true;
-        if (ObjectPtr c = cacheConnection(cache)) {
-            const int l = Db(c).language();
-            if (l >= lang::English)
-                language = l;
-        }
         if (const std::optional<Refusal> r = merge(cache, source, target, itemOf(params, QStringLiteral("Delete")).isTrue()))
             return fail(r->textId, r->detail);
         return true;

@@ -40,6 +40,14 @@ void setItems(const ObjectPtr& bag, Values values)
     }
 }
 
+void setFields(const ObjectPtr& cache, Values values)
+{
+    for (const auto& [name, value] : values) {
+        Args key{Variant(QLatin1String(name))};
+        cache->set(QStringLiteral("Field"), key, value);
+    }
+}
+
 Variant day(int y, int m, int d)
 {
     return Variant::fromDate(dateSerial(y, m, d));

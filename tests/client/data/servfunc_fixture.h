@@ -41,8 +41,9 @@ protected:
     qel::DataGlobalsPtr m_admin;
 };
 
-// Items of a parameters object.
+// Items of a parameters object; fields of a record cache's current row.
 void setItems(const qel::ObjectPtr& bag, Values values);
+void setFields(const qel::ObjectPtr& cache, Values values);
 
 // A day as a Variant date.
 qel::Variant day(int y, int m, int d);
