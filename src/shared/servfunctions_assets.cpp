@@ -157,13 +157,10 @@ std::optional<AssetState> CapitalAssetState(const ObjectPtr& connection, int32_t
                 before.push_back(a);
                 continue;
             }
-            bool counts = false;
-            if (row != 0)
-                counts = (a.day < day && a.id != row) || (a.day == day && a.id < row);
-            else if (fromRun)
-                counts = a.day < day || a.kind != RowKind::Depreciation;
-            else
-                counts = true;
+            // With a row: the rows before it. Without: the rows up to the
+            // day, but not a depreciation run of the day itself.
+            const bool counts = row != 0 ? (a.day < day && a.id != row) || (a.day == day && a.id < row)
+                                         : a.day < day || a.kind != RowKind::Depreciation;
             if (counts)
                 replay.push_back(a);
         }
