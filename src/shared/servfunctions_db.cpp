@@ -45,12 +45,20 @@ Variant itemOf(const ObjectPtr& bag, const QString& name)
     return call(bag, QStringLiteral("Item"), {Variant(name)});
 }
 
+namespace {
+// o.Member(key) = value
+void setKeyed(const ObjectPtr& o, const QString& member, const QString& key, const Variant& value)
+{
+    if (!o)
+        raise(err::ObjectVariableNotSet);
+    Args args{Variant(key)};
+    o->set(member, args, value);
+}
+}  // namespace
+
 void setItem(const ObjectPtr& bag, const QString& name, const Variant& value)
 {
-    if (!bag)
-        raise(err::ObjectVariableNotSet);
-    Args key{Variant(name)};
-    bag->set(QStringLiteral("Item"), key, value);
+    setKeyed(bag, QStringLiteral("Item"), name, value);
 }
 
 Variant cacheField(const ObjectPtr& cache, const QString& name)
@@ -60,10 +68,7 @@ Variant cacheField(const ObjectPtr& cache, const QString& name)
 
 void setCacheField(const ObjectPtr& cache, const QString& name, const Variant& value)
 {
-    if (!cache)
-        raise(err::ObjectVariableNotSet);
-    Args key{Variant(name)};
-    cache->set(QStringLiteral("Field"), key, value);
+    setKeyed(cache, QStringLiteral("Field"), name, value);
 }
 
 bool cacheHasField(const ObjectPtr& cache, const QString& name)

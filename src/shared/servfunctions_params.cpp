@@ -27,22 +27,30 @@ bool isCondition(const QString& condition, const char* c)
     return condition.trimmed().compare(QLatin1String(c), Qt::CaseInsensitive) == 0;
 }
 
-// nullopt: the condition or field is not about codes (the argument stays).
-// A CodeColumn with an empty table: no table is known.
-std::optional<CodeColumn> codeColumn(const Db* db, const QString& field, const QString& condition,
-                                     const ObjectPtr& rowCache, const QString& listTable)
+// Whether a condition on a field is about codes (else its argument stays).
+bool aboutCodes(const QString& field, const QString& condition)
 {
-    const bool inQuery = isCondition(condition, "IN QUERY");
-    if (!inQuery && !isCondition(condition, "=") && !isCondition(condition, "<>") && !isCondition(condition, "IN")
+    if (isCondition(condition, "IN QUERY"))
+        return true;
+    if (!isCondition(condition, "=") && !isCondition(condition, "<>") && !isCondition(condition, "IN")
         && !isCondition(condition, "NOT IN"))
-        return std::nullopt;
-    if (!inQuery && !field.endsWith(QLatin1String(".Code"), Qt::CaseInsensitive)
-        && !field.endsWith(QLatin1String(".DXCode"), Qt::CaseInsensitive))
-        return std::nullopt;
+        return false;
+    return field.endsWith(QLatin1String(".Code"), Qt::CaseInsensitive)
+           || field.endsWith(QLatin1String(".DXCode"), Qt::CaseInsensitive);
+}
+
+std::optional<Db> dbOf(const ObjectPtr& cache);
+
+// The database and the table and column of the codes; nullopt when no
+// table (of the catalogue, with that column) is known.
+std::optional<std::pair<Db, CodeColumn>> codePlace(const QString& field, const QString& condition,
+                                                   const ObjectPtr& rowCache, const QString& listTable)
+{
+    std::optional<Db> db = dbOf(rowCache);
     if (!db)
-        return CodeColumn{};
+        return std::nullopt;
     CodeColumn out;
-    if (inQuery) {
+    if (isCondition(condition, "IN QUERY")) {
         out.table = listTable.trimmed();
         out.column = QStringLiteral("Code");
     } else {
@@ -57,8 +65,8 @@ std::optional<CodeColumn> codeColumn(const Db* db, const QString& field, const Q
     // Only a table and column of the catalogue reach the statement.
     out.table = db->tableOf(out.table);
     if (out.table.isEmpty() || !db->hasColumn(out.table, out.column))
-        return CodeColumn{};
-    return out;
+        return std::nullopt;
+    return std::make_pair(std::move(*db), out);
 }
 
 std::optional<Db> dbOf(const ObjectPtr& cache)
@@ -93,14 +101,25 @@ QStringList splitCodes(const QString& argument)
     return out;
 }
 
+// A field name and the table it stands for.
+struct FieldTable {
+    const char* field;
+    const char* table;
+};
+
+template <std::size_t N>
+const char* tableFor(const FieldTable (&entries)[N], const QString& fieldName)
+{
+    for (const FieldTable& e : entries)
+        if (fieldName.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
+            return e.table;
+    return nullptr;
+}
+
 // The table of an ID list field of a parameter record.
 QString listTableOf(const QString& fieldName)
 {
-    struct Entry {
-        const char* field;
-        const char* table;
-    };
-    static const Entry kTables[] = {
+    static const FieldTable kTables[] = {
         {"ArtCompanyIDs", "GRCompany"},     {"PartnerIDs", "GRCompany"},         {"SellerIDs", "GRCompany"},
         {"ReceiverIDs", "GRCompany"},       {"ArtCompanyCatIDs", "GRCompanyCat"}, {"PartnerCatIDs", "GRCompanyCat"},
         {"SellerCatIDs", "GRCompanyCat"},   {"WorkerIDs", "EREmployee"},         {"WorkerCatIDs", "EREmployeeCat"},
@@ -109,9 +128,8 @@ QString listTableOf(const QString& fieldName)
         {"MissedPAccountIDs", "WRPayAccount"}, {"VacationPAccountIDs", "WRPayAccount"},
         {"ExtraPAccountIDs", "WRPayAccount"},
     };
-    for (const Entry& e : kTables)
-        if (fieldName.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
-            return QLatin1String(e.table);
+    if (const char* t = tableFor(kTables, fieldName))
+        return QLatin1String(t);
     return fieldName.left(fieldName.size() - 3);
 }
 
@@ -119,19 +137,14 @@ QString listTableOf(const QString& fieldName)
 // code fields.
 std::pair<QString, QString> codeSourceOf(const QString& name)
 {
-    struct Entry {
-        const char* field;
-        const char* table;
-    };
-    static const Entry kSources[] = {
+    static const FieldTable kSources[] = {
         {"AccountIDs", "BRAccount"}, {"WorkerIDs", "EREmployee"},        {"PartnerIDs", "GRCompany"},
         {"SellerIDs", "GRCompany"},  {"CRCAssetsIDs", "CRCapitalAssets"}, {"ArtCompanyIDs", "GRArticle"},
         {"SenderStoreIDs", "DRStore"},
     };
     const QString stem = name.left(name.size() - 3);
-    for (const Entry& e : kSources)
-        if (name.compare(QLatin1String(e.field), Qt::CaseInsensitive) == 0)
-            return {QLatin1String(e.table), stem};
+    if (const char* t = tableFor(kSources, name))
+        return {QLatin1String(t), stem};
     if (name.mid(2, 8).compare(QLatin1String("Register"), Qt::CaseInsensitive) == 0)
         return {stem, name.mid(1, name.size() - 4)};
     if (name.compare(QLatin1String("WRPDependentIDs"), Qt::CaseInsensitive) == 0)
@@ -175,20 +188,18 @@ QString ArgumentCodesToIDs(const QString& field, const QString& condition, const
 QString CodesToIDs(const QString& field, const QString& condition, const QString& argument, const ObjectPtr& rowCache,
                    const QString& listTable)
 {
-    if (!codeColumn(nullptr, field, condition, rowCache, listTable))
+    if (!aboutCodes(field, condition))
         return argument;
     try {
-        const std::optional<Db> db = dbOf(rowCache);
-        if (!db)
+        const auto place = codePlace(field, condition, rowCache, listTable);
+        if (!place)
             return QString();
-        const std::optional<CodeColumn> where = codeColumn(&*db, field, condition, rowCache, listTable);
-        if (!where || where->table.isEmpty())
-            return QString();
+        const auto& [db, where] = *place;
         QStringList quoted;
         for (const QString& code : splitCodes(argument))
             quoted << sqlValue(Variant(code));
-        const Rows rows = db->query(QStringLiteral("SELECT ID FROM ") + sqlName(where->table) + QStringLiteral(" WHERE ")
-                                        + sqlName(where->column) + QStringLiteral(" IN (") + quoted.join(QLatin1Char(','))
+        const Rows rows = db.query(QStringLiteral("SELECT ID FROM ") + sqlName(where.table) + QStringLiteral(" WHERE ")
+                                       + sqlName(where.column) + QStringLiteral(" IN (") + quoted.join(QLatin1Char(','))
                                         + QLatin1Char(')'),
                                     {QStringLiteral("ID")});
         QStringList ids;
@@ -203,18 +214,16 @@ QString CodesToIDs(const QString& field, const QString& condition, const QString
 QString IDsToCodes(const QString& field, const QString& condition, const QString& argument, const ObjectPtr& rowCache,
                    const QString& listTable)
 {
-    if (!codeColumn(nullptr, field, condition, rowCache, listTable))
+    if (!aboutCodes(field, condition))
         return argument;
     try {
-        const std::optional<Db> db = dbOf(rowCache);
-        if (!db)
-            return QString();
-        const std::optional<CodeColumn> where = codeColumn(&*db, field, condition, rowCache, listTable);
+        const auto place = codePlace(field, condition, rowCache, listTable);
         const std::vector<int32_t> ids = parseIdList(argument);
-        if (!where || where->table.isEmpty() || ids.empty())
+        if (!place || ids.empty())
             return QString();
-        const Rows rows = db->query(QStringLiteral("SELECT ID, ") + sqlName(where->column) + QStringLiteral(" AS C FROM ")
-                                        + sqlName(where->table) + QStringLiteral(" WHERE ID IN (") + sqlIdList(ids)
+        const auto& [db, where] = *place;
+        const Rows rows = db.query(QStringLiteral("SELECT ID, ") + sqlName(where.column) + QStringLiteral(" AS C FROM ")
+                                       + sqlName(where.table) + QStringLiteral(" WHERE ID IN (") + sqlIdList(ids)
                                         + QLatin1Char(')'),
                                     {QStringLiteral("ID"), QStringLiteral("C")});
         QHash<int32_t, QString> codes;

@@ -16,11 +16,8 @@ namespace sf = qel::QELServFunctions;
 
 class ServFuncAssets : public sftest::ServFuncTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        ServFuncTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         for (int year : {2022, 2023, 2024})
             insert(QStringLiteral("BRAccountingYear"), {{"AccYearBegin", day(year, 1, 1)}});
     }

@@ -32,20 +32,24 @@ QString templateKey()
 
 }  // namespace
 
-void setItems(const ObjectPtr& bag, Values values)
+namespace {
+void setKeyed(const ObjectPtr& o, const QString& member, Values values)
 {
     for (const auto& [name, value] : values) {
         Args key{Variant(QLatin1String(name))};
-        bag->set(QStringLiteral("Item"), key, value);
+        o->set(member, key, value);
     }
+}
+}  // namespace
+
+void setItems(const ObjectPtr& bag, Values values)
+{
+    setKeyed(bag, QStringLiteral("Item"), values);
 }
 
 void setFields(const ObjectPtr& cache, Values values)
 {
-    for (const auto& [name, value] : values) {
-        Args key{Variant(QLatin1String(name))};
-        cache->set(QStringLiteral("Field"), key, value);
-    }
+    setKeyed(cache, QStringLiteral("Field"), values);
 }
 
 Variant day(int y, int m, int d)
@@ -65,6 +69,8 @@ void ServFuncTest::SetUp()
         return;
     m_db = copyDatabase(QStringLiteral("sf"));
     m_admin = logon(m_db);
+    if (!HasFailure())
+        prepare();
 }
 
 QString ServFuncTest::copyDatabase(const QString& name)

@@ -18,6 +18,8 @@ using Values = std::initializer_list<std::pair<const char*, qel::Variant>>;
 class ServFuncTest : public datatest::BackendTest {
 protected:
     void SetUp() override;
+    // The suite's own rows, once the database is there.
+    virtual void prepare() {}
 
     // A copy of the made-once database, its data source.
     QString copyDatabase(const QString& name);

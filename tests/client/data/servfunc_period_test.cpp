@@ -53,11 +53,8 @@ constexpr int kNo = 7;
 
 class ServFuncPeriod : public sftest::ServFuncTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        ServFuncTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         callback = std::make_shared<Callback>();
         connect()->SetProp(8, Variant(lang::English));
     }

@@ -68,11 +68,8 @@ TEST_P(ServFuncRates, ConvertToBaseBothWays)
 
 class ServFuncPrices : public sftest::ServFuncTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        ServFuncTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         articleCat = insert(QStringLiteral("GRArticlePriceCat"), {{"Code", Variant(QStringLiteral("AC"))}});
         companyCat = insert(QStringLiteral("GRCompanyPriceCat"), {{"Code", Variant(QStringLiteral("CC"))}});
         article = insert(QStringLiteral("GRArticle"), {{"Code", Variant(QStringLiteral("A"))}, {"IDGRArticlePriceCat", Variant(articleCat)}});

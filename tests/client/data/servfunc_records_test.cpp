@@ -18,11 +18,8 @@ namespace sf = qel::QELServFunctions;
 
 class ServFuncRecords : public sftest::ServFuncTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        ServFuncTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         connect()->SetProp(8, Variant(lang::English));
     }
     // Merges source into target through a cache of the table; ErrText.

@@ -17,11 +17,8 @@ namespace sf = qel::QELServFunctions;
 
 class ServFuncStock : public sftest::ServFuncTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        ServFuncTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         s1 = insert(QStringLiteral("DRStore"), {{"Code", Variant(QStringLiteral("S1"))}});
         s2 = insert(QStringLiteral("DRStore"), {{"Code", Variant(QStringLiteral("S2"))}});
         a = article("A", "", "9.5");
