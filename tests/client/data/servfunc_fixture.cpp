@@ -10,6 +10,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace sftest {
 
@@ -17,14 +18,16 @@ using namespace qel;
 
 namespace {
 
-// Names the made-once database after the schema it was made from, so a
-// changed schema makes a new one.
+// Names the made-once database after the schema and the test program it
+// was made by, so a changed schema or a new build (of the server that makes
+// databases, among others) makes a new one.
 QString templateKey()
 {
     static const QString key = [] {
         QCryptographicHash h(QCryptographicHash::Sha1);
         h.addData(qeltest::readAll(qeltest::dataDir() + QStringLiteral("/schema/qel-schema.txt")));
-        h.addData(QByteArrayLiteral("servfunc fixture 1"));
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
         return QString::fromLatin1(h.result().toHex().left(12));
     }();
     return key;
@@ -80,6 +83,10 @@ QString ServFuncTest::copyDatabase(const QString& name)
         QDir().mkpath(dir);
         const QString made = dir + QStringLiteral("/servfunc-") + templateKey() + QStringLiteral(".sqlite");
         if (!QFile::exists(made)) {
+            // Those of earlier builds go.
+            for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("servfunc-*.sqlite")}, QDir::Files))
+                if (old.absoluteFilePath() != QFileInfo(made).absoluteFilePath())
+                    QFile::remove(old.absoluteFilePath());
             const QString fresh = newDatabase(QStringLiteral("template"));
             // Another test program may be making it too: the first rename wins.
             const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
