@@ -250,7 +250,7 @@ QString QELBugReport::ReportText() const
     };
 
     out += label(Label::Title) + QLatin1Char('\n');
-    line(Label::Created, QDateTime::currentDateTime().toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
+    line(Label::Created, d.Created.toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
     static const Label kinds[] = {Label::KindError, Label::KindUser, Label::KindCritical};
     line(Label::Kind, d.pType >= 0 && d.pType <= 2 ? label(kinds[d.pType]) : QString::number(d.pType));
     line(Label::User, d.User);

@@ -17,6 +17,7 @@
 
 #include "platform/object.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
@@ -88,6 +89,7 @@ public:
         QString LogFilePath;
         QString CrashLog;    // the record of a crash of the previous run
         QString Description; // what the user says he was doing
+        QDateTime Created = QDateTime::currentDateTime();   // when the report was made
         // Texts of the dialog.
         QString Caption;
         QString IntroText;
