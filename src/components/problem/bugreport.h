@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/object.h"
+#include "platform/secrets.h"
 
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
@@ -26,9 +27,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace qel {
-
-// Replaces the values of secret-looking names and address passwords by "*****".
-QString maskSecrets(const QString& text);
 
 class QELBugReport : public Object {
 public:
