@@ -95,9 +95,20 @@ public:
     virtual QString location() const = 0;
     virtual bool readOnly() const = 0;
     virtual QString engineVersion() const = 0;
+    // How the database keeps its journal ("wal", "delete", ...; empty where
+    // the server does it) and what a user should know about it: why an SQLite
+    // file is not in WAL mode (a network file system, a read-only file, a
+    // database that was busy); empty when nothing is to be said.
+    virtual QString journalMode() const { return QString(); }
+    virtual QString storageNote() const { return QString(); }
 
     // A statement with values bound to its "?" places; returns the rows changed.
     virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
+    // A write that is worth doing only when it costs no wait (the session
+    // mark of a logon, a password hash brought up to date): false, with
+    // nothing written, when another client holds the database's write lock
+    // just now. Other failures throw as exec does. The default runs exec.
+    virtual bool execIfFree(const QString& sql, const Binds& binds = {});
     virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
     // The rows of a query handed to the visitor one by one as they are read,
     // without building a result set (large reads of record caches); the
@@ -142,9 +153,19 @@ public:
 
 std::unique_ptr<Backend> makeSqliteBackend();
 
-// How long a write waits for a database that another program has locked,
-// before it fails with CannotWrite (milliseconds; 5000 unless changed).
+// How long a statement waits for a database that another program has
+// locked, before it fails with CannotWrite (a write) or DatabaseBusy (a read)
+// (milliseconds; 5000 unless changed).
 int busyTimeout();
 void setBusyTimeout(int milliseconds);
+
+// The name of the network file system a path lies on ("nfs", "smb", "cifs",
+// "fuse", ...), or "" on a local one: SQLite's WAL mode shares memory between
+// the clients of one computer only, so files there keep the rollback journal.
+QString networkFileSystemOf(const QString& path);
+// The name for a file system type of statfs(2) (f_type): "" for local ones.
+QString networkFileSystemName(int64_t statfsType);
+// Tests: stands in for networkFileSystemOf (an empty function restores it).
+void setFileSystemProbe(std::function<QString(const QString& path)> probe);
 
 }  // namespace qel::ds

@@ -32,6 +32,12 @@ int64_t Backend::insertReturningId(const QString& sql, const Binds& binds, const
     return lastInsertId();
 }
 
+bool Backend::execIfFree(const QString& sql, const Binds& binds)
+{
+    exec(sql, binds);
+    return true;
+}
+
 QString Dialect::quote(const QString& identifier) const
 {
     QString q = identifier;

@@ -72,6 +72,10 @@ const std::vector<ErrorInfo>& errorTable()
         {err::BadArgument, "BadArgument", "Invalid argument",
          "An argument of the wrong kind: an empty user name, a missing parameters object, a bad property "
          "value."},
+        {err::DatabaseBusy, "DatabaseBusy", "The database is busy: another program is writing it; try again",
+         "A read (also the first read of Connect) while another program holds an SQLite file's lock longer than "
+         "the wait allows. Happens only to files that keep the rollback journal (a network file system, a "
+         "read-only file); in WAL mode readers never wait. Nothing was read; the caller may try again."},
         {err::SchemaDefinition, "SchemaDefinition", "The schema definition is faulty",
          "The built-in schema definition does not parse; a program fault, found by the tests."},
     };

@@ -46,6 +46,7 @@ constexpr int32_t SqlNotAvailable = int32_t(0x80040505);
 constexpr int32_t TransactionState = int32_t(0x80040506);
 constexpr int32_t BadArgument = int32_t(0x80040507);
 constexpr int32_t SchemaDefinition = int32_t(0x80040508);
+constexpr int32_t DatabaseBusy = int32_t(0x80040509);   // a read waited too long for another client's write
 }  // namespace err
 
 struct ErrorInfo {
