@@ -136,13 +136,13 @@ void DataServerTest::SetUp()
     }
     // Fewer iterations keep the fixtures fast; the stored hashes say how many
     // they used, so verification is the same code.
-    setPasswordIterations(1000);
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
 }
 
 void DataServerTest::TearDown()
 {
-    setPasswordIterations(100000);
+    setPasswordCost(qel::ds::PasswordCost::interactive());
     if (onServer()) {
         try {
             cleanCluster();

@@ -31,7 +31,7 @@ TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
     if (onServer())
         EXPECT_TRUE(hash.isEmpty());
     else
-        EXPECT_TRUE(hash.startsWith(QLatin1String("pbkdf2-sha256$")));
+        EXPECT_TRUE(hash.startsWith(QLatin1String("$argon2id$")));
     EXPECT_FALSE(hash.contains(QLatin1String("pw1")));
 
     auto server = connect(db, QStringLiteral("maria"), QStringLiteral("pw1"));   // names without regard to case
