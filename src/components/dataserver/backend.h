@@ -54,6 +54,15 @@ public:
     // delete the general row, and refuse an ID that another kind of document
     // holds. Dropped and made again whenever the structure is brought up to date.
     virtual QStringList syncTriggers(const Table& table, const Table& general) const = 0;
+    // The triggers that keep the references of the schema when rows of the
+    // table are deleted, whichever way (the server's deletes, record caches,
+    // caller SQL): its owned rows ("rows" links) go with it, and a row of a
+    // register that other rows refer to ("ref T"; 0 or empty refers to
+    // nothing) is refused with RuleRefused, naming the referring table after
+    // referenceMarker(). Owned rows never hold their head back. Dropped and
+    // made again whenever the structure is brought up to date (only the
+    // dropping for a table without such references).
+    virtual QStringList referenceTriggers(const Table& table, const Schema& schema) const = 0;
 
     // Storage conventions: a Variant as it is bound for a column of the type,
     // and a stored value as the Variant of the column type. toStorage throws
@@ -80,7 +89,24 @@ protected:
         QString otherKind;   // EXISTS (...)
     };
     SyncStatements syncStatements(const Table& table, const Table& general) const;
+    // The statements of the reference triggers (no ";"): the deletes of the
+    // owned rows, and per referring column the EXISTS condition that refuses
+    // the delete with the table it names.
+    struct ReferenceStatements {
+        QStringList cascade;
+        struct Refusal {
+            QString condition;
+            QString referringTable;
+        };
+        std::vector<Refusal> refusals;
+        bool empty() const { return cascade.isEmpty() && refusals.empty(); }
+    };
+    ReferenceStatements referenceStatements(const Table& table, const Schema& schema) const;
 };
+
+// The text a reference trigger's refusal starts with; the referring table
+// follows it. Session::exec turns it into the user's own words.
+inline QString referenceMarker() { return QStringLiteral("qel-ref:"); }
 
 class Backend {
 public:

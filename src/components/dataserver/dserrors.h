@@ -68,4 +68,10 @@ inline QString errorSource() { return QStringLiteral("QELServer"); }
 // ": " and the detail when one is given.
 [[noreturn]] void fail(int32_t number, const QString& detail = QString());
 
+// The refusal of a delete because rows of another table refer to the row
+// (RuleRefused), in the user's language (the server's language numbers:
+// 3 English, 4 Estonian, 5 Russian, 6 Latvian, 7 Lithuanian, 8 Finnish;
+// English for any other).
+QString referencedRowText(int language, const QString& referringTable);
+
 }  // namespace qel::ds

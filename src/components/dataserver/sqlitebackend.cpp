@@ -103,6 +103,24 @@ public:
                    + QStringLiteral(" BEGIN ") + st.remove + QStringLiteral("; END");
         return out;
     }
+
+    QStringList referenceTriggers(const Table& t, const Schema& schema) const override
+    {
+        const ReferenceStatements st = referenceStatements(t, schema);
+        const QString name = quote(QStringLiteral("qel_ref_") + t.name);
+        QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name};
+        if (st.empty())
+            return out;
+        QString body;
+        for (const ReferenceStatements::Refusal& r : st.refusals)
+            body += QStringLiteral("SELECT RAISE(ABORT, ") + textLiteral(referenceMarker() + r.referringTable)
+                    + QStringLiteral(") WHERE ") + r.condition + QStringLiteral("; ");
+        for (const QString& d : st.cascade)
+            body += d + QStringLiteral("; ");
+        out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + quote(t.name)
+                   + QStringLiteral(" BEGIN ") + body + QStringLiteral("END");
+        return out;
+    }
 };
 
 // Our error numbers for SQLite's result codes. A read that waited too long
@@ -182,7 +200,8 @@ public:
             m_busyTimeout = g_busyTimeout.loadRelaxed();
             // The first read tells a database from any other file.
             rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
-            rawExec(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+            // References are kept by triggers (Dialect::referenceTriggers):
+            // a link column holds 0 for none, which a foreign key refuses.
             rawExec(QStringLiteral("PRAGMA synchronous = FULL"), true);
             m_readOnly = sqlite3_db_readonly(m_handle, "main") == 1;
             chooseJournal();

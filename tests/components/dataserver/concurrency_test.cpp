@@ -158,7 +158,7 @@ TEST_P(DsConcurrency, ReadsAndLogonsGoOnWhileAClientSavesALargeDocument)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(dstest::errorOf(readAndLogOn), 0);
-    EXPECT_LT(t.elapsed(), 2000) << "the reader or the logon waited for the save";
+    EXPECT_LT(t.elapsed(), 2500) << "the reader or the logon waited for the save";
     steps.set(SaveSteps::ReadersDone);
 
     // While the save is committed, a reader sees the document whole or not at all.

@@ -134,8 +134,8 @@ void DataServerTest::SetUp()
             GTEST_SKIP() << c.why.toStdString();
         cleanCluster();
     }
-    // Fewer iterations keep the fixtures fast; the stored hashes say how many
-    // they used, so verification is the same code.
+    // The cheapest hashes keep the fixtures fast; the stored hashes name
+    // their cost, so verification is the same code.
     setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
 }

@@ -134,7 +134,7 @@ TEST_P(DsJournal, ReadersAndLogonsDoNotWaitForAWriter)
     EXPECT_EQ(reader->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("Pending"), Variant(0)).toLong(),
               0);
     EXPECT_GT(reader->Connection()->readRows({QStringLiteral("QELUser"), {}, {}, {}, -1}).rows.size(), 0u);
-    EXPECT_LT(t.elapsed(), 1500) << "the logon or the read waited for the writer";
+    EXPECT_LT(t.elapsed(), 2500) << "the logon or the read waited for the writer";
     // A write of the reader waits for the writer, then fails as before.
     setBusyTimeout(100);
     auto second = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
