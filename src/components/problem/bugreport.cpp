@@ -149,7 +149,7 @@ QString QELBugReport::ReportText() const
     };
 
     out += QStringLiteral("QEL problem report\n");
-    line(QStringLiteral("Created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    line(QStringLiteral("Created"), m_created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     static const char* const kinds[] = {"Error report", "Problem reported by the user", "Critical error"};
     line(QStringLiteral("Kind"), d.pType >= 0 && d.pType <= 2 ? QString::fromUtf8(kinds[d.pType])
                                                               : QString::number(d.pType));

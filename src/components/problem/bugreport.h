@@ -17,6 +17,7 @@
 #include "platform/object.h"
 #include "platform/secrets.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
@@ -67,7 +68,9 @@ public:
     Data& data() { return m_data; }
     const Data& data() const { return m_data; }
 
-    // The whole report as text (line feeds), secrets masked.
+    // The whole report as text (line feeds), secrets masked. Its "Created"
+    // time is when the report object was made, so that what the dialog shows
+    // and what is saved are the same text.
     QString ReportText() const;
     // Writes ReportText as UTF-8 text; false when the file cannot be written.
     bool SaveAs(const QString& path) const;
@@ -82,6 +85,7 @@ protected:
 
 private:
     Data m_data;
+    QDateTime m_created = QDateTime::currentDateTime();
 };
 
 // Registers "QELProblem.QELBugReport" with the ProgID registry.

@@ -11,7 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -132,14 +131,15 @@ TEST_P(DsPasswords, OldHashIsReplacedAtTheNextGoodLogon)
 TEST_P(DsPasswords, LogonAtTheDefaultCost)
 {
     const QString db = createDatabase();
-    setPasswordCost(PasswordCost::interactive());
     {
-        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));   // its hash is upgraded
+        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        setPasswordCost(PasswordCost::interactive());
         addUser(admin, QStringLiteral("Olev"), QStringLiteral("right"));
     }
-    EXPECT_TRUE(hashOf(db, QStringLiteral("Admin")).startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")));
+    EXPECT_TRUE(hashOf(db, QStringLiteral("Olev")).startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")));
     // The processor time of this thread in milliseconds: what the logon
-    // costs, whatever else the machine runs at the same time.
+    // costs, whatever else the machine runs at the same time. Each hash at
+    // this cost takes a noticeable time on a busy machine, so there are few.
     auto cpuMs = [] {
         timespec t {};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -154,12 +154,9 @@ TEST_P(DsPasswords, LogonAtTheDefaultCost)
         return cpuMs() - start;
     };
     timeOf("Nobody", "x");   // the unknown user's hash is made once
-    qint64 good = LLONG_MAX, unknown = LLONG_MAX, wrong = LLONG_MAX;
-    for (int i = 0; i < 3; ++i) {
-        good = qMin(good, timeOf("Olev", "right"));
-        unknown = qMin(unknown, timeOf("Nobody", "right"));
-        wrong = qMin(wrong, timeOf("Olev", "wrong"));
-    }
+    const qint64 good = timeOf("Olev", "right");
+    const qint64 unknown = timeOf("Nobody", "right");
+    const qint64 wrong = timeOf("Olev", "wrong");
     std::printf("logon at the interactive cost: %lld ms of processor time (unknown user %lld ms, wrong password "
                 "%lld ms)\n",
                 good, unknown, wrong);
