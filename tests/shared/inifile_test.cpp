@@ -205,7 +205,7 @@ TEST_F(IniFileTest, AChangeOnDiskIsReadAgain)
         std::function<void(const QString&)> change;
         const char* type;   // Type of [Database] afterwards
     };
-    const QByteArray original = "[Database]\r\nType=MSSQL\r\n";
+    const QByteArray firstText = "[Database]\r\nType=MSSQL\r\n";
     const Case cases[] = {
         {"longer text", [](const QString& f) { rewriteInPlace(f, "[Database]\r\nType=PostgreSQL\r\n"); }, "PostgreSQL"},
         {"same size, other time",
@@ -239,7 +239,7 @@ TEST_F(IniFileTest, AChangeOnDiskIsReadAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(original);
+        writeBytes(firstText);
         ageFile(path());
         clsIniFile ini(path());
         ASSERT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
