@@ -46,7 +46,7 @@ void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
-    setPasswordIterations(1000);
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
     qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
     {

@@ -424,6 +424,18 @@ Variant fnIsMSDE(QELConnect&, Session&, const ParamsPtr&)
     return false;
 }
 
+Variant fnJournalMode(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->journalMode();
+}
+
+Variant fnStorageNote(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->storageNote();
+}
+
 Variant fnDBVersion(QELConnect&, Session& s, const ParamsPtr&)
 {
     s.requireOpen();
@@ -568,6 +580,8 @@ struct ConnFunctionEntry {
 const ConnFunctionEntry kConnFunctions[] = {
     {"Version", fnVersion},
     {"IsMSDE", fnIsMSDE},
+    {"JournalMode", fnJournalMode},
+    {"StorageNote", fnStorageNote},
     {"DBVersion", fnDBVersion},
     {"BeginLog", fnBeginLog},
     {"CommitLog", fnCommitLog},

@@ -180,7 +180,17 @@ const ObjectType& Session::objectType(const QString& name) const
 int64_t Session::exec(const QString& sql, const Binds& binds)
 {
     requireOpen();
-    return backend->exec(sql, binds);
+    try {
+        return backend->exec(sql, binds);
+    } catch (const Error& e) {
+        // A delete a reference trigger refused: said in the user's words.
+        const qsizetype at = e.number() == err::RuleRefused ? e.description().indexOf(referenceMarker()) : -1;
+        if (at < 0)
+            throw;
+        static const QRegularExpression name(QStringLiteral("^\\w+"));
+        const QString table = name.match(e.description().mid(at + referenceMarker().size())).captured();
+        throw Error(err::RuleRefused, errorSource(), referencedRowText(language, table));
+    }
 }
 
 ResultSet Session::query(const QString& sql, const Binds& binds)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/object.h"
+#include "platform/secrets.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -29,9 +30,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace qel {
-
-// Replaces the values of secret-looking names and address passwords by "*****".
-QString maskSecrets(const QString& text);
 
 class QELBugReport : public Object {
 public:
@@ -106,7 +104,9 @@ public:
     Data& data() { return m_data; }
     const Data& data() const { return m_data; }
 
-    // The whole report as text (line feeds), secrets masked.
+    // The whole report as text (line feeds), secrets masked. Its "Created"
+    // time is when the report object was made, so that what the dialog shows
+    // and what is saved are the same text.
     QString ReportText() const;
     // The label as set, else its English text.
     QString label(Label label) const;

@@ -134,15 +134,15 @@ void DataServerTest::SetUp()
             GTEST_SKIP() << c.why.toStdString();
         cleanCluster();
     }
-    // Fewer iterations keep the fixtures fast; the stored hashes say how many
-    // they used, so verification is the same code.
-    setPasswordIterations(1000);
+    // The cheapest hashes keep the fixtures fast; the stored hashes name
+    // their cost, so verification is the same code.
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
 }
 
 void DataServerTest::TearDown()
 {
-    setPasswordIterations(100000);
+    setPasswordCost(qel::ds::PasswordCost::interactive());
     if (onServer()) {
         try {
             cleanCluster();
