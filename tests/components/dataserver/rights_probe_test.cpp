@@ -5,6 +5,7 @@
 // system table, and a table made later.
 #include "ds_fixture.h"
 
+#include "components/dataserver/access.h"
 #include "components/dataserver/objcache.h"
 #include "components/dataserver/rights.h"
 #include "components/dataserver/schema.h"
@@ -227,6 +228,27 @@ TEST_P(DsRightsProbe, HeadFiltersOnTheHeadsOwnColumns)
     auto byId = connect(db, QStringLiteral("byid"), QStringLiteral("pw"));
     RowSet rows = byId->Connection()->readRows({QStringLiteral("SDOrderRow"), {"Quantity"}, {}, {}, -1});
     EXPECT_EQ(firstColumn(rows).join(QLatin1Char(',')).toStdString(), "3");
+}
+
+TEST_P(DsRightsProbe, EveryTableUnderAnothersRightsIsReadThroughIt)
+{
+    // A filter on the table whose rights they take (a document, a register,
+    // a person) reaches every such table through its links.
+    const SchemaPtr schema = Schema::builtIn();
+    auto c = clerk->Connection();
+    QStringList heads;
+    for (const Table& t : schema->tables()) {
+        const RightsTarget target = c->rightsTarget(t.name);
+        if (target.category.isEmpty() || target.object.compare(t.name, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!heads.contains(target.object)) {
+            grant(clerkId, target.category, target.object, right::Read, QStringLiteral("#.ID > 0"));
+            heads << target.object;
+        }
+        EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)); }), 0)
+            << t.name.toStdString() << " under " << target.object.toStdString();
+    }
+    EXPECT_GT(heads.size(), 10);
 }
 
 // --- writes to the system tables ----------------------------------------------------------------
