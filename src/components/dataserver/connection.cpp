@@ -318,7 +318,7 @@ int64_t QELConnect::Execute(const QString& sql, int)
     if (t.kind != StatementKind::Select)
         s.requireWritable();
     TxLevel tx(s);
-    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : s.exec(t.sql, t.binds);
+    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : gate::execute(s, t);
     tx.commit();
     if (t.kind == StatementKind::Definition) {
         s.loadStructure();

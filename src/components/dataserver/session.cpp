@@ -116,11 +116,13 @@ void Session::loadStructure()
         m_tables.push_back(std::move(t));
         m_columnsLoaded.push_back(false);
         // A table of the database that the schema does not know (made by an
-        // administrator) is an object type of its own without flags.
+        // administrator) is an object type of its own, under rights like any
+        // other table: nobody but administrators reaches it until granted.
         if (!schema->type(name) && !schema->table(name)) {
             ObjectType ot;
             ot.name = name;
             ot.table = name;
+            ot.flags = tableflag::Administer;
             m_extraTypeIndex.insert(sessionFold(name), int(m_extraTypes.size()));
             m_extraTypes.push_back(ot);
         }

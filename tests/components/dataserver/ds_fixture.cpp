@@ -208,4 +208,22 @@ void ClerkTest::SetUp()
     clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
 }
 
+void ClerkTest::grant(int32_t user, const QString& category, const QString& object, int32_t bits,
+                      const QString& filter)
+{
+    QStringList f{QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("Granted")};
+    std::vector<qel::Variant> v{qel::Variant(category), qel::Variant(object), qel::Variant(bits)};
+    if (user != 0) {
+        f << QStringLiteral("IDQELUser");
+        v.push_back(qel::Variant(user));
+    }
+    if (!filter.isEmpty()) {
+        f << QStringLiteral("FCondition") << QStringLiteral("FActive");
+        v.push_back(qel::Variant(filter));
+        v.push_back(qel::Variant(true));
+    }
+    admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
+    clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+}
+
 }  // namespace dstest
