@@ -5,6 +5,7 @@
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/connection.h"
+#include "components/dataserver/schema.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 
@@ -171,7 +172,7 @@ TEST_P(LogonTest, OutOfDateStructure)
         << upgrade->ErrorDescription().toStdString();
     upgrade->Destroy();
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")),
-              QStringLiteral("1"));
+              QString::number(ds::Schema::builtIn()->version()));
     EXPECT_TRUE(logon(db)->loggedOn());
 }
 
