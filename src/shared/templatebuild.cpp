@@ -154,7 +154,7 @@ struct Plan {
 class Builder {
 public:
     Builder(ds::QELServ& server, const std::vector<TableData>& files)
-        : m_server(server), m_schema(ds::Schema::builtIn()), m_files(files)
+        : m_schema(ds::Schema::builtIn()), m_files(files)
     {
         m_conn = server.Connection();
         if (!m_conn)
@@ -506,7 +506,6 @@ private:
         }
     }
 
-    ds::QELServ& m_server;
     ds::SchemaPtr m_schema;
     const std::vector<TableData>& m_files;
     std::shared_ptr<ds::QELConnect> m_conn;
