@@ -222,4 +222,52 @@ bool SameBookmark(const Variant& a, const Variant& b)
     }
 }
 
+QString EscapeTabs(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString UnescapeTabs(const QString& field, const QString& literal, bool* ok)
+{
+    QString out;
+    out.reserve(field.size());
+    bool good = true;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar ch = field.at(i);
+        if (ch != QLatin1Char('\\')) {
+            out += ch;
+            continue;
+        }
+        if (i + 1 >= field.size()) {
+            good = false;
+            break;
+        }
+        const QChar next = field.at(++i);
+        switch (next.unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default:
+            if (!literal.contains(next))
+                good = false;
+            out += next;
+        }
+    }
+    if (ok)
+        *ok = good;
+    return out;
+}
+
 }  // namespace qel::text
