@@ -312,7 +312,7 @@ TEMPLATE_ON_BOTH(DemoDatabase);
 // first start, quickly, and only once; a failure leaves nothing behind.
 TEST(DemoDatabaseFile, BuiltOnceInTheUsersDataFolder)
 {
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     const QString path = demoDatabasePath();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/QEL60DB/Demo.sqlite")));
     EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
@@ -347,5 +347,5 @@ TEST(DemoDatabaseFile, BuiltOnceInTheUsersDataFolder)
     EXPECT_FALSE(ensureDemoDatabase(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("QEL60DB"))) << error.toStdString();
     QFile::remove(folder);
-    ds::setPasswordIterations(100000);
+    ds::setPasswordCost(ds::PasswordCost::interactive());
 }

@@ -50,7 +50,7 @@ std::string backendName(const ::testing::TestParamInfo<int>& info)
 void TemplateTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
     if (onServer()) {
         const pgtest::Cluster& c = pgtest::cluster();
@@ -73,7 +73,7 @@ void TemplateTest::TearDown()
         } catch (const Error&) {
         }
     }
-    ds::setPasswordIterations(100000);
+    ds::setPasswordCost(ds::PasswordCost::interactive());
 }
 
 QString TemplateTest::newSource(const QString& name)
