@@ -22,7 +22,8 @@ enum class ExprKind : uint8_t {
     Column,     // parts: [qualifier...,] name
     Star,       // parts: [qualifier]; only in select lists and Count(*)
     Unary,      // op, args[0]
-    Binary,     // op, args[0], args[1]
+    Binary,     // op, args[0], args[1]; AND, OR, & and + keep a chain as one node:
+                // args[0] op args[1] op args[2] ..., taken from the left
     IsNull,     // args[0], negated
     Between,    // args[0..2], negated
     InList,     // args[0] IN (args[1..]), negated

@@ -153,12 +153,29 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
     }
     case ExprKind::Binary: {
         if (n.op == Op::And || n.op == Op::Or) {
-            const std::optional<bool> a = truthOf(evaluate(n.args[0], row));
-            // Short cut: the other side cannot change a decided answer.
-            if (a && (n.op == Op::And ? !*a : *a))
-                return Variant(*a);
-            const std::optional<bool> b = truthOf(evaluate(n.args[1], row));
-            return fromTruth(n.op == Op::And ? andOf(a, b) : orOf(a, b));
+            // A chain: a decided answer ends it (the rest cannot change it).
+            const bool isAnd = n.op == Op::And;
+            std::optional<bool> result = isAnd;
+            for (const EvalNode& arg : n.args) {
+                const std::optional<bool> t = truthOf(evaluate(arg, row));
+                if (t && *t != isAnd)
+                    return Variant(*t);
+                result = isAnd ? andOf(result, t) : orOf(result, t);
+            }
+            return fromTruth(result);
+        }
+        if (n.op == Op::Concat) {
+            QString text;
+            for (const EvalNode& arg : n.args)
+                text += textOf(evaluate(arg, row));
+            return Variant(text);
+        }
+        if (n.op == Op::Add) {
+            // A chain, from the left.
+            Variant sum = evaluate(n.args[0], row);
+            for (std::size_t i = 1; i < n.args.size(); ++i)
+                sum = arithmetic(n.op, sum, evaluate(n.args[i], row));
+            return sum;
         }
         const Variant a = evaluate(n.args[0], row);
         const Variant b = evaluate(n.args[1], row);

@@ -521,6 +521,13 @@ ExprPtr makeLiteral(Variant v, int pos)
     return e;
 }
 
+// AND, OR, & and + keep a chain of the same operator as one node with every
+// operand, so that nothing recurses once per term of a long chain.
+bool chains(Op op)
+{
+    return op == Op::And || op == Op::Or || op == Op::Concat || op == Op::Add;
+}
+
 ExprPtr andOf(ExprPtr a, ExprPtr b)
 {
     if (!a)
@@ -672,6 +679,45 @@ private:
         ~DepthGuard() { --parser.m_depth; }
         Parser& parser;
     };
+
+    // A left-deep chain of an operator that keeps two operands per node
+    // (comparisons, "-", "*", ...): every further link is one level deeper in
+    // the tree, so it counts against the same limit as nesting.
+    struct ChainGuard {
+        explicit ChainGuard(Parser& p) : parser(p) {}
+        ~ChainGuard() { parser.m_depth -= links; }
+        void link()
+        {
+            ++links;
+            if (++parser.m_depth > kMaxDepth)
+                parser.fail(QStringLiteral("Expression nested too deeply"));
+        }
+        Parser& parser;
+        int links = 0;
+    };
+
+    // A node that remembers the dialect it was written in.
+    ExprPtr node(ExprKind kind, int pos) const
+    {
+        ExprPtr e = makeExpr(kind, pos);
+        e->tsql = m_dialect == Dialect::TSql;
+        return e;
+    }
+
+    // left op right: appended to left when both are links of one chain.
+    ExprPtr binary(Op op, ExprPtr left, ExprPtr right, int pos, ChainGuard& guard)
+    {
+        if (chains(op) && left->kind == ExprKind::Binary && left->op == op) {
+            left->args.push_back(std::move(right));
+            return left;
+        }
+        ExprPtr e = node(ExprKind::Binary, pos);
+        e->op = op;
+        e->args.push_back(std::move(left));
+        e->args.push_back(std::move(right));
+        guard.link();
+        return e;
+    }
 
     QString identifier(const char* what)
     {
@@ -1300,7 +1346,7 @@ private:
                    && (t.text.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
                        || t.text.compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
                        || t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
-            e = makeExpr(ExprKind::Call, pos);
+            e = node(ExprKind::Call, pos);
             e->fn = t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
             next();
             expectSym(Sym::LParen);
@@ -1494,33 +1540,36 @@ private:
     ExprPtr expr()
     {
         DepthGuard guard(*this);
+        ChainGuard chain(*this);
         ExprPtr left = orExpr();
         while (isKw(Kw::Xor)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Xor, std::move(left), orExpr(), pos);
+            left = binary(Op::Xor, std::move(left), orExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr orExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = andExpr();
         while (isKw(Kw::Or)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Or, std::move(left), andExpr(), pos);
+            left = binary(Op::Or, std::move(left), andExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr andExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = notExpr();
         while (isKw(Kw::And)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::And, std::move(left), notExpr(), pos);
+            left = binary(Op::And, std::move(left), notExpr(), pos, chain);
         }
         return left;
     }
@@ -1529,7 +1578,7 @@ private:
     {
         if (isKw(Kw::Not) || isKw(Kw::Excl)) {
             DepthGuard guard(*this);
-            auto e = makeExpr(ExprKind::Unary, cur().pos);
+            auto e = node(ExprKind::Unary, cur().pos);
             e->op = isKw(Kw::Not) ? Op::Not : Op::Excl;
             next();
             e->args.push_back(notExpr());
@@ -1540,6 +1589,7 @@ private:
 
     ExprPtr comparison()
     {
+        ChainGuard chain(*this);
         ExprPtr left = concatExpr();
         for (;;) {
             const int pos = cur().pos;
@@ -1555,11 +1605,12 @@ private:
                 default: return left;
                 }
                 next();
-                left = makeBinary(op, std::move(left), concatExpr(), pos);
+                left = binary(op, std::move(left), concatExpr(), pos, chain);
                 continue;
             }
             if (isKw(Kw::Is)) {
                 next();
+                chain.link();
                 auto e = makeExpr(ExprKind::IsNull, pos);
                 e->negated = acceptKw(Kw::Not);
                 expectKw(Kw::Null);
@@ -1574,13 +1625,13 @@ private:
                 next();
             }
             if (acceptKw(Kw::Like)) {
-                left = makeBinary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos);
-                left->tsql = m_dialect == Dialect::TSql;
+                left = binary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos, chain);
                 if (isWord("ESCAPE"))
                     syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE"));
                 continue;
             }
             if (acceptKw(Kw::Between)) {
+                chain.link();
                 auto e = makeExpr(ExprKind::Between, pos);
                 e->negated = negated;
                 e->args.push_back(std::move(left));
@@ -1591,6 +1642,7 @@ private:
                 continue;
             }
             if (acceptKw(Kw::In)) {
+                chain.link();
                 expectSym(Sym::LParen);
                 if (selectAhead()) {
                     auto e = makeExpr(ExprKind::InSelect, pos);
@@ -1616,51 +1668,56 @@ private:
 
     ExprPtr concatExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = addExpr();
         while (isSym(Sym::Amp)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Concat, std::move(left), addExpr(), pos);
+            left = binary(Op::Concat, std::move(left), addExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr addExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = modExpr();
         while (isSym(Sym::Plus) || isSym(Sym::Minus)) {
             const Op op = isSym(Sym::Plus) ? Op::Add : Op::Sub;
             const int pos = cur().pos;
             next();
-            left = makeBinary(op, std::move(left), modExpr(), pos);
+            left = binary(op, std::move(left), modExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr modExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = intDivExpr();
         while (isKw(Kw::Mod)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Mod, std::move(left), intDivExpr(), pos);
+            left = binary(Op::Mod, std::move(left), intDivExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr intDivExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = mulExpr();
         while (isSym(Sym::Backslash)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::IntDiv, std::move(left), mulExpr(), pos);
+            left = binary(Op::IntDiv, std::move(left), mulExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr mulExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = unary();
         for (;;) {
             Op op;
@@ -1674,9 +1731,7 @@ private:
                 return left;
             const int pos = cur().pos;
             next();
-            left = makeBinary(op, std::move(left), unary(), pos);
-            if (op == Op::Div && m_dialect == Dialect::TSql)
-                left->tsql = true;
+            left = binary(op, std::move(left), unary(), pos, chain);
         }
     }
 
@@ -1699,7 +1754,7 @@ private:
                 operand->pos = pos;
                 return operand;
             }
-            auto e = makeExpr(ExprKind::Unary, pos);
+            auto e = node(ExprKind::Unary, pos);
             e->op = minus ? Op::Neg : Op::Plus;
             e->args.push_back(std::move(operand));
             return e;
@@ -1834,7 +1889,7 @@ private:
         const QString upper = name.toUpper();
         expectSym(Sym::LParen);
         if (upper == QLatin1String("CAST")) {
-            auto e = makeExpr(ExprKind::Cast, pos);
+            auto e = node(ExprKind::Cast, pos);
             e->args.push_back(expr());
             expectKw(Kw::As);
             e->castType = columnType();
@@ -1842,7 +1897,7 @@ private:
             return e;
         }
         if (upper == QLatin1String("CONVERT")) {
-            auto e = makeExpr(ExprKind::Cast, pos);
+            auto e = node(ExprKind::Cast, pos);
             e->castType = columnType();
             expectSym(Sym::Comma);
             e->args.push_back(expr());
@@ -1861,7 +1916,7 @@ private:
         const auto it = functionTable().constFind(upper);
         if (it == functionTable().constEnd())
             syntaxError(m_text, pos, QStringLiteral("Unknown function"));
-        auto e = makeExpr(ExprKind::Call, pos);
+        auto e = node(ExprKind::Call, pos);
         e->fn = it->fn;
         int minArgs = it->minArgs;
         int maxArgs = it->maxArgs;

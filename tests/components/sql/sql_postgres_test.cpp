@@ -138,14 +138,9 @@ QString sortedRows(const QString& result)
     return rows.join(QStringLiteral(" | "));
 }
 
-TEST(SqlPostgres, CaseTableGivesTheSameRows)
+// The support functions, the fixture schema and its rows.
+void fill(QSqlDatabase& db)
 {
-    PostgresDatabase database;
-    QString why;
-    if (!database.open(why))
-        GTEST_SKIP() << why.toStdString();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
-
     {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(postgresSupportSql())) << q.lastError().text().toStdString();
@@ -155,6 +150,16 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
             const QString r = runOnPostgres(db, Statement::parse(s, Dialect::Jet).toSql(Target::PostgreSQL, &sqltest::catalog()));
             ASSERT_FALSE(r.startsWith(QStringLiteral("error"))) << s.toStdString() << ": " << r.toStdString();
         }
+}
+
+TEST(SqlPostgres, CaseTableGivesTheSameRows)
+{
+    PostgresDatabase database;
+    QString why;
+    if (!database.open(why))
+        GTEST_SKIP() << why.toStdString();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
+    ASSERT_NO_FATAL_FAILURE(fill(db));
 
     int ran = 0;
     for (const Case& c : sqltest::loadCases(QStringLiteral("cases.txt"))) {
@@ -212,6 +217,26 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
         if (!expected.startsWith(QStringLiteral("error"))) {
             EXPECT_EQ(result.toStdString(), expected.toStdString());
         }
+    }
+}
+
+// Conditions of 100,000 terms: the rows SQLite gives.
+TEST(SqlPostgres, LongChainsGiveTheSameRows)
+{
+    PostgresDatabase database;
+    QString why;
+    if (!database.open(why))
+        GTEST_SKIP() << why.toStdString();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
+    ASSERT_NO_FATAL_FAILURE(fill(db));
+    for (const sqltest::LongCase& c : sqltest::longConditions()) {
+        if (c.ids.startsWith(QLatin1String("error")))
+            continue;
+        SCOPED_TRACE(c.what);
+        Statement s = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+        s.andWhere(Condition::parse(c.condition, Dialect::Jet));
+        s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
+        EXPECT_EQ(runOnPostgres(db, s.toSql(Target::PostgreSQL, &sqltest::catalog())).toStdString(), c.ids.toStdString());
     }
 }
 
