@@ -150,7 +150,7 @@ enum class JoinType : uint8_t { Inner, Left, Right, Full, Cross };
 struct TableRef {
     enum Kind : uint8_t { Table, Derived, Join } kind = Table;
     int pos = 0;
-    QStringList name;   // Table: [schema,] table
+    QStringList name;   // Table: the table (a schema dbo before it is dropped when parsed)
     QString alias;
     SelectPtr derived;
     JoinType join = JoinType::Inner;

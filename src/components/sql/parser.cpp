@@ -741,6 +741,35 @@ private:
         return parts;
     }
 
+    // A table's name, [database.][schema.]table: the default schema dbo is
+    // dropped, any other schema or database refused (every table of the
+    // suite is in the one schema of its database).
+    QStringList tableName()
+    {
+        const int pos = cur().pos;
+        const QStringList parts = objectName("a table name");
+        return withoutSchema(parts, 1, pos);
+    }
+
+    // The name parts from `keep` on from the end, the default schema
+    // before them dropped.
+    QStringList withoutSchema(const QStringList& parts, int keep, int pos) const
+    {
+        const qsizetype schema = parts.size() - keep - 1;
+        if (schema >= 0 && parts[schema].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            notSupportedAt(QStringLiteral("The schema \"%1\" (only the default schema dbo can be named)").arg(parts[schema]),
+                           pos);
+        if (schema > 0)
+            notSupportedAt(QStringLiteral("A name in another database (\"%1\")").arg(joinedName(parts)), pos);
+        return parts.mid(parts.size() - keep);
+    }
+
+    [[noreturn]] static void notSupportedAt(const QString& what, int pos)
+    {
+        throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"),
+                         QStringLiteral("%1 is not supported (position %2)").arg(what).arg(pos + 1));
+    }
+
     // ---------------------------------------------------------------- SELECT
 
     void selectStatement(StatementNode& st)
@@ -824,7 +853,7 @@ private:
             if (!into)
                 fail(QStringLiteral("INTO is allowed only in the outermost SELECT"));
             next();
-            *into = objectName("a table name");
+            *into = tableName();
         }
         if (acceptKw(Kw::From))
             fromList(s->from);
@@ -855,13 +884,21 @@ private:
             next();
             return item;
         }
-        if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
-            && peek(2).sym == Sym::Star) {
-            item.expr = makeExpr(ExprKind::Star, cur().pos);
-            item.expr->parts = QStringList{cur().text};
-            next();
-            next();
-            next();
+        // [schema.]table.*
+        const bool schema = cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot
+            && peek(2).kind == Tok::Ident && peek(3).kind == Tok::Sym && peek(3).sym == Sym::Dot
+            && peek(4).kind == Tok::Sym && peek(4).sym == Sym::Star;
+        const int first = schema ? 2 : 0;
+        if (cur().kind == Tok::Ident && peek(first + 1).kind == Tok::Sym && peek(first + 1).sym == Sym::Dot
+            && peek(first + 2).kind == Tok::Sym && peek(first + 2).sym == Sym::Star) {
+            const int pos = cur().pos;
+            QStringList parts{cur().text};
+            if (schema)
+                parts << peek(2).text;
+            item.expr = makeExpr(ExprKind::Star, pos);
+            item.expr->parts = withoutSchema(parts, 1, pos);
+            for (int i = 0; i < first + 3; ++i)
+                next();
             return item;
         }
         item.expr = expr();
@@ -967,7 +1004,7 @@ private:
             return inner;
         }
         ref->kind = TableRef::Table;
-        ref->name = objectName("a table name");
+        ref->name = tableName();
         if (acceptKw(Kw::As))
             ref->alias = identifier("an alias");
         else if (cur().kind == Tok::Ident && !isWord("NOLOCK"))
@@ -1002,7 +1039,7 @@ private:
         expectKw(Kw::Insert);
         acceptKw(Kw::Into);
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (isSym(Sym::LParen) && !selectAhead()) {
             next();
             do {
@@ -1102,7 +1139,7 @@ private:
         } else {
             // DELETE target [FROM list] (T-SQL)
             targetPos = cur().pos;
-            target = objectName("a table name");
+            target = tableName();
             if (acceptKw(Kw::From)) {
                 fromList(list);
             } else {
@@ -1189,7 +1226,7 @@ private:
         if (acceptWord("TABLE")) {
             st.kind = StatementKind::CreateTable;
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
             expectSym(Sym::LParen);
             do {
                 if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("UNIQUE")) {
@@ -1210,7 +1247,7 @@ private:
         st.indexName = identifier("an index name");
         expectKw(Kw::On);
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         expectSym(Sym::LParen);
         do {
             IndexColumn c;
@@ -1460,7 +1497,7 @@ private:
         expectWord("TABLE");
         st.kind = StatementKind::AlterTable;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (acceptWord("ADD")) {
             st.alter = StatementNode::AlterAction::Add;
             do {
@@ -1492,7 +1529,7 @@ private:
         if (acceptWord("TABLE")) {
             st.kind = StatementKind::DropTable;
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
             return;
         }
         expectWord("INDEX");
@@ -1504,14 +1541,14 @@ private:
                 syntaxError(m_text, pos, QStringLiteral("Expected an index name"));
             st.indexName = name.front();
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
         } else {
-            // T-SQL: DROP INDEX table.index
+            // T-SQL: DROP INDEX [schema.]table.index
             if (name.size() < 2)
                 fail(QStringLiteral("Expected ON and the table name"));
             st.indexName = name.takeLast();
             st.tablePos = pos;
-            st.table = name;
+            st.table = withoutSchema(name, 1, pos);
         }
     }
 
@@ -1521,7 +1558,7 @@ private:
         expectWord("TABLE");
         st.kind = StatementKind::Truncate;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
     }
 
     void setStatement(StatementNode& st)
@@ -1530,7 +1567,7 @@ private:
         expectWord("IDENTITY_INSERT");
         st.kind = StatementKind::NoOp;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (!acceptKw(Kw::On))
             expectWord("OFF");
     }
@@ -1836,6 +1873,8 @@ private:
             }
             if (e->parts.size() > 4)
                 syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
+            if (e->parts.size() > 2)
+                e->parts = withoutSchema(e->parts, 2, pos);
             if (isSym(Sym::LParen))
                 fail(QStringLiteral("Unknown function"));
             return e;

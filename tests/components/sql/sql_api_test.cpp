@@ -160,6 +160,8 @@ TEST(SqlNames, TablesReadAndWritten)
         {"INSERT INTO A (ID) SELECT ID FROM B UNION SELECT ID FROM C", "A", "B,C"},
         {"SELECT X INTO T FROM B", "T", "B"},
         {"CREATE INDEX I ON A (X)", "A", ""},
+        // The default schema is no part of the name.
+        {"UPDATE [dbo].[A] SET X = (SELECT MAX(Y) FROM dbo.C WHERE dbo.C.ID = A.ID)", "A", "C"},
     };
     for (const auto& c : cases) {
         const Statement s = Statement::parse(QString::fromUtf8(c.statement), Dialect::Jet);
