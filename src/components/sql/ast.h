@@ -32,7 +32,7 @@ enum class ExprKind : uint8_t {
     Subquery,   // scalar (sub)
     Call,       // fn(args), distinct for aggregates, interval for the date functions
     Case,       // args: [operand or null] then when/then pairs, then else (or null)
-    Cast,       // args[0] to castType
+    Cast,       // args[0] to castType; value: the CONVERT style (Empty: none)
 };
 
 enum class Op : uint8_t {
@@ -84,6 +84,9 @@ enum class Fn : uint8_t {
     DateAdd,
     DateDiff,
     DateSerial,
+    DateValue,   // the date alone (midnight); also CAST(x AS date)
+    TimeValue,   // the time of day alone (on day zero); also CAST(x AS time)
+    EOMonth,     // T-SQL EOMONTH(date [, months]): the last day of the month
     Now,
     Date,
     Left,

@@ -257,7 +257,8 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
         }
         return n.hasElse ? evaluate(n.args[count - 1], row) : Variant::null();
     }
-    case ExprKind::Cast: return castValue(n.castType, evaluate(n.args[0], row));
+    case ExprKind::Cast:
+        return castValue(n.castType, evaluate(n.args[0], row), n.value.isNumericKind() ? int(n.value.toLong()) : -1);
     default: break;
     }
     throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"), QStringLiteral("Cannot evaluate this expression"));

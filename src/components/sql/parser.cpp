@@ -1,5 +1,6 @@
 // Lexer and recursive-descent parser of the Jet and T-SQL texts.
 #include "components/sql/ast.h"
+#include "components/sql/runtime.h"
 
 #include "platform/error.h"
 
@@ -442,6 +443,9 @@ const QHash<QString, FnSpec>& functionTable()
         {QStringLiteral("DATEADD"), {Fn::DateAdd, 3, 3}},
         {QStringLiteral("DATEDIFF"), {Fn::DateDiff, 3, 3}},
         {QStringLiteral("DATESERIAL"), {Fn::DateSerial, 3, 3}},
+        {QStringLiteral("DATEVALUE"), {Fn::DateValue, 1, 1}},
+        {QStringLiteral("TIMEVALUE"), {Fn::TimeValue, 1, 1}},
+        {QStringLiteral("EOMONTH"), {Fn::EOMonth, 1, 2}},
         {QStringLiteral("NOW"), {Fn::Now, 0, 0}},
         {QStringLiteral("GETDATE"), {Fn::Now, 0, 0}},
         {QStringLiteral("DATE"), {Fn::Date, 0, 0}},
@@ -1927,29 +1931,39 @@ private:
         DepthGuard guard(*this);
         const QString upper = name.toUpper();
         expectSym(Sym::LParen);
-        if (upper == QLatin1String("CAST")) {
+        if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT")) {
             auto e = node(ExprKind::Cast, pos);
-            e->args.push_back(expr());
-            expectKw(Kw::As);
-            e->castType = columnType();
-            expectSym(Sym::RParen);
-            return e;
-        }
-        if (upper == QLatin1String("CONVERT")) {
-            auto e = node(ExprKind::Cast, pos);
-            e->castType = columnType();
-            expectSym(Sym::Comma);
-            e->args.push_back(expr());
-            if (acceptSym(Sym::Comma)) {
-                // A style number: only the default styles are supported.
-                if (cur().kind != Tok::Number)
-                    fail(QStringLiteral("Expected a style number"));
-                const int style = cur().value.toLongOr(-1);
-                if (style != 0 && style != 20 && style != 120 && style != 121 && style != 23 && style != 126)
-                    syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
-                next();
+            QString typeName;
+            if (upper == QLatin1String("CAST")) {
+                e->args.push_back(expr());
+                expectKw(Kw::As);
+                typeName = cur().text.toUpper();
+                e->castType = columnType();
+            } else {
+                typeName = cur().text.toUpper();
+                e->castType = columnType();
+                expectSym(Sym::Comma);
+                e->args.push_back(expr());
+                if (acceptSym(Sym::Comma)) {
+                    // A date style; 0 is the default style, as none.
+                    if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
+                        fail(QStringLiteral("Expected a style number"));
+                    const int style = cur().value.toLong();
+                    if (style != 0 && !isDateStyle(style))
+                        syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
+                    if (style != 0)
+                        e->value = Variant(style);
+                    next();
+                }
             }
             expectSym(Sym::RParen);
+            // DATE keeps the day, TIME the time of day of a date and time.
+            if (typeName == QLatin1String("DATE") || typeName == QLatin1String("TIME")) {
+                auto part = node(ExprKind::Call, pos);
+                part->fn = typeName == QLatin1String("DATE") ? Fn::DateValue : Fn::TimeValue;
+                part->args.push_back(std::move(e));
+                return part;
+            }
             return e;
         }
         const auto it = functionTable().constFind(upper);

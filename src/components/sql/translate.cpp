@@ -108,7 +108,7 @@ bool sameExpr(const Expr* a, const Expr* b)
         || a->negated != b->negated || a->distinct != b->distinct || a->args.size() != b->args.size()
         || a->sub || b->sub)
         return false;
-    if (a->kind == ExprKind::Literal) {
+    if (a->kind == ExprKind::Literal || a->kind == ExprKind::Cast) {
         if (a->value.kind() != b->value.kind())
             return false;
         if (!a->value.isNull() && !Variant::equals(a->value, b->value))
@@ -732,7 +732,12 @@ private:
             e.type = t;
             return;
         }
-        case ExprKind::Cast: e.type = valueTypeOf(e.castType); return;
+        case ExprKind::Cast:
+            e.type = valueTypeOf(e.castType);
+            if (e.value.isNumericKind() && e.type == ValueType::Text && e.args[0]->type != ValueType::Text
+                && e.args[0]->type != ValueType::Date && e.args[0]->type != ValueType::Unknown)
+                translateFail(err::NotSupported, QStringLiteral("A CONVERT style is for dates only"), e.pos);
+            return;
         }
     }
 
@@ -828,8 +833,35 @@ private:
         }
     }
 
+    // The arguments of the date functions that take a date: a text literal
+    // there is read as a date now (T-SQL's "yyyymmdd" too), so both targets
+    // take the same date.
+    static std::pair<std::size_t, std::size_t> dateArguments(Fn fn)
+    {
+        switch (fn) {
+        case Fn::Year:
+        case Fn::Month:
+        case Fn::Day:
+        case Fn::Hour:
+        case Fn::Minute:
+        case Fn::Second:
+        case Fn::Weekday:
+        case Fn::DatePart:
+        case Fn::DateValue:
+        case Fn::TimeValue:
+        case Fn::EOMonth: return {0, 1};
+        case Fn::DateAdd: return {1, 2};
+        case Fn::DateDiff: return {0, 2};
+        default: return {0, 0};
+        }
+    }
+
     void call(Expr& e)
     {
+        const auto [firstDate, endDate] = dateArguments(e.fn);
+        for (std::size_t i = firstDate; i < endDate && i < e.args.size(); ++i)
+            if (e.args[i]->kind == ExprKind::Literal && e.args[i]->value.kind() == Variant::Kind::String)
+                coerce(*e.args[i], ValueType::Date);
         auto argType = [&](std::size_t i) { return i < e.args.size() && e.args[i] ? e.args[i]->type : ValueType::Unknown; };
         switch (e.fn) {
         case Fn::IIf: {
@@ -884,6 +916,9 @@ private:
         case Fn::CDate:
         case Fn::DateAdd:
         case Fn::DateSerial:
+        case Fn::DateValue:
+        case Fn::TimeValue:
+        case Fn::EOMonth:
         case Fn::Now:
         case Fn::Date: e.type = ValueType::Date; return;
         case Fn::IsNumeric: e.type = e.intResult ? ValueType::Integer : ValueType::Boolean; return;
@@ -912,11 +947,7 @@ private:
             case ValueType::Date:
                 if (v.kind() == Variant::Kind::String) {
                     // T-SQL's unseparated form yyyymmdd [hh:mm:ss] as well.
-                    QString text = v.stringRef().trimmed();
-                    if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](QChar c) { return c.isDigit(); })
-                        && (text.size() == 8 || text.at(8) == u' '))
-                        text = text.left(4) + u'-' + text.mid(4, 2) + u'-' + text.mid(6);
-                    lit.value = Variant::fromDate(Variant(text).toDate());
+                    lit.value = Variant::fromDate(Variant(separatedDateText(v.stringRef())).toDate());
                 } else if (v.isNumericKind()) {
                     lit.value = Variant::fromDate(v.toDate());
                 } else {
@@ -2484,6 +2515,39 @@ private:
             put(u')');
             return;
         case Fn::DateSerial: fn("qel_dateserial", e); return;
+        case Fn::DateValue:
+            if (!pg()) {
+                fn("qel_datevalue", e);
+                return;
+            }
+            put(QStringLiteral("date_trunc('day', "));
+            dateArg(*a[0]);
+            put(u')');
+            return;
+        case Fn::TimeValue:
+            if (!pg()) {
+                fn("qel_timevalue", e);
+                return;
+            }
+            put(QStringLiteral("(TIMESTAMP '1899-12-30' + CAST("));
+            dateArg(*a[0]);
+            put(QStringLiteral(" AS time))"));
+            return;
+        case Fn::EOMonth:
+            if (!pg()) {
+                fn("qel_eomonth", e);
+                return;
+            }
+            put(QStringLiteral("(date_trunc('month', "));
+            dateArg(*a[0]);
+            if (a.size() > 1) {
+                put(QStringLiteral(") + ("));
+                expr(*a[1], PAdd);
+                put(QStringLiteral(" + 1) * INTERVAL '1 month' - INTERVAL '1 day')"));
+            } else {
+                put(QStringLiteral(") + INTERVAL '1 month' - INTERVAL '1 day')"));
+            }
+            return;
         case Fn::Now: put(pg() ? QStringLiteral("LOCALTIMESTAMP") : QStringLiteral("qel_now()")); return;
         case Fn::Date:
             put(pg() ? QStringLiteral("CAST(CURRENT_DATE AS timestamp)") : QStringLiteral("qel_date()"));
@@ -2620,6 +2684,25 @@ private:
             put(QStringLiteral(", 4)"));
     }
 
+    // CONVERT(text, date, style).
+    void dateStyle(const Expr& x, int style)
+    {
+        if (!pg()) {
+            put(QStringLiteral("qel_datetext("));
+            expr(x, POr);
+            put(QStringLiteral(", %1)").arg(style));
+            return;
+        }
+        // 126 leaves out milliseconds of 0.
+        if (style == 126)
+            put(QStringLiteral("regexp_replace("));
+        put(QStringLiteral("to_char("));
+        dateArg(x);
+        put(QStringLiteral(", '%1')").arg(postgresDateStylePattern(style)));
+        if (style == 126)
+            put(QStringLiteral(", '\\.000$', '')"));
+    }
+
     void format(const Expr& e)
     {
         const auto& a = e.args;
@@ -2661,13 +2744,27 @@ private:
         using K = ColumnType::Kind;
         const Expr& x = *e.args[0];
         const ColumnType& t = e.castType;
+        const int style = e.value.isNumericKind() ? int(e.value.toLong()) : -1;
         if (t.kind == K::Binary)
             translateFail(err::NotSupported, QStringLiteral("CAST to a binary type is not supported"), e.pos);
         if (t.kind == K::Text || t.kind == K::Memo || t.kind == K::Guid) {
             if (x.type == ValueType::Text)
                 expr(x, POr);
+            else if (style > 0)
+                dateStyle(x, style);
             else
                 cstr(x);
+            return;
+        }
+        if (t.kind == K::Date && style > 0 && (x.type == ValueType::Text || x.type == ValueType::Unknown)) {
+            // A text read in the style; Null when it is no such date.
+            put(QStringLiteral("qel_todate("));
+            asText(x);
+            put(QStringLiteral(", %1)").arg(style));
+            return;
+        }
+        if (t.kind == K::Date && x.type == ValueType::Date) {
+            expr(x, POr);
             return;
         }
         if (!pg()) {
@@ -2708,13 +2805,7 @@ private:
             number();
             put(QStringLiteral(" AS double precision)"));
             return;
-        case K::Date:
-            if (x.type == ValueType::Date) {
-                expr(x, POr);
-            } else {
-                textFn("qel_totimestamp", x);
-            }
-            return;
+        case K::Date: textFn("qel_totimestamp", x); return;
         case K::Boolean:
             if (x.type == ValueType::Boolean) {
                 expr(x, POr);
