@@ -1667,8 +1667,8 @@ private:
             }
             if (acceptKw(Kw::Like)) {
                 left = binary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos, chain);
-                if (isWord("ESCAPE"))
-                    syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE"));
+                if (acceptWord("ESCAPE"))
+                    escapePattern(*left->args[1]);
                 continue;
             }
             if (acceptKw(Kw::Between)) {
@@ -1705,6 +1705,38 @@ private:
             }
             return left;
         }
+    }
+
+    // LIKE pattern ESCAPE 'c': a character after c stands for itself. The
+    // pattern becomes one without the escape, the character in brackets
+    // ("10!%" ESCAPE "!" is "10[%]"), which both dialects read alike.
+    void escapePattern(Expr& pattern)
+    {
+        const Token& t = cur();
+        if (t.kind != Tok::String || t.text.size() != 1)
+            fail(QStringLiteral("Expected one character in quotes after ESCAPE"));
+        const QChar escape = t.text.front();
+        if (pattern.kind != ExprKind::Literal || pattern.value.kind() != Variant::Kind::String)
+            syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE with a pattern that is not a constant text"));
+        const QString& text = pattern.value.stringRef();
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            QChar c = text.at(i);
+            if (c == escape) {
+                if (++i == text.size())
+                    syntaxError(m_text, pattern.pos, QStringLiteral("The pattern ends with its ESCAPE character"));
+                c = text.at(i);
+                if (QStringView(u"%_*?#[").contains(c)) {
+                    out += u'[';
+                    out += c;
+                    out += u']';
+                    continue;
+                }
+            }
+            out += c;
+        }
+        pattern.value = Variant(out);
+        next();
     }
 
     ExprPtr concatExpr()
