@@ -40,6 +40,7 @@ enum class Op : uint8_t {
     Plus,
     Not,
     Excl,   // the data server's EXCL term: NOT, with Null counting as not satisfied
+    Number, // a Yes/No value where a number is wanted: True is -1 in Jet text, 1 for a T-SQL bit (analysis)
     Add,
     Sub,
     Mul,

@@ -31,7 +31,9 @@ bool isNumberKind(Variant::Kind k)
     return isIntegral(k) || k == Variant::Kind::Single || k == Variant::Kind::Double || k == Variant::Kind::Currency;
 }
 
-// A Boolean takes part in arithmetic as 1 or 0, as the stored values do.
+// A Boolean takes part in arithmetic as 1 or 0, as the stored values do;
+// where the suite's SQL wants a Yes/No value as a number, the translator
+// and the evaluator turn it into -1 or 1 first (numberOfTruth).
 double numberOf(const Variant& v)
 {
     if (v.kind() == Variant::Kind::Boolean)
@@ -393,6 +395,53 @@ std::optional<int> compareValues(const Variant& a, const Variant& b)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     return Variant::compare(a, b, true);
+}
+
+bool takesNumber(ExprKind kind, Op op, Fn fn, const ColumnType& castType, bool tsql, std::size_t arg)
+{
+    using K = ColumnType::Kind;
+    switch (kind) {
+    case ExprKind::Unary: return op == Op::Neg || op == Op::Plus;
+    case ExprKind::Binary:
+        return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div || op == Op::IntDiv || op == Op::Mod;
+    case ExprKind::Cast:
+        switch (castType.kind) {
+        case K::Text:
+        case K::Memo:
+        case K::Guid: return tsql;
+        case K::Date:
+        case K::Boolean:
+        case K::Binary: return false;
+        default: return true;
+        }
+    case ExprKind::Call:
+        if (arg != 0)
+            return false;
+        switch (fn) {
+        case Fn::CLng:
+        case Fn::CInt:
+        case Fn::CDbl:
+        case Fn::CCur:
+        case Fn::Abs:
+        case Fn::Int:
+        case Fn::Fix:
+        case Fn::Round:
+        case Fn::RoundAway:
+        case Fn::Sum:
+        case Fn::Avg:
+        case Fn::Min:
+        case Fn::Max: return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+Variant numberOfTruth(const Variant& v, bool tsql)
+{
+    if (v.kind() != Variant::Kind::Boolean)
+        return v;
+    return Variant(v.toBool() ? (tsql ? 1 : -1) : 0);
 }
 
 std::optional<bool> truthOf(const Variant& v)

@@ -33,6 +33,14 @@ QString textOf(const Variant& v);
 // text); a Boolean against a number compares truth values.
 std::optional<int> compareValues(const Variant& a, const Variant& b);
 
+// Yes/No values where a number is wanted (arithmetic, the sums and the
+// number functions, CAST to a number; CAST to text in T-SQL): True is -1
+// as Jet counts it, 1 as a T-SQL bit. arg is the operand's place.
+bool takesNumber(ExprKind kind, Op op, Fn fn, const ColumnType& castType, bool tsql, std::size_t arg);
+// A Boolean as that number (-1 or 0 in Jet, 1 or 0 in T-SQL); any other
+// value as it is.
+Variant numberOfTruth(const Variant& v, bool tsql);
+
 // Truth of a condition value: nullopt for Null.
 std::optional<bool> truthOf(const Variant& v);
 

@@ -677,6 +677,7 @@ private:
                 expr(*a, scope);
         if (e.sub)
             select(*e.sub, &scope, e.kind != ExprKind::Exists);
+        numbersOfTruths(e);
         switch (e.kind) {
         case ExprKind::Literal:
             e.nullLiteral = e.value.isNull();
@@ -738,6 +739,31 @@ private:
                 && e.args[0]->type != ValueType::Date && e.args[0]->type != ValueType::Unknown)
                 translateFail(err::NotSupported, QStringLiteral("A CONVERT style is for dates only"), e.pos);
             return;
+        }
+    }
+
+    // A Yes/No operand where the node takes a number counts as -1 (Jet) or
+    // 1 (T-SQL bit) for True: a literal becomes that number, anything else
+    // goes through an Op::Number node, which each target writes its way.
+    static void numbersOfTruths(Expr& e)
+    {
+        for (std::size_t i = 0; i < e.args.size(); ++i) {
+            ExprPtr& a = e.args[i];
+            if (!a || a->type != ValueType::Boolean || !takesNumber(e.kind, e.op, e.fn, e.castType, e.tsql, i))
+                continue;
+            if (a->kind == ExprKind::Literal) {
+                a->value = numberOfTruth(a->value, e.tsql);
+                a->type = ValueType::Integer;
+                continue;
+            }
+            auto n = std::make_unique<Expr>();
+            n->kind = ExprKind::Unary;
+            n->op = Op::Number;
+            n->tsql = e.tsql;
+            n->pos = a->pos;
+            n->type = ValueType::Integer;
+            n->args.push_back(std::move(a));
+            a = std::move(n);
         }
     }
 
@@ -1728,6 +1754,8 @@ private:
     {
         switch (e.kind) {
         case ExprKind::Unary:
+            if (e.op == Op::Number)
+                return e.tsql ? PAtom : PUnary;
             return e.op == Op::Not ? PNot : e.op == Op::Excl ? PIs : PUnary;
         case ExprKind::Binary:
             switch (e.op) {
@@ -1931,6 +1959,18 @@ private:
                 condition(*e.args[0], PAtom);
                 put(QStringLiteral(" IS NOT TRUE"));
                 return;
+            case Op::Number:
+                // The stored 0/1 (SQLite) or Boolean (PostgreSQL) as -1/0 or 1/0.
+                if (e.tsql) {
+                    castAs(*e.args[0], pg() ? "integer" : "INTEGER");
+                    return;
+                }
+                if (pg()) {
+                    put(u'-');
+                    castAs(*e.args[0], "integer");
+                    return;
+                }
+                [[fallthrough]];
             case Op::Neg: {
                 put(u'-');
                 // "--" would start a comment: a second sign gets a blank.
