@@ -181,6 +181,7 @@ struct Select {
     int pos = 0;
     bool distinct = false;
     int64_t top = -1;   // TOP n, -1 for none
+    bool withTies = false;   // TOP n gives the rows that tie with the n-th too (Jet always, T-SQL WITH TIES)
     std::vector<SelectItem> items;
     std::vector<TableRefPtr> from;   // comma list
     ExprPtr where;

@@ -806,6 +806,8 @@ private:
             if (!first->orderBy.empty())
                 fail(QStringLiteral("ORDER BY given twice"));
             orderList(first->orderBy);
+        } else if (m_dialect == Dialect::TSql && first->withTies && first->compound.empty()) {
+            fail(QStringLiteral("TOP ... WITH TIES needs ORDER BY"));
         }
         return first;
     }
@@ -849,6 +851,15 @@ private:
                 expectSym(Sym::RParen);
             if (isWord("PERCENT"))
                 syntaxErrorNotSupported(QStringLiteral("TOP ... PERCENT"));
+            // Jet's TOP n gives every row that ties with the n-th of the
+            // order; T-SQL's does so WITH TIES.
+            s->withTies = m_dialect == Dialect::Jet;
+            if (isKw(Kw::With) && peek().kind == Tok::Ident
+                && peek().text.compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
+                next();
+                next();
+                s->withTies = true;
+            }
         }
         do {
             s->items.push_back(selectItem());
@@ -2166,6 +2177,7 @@ SelectPtr Select::clone() const
     s->pos = pos;
     s->distinct = distinct;
     s->top = top;
+    s->withTies = withTies;
     for (const SelectItem& i : items)
         s->items.push_back(SelectItem{i.expr->clone(), i.alias});
     for (const TableRefPtr& t : from)

@@ -1148,7 +1148,10 @@ private:
 
     // ------------------------------------------------------------ SELECT
 
-    void select(const Select& s)
+    // inExpression: the sub-query of an expression (a value, IN, EXISTS),
+    // where TOP n keeps n rows: a value comes from one row, and SQLite cannot
+    // rank the rows of a sub-query that refers to the query around it.
+    void select(const Select& s, bool inExpression = false)
     {
         selectCore(s, !s.compound.empty());
         for (const auto& [op, member] : s.compound) {
@@ -1165,8 +1168,59 @@ private:
                 orderItem(o, !s.compound.empty());
             }
         }
-        if (s.top >= 0 && s.compound.empty())
+        if (s.top < 0 || !s.compound.empty())
+            return;
+        if (!s.withTies || s.orderBy.empty() || inExpression)
             put(QStringLiteral(" LIMIT %1").arg(s.top));
+        else if (pg())
+            put(QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(s.top));
+        else
+            tiesLimit(s);
+    }
+
+    // SQLite has no WITH TIES: the LIMIT is the number of rows whose rank in
+    // the order is at most n, and those are the first rows of that order.
+    void tiesLimit(const Select& s)
+    {
+        put(QStringLiteral(" LIMIT (SELECT count(*) FROM ("));
+        if (s.distinct) {
+            // The distinct rows are ranked, not the rows before DISTINCT.
+            put(QStringLiteral("SELECT RANK() OVER (ORDER BY "));
+            windowKeys(s, true);
+            put(QStringLiteral(") AS \"qel_rank\" FROM ("));
+            selectBody(s, Ranked::DistinctRows);
+            put(QStringLiteral(") AS \"qel_rows\""));
+        } else {
+            selectBody(s, Ranked::WithRank);
+        }
+        put(QStringLiteral(") AS \"qel_ranked\" WHERE \"qel_rank\" <= %1)").arg(s.top));
+    }
+
+    // The ORDER BY of a select as the keys of RANK(): the expressions the
+    // order names (a select item for an alias or a position), or with
+    // byColumn the columns qel_c<n> of the distinct rows.
+    void windowKeys(const Select& s, bool byColumn)
+    {
+        for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
+            if (i)
+                put(QStringLiteral(", "));
+            const OrderItem& o = s.orderBy[i];
+            const Expr* key = o.expr.get();
+            const bool named = key->kind == ExprKind::Literal || (key->kind == ExprKind::Column && !key->plainColumn);
+            if (key->slot >= 0 && (named || byColumn))
+                key = s.items[std::size_t(key->slot)].expr.get();
+            if (key->kind == ExprKind::Star || (byColumn && o.expr->slot < 0))
+                translateFail(err::NotSupported,
+                              QStringLiteral("TOP with ties orders by the selected columns only here"), o.expr->pos);
+            if (byColumn)
+                ident(QStringLiteral("qel_c%1").arg(o.expr->slot + 1));
+            else
+                expr(*key, PAtom);
+            if (key->type == ValueType::Text || key->type == ValueType::Unknown)
+                put(QStringLiteral(" COLLATE QELNOCASE"));
+            if (o.desc)
+                put(QStringLiteral(" DESC"));
+        }
     }
 
     void selectCore(const Select& s, bool member)
@@ -1181,18 +1235,28 @@ private:
         selectBody(s);
     }
 
-    void selectBody(const Select& s)
+    // How tiesLimit reads a select again: with its rank as a further column,
+    // or its distinct rows with the columns named qel_c1, qel_c2, ...
+    enum class Ranked : uint8_t { No, WithRank, DistinctRows };
+
+    void selectBody(const Select& s, Ranked ranked = Ranked::No)
     {
         put(QStringLiteral("SELECT "));
         if (s.distinct)
             put(QStringLiteral("DISTINCT "));
         int exprNo = 0;
         bool first = true;
+        // The rank alone, unless GROUP BY names select items by position.
+        const bool items = ranked != Ranked::WithRank || !s.groupBy.empty();
         for (const SelectItem& item : s.items) {
+            if (!items)
+                break;
             if (!first)
                 put(QStringLiteral(", "));
             first = false;
             const Expr& e = *item.expr;
+            if (e.kind == ExprKind::Star && ranked == Ranked::DistinctRows)
+                translateFail(err::NotSupported, QStringLiteral("TOP with ties over DISTINCT * is not supported"), e.pos);
             if (e.kind == ExprKind::Star) {
                 if (const auto* columns = m_an ? m_an->starColumns(&e) : nullptr) {
                     for (std::size_t i = 0; i < columns->size(); ++i) {
@@ -1222,10 +1286,17 @@ private:
             QString alias = item.alias;
             if (alias.isEmpty() && e.kind != ExprKind::Column)
                 alias = QStringLiteral("Expr%1").arg(1000 + exprNo++);
+            if (ranked == Ranked::DistinctRows)
+                alias = QStringLiteral("qel_c%1").arg(&item - s.items.data() + 1);
             if (!alias.isEmpty()) {
                 put(QStringLiteral(" AS "));
                 ident(alias);
             }
+        }
+        if (ranked == Ranked::WithRank) {
+            put(items ? QStringLiteral(", RANK() OVER (ORDER BY ") : QStringLiteral("RANK() OVER (ORDER BY "));
+            windowKeys(s, false);
+            put(QStringLiteral(") AS \"qel_rank\""));
         }
         if (!s.from.empty()) {
             put(QStringLiteral(" FROM "));
@@ -2013,18 +2084,18 @@ private:
             const bool text = textCompare(*e.args[0], first && first->kind != ExprKind::Star ? first : nullptr);
             compareOperand(*e.args[0], text);
             put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         }
         case ExprKind::Exists:
             put(QStringLiteral("EXISTS ("));
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         case ExprKind::Subquery:
             put(u'(');
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         case ExprKind::Call: call(e); return;
