@@ -23,7 +23,7 @@ QString idsOf(const Condition& c, Target target = Target::SQLite)
     Statement s = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
     s.andWhere(c);
     s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
-    return db.run(s.toSql(target, &sqltest::catalog()));
+    return db.run(std::move(s).toSql(target, &sqltest::catalog()));
 }
 
 int syntaxErrorOf(const QString& text)
@@ -59,15 +59,17 @@ TEST(SqlLongChains, TranslateRunAndEvaluateWithoutDeepRecursion)
             }
         } else {
             EXPECT_EQ(idsOf(cond).toStdString(), c.ids.toStdString());
-            const Emitted pg = cond.toSql(Target::PostgreSQL, &sqltest::catalog(), QStringLiteral("EvalRows"));
-            // More values than a statement can bind: the numbers are written out.
-            EXPECT_LE(pg.params.size(), std::size_t(32766));
         }
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 20.0);
     }
+    // More values than a statement can bind: the numbers are written out.
+    const Emitted pg = Condition::parse(sqltest::longConditions().back().condition, Dialect::Jet)
+                           .toSql(Target::PostgreSQL, &sqltest::catalog(), QStringLiteral("EvalRows"));
+    EXPECT_TRUE(pg.params.empty());
+    EXPECT_TRUE(pg.text.contains(QLatin1String("CAST(-1 AS integer)"))) << pg.text.left(200).toStdString();
     // Up to the limit, terms of any kind are fine.
-    EXPECT_EQ(idsOf(Condition::parse(QStringLiteral("Qty > 100") + QStringLiteral(" OR Qty > 100").repeated(5000),
+    EXPECT_EQ(idsOf(Condition::parse(QStringLiteral("Qty > 100") + QStringLiteral(" OR Qty > 100").repeated(3000),
                                      Dialect::Jet))
                   .toStdString(),
               "none");

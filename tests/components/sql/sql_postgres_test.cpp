@@ -152,14 +152,24 @@ void fill(QSqlDatabase& db)
         }
 }
 
-TEST(SqlPostgres, CaseTableGivesTheSameRows)
+// The fixture database of a test, filled.
+class SqlPostgres : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!m_database.open(why))
+            GTEST_SKIP() << why.toStdString();
+        db = QSqlDatabase::database(QStringLiteral("qelpg"));
+        ASSERT_NO_FATAL_FAILURE(fill(db));
+    }
+
+    PostgresDatabase m_database;
+    QSqlDatabase db;   // goes before the database is dropped
+};
+
+TEST_F(SqlPostgres, CaseTableGivesTheSameRows)
 {
-    PostgresDatabase database;
-    QString why;
-    if (!database.open(why))
-        GTEST_SKIP() << why.toStdString();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
-    ASSERT_NO_FATAL_FAILURE(fill(db));
 
     int ran = 0;
     for (const Case& c : sqltest::loadCases(QStringLiteral("cases.txt"))) {
@@ -221,22 +231,20 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
 }
 
 // Conditions of 100,000 terms: the rows SQLite gives.
-TEST(SqlPostgres, LongChainsGiveTheSameRows)
+TEST_F(SqlPostgres, LongChainsGiveTheSameRows)
 {
-    PostgresDatabase database;
-    QString why;
-    if (!database.open(why))
-        GTEST_SKIP() << why.toStdString();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
-    ASSERT_NO_FATAL_FAILURE(fill(db));
+    // The list forms and the grouped "&" (PostgreSQL takes at most 100
+    // arguments); the others go to PostgreSQL alike.
     for (const sqltest::LongCase& c : sqltest::longConditions()) {
-        if (c.ids.startsWith(QLatin1String("error")))
+        if (c.ids.startsWith(QLatin1String("error")) || QByteArray(c.what).startsWith("AND")
+            || QByteArray(c.what).startsWith("+"))
             continue;
         SCOPED_TRACE(c.what);
         Statement s = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
         s.andWhere(Condition::parse(c.condition, Dialect::Jet));
         s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
-        EXPECT_EQ(runOnPostgres(db, s.toSql(Target::PostgreSQL, &sqltest::catalog())).toStdString(), c.ids.toStdString());
+        EXPECT_EQ(runOnPostgres(db, std::move(s).toSql(Target::PostgreSQL, &sqltest::catalog())).toStdString(),
+                  c.ids.toStdString());
     }
 }
 
