@@ -3,7 +3,7 @@
 // privileges in force; row filters; a failure to read the rights denies.
 #include "ds_fixture.h"
 
-#include "components/dataserver/sqlgate.h"
+#include "components/dataserver/access/sql_gate.h"
 
 using namespace qel;
 using namespace qel::ds;
