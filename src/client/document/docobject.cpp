@@ -253,10 +253,11 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
         }
         const ds::CachePtr cache = data->Data();
         const QString type = cache ? cache->TypeName() : data->OType();
-        if (type.compare(QLatin1String("QELLog"), Qt::CaseInsensitive) == 0)
+        // The change log is read-only and has no change log of its own.
+        const bool changeLog = type.compare(QLatin1String("QELLog"), Qt::CaseInsensitive) == 0;
+        if (changeLog)
             setLockState(doc::lock::ReadOnly, true);
-        else
-            canViewLog = true;
+        canViewLog = !changeLog;
         if (type.compare(QLatin1String("GRCompany"), Qt::CaseInsensitive) == 0)
             m_isCompanyData = true;
         else if (type.compare(QLatin1String("WPPersonalAccount"), Qt::CaseInsensitive) == 0)
