@@ -162,7 +162,8 @@ QString QELFormCache::ShowLinkByInfo(const LinkRequest& link, int32_t dataId, co
             bag->setItem(QStringLiteral("ShowDocForm"), Variant(showDocForm));
         ShowRequest request{dataId,   dataIdList, filter, link.order, dataOB, cmdSuffix.isEmpty() ? key : cmdSuffix,
                             locked, params};
-        if (IQELForm* w = form(key))
+        // A request that is not to be cached always gets a window of its own.
+        if (IQELForm* w = noCache ? nullptr : form(key))
             return p.step(QString(), [&] { return show(*w, request, "frmLinkByOpen:"); });
         const auto& create = documentHooks().createLinkForm;
         if (!create)
