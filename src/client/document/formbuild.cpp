@@ -48,14 +48,53 @@ int32_t normalisedKind(int32_t kind)
 
 }  // namespace
 
-void FormInfo::positionFrom(const ds::CachePtr& row, const QString& left, const QString& top, const QString& width,
-                            const QString& height)
+// Where the values of a shortcut, its form and its linked rows stand in a
+// row: a QELShortcut row (the form and linked rows through its link
+// fields), or a row of the session's joined shortcut query.
+struct FormInfo::ShortcutColumns {
+    const char *id, *name, *type, *index, *left, *top, *width, *height;
+    const char *formId, *qelId, *formIndex, *helpId, *formType, *formLeft, *formTop, *formWidth, *formHeight,
+        *formFlags, *formComments;
+    const char *comments, *filterId, *orderId, *templateId, *reportId, *copies, *filter, *order, *lcNames;
+};
+
+// Where the values of the user's defaults stand: a QELUDefault row, or the
+// "u" columns of a joined row.
+struct FormInfo::UserColumns {
+    const char *id, *filterId, *orderId, *templateId, *reportId, *copies, *filter, *order, *comments, *left, *top,
+        *width, *height, *layout;
+};
+
+namespace {
+
+constexpr FormInfo::ShortcutColumns kShortcutRow = {
+    "ID", "Name", "Type", "QELIndex", "xLeft", "xTop", "Width", "Height",
+    "QELForms.ID", "QELForms.QelID", "QELForms.QELIndex", "QELForms.HelpID", "QELForms.Type", "QELForms.xLeft",
+    "QELForms.xTop", "QELForms.Width", "QELForms.Height", "QELForms.sys_flags", "QELForms.Comments",
+    "Comments", "IDGRFilter", "IDSequence", "IDIndata", "IDGRReport", "GRReport.Copies", "GRFilter.Terms",
+    "Sequence.Terms", "LCNames"};
+constexpr FormInfo::ShortcutColumns kJoinedRow = {
+    "ID", "Name", "Type", "QELIndex", "xLeft", "xTop", "Width", "Height",
+    "FID", "QelID", "FQELIndex", "HelpID", "fType", "fxLeft", "fxTop", "fWidth", "fHeight", "fsys_flags", "fcomments",
+    "Comments", "IDGRFilter", "IDSequence", "IDIndata", "IDGRReport", "Copies", "Filter", "Ordr", "LCNames"};
+
+constexpr FormInfo::UserColumns kUserRow = {"ID", "IDGRFilter", "IDSequence", "IDIndata", "IDGRReport",
+                                            "GRReport.Copies", "GRFilter.Terms", "Sequence.Terms", "Comments",
+                                            "xLeft", "xTop", "Width", "Height", "Layout"};
+constexpr FormInfo::UserColumns kJoinedUser = {"UID", "uIDGRFilter", "uidsequence", "uIDIndata", "uIDGRReport",
+                                               "UCopies", "UFilter", "uordr", "ucomments", "uxLeft", "uxTop",
+                                               "uWidth", "uHeight", "uLayout"};
+
+}  // namespace
+
+void FormInfo::positionFrom(const ds::CachePtr& row, const char* left, const char* top, const char* width,
+                            const char* height)
 {
     Stored& s = stored();
-    s.Left = row->Field(left).toInteger();
-    s.Top = row->Field(top).toInteger();
-    s.Width = row->Field(width).toInteger();
-    s.Height = row->Field(height).toInteger();
+    s.Left = col(row, left).toInteger();
+    s.Top = col(row, top).toInteger();
+    s.Width = col(row, width).toInteger();
+    s.Height = col(row, height).toInteger();
 }
 
 // The named layout variant's option row of the user (or of all users):
@@ -86,44 +125,83 @@ bool FormInfo::readLayoutOption(const ds::CachePtr& row, const QString& category
     return true;
 }
 
-// The user's defaults row found by the criteria: the user's filter, order,
-// template, report and copies, the position and features; a user filter
-// equal to the shortcut's filter is dropped (in the descriptor only).
-void FormInfo::readUserDefaults(const ds::CachePtr& userDefaults, const QString& criteria, bool layoutFound,
-                                bool layoutSizeSet)
+// The shortcut and its form: identity, caption, window kind, position
+// (the shortcut's, else the form's), flags, features of both levels, the
+// system filter, order, template, report and copies.
+void FormInfo::readShortcut(Proc& p, const ds::CachePtr& row, const ShortcutColumns& c)
 {
-    Proc p(m_bug, QStringLiteral("FormInfo.readUserDefaults"));
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        if (!userDefaults || userDefaults->RecordCount() == 0 || !userDefaults->Find(criteria, 0))
-            return;
-        Stored& s = stored();
-        const ds::CachePtr& u = userDefaults;
-        p.step([&] { s.QELUDefID = longOf(u, "ID"); });
-        p.step([&] { s.UFilterID = longOf(u, "IDGRFilter"); });
-        p.step([&] { s.UOrderID = longOf(u, "IDSequence"); });
-        p.step([&] { s.UTemplateID = longOf(u, "IDIndata"); });
-        p.step([&] { s.UReportID = longOf(u, "IDGRReport"); });
-        p.step([&] { s.UCopies = longOf(u, "GRReport.Copies"); });
-        if (s.UFilterID != 0) {
-            if (s.SFilterID != 0 && s.UFilterID == s.SFilterID)
-                s.UFilterID = 0;   // the same as the shortcut's: no choice of the user's
-            else
-                p.step([&] { s.UFilter = textOf(u, "GRFilter.Terms"); });
+    Stored& s = stored();
+    bool positionSet = false;
+    p.step([&] { s.SCID = longOf(row, c.id); });
+    p.step([&] { m_caption = textOf(row, c.name); });
+    p.step([&] { s.fType = longOf(row, c.type); });
+    p.step([&] { s.NotQELSC = !isSystemIndex(textOf(row, c.index)); });
+    s.fType = normalisedKind(s.fType);
+    p.step([&] {
+        if (longOf(row, c.width) != 0) {
+            positionFrom(row, c.left, c.top, c.width, c.height);
+            positionSet = true;
         }
-        if (s.UOrderID != 0)
-            p.step([&] { s.UOrder = textOf(u, "Sequence.Terms"); });
-        if (s.UReportID != 0)
-            p.step([&] { s.URepDesc = textOf(u, "Comments"); });
-        p.step([&] {
-            if (longOf(u, "Width") != 0 && !layoutSizeSet)
-                positionFrom(u, QStringLiteral("xLeft"), QStringLiteral("xTop"), QStringLiteral("Width"),
-                             QStringLiteral("Height"));
-        });
-        p.step([&] { AddSections(textOf(u, "Comments"), false); });
-        if (!layoutFound)
-            p.step([&] { AddLayoutPrefs(textOf(u, "Layout")); });
     });
+    p.step([&] { s.FormID = longOf(row, c.formId); });
+    p.step([&] { s.QelID = textOf(row, c.qelId); });
+    p.step([&] { s.QELIndex = textOf(row, c.formIndex); });
+    p.step([&] { s.HelpID = longOf(row, c.helpId); });
+    p.step([&] { s.FormType = longOf(row, c.formType); });
+    p.step([&] {
+        if (longOf(row, c.formWidth) != 0 && !positionSet)
+            positionFrom(row, c.formLeft, c.formTop, c.formWidth, c.formHeight);
+    });
+    p.step([&] { setFormFlags(longOf(row, c.formFlags)); });
+    p.step([&] { AddSections(textOf(row, c.formComments), true); });
+    p.step([&] { AddSections(textOf(row, c.comments), false); });
+    p.step([&] { s.SFilterID = longOf(row, c.filterId); });
+    p.step([&] { s.SOrderID = longOf(row, c.orderId); });
+    p.step([&] { s.STemplateID = longOf(row, c.templateId); });
+    p.step([&] { s.SReportID = longOf(row, c.reportId); });
+    p.step([&] { s.SCopies = longOf(row, c.copies); });
+    if (s.SFilterID != 0)
+        p.step([&] { s.SFilter = textOf(row, c.filter); });
+    if (s.SOrderID != 0)
+        p.step([&] { s.sOrder = textOf(row, c.order); });
+}
+
+// The user's defaults: filter, order, template, report and copies (a user
+// filter equal to the shortcut's is dropped, in the descriptor only), the
+// position unless a layout variant gave one, features and, unless a
+// layout variant gave them, the layout preferences.
+void FormInfo::readUser(Proc& p, const ds::CachePtr& u, const UserColumns& c, bool keepPosition, bool withLayout)
+{
+    Stored& s = stored();
+    p.step([&] { s.QELUDefID = longOf(u, c.id); });
+    p.step([&] { s.UFilterID = longOf(u, c.filterId); });
+    p.step([&] { s.UOrderID = longOf(u, c.orderId); });
+    p.step([&] { s.UTemplateID = longOf(u, c.templateId); });
+    p.step([&] { s.UReportID = longOf(u, c.reportId); });
+    p.step([&] { s.UCopies = longOf(u, c.copies); });
+    if (s.UFilterID != 0) {
+        if (s.UFilterID == s.SFilterID)
+            s.UFilterID = 0;   // the same as the shortcut's: no choice of the user's
+        else
+            p.step([&] { s.UFilter = textOf(u, c.filter); });
+    }
+    if (s.UOrderID != 0)
+        p.step([&] { s.UOrder = textOf(u, c.order); });
+    if (s.UReportID != 0)
+        p.step([&] { s.URepDesc = textOf(u, c.comments); });
+    p.step([&] {
+        if (longOf(u, c.width) != 0 && !keepPosition)
+            positionFrom(u, c.left, c.top, c.width, c.height);
+    });
+    p.step([&] { AddSections(textOf(u, c.comments), false); });
+    if (withLayout)
+        p.step([&] { AddLayoutPrefs(textOf(u, c.layout)); });
+}
+
+void FormInfo::setFormFlags(int32_t flags)
+{
+    stored().NoUpdate = (flags & doc::formflag::NoUpdate) != 0;
+    stored().NoDelete = (flags & doc::formflag::NoDelete) != 0;
 }
 
 void FormInfo::captionFromFormRow(const ds::CachePtr& row)
@@ -150,9 +228,9 @@ void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults,
         if (!row)
             return;
         Stored& s = stored();
-        bool positionSet = false;
         bool layoutFound = false;
         bool layoutSizeSet = false;
+        // The named layout variant and the window size it keeps.
         auto layoutStep = [&](const QString& category) {
             s.LayoutName.clear();
             if (context.isEmpty())
@@ -174,53 +252,18 @@ void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults,
                 layoutSizeSet = true;
             });
         };
+        // The user's defaults row found by the criteria.
+        auto userStep = [&](const QString& criteria) {
+            if (userDefaults && userDefaults->RecordCount() > 0 && p.step(false, [&] { return userDefaults->Find(criteria, 0); }))
+                readUser(p, userDefaults, kUserRow, layoutSizeSet, !layoutFound);
+        };
 
         if (sameName(row->TypeName(), "QELShortcut")) {
-            p.step([&] { s.SCID = longOf(row, "ID"); });
-            p.step([&] { m_caption = textOf(row, "Name"); });
-            p.step([&] { s.fType = longOf(row, "Type"); });
-            p.step([&] { s.NotQELSC = !isSystemIndex(textOf(row, "QELIndex")); });
-            s.fType = normalisedKind(s.fType);
-            p.step([&] {
-                if (longOf(row, "Width") != 0) {
-                    positionFrom(row, QStringLiteral("xLeft"), QStringLiteral("xTop"), QStringLiteral("Width"),
-                                 QStringLiteral("Height"));
-                    positionSet = true;
-                }
-            });
-            p.step([&] { s.FormID = longOf(row, "QELForms.ID"); });
-            p.step([&] { s.QelID = textOf(row, "QELForms.QelID"); });
-            p.step([&] { s.QELIndex = textOf(row, "QELForms.QELIndex"); });
-            p.step([&] { s.HelpID = longOf(row, "QELForms.HelpID"); });
-            p.step([&] { s.FormType = longOf(row, "QELForms.Type"); });
-            p.step([&] {
-                if (longOf(row, "QELForms.Width") != 0 && !positionSet) {
-                    positionFrom(row, QStringLiteral("QELForms.xLeft"), QStringLiteral("QELForms.xTop"),
-                                 QStringLiteral("QELForms.Width"), QStringLiteral("QELForms.Height"));
-                    positionSet = true;
-                }
-            });
-            p.step([&] {
-                const int32_t flags = longOf(row, "QELForms.sys_flags");
-                s.NoUpdate = (flags & doc::formflag::NoUpdate) != 0;
-                s.NoDelete = (flags & doc::formflag::NoDelete) != 0;
-            });
-            p.step([&] { AddSections(textOf(row, "QELForms.Comments"), true); });
-            p.step([&] { AddSections(textOf(row, "Comments"), false); });
-            p.step([&] { s.SFilterID = longOf(row, "IDGRFilter"); });
-            p.step([&] { s.SOrderID = longOf(row, "IDSequence"); });
-            p.step([&] { s.STemplateID = longOf(row, "IDIndata"); });
-            p.step([&] { s.SReportID = longOf(row, "IDGRReport"); });
-            p.step([&] { s.SCopies = longOf(row, "GRReport.Copies"); });
-            if (s.SFilterID != 0)
-                p.step([&] { s.SFilter = textOf(row, "GRFilter.Terms"); });
-            if (s.SOrderID != 0)
-                p.step([&] { s.sOrder = textOf(row, "Sequence.Terms"); });
+            readShortcut(p, row, kShortcutRow);
             layoutStep(QStringLiteral("Layout.") + QString::number(s.FormID) + QLatin1Char('.')
                        + QString::number(s.SCID));
-            readUserDefaults(userDefaults, QStringLiteral("IDQELSHORTCUT=") + QString::number(s.SCID), layoutFound,
-                             layoutSizeSet);
-            p.step([&] { setLanguageCaptions(textOf(row, "LCNames")); });
+            userStep(QStringLiteral("IDQELSHORTCUT=") + QString::number(s.SCID));
+            p.step([&] { setLanguageCaptions(textOf(row, kShortcutRow.lcNames)); });
         } else {
             p.step([&] { captionFromFormRow(row); });
             p.step([&] { s.FormID = longOf(row, "ID"); });
@@ -229,18 +272,12 @@ void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults,
             p.step([&] { s.HelpID = longOf(row, "HelpID"); });
             p.step([&] {
                 if (longOf(row, "Width") != 0)
-                    positionFrom(row, QStringLiteral("xLeft"), QStringLiteral("xTop"), QStringLiteral("Width"),
-                                 QStringLiteral("Height"));
+                    positionFrom(row, "xLeft", "xTop", "Width", "Height");
             });
             layoutStep(QStringLiteral("Layout.") + QString::number(s.FormID));
-            p.step([&] {
-                const int32_t flags = longOf(row, "sys_flags");
-                s.NoUpdate = (flags & doc::formflag::NoUpdate) != 0;
-                s.NoDelete = (flags & doc::formflag::NoDelete) != 0;
-            });
+            p.step([&] { setFormFlags(longOf(row, "sys_flags")); });
             p.step([&] { AddSections(textOf(row, "Comments"), true); });
-            readUserDefaults(userDefaults, QStringLiteral("IDQELFORMS=") + QString::number(s.FormID), layoutFound,
-                             layoutSizeSet);
+            userStep(QStringLiteral("IDQELFORMS=") + QString::number(s.FormID));
         }
         p.step([&] { LoadFDescriptions(row->Server(), s.FormID); });
     });
@@ -253,73 +290,12 @@ void FormInfo::CreateEx(const ds::CachePtr& row)
     p.run([&] {
         if (!row)
             return;
-        Stored& s = stored();
-        bool positionSet = false;
-        p.step([&] { s.SCID = longOf(row, "ID"); });
-        p.step([&] { m_caption = textOf(row, "Name"); });
-        p.step([&] { s.fType = longOf(row, "Type"); });
-        p.step([&] { s.NotQELSC = !isSystemIndex(textOf(row, "QELIndex")); });
-        s.fType = normalisedKind(s.fType);
-        p.step([&] {
-            if (longOf(row, "Width") != 0) {
-                positionFrom(row, QStringLiteral("xLeft"), QStringLiteral("xTop"), QStringLiteral("Width"),
-                             QStringLiteral("Height"));
-                positionSet = true;
-            }
-        });
-        p.step([&] { s.FormID = longOf(row, "FID"); });
-        p.step([&] { s.QelID = textOf(row, "QelID"); });
-        p.step([&] { s.QELIndex = textOf(row, "FQELIndex"); });
-        p.step([&] { s.HelpID = longOf(row, "HelpID"); });
-        p.step([&] { s.FormType = longOf(row, "fType"); });
-        p.step([&] {
-            if (longOf(row, "fWidth") != 0 && !positionSet)
-                positionFrom(row, QStringLiteral("fxLeft"), QStringLiteral("fxTop"), QStringLiteral("fWidth"),
-                             QStringLiteral("fHeight"));
-        });
-        p.step([&] {
-            const int32_t flags = longOf(row, "fsys_flags");
-            s.NoUpdate = (flags & doc::formflag::NoUpdate) != 0;
-            s.NoDelete = (flags & doc::formflag::NoDelete) != 0;
-        });
-        p.step([&] { AddSections(textOf(row, "fcomments"), true); });
-        p.step([&] { AddSections(textOf(row, "Comments"), false); });
-        p.step([&] { s.SFilterID = longOf(row, "IDGRFilter"); });
-        p.step([&] { s.SOrderID = longOf(row, "IDSequence"); });
-        p.step([&] { s.STemplateID = longOf(row, "IDIndata"); });
-        p.step([&] { s.SReportID = longOf(row, "IDGRReport"); });
-        p.step([&] { s.SCopies = longOf(row, "Copies"); });
-        if (s.SFilterID != 0)
-            p.step([&] { s.SFilter = textOf(row, "Filter"); });
-        if (s.SOrderID != 0)
-            p.step([&] { s.sOrder = textOf(row, "Ordr"); });
-        if (p.step(0, [&] { return longOf(row, "UID"); }) != 0) {
-            p.step([&] { s.QELUDefID = longOf(row, "UID"); });
-            p.step([&] { s.UFilterID = longOf(row, "uIDGRFilter"); });
-            p.step([&] { s.UOrderID = longOf(row, "uidsequence"); });
-            p.step([&] { s.UTemplateID = longOf(row, "uIDIndata"); });
-            p.step([&] { s.UReportID = longOf(row, "uIDGRReport"); });
-            p.step([&] { s.UCopies = longOf(row, "UCopies"); });
-            if (s.UFilterID != 0) {
-                if (s.UFilterID == s.SFilterID)
-                    s.UFilterID = 0;
-                else
-                    p.step([&] { s.UFilter = textOf(row, "UFilter"); });
-            }
-            if (s.UOrderID != 0)
-                p.step([&] { s.UOrder = textOf(row, "uordr"); });
-            if (s.UReportID != 0)
-                p.step([&] { s.URepDesc = textOf(row, "ucomments"); });
-            p.step([&] {
-                if (longOf(row, "uWidth") != 0)
-                    positionFrom(row, QStringLiteral("uxLeft"), QStringLiteral("uxTop"), QStringLiteral("uWidth"),
-                                 QStringLiteral("uHeight"));
-            });
-            p.step([&] { AddSections(textOf(row, "ucomments"), false); });
-            p.step([&] { AddLayoutPrefs(textOf(row, "uLayout")); });
-        }
-        p.step([&] { setLanguageCaptions(textOf(row, "LCNames")); });
-        p.step([&] { LoadFDescriptions(row->Server(), s.FormID); });
+        readShortcut(p, row, kJoinedRow);
+        // The user's row always gives its position; no layout variant is read.
+        if (p.step(0, [&] { return longOf(row, kJoinedUser.id); }) != 0)
+            readUser(p, row, kJoinedUser, false, true);
+        p.step([&] { setLanguageCaptions(textOf(row, kJoinedRow.lcNames)); });
+        p.step([&] { LoadFDescriptions(row->Server(), stored().FormID); });
     });
 }
 

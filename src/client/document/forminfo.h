@@ -189,6 +189,10 @@ public:
 
     QString typeName() const override { return QStringLiteral("FormInfo"); }
 
+    // Where a row keeps the values the builders read (formbuild.cpp).
+    struct ShortcutColumns;
+    struct UserColumns;
+
 protected:
     const MemberTable* memberTable() const override;
 
@@ -202,11 +206,12 @@ private:
     void AddSections(const QString& text, bool isSystem);
     void AddLayoutPrefs(const QString& text);
     bool LoadFDescriptions(const ds::ServerPtr& server, int32_t formId);
-    void positionFrom(const ds::CachePtr& row, const QString& left, const QString& top, const QString& width,
-                      const QString& height);
+    void positionFrom(const ds::CachePtr& row, const char* left, const char* top, const char* width,
+                      const char* height);
     bool readLayoutOption(const ds::CachePtr& row, const QString& category, const QString& context);
-    void readUserDefaults(const ds::CachePtr& userDefaults, const QString& criteria, bool layoutFound,
-                          bool layoutSizeSet);
+    void readShortcut(Proc& p, const ds::CachePtr& row, const ShortcutColumns& c);
+    void readUser(Proc& p, const ds::CachePtr& u, const UserColumns& c, bool keepPosition, bool withLayout);
+    void setFormFlags(int32_t flags);
     void captionFromFormRow(const ds::CachePtr& row);
     QString languageCaption(int language) const;
 
