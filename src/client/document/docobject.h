@@ -329,6 +329,7 @@ private:
     void clearNoAutoEditOnAddNew();
     void markNoAutoEdit(bool fromList);
     bool deleteRightFor(const QString& objectType);
+    void showNoDeleteRight(const QString& objectType);
     bool systemRecordRefused(const QString& objectType, bool ask);
     bool deleteQuestions(const QString& objectType);
     void setWindowCacheClearing(bool on);

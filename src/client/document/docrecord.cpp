@@ -209,6 +209,14 @@ bool QELDocObject::deleteRightFor(const QString& objectType)
            != 0;
 }
 
+// "No delete permission" with the type's name in the user's language.
+void QELDocObject::showNoDeleteRight(const QString& objectType)
+{
+    const QString name =
+        QELDataMap::instance().Translate(objectType, lang::Identifiers, UIStrings::UILanguage(), serverID()).toText();
+    docMsgBox(UIStrings::GetUIString(629, {Variant(name)}), 0);
+}
+
 // Whether deleting the current record of the type is refused because it is
 // a system record: for the forms and option lists always, for reports
 // unless the user is an administrator. The refusal text is shown with ask.
@@ -370,11 +378,7 @@ bool QELDocObject::Delete(bool ask)
         if (systemRecordRefused(type, true))
             return false;
         if (m_dataOB && !deleteRightFor(type)) {
-            docMsgBox(UIStrings::GetUIString(629, {Variant(QELDataMap::instance()
-                                                                .Translate(type, lang::Identifiers,
-                                                                           UIStrings::UILanguage(), serverID())
-                                                                .toText())}),
-                      0);
+            showNoDeleteRight(type);
             return false;
         }
         if (ask && !deleteQuestions(type))
@@ -458,18 +462,15 @@ bool QELDocObject::DeleteGroup()
                 } else {
                     logThis = (OAudits() & doc::audit::Delete) != 0;
                 }
+                // The right is asked once per type, and a refusal told once.
                 auto right = allowed.constFind(type.toUpper());
-                if (right == allowed.constEnd())
+                if (right == allowed.constEnd()) {
                     right = allowed.insert(type.toUpper(), deleteRightFor(type));
-                if (!*right) {
-                    docMsgBox(UIStrings::GetUIString(
-                                  629, {Variant(QELDataMap::instance()
-                                                    .Translate(type, lang::Identifiers, UIStrings::UILanguage(),
-                                                               serverID())
-                                                    .toText())}),
-                              0);
-                    return;
+                    if (!*right)
+                        showNoDeleteRight(type);
                 }
+                if (!*right)
+                    return;
                 if (systemRecordRefused(type, !systemShown)) {
                     systemShown = true;
                     return;

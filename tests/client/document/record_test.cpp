@@ -339,10 +339,19 @@ TEST_P(RecordTest, AUserWithoutTheRightIsRefusedBeforeTheServer)
         d->Data()->MoveFirst();
         return d;
     };
-    asMari(QStringLiteral("GRCompany"));
+    SDObjectPtr companies = asMari(QStringLiteral("GRCompany"));
     EXPECT_FALSE(window.doc->Delete(false));
     ASSERT_EQ(fakes.msgBox.shown.size(), 1u);
     EXPECT_TRUE(fakes.msgBox.shown[0].prompt.startsWith(UIStrings::GetUIString(629, {Variant(QString())})));
+    EXPECT_TRUE(main.log.isEmpty());
+    // A group of her rows: refused, and told once.
+    std::vector<Variant> marks;
+    for (companies->Data()->MoveFirst(); !companies->Data()->isEOF(); companies->Data()->MoveNext())
+        marks.push_back(companies->Data()->Bookmark());
+    ASSERT_EQ(marks.size(), 3u);
+    window.doc->prnSelBookmarks = marks;
+    EXPECT_FALSE(window.doc->DeleteGroup());
+    EXPECT_EQ(fakes.msgBox.shown.size(), 2u);
     EXPECT_TRUE(main.log.isEmpty());
     // A system report is refused to a user who is no administrator.
     SDObjectPtr reports = asMari(QStringLiteral("GRReport"));
