@@ -7,6 +7,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 namespace qel {
 
@@ -73,31 +74,28 @@ QString shortTitle()
 
 QString ErrorDialog::formatBody(const QString& description)
 {
-    QStringList pieces;
-    QString text = description;
-    while (text.startsWith(QLatin1Char(' ')))
-        text.remove(0, 1);
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    const QStringList lines = text.split(QLatin1Char('\r'));
-    for (QString line : lines) {
-        line.remove(QLatin1Char('\n'));
+    // CR LF, a lone CR and a lone LF each end a line; the box wraps long
+    // lines itself, at word boundaries.
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (QString line : description.split(lineEnd)) {
         while (!line.isEmpty() && line.back() == QLatin1Char(' '))
             line.chop(1);
-        if (line.isEmpty())
-            continue;
-        for (qsizetype at = 0; at < line.size(); at += 70)
-            pieces << line.mid(at, 70);
+        if (lines.isEmpty())
+            while (line.startsWith(QLatin1Char(' ')))
+                line.remove(0, 1);
+        if (!line.isEmpty())
+            lines << line;
     }
-    return pieces.join(QStringLiteral("\r\n"));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QString& sourceText)
 {
     if (number == 0)
         return UIStrings::textOr(1001, QStringLiteral("Unexpected error"));
-    return UIStrings::textOr(1002, QStringLiteral("Error #")) + QString::number(number) + QStringLiteral(". ") + body
-        + UIStrings::textOr(1003, QStringLiteral(" in ")) + sourceText;
+    return UIStrings::textOr(1002, QStringLiteral("Error #")) + errorNumberText(number) + QStringLiteral(". ")
+        + body + UIStrings::textOr(1003, QStringLiteral(" in ")) + sourceText;
 }
 
 int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
@@ -120,7 +118,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     const QString body = formatBody(e.description());
     s.lastNumber = number;
     s.lastSource = sourceText;
-    s.lastText = body;
+    s.lastText = e.description();   // the report gets the text as raised
 
     const bool tracker = mode == TrackerMode;
     QString message;

@@ -1,6 +1,7 @@
 #include "shared/textutil.h"
 
 #include "platform/error.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QStringList>
 
@@ -9,17 +10,6 @@
 namespace qel::text {
 
 namespace {
-
-#ifdef QEL_VERSION_MINOR
-constexpr int kTextVersionMinor = QEL_VERSION_MINOR;
-#else
-constexpr int kTextVersionMinor = 6;
-#endif
-#ifdef QEL_VERSION_REVISION
-constexpr int kTextVersionRevision = QEL_VERSION_REVISION;
-#else
-constexpr int kTextVersionRevision = 1;
-#endif
 
 const QString kTextCrLf = QStringLiteral("\r\n");
 const QString kTextLineBreakExpr = QStringLiteral("Chr(13) & Chr(10)");
@@ -188,9 +178,9 @@ QString MessageName(const QString& messageNumber)
 
 QString VersionText()
 {
-    return QStringLiteral("6.") + QString::number(kTextVersionMinor) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(kTextVersionRevision, 4, 10, QLatin1Char('0'))
-           + QStringLiteral(" (31.05.2010)");
+    return QStringLiteral("6.") + QString::number(UIGlobal::versionMinor()) + QLatin1Char('.')
+           + QStringLiteral("%1").arg(UIGlobal::versionRevision(), 4, 10, QLatin1Char('0')) + QStringLiteral(" (")
+           + UIGlobal::buildDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
 }
 
 QString FolderOfPath(const QString& path)

@@ -48,7 +48,8 @@ QString CleanFileName(QString& fileName);
 // number's digits when it has no name, "" for a text that is no number.
 QString MessageName(const QString& messageNumber);
 
-// "6.<minor>.<revision as 0000> (31.05.2010)".
+// UIGlobal.VersionText: "6.<minor>.<revision as 0000> (<build date dd.MM.yyyy>)",
+// the numbers from the CMake project version.
 QString VersionText();
 
 // The folder of a path ("/" and "\" both separate): a trailing separator is

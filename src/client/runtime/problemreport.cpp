@@ -9,6 +9,7 @@
 #include "shared/msgbox.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
+#include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -59,6 +60,27 @@ QString errorPart(const QString& errors)
 {
     return errors == QLatin1String("0") ? QString() : QLatin1Char(':') + errors;
 }
+
+// The labels of the report text and the texts that translate them.
+struct ReportLabelText {
+    QELBugReport::Label label;
+    RuntimeTextId text;
+};
+using RL = QELBugReport::Label;
+using RT = RuntimeTextId;
+constexpr ReportLabelText kReportLabels[] = {
+    {RL::Title, RT::ReportCaption},          {RL::Created, RT::ReportCreated},
+    {RL::Kind, RT::ReportKind},              {RL::KindError, RT::ReportKindError},
+    {RL::KindUser, RT::ReportKindUser},      {RL::KindCritical, RT::ReportKindCritical},
+    {RL::User, RT::ReportUser},              {RL::Version, RT::ReportVersion},
+    {RL::ProcessId, RT::ReportProcessId},    {RL::Database, RT::ReportDatabase},
+    {RL::Error, RT::ReportError},            {RL::Source, RT::ReportSource},
+    {RL::ErrorText, RT::ReportErrorText},    {RL::Description, RT::ReportDescription},
+    {RL::Actions, RT::ReportActions},        {RL::CallStack, RT::ReportCallStack},
+    {RL::OpenWindows, RT::ReportOpenWindows}, {RL::System, RT::ReportSystem},
+    {RL::CrashRecord, RT::ReportCrashRecord}, {RL::ErrorLog, RT::ReportErrorLog},
+};
+static_assert(std::size(kReportLabels) == QELBugReport::LabelCount);
 
 int countOr(int n, int fallback)
 {
@@ -200,9 +222,12 @@ QString ProblemReport::VersionText()
 {
     if (sources().versionText)
         return sources().versionText();
-    return QStringLiteral("6.") + QString::number(UIGlobal::versionMinor()) + QLatin1Char('.')
-        + QString::number(UIGlobal::versionRevision()).rightJustified(4, QLatin1Char('0'))
-        + QStringLiteral(" (31.05.2010)");
+    return text::VersionText();
+}
+
+QString ProblemReport::DatabaseKindName(int dbKind)
+{
+    return dbKind == 1 ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 // ---------------------------------------------------------------- secrets
@@ -294,7 +319,8 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
         put(QStringLiteral("pType"), [&] { return int(ErrorDialog::ProblemReportMode() ? CriticalReport : type); });
         putText(QStringLiteral("Actions"), [] { return ActionsText(0); });
         putText(QStringLiteral("CallStack"), []() -> QString {
-            return CallStackText(0) + kLineBreak + QStringLiteral("History:") + kLineBreak + HistoryText(0);
+            return CallStackText(0) + kLineBreak + RuntimeText(RuntimeTextId::ReportHistory) + QLatin1Char(':')
+                + kLineBreak + HistoryText(0);
         });
         putText(QStringLiteral("OpenForms"), [] { return OpenFormsText(); });
         put(QStringLiteral("HWInfo"), [] { return QELErrorHandler::HWInfo(); });
@@ -307,10 +333,7 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
             p.step([&] { db = sources().firstDatabase(); });
             if (db) {
                 putText(QStringLiteral("Database"), [&] { return db->target.displayName; });
-                put(QStringLiteral("DBType"), [&] {
-                    return db->target.dbKind == 1 ? QStringLiteral("Access")
-                                                  : db->isMSDE ? QStringLiteral("MSDE") : QStringLiteral("SQL");
-                });
+                put(QStringLiteral("DBType"), [&] { return DatabaseKindName(db->target.dbKind); });
                 const QString logPath = ErrorDialog::errorLogPath(db->target);
                 if (!logPath.isEmpty() && QFileInfo::exists(logPath))
                     put(QStringLiteral("LogFilePath"), [&] { return logPath; });
@@ -332,6 +355,11 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
         put(QStringLiteral("CloseCaption"), [] { return RuntimeText(RuntimeTextId::ReportClose); });
         put(QStringLiteral("SavedText"), [] { return RuntimeText(RuntimeTextId::ReportSaved); });
         put(QStringLiteral("SaveFailedText"), [] { return RuntimeText(RuntimeTextId::ReportSaveFailed); });
+        for (const ReportLabelText& l : kReportLabels)
+            p.step([&] {
+                Args which{Variant(QELBugReport::labelName(l.label))};
+                report->set(QStringLiteral("Label"), which, Variant(RuntimeText(l.text)));
+            });
 
         p.step([&] { report->call(QStringLiteral("Show"), {}); });
         endWait();

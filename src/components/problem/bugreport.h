@@ -10,8 +10,9 @@
 // address) are masked before anything is shown or saved; the error log read
 // from LogFilePath is masked the same way.
 //
-// The dialog's own texts come from the caller (Caption, IntroText, ...), so
-// they follow the caller's language; without them English texts are used.
+// The dialog's own texts (Caption, IntroText, ...) and the labels of the
+// report text (Label("Kind"), ...) come from the caller, so they follow the
+// caller's language; without them English texts are used.
 #pragma once
 
 #include "platform/object.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
+#include <array>
 #include <functional>
 
 class QLabel;
@@ -35,6 +37,38 @@ public:
     static constexpr const char* ProgId = "QELProblem.QELBugReport";
     // How much of the end of the error log the report takes.
     static constexpr int LogTailBytes = 32 * 1024;
+
+    // The labels of the report text. Each is set by name through the member
+    // "Label": report.Label("Kind") = "Liik".
+    enum class Label {
+        Title,         // first line: "QEL problem report"
+        Created,
+        Kind,
+        KindError,     // the kinds (pType 0, 1, 2)
+        KindUser,
+        KindCritical,
+        User,
+        Version,
+        ProcessId,
+        Database,
+        Error,
+        Source,
+        ErrorText,
+        Description,   // what the user was doing
+        Actions,
+        CallStack,
+        OpenWindows,
+        System,
+        CrashRecord,
+        ErrorLog,      // "%1" = the log file
+        Count
+    };
+    static constexpr std::size_t LabelCount = std::size_t(Label::Count);
+    // The member name of a label ("Title", "Created", ...) and its English text.
+    static QString labelName(Label label);
+    static QString englishLabel(Label label);
+    // Dates in the report text: one style, the day first.
+    static constexpr const char* DateFormat = "dd.MM.yyyy";
 
     // What the report holds; every member is optional.
     struct Data {
@@ -62,6 +96,7 @@ public:
         QString CloseCaption;
         QString SavedText;       // "%1" = the file
         QString SaveFailedText;  // "%1" = the file
+        std::array<QString, LabelCount> labels;   // empty: the English label
     };
 
     QELBugReport();
@@ -71,6 +106,8 @@ public:
 
     // The whole report as text (line feeds), secrets masked.
     QString ReportText() const;
+    // The label as set, else its English text.
+    QString label(Label label) const;
     // Writes ReportText as UTF-8 text; false when the file cannot be written.
     bool SaveAs(const QString& path) const;
     // Shows the report dialog modally.
