@@ -2,8 +2,6 @@
 
 #include "components/dataserver/connection.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 
 namespace doctest {
 
@@ -172,34 +170,13 @@ void DocTest::TearDown()
     BugFixture::TearDown();
 }
 
-QString DocDbTest::copyOfTemplate()
-{
-    // One database per program; each test works on a copy of it.
-    static QTemporaryDir* folder = new QTemporaryDir();
-    static QString made;
-    if (made.isEmpty()) {
-        const QString file = folder->path() + QStringLiteral("/template.sqlite");
-        auto s = QELDataGlobals::create();
-        EXPECT_EQ(s->Logon(file, QStringLiteral("Admin"), QStringLiteral("secret"), 1,
-                           logonopt::CreateStructure | logonopt::ConnectFlag),
-                  0)
-            << s->ErrorDescription().toStdString();
-        s->Destroy();
-        made = file;
-    }
-    const QString copy = path(QStringLiteral("test.sqlite"));
-    QFile::remove(copy);
-    EXPECT_TRUE(QFile::copy(made, copy));
-    return copy;
-}
-
 void DocDbTest::SetUp()
 {
-    BackendTest::SetUp();
+    ServFuncTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    m_db = onServer() ? newDatabase() : copyOfTemplate();
-    m_admin = logonAsProgram(m_db);
+    // As the logon window keeps a session: in Sessions and the map.
+    Sessions::publish(m_admin);
     fakes.install();
     installDocumentModel();
 }
@@ -207,7 +184,7 @@ void DocDbTest::SetUp()
 void DocDbTest::TearDown()
 {
     DocFakes::remove();
-    BackendTest::TearDown();
+    ServFuncTest::TearDown();
 }
 
 int32_t DocDbTest::insert(const QString& table, const QStringList& fields, const std::vector<Variant>& values)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/data/data_fixture.h"
+#include "client/data/servfunc_fixture.h"
 #include "client/document/docobject.h"
 #include "client/document/document.h"
 #include "client/document/formcache.h"
@@ -178,28 +179,21 @@ protected:
     DocFakes fakes;
 };
 
-// Tests over a database of the backend, with the administrator's session
+// Tests over a copy of the database made once per test program (the
+// server-function tests' fixture), with the administrator's session
 // published as server 1 and the document model plugged into the data layer.
-class DocDbTest : public datatest::BackendTest {
+class DocDbTest : public sftest::ServFuncTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A statement past the server (setting up rows).
-    void raw(const QString& sql) { rawExec(m_db, sql); }
-    QString rawText(const QString& sql) { return rawValue(m_db, sql); }
     // A row through the administrator's connection; answers its ID.
     int32_t insert(const QString& table, const QStringList& fields, const std::vector<qel::Variant>& values);
     // A loaded data object of the type on server 1.
     qel::SDObjectPtr dataObject(const QString& type, const QString& filter = QString(),
                                 const QString& order = QStringLiteral("ID"));
 
-    QString m_db;
-    qel::DataGlobalsPtr m_admin;
     DocFakes fakes;
-
-private:
-    QString copyOfTemplate();
 };
 
 }  // namespace doctest
