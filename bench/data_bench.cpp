@@ -28,7 +28,7 @@ void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     const QString db = g_dir->path() + QStringLiteral("/bench.sqlite");
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
     auto admin = QELDataGlobals::create();
     admin->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, logonopt::CreateStructure | logonopt::ConnectFlag);

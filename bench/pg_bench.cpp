@@ -448,7 +448,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     g_dir = new QTemporaryDir();
-    setPasswordIterations(1000);
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
     g_targets.push_back(sqliteTarget());
     if (Target* pg = postgresTarget())

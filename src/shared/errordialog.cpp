@@ -6,6 +6,8 @@
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
+#include "platform/secrets.h"
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
@@ -164,7 +166,10 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     }
 
     try {
-        WriteErrorLog(message, answer, false);
+        // Secrets are hidden before the text is cut into lines, so that none
+        // escapes across a line break.
+        WriteErrorLog(formatMessage(number, formatBody(hideSecrets(e.description())), hideSecrets(sourceText)),
+                      answer, false);
     } catch (...) {
     }
 
@@ -188,7 +193,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
         answer = showBox(message, 274, shortTitle(), 0);
     }
     try {
-        WriteErrorLog(message, answer, false);
+        WriteErrorLog(formatMessage(e.number(), hideSecrets(e.description()), hideSecrets(source)), answer, false);
     } catch (...) {
     }
     return answer;
@@ -228,7 +233,9 @@ void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ign
         return;
     QStringList lines;
     lines << UIGlobal::logHeaderLine(currentUser());
-    lines << message.split(QStringLiteral("\r\n"));
+    // Passwords (typed, from connection files, in statements or addresses)
+    // never reach the log.
+    lines << hideSecrets(message).split(QStringLiteral("\r\n"));
     if (!UIGlobal::silentMode()) {
         if (ignored)
             lines << QStringLiteral("Ignored by QEL");

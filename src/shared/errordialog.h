@@ -37,6 +37,8 @@ public:
     // Abort, Retry, Ignore with the critical icon, Retry as default.
     static int32_t ShowUnexpectedError(const QString& source);
 
+    // Appends the message to the error log; secrets in it (remembered ones,
+    // values of secret names, address passwords) are written as "*****".
     static void WriteErrorLog(const QString& message, int32_t answer, bool ignored);
     // The log file for a target: the database file name, or the connection
     // file name, followed by ".errors.txt"; empty when there is none.

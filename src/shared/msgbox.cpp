@@ -1,6 +1,7 @@
 #include "shared/msgbox.h"
 
 #include "platform/error.h"
+#include "platform/secrets.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -182,7 +183,7 @@ void writeSilentLog(const QString& prompt, int32_t result)
 {
     const QString user = QELSettings::instance().User();
     const QStringList lines{UIGlobal::logHeaderLine(user),
-                            QStringLiteral("MsgBox:") + prompt + QStringLiteral(" [Default action:")
+                            QStringLiteral("MsgBox:") + hideSecrets(prompt) + QStringLiteral(" [Default action:")
                                 + QString::number(result) + QLatin1Char(']')};
     if (!UIGlobal::appendLines(UIGlobal::silentLogPath(), lines))
         raise(FileAccessError, QStringLiteral("UIGlobal.QELMsgBox"));

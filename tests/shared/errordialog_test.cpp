@@ -1,5 +1,6 @@
 #include "bug_fixture.h"
 
+#include "platform/secrets.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 
@@ -128,6 +129,27 @@ TEST_F(ErrorDialogTest, MessageLogAndRememberedError)
     EXPECT_EQ(shown.back().prompt, QStringLiteral("Error #0x80040267. Bad password in Raiser Form.proc:7"));
     EXPECT_TRUE(log().contains(QStringLiteral("Error #0x80040267. Bad password")));
     EXPECT_TRUE(log().contains(QStringLiteral("Continued with Abort")));
+}
+
+// The error log hides what the problem report hides: remembered secrets (the
+// typed password) and the values of secret names and address passwords.
+TEST_F(ErrorDialogTest, ErrorLogHidesPasswords)
+{
+    rememberSecret(QStringLiteral("Tr0ub4dor&3"));
+    rememberSecret(QStringLiteral("pw"));
+    answer = 5;
+    show(0x80040267, QStringLiteral("Logon of mari with Tr0ub4dor&3 failed; Password=abc123; "
+                                    "postgresql://mari:s3cr3t@db/firm; pw of pwd; the password was typed"));
+    forgetSecrets();
+    const QString l = log().remove(QStringLiteral("\r\n"));   // the body is cut into lines of 70
+    for (const char* secret : {"Tr0ub4dor&3", "abc123", "s3cr3t", " pw "})
+        EXPECT_FALSE(l.contains(QLatin1String(secret))) << secret << " in " << l.toStdString();
+    EXPECT_TRUE(l.contains(QStringLiteral("Logon of mari with ***** failed; Password=*****; "
+                                          "postgresql://mari:*****@db/firm; ***** of pwd; the password was typed")))
+        << l.toStdString();
+    // On the screen the user sees the message as it was raised.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.contains(QLatin1String("Tr0ub4dor&3")));
 }
 
 TEST_F(ErrorDialogTest, ErrorZeroIsUnexpected)

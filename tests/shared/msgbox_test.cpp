@@ -1,6 +1,7 @@
 #include "shared/msgbox.h"
 
 #include "platform/error.h"
+#include "platform/secrets.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
@@ -543,7 +544,9 @@ TEST_F(MsgBoxTest, SilentModeLogsPromptAndAnswerWithoutWindow)
 
     const QString before = UIGlobal::logHeaderLine(QStringLiteral("tester"));
     EXPECT_EQ(QELMsgBox(QStringLiteral("Split 1,5 kg?"), 292), 7);
-    EXPECT_EQ(QELMsgBox(QStringLiteral("Done"), 0), 1);
+    rememberSecret(QStringLiteral("Tr0ub4dor&3"));   // passwords never reach the log
+    EXPECT_EQ(QELMsgBox(QStringLiteral("Done Tr0ub4dor&3"), 0), 1);
+    forgetSecrets();
     const QString after = UIGlobal::logHeaderLine(QStringLiteral("tester"));
     QELSettings::instance().setUser(savedUser);
 
@@ -558,7 +561,7 @@ TEST_F(MsgBoxTest, SilentModeLogsPromptAndAnswerWithoutWindow)
     EXPECT_TRUE(lines[0] == before || lines[0] == after) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("MsgBox:Split 1,5 kg? [Default action:7]"));
     EXPECT_TRUE(lines[2] == before || lines[2] == after) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("MsgBox:Done [Default action:1]"));
+    EXPECT_EQ(lines[3], QStringLiteral("MsgBox:Done ***** [Default action:1]"));
     EXPECT_EQ(lines[4], QString());
 }
 

@@ -15,7 +15,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 #include <QtWidgets/QWidget>
 
 namespace qel {
@@ -23,12 +22,6 @@ namespace qel {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
-
-std::vector<QString>& rememberedSecrets()
-{
-    static std::vector<QString> secrets;
-    return secrets;
-}
 
 // The name of a call-stack or history entry: the owner's description (which
 // ends with a blank), or the module name and a blank.
@@ -234,35 +227,17 @@ QString ProblemReport::DatabaseKindName(int dbKind)
 
 void ProblemReport::rememberSecret(const QString& secret)
 {
-    if (secret.isEmpty())
-        return;
-    auto& list = rememberedSecrets();
-    for (const QString& s : list)
-        if (s == secret)
-            return;
-    list.push_back(secret);
-    // Longer secrets first, so that one holding another is masked whole.
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    qel::rememberSecret(secret);
 }
 
 void ProblemReport::forgetSecrets()
 {
-    rememberedSecrets().clear();
+    qel::forgetSecrets();
 }
 
 QString ProblemReport::maskSecrets(const QString& text)
 {
-    QString out = text;
-    for (const QString& secret : rememberedSecrets()) {
-        if (secret.size() >= 4) {
-            out.replace(secret, QStringLiteral("*****"));
-        } else {
-            const QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(secret)
-                                          + QStringLiteral("(?!\\w)"));
-            out.replace(word, QStringLiteral("*****"));
-        }
-    }
-    return qel::maskSecrets(out);
+    return hideSecrets(text);
 }
 
 // ---------------------------------------------------------------- the report

@@ -109,7 +109,9 @@ public:
 
     // Secrets the report must never show (typed passwords, connection-file
     // passwords). Secrets shorter than 4 characters are masked only where
-    // they stand as a word of their own.
+    // they stand as a word of their own. The same store and masking as
+    // qel::rememberSecret / qel::hideSecrets (platform/secrets.h), which the
+    // error logs use too.
     static void rememberSecret(const QString& secret);
     static void forgetSecrets();
     static QString maskSecrets(const QString& text);

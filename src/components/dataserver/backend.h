@@ -54,6 +54,15 @@ public:
     // delete the general row, and refuse an ID that another kind of document
     // holds. Dropped and made again whenever the structure is brought up to date.
     virtual QStringList syncTriggers(const Table& table, const Table& general) const = 0;
+    // The triggers that keep the references of the schema when rows of the
+    // table are deleted, whichever way (the server's deletes, record caches,
+    // caller SQL): its owned rows ("rows" links) go with it, and a row of a
+    // register that other rows refer to ("ref T"; 0 or empty refers to
+    // nothing) is refused with RuleRefused, naming the referring table after
+    // referenceMarker(). Owned rows never hold their head back. Dropped and
+    // made again whenever the structure is brought up to date (only the
+    // dropping for a table without such references).
+    virtual QStringList referenceTriggers(const Table& table, const Schema& schema) const = 0;
 
     // Storage conventions: a Variant as it is bound for a column of the type,
     // and a stored value as the Variant of the column type. toStorage throws
@@ -80,7 +89,24 @@ protected:
         QString otherKind;   // EXISTS (...)
     };
     SyncStatements syncStatements(const Table& table, const Table& general) const;
+    // The statements of the reference triggers (no ";"): the deletes of the
+    // owned rows, and per referring column the EXISTS condition that refuses
+    // the delete with the table it names.
+    struct ReferenceStatements {
+        QStringList cascade;
+        struct Refusal {
+            QString condition;
+            QString referringTable;
+        };
+        std::vector<Refusal> refusals;
+        bool empty() const { return cascade.isEmpty() && refusals.empty(); }
+    };
+    ReferenceStatements referenceStatements(const Table& table, const Schema& schema) const;
 };
+
+// The text a reference trigger's refusal starts with; the referring table
+// follows it. Session::exec turns it into the user's own words.
+inline QString referenceMarker() { return QStringLiteral("qel-ref:"); }
 
 class Backend {
 public:
@@ -95,9 +121,20 @@ public:
     virtual QString location() const = 0;
     virtual bool readOnly() const = 0;
     virtual QString engineVersion() const = 0;
+    // How the database keeps its journal ("wal", "delete", ...; empty where
+    // the server does it) and what a user should know about it: why an SQLite
+    // file is not in WAL mode (a network file system, a read-only file, a
+    // database that was busy); empty when nothing is to be said.
+    virtual QString journalMode() const { return QString(); }
+    virtual QString storageNote() const { return QString(); }
 
     // A statement with values bound to its "?" places; returns the rows changed.
     virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
+    // A write that is worth doing only when it costs no wait (the session
+    // mark of a logon, a password hash brought up to date): false, with
+    // nothing written, when another client holds the database's write lock
+    // just now. Other failures throw as exec does. The default runs exec.
+    virtual bool execIfFree(const QString& sql, const Binds& binds = {});
     virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
     // The rows of a query handed to the visitor one by one as they are read,
     // without building a result set (large reads of record caches); the
@@ -142,9 +179,19 @@ public:
 
 std::unique_ptr<Backend> makeSqliteBackend();
 
-// How long a write waits for a database that another program has locked,
-// before it fails with CannotWrite (milliseconds; 5000 unless changed).
+// How long a statement waits for a database that another program has
+// locked, before it fails with CannotWrite (a write) or DatabaseBusy (a read)
+// (milliseconds; 5000 unless changed).
 int busyTimeout();
 void setBusyTimeout(int milliseconds);
+
+// The name of the network file system a path lies on ("nfs", "smb", "cifs",
+// "fuse", ...), or "" on a local one: SQLite's WAL mode shares memory between
+// the clients of one computer only, so files there keep the rollback journal.
+QString networkFileSystemOf(const QString& path);
+// The name for a file system type of statfs(2) (f_type): "" for local ones.
+QString networkFileSystemName(int64_t statfsType);
+// Tests: stands in for networkFileSystemOf (an empty function restores it).
+void setFileSystemProbe(std::function<QString(const QString& path)> probe);
 
 }  // namespace qel::ds

@@ -318,7 +318,7 @@ int64_t QELConnect::Execute(const QString& sql, int)
     if (t.kind != StatementKind::Select)
         s.requireWritable();
     TxLevel tx(s);
-    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : s.exec(t.sql, t.binds);
+    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : gate::execute(s, t);
     tx.commit();
     if (t.kind == StatementKind::Definition) {
         s.loadStructure();
@@ -422,6 +422,18 @@ Variant fnVersion(QELConnect&, Session& s, const ParamsPtr&)
 Variant fnIsMSDE(QELConnect&, Session&, const ParamsPtr&)
 {
     return false;
+}
+
+Variant fnJournalMode(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->journalMode();
+}
+
+Variant fnStorageNote(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->storageNote();
 }
 
 Variant fnDBVersion(QELConnect&, Session& s, const ParamsPtr&)
@@ -568,6 +580,8 @@ struct ConnFunctionEntry {
 const ConnFunctionEntry kConnFunctions[] = {
     {"Version", fnVersion},
     {"IsMSDE", fnIsMSDE},
+    {"JournalMode", fnJournalMode},
+    {"StorageNote", fnStorageNote},
     {"DBVersion", fnDBVersion},
     {"BeginLog", fnBeginLog},
     {"CommitLog", fnCommitLog},

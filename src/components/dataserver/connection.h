@@ -100,7 +100,8 @@ public:
     // need their rights, and the row must stay within the row filter.
     RowSet readRows(const ReadRequest& request);
     // The rows of a SELECT of the suite's SQL, with the same rights (the read
-    // right on every table, the row filter of a table read alone).
+    // right on every table it reads, each read limited to the rows the user
+    // sees).
     RowSet readSql(const QString& sql);
     int32_t insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values);
     void updateRow(const QString& type, int32_t id, const QStringList& fields, const std::vector<Variant>& values);

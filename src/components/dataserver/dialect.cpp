@@ -3,6 +3,8 @@
 #include "components/dataserver/dserrors.h"
 #include "components/sql/sql.h"
 
+#include <QtCore/QSet>
+
 #include <cmath>
 #include <limits>
 
@@ -30,6 +32,12 @@ int64_t Backend::insertReturningId(const QString& sql, const Binds& binds, const
 {
     exec(sql, binds);
     return lastInsertId();
+}
+
+bool Backend::execIfFree(const QString& sql, const Binds& binds)
+{
+    exec(sql, binds);
+    return true;
 }
 
 QString Dialect::quote(const QString& identifier) const
@@ -114,6 +122,40 @@ Dialect::SyncStatements Dialect::syncStatements(const Table& t, const Table& g) 
     out.otherKind = QStringLiteral("EXISTS (SELECT 1 FROM ") + G + sameId + QStringLiteral(" AND ")
                     + quote(QStringLiteral("RefType")) + QStringLiteral(" <> ") + textLiteral(t.name)
                     + QLatin1Char(')');
+    return out;
+}
+
+Dialect::ReferenceStatements Dialect::referenceStatements(const Table& t, const Schema& schema) const
+{
+    ReferenceStatements out;
+    const QString oldKey = QStringLiteral("OLD.") + quote(t.key);
+    // Columns that hold the head of owned rows, whichever head declares them.
+    QSet<QString> ownedColumns;
+    for (const Table& head : schema.tables())
+        for (const RowsLink& r : head.rows)
+            if (r.owned)
+                ownedColumns.insert(QString(r.table + QLatin1Char('.') + r.column).toCaseFolded());
+    for (const RowsLink& r : t.rows) {
+        const Table* rows = schema.table(r.table);
+        if (r.owned && rows && rows->column(r.column))
+            out.cascade << QStringLiteral("DELETE FROM ") + quote(rows->name) + QStringLiteral(" WHERE ")
+                               + quote(r.column) + QStringLiteral(" = ") + oldKey;
+    }
+    // Rows of registers are what documents and other registers refer to.
+    if (!t.has(tableflag::Register))
+        return out;
+    for (const Table& r : schema.tables()) {
+        for (const Column& c : r.columns) {
+            if (c.references.compare(t.name, Qt::CaseInsensitive) != 0
+                || ownedColumns.contains(QString(r.name + QLatin1Char('.') + c.name).toCaseFolded()))
+                continue;
+            QString condition = QStringLiteral("EXISTS (SELECT 1 FROM ") + quote(r.name) + QStringLiteral(" WHERE ")
+                                + quote(c.name) + QStringLiteral(" = ") + oldKey;
+            if (&r == &t)   // a row that refers to itself does not hold itself back
+                condition += QStringLiteral(" AND ") + quote(r.key) + QStringLiteral(" <> ") + oldKey;
+            out.refusals.push_back({condition + QLatin1Char(')'), r.name});
+        }
+    }
     return out;
 }
 

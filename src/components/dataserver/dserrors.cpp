@@ -39,7 +39,8 @@ const std::vector<ErrorInfo>& errorTable()
          "of the save is written. Re-read the row (Refresh) and repeat the change."},
         {err::RuleRefused, "RuleRefused", "The record cannot be saved or deleted",
          "A rule of the database refuses the write: a unique key, a required value, or other rows that refer to "
-         "the record. The record commands show the description unchanged."},
+         "the record (a register row that documents or other registers name; that description is in the "
+         "user's language and names the referring table). The record commands show the description unchanged."},
         {err::CommandError, "CommandError", "Errors in the SQL statement or condition",
          "Execute, filters, orders and conditions that the SQL translator cannot parse (with the position and "
          "the token). Nothing is run."},
@@ -72,6 +73,10 @@ const std::vector<ErrorInfo>& errorTable()
         {err::BadArgument, "BadArgument", "Invalid argument",
          "An argument of the wrong kind: an empty user name, a missing parameters object, a bad property "
          "value."},
+        {err::DatabaseBusy, "DatabaseBusy", "The database is busy: another program is writing it; try again",
+         "A read (also the first read of Connect) while another program holds an SQLite file's lock longer than "
+         "the wait allows. Happens only to files that keep the rollback journal (a network file system, a "
+         "read-only file); in WAL mode readers never wait. Nothing was read; the caller may try again."},
         {err::SchemaDefinition, "SchemaDefinition", "The schema definition is faulty",
          "The built-in schema definition does not parse; a program fault, found by the tests."},
     };
@@ -84,6 +89,20 @@ const ErrorInfo* findError(int32_t number)
         if (e.number == number)
             return &e;
     return nullptr;
+}
+
+QString referencedRowText(int language, const QString& referringTable)
+{
+    static const char* const texts[] = {
+        "The record cannot be deleted: records of %1 refer to it.",          // 3
+        "Kirjet ei saa kustutada: sellele viitavad tabeli %1 kirjed.",       // 4
+        "Запись нельзя удалить: на неё ссылаются записи таблицы %1.",       // 5
+        "Ierakstu nevar dzēst: uz to atsaucas tabulas %1 ieraksti.",        // 6
+        "Įrašo negalima ištrinti: į jį nurodo lentelės %1 įrašai.",         // 7
+        "Tietuetta ei voi poistaa: taulun %1 tietueet viittaavat siihen.",   // 8
+    };
+    const int at = language >= 3 && language <= 8 ? language - 3 : 0;
+    return QString::fromUtf8(texts[at]).arg(referringTable);
 }
 
 void fail(int32_t number, const QString& detail)

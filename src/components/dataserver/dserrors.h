@@ -46,6 +46,7 @@ constexpr int32_t SqlNotAvailable = int32_t(0x80040505);
 constexpr int32_t TransactionState = int32_t(0x80040506);
 constexpr int32_t BadArgument = int32_t(0x80040507);
 constexpr int32_t SchemaDefinition = int32_t(0x80040508);
+constexpr int32_t DatabaseBusy = int32_t(0x80040509);   // a read waited too long for another client's write
 }  // namespace err
 
 struct ErrorInfo {
@@ -66,5 +67,11 @@ inline QString errorSource() { return QStringLiteral("QELServer"); }
 // Throws qel::Error with the standard description of the number, followed by
 // ": " and the detail when one is given.
 [[noreturn]] void fail(int32_t number, const QString& detail = QString());
+
+// The refusal of a delete because rows of another table refer to the row
+// (RuleRefused), in the user's language (the server's language numbers:
+// 3 English, 4 Estonian, 5 Russian, 6 Latvian, 7 Lithuanian, 8 Finnish;
+// English for any other).
+QString referencedRowText(int language, const QString& referringTable);
 
 }  // namespace qel::ds

@@ -9,6 +9,7 @@
 #include "components/dataserver/paramsimpl.h"
 #include "components/dataserver/server.h"
 #include "components/dataserver/session.h"
+#include "components/sql/sql.h"
 
 #include <QtCore/QSet>
 
@@ -901,7 +902,20 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     requireOpen();
     if (criteria.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("Find needs a condition"));
-    auto test = makeTester(criteria);
+    // A condition with a sub-query is answered by the database (through the
+    // rights of every table it reads), for the rows of a type read by key, as
+    // the database holds them.
+    std::function<bool(int32_t)> test;
+    std::optional<QSet<int32_t>> matching;
+    bool byDatabase = false;
+    try {
+        test = makeTester(criteria);
+    } catch (const Error& e) {
+        if (e.number() != sql::err::NotSupported || m_kind != SourceKind::Type || !m_keyset)
+            throw;
+        matching = matchingKeys(criteria);
+        byDatabase = true;
+    }
     const int n = count();
     const bool backward = direction == 1 || direction == 3;
     int p = 0;
@@ -916,8 +930,7 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     // the database names those that match (the same condition, translated)
     // instead of every row being read; rows read already, with the cache's
     // own changes, are tested here.
-    std::optional<QSet<int32_t>> matching;
-    if (m_kind == SourceKind::Type && m_keyset) {
+    if (m_kind == SourceKind::Type && m_keyset && !byDatabase) {
         int unread = 0;
         for (int q = p; q >= 0 && q < n && unread <= kScanBlock; q += backward ? -1 : 1)
             if (!row(storeAt(q)).has(Loaded) && !row(storeAt(q)).has(Added))
@@ -939,8 +952,8 @@ bool QELObjCache::Find(const QString& criteria, int direction)
         auto hit = [&](int q) {
             const int32_t st = storeAt(q);
             const Row& r = row(st);
-            if (matching && !r.has(Loaded) && !r.has(Added))
-                return matching->contains(r.key);
+            if (byDatabase || (matching && !r.has(Loaded) && !r.has(Added)))
+                return !r.has(Added) && matching->contains(r.key);
             return test(st);
         };
         if (!backward) {

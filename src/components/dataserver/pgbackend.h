@@ -42,6 +42,7 @@ public:
     QString quote(const QString& identifier) const override;
     QString columnDefinition(const Column& column) const override;
     QStringList syncTriggers(const Table& table, const Table& general) const override;
+    QStringList referenceTriggers(const Table& table, const Schema& schema) const override;
     QVariant toStorage(const Variant& value, const Column& column) const override;
     Variant fromStorage(const QVariant& value, ColumnType type) const override;
     QString lockRows() const override { return QStringLiteral(" FOR UPDATE"); }

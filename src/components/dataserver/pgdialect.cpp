@@ -71,6 +71,31 @@ QStringList PgDialect::syncTriggers(const Table& t, const Table& g) const
     return out;
 }
 
+QStringList PgDialect::referenceTriggers(const Table& t, const Schema& schema) const
+{
+    const ReferenceStatements st = referenceStatements(t, schema);
+    const QString T = quote(t.name);
+    const QString name = quote(QStringLiteral("qel_ref_") + t.name);
+    QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + T};
+    if (st.empty()) {
+        out << QStringLiteral("DROP FUNCTION IF EXISTS ") + name + QStringLiteral("()");
+        return out;
+    }
+    QString body;
+    for (const ReferenceStatements::Refusal& r : st.refusals)
+        body += QStringLiteral("  IF ") + r.condition + QStringLiteral(" THEN\n    RAISE EXCEPTION ")
+                + textLiteral(referenceMarker() + r.referringTable)
+                + QStringLiteral(" USING ERRCODE = 'foreign_key_violation';\n  END IF;\n");
+    for (const QString& d : st.cascade)
+        body += QStringLiteral("  ") + d + QStringLiteral(";\n");
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
+               + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $qel$\nBEGIN\n") + body
+               + QStringLiteral("  RETURN OLD;\nEND $qel$");
+    out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + T
+               + QStringLiteral(" FOR EACH ROW EXECUTE PROCEDURE ") + name + QStringLiteral("()");
+    return out;
+}
+
 QVariant PgDialect::toStorage(const Variant& value, const Column& c) const
 {
     QVariant v = Dialect::toStorage(value, c);

@@ -184,6 +184,14 @@ const std::vector<OperationInfo>& operationRegistry()
         {T::Connection, "function", "Version", S::Built, "version text of the database engine", "problem report"},
         {T::Connection, "function", "IsMSDE", S::Built, "False: no desktop edition of a database server",
          "problem report"},
+        {T::Connection, "function", "JournalMode", S::Built,
+         "journal of an SQLite file in use: \"wal\" (readers never wait for a save), \"delete\" (a network file "
+         "system, a read-only file, or WAL not yet possible); \"\" on a database server",
+         "administration program (database page), support box"},
+        {T::Connection, "function", "StorageNote", S::Built,
+         "what the user should know about how the database is kept: why an SQLite file is not in WAL mode; \"\" "
+         "when nothing is to be said",
+         "logon (shown once), administration program"},
         {T::Connection, "function", "DBVersion", S::Built, "version text of the database structure",
          "support box, about box"},
         {T::Connection, "function", "BeginLog", S::Built,

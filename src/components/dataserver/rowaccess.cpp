@@ -115,7 +115,7 @@ TypeAccess::TypeAccess(Session& s, const QString& typeName, int32_t right) : m_s
         if (!m_general)
             fail(err::UnknownObjectType, m_table->schemaTable->idFrom);
     }
-    m_rowFilter = checkRight(s, *m_type, *m_table, right);
+    m_limits = checkAccess(s, *m_type, *m_table, right);
 }
 
 QString TypeAccess::keySql() const
@@ -130,11 +130,8 @@ WhereClause TypeAccess::visibleRows() const
     // Translated once: a batch asks for it row after row.
     if (!m_visible) {
         WhereClause w;
-        w.add(gate::condition(m_s, m_table->name, m_type->where));
-        w.add(gate::condition(m_s, m_table->name, m_rowFilter));
-        const QString restriction = systemRestriction(m_s, m_table->name);
-        if (!restriction.isEmpty())
-            w.addOwn(restriction);
+        w.add(gate::serverCondition(m_s, m_table->name, m_type->where));
+        w.add(gate::serverCondition(m_s, m_table->name, m_limits.read));
         m_visible = std::move(w);
     }
     return *m_visible;
@@ -186,16 +183,28 @@ bool TypeAccess::visible(int32_t id) const
     return current(id, {}).has_value();
 }
 
-void TypeAccess::checkStaysVisible(int32_t id) const
+bool TypeAccess::meets(int32_t id, const QString& limit) const
 {
-    if (m_rowFilter.isEmpty())
-        return;
     WhereClause w;
     w.addOwn(keySql() + QStringLiteral(" = ?"), {QVariant(id)});
-    w.add(gate::condition(m_s, m_table->name, m_rowFilter));
+    w.add(gate::serverCondition(m_s, m_table->name, limit));
     ResultSet rs = m_s.query(QStringLiteral("SELECT COUNT(*) FROM ") + m_s.q(m_table->name) + w.text(), w.binds);
-    if (rs.empty() || rs.rows[0][0].toLongLong() == 0)
-        fail(err::PermissionDenied, QStringLiteral("the row would leave the user's row filter"));
+    return !rs.empty() && rs.rows[0][0].toLongLong() != 0;
+}
+
+void TypeAccess::checkWritable(int32_t id, bool checkVisible) const
+{
+    if (checkVisible && !visible(id))
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type->name).arg(id));
+    // A row he sees but may not write: another user's or a shared setting.
+    if (m_limits.write != m_limits.read && !meets(id, m_limits.write))
+        fail(err::PermissionDenied, QStringLiteral("%1 %2 is not the user's to write").arg(m_type->name).arg(id));
+}
+
+void TypeAccess::checkStaysWritable(int32_t id) const
+{
+    if (!m_limits.write.isEmpty() && !meets(id, m_limits.write))
+        fail(err::PermissionDenied, QStringLiteral("the row would leave what the user may write"));
 }
 
 int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>& values) const
@@ -243,7 +252,7 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
             id = int32_t(s.backend->insertReturningId(rowInsertSql(s, m_table->name, names), binds, keySql()));
         }
     }
-    checkStaysVisible(id);
+    checkStaysWritable(id);
     s.noteWrite(m_type->name, id, 8);
     return id;
 }
@@ -261,15 +270,14 @@ void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector
         sets << s.q(c.name) + QStringLiteral(" = ?");
         binds.push_back(s.bind(values[std::size_t(i)], c));
     }
-    if (checkVisible && !visible(id))
-        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type->name).arg(id));
+    checkWritable(id, checkVisible);
     if (!sets.isEmpty()) {
         binds.push_back(QVariant(id));
         s.exec(QStringLiteral("UPDATE ") + s.q(m_table->name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                    + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
                binds);
     }
-    checkStaysVisible(id);
+    checkStaysWritable(id);
     s.noteWrite(m_type->name, id, 4);
 }
 
@@ -296,8 +304,9 @@ void TypeAccess::update(const UpdateStatement& st, int32_t id, const std::vector
     for (std::size_t i = 0; i < values.size(); ++i)
         binds.push_back(m_s.bind(values[i], *st.columns[i]));
     binds.emplace_back(id);
+    checkWritable(id, false);
     m_s.exec(st.sql, binds);
-    checkStaysVisible(id);
+    checkStaysWritable(id);
     m_s.noteWrite(m_type->name, id, 4);
 }
 
@@ -305,8 +314,7 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
 {
     Session& s = m_s;
     const LiveTable& t = *m_table;
-    if (checkVisible && !visible(id))
-        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type->name).arg(id));
+    checkWritable(id, checkVisible);
     checkSystemRecordDelete(s, t, id);
     // The rows of a head go with it.
     if (t.schemaTable) {

@@ -11,6 +11,7 @@
 // writes in a TxLevel so that a failure leaves nothing half-written.
 #pragma once
 
+#include "components/dataserver/access.h"
 #include "components/dataserver/backend.h"
 #include "components/dataserver/session.h"
 
@@ -49,12 +50,12 @@ public:
     const ObjectType& type() const { return *m_type; }
     const LiveTable& table() const { return *m_table; }
     const LiveTable* general() const { return m_general; }
-    const QString& rowFilter() const { return m_rowFilter; }
     bool hasKey() const { return !m_table->key.isEmpty(); }
     QString keySql() const;   // the quoted key column
 
     // The conditions that decide which rows the user sees: the type's own
-    // rows, the user's row filter, his own rows of per-user system tables.
+    // rows and the read limit of access.h (his row filter, the rows of the
+    // documents he sees, his own and the shared settings).
     WhereClause visibleRows() const;
     // The same with a caller's condition (in the suite's SQL) ANDed.
     WhereClause visibleRows(const QString& callerCondition) const;
@@ -73,8 +74,9 @@ public:
 
     // Writes; the caller holds a transaction level. insert answers the new
     // ID (documents take theirs from the shared part). Rows must stay within
-    // the user's row filter; update and remove of a row the user does not
-    // see fail with RecordDeleted.
+    // what the user may write (his row filter, his own settings rows); update
+    // and remove of a row the user does not see fail with RecordDeleted, of
+    // a row he sees but may not write with PermissionDenied.
     int32_t insert(const QStringList& fields, const std::vector<Variant>& values) const;
     void update(int32_t id, const QStringList& fields, const std::vector<Variant>& values,
                 bool checkVisible = true) const;
@@ -89,7 +91,9 @@ public:
     void remove(int32_t id, bool checkVisible = true) const;
 
 private:
-    void checkStaysVisible(int32_t id) const;
+    bool meets(int32_t id, const QString& limit) const;
+    void checkWritable(int32_t id, bool checkVisible) const;
+    void checkStaysWritable(int32_t id) const;
     const WhereClause& visibleWhere() const
     {
         visibleRows();
@@ -99,7 +103,7 @@ private:
     const ObjectType* m_type = nullptr;
     const LiveTable* m_table = nullptr;
     const LiveTable* m_general = nullptr;   // the shared part of a document
-    QString m_rowFilter;                    // with the user's ID in place of "#UID"
+    RowLimits m_limits;
     mutable std::optional<WhereClause> m_visible;
 };
 

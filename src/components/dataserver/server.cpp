@@ -266,16 +266,16 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
         fail(err::DatabaseLocked);
 
     // The session mark: who is connected from where since when. A read-only
-    // database keeps no marks.
+    // database keeps no marks; a database another client is writing just now
+    // gets none this time (the logon does not wait for a save).
     if (!session->readOnly()) {
         try {
             const QString mark = (session->computerName.isEmpty() ? QStringLiteral("?") : session->computerName)
                                  + QLatin1Char(' ')
                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            session->exec(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
-                          {QVariant(mark), QVariant(u.id)});
+            m_marked = session->backend->execIfFree(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
+                                                    {QVariant(mark), QVariant(u.id)});
         } catch (const Error&) {
-            // A database another program holds just now: no mark this time.
         }
     }
 
@@ -295,7 +295,8 @@ void QELServ::Disconnect() noexcept
         return;
     try {
         m_session->rollbackAll();
-        if (m_session->backend && m_session->backend->isOpen() && m_session->userId != 0 && !m_session->readOnly())
+        if (m_marked && m_session->backend && m_session->backend->isOpen() && m_session->userId != 0
+            && !m_session->readOnly())
             m_session->exec(QStringLiteral("UPDATE QELUser SET Mode1 = NULL WHERE ID = ?"),
                             {QVariant(m_session->userId)});
     } catch (...) {
@@ -308,6 +309,7 @@ void QELServ::Disconnect() noexcept
     }
     m_session->userId = 0;
     m_session->pendingPassword.clear();
+    m_marked = false;
     m_session.reset();
     m_connection.reset();
 }

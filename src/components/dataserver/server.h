@@ -86,6 +86,7 @@ private:
     void requireSession() const;
 
     std::shared_ptr<Session> m_session;
+    bool m_marked = false;   // the session mark was written and is cleared at Disconnect
     std::shared_ptr<QELConnect> m_connection;
     QHash<int, Variant> m_props;
     QString m_appName;

@@ -116,11 +116,13 @@ void Session::loadStructure()
         m_tables.push_back(std::move(t));
         m_columnsLoaded.push_back(false);
         // A table of the database that the schema does not know (made by an
-        // administrator) is an object type of its own without flags.
+        // administrator) is an object type of its own, under rights like any
+        // other table: nobody but administrators reaches it until granted.
         if (!schema->type(name) && !schema->table(name)) {
             ObjectType ot;
             ot.name = name;
             ot.table = name;
+            ot.flags = tableflag::Administer;
             m_extraTypeIndex.insert(sessionFold(name), int(m_extraTypes.size()));
             m_extraTypes.push_back(ot);
         }
@@ -180,7 +182,17 @@ const ObjectType& Session::objectType(const QString& name) const
 int64_t Session::exec(const QString& sql, const Binds& binds)
 {
     requireOpen();
-    return backend->exec(sql, binds);
+    try {
+        return backend->exec(sql, binds);
+    } catch (const Error& e) {
+        // A delete a reference trigger refused: said in the user's words.
+        const qsizetype at = e.number() == err::RuleRefused ? e.description().indexOf(referenceMarker()) : -1;
+        if (at < 0)
+            throw;
+        static const QRegularExpression name(QStringLiteral("^\\w+"));
+        const QString table = name.match(e.description().mid(at + referenceMarker().size())).captured();
+        throw Error(err::RuleRefused, errorSource(), referencedRowText(language, table));
+    }
 }
 
 ResultSet Session::query(const QString& sql, const Binds& binds)

@@ -95,7 +95,6 @@ public:
     }
 
     const QSet<QString>& seen() const { return m_seen; }
-    void clearSeen() { m_seen.clear(); }
 
 private:
     const Session& m_s;
@@ -166,11 +165,44 @@ void refuseStarOverSecrets(const Session& s, const QSet<QString>& tables, const 
     }
 }
 
-// The row filter of a row filter text: "#." stood for the table qualifier.
-QString plainFilter(QString text)
+// A caller's condition text: "#." stood for the table qualifier.
+QString plainCondition(QString text)
 {
     return text.replace(QStringLiteral("#."), QString());
 }
+
+// The rows of every table a caller's text reads: each table's read right is
+// checked and its read limit parsed once per text.
+class ReadLimits {
+public:
+    explicit ReadLimits(Session& s) : m_s(s) {}
+
+    sql::TableLimit limit()
+    {
+        return [this](const QString& name) { return of(name); };
+    }
+    const QStringList& tables() const { return m_tables; }
+
+private:
+    sql::Condition of(const QString& name)
+    {
+        const LiveTable* t = m_s.liveTable(name);
+        if (!t)
+            return sql::Condition();   // the translator names the unknown table
+        auto it = m_done.constFind(t->name);
+        if (it != m_done.constEnd())
+            return *it;
+        const QString read = checkTableAccess(m_s, *t, right::Read).read;
+        const sql::Condition c = read.isEmpty() ? sql::Condition() : sql::Condition::parse(read, sql::Dialect::Jet);
+        m_done.insert(t->name, c);
+        m_tables << t->name;
+        return c;
+    }
+
+    Session& m_s;
+    QHash<QString, sql::Condition> m_done;
+    QStringList m_tables;
+};
 
 }  // namespace
 
@@ -200,80 +232,74 @@ Translated statement(Session& s, const QString& text)
     if (kind == StatementKind::Definition)
         s.requireAdmin();
 
-    StructureCatalog catalog(s);
-    sql::Emitted first = st.toSql(targetOf(s), &catalog);
-    refuseStarOverSecrets(s, catalog.seen(), first.text);
+    ReadLimits reads(s);
+    st.restrictTables(reads.limit());
 
-    // Which table is written, which are read.
+    // The table written, and the rows of it the user may write.
     QString written;
+    QString writeLimit;
     if (kind == StatementKind::Write) {
         const LiveTable* wt = s.liveTable(st.tableName());
         if (!wt)
             fail(err::UnknownObjectType, st.tableName());
         written = wt->name;
+        writeLimit = checkTableAccess(s, *wt, rightFor(st.kind())).write;
+        if (!writeLimit.isEmpty()) {
+            if (st.kind() == sql::StatementKind::Truncate)
+                fail(err::PermissionDenied, QStringLiteral("emptying %1, whose rows are limited for the user").arg(written));
+            if (st.kind() != sql::StatementKind::Insert)
+                st.andWhere(sql::Condition::parse(writeLimit, sql::Dialect::Jet));
+        }
     }
-    QStringList read;
-    for (const QString& t : catalog.seen())
-        if (t.compare(written, Qt::CaseInsensitive) != 0)
-            read << t;
 
-    // Rights of every table, and the conditions that limit its rows.
-    std::vector<std::pair<QString, QString>> limits;   // table, condition
-    auto limitFor = [&](const QString& table, int32_t needed) {
-        const ObjectType* type = s.findObjectType(table);
-        const LiveTable* lt = s.liveTable(table);
-        if (!lt)
-            fail(err::UnknownObjectType, table);
-        QString filter;
-        if (type)
-            filter = plainFilter(checkRight(s, *type, *lt, needed));
-        else if (needed != right::Read && !s.admin)
-            fail(err::PermissionDenied, table);
-        const QString restriction = systemRestriction(s, table);
-        QStringList parts;
-        if (!filter.trimmed().isEmpty())
-            parts << QLatin1Char('(') + filter + QLatin1Char(')');
-        if (!restriction.isEmpty())
-            parts << QLatin1Char('(') + restriction + QLatin1Char(')');
-        if (!parts.isEmpty())
-            limits.emplace_back(lt->name, parts.join(QStringLiteral(" AND ")));
-        return !parts.isEmpty();
-    };
-    bool limited = false;
-    if (kind == StatementKind::Write) {
-        limited |= limitFor(written, rightFor(st.kind()));
-        if (limited && st.kind() == sql::StatementKind::Insert)
-            fail(err::PermissionDenied, QStringLiteral("adding rows by statement to %1 under a row filter").arg(written));
-    }
-    for (const QString& t : read)
-        limited |= limitFor(t, right::Read);
-
-    Translated out;
-    if (limited) {
-        if (st.kind() == sql::StatementKind::Truncate)
-            fail(err::PermissionDenied, QStringLiteral("emptying a table under a row filter"));
-        // Every read of a limited table (joins and sub-queries included) sees
-        // only the allowed rows, so grouping, TOP and UNION never count the
-        // others; an UPDATE or DELETE of it gets the condition too.
-        for (const auto& [table, condition] : limits)
-            st.restrictTable(table, sql::Condition::parse(condition, sql::Dialect::Jet));
-        catalog.clearSeen();
-        out = fromEmitted(st.toSql(targetOf(s), &catalog));
-    } else {
-        out = fromEmitted(first);
-    }
+    StructureCatalog catalog(s);
+    const sql::Emitted e = std::move(st).toSql(targetOf(s), &catalog);
+    refuseStarOverSecrets(s, catalog.seen(), e.text);
+    Translated out = fromEmitted(e);
     out.kind = kind;
     out.writtenTable = written;
-    out.tablesRead = read;
+    for (const QString& t : reads.tables())
+        if (t.compare(written, Qt::CaseInsensitive) != 0)
+            out.tablesRead << t;
+    if (kind == StatementKind::Write)
+        out.writeLimit = writeLimit;
     return out;
+}
+
+int64_t execute(Session& s, const Translated& t)
+{
+    if (t.writeLimit.isEmpty())
+        return s.exec(t.sql, t.binds);
+    // The rows outside the limit, before and after: a DELETE or an UPDATE
+    // reaches rows inside it only, so any new one was written by the statement.
+    const Translated outside =
+        serverCondition(s, t.writtenTable, QStringLiteral("EXCL (") + t.writeLimit + QLatin1Char(')'));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + s.q(t.writtenTable) + QStringLiteral(" WHERE ")
+                          + outside.sql;
+    const qint64 before = s.query(count, outside.binds).rows.at(0).at(0).toLongLong();
+    const int64_t n = s.exec(t.sql, t.binds);
+    if (s.query(count, outside.binds).rows.at(0).at(0).toLongLong() > before)
+        fail(err::PermissionDenied, QStringLiteral("rows of %1 the user may not write").arg(t.writtenTable));
+    return n;
 }
 
 Translated condition(Session& s, const QString& table, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return Translated();
+    sql::Condition c = sql::Condition::parse(plainCondition(text), sql::Dialect::Jet);
+    ReadLimits reads(s);
+    c.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    sql::Condition c = sql::Condition::parse(plainFilter(text), sql::Dialect::Jet);
+    return fromEmitted(c.toSql(targetOf(s), &catalog, table));
+}
+
+Translated serverCondition(Session& s, const QString& table, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return Translated();
+    StructureCatalog catalog(s);
+    const sql::Condition c = sql::Condition::parse(text, sql::Dialect::Jet);
     return fromEmitted(c.toSql(targetOf(s), &catalog, table));
 }
 
@@ -281,8 +307,10 @@ Translated order(Session& s, const QString& table, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return Translated();
-    StructureCatalog catalog(s);
     sql::OrderBy o = sql::OrderBy::parse(text, sql::Dialect::Jet);
+    ReadLimits reads(s);
+    o.restrictTables(reads.limit());
+    StructureCatalog catalog(s);
     return fromEmitted(o.toSql(targetOf(s), &catalog, table));
 }
 

@@ -29,6 +29,9 @@ struct Translated {
     std::vector<ColumnType> resultTypes;   // SELECT: the type of each result column where known
     QStringList resultNames;               // SELECT: the names as the catalogue spells them, where known
     bool typesKnown = false;
+    // INSERT, UPDATE of a user whose writes of the table are limited: the
+    // condition (the server's own text) every row he writes must still meet.
+    QString writeLimit;
 };
 
 namespace gate {
@@ -36,18 +39,34 @@ namespace gate {
 // True when caller text can be run (the translator is part of the build).
 bool available();
 
-// A statement of the suite's SQL with the logged-on user's rights: the read
-// right on every table it reads, the add, change or delete right on the table
-// it writes, the user's row filter ANDed to a statement over one table (a
-// statement joining a table that has a row filter for the user is refused),
-// definitions (CREATE, ALTER, DROP, SELECT INTO) for administrators only.
+// A statement of the suite's SQL with the logged-on user's rights, one rule
+// for every table it reads at any depth (FROM, joins, derived tables,
+// sub-queries in any clause, UNION members): the read right, and every read
+// of the table sees only the rows the user sees (access.h: his row filter, the
+// rows of the documents he sees, his own and the shared settings), so that
+// grouping, TOP and UNION never count others. The table it writes needs the
+// add, change or delete right; an UPDATE or DELETE reaches only the rows the
+// user may write, and the rows an INSERT or UPDATE leaves must be such rows
+// (see execute). Definitions (CREATE, ALTER, DROP, SELECT INTO) are for
+// administrators only.
 Translated statement(Session& s, const QString& text);
 
-// A condition over the table of an object type; "#UID" stands for the user's
-// ID and "#." for the table qualifier (row filters). Empty text: empty result.
+// Runs a translated INSERT, UPDATE or DELETE; with a write limit, a statement
+// that leaves a row the user may not write fails with PermissionDenied (the
+// caller's transaction level undoes it). Answers the rows written.
+int64_t execute(Session& s, const Translated& t);
+
+// A caller's condition over the table of an object type (filters, find
+// criteria); the tables its sub-queries read follow the rule of statements.
+// "#." stands for the table qualifier. Empty text: empty result.
 Translated condition(Session& s, const QString& table, const QString& text);
 
-// An order text over the table of an object type.
+// A condition of the server's own (an object type's rows, the limits of
+// access.h), emitted as it stands.
+Translated serverCondition(Session& s, const QString& table, const QString& text);
+
+// A caller's order text over the table of an object type; its sub-queries
+// follow the rule of statements.
 Translated order(Session& s, const QString& table, const QString& text);
 
 // A stored query's SELECT (schema views), emitted without rights.

@@ -2,17 +2,27 @@
 //
 // Each backend owns its own Qt connection (a unique connection name), so any
 // number of servers can be open in one process. Statements are prepared once
-// and kept in a small cache by their text. The rollback journal (not WAL) is
-// used so that a database on a shared folder stays safe, with synchronous
-// FULL: a process killed in the middle of a transaction leaves the file as it
-// was before the transaction.
+// and kept in a small cache by their text. Synchronous FULL: a process killed
+// in the middle of a transaction leaves the file as it was before it.
+//
+// Journal: WAL while the database is in use, so that readers (and logons)
+// never wait for a client that saves; the last connection to close turns the
+// file back to the rollback journal, so that a database at rest is one plain
+// file that can be copied, opened read-only or from a read-only folder. WAL
+// shares memory between the clients of one computer only: a file on a
+// network file system keeps the rollback journal (storageNote says so), and a
+// file found there in WAL mode that cannot be turned back (another computer
+// uses it in WAL mode) is refused. A read-only file keeps the journal it has.
 #include "components/dataserver/backend.h"
 
 #include "components/dataserver/dserrors.h"
 #include "components/dataserver/sqlite_support.h"
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
@@ -21,6 +31,7 @@
 #include <QtSql/QSqlResult>
 
 #include <sqlite3.h>
+#include <sys/vfs.h>
 
 #include <memory>
 #include <unordered_map>
@@ -31,6 +42,12 @@ namespace {
 
 QAtomicInt g_sqliteConnectionCounter;
 QAtomicInt g_busyTimeout{5000};
+
+QMutex g_probeMutex;
+std::function<QString(const QString&)> g_fileSystemProbe;
+
+const QString kWal = QStringLiteral("wal");
+const QString kDelete = QStringLiteral("delete");
 
 class SqliteDialect : public Dialect {
 public:
@@ -86,14 +103,34 @@ public:
                    + QStringLiteral(" BEGIN ") + st.remove + QStringLiteral("; END");
         return out;
     }
+
+    QStringList referenceTriggers(const Table& t, const Schema& schema) const override
+    {
+        const ReferenceStatements st = referenceStatements(t, schema);
+        const QString name = quote(QStringLiteral("qel_ref_") + t.name);
+        QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name};
+        if (st.empty())
+            return out;
+        QString body;
+        for (const ReferenceStatements::Refusal& r : st.refusals)
+            body += QStringLiteral("SELECT RAISE(ABORT, ") + textLiteral(referenceMarker() + r.referringTable)
+                    + QStringLiteral(") WHERE ") + r.condition + QStringLiteral("; ");
+        for (const QString& d : st.cascade)
+            body += d + QStringLiteral("; ");
+        out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + quote(t.name)
+                   + QStringLiteral(" BEGIN ") + body + QStringLiteral("END");
+        return out;
+    }
 };
 
-// Our error numbers for SQLite's result codes.
-int32_t numberForSqlite(int code, const QString& message, bool opening)
+// Our error numbers for SQLite's result codes. A read that waited too long
+// for another client's lock is a busy database, not one that cannot be written.
+int32_t numberForSqlite(int code, const QString& message, bool opening, bool reading)
 {
     switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        return opening || reading ? err::DatabaseBusy : err::CannotWrite;
     case SQLITE_READONLY:
     case SQLITE_IOERR:
     case SQLITE_FULL:
@@ -160,11 +197,14 @@ public:
             if (!m_handle)
                 fail(err::OpenFailed, QStringLiteral("no database handle"));
             registerSqliteSupport(m_handle);
+            m_busyTimeout = g_busyTimeout.loadRelaxed();
             // The first read tells a database from any other file.
             rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
-            rawExec(QStringLiteral("PRAGMA foreign_keys = ON"), true);
+            // References are kept by triggers (Dialect::referenceTriggers):
+            // a link column holds 0 for none, which a foreign key refuses.
             rawExec(QStringLiteral("PRAGMA synchronous = FULL"), true);
             m_readOnly = sqlite3_db_readonly(m_handle, "main") == 1;
+            chooseJournal();
         } catch (...) {
             close();
             throw;
@@ -176,6 +216,13 @@ public:
         if (!m_open)
             return;
         m_cache.clear();
+        // The last client turns the file back to the rollback journal (this
+        // fails at once while others have it open, and they do it later).
+        if (m_journal == kWal && !m_readOnly)
+            trySetJournal(QStringLiteral("DELETE"));
+        m_journal.clear();
+        m_note.clear();
+        m_walPending = false;
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -188,13 +235,15 @@ public:
     QString location() const override { return m_location; }
     bool readOnly() const override { return m_readOnly; }
     QString engineVersion() const override { return QString::fromLatin1(sqlite3_libversion()); }
+    QString journalMode() const override { return m_journal; }
+    QString storageNote() const override { return m_note; }
 
     int64_t exec(const QString& sql, const Binds& binds) override
     {
         QSqlQuery& q = prepared(sql);
         bindAll(q, binds);
         if (!q.exec())
-            raise(q.lastError());
+            raise(q);
         int64_t n = q.numRowsAffected();
         q.finish();
         return n;
@@ -206,7 +255,7 @@ public:
         QSqlQuery& q = *p.query;
         bindAll(q, binds);
         if (!q.exec())
-            raise(q.lastError());
+            raise(q);
         ResultSet rs;
         rs.columns = columnsOf(p);
         const int n = int(rs.columns.size());
@@ -218,7 +267,7 @@ public:
             rs.rows.push_back(std::move(row));
         }
         if (q.lastError().isValid())
-            raise(q.lastError());
+            raise(q);
         q.finish();
         return rs;
     }
@@ -229,7 +278,7 @@ public:
         QSqlQuery& q = *p.query;
         bindAll(q, binds);
         if (!q.exec())
-            raise(q.lastError());
+            raise(q);
         const int n = int(columnsOf(p).size());
         std::vector<QVariant> row(static_cast<std::size_t>(n));
         try {
@@ -243,13 +292,33 @@ public:
             throw;
         }
         if (q.lastError().isValid())
-            raise(q.lastError());
+            raise(q);
         q.finish();
+    }
+
+    bool execIfFree(const QString& sql, const Binds& binds) override
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        NoWait noWait(*this);
+        try {
+            exec(sql, binds);
+        } catch (const Error&) {
+            if (m_lastBusy)
+                return false;
+            throw;
+        }
+        return true;
     }
 
     int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
 
-    void begin() override { rawExec(QStringLiteral("BEGIN IMMEDIATE"), false); }
+    void begin() override
+    {
+        if (m_walPending)
+            enableWal();
+        rawExec(QStringLiteral("BEGIN IMMEDIATE"), false);
+    }
     void commit() override { rawExec(QStringLiteral("COMMIT"), false); }
     void rollback() override { rawExec(QStringLiteral("ROLLBACK"), false); }
     void savepoint(const QString& name) override { rawExec(QStringLiteral("SAVEPOINT ") + name, false); }
@@ -304,6 +373,75 @@ public:
     void* nativeHandle() override { return m_handle; }
 
 private:
+    // While it lives, statements fail at once instead of waiting for
+    // another client's lock.
+    class NoWait {
+    public:
+        explicit NoWait(SqliteBackend& b) : m_b(b) { sqlite3_busy_timeout(m_b.m_handle, 0); }
+        ~NoWait() { sqlite3_busy_timeout(m_b.m_handle, m_b.m_busyTimeout); }
+        NoWait(const NoWait&) = delete;
+        NoWait& operator=(const NoWait&) = delete;
+
+    private:
+        SqliteBackend& m_b;
+    };
+
+    // The journal mode after asking for another one (SQLite answers the mode
+    // in force, the old one when the change is not possible now).
+    QString trySetJournal(const QString& mode)
+    {
+        NoWait noWait(*this);
+        QSqlQuery q(m_db);
+        QString now;
+        if (q.exec(QStringLiteral("PRAGMA journal_mode = ") + mode) && q.next())
+            now = q.value(0).toString().toLower();
+        q.finish();
+        if (now.isEmpty() && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+            now = q.value(0).toString().toLower();
+        return now;
+    }
+
+    void enableWal()
+    {
+        m_journal = trySetJournal(QStringLiteral("WAL"));
+        m_walPending = m_journal != kWal;
+        m_note = m_walPending ? QStringLiteral("Another client was writing the database when it was opened: it "
+                                               "keeps the rollback journal until it can change to WAL mode "
+                                               "(tried again before each save), and reads may wait meanwhile.")
+                              : QString();
+    }
+
+    void chooseJournal()
+    {
+        const QString network = networkFileSystemOf(m_location);
+        m_journal.clear();
+        {
+            QSqlQuery q(m_db);
+            if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                m_journal = q.value(0).toString().toLower();
+        }
+        if (!network.isEmpty()) {
+            if (m_journal == kWal && !m_readOnly)
+                m_journal = trySetJournal(QStringLiteral("DELETE"));
+            if (m_journal == kWal)
+                fail(err::OpenFailed, QStringLiteral("%1 is in WAL mode and in use by another program, but lies on a "
+                                                     "network file system (%2), where WAL mode is not safe: close "
+                                                     "the other programs, or open it on the computer that holds it")
+                                          .arg(QDir::toNativeSeparators(m_location), network));
+            m_note = QStringLiteral("The database lies on a network file system (%1): it keeps the rollback "
+                                    "journal, so reads wait while another client saves.")
+                         .arg(network);
+            qWarning("QELServer: %s: %s", qPrintable(m_location), qPrintable(m_note));
+            return;
+        }
+        if (m_readOnly) {
+            if (m_journal != kWal)
+                m_note = QStringLiteral("The database file is read-only: it keeps the rollback journal.");
+            return;
+        }
+        enableWal();
+    }
+
     QStringList names(const QString& kind)
     {
         QStringList out;
@@ -380,7 +518,17 @@ private:
         q.finish();
     }
 
-    [[noreturn]] void raise(const QSqlError& e, bool opening = false)
+    // Whether the statement only reads.
+    static bool reads(const QSqlQuery& q)
+    {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        sqlite3_stmt* st = h.isValid() ? *static_cast<sqlite3_stmt* const*>(h.constData()) : nullptr;
+        return st && sqlite3_stmt_readonly(st) != 0;
+    }
+
+    [[noreturn]] void raise(const QSqlQuery& q) { raise(q.lastError(), false, reads(q)); }
+
+    [[noreturn]] void raise(const QSqlError& e, bool opening = false, bool reading = false)
     {
         bool ok = false;
         int code = e.nativeErrorCode().toInt(&ok);
@@ -390,7 +538,8 @@ private:
         if (code != SQLITE_READONLY && m_readOnly && !opening
             && message.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
             code = SQLITE_READONLY;
-        fail(numberForSqlite(code & 0xff, message, opening), message);
+        m_lastBusy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+        fail(numberForSqlite(code & 0xff, message, opening, reading), message);
     }
 
     SqliteDialect m_dialect;
@@ -400,6 +549,11 @@ private:
     QString m_location;
     bool m_open = false;
     bool m_readOnly = false;
+    int m_busyTimeout = 0;
+    QString m_journal;          // journal mode in force, lower case
+    QString m_note;             // storageNote
+    bool m_walPending = false;  // WAL was not possible at open: tried again before each save
+    bool m_lastBusy = false;    // the last failure was another client's lock
     std::unordered_map<QString, Prepared> m_cache;
 };
 
@@ -418,6 +572,48 @@ int busyTimeout()
 void setBusyTimeout(int milliseconds)
 {
     g_busyTimeout.storeRelaxed(qMax(0, milliseconds));
+}
+
+QString networkFileSystemName(int64_t statfsType)
+{
+    struct Kind {
+        uint32_t magic;
+        const char* name;
+    };
+    // The f_type values of statfs(2) (linux/magic.h and the file systems' own).
+    static constexpr Kind kinds[] = {
+        {0x6969, "nfs"},           {0x517B, "smb"},          {0xFF534D42, "cifs"},     {0xFE534D42, "smb2"},
+        {0x65735546, "fuse"},      {0x01021997, "9p"},       {0x5346414F, "afs"},      {0x6B414653, "afs"},
+        {0x73757245, "coda"},      {0x564C, "ncp"},          {0x00C36400, "ceph"},     {0x01161970, "gfs2"},
+        {0x7461636F, "ocfs2"},     {0x0BD00BD0, "lustre"},   {0x47504653, "gpfs"},     {0x786F4256, "vboxsf"},
+    };
+    const uint32_t type = uint32_t(uint64_t(statfsType) & 0xFFFFFFFFu);
+    for (const Kind& k : kinds)
+        if (k.magic == type)
+            return QString::fromLatin1(k.name);
+    return QString();
+}
+
+QString networkFileSystemOf(const QString& path)
+{
+    {
+        QMutexLocker lock(&g_probeMutex);
+        if (g_fileSystemProbe)
+            return g_fileSystemProbe(path);
+    }
+    // A file not made yet lies where its folder lies.
+    const QFileInfo fi(path);
+    const QString probe = fi.exists() ? fi.absoluteFilePath() : fi.absolutePath();
+    struct statfs st {};
+    if (::statfs(QFile::encodeName(probe).constData(), &st) != 0)
+        return QString();
+    return networkFileSystemName(int64_t(st.f_type));
+}
+
+void setFileSystemProbe(std::function<QString(const QString&)> probe)
+{
+    QMutexLocker lock(&g_probeMutex);
+    g_fileSystemProbe = std::move(probe);
 }
 
 }  // namespace qel::ds

@@ -74,6 +74,11 @@ void createOrUpgrade(Session& s)
         for (const QString& st : d.syncTriggers(t, *schema.table(t.idFrom)))
             s.exec(st);
     }
+    // References: owned rows go with their head; a register row that others
+    // refer to stays.
+    for (const Table& t : schema.tables())
+        for (const QString& st : d.referenceTriggers(t, schema))
+            s.exec(st);
     s.loadStructure();
     if (s.kind == 2)
         pg::finishDatabase(s);

@@ -5,20 +5,26 @@
 #include "components/dataserver/session.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtNetwork/QPasswordDigestor>
 
-#include <atomic>
+#include <sodium.h>
 
 namespace qel::ds {
 
 namespace {
 
-std::atomic<int> g_iterations{100000};
+// The form stored before Argon2id: "pbkdf2-sha256$<iterations>$<salt>$<key>".
+const QString kPbkdf2Prefix = QStringLiteral("pbkdf2-sha256$");
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
-QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
+QMutex g_costMutex;
+PasswordCost g_cost = PasswordCost::interactive();
+
+QByteArray derivePbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               kKeyBytes);
@@ -33,6 +39,42 @@ bool sameKey(const QByteArray& a, const QByteArray& b)
     for (int i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+bool verifyPbkdf2(const QString& password, const QString& stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
+    return sameKey(derivePbkdf2(password, salt, iterations), key);
+}
+
+void requireSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        fail(err::CannotWrite, QStringLiteral("the password library cannot start"));
+}
+
+bool isArgon2id(const QString& stored)
+{
+    return stored.startsWith(QLatin1String(crypto_pwhash_STRPREFIX));
+}
+
+// The cost an Argon2id hash names ("$argon2id$v=19$m=<KiB>,t=<passes>,p=1$...").
+std::optional<PasswordCost> argon2Cost(const QString& stored)
+{
+    static const QRegularExpression re(QStringLiteral("^\\$argon2id\\$v=\\d+\\$m=(\\d+),t=(\\d+),p=\\d+\\$"));
+    const QRegularExpressionMatch m = re.match(stored);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return PasswordCost{m.captured(2).toULongLong(), std::size_t(m.captured(1).toULongLong()) * 1024};
 }
 
 const QString kUserColumns = QStringLiteral("ID, Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted");
@@ -50,40 +92,90 @@ UserRow userFromRow(Session& s, const std::vector<QVariant>& row)
     return u;
 }
 
-}  // namespace
-
-int passwordIterations()
+// A hash of the current cost to verify against when the user is unknown, so
+// that the time taken does not tell which names exist (made again when the
+// cost changes).
+QString dummyHash()
 {
-    return g_iterations.load();
+    static QMutex mutex;
+    static QString hash;
+    static PasswordCost madeWith{0, 0};
+    const PasswordCost cost = passwordCost();
+    QMutexLocker lock(&mutex);
+    if (hash.isEmpty() || madeWith.opsLimit != cost.opsLimit || madeWith.memLimit != cost.memLimit) {
+        hash = hashPassword(QStringLiteral("-"));
+        madeWith = cost;
+    }
+    return hash;
 }
 
-void setPasswordIterations(int iterations)
+}  // namespace
+
+PasswordCost PasswordCost::interactive()
 {
-    g_iterations.store(qMax(1, iterations));
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+PasswordCost PasswordCost::cheapest()
+{
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+PasswordCost passwordCost()
+{
+    QMutexLocker lock(&g_costMutex);
+    return g_cost;
+}
+
+void setPasswordCost(PasswordCost cost)
+{
+    QMutexLocker lock(&g_costMutex);
+    g_cost.opsLimit = qMax<unsigned long long>(cost.opsLimit, crypto_pwhash_OPSLIMIT_MIN);
+    g_cost.memLimit = qMax<std::size_t>(cost.memLimit, crypto_pwhash_MEMLIMIT_MIN);
 }
 
 QString hashPassword(const QString& password)
 {
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
-    const int iterations = passwordIterations();
-    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-        .arg(iterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, iterations).toBase64()));
+    requireSodium();
+    const QByteArray utf8 = password.toUtf8();
+    const PasswordCost cost = passwordCost();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost.opsLimit,
+                          cost.memLimit)
+        != 0)
+        qel::raise(7);   // out of memory
+    return QString::fromLatin1(out);
 }
 
 bool verifyPassword(const QString& password, const QString& stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+    if (stored.startsWith(kPbkdf2Prefix))
+        return verifyPbkdf2(password, stored);
+    if (!isArgon2id(stored))
         return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1)
-        return false;
-    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
-    const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
-    return sameKey(derive(password, salt, iterations), key);
+    requireSodium();
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
+           == 0;
+}
+
+bool passwordHashNeedsUpgrade(const QString& stored)
+{
+    const std::optional<PasswordCost> has = argon2Cost(stored);
+    if (!has)
+        return true;
+    const PasswordCost want = passwordCost();
+    return has->opsLimit < want.opsLimit || has->memLimit < want.memLimit;
+}
+
+QString legacyPasswordHash(const QString& password, int iterations)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    return kPbkdf2Prefix
+           + QStringLiteral("%1$%2$%3").arg(iterations).arg(
+               QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derivePbkdf2(password, salt, iterations).toBase64()));
 }
 
 namespace users {
@@ -112,13 +204,25 @@ UserRow authenticate(Session& s, const QString& name, const QString& password)
     if (!u) {
         // The same work as for a known user, so that the time taken does not
         // tell which names exist.
-        static const QString dummy = hashPassword(QStringLiteral("-"));
-        verifyPassword(password, dummy);
+        verifyPassword(password, dummyHash());
         fail(err::BadDatabaseUserOrPassword);
     }
     const bool good = verifyPassword(password, u->hash);
     if (!good || !u->enabled)
         fail(err::BadDatabaseUserOrPassword);
+    // A hash of an older form or a lower cost is made again now that the
+    // password is known; only when nobody changed it since it was read, and
+    // only when that costs the logon no wait (else at a later logon).
+    if (passwordHashNeedsUpgrade(u->hash) && !s.readOnly()) {
+        try {
+            const QString upgraded = hashPassword(password);
+            if (s.backend->execIfFree(
+                    QStringLiteral("UPDATE QELUser SET PasswordHash = ? WHERE ID = ? AND PasswordHash = ?"),
+                    {QVariant(upgraded), QVariant(u->id), QVariant(u->hash)}))
+                u->hash = upgraded;
+        } catch (const Error&) {
+        }
+    }
     return *u;
 }
 

@@ -1,10 +1,11 @@
-// Users of a database: rows of QELUser with salted PBKDF2-HMAC-SHA256
-// password hashes. No user and no password is built in: the first
-// administrator is the user who creates the database.
+// Users of a database: rows of QELUser with salted Argon2id password hashes
+// (libsodium). No user and no password is built in: the first administrator
+// is the user who creates the database.
 #pragma once
 
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -12,14 +13,28 @@ namespace qel::ds {
 
 class Session;
 
-// The stored form "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>",
-// with a random salt of its own for every hash.
+// The cost of a new Argon2id hash: passes and memory in bytes.
+struct PasswordCost {
+    unsigned long long opsLimit = 0;
+    std::size_t memLimit = 0;
+    // libsodium's interactive cost (2 passes over 64 MiB): the default.
+    static PasswordCost interactive();
+    // The least libsodium allows; for tests, whose fixtures hash many times.
+    static PasswordCost cheapest();
+};
+PasswordCost passwordCost();
+void setPasswordCost(PasswordCost cost);
+
+// The stored form is libsodium's: "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>",
+// with a random salt of its own for every hash. Verification also takes the
+// form stored before, "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>"
+// (PBKDF2-HMAC-SHA256); a successful logon replaces such a hash.
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& password, const QString& stored);
-// Iterations of new hashes (existing hashes keep theirs). The default takes
-// a noticeable fraction of a second; tests lower it to keep fixtures fast.
-int passwordIterations();
-void setPasswordIterations(int iterations);
+// True for a hash of the old form, or of a lower cost than the current one.
+bool passwordHashNeedsUpgrade(const QString& stored);
+// A hash of the old PBKDF2 form (tests and benchmarks make old rows with it).
+QString legacyPasswordHash(const QString& password, int iterations);
 
 struct UserRow {
     int32_t id = 0;
@@ -37,6 +52,7 @@ std::optional<UserRow> find(Session& s, const QString& name);
 std::optional<UserRow> findById(Session& s, int32_t id);
 // Checks name and password; an unknown user, a wrong password and a disabled
 // user give the same error (BadDatabaseUserOrPassword), after the same work.
+// A good password whose hash needs an upgrade gets a new hash.
 UserRow authenticate(Session& s, const QString& name, const QString& password);
 
 // Administration (administrators only, checked by the callers).

@@ -22,26 +22,6 @@ namespace qel {
 
 namespace {
 
-const QString kMask = QStringLiteral("*****");
-
-// name = value, name := value, name: value, "name": "value"; the name holds a
-// word that stands for a password or another secret.
-const QRegularExpression& secretAssignment()
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"re((\b[\w.]*(?:)re") + secretNameStems().join(QLatin1Char('|'))
-            + QStringLiteral(R"re()\w*|\bpass\b)(["']?\s*(?:=|:=|:(?=[\s"']))\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s;,&)"']+))re"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-// scheme://user:password@host
-const QRegularExpression& addressPassword()
-{
-    static const QRegularExpression re(QStringLiteral(R"((\w+://[^/\s:@]+:)([^@\s/]+)(@))"));
-    return re;
-}
-
 QString normaliseLineEnds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -146,25 +126,6 @@ std::function<QString(const QString&)>& fileChooser()
 
 }  // namespace
 
-QString maskSecrets(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype at = 0;
-    auto it = secretAssignment().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(at, m.capturedStart(3) - at);
-        out += kMask;
-        at = m.capturedEnd(3);
-    }
-    out += QStringView(text).mid(at);
-    out.replace(addressPassword(), QStringLiteral("\\1*****\\3"));
-    return out;
-}
-
 // ---------------------------------------------------------------- QELBugReport
 
 QELBugReport::QELBugReport() = default;
@@ -250,7 +211,7 @@ QString QELBugReport::ReportText() const
     };
 
     out += label(Label::Title) + QLatin1Char('\n');
-    line(Label::Created, QDateTime::currentDateTime().toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
+    line(Label::Created, d.Created.toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
     static const Label kinds[] = {Label::KindError, Label::KindUser, Label::KindCritical};
     line(Label::Kind, d.pType >= 0 && d.pType <= 2 ? label(kinds[d.pType]) : QString::number(d.pType));
     line(Label::User, d.User);

@@ -16,7 +16,9 @@
 #pragma once
 
 #include "platform/object.h"
+#include "platform/secrets.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
@@ -28,9 +30,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace qel {
-
-// Replaces the values of secret-looking names and address passwords by "*****".
-QString maskSecrets(const QString& text);
 
 class QELBugReport : public Object {
 public:
@@ -88,6 +87,7 @@ public:
         QString LogFilePath;
         QString CrashLog;    // the record of a crash of the previous run
         QString Description; // what the user says he was doing
+        QDateTime Created = QDateTime::currentDateTime();   // when the report was made
         // Texts of the dialog.
         QString Caption;
         QString IntroText;
@@ -104,7 +104,9 @@ public:
     Data& data() { return m_data; }
     const Data& data() const { return m_data; }
 
-    // The whole report as text (line feeds), secrets masked.
+    // The whole report as text (line feeds), secrets masked. Its "Created"
+    // time is when the report object was made, so that what the dialog shows
+    // and what is saved are the same text.
     QString ReportText() const;
     // The label as set, else its English text.
     QString label(Label label) const;

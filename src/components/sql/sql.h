@@ -88,6 +88,13 @@ public:
 };
 
 class Statement;
+class Condition;
+
+// The condition that limits the rows of a table wherever a text reads it
+// (restrictTables), asked with the table's name as written; an empty
+// condition leaves the table as it is. It may throw (a table the caller may
+// not read).
+using TableLimit = std::function<Condition(const QString& table)>;
 
 // A catalogue held in memory; apply() keeps it in step with executed DDL.
 class MemoryCatalog : public Catalog {
@@ -149,6 +156,7 @@ namespace detail {
 struct StatementNode;
 struct Expr;
 struct OrderItem;
+class Restrictor;
 }  // namespace detail
 
 // A condition alone: the text of a WHERE clause without the keyword.
@@ -162,12 +170,16 @@ public:
     static Condition both(const Condition& a, const Condition& b);
     // The column names as written ("A.Name" as {"A", "Name"}); fn may rewrite them.
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
+    // Limits every table the condition's sub-queries read, as
+    // Statement::restrictTables does.
+    void restrictTables(const TableLimit& limit);
     // The condition alone for a target, its names looked up in table.
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
     friend class Statement;
     friend class Evaluator;
+    friend class detail::Restrictor;
     std::shared_ptr<const detail::Expr> m_expr;
     Dialect m_dialect = Dialect::Jet;
 };
@@ -178,6 +190,9 @@ public:
     OrderBy();
     static OrderBy parse(const QString& text, Dialect dialect);
     bool isEmpty() const noexcept;
+    // Limits every table the order's sub-queries read, as
+    // Statement::restrictTables does.
+    void restrictTables(const TableLimit& limit);
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
@@ -212,6 +227,13 @@ public:
     // of an UPDATE or DELETE of that table. For rights conditions: unlike
     // andWhere, grouping, TOP and UNION then only ever see the allowed rows.
     void restrictTable(const QString& table, const Condition& condition);
+    // Limits the rows of every table the statement reads, at any depth (FROM,
+    // joins, derived tables, sub-queries anywhere, UNION members): limit is
+    // asked once per reference, and a reference it gives a condition becomes
+    // (SELECT * FROM table WHERE condition) under the same name. The
+    // conditions put in are not looked into again. The table an INSERT,
+    // UPDATE or DELETE writes is no reference (andWhere limits the latter).
+    void restrictTables(const TableLimit& limit);
     // Replaces the ORDER BY of a SELECT.
     void setOrderBy(const OrderBy& order);
     void visitColumns(const std::function<void(QStringList& parts)>& fn);

@@ -44,7 +44,7 @@ void DataTest::SetUp()
         // and the logins of its users.
         pgtest::makeLogin(QStringLiteral("Admin"), QStringLiteral("secret"));
     }
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
     Sessions::clear();
     QELDataMap::instance().clear();
@@ -62,7 +62,7 @@ void DataTest::TearDown()
     QELDataMap::instance().clear();
     dataHooks() = DataHooks();
     dataProgramValues() = DataProgramValues();
-    ds::setPasswordIterations(100000);
+    ds::setPasswordCost(ds::PasswordCost::interactive());
     rawdb::closeServers();
     if (onServer()) {
         try {

@@ -91,6 +91,11 @@ protected:
 class ClerkTest : public DataServerTest {
 protected:
     void SetUp() override;
+    // A rights row of a user (0: all users) written by the administrator as
+    // the rights page writes it, with an active row filter when one is given;
+    // the clerk's connection reads the rights again.
+    void grant(int32_t user, const QString& category, const QString& object, int32_t bits,
+               const QString& filter = QString());
 
     QString db;
     qel::ds::ServerPtr admin;
