@@ -58,12 +58,14 @@ TEST_P(ServFuncParams, CleaningDropsWhatIsGone)
     const int32_t c1 = company("C1");
     const int32_t c2 = company("C2");
     const int32_t c3 = company("C3");
-    const int32_t gone = company("GONE");
+    // A partner that no longer exists: references keep a linked row from being deleted, so the record names an ID
+    // that was never there (as rows restored from elsewhere may).
+    const int32_t gone = c3 + 1000;
     const int32_t list = insert(QStringLiteral("BQList"), {});
     const int32_t record = insert(QStringLiteral("BPBooking"), {{"IDPartner", Variant(gone)}, {"IDBQList", Variant(list)},
                                                                 {"PartnerIDs", Variant(QStringLiteral("%1, %2,\r\n %3").arg(c3).arg(c2).arg(c1))},
                                                                 {"AccountIDs", Variant(QStringLiteral("x"))}});
-    raw(QStringLiteral("DELETE FROM GRCompany WHERE ID IN (%1, %2)").arg(c2).arg(gone));
+    raw(QStringLiteral("DELETE FROM GRCompany WHERE ID = %1").arg(c2));
     const ObjectPtr cache = openCache(QStringLiteral("BPBooking"), QStringLiteral("ID = %1").arg(record));
     sf::CleanParameterRecord(cache);
     auto field = [&](const char* name) { return cache->call(QStringLiteral("Field"), {Variant(QLatin1String(name))}).toText(); };
