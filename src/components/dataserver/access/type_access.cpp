@@ -61,6 +61,49 @@ void addRequiredDefaults(Session& s, const LiveTable& t, const QStringList& give
 
 }  // namespace
 
+// --- system records ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the logged-on user may change system objects: a system
+// administrator, or anyone while the option Database/EditSystemObjects is
+// True (the server's property -3820 answers the same).
+bool maySystemObjects(Session& s)
+{
+    if (s.sysAdmin)
+        return true;
+    const ResultSet r = s.query(QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = ? "
+                                               "AND Name = ?"),
+                                {QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("EditSystemObjects"))});
+    if (r.rows.empty())
+        return false;
+    try {
+        return Variant(r.rows.front().front().toString()).isTrue();
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// A system record is a row of a system table whose QELIndex begins with
+// "QEL": the forms, reports, options, filters and shortcuts the suite
+// brings. It is deleted only by those who may change system objects.
+void checkSystemRecordDelete(Session& s, const LiveTable& t, int32_t id)
+{
+    const LiveColumn* index = t.find(QStringLiteral("QELIndex"));
+    if (!index || !t.schemaTable || !t.schemaTable->has(tableflag::System) || t.key.isEmpty())
+        return;
+    const ResultSet r = s.query(QStringLiteral("SELECT ") + s.q(index->column.name) + QStringLiteral(" FROM ")
+                                    + s.q(t.name) + QStringLiteral(" WHERE ") + s.q(t.key) + QStringLiteral(" = ?"),
+                                {QVariant(id)});
+    if (r.rows.empty())
+        return;
+    const QString value = r.rows.front().front().toString();
+    if (value.left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) == 0 && !maySystemObjects(s))
+        fail(err::PermissionDenied, QStringLiteral("%1 %2 is a system record").arg(t.name).arg(id));
+}
+
 TypeAccess::TypeAccess(Session& s, const QString& typeName, int32_t right) : m_s(s)
 {
     m_type = &s.objectType(typeName);
@@ -272,6 +315,7 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     Session& s = m_s;
     const LiveTable& t = *m_table;
     checkWritable(id, checkVisible);
+    checkSystemRecordDelete(s, t, id);
     // The rows of a head go with it.
     if (t.schemaTable) {
         for (const RowsLink& r : t.schemaTable->rows) {

@@ -36,6 +36,11 @@ struct WhereClause {
     QString andText() const;   // " AND a AND b", or ""
 };
 
+// Throws PermissionDenied when the row is a system record (a system table's
+// row whose QELIndex begins with "QEL") and the user may not change system
+// objects (a system administrator, or the option Database/EditSystemObjects).
+void checkSystemRecordDelete(Session& s, const LiveTable& t, int32_t id);
+
 class TypeAccess {
 public:
     // Checks the right (throws PermissionDenied, UnknownObjectType).
