@@ -3,9 +3,9 @@
 // collation and functions, and both sides of UpdateBatch of changed rows.
 #pragma once
 
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/sqlite_support.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/backends/sqlite_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,10 @@
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <vector>
 
 namespace qelbench {
@@ -93,6 +95,63 @@ inline void plainUpdateBatch(QSqlDatabase db, int rows, benchmark::State& state)
         }
         db.commit();
     }
+}
+
+// The cluster named by PGHOST, PGPORT and PGUSER (its superuser), as
+// scripts/pg-harness run gives them; nullopt when they are not set.
+struct PgCluster {
+    QString host, port, superuser;
+    QString conninfo(const QString& database) const
+    {
+        return QStringLiteral("host='%1' port='%2' user='%3' dbname='%4'").arg(host, port, superuser, database);
+    }
+    // The data source of a database for the data server: "host[:port]\\database".
+    QString dataSource(const QString& database) const
+    {
+        return host + (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('\\') + database;
+    }
+};
+
+inline std::optional<PgCluster> pgClusterFromEnvironment()
+{
+    PgCluster c{qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGUSER")};
+    if (c.host.isEmpty() || c.superuser.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+// libpq: a connection and a statement; the benchmark stops when they fail.
+inline PGconn* pgConnect(const QString& conninfo)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        qFatal("plain libpq: %s", PQerrorMessage(c));
+    return c;
+}
+
+inline void pgRun(PGconn* c, const char* sql)
+{
+    PGresult* r = PQexec(c, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        qFatal("%s: %s", sql, PQerrorMessage(c));
+    PQclear(r);
+}
+
+// The benchmarks' login "bench" (password "bench", allowed to make
+// databases and logins), made anew as a database administrator would, through
+// the superuser's maintenance connection; false when it cannot connect.
+inline bool pgBenchLogin(const QString& superuserConninfo)
+{
+    PGconn* c = PQconnectdb(superuserConninfo.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        qWarning("PostgreSQL: %s", PQerrorMessage(c));
+        PQfinish(c);
+        return false;
+    }
+    PQclear(PQexec(c, "DROP ROLE IF EXISTS bench"));
+    pgRun(c, "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'");
+    PQfinish(c);
+    return true;
 }
 
 }  // namespace qelbench

@@ -7,8 +7,9 @@
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,7 @@ void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     const QString db = g_dir->path() + QStringLiteral("/bench.sqlite");
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
     auto admin = QELDataGlobals::create();
     admin->Logon(db, QStringLiteral("Admin"), QStringLiteral("secret"), 1, logonopt::CreateStructure | logonopt::ConnectFlag);

@@ -9,9 +9,10 @@
 // real iteration count on its own).
 #include "bench_support.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 #include "components/sql/sqliteext.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
-    setPasswordIterations(1000);
+    setPasswordCost(PasswordCost::cheapest());
     registerComponents();
     qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
     auto server = QELServ::create();
@@ -54,20 +55,24 @@ void buildDatabase()
         c->WriteOption(0, QStringLiteral("General"), QStringLiteral("Global%1").arg(o), Variant(o));
     c->WriteOption(0, QStringLiteral("General"), QStringLiteral("NoAutoEdit"), Variant(QStringLiteral("False")));
     c->CommitTrans();
+    // One user whose hash has the cost real users get.
+    setPasswordCost(PasswordCost::interactive());
+    users->AddUser(QStringLiteral("interactive"), QStringLiteral("secret"), 0, false);
+    setPasswordCost(PasswordCost::cheapest());
     server->Disconnect();
 }
 
 const QString kUser = QStringLiteral("user777");
 const QString kPassword = QStringLiteral("pw777");
 
-void BM_LogonThroughServer(benchmark::State& state)
+void logonThroughServer(benchmark::State& state, const QString& user, const QString& password)
 {
     for (auto _ : state) {
         auto server = QELServ::create();
         server->SetProp(-10, Variant(QStringLiteral("BENCH")));
         server->SetProp(-1479, Variant(true));
         server->SetProp(5, Variant(4));
-        server->Connect(g_db, kUser, kPassword, false, 1);
+        server->Connect(g_db, user, password, false, 1);
         auto c = server->Connection();
         const int32_t id = c->UserID();
         benchmark::DoNotOptimize(c->ReadOption(id, QStringLiteral("General"), QStringLiteral("NoAutoEdit"), Variant()));
@@ -75,6 +80,20 @@ void BM_LogonThroughServer(benchmark::State& state)
         benchmark::DoNotOptimize(c->ReadOption(id, QStringLiteral("QELLanguage"), QStringLiteral("QELLanguage"), Variant(4)));
         server->Disconnect();
     }
+}
+
+void BM_LogonThroughServer(benchmark::State& state)
+{
+    logonThroughServer(state, kUser, kPassword);
+}
+
+// A whole logon of a user whose password hash has the default cost
+// (Argon2id, libsodium's interactive limits).
+void BM_LogonAtInteractiveCost(benchmark::State& state)
+{
+    setPasswordCost(PasswordCost::interactive());
+    logonThroughServer(state, QStringLiteral("interactive"), QStringLiteral("secret"));
+    setPasswordCost(PasswordCost::cheapest());
 }
 
 struct Stmt {
@@ -147,10 +166,18 @@ void BM_LogonRawSqlite(benchmark::State& state)
 
 void BM_PasswordCheck(benchmark::State& state)
 {
-    const int before = passwordIterations();
-    setPasswordIterations(100000);
+    const PasswordCost before = passwordCost();
+    setPasswordCost(PasswordCost::interactive());
     const QString hash = hashPassword(QStringLiteral("secret"));
-    setPasswordIterations(before);
+    setPasswordCost(before);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verifyPassword(QStringLiteral("secret"), hash));
+}
+
+// The form stored before: PBKDF2-SHA256 through Qt at 100,000 iterations.
+void BM_PasswordCheckOldPbkdf2(benchmark::State& state)
+{
+    const QString hash = legacyPasswordHash(QStringLiteral("secret"), 100000);
     for (auto _ : state)
         benchmark::DoNotOptimize(verifyPassword(QStringLiteral("secret"), hash));
 }
@@ -159,7 +186,9 @@ void BM_PasswordCheck(benchmark::State& state)
 
 BENCHMARK(BM_LogonThroughServer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogonRawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LogonAtInteractiveCost)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasswordCheckOldPbkdf2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

@@ -6,14 +6,19 @@
 //   - open and show the first block (64 rows);
 //   - Find a row by a column without an index (the last row matches), on a
 //     cache whose rows were read already and on one just opened;
-//   - save 1,000 changed rows in one transaction (UpdateBatch).
+//   - save 1,000 changed rows in one transaction (UpdateBatch);
+//   - an ordinary user's filtered reads: his row filter keeps half the
+//     companies; open and read them, Find among them, and the same rows by
+//     an SQL text (the rights limits of every table the text reads).
 // The cache's side goes through the server with an administrator's rights;
 // the plain side runs the statements the work needs on its own connection.
 #include "bench_support.h"
 
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +36,7 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 QString g_db;
 ServerPtr g_server;
+ServerPtr g_clerk;   // an ordinary user whose row filter hides half the companies
 constexpr int kRows = 100000;
 constexpr int kChanged = 1000;
 const QString kColumns = QStringLiteral(
@@ -46,7 +52,7 @@ void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
-    setPasswordIterations(1000);
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
     qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
     {
@@ -59,6 +65,16 @@ void buildDatabase()
     }
     g_server = QELServ::create();
     g_server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(g_server->Connection()->Functions());
+    const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
+    g_server->Connection()->insertRow(
+        QStringLiteral("QELUrights"),
+        {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("Granted"),
+         QStringLiteral("FCondition"), QStringLiteral("FActive")},
+        {Variant(clerk), Variant(QStringLiteral("REGISTER")), Variant(QStringLiteral("GRCompany")), Variant(2),
+         Variant(QStringLiteral("#.CreditLimit <= %1").arg(kRows * 1.5 / 2)), Variant(true)});
+    g_clerk = QELServ::create();
+    g_clerk->Connect(g_db, QStringLiteral("clerk"), QStringLiteral("pw"), false, 1);
 }
 
 CachePtr openCache()
@@ -205,6 +221,49 @@ void BM_Find_Plain(benchmark::State& state)
     }
 }
 
+// --- an ordinary user's filtered reads -----------------------------------------------------------
+
+CachePtr openClerkCache()
+{
+    return std::dynamic_pointer_cast<QELObjCache>(g_clerk->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+}
+
+void BM_Filtered_OpenReadAll_Cache(benchmark::State& state)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = openClerkCache();
+        int64_t n = 0;
+        c->MoveFirst();
+        while (!c->isEOF()) {
+            const Variant block = c->GetRows(1000, Variant(), Variant(names), true);
+            n += block.array().ubound(1) + 1;
+        }
+        if (n != kRows / 2)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void BM_Filtered_Find_OpenedCache(benchmark::State& state)
+{
+    const QString criteria = QStringLiteral("Name = 'company NUMBER %1'").arg(kRows / 2);
+    for (auto _ : state) {
+        CachePtr c = openClerkCache();
+        if (!c->Find(criteria, 0))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_Filtered_ReadSql(benchmark::State& state)
+{
+    const QString sql = QStringLiteral("SELECT Code, Name, CreditLimit FROM GRCompany WHERE Code >= 'C02' ORDER BY Code");
+    for (auto _ : state) {
+        const RowSet rows = g_clerk->Connection()->readSql(sql);
+        if (rows.rows.size() != std::size_t(kRows / 2 - 20000 + 1))
+            state.SkipWithError("rows missing");
+    }
+}
+
 // --- UpdateBatch of 1,000 changed rows -------------------------------------------------------------
 
 void BM_UpdateBatch_Cache(benchmark::State& state)
@@ -228,6 +287,9 @@ BENCHMARK(BM_OpenFirstBlock_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_LoadedCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_OpenedCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_OpenReadAll_Cache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_Find_OpenedCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_ReadSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateBatch_Cache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateBatch_Plain)->Unit(benchmark::kMillisecond);
 

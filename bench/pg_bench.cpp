@@ -15,11 +15,11 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
 #include "bench_support.h"
 
-#include "components/dataserver/dserrors.h"
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,19 +74,10 @@ QSqlDatabase plainSqlite(const Target& t, const QString& connection = QStringLit
 
 PGconn* plainPg(const Target& t)
 {
-    PGconn* c = PQconnectdb(t.plainConninfo.toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK)
-        qFatal("plain libpq: %s", PQerrorMessage(c));
-    return c;
+    return qelbench::pgConnect(t.plainConninfo);
 }
 
-void pgRun(PGconn* c, const char* sql)
-{
-    PGresult* r = PQexec(c, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        qFatal("%s: %s", sql, PQerrorMessage(c));
-    PQclear(r);
-}
+using qelbench::pgRun;
 
 // --- the databases ------------------------------------------------------------------------------
 
@@ -127,32 +118,19 @@ Target* sqliteTarget()
 
 Target* postgresTarget()
 {
-    const QString host = qEnvironmentVariable("PGHOST");
-    const QString port = qEnvironmentVariable("PGPORT");
-    const QString super = qEnvironmentVariable("PGUSER");
-    if (host.isEmpty() || super.isEmpty())
+    const std::optional<qelbench::PgCluster> cluster = qelbench::pgClusterFromEnvironment();
+    if (!cluster)
         return nullptr;
     auto* t = new Target;
     t->kind = 2;
     t->name = QStringLiteral("PostgreSQL");
     const QString dbName = QStringLiteral("qelbench_%1").arg(getpid());
-    t->db = host + (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('\\') + dbName;
-    auto conninfo = [&](const QString& db) {
-        return QStringLiteral("host='%1' port='%2' user='%3' dbname='%4'").arg(host, port, super, db);
-    };
-    {
-        // The administrator's login, made as a database administrator would.
-        PGconn* c = PQconnectdb(conninfo(QStringLiteral("postgres")).toUtf8().constData());
-        if (PQstatus(c) != CONNECTION_OK) {
-            qWarning("PostgreSQL: %s", PQerrorMessage(c));
-            PQfinish(c);
-            delete t;
-            return nullptr;
-        }
-        PGresult* r = PQexec(c, "DROP ROLE IF EXISTS bench");
-        PQclear(r);
-        pgRun(c, "CREATE ROLE bench LOGIN CREATEDB CREATEROLE PASSWORD 'bench'");
-        PQfinish(c);
+    t->db = cluster->dataSource(dbName);
+    auto conninfo = [&](const QString& db) -> QString { return cluster->conninfo(db); };
+    // The administrator's login, made as a database administrator would.
+    if (!qelbench::pgBenchLogin(conninfo(QStringLiteral("postgres")))) {
+        delete t;
+        return nullptr;
     }
     qelbench::createDatabase(t->db, t->user, t->password, t->kind);
     t->plainConninfo = conninfo(dbName);
@@ -470,7 +448,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     g_dir = new QTemporaryDir();
-    setPasswordIterations(1000);
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
     g_targets.push_back(sqliteTarget());
     if (Target* pg = postgresTarget())

@@ -4,6 +4,13 @@
 
 namespace qel {
 
+QString errorNumberText(int32_t number)
+{
+    if (number >= 0)
+        return QString::number(number);
+    return QStringLiteral("0x") + QString::number(uint32_t(number), 16).toUpper();
+}
+
 QString standardDescription(int32_t number)
 {
     switch (number) {

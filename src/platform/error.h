@@ -47,6 +47,10 @@ constexpr int32_t Fail = int32_t(0x80004005);
 // text for numbers without one.
 QString standardDescription(int32_t number);
 
+// An error number as users are shown it: object errors (the negative numbers,
+// 0x80000000 and above) as "0x80040E14", Basic run-time numbers in decimal.
+QString errorNumberText(int32_t number);
+
 class Error : public std::exception {
 public:
     Error() = default;

@@ -6,7 +6,10 @@
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
+#include "platform/secrets.h"
+
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 namespace qel {
 
@@ -73,31 +76,28 @@ QString shortTitle()
 
 QString ErrorDialog::formatBody(const QString& description)
 {
-    QStringList pieces;
-    QString text = description;
-    while (text.startsWith(QLatin1Char(' ')))
-        text.remove(0, 1);
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    const QStringList lines = text.split(QLatin1Char('\r'));
-    for (QString line : lines) {
-        line.remove(QLatin1Char('\n'));
+    // CR LF, a lone CR and a lone LF each end a line; the box wraps long
+    // lines itself, at word boundaries.
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (QString line : description.split(lineEnd)) {
         while (!line.isEmpty() && line.back() == QLatin1Char(' '))
             line.chop(1);
-        if (line.isEmpty())
-            continue;
-        for (qsizetype at = 0; at < line.size(); at += 70)
-            pieces << line.mid(at, 70);
+        if (lines.isEmpty())
+            while (line.startsWith(QLatin1Char(' ')))
+                line.remove(0, 1);
+        if (!line.isEmpty())
+            lines << line;
     }
-    return pieces.join(QStringLiteral("\r\n"));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QString& sourceText)
 {
     if (number == 0)
         return UIStrings::textOr(1001, QStringLiteral("Unexpected error"));
-    return UIStrings::textOr(1002, QStringLiteral("Error #")) + QString::number(number) + QStringLiteral(". ") + body
-        + UIStrings::textOr(1003, QStringLiteral(" in ")) + sourceText;
+    return UIStrings::textOr(1002, QStringLiteral("Error #")) + errorNumberText(number) + QStringLiteral(". ")
+        + body + UIStrings::textOr(1003, QStringLiteral(" in ")) + sourceText;
 }
 
 int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
@@ -120,7 +120,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     const QString body = formatBody(e.description());
     s.lastNumber = number;
     s.lastSource = sourceText;
-    s.lastText = body;
+    s.lastText = e.description();   // the report gets the text as raised
 
     const bool tracker = mode == TrackerMode;
     QString message;
@@ -166,7 +166,10 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     }
 
     try {
-        WriteErrorLog(message, answer, false);
+        // Secrets are hidden before the text is cut into lines, so that none
+        // escapes across a line break.
+        WriteErrorLog(formatMessage(number, formatBody(hideSecrets(e.description())), hideSecrets(sourceText)),
+                      answer, false);
     } catch (...) {
     }
 
@@ -190,7 +193,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
         answer = showBox(message, 274, shortTitle(), 0);
     }
     try {
-        WriteErrorLog(message, answer, false);
+        WriteErrorLog(formatMessage(e.number(), hideSecrets(e.description()), hideSecrets(source)), answer, false);
     } catch (...) {
     }
     return answer;
@@ -230,7 +233,9 @@ void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ign
         return;
     QStringList lines;
     lines << UIGlobal::logHeaderLine(currentUser());
-    lines << message.split(QStringLiteral("\r\n"));
+    // Passwords (typed, from connection files, in statements or addresses)
+    // never reach the log.
+    lines << hideSecrets(message).split(QStringLiteral("\r\n"));
     if (!UIGlobal::silentMode()) {
         if (ignored)
             lines << QStringLiteral("Ignored by QEL");

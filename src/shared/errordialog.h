@@ -37,16 +37,20 @@ public:
     // Abort, Retry, Ignore with the critical icon, Retry as default.
     static int32_t ShowUnexpectedError(const QString& source);
 
+    // Appends the message to the error log; secrets in it (remembered ones,
+    // values of secret names, address passwords) are written as "*****".
     static void WriteErrorLog(const QString& message, int32_t answer, bool ignored);
     // The log file for a target: the database file name, or the connection
     // file name, followed by ".errors.txt"; empty when there is none.
     static QString errorLogPath(const ErrorLogTarget& target);
 
-    // The message body: the description split into lines without line feeds
-    // and trailing blanks, empty lines dropped, each line cut into pieces of
-    // 70 characters, joined with CR LF.
+    // The message body: the description's lines (CR LF, CR or LF end a line)
+    // without trailing blanks, blanks before the first line and empty lines
+    // dropped, joined with CR LF. Words are never cut: the box wraps long
+    // lines at word boundaries.
     static QString formatBody(const QString& description);
     // "Error #<n>. <body> in <source>", or "Unexpected error" for number 0.
+    // Object errors (negative numbers) show as 0x80040E14, others in decimal.
     static QString formatMessage(int32_t number, const QString& body, const QString& sourceText);
 
     static void setLogTargetProvider(std::function<std::optional<ErrorLogTarget>()> provider);
@@ -57,7 +61,8 @@ public:
     // -> answer); for tests and unattended tools. Empty: the message box.
     static void setAnswerProvider(std::function<int32_t(const QString& prompt, int32_t style, int32_t context)> provider);
 
-    // The error last formatted by the dialog (the problem report reads it).
+    // The error last formatted by the dialog (the problem report reads it);
+    // the text is the description as raised.
     static int32_t LastErrorNumber();
     static QString LastErrorSource();
     static QString LastErrorText();

@@ -8,14 +8,18 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <atomic>
 #include <optional>
 #include <vector>
 
 namespace qel {
 
-namespace {
-
-const QString kIniValueSource = QStringLiteral("clsIniFile.Value");
+// The types clsIniFile::Snapshot holds (not in the anonymous namespace, since
+// the class's own struct holds them).
+namespace inidetail {
 
 // One line of the file: its bytes as they stand, its own line ending ("\r\n",
 // "\n" or none for a last line without one) and its decoded text.
@@ -30,6 +34,25 @@ struct IniText {
     bool latin1 = false;          // the file is not valid UTF-8
     QByteArray newEol = "\r\n";   // line ending for lines we add
 };
+
+// What tells one state of a file from another on disk.
+struct IniFileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;   // nanoseconds since the epoch
+    int64_t changed = 0;
+    bool operator==(const IniFileIdentity&) const = default;
+};
+
+}  // namespace inidetail
+
+namespace {
+
+using namespace inidetail;
+
+const QString kIniValueSource = QStringLiteral("clsIniFile.Value");
 
 bool iniIsBlank(QChar c)
 {
@@ -171,14 +194,10 @@ qsizetype iniFindKey(const IniText& t, qsizetype header, const QString& key)
 }
 
 // The value as the profile-string read returns it: quotes stripped, cut.
-QString iniReadValue(const QString& path, const QString& section, const QString& key)
+QString iniLookup(const IniText& t, const QString& section, const QString& key)
 {
-    if (path.isEmpty() || section.isEmpty() || key.isEmpty())
+    if (section.isEmpty() || key.isEmpty())
         return QString();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();   // a missing (or unreadable) file reads as empty
-    IniText t = iniSplit(f.readAll());
     qsizetype header = iniFindSection(t, section);
     if (header < 0)
         return QString();
@@ -196,6 +215,39 @@ QString iniReadValue(const QString& path, const QString& section, const QString&
     }
     return value;
 }
+
+int64_t iniNanoseconds(const timespec& t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+IniFileIdentity iniIdentity(const QString& path)
+{
+    IniFileIdentity id;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = iniNanoseconds(st.st_mtim);
+    id.changed = iniNanoseconds(st.st_ctim);
+    return id;
+}
+
+int64_t iniNow()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return iniNanoseconds(t);
+}
+
+// Changes closer than this to the moment of reading may hide a later change
+// with the same times (coarse file-system clocks, two-second FAT times).
+constexpr int64_t kIniRacyWindow = int64_t(2) * 1000000000;
+
+std::atomic<int64_t> g_iniFileReads{0};
 
 [[noreturn]] void iniInvalid(const QString& what)
 {
@@ -252,6 +304,61 @@ QString iniPathText(const QString& path)
 
 }  // namespace
 
+// The text of the file as last read or written, with the file's identity at
+// that moment.
+struct clsIniFile::Snapshot {
+    QString fileName;
+    inidetail::IniFileIdentity identity;
+    int64_t takenAt = 0;
+    inidetail::IniText text;
+
+    // Whether the text still stands for the file on disk.
+    bool holdsFor(const QString& name) const
+    {
+        if (name != fileName)
+            return false;
+        if (identity.exists && identity.modified + kIniRacyWindow >= takenAt)
+            return false;
+        return iniIdentity(name) == identity;
+    }
+};
+
+int64_t clsIniFile::fileReads()
+{
+    return g_iniFileReads.load();
+}
+
+const clsIniFile::Snapshot& clsIniFile::current() const
+{
+    if (m_snapshot && m_snapshot->holdsFor(m_fileName))
+        return *m_snapshot;
+    auto snap = std::make_shared<Snapshot>();
+    snap->fileName = m_fileName;
+    snap->takenAt = iniNow();
+    // The identity before the bytes: a change while reading makes the next
+    // call read again.
+    snap->identity = iniIdentity(m_fileName);
+    if (snap->identity.exists) {
+        QFile f(m_fileName);
+        ++g_iniFileReads;
+        if (f.open(QIODevice::ReadOnly))
+            snap->text = iniSplit(f.readAll());
+        else
+            snap->identity = IniFileIdentity();   // unreadable: reads as empty, tried again next time
+    }
+    m_snapshot = std::move(snap);
+    return *m_snapshot;
+}
+
+QString clsIniFile::readValue(const QString& section, const QString& key) const
+{
+    const QString sec = iniTrim(sectionOrDefault(section)).toString();
+    const QString k = iniTrim(key).toString();
+    if (m_fileName.isEmpty() || sec.isEmpty() || k.isEmpty())
+        return QString();
+    return iniLookup(current().text, sec, k);
+}
+
 clsIniFile::clsIniFile(const QString& fileName, const QString& section)
     : m_fileName(fileName), m_section(section)
 {
@@ -268,21 +375,23 @@ clsIniFile::clsIniFile()
     m_bug.Register(QStringLiteral("clsIniFile"));
 }
 
-clsIniFile::clsIniFile(const clsIniFile& other) : clsIniFile(other.m_fileName, other.m_section) {}
+clsIniFile::clsIniFile(const clsIniFile& other) : clsIniFile(other.m_fileName, other.m_section)
+{
+    m_snapshot = other.m_snapshot;
+}
 
 clsIniFile& clsIniFile::operator=(const clsIniFile& other)
 {
     m_fileName = other.m_fileName;
     m_section = other.m_section;
+    m_snapshot = other.m_snapshot;
     return *this;
 }
 
 QString clsIniFile::Value(const QString& section, const QString& key) const
 {
     Proc p(m_bug, kIniValueSource);
-    return p.run(QString(), [&] {
-        return iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
-    });
+    return p.run(QString(), [&] { return readValue(section, key); });
 }
 
 QString clsIniFile::DV(const QString& section, const QString& key, const QString& defaultValue) const
@@ -290,8 +399,7 @@ QString clsIniFile::DV(const QString& section, const QString& key, const QString
     static const QString source = QStringLiteral("clsIniFile.DV");
     Proc p(m_bug, source);
     return p.run(defaultValue, [&] {
-        QString v =
-            iniReadValue(m_fileName, iniTrim(sectionOrDefault(section)).toString(), iniTrim(key).toString());
+        QString v = readValue(section, key);
         return v.isEmpty() ? defaultValue : v;
     });
 }
@@ -325,6 +433,7 @@ void clsIniFile::writeValue(const QString& section, const QString& key, const QS
     bool existed = info.exists();
     if (existed) {
         QFile f(m_fileName);
+        ++g_iniFileReads;
         if (!f.open(QIODevice::ReadOnly))
             iniAccessError(m_fileName, f.errorString());   // never overwrite what we could not read
         before = f.readAll();
@@ -362,14 +471,22 @@ void clsIniFile::writeValue(const QString& section, const QString& key, const QS
     }
 
     const QByteArray after = iniJoin(t);
-    if (existed && after == before)
-        return;
-    QSaveFile out(m_fileName);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        iniAccessError(m_fileName, out.errorString());
-    if (out.write(after) != after.size() || !out.commit())
-        iniAccessError(m_fileName, out.errorString());
+    // The object goes on with the text it wrote; its identity is taken after
+    // the write, and the racy rule reads it again while it is fresh.
+    auto snap = std::make_shared<Snapshot>();
+    snap->fileName = m_fileName;
+    snap->text = std::move(t);
+    if (!(existed && after == before)) {
+        QSaveFile out(m_fileName);
+        out.setDirectWriteFallback(true);
+        if (!out.open(QIODevice::WriteOnly))
+            iniAccessError(m_fileName, out.errorString());
+        if (out.write(after) != after.size() || !out.commit())
+            iniAccessError(m_fileName, out.errorString());
+    }
+    snap->takenAt = iniNow();
+    snap->identity = iniIdentity(m_fileName);
+    m_snapshot = std::move(snap);
 }
 
 }  // namespace qel

@@ -16,11 +16,23 @@
 // file is created when missing (new files use CR LF), its folder never.
 // Files are UTF-8; a file that is not valid UTF-8 is read and written as
 // Latin-1. Writing failures throw qel::Error.
+//
+// An object reads its file once and answers every key from that text. Before
+// each read it compares the file's identity on disk (device, inode, size,
+// modification and change times) with what it read: a file changed by anyone
+// else is read again. A file whose modification time lies within two seconds
+// of the moment it was read is read again on every call, since a second change
+// inside the same clock tick of the file system would not show in its times.
+// A write always reads the file as it is on disk, and the object keeps the text
+// it wrote.
 #pragma once
 
 #include "shared/qelbug.h"
 
 #include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
 
 namespace qel {
 
@@ -35,7 +47,11 @@ public:
     clsIniFile& operator=(const clsIniFile& other);
 
     const QString& FileName() const noexcept { return m_fileName; }
-    void setFileName(const QString& fileName) { m_fileName = fileName; }
+    void setFileName(const QString& fileName)
+    {
+        m_fileName = fileName;
+        m_snapshot.reset();
+    }
 
     // The section used when a call passes an empty section.
     const QString& Section() const noexcept { return m_section; }
@@ -55,12 +71,22 @@ public:
     // Like Value, but the default when the value is missing or empty.
     QString DV(const QString& section, const QString& key, const QString& defaultValue) const;
 
+    // How many times objects of this class read a file from disk (for
+    // diagnostics and tests).
+    static int64_t fileReads();
+
+    struct Snapshot;
+
 private:
     QString sectionOrDefault(const QString& section) const;
+    QString readValue(const QString& section, const QString& key) const;
+    const Snapshot& current() const;
 
     mutable QELBug m_bug;
     QString m_fileName;
     QString m_section;
+    // The text last read or written, shared by copies (never changed once made).
+    mutable std::shared_ptr<const Snapshot> m_snapshot;
 };
 
 }  // namespace qel

@@ -1,6 +1,7 @@
 #include "shared/msgbox.h"
 
 #include "platform/error.h"
+#include "platform/secrets.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -9,16 +10,22 @@
 #include <QtCore/QThread>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qel {
 
@@ -26,11 +33,12 @@ namespace qel {
 namespace mbox {
 namespace {
 
-// Text ids of the captions.
+// Text ids of the captions. The choice captions are the program's own rows
+// (the list's 633..635 carry stray letters and no access keys).
 namespace txt {
-constexpr int ChoiceExecute = 633;
-constexpr int ChoiceContinue = 634;
-constexpr int ChoiceSearch = 635;
+constexpr int ChoiceExecute = 1061;
+constexpr int ChoiceContinue = 1062;
+constexpr int ChoiceSearch = 1063;
 constexpr int CloseQel = 636;
 constexpr int Abort = 637;
 constexpr int Cancel = 638;
@@ -75,12 +83,70 @@ QPlainTextEdit* makePromptBox(QWidget* parent, const QString& name, bool scrolli
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WordWrap);
     // The box looks like the form around it, not like an input field.
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
     box->setPalette(pal);
     box->hide();
     return box;
+}
+
+// The height of plain text laid out as a QPlainTextEdit lays it out: each
+// line a paragraph, wrapped at `width` (0: not wrapped), leading included.
+qreal plainTextHeight(const QString& text, const QFont& font, int width, QTextOption::WrapMode wrap)
+{
+    QTextOption option;
+    option.setWrapMode(width > 0 ? wrap : QTextOption::NoWrap);
+    qreal height = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width > 0 ? width : 1e6);
+            height += line.height();
+            if (line.leading() < 0)
+                height += std::ceil(line.leading());
+        }
+        layout.endLayout();
+    }
+    return height;
+}
+
+// The widest paragraph of plain text, not wrapped.
+int plainTextWidth(const QString& text, const QFontMetricsF& fm)
+{
+    qreal widest = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(paragraph));
+    return int(std::ceil(widest));
+}
+
+// The widest word of the text: the prompt is never narrower, so wrapping
+// breaks lines only between words.
+int widestWord(const QString& text, const QFontMetricsF& fm)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    qreal widest = 0;
+    for (const QString& word : text.split(blanks, Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return int(std::ceil(widest));
+}
+
+// What a push button takes beyond its text in the current style.
+int buttonPadding(const QPushButton* button)
+{
+    // Measured on a wide text, where no minimum width of the style applies.
+    constexpr int wide = 1000;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
+    const QSize size = button->style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                                         QSize(wide, button->fontMetrics().height()), button);
+    return std::max(0, size.width() - wide);
 }
 
 // Opens the box in the program-wide bookkeeping for the time of one
@@ -117,7 +183,7 @@ void writeSilentLog(const QString& prompt, int32_t result)
 {
     const QString user = QELSettings::instance().User();
     const QStringList lines{UIGlobal::logHeaderLine(user),
-                            QStringLiteral("MsgBox:") + prompt + QStringLiteral(" [Default action:")
+                            QStringLiteral("MsgBox:") + hideSecrets(prompt) + QStringLiteral(" [Default action:")
                                 + QString::number(result) + QLatin1Char(']')};
     if (!UIGlobal::appendLines(UIGlobal::silentLogPath(), lines))
         raise(FileAccessError, QStringLiteral("UIGlobal.QELMsgBox"));
@@ -205,7 +271,7 @@ frmMsgBox::frmMsgBox(QWidget* parent)
 {
     m_bug.Register(QStringLiteral("frmMsgBox"));
     setObjectName(QStringLiteral("frmMsgBox"));
-    setWindowTitle(QStringLiteral(" QEL"));
+    setWindowTitle(QStringLiteral("QEL"));
     setSizeGripEnabled(false);
 
     static const char* const names[4] = {"cmdYes", "cmdNo", "cmdCancel", "cmdHelp"};
@@ -226,9 +292,11 @@ frmMsgBox::frmMsgBox(QWidget* parent)
     m_lblPrompt = new QLabel(this);
     m_lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     m_lblPrompt->setTextFormat(Qt::PlainText);
-    m_lblPrompt->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A question can be selected and copied like every other prompt.
+    m_lblPrompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblPrompt->hide();
+    m_lblPrompt->installEventFilter(this);
 
     m_txtPrompt = mbox::makePromptBox(this, QStringLiteral("txtPrompt"), false);
     m_txtPromptS = mbox::makePromptBox(this, QStringLiteral("txtPromptS"), true);
@@ -424,8 +492,9 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         }
 
         computeLayout(shown, showDontDisplay);
-        if (!title.isEmpty())
-            setWindowTitle(title);
+        // Captions from the text tables may start with a blank.
+        if (!title.trimmed().isEmpty())
+            setWindowTitle(title.trimmed());
     });
 }
 
@@ -433,42 +502,71 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
 {
     Layout& L = m_layout;
     L = Layout();
+    const bool question = (m_style & 0xF0) == 0x20;
+    const QFontMetricsF fm(font());
 
+    // The prompt's natural size, as the widget that shows it lays it out.
     m_lblPrompt->setWordWrap(false);
     m_lblPrompt->setText(shown);
-    QSize natural = m_lblPrompt->sizeHint();
-    int labelWidth = std::max(0, natural.width());
-    int labelHeight = std::max(0, natural.height());
+    int labelWidth = question ? m_lblPrompt->sizeHint().width() : mbox::plainTextWidth(shown, fm);
+    QTextOption::WrapMode wrap = QTextOption::WordWrap;
+    auto heightAt = [&](int width) {
+        if (question)
+            return width > 0 ? m_lblPrompt->heightForWidth(width) : m_lblPrompt->sizeHint().height();
+        return int(std::ceil(mbox::plainTextHeight(shown, font(), width, wrap)));
+    };
+    int labelHeight = heightAt(0);
     if (labelWidth > MaxLabelWidth) {
+        // Wrapped at word boundaries only: the prompt is as wide as its
+        // widest word, within what the screen can show.
+        const int word = mbox::widestWord(shown, fm) + 1;
+        labelWidth = std::clamp(word, int(MaxLabelWidth), std::max(int(MaxLabelWidth), widestPrompt()));
+        if (word > labelWidth)
+            wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;   // a word wider than the screen
         m_lblPrompt->setWordWrap(true);
-        labelWidth = MaxLabelWidth;
-        labelHeight = m_lblPrompt->heightForWidth(MaxLabelWidth);
+        labelHeight = heightAt(labelWidth);
         L.wrapped = true;
     }
+    int boxWidth = labelWidth;
     if (labelHeight > MaxLabelHeight) {
-        labelHeight = MaxLabelHeight;
+        // The scrolling box shows whole lines only, beside its scroll bar.
         L.scrolling = true;
+        const qreal line = mbox::plainTextHeight(QStringLiteral("X"), m_txtPromptS->font(), 0, wrap);
+        labelHeight = int(std::ceil(std::floor(MaxLabelHeight / line) * line));
+        boxWidth = labelWidth + ScrollGap + m_txtPromptS->verticalScrollBar()->sizeHint().width();
     }
-    // The plain text box wraps where the label wraps, nowhere else.
+    // The text boxes wrap where the measure wrapped, nowhere else.
     m_txtPrompt->setLineWrapMode(L.wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    L.labelWidth = labelWidth;
+    m_txtPrompt->setWordWrapMode(wrap);
+    m_txtPromptS->setWordWrapMode(wrap);
+    L.labelWidth = boxWidth;
     L.labelHeight = labelHeight;
+
+    // Buttons as wide as the widest caption needs, never below the standard size.
+    L.buttonWidth = ButtonWidth;
+    L.buttonHeight = ButtonHeight;
+    L.buttonCount = 0;
+    for (const Btn& b : m_buttons) {
+        if (b.position == 0)
+            continue;
+        ++L.buttonCount;
+        QString text = b.widget->text();
+        text.remove(QLatin1Char('&'));
+        // The style's padding and the width of a letter, so that a long
+        // caption does not touch the button's edges.
+        const QFontMetricsF bfm(b.widget->font());
+        const int needed = int(std::ceil(bfm.horizontalAdvance(text) + bfm.averageCharWidth()))
+            + mbox::buttonPadding(b.widget);
+        L.buttonWidth = std::max(L.buttonWidth, needed);
+        L.buttonHeight = std::max(L.buttonHeight, b.widget->sizeHint().height());
+    }
 
     const bool icon = m_iconKind != IconKind::None;
     L.iconArea = icon ? IconSize + Margin : 0;
-    L.contentWidth = L.iconArea + labelWidth;
+    L.contentWidth = L.iconArea + boxWidth;
     L.contentHeight = icon ? std::max(labelHeight, int(IconSize)) : labelHeight;
-    L.buttonCount = 0;
-    for (const Btn& b : m_buttons)
-        if (b.position > 0)
-            ++L.buttonCount;
-    L.rowWidth = L.buttonCount * ButtonWidth + std::max(0, L.buttonCount - 1) * ButtonGap;
+    L.rowWidth = L.buttonCount * L.buttonWidth + std::max(0, L.buttonCount - 1) * ButtonGap;
 
-    const int checkExtra = showDontDisplay ? 2 * Margin : 0;
-    L.formWidth = std::max(L.contentWidth, L.rowWidth) + 2 * Margin + FrameWidth;
-    L.formHeight = L.contentHeight + ButtonHeight + 3 * Margin + FrameHeight + checkExtra;
-
-    L.firstLeft = L.contentWidth > L.rowWidth ? Margin + (L.contentWidth - L.rowWidth) / 2 : Margin;
     int labelLeft = Margin;
     int labelTop = Margin;
     L.iconTop = 0;
@@ -482,25 +580,41 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
             L.iconTop = Margin + (L.contentHeight - IconSize) / 2;
         }
     }
-    L.labelRect = QRect(labelLeft, labelTop, labelWidth, labelHeight);
+
+    // The check box stands at the row's left when the row is wider, else at
+    // the margin (under the prompt when one button stands alone); the box
+    // grows to hold it.
+    int innerWidth = std::max(L.contentWidth, L.rowWidth);
+    QSize check;
+    int checkExtra = 0;
+    if (showDontDisplay) {
+        check = m_chkDontDisplay->sizeHint();
+        checkExtra = std::max(2 * int(Margin), check.height() + Margin / 2);
+        const int checkIndent = L.buttonCount > 1 ? 0 : labelLeft - Margin;
+        innerWidth = std::max(innerWidth, checkIndent + check.width());
+    }
+    L.formWidth = innerWidth + 2 * Margin + FrameWidth;
+    L.formHeight = L.contentHeight + L.buttonHeight + 3 * Margin + FrameHeight + checkExtra;
+    L.firstLeft = Margin + (innerWidth - L.rowWidth) / 2;
+
+    L.labelRect = QRect(labelLeft, labelTop, boxWidth, labelHeight);
     m_lblPrompt->setGeometry(L.labelRect);
     m_txtPrompt->setGeometry(L.labelRect);
     m_txtPromptS->setGeometry(L.labelRect);
 
     L.buttonTop = 2 * Margin + L.contentHeight;
     if (showDontDisplay) {
-        const QSize hint = m_chkDontDisplay->sizeHint();
-        const int left = L.buttonCount > 1 ? L.firstLeft : labelLeft;
-        L.checkBoxRect = QRect(left, L.buttonTop, hint.width(), hint.height());
+        const int left = L.buttonCount == 1 ? labelLeft : check.width() <= L.rowWidth ? L.firstLeft : int(Margin);
+        L.checkBoxRect = QRect(left, L.buttonTop, check.width(), check.height());
         m_chkDontDisplay->setGeometry(L.checkBoxRect);
-        L.buttonTop += 2 * Margin;
+        L.buttonTop += checkExtra;
     }
     m_chkDontDisplay->setVisible(showDontDisplay);
 
     for (const Btn& b : m_buttons) {
         if (b.position > 0)
-            b.widget->setGeometry(L.firstLeft + (b.position - 1) * (ButtonWidth + ButtonGap), L.buttonTop,
-                                  ButtonWidth, ButtonHeight);
+            b.widget->setGeometry(L.firstLeft + (b.position - 1) * (L.buttonWidth + ButtonGap), L.buttonTop,
+                                  L.buttonWidth, L.buttonHeight);
     }
 
     const PromptKind kind = promptKind();
@@ -509,6 +623,16 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
     m_txtPromptS->setVisible(kind == PromptKind::ScrollingText);
 
     setFixedSize(L.clientSize());
+}
+
+int frmMsgBox::widestPrompt() const
+{
+    const QScreen* s = screen();
+    if (!s)
+        return MaxLabelWidth;
+    const int iconArea = m_iconKind != IconKind::None ? IconSize + Margin : 0;
+    return s->availableGeometry().width() - 2 * Margin - iconArea - FrameWidth
+        - m_txtPromptS->verticalScrollBar()->sizeHint().width();
 }
 
 frmMsgBox::PromptKind frmMsgBox::promptKind() const
@@ -665,7 +789,7 @@ bool frmMsgBox::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (watched == m_txtPrompt || watched == m_txtPromptS) {
+        if (watched == m_txtPrompt || watched == m_txtPromptS || watched == m_lblPrompt) {
             const Btn* b = buttonByName(m_defaultButtonName);
             if (b && b->position > 0)
                 b->widget->setFocus(Qt::OtherFocusReason);

@@ -50,7 +50,8 @@ int32_t QELMsgBox(const QString& prompt, int32_t buttons = 0, const QString& tit
 class frmMsgBox : public QDialog {
     Q_OBJECT
 public:
-    // Sizes in pixels.
+    // Sizes in pixels. Buttons are at least ButtonWidth x ButtonHeight and
+    // grow, all alike, to the widest caption.
     static constexpr int ButtonWidth = 75;
     static constexpr int ButtonHeight = 23;
     static constexpr int Margin = 14;
@@ -58,6 +59,7 @@ public:
     static constexpr int IconSize = 32;
     static constexpr int MaxLabelWidth = 500;
     static constexpr int MaxLabelHeight = 400;
+    static constexpr int ScrollGap = 4;   // between a scrolling prompt's text and its scroll bar
     // What the window frame takes beyond the client area (the form size
     // includes it; the dialog's client area does not).
     static constexpr int FrameWidth = 6;
@@ -75,14 +77,17 @@ public:
 
     // The layout computed by Prepare, in pixels, relative to the client area.
     struct Layout {
-        int labelWidth = 0;
+        int labelWidth = 0;       // the prompt's box (with the scroll bar when it scrolls)
         int labelHeight = 0;
-        bool wrapped = false;     // the prompt is wrapped at MaxLabelWidth
-        bool scrolling = false;   // the prompt was cut to MaxLabelHeight
+        bool wrapped = false;     // the prompt is wrapped at word boundaries, at MaxLabelWidth
+                                  // or at its widest word
+        bool scrolling = false;   // the prompt scrolls in whole lines within MaxLabelHeight
         int iconArea = 0;
         int contentWidth = 0;
         int contentHeight = 0;
         int buttonCount = 0;      // buttons in the row, the fourth included
+        int buttonWidth = 0;      // every button of the row
+        int buttonHeight = 0;
         int rowWidth = 0;
         int formWidth = 0;        // window size including the frame
         int formHeight = 0;
@@ -161,6 +166,8 @@ private:
 
     void setButton(Btn& b, const QString& caption, int32_t tag, int position);
     void computeLayout(const QString& displayText, bool showDontDisplay);
+    // The widest prompt the screen can show beside the icon.
+    int widestPrompt() const;
     void activate();
     void choose(Btn& b);
     bool handleTypedKey(const QString& text);

@@ -1,5 +1,6 @@
 #include "shared/servfunctions.h"
 
+#include "shared/servfunctions_db.h"
 #include "shared/textutil.h"
 
 #include <QtCore/QDate>
@@ -15,37 +16,28 @@ namespace {
 
 // --- late-bound calls on the data server's objects ---
 
-Variant sfCall(const ObjectPtr& o, const QString& member, std::initializer_list<Variant> args)
-{
-    if (!o)
-        raise(err::ObjectVariableNotSet);
-    return o->call(member, args);
-}
-
-ObjectPtr sfObject(const Variant& v)
-{
-    return v.isObject() ? v.toObject() : ObjectPtr();
-}
+using detail::call;
+using detail::objectOf;
 
 // OpenRecords (source, "", "", "", mode) on the connection's server.
 ObjectPtr sfOpen(const ObjectPtr& connection, const QString& source, const QString& filter, const QString& fields,
                  int mode)
 {
-    ObjectPtr server = sfObject(sfCall(connection, QStringLiteral("Server"), {}));
+    ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
     if (!server)
         raise(err::ObjectVariableNotSet);
-    return sfObject(sfCall(server, QStringLiteral("OpenRecords"),
+    return objectOf(call(server, QStringLiteral("OpenRecords"),
                            {Variant(source), Variant(QString()), Variant(filter), Variant(fields), Variant(mode)}));
 }
 
 bool sfEof(const ObjectPtr& cache)
 {
-    return sfCall(cache, QStringLiteral("EOF"), {}).isTrue();
+    return call(cache, QStringLiteral("EOF"), {}).isTrue();
 }
 
 Variant sfField(const ObjectPtr& cache, const QString& name)
 {
-    return sfCall(cache, QStringLiteral("Field"), {Variant(name)});
+    return call(cache, QStringLiteral("Field"), {Variant(name)});
 }
 
 // Replaces every occurrence of `what`, found without regard to case.
@@ -159,17 +151,17 @@ std::optional<QString> RightsFilterConditionChecked(const ObjectPtr& connection,
     try {
         if (!connection)
             return std::nullopt;
-        ObjectPtr server = sfObject(sfCall(connection, QStringLiteral("Server"), {}));
+        ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
         if (!server)
             return std::nullopt;
-        ObjectPtr types = sfObject(sfCall(server, QStringLiteral("ObjectTypes"), {}));
+        ObjectPtr types = objectOf(call(server, QStringLiteral("ObjectTypes"), {}));
         if (!types)
             return std::nullopt;
         std::optional<ObjectTypeFlags> flags;
-        if (!objectName.trimmed().isEmpty() && sfCall(types, QStringLiteral("Exists"), {Variant(objectName)}).isTrue()) {
-            if (ObjectPtr info = sfObject(sfCall(types, QStringLiteral("Item"), {Variant(objectName)}))) {
+        if (!objectName.trimmed().isEmpty() && call(types, QStringLiteral("Exists"), {Variant(objectName)}).isTrue()) {
+            if (ObjectPtr info = objectOf(call(types, QStringLiteral("Item"), {Variant(objectName)}))) {
                 auto flag = [&](const char* name) {
-                    return sfCall(info, QStringLiteral("Item"), {Variant(QLatin1String(name))}).isTrue();
+                    return call(info, QStringLiteral("Item"), {Variant(QLatin1String(name))}).isTrue();
                 };
                 flags = ObjectTypeFlags{flag("isDocument"), flag("isRegister"), flag("isReport"), flag("CanAdminister")};
             }
@@ -195,8 +187,8 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
             RightsCategory(objectName, flags->isDocument, flags->isRegister, flags->isReport, flags->canAdminister);
         if (category.isEmpty())
             return QString();
-        const QString user = sfCall(connection, QStringLiteral("UserID"), {}).toText();
-        ObjectPtr server = sfObject(sfCall(connection, QStringLiteral("Server"), {}));
+        const QString user = call(connection, QStringLiteral("UserID"), {}).toText();
+        ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
         if (!server)
             return std::nullopt;
 
@@ -225,14 +217,14 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
             QStringList ids;
             while (!sfEof(own)) {
                 ids << sfField(own, QStringLiteral("ID")).toText();
-                sfCall(own, QStringLiteral("MoveNext"), {});
+                call(own, QStringLiteral("MoveNext"), {});
             }
             return ids.join(QLatin1Char(','));
         }
         if (asSubQuery) {
             condition = sfReplaceNoCase(condition, QStringLiteral("#."), QString());
-            ObjectPtr cache = sfObject(sfCall(server, QStringLiteral("NewRecords"), {Variant(objectName)}));
-            ObjectPtr params = sfObject(sfCall(server, QStringLiteral("NewParams"), {}));
+            ObjectPtr cache = objectOf(call(server, QStringLiteral("NewRecords"), {Variant(objectName)}));
+            ObjectPtr params = objectOf(call(server, QStringLiteral("NewParams"), {}));
             if (!cache || !params)
                 return std::nullopt;
             Args set{Variant(QStringLiteral("SelectQuery"))};
@@ -240,9 +232,9 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
             Args setLeft{Variant(QStringLiteral("LeftJoin"))};
             params->set(QStringLiteral("Item"), setLeft, Variant(true));
             const QString parsed =
-                sfCall(cache, QStringLiteral("CallMethod"), {Variant(QStringLiteral("ParseFields")), Variant(params), Variant(0)})
+                call(cache, QStringLiteral("CallMethod"), {Variant(QStringLiteral("ParseFields")), Variant(params), Variant(0)})
                     .toText();
-            const QString from = sfCall(params, QStringLiteral("Item"), {Variant(QStringLiteral("From"))}).toText();
+            const QString from = call(params, QStringLiteral("Item"), {Variant(QStringLiteral("From"))}).toText();
             return QStringLiteral("SELECT A23.ID FROM ") + from + QStringLiteral(" WHERE ") + parsed;
         }
         return sfReplaceNoCase(condition, QStringLiteral("#."), alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
@@ -313,78 +305,9 @@ QString DocumentArea(const QString& documentType)
     return QString();
 }
 
-QString ArgumentCodesToIDs(const QString& field, const QString& condition, const QString& argument,
-                           const ObjectPtr& rowCache, const QString& listTable)
-{
-    const QString cond = condition.trimmed();
-    auto is = [&](const char* c) { return cond.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
-    const bool inQuery = is("IN QUERY");
-    if (!inQuery && !is("=") && !is("<>") && !is("IN") && !is("NOT IN"))
-        return argument;
-    if (!inQuery && !field.endsWith(QLatin1String(".Code"), Qt::CaseInsensitive)
-        && !field.endsWith(QLatin1String(".DXCode"), Qt::CaseInsensitive))
-        return argument;
-    try {
-        // The codes, each as a literal; ",," is a comma inside a code.
-        QStringList quoted;
-        QString current;
-        for (qsizetype i = 0; i < argument.size(); ++i) {
-            if (argument[i] == QLatin1Char(',')) {
-                if (i + 1 < argument.size() && argument[i + 1] == QLatin1Char(',')) {
-                    current += QLatin1Char(',');
-                    ++i;
-                    continue;
-                }
-                quoted << text::SQLQuote(current);
-                current.clear();
-                continue;
-            }
-            current += argument[i];
-        }
-        quoted << text::SQLQuote(current);
-
-        QString table;
-        QString key;
-        if (inQuery) {
-            table = listTable;
-            key = QStringLiteral("Code");
-        } else {
-            ObjectPtr server = sfObject(sfCall(rowCache, QStringLiteral("Server"), {}));
-            ObjectPtr params = server ? sfObject(sfCall(server, QStringLiteral("NewParams"), {})) : ObjectPtr();
-            if (!params)
-                return QString();
-            Args set{Variant(QStringLiteral("Field"))};
-            params->set(QStringLiteral("Item"), set, Variant(field));
-            table = sfCall(rowCache, QStringLiteral("CallMethod"),
-                           {Variant(QStringLiteral("LinkedTableName")), Variant(params), Variant(0)})
-                        .toText();
-            key = field.mid(field.lastIndexOf(QLatin1Char('.')) + 1);
-        }
-        if (table.trimmed().isEmpty())
-            return QString();
-        ObjectPtr server = sfObject(sfCall(rowCache, QStringLiteral("Server"), {}));
-        if (!server)
-            return QString();
-        ObjectPtr rows = sfObject(sfCall(server, QStringLiteral("OpenRecords"),
-                                         {Variant(QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" WHERE ") + key
-                                                  + QStringLiteral(" In (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')')),
-                                          Variant(QString()), Variant(QString()), Variant(QString()), Variant(3)}));
-        if (!rows)
-            return QString();
-        QStringList ids;
-        while (!sfEof(rows)) {
-            ids << sfField(rows, QStringLiteral("ID")).toText();
-            sfCall(rows, QStringLiteral("MoveNext"), {});
-        }
-        return ids.join(QLatin1Char(','));
-    } catch (...) {
-        return QString();
-    }
-}
-
 int32_t UserEmployeeID(const ObjectPtr& connection)
 {
-    const int32_t user = sfCall(connection, QStringLiteral("UserID"), {}).toLong();
+    const int32_t user = call(connection, QStringLiteral("UserID"), {}).toLong();
     ObjectPtr rows = sfOpen(connection, QStringLiteral("SELECT IDEREmployee FROM QELUser WHERE ID=") + QString::number(user),
                             QString(), QString(), 1);
     if (!rows || sfEof(rows))

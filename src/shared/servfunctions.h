@@ -8,6 +8,11 @@
 // functions that need a logged-on database: the user-rights filter of an
 // object, the user's employee, and whether a table or query opens.
 //
+// The business functions (period closing, rates and prices, stock and cost,
+// record maintenance, parameter records, amounts in words, capital assets)
+// live in the servfunctions_<area>.h headers beside this one; money is
+// computed as servfunctions_money.h says.
+//
 // The database functions take the connection object of a logged-on database
 // (the data server's QELConnect) and reach it late-bound, by member name, so
 // that this library does not depend on the data server. They run no error
@@ -73,13 +78,7 @@ QString RowLinkField(const QString& documentType);
 // The period-closing area of a document type ("SALES", "STORE", ...), "" for none.
 QString DocumentArea(const QString& documentType);
 
-// The argument of a stored condition with its codes turned into IDs: for
-// "=", "<>", "IN", "NOT IN" over a field path ending in ".Code" or ".DXCode"
-// the codes (separated by ",", ",," a comma inside a code) are looked up in
-// the table the row cache's "LinkedTableName" gives for the path, in the
-// column the path ends in; for "IN QUERY" in column Code of the list table.
-// The IDs found joined by ","; "" when none is found, no table is known, or
-// on any error. Other conditions and fields keep the argument.
+// CodesToIDs (servfunctions_params.h) under the name the data layer calls.
 QString ArgumentCodesToIDs(const QString& field, const QString& condition, const QString& argument,
                            const ObjectPtr& rowCache, const QString& listTable);
 

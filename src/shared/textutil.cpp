@@ -1,6 +1,7 @@
 #include "shared/textutil.h"
 
 #include "platform/error.h"
+#include "shared/uiglobal.h"
 
 #include <QtCore/QStringList>
 
@@ -9,17 +10,6 @@
 namespace qel::text {
 
 namespace {
-
-#ifdef QEL_VERSION_MINOR
-constexpr int kTextVersionMinor = QEL_VERSION_MINOR;
-#else
-constexpr int kTextVersionMinor = 6;
-#endif
-#ifdef QEL_VERSION_REVISION
-constexpr int kTextVersionRevision = QEL_VERSION_REVISION;
-#else
-constexpr int kTextVersionRevision = 1;
-#endif
 
 const QString kTextCrLf = QStringLiteral("\r\n");
 const QString kTextLineBreakExpr = QStringLiteral("Chr(13) & Chr(10)");
@@ -188,9 +178,9 @@ QString MessageName(const QString& messageNumber)
 
 QString VersionText()
 {
-    return QStringLiteral("6.") + QString::number(kTextVersionMinor) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(kTextVersionRevision, 4, 10, QLatin1Char('0'))
-           + QStringLiteral(" (31.05.2010)");
+    return QStringLiteral("6.") + QString::number(UIGlobal::versionMinor()) + QLatin1Char('.')
+           + QStringLiteral("%1").arg(UIGlobal::versionRevision(), 4, 10, QLatin1Char('0')) + QStringLiteral(" (")
+           + UIGlobal::buildDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
 }
 
 QString FolderOfPath(const QString& path)
@@ -230,6 +220,54 @@ bool SameBookmark(const Variant& a, const Variant& b)
     } catch (...) {
         return false;
     }
+}
+
+QString EscapeTabs(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString UnescapeTabs(const QString& field, const QString& literal, bool* ok)
+{
+    QString out;
+    out.reserve(field.size());
+    bool good = true;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar ch = field.at(i);
+        if (ch != QLatin1Char('\\')) {
+            out += ch;
+            continue;
+        }
+        if (i + 1 >= field.size()) {
+            good = false;
+            break;
+        }
+        const QChar next = field.at(++i);
+        switch (next.unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default:
+            if (!literal.contains(next))
+                good = false;
+            out += next;
+        }
+    }
+    if (ok)
+        *ok = good;
+    return out;
 }
 
 }  // namespace qel::text

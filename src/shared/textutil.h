@@ -1,6 +1,7 @@
 // Text helpers of the global procedures: quoting for SQL and for the script
 // language, LIKE patterns, case conversion, file and folder names, trace
-// names and the program's version text, and two tests on data values.
+// names and the program's version text, two tests on data values, and the
+// escapes of the tab-separated data files.
 #pragma once
 
 #include "platform/variant.h"
@@ -48,7 +49,8 @@ QString CleanFileName(QString& fileName);
 // number's digits when it has no name, "" for a text that is no number.
 QString MessageName(const QString& messageNumber);
 
-// "6.<minor>.<revision as 0000> (31.05.2010)".
+// UIGlobal.VersionText: "6.<minor>.<revision as 0000> (<build date dd.MM.yyyy>)",
+// the numbers from the CMake project version.
 QString VersionText();
 
 // The folder of a path ("/" and "\" both separate): a trailing separator is
@@ -63,5 +65,12 @@ bool IsNumericFieldType(int fieldType);
 // "no bookmark"; byte arrays compare their first four bytes; anything else
 // compares as text without regard to case. Failures answer false.
 bool SameBookmark(const Variant& a, const Variant& b);
+
+// The backslash escapes of the tab-separated data files (text tables, table
+// data): "\t", "\n", "\r" and "\\". UnescapeTabs also reads a backslash
+// before any character of literal as that character; ok turns false at any
+// other escape and at a backslash that ends the field.
+QString EscapeTabs(const QString& text);
+QString UnescapeTabs(const QString& field, const QString& literal = QString(), bool* ok = nullptr);
 
 }  // namespace qel::text

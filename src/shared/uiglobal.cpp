@@ -19,6 +19,9 @@
 #define QEL_VERSION_REVISION 1
 #endif
 
+// The day of the build, "yyyy-mm-dd" (the generated builddate.cpp).
+extern const char qelBuildDate[];
+
 namespace qel {
 
 namespace {
@@ -141,6 +144,11 @@ int UIGlobal::versionMinor()
 int UIGlobal::versionRevision()
 {
     return QEL_VERSION_REVISION;
+}
+
+QDate UIGlobal::buildDate()
+{
+    return QDate::fromString(QLatin1String(qelBuildDate), Qt::ISODate);
 }
 
 QString UIGlobal::errorTitle()

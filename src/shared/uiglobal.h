@@ -3,6 +3,7 @@
 // plugs its main window, logon window and status bar into them.
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 
 #include <functional>
@@ -91,6 +92,9 @@ public:
     static QString errorTitle();
     static int versionMinor();
     static int versionRevision();
+    // The day this program was built (written by the build, see
+    // cmake/BuildDate.cmake); invalid when the build gave none.
+    static QDate buildDate();
 };
 
 }  // namespace qel

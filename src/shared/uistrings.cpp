@@ -1,5 +1,7 @@
 #include "shared/uistrings.h"
 
+#include "shared/textutil.h"
+
 #include <QtCore/QFile>
 
 #include <algorithm>
@@ -83,47 +85,12 @@ QString TextTable::columnOfLanguage(int language)
 
 QString TextTable::escape(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += ch;
-        }
-    }
-    return out;
+    return text::EscapeTabs(text);
 }
 
 QString TextTable::unescape(const QString& field, bool* ok)
 {
-    QString out;
-    out.reserve(field.size());
-    bool good = true;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        QChar ch = field.at(i);
-        if (ch != QLatin1Char('\\')) {
-            out += ch;
-            continue;
-        }
-        if (i + 1 >= field.size()) {
-            good = false;
-            break;
-        }
-        QChar next = field.at(++i);
-        switch (next.unicode()) {
-        case '\\': out += QLatin1Char('\\'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        default: good = false; out += next;
-        }
-    }
-    if (ok)
-        *ok = good;
-    return out;
+    return text::UnescapeTabs(field, QString(), ok);
 }
 
 void TextTable::addRow(const Row& row)

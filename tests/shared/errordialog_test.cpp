@@ -1,5 +1,6 @@
 #include "bug_fixture.h"
 
+#include "platform/secrets.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 
@@ -66,22 +67,42 @@ protected:
     QDateTime clock;
 };
 
-TEST_F(ErrorDialogTest, BodyIsCutIntoLinesOfSeventy)
+TEST_F(ErrorDialogTest, BodyKeepsWordsWholeAndDropsOnlyBlankLines)
 {
+    const QString sql = QStringLiteral("SELECT * FROM Article WHERE Code = 'ART-01007' AND Store IN (1, 2, 3) "
+                                       "ORDER BY Code, Name, Price, Store, Unit, Group, Supplier, Created");
     struct Case {
         QString description;
         QString body;
     } cases[] = {
-        {QString(150, QLatin1Char('a')),
-         QString(70, QLatin1Char('a')) + QStringLiteral("\r\n") + QString(70, QLatin1Char('a')) + QStringLiteral("\r\n")
-             + QString(10, QLatin1Char('a'))},
-        {QString(70, QLatin1Char('b')), QString(70, QLatin1Char('b'))},
-        {QStringLiteral("  first line  \r\n\r\nsecond\nline \r"), QStringLiteral("first line\r\nsecondline")},
+        // Long lines stay whole: the box wraps them between words.
+        {QString(150, QLatin1Char('a')), QString(150, QLatin1Char('a'))},
+        {QStringLiteral("Syntax error in ") + sql, QStringLiteral("Syntax error in ") + sql},
+        // Every kind of line end ends a line; a lone LF never glues two words.
+        {QStringLiteral("  first line  \r\n\r\nsecond\nline \r"), QStringLiteral("first line\r\nsecond\r\nline")},
         {QStringLiteral("one\r\rtwo"), QStringLiteral("one\r\ntwo")},
+        {QStringLiteral("a\n  indented"), QStringLiteral("a\r\n  indented")},
         {QString(), QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorDialog::formatBody(c.description), c.body) << qPrintable(c.description);
+}
+
+TEST_F(ErrorDialogTest, LogAndReportGetTheWholeText)
+{
+    const QString description = QStringLiteral("Syntax error in SELECT * FROM Article WHERE Code = 'ART-01007' AND "
+                                               "Store IN (1, 2, 3) ORDER BY Code, Name, Price, Store, Unit\nsecond line");
+    show(int32_t(0x80040E14), description);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.contains(QStringLiteral("'ART-01007' AND Store IN (1, 2, 3) ORDER BY")));
+    // The report takes the description as raised.
+    EXPECT_EQ(ErrorDialog::LastErrorText(), description);
+    // The log has the message as shown: every word whole, one line per line.
+    const QStringList lines = log().split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[1], QStringLiteral("Error #0x80040E14. Syntax error in SELECT * FROM Article WHERE Code = "
+                                       "'ART-01007' AND Store IN (1, 2, 3) ORDER BY Code, Name, Price, Store, Unit"));
+    EXPECT_EQ(lines[2], QStringLiteral("second line in Raiser Form.proc:7"));
 }
 
 TEST_F(ErrorDialogTest, MessageLogAndRememberedError)
@@ -101,12 +122,34 @@ TEST_F(ErrorDialogTest, MessageLogAndRememberedError)
     EXPECT_EQ(lines[2], QStringLiteral("Continued with Ignore"));
     EXPECT_EQ(lines[3], QString());
 
-    // Negative numbers are written signed; the answer names the choice.
+    // Object errors (negative numbers) show as 0x...; the answer names the choice.
     answer = 3;
     show(int32_t(0x80040267), QStringLiteral("Bad password"), ErrorDialog::PlainMode);
     EXPECT_EQ(shown.back().context, -1);
-    EXPECT_TRUE(log().contains(QStringLiteral("Error #-2147220889. Bad password")));
+    EXPECT_EQ(shown.back().prompt, QStringLiteral("Error #0x80040267. Bad password in Raiser Form.proc:7"));
+    EXPECT_TRUE(log().contains(QStringLiteral("Error #0x80040267. Bad password")));
     EXPECT_TRUE(log().contains(QStringLiteral("Continued with Abort")));
+}
+
+// The error log hides what the problem report hides: remembered secrets (the
+// typed password) and the values of secret names and address passwords.
+TEST_F(ErrorDialogTest, ErrorLogHidesPasswords)
+{
+    rememberSecret(QStringLiteral("Tr0ub4dor&3"));
+    rememberSecret(QStringLiteral("pw"));
+    answer = 5;
+    show(0x80040267, QStringLiteral("Logon of mari with Tr0ub4dor&3 failed; Password=abc123; "
+                                    "postgresql://mari:s3cr3t@db/firm; pw of pwd; the password was typed"));
+    forgetSecrets();
+    const QString l = log().remove(QStringLiteral("\r\n"));   // the body is cut into lines of 70
+    for (const char* secret : {"Tr0ub4dor&3", "abc123", "s3cr3t", " pw "})
+        EXPECT_FALSE(l.contains(QLatin1String(secret))) << secret << " in " << l.toStdString();
+    EXPECT_TRUE(l.contains(QStringLiteral("Logon of mari with ***** failed; Password=*****; "
+                                          "postgresql://mari:*****@db/firm; ***** of pwd; the password was typed")))
+        << l.toStdString();
+    // On the screen the user sees the message as it was raised.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.contains(QLatin1String("Tr0ub4dor&3")));
 }
 
 TEST_F(ErrorDialogTest, ErrorZeroIsUnexpected)
@@ -151,7 +194,7 @@ TEST_F(ErrorDialogTest, DeletedRecordShowsItsOwnNotice)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].prompt, QStringLiteral("Record deleted. Cannot save"));
     EXPECT_EQ(shown[0].style, 48);
-    EXPECT_TRUE(log().contains(QStringLiteral("Error #-2147220788. gone in Raiser Form.proc:7")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Error #0x800402CC. gone in Raiser Form.proc:7")));
 }
 
 TEST_F(ErrorDialogTest, CriticalBoxAlwaysAnswersAbort)

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -147,6 +153,134 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndIsNotCreated)
               QStringLiteral("MSSQL"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.ini"))));
     EXPECT_EQ(clsIniFile().Value(QStringLiteral("a"), QStringLiteral("b")), QString());
+}
+
+// ---------------------------------------------------------------- reading once
+
+// Sets the file's modification time an hour back, so that it is no longer
+// "fresh" (see the racy rule in inifile.h).
+void ageFile(const QString& file, int secondsBack = 3600)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsBack), QFileDevice::FileModificationTime));
+}
+
+// Rewrites the file in place (same inode).
+void rewriteInPlace(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TEST_F(IniFileTest, AnObjectReadsItsFileOnceForAllKeys)
+{
+    writeBytes("[Database]\r\nType=MSSQL\r\nPath=srv\\db\r\n[Config]\r\nAskFilter=0\r\n");
+    ageFile(path());
+    const int64_t before = clsIniFile::fileReads();
+    clsIniFile ini(path());
+    EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Path")), QStringLiteral("srv\\db"));
+    EXPECT_EQ(ini.DV(QStringLiteral("Config"), QStringLiteral("AskFilter"), QStringLiteral("1")), QStringLiteral("0"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Config"), QStringLiteral("Missing")), QString());
+    EXPECT_EQ(clsIniFile::fileReads() - before, 1);
+    // A copy goes on with the text read; another object reads for itself.
+    clsIniFile copy(ini);
+    EXPECT_EQ(copy.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+    EXPECT_EQ(clsIniFile::fileReads() - before, 1);
+    EXPECT_EQ(clsIniFile(path()).Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+    EXPECT_EQ(clsIniFile::fileReads() - before, 2);
+    // Another file name is another file.
+    copy.setFileName(path(QStringLiteral("other.ini")));
+    EXPECT_EQ(copy.Value(QStringLiteral("Database"), QStringLiteral("Type")), QString());
+}
+
+// Every way the file can change on disk after the object read it: the next
+// read answers the new text.
+TEST_F(IniFileTest, AChangeOnDiskIsReadAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+        const char* type;   // Type of [Database] afterwards
+    };
+    const QByteArray firstText = "[Database]\r\nType=MSSQL\r\n";
+    const Case cases[] = {
+        {"longer text", [](const QString& f) { rewriteInPlace(f, "[Database]\r\nType=PostgreSQL\r\n"); }, "PostgreSQL"},
+        {"same size, other time",
+         [](const QString& f) {
+             rewriteInPlace(f, "[Database]\r\nType=Oracl\r\n");
+             ageFile(f, 1800);
+         },
+         "Oracl"},
+        {"same size, time set back as it was",
+         [](const QString& f) {
+             const QDateTime was = QFileInfo(f).lastModified();
+             QThread::msleep(20);   // the change time moves on by at least a tick
+             rewriteInPlace(f, "[Database]\r\nType=Oracl\r\n");
+             QFile h(f);
+             ASSERT_TRUE(h.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(h.setFileTime(was, QFileDevice::FileModificationTime));
+         },
+         "Oracl"},
+        {"replaced by another file",
+         [](const QString& f) {
+             const QDateTime was = QFileInfo(f).lastModified();
+             QFile n(f + QStringLiteral(".new"));
+             ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+             n.write("[Database]\r\nType=Oracl\r\n");
+             ASSERT_TRUE(n.setFileTime(was, QFileDevice::FileModificationTime));
+             n.close();
+             ASSERT_EQ(::rename(QFile::encodeName(n.fileName()).constData(), QFile::encodeName(f).constData()), 0);
+         },
+         "Oracl"},
+        {"removed", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(firstText);
+        ageFile(path());
+        clsIniFile ini(path());
+        ASSERT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+        c.change(path());
+        EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QLatin1String(c.type));
+        const int64_t reads = clsIniFile::fileReads();
+        ini.Value(QStringLiteral("Database"), QStringLiteral("Type"));
+        if (QFile::exists(path()) && QFileInfo(path()).lastModified().secsTo(QDateTime::currentDateTime()) > 10) {
+            EXPECT_EQ(clsIniFile::fileReads(), reads) << "an unchanged file is not read again";
+        }
+    }
+}
+
+TEST_F(IniFileTest, FileMadeAfterTheFirstReadAndFreshFilesAreRead)
+{
+    clsIniFile ini(path());
+    EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QString());
+    writeBytes("[Database]\r\nType=MSSQL\r\n");
+    EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+    // A file changed a moment ago may change again within the same tick of
+    // the file system's clock: it is read on every call until it is older.
+    const int64_t before = clsIniFile::fileReads();
+    ini.Value(QStringLiteral("Database"), QStringLiteral("Type"));
+    ini.Value(QStringLiteral("Database"), QStringLiteral("Path"));
+    EXPECT_EQ(clsIniFile::fileReads() - before, 2);
+}
+
+TEST_F(IniFileTest, AnObjectReadsWhatItWroteAndWhatOthersWroteSince)
+{
+    writeBytes("[Database]\r\nType=MSSQL\r\n");
+    ageFile(path());
+    clsIniFile ini(path());
+    clsIniFile other(path());
+    EXPECT_EQ(other.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("MSSQL"));
+    ini.setValue(QStringLiteral("Database"), QStringLiteral("Type"), QStringLiteral("Oracle"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("Oracle"));
+    EXPECT_EQ(other.Value(QStringLiteral("Database"), QStringLiteral("Type")), QStringLiteral("Oracle"));
+    // The write reads the file as it is on disk, not the text it read before.
+    other.setValue(QStringLiteral("Config"), QStringLiteral("AskFilter"), QStringLiteral("0"));
+    EXPECT_EQ(readBytes(), QByteArray("[Database]\r\nType=Oracle\r\n\r\n[Config]\r\nAskFilter=0\r\n"));
+    EXPECT_EQ(ini.Value(QStringLiteral("Config"), QStringLiteral("AskFilter")), QStringLiteral("0"));
 }
 
 // ---------------------------------------------------------------- writing

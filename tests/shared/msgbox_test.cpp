@@ -1,6 +1,7 @@
 #include "shared/msgbox.h"
 
 #include "platform/error.h"
+#include "platform/secrets.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
@@ -11,10 +12,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -22,6 +27,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -79,9 +85,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_savedTable = new TextTable(UIStrings::table());
-        TextTable t(UIStrings::LastId);
+        TextTable t(UIStrings::ExtraLastId);
         const std::pair<int, const char*> rows[] = {
-            {633, "Execute H"}, {634, "Continue E"}, {635, "C Search"},  {636, "Close &QEL"},
+            {1061, "&Execute"}, {1062, "&Continue"}, {1063, "&Search"},  {636, "Close &QEL"},
             {637, "&Abort"},    {638, "&Cancel"},    {640, "&Ignore"},   {641, "&No"},
             {642, "&OK"},       {643, "&Retry"},     {644, "&Yes"},      {645, "Re&port..."},
             {646, "&Don't display this dialog"},
@@ -204,7 +210,7 @@ TEST_F(MsgBoxTest, ButtonSetsIconsDefaultsAndEscape)
         {306, -1, C, "&Abort=3|&Retry=4|&Ignore=5|Re&port...=-1", Icon::Exclamation, "&Retry", 0},
         // replaced sets
         {306, -2, C, "Close &QEL=3|&Cancel=2|&Ignore=5|Re&port...=-1", Icon::Exclamation, "&Cancel", 0},
-        {0x313, -3, C, "Execute H=6|Continue E=7|C Search=2|Close &QEL=3", Icon::Critical, "Close &QEL", 0},
+        {0x313, -3, C, "&Execute=6|&Continue=7|&Search=2|Close &QEL=3", Icon::Critical, "Close &QEL", 0},
         {0x100, -2, C, "Close &QEL=3|&Cancel=2|&Ignore=5|Re&port...=-1", Icon::Information, "&Cancel", 0},
         // help button
         {36, 5, C, "&Yes=6|&No=7|&Help=0", Icon::Question, "&Yes", 0},
@@ -252,7 +258,10 @@ TEST_F(MsgBoxTest, DefaultIconIsAddedToTheStyle)
 TEST_F(MsgBoxTest, WindowHasNoCloseBoxAndKeepsTheTitle)
 {
     auto plain = prepared(QStringLiteral("x"), 0);
-    EXPECT_EQ(plain->windowTitle(), QStringLiteral(" QEL"));
+    EXPECT_EQ(plain->windowTitle(), QStringLiteral("QEL"));
+    // Captions of the text tables lose their leading blank.
+    EXPECT_EQ(prepared(QStringLiteral("x"), 0, 0, false, QStringLiteral(" Logon"))->windowTitle(),
+              QStringLiteral("Logon"));
     EXPECT_FALSE(plain->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(plain->windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_EQ(prepared(QStringLiteral("x"), 0, 0, false, QStringLiteral("Saving"))->windowTitle(),
@@ -354,7 +363,93 @@ TEST_F(MsgBoxTest, WidePromptWrapsAt500AndCentresTheRow)
     box->hide();
 }
 
-TEST_F(MsgBoxTest, TallPromptScrollsAt400)
+TEST_F(MsgBoxTest, LongPromptsBreakOnlyBetweenWords)
+{
+    const QString sql = QStringLiteral(
+        "Error #0x80040E14. Syntax error in query expression: SELECT Code, Name FROM Article WHERE Code = "
+        "'ART-01007' AND StoreID IN (SELECT ID FROM Store WHERE Name LIKE 'Main%') ORDER BY Code in QELServer");
+    auto pathOf = [](int letters) -> QString {
+        return QStringLiteral("/home/mari/QEL/") + QString(letters, QLatin1Char('x')) + QStringLiteral("/demo.sqlite");
+    };
+    struct Case {
+        QString prompt;
+        QString widestWord;
+        bool fitsTheScreen;   // else the word itself must break to be seen whole
+    } cases[] = {
+        {sql, QStringLiteral("expression:"), true},
+        {QStringLiteral("Cannot open ") + pathOf(60) + QStringLiteral(" now"), pathOf(60), true},
+        {QStringLiteral("Cannot open ") + pathOf(400) + QStringLiteral(" now"), pathOf(400), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt.toStdString());
+        auto box = prepared(c.prompt, 48);
+        const auto& L = box->layout();
+        EXPECT_TRUE(L.wrapped);
+        box->show();
+        QPlainTextEdit* text = box->promptText();
+        const QTextBlock block = text->document()->firstBlock();
+        text->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        ASSERT_GT(layout->lineCount(), 1);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            // Every line whole inside the box...
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), text->viewport()->width() + 0.5);
+            // ...and broken where a line may break (after a blank, a slash, a
+            // hyphen before letters), never inside a word like 'ART-01007',
+            // unless a word is wider than the screen.
+            if (c.fitsTheScreen && i + 1 < layout->lineCount()) {
+                QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, c.prompt);
+                breaks.setPosition(line.textStart() + line.textLength());
+                EXPECT_TRUE(breaks.isAtBoundary()) << "line " << i;
+            }
+        }
+        EXPECT_GE(L.labelWidth, frmMsgBox::MaxLabelWidth);
+        const int word = QFontMetrics(text->font()).horizontalAdvance(c.widestWord);
+        if (c.fitsTheScreen) {
+            EXPECT_GE(L.labelWidth, word);   // the box widens to the widest word
+        } else {
+            EXPECT_LT(L.labelWidth, word);
+            EXPECT_LE(L.formWidth, box->screen()->availableGeometry().width());
+        }
+        box->hide();
+    }
+}
+
+TEST_F(MsgBoxTest, ButtonsGrowAlikeToTheWidestCaption)
+{
+    // The standard captions fit the standard width.
+    auto english = prepared(QStringLiteral("Hi"), 2, msgctx::Report);
+    EXPECT_EQ(english->layout().buttonWidth, frmMsgBox::ButtonWidth);
+    EXPECT_EQ(english->layout().rowWidth, 4 * 75 + 3 * 6);
+
+    // A long caption widens every button of the row and the box with them.
+    TextTable t = UIStrings::table();
+    t.add(645, QStringLiteral("Report the problem to support..."), QString(), QString(), QString());
+    UIStrings::setTable(t);
+    auto wide = prepared(QStringLiteral("Hi"), 2, msgctx::Report);
+    UIStrings::setTable(*s_savedTable);
+    SetUpTestSuite();
+    const auto& L = wide->layout();
+    QPushButton* report = wide->button(QStringLiteral("cmdHelp"));
+    EXPECT_GT(L.buttonWidth, QFontMetrics(report->font()).horizontalAdvance(QStringLiteral("Report the problem to support...")));
+    for (const auto& b : wide->rowButtons())
+        EXPECT_EQ(wide->buttonRect(b.name).width(), L.buttonWidth) << b.caption.toStdString();
+    EXPECT_EQ(L.rowWidth, 4 * L.buttonWidth + 3 * 6);
+    EXPECT_EQ(L.formWidth, L.rowWidth + 34);
+    EXPECT_EQ(wide->buttonRect(QStringLiteral("cmdHelp")).right() + 14, wide->width() - 1);
+
+    // A larger font: taller buttons and a taller box.
+    QFont big = english->font();
+    big.setPointSize(big.pointSize() * 2);
+    auto tall = std::make_unique<frmMsgBox>();
+    tall->setFont(big);
+    tall->Prepare(QStringLiteral("Hi"), 0, QString(), QString(), 0, false);
+    EXPECT_GE(tall->layout().buttonHeight, tall->button(QStringLiteral("cmdYes"))->sizeHint().height());
+    EXPECT_GT(tall->layout().buttonHeight, frmMsgBox::ButtonHeight);
+}
+
+TEST_F(MsgBoxTest, TallPromptScrollsInWholeLinesWithin400)
 {
     QString tall;
     for (int i = 0; i < 60; ++i)
@@ -364,32 +459,58 @@ TEST_F(MsgBoxTest, TallPromptScrollsAt400)
         auto box = prepared(tall, style);
         const auto& L = box->layout();
         EXPECT_TRUE(L.scrolling);
-        EXPECT_EQ(L.labelHeight, 400);
-        EXPECT_EQ(L.formHeight, 400 + 23 + 42 + 30);
+        // As many whole lines as 400 pixels hold: no half-cut last line.
+        const int line = QFontMetrics(box->promptScrollText()->font()).lineSpacing();
+        const int lines = 400 / line;
+        EXPECT_NEAR(L.labelHeight, lines * line, 1);
+        EXPECT_LE(L.labelHeight, 400);
+        EXPECT_EQ(L.formHeight, L.labelHeight + 23 + 42 + 30);
         // A question that does not fit scrolls too instead of being cut.
         EXPECT_EQ(box->promptKind(), Prompt::ScrollingText);
         EXPECT_FALSE(box->promptScrollText()->isHidden());
         EXPECT_EQ(box->promptScrollText()->geometry(), L.labelRect);
         EXPECT_TRUE(box->promptLabel()->isHidden());
+
+        // Shown, the box holds `lines` lines of its text whole and nothing
+        // of the next one.
+        box->show();
+        QPlainTextEdit* text = box->promptScrollText();
+        QAbstractTextDocumentLayout* layout = text->document()->documentLayout();
+        qreal bottom = 0;
+        for (int i = 0; i < lines; ++i)
+            bottom += layout->blockBoundingRect(text->document()->findBlockByNumber(i)).height();
+        EXPECT_LE(bottom, text->viewport()->height() + 0.01);
+        EXPECT_GE(bottom, text->viewport()->height() - 1);
+        box->hide();
     }
     EXPECT_EQ(prepared(QStringLiteral("Short question?"), 36)->promptKind(), Prompt::Label);
 }
 
 TEST_F(MsgBoxTest, DontDisplayCheckBoxPushesTheRowDown)
 {
-    auto without = prepared(QStringLiteral("Hi"), 1);
-    auto with = prepared(QStringLiteral("Hi"), 1, 0, true);
+    // Three buttons: the row is wider than the check box, which stands at its left.
+    auto without = prepared(QStringLiteral("Hi"), 3);
+    auto with = prepared(QStringLiteral("Hi"), 3, 0, true);
     EXPECT_TRUE(without->dontDisplayBox()->isHidden());
     EXPECT_FALSE(with->dontDisplayBox()->isHidden());
     EXPECT_EQ(with->dontDisplayBox()->text(), QStringLiteral("&Don't display this dialog"));
     EXPECT_EQ(with->layout().formHeight, without->layout().formHeight + 28);
-    const QRect okWithout = without->buttonRect(QStringLiteral("cmdYes"));
-    EXPECT_EQ(with->buttonRect(QStringLiteral("cmdYes")), okWithout.translated(0, 28));
-    EXPECT_EQ(with->layout().checkBoxRect.topLeft(), okWithout.topLeft());
+    const QRect yesWithout = without->buttonRect(QStringLiteral("cmdYes"));
+    EXPECT_EQ(with->buttonRect(QStringLiteral("cmdYes")), yesWithout.translated(0, 28));
+    EXPECT_EQ(with->layout().checkBoxRect.topLeft(), yesWithout.topLeft());
     // A single button: the check box stands at the label's left.
     auto single = prepared(QStringLiteral("Hi"), 64, 0, true);
     EXPECT_EQ(single->layout().checkBoxRect.left(), single->layout().labelRect.left());
     EXPECT_FALSE(with->DontDisplay());
+    // The box grows to hold a check box wider than its row, whole.
+    for (int32_t style : {64, 1, 3}) {
+        SCOPED_TRACE(style);
+        auto box = prepared(QStringLiteral("Hi"), style, 0, true);
+        const QRect check = box->layout().checkBoxRect;
+        EXPECT_EQ(check.size(), box->dontDisplayBox()->sizeHint());
+        EXPECT_GE(check.left(), 14);
+        EXPECT_LE(check.right() + 14, box->width() - 1);
+    }
 }
 
 // ---------------------------------------------------------------- silent mode
@@ -423,7 +544,9 @@ TEST_F(MsgBoxTest, SilentModeLogsPromptAndAnswerWithoutWindow)
 
     const QString before = UIGlobal::logHeaderLine(QStringLiteral("tester"));
     EXPECT_EQ(QELMsgBox(QStringLiteral("Split 1,5 kg?"), 292), 7);
-    EXPECT_EQ(QELMsgBox(QStringLiteral("Done"), 0), 1);
+    rememberSecret(QStringLiteral("Tr0ub4dor&3"));   // passwords never reach the log
+    EXPECT_EQ(QELMsgBox(QStringLiteral("Done Tr0ub4dor&3"), 0), 1);
+    forgetSecrets();
     const QString after = UIGlobal::logHeaderLine(QStringLiteral("tester"));
     QELSettings::instance().setUser(savedUser);
 
@@ -438,7 +561,7 @@ TEST_F(MsgBoxTest, SilentModeLogsPromptAndAnswerWithoutWindow)
     EXPECT_TRUE(lines[0] == before || lines[0] == after) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("MsgBox:Split 1,5 kg? [Default action:7]"));
     EXPECT_TRUE(lines[2] == before || lines[2] == after) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("MsgBox:Done [Default action:1]"));
+    EXPECT_EQ(lines[3], QStringLiteral("MsgBox:Done ***** [Default action:1]"));
     EXPECT_EQ(lines[4], QString());
 }
 
@@ -484,7 +607,10 @@ TEST_F(MsgBoxTest, TypedLettersChooseMarkedButtons)
         {35, 0, "Y", 6},
         {1, 0, "o", 1},
         {0x313, -3, "q", 3},
-        {0x313, -3, "ec", 0x7FFF},   // the choice captions are not marked: nothing happens
+        {0x313, -3, "e", 6},
+        {0x313, -3, "c", 7},
+        {0x313, -3, "s", 2},
+        {0x313, -3, "xz", 0x7FFF},   // letters no caption marks: nothing happens
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("style %1 context %2 keys %3").arg(c.style).arg(c.context).arg(c.keys).toStdString());

@@ -1,7 +1,10 @@
 #include "shared/textutil.h"
 
+#include "shared/uiglobal.h"
+
 #include <gtest/gtest.h>
 
+#include <QtCore/QDate>
 #include <QtCore/QRegularExpression>
 
 namespace {
@@ -193,12 +196,21 @@ TEST(TextNames, MessageName)
         EXPECT_EQ(tx::MessageName(textU8(c.in)), textU8(c.out)) << c.in;
 }
 
-TEST(TextNames, VersionText)
+TEST(TextNames, VersionTextCarriesTheBuildsVersionAndDate)
 {
-    static const QRegularExpression shape(QStringLiteral("^6\\.\\d+\\.\\d{4} \\(31\\.05\\.2010\\)$"));
+    static const QRegularExpression shape(QStringLiteral("^6\\.\\d+\\.\\d{4} \\((\\d\\d\\.\\d\\d\\.\\d{4})\\)$"));
     const QString v = tx::VersionText();
-    EXPECT_TRUE(shape.match(v).hasMatch()) << v.toStdString();
-    EXPECT_TRUE(v.startsWith(QStringLiteral("6.6.0001"))) << v.toStdString();
+    const QRegularExpressionMatch m = shape.match(v);
+    ASSERT_TRUE(m.hasMatch()) << v.toStdString();
+    EXPECT_TRUE(v.startsWith(QStringLiteral("6.%1.%2").arg(qel::UIGlobal::versionMinor()).arg(
+        qel::UIGlobal::versionRevision(), 4, 10, QLatin1Char('0'))))
+        << v.toStdString();
+    // The date is the day of this build, not a fixed one.
+    const QDate built = qel::UIGlobal::buildDate();
+    ASSERT_TRUE(built.isValid());
+    EXPECT_EQ(QDate::fromString(m.captured(1), QStringLiteral("dd.MM.yyyy")), built);
+    EXPECT_GE(built, QDate(2024, 1, 1));
+    EXPECT_LE(built, QDate::currentDate().addDays(1));
 }
 
 TEST(TextPaths, FolderOfPath)

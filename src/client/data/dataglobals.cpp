@@ -4,7 +4,7 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
-#include "components/dataserver/paramsimpl.h"
+#include "components/dataserver/server/params.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -519,7 +519,9 @@ const MemberTable* QELDataGlobals::memberTable() const
         {QStringLiteral("QELConnect"), [](Object& o, Args&) -> Variant { return obj(self(o).QELConnect()); }},
         {QStringLiteral("UserID"), [](Object& o, Args&) -> Variant { return Variant(int(self(o).UserID())); }},
         {QStringLiteral("User"), [](Object& o, Args&) -> Variant { return text(self(o).User()); }},
-        {QStringLiteral("Password"), [](Object& o, Args&) -> Variant { return text(self(o).Password()); }},
+        // Scripts never read the typed password: GData.Password answers an
+        // empty text (the C++ accessor keeps it for a further logon).
+        {QStringLiteral("Password"), [](Object&, Args&) -> Variant { return text(QString()); }},
         {QStringLiteral("DataSource"), [](Object& o, Args&) -> Variant { return text(self(o).DataSource()); }},
         {QStringLiteral("DispName"), [](Object& o, Args&) -> Variant { return text(self(o).DispName()); }},
         {QStringLiteral("DBType"), [](Object& o, Args&) -> Variant { return Variant(int(self(o).DBType())); }},

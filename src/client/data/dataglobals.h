@@ -15,8 +15,8 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sdobject.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QHash>
@@ -112,6 +112,8 @@ public:
     // The logged-on user's ID, asked once; 0 without a server.
     int32_t UserID();
     const QString& User() const { return m_user; }
+    // The password of the logon (typed or from the connection file), for
+    // the C++ code that logs on again; scripts get an empty text.
     const QString& Password() const { return m_password; }
     const QString& DataSource() const { return m_dataSource; }
     const QString& DispName() const { return m_dispName; }

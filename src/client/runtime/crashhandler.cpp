@@ -1,6 +1,8 @@
 #include "client/runtime/crashhandler.h"
 
+#include "client/runtime/runtimetexts.h"
 #include "shared/qelbug.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -715,23 +717,33 @@ QString QELErrorHandler::moduleOfAddress(quint64 address)
 
 QString QELErrorHandler::OSVersionText()
 {
-    return QSysInfo::prettyProductName() + QStringLiteral("(build ") + QSysInfo::kernelVersion()
+    return QSysInfo::prettyProductName() + QStringLiteral(" (build ") + QSysInfo::kernelVersion()
         + QLatin1Char(')');
 }
 
 QString QELErrorHandler::HWInfo()
 {
-    static const QString info = [] {
-        QStringList lines;
-        lines << QStringLiteral("Operating system: ") + OSVersionText();
-        lines << QStringLiteral("Kernel: ") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
-        lines << QStringLiteral("Architecture: ") + QSysInfo::currentCpuArchitecture();
-        lines << QStringLiteral("Qt: ") + QString::fromLatin1(qVersion());
+    // The facts are read once; the labels follow the current language.
+    struct Fact {
+        RuntimeTextId label;
+        const char* english;
+        QString value;
+    };
+    static const std::vector<Fact> facts = [] {
+        std::vector<Fact> f{
+            {RuntimeTextId::SystemOperatingSystem, "Operating system", OSVersionText()},
+            {RuntimeTextId::SystemKernel, "Kernel", QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion()},
+            {RuntimeTextId::SystemArchitecture, "Architecture", QSysInfo::currentCpuArchitecture()},
+        };
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            lines << QStringLiteral("Display: ") + QGuiApplication::platformName();
-        return lines.join(QStringLiteral("\r\n"));
+            f.push_back({RuntimeTextId::SystemDisplay, "Display system", QGuiApplication::platformName()});
+        return f;
     }();
-    return info;
+    QStringList lines;
+    for (const Fact& f : facts)
+        lines << UIStrings::textOr(int(f.label), QLatin1String(f.english)) + QStringLiteral(": ") + f.value;
+    lines << QStringLiteral("Qt: ") + QString::fromLatin1(qVersion());
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 std::optional<CrashRecord> QELErrorHandler::TakeLastRunCrash(const QString& folder)

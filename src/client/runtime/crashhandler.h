@@ -75,9 +75,10 @@ public:
     // The module whose range holds the address; "" when none.
     static QString moduleOfAddress(quint64 address);
 
-    // The operating system's name and "(build <kernel version>)".
+    // The operating system's name, a blank and "(build <kernel version>)".
     static QString OSVersionText();
-    // System information for problem reports, collected once.
+    // System information for problem reports: read once, labelled in the
+    // current language.
     static QString HWInfo();
 
     // The crash the previous run left in folder (default: the data folder),

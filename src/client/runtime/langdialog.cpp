@@ -1,13 +1,17 @@
 #include "client/runtime/langdialog.h"
 
+#include "client/runtime/runtimetexts.h"
 #include "shared/qelbug.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qel {
 
@@ -15,12 +19,14 @@ QELChangeLang::QELChangeLang(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("QELChangeLang"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
 
+    Instruction = new QLabel(this);
+    Instruction->setObjectName(QStringLiteral("lblInstruction"));
+    Instruction->setWordWrap(true);
     LanguageList = new QListWidget(this);
     LanguageList->setObjectName(QStringLiteral("LanguageList"));
+    LanguageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Instruction->setBuddy(LanguageList);
     CmdOK = new QPushButton(this);
     CmdOK->setObjectName(QStringLiteral("CmdOK"));
     CmdOK->setDefault(true);
@@ -32,6 +38,7 @@ QELChangeLang::QELChangeLang(QWidget* parent)
     buttons->addWidget(CmdOK);
     buttons->addWidget(CmdCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Instruction);
     layout->addWidget(LanguageList);
     layout->addLayout(buttons);
 
@@ -44,16 +51,22 @@ QELChangeLang::QELChangeLang(QWidget* parent)
         p.step([&] {
             CmdOK->setText(UIStrings::GetUIString(4));
             CmdCancel->setText(UIStrings::GetUIString(5));
-            setWindowTitle(UIStrings::GetUIString(483));
+            setWindowTitle(UIStrings::GetUIString(483).trimmed());
+            Instruction->setText(RuntimeText(RuntimeTextId::LanguageInstruction));
         });
         p.step([&] {
-            static const int kLanguages[][2] = {
-                {478, lang::English}, {479, lang::Estonian}, {481, lang::Latvian}, {482, lang::Finnish}};
+            // Each language in its own language, so that a user who chose
+            // one he cannot read still finds his own.
+            static const struct {
+                int code;
+                const char* name;
+            } kLanguages[] = {
+                {lang::English, "English"}, {lang::Estonian, "Eesti"}, {lang::Latvian, "Latviešu"}, {lang::Finnish, "Suomi"}};
             const int current = UIStrings::UILanguage();
             for (const auto& row : kLanguages) {
-                auto* item = new QListWidgetItem(UIStrings::GetUIString(row[0]), LanguageList);
-                item->setData(Qt::UserRole, row[1]);
-                if (row[1] == current) {
+                auto* item = new QListWidgetItem(QString::fromUtf8(row.name), LanguageList);
+                item->setData(Qt::UserRole, row.code);
+                if (row.code == current) {
                     LanguageList->setCurrentItem(item);
                     item->setSelected(true);
                 }
@@ -65,10 +78,17 @@ QELChangeLang::QELChangeLang(QWidget* parent)
         });
     });
 
+    // The list shows every language without scrolling.
+    const int rows = std::max(LanguageList->count(), 1);
+    const int frame = 2 * LanguageList->frameWidth();
+    LanguageList->setFixedHeight(rows * std::max(LanguageList->sizeHintForRow(0), fontMetrics().height()) + frame);
+    int widest = LanguageList->sizeHintForColumn(0);
+    LanguageList->setMinimumWidth(std::max(widest + frame + 2 * fontMetrics().averageCharWidth(), 200));
+
     connect(CmdOK, &QPushButton::clicked, this, &QELChangeLang::confirm);
     connect(CmdCancel, &QPushButton::clicked, this, &QELChangeLang::cancel);
     connect(LanguageList, &QListWidget::itemDoubleClicked, this, &QELChangeLang::confirm);
-    setFixedSize(sizeHint());
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 int16_t QELChangeLang::NewQELLanguage() const

@@ -1,12 +1,15 @@
 // The language dialog (QELChangeLang): lets the user choose the language of
-// the user interface. It only reports the choice: the caller reads Result
-// and NewQELLanguage after the modal display and applies the language.
+// the user interface. Each language is named in its own language (English,
+// Eesti, Latviešu, Suomi) under a line of instruction; the list shows all of
+// them. It only reports the choice: the caller reads Result and
+// NewQELLanguage after the modal display and applies the language.
 #pragma once
 
 #include <QtWidgets/QDialog>
 
 #include <cstdint>
 
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -23,6 +26,7 @@ public:
     // The code of the selected language (3, 4, 6 or 8); 0 when none is selected.
     int16_t NewQELLanguage() const;
 
+    QLabel* Instruction = nullptr;
     QListWidget* LanguageList = nullptr;
     QPushButton* CmdOK = nullptr;
     QPushButton* CmdCancel = nullptr;

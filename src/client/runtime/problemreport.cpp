@@ -9,12 +9,12 @@
 #include "shared/msgbox.h"
 #include "shared/qelbug.h"
 #include "shared/settings.h"
+#include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 #include <QtWidgets/QWidget>
 
 namespace qel {
@@ -22,12 +22,6 @@ namespace qel {
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
-
-std::vector<QString>& rememberedSecrets()
-{
-    static std::vector<QString> secrets;
-    return secrets;
-}
 
 // The name of a call-stack or history entry: the owner's description (which
 // ends with a blank), or the module name and a blank.
@@ -59,6 +53,27 @@ QString errorPart(const QString& errors)
 {
     return errors == QLatin1String("0") ? QString() : QLatin1Char(':') + errors;
 }
+
+// The labels of the report text and the texts that translate them.
+struct ReportLabelText {
+    QELBugReport::Label label;
+    RuntimeTextId text;
+};
+using RL = QELBugReport::Label;
+using RT = RuntimeTextId;
+constexpr ReportLabelText kReportLabels[] = {
+    {RL::Title, RT::ReportCaption},          {RL::Created, RT::ReportCreated},
+    {RL::Kind, RT::ReportKind},              {RL::KindError, RT::ReportKindError},
+    {RL::KindUser, RT::ReportKindUser},      {RL::KindCritical, RT::ReportKindCritical},
+    {RL::User, RT::ReportUser},              {RL::Version, RT::ReportVersion},
+    {RL::ProcessId, RT::ReportProcessId},    {RL::Database, RT::ReportDatabase},
+    {RL::Error, RT::ReportError},            {RL::Source, RT::ReportSource},
+    {RL::ErrorText, RT::ReportErrorText},    {RL::Description, RT::ReportDescription},
+    {RL::Actions, RT::ReportActions},        {RL::CallStack, RT::ReportCallStack},
+    {RL::OpenWindows, RT::ReportOpenWindows}, {RL::System, RT::ReportSystem},
+    {RL::CrashRecord, RT::ReportCrashRecord}, {RL::ErrorLog, RT::ReportErrorLog},
+};
+static_assert(std::size(kReportLabels) == QELBugReport::LabelCount);
 
 int countOr(int n, int fallback)
 {
@@ -200,44 +215,29 @@ QString ProblemReport::VersionText()
 {
     if (sources().versionText)
         return sources().versionText();
-    return QStringLiteral("6.") + QString::number(UIGlobal::versionMinor()) + QLatin1Char('.')
-        + QString::number(UIGlobal::versionRevision()).rightJustified(4, QLatin1Char('0'))
-        + QStringLiteral(" (31.05.2010)");
+    return text::VersionText();
+}
+
+QString ProblemReport::DatabaseKindName(int dbKind)
+{
+    return dbKind == 1 ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 // ---------------------------------------------------------------- secrets
 
 void ProblemReport::rememberSecret(const QString& secret)
 {
-    if (secret.isEmpty())
-        return;
-    auto& list = rememberedSecrets();
-    for (const QString& s : list)
-        if (s == secret)
-            return;
-    list.push_back(secret);
-    // Longer secrets first, so that one holding another is masked whole.
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    qel::rememberSecret(secret);
 }
 
 void ProblemReport::forgetSecrets()
 {
-    rememberedSecrets().clear();
+    qel::forgetSecrets();
 }
 
 QString ProblemReport::maskSecrets(const QString& text)
 {
-    QString out = text;
-    for (const QString& secret : rememberedSecrets()) {
-        if (secret.size() >= 4) {
-            out.replace(secret, QStringLiteral("*****"));
-        } else {
-            const QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(secret)
-                                          + QStringLiteral("(?!\\w)"));
-            out.replace(word, QStringLiteral("*****"));
-        }
-    }
-    return qel::maskSecrets(out);
+    return hideSecrets(text);
 }
 
 // ---------------------------------------------------------------- the report
@@ -294,7 +294,8 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
         put(QStringLiteral("pType"), [&] { return int(ErrorDialog::ProblemReportMode() ? CriticalReport : type); });
         putText(QStringLiteral("Actions"), [] { return ActionsText(0); });
         putText(QStringLiteral("CallStack"), []() -> QString {
-            return CallStackText(0) + kLineBreak + QStringLiteral("History:") + kLineBreak + HistoryText(0);
+            return CallStackText(0) + kLineBreak + RuntimeText(RuntimeTextId::ReportHistory) + QLatin1Char(':')
+                + kLineBreak + HistoryText(0);
         });
         putText(QStringLiteral("OpenForms"), [] { return OpenFormsText(); });
         put(QStringLiteral("HWInfo"), [] { return QELErrorHandler::HWInfo(); });
@@ -307,10 +308,7 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
             p.step([&] { db = sources().firstDatabase(); });
             if (db) {
                 putText(QStringLiteral("Database"), [&] { return db->target.displayName; });
-                put(QStringLiteral("DBType"), [&] {
-                    return db->target.dbKind == 1 ? QStringLiteral("Access")
-                                                  : db->isMSDE ? QStringLiteral("MSDE") : QStringLiteral("SQL");
-                });
+                put(QStringLiteral("DBType"), [&] { return DatabaseKindName(db->target.dbKind); });
                 const QString logPath = ErrorDialog::errorLogPath(db->target);
                 if (!logPath.isEmpty() && QFileInfo::exists(logPath))
                     put(QStringLiteral("LogFilePath"), [&] { return logPath; });
@@ -332,6 +330,11 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
         put(QStringLiteral("CloseCaption"), [] { return RuntimeText(RuntimeTextId::ReportClose); });
         put(QStringLiteral("SavedText"), [] { return RuntimeText(RuntimeTextId::ReportSaved); });
         put(QStringLiteral("SaveFailedText"), [] { return RuntimeText(RuntimeTextId::ReportSaveFailed); });
+        for (const ReportLabelText& l : kReportLabels)
+            p.step([&] {
+                Args which{Variant(QELBugReport::labelName(l.label))};
+                report->set(QStringLiteral("Label"), which, Variant(RuntimeText(l.text)));
+            });
 
         p.step([&] { report->call(QStringLiteral("Show"), {}); });
         endWait();

@@ -49,7 +49,7 @@ public:
 // The first logged-on database, as the data layer describes it.
 struct ReportDatabase {
     ErrorLogTarget target;   // display name, kind, connection file, database file
-    bool isMSDE = false;     // the server function "IsMSDE" answered True
+    bool isMSDE = false;     // the server function "IsMSDE" answered True (not shown: the kind names the engine)
 };
 
 // What the report reads from the layers above the run-time services. Each
@@ -61,7 +61,7 @@ struct ReportSources {
     std::function<std::optional<ReportDatabase>()> firstDatabase;
     // The logged-on user; default: the settings' current section.
     std::function<QString()> userName;
-    // UIGlobal.VersionText; default: "6.<minor>.<revision> (31.05.2010)".
+    // UIGlobal.VersionText; default: "6.<minor>.<revision> (<build date>)".
     std::function<QString()> versionText;
     // UIGlobal.MessageName for a document-message number; default: the number.
     std::function<QString(const QString& number)> messageName;
@@ -104,10 +104,14 @@ public:
     static QString OpenFormsText();
 
     static QString VersionText();
+    // The report's name of a database kind: 1 "SQLite", 2 "PostgreSQL".
+    static QString DatabaseKindName(int dbKind);
 
     // Secrets the report must never show (typed passwords, connection-file
     // passwords). Secrets shorter than 4 characters are masked only where
-    // they stand as a word of their own.
+    // they stand as a word of their own. The same store and masking as
+    // qel::rememberSecret / qel::hideSecrets (platform/secrets.h), which the
+    // error logs use too.
     static void rememberSecret(const QString& secret);
     static void forgetSecrets();
     static QString maskSecrets(const QString& text);

@@ -2,8 +2,11 @@
 
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTime>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -23,17 +26,21 @@ QPointer<frmDebug>& debugWindow()
 frmDebug::frmDebug() : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("frmDebug"));
-    setWindowTitle(QStringLiteral(" Debug"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed());
 
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName(QStringLiteral("dbgLog"));
     m_log->setReadOnly(true);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Fixed-width letters keep the columns of the lines; a long line wraps
+    // within the window, so all of it can be read without scrolling sideways.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font().pointSizeF() > 0)
+        fixed.setPointSizeF(font().pointSizeF());
+    m_log->setFont(fixed);
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_log->setUndoRedoEnabled(false);
 
     // The text box fills the window's whole inner area.
@@ -95,7 +102,7 @@ void frmDebug::TraceOutput(const QString& text)
     if (UIGlobal::developmentMode())
         return;
     if (frmDebug* w = instance())
-        w->AddLog(text);
+        w->AddLog(QTime::currentTime().toString(QLatin1String(TimeFormat)) + QLatin1Char(' ') + text.trimmed());
 }
 
 QString frmDebug::traceLineText(const QString& objectName, const QString& procName, const QString& comment)

@@ -1,7 +1,9 @@
 // The trace and debug window (frmDebug): shows the trace lines of the
-// program, newest on top. Loading the window makes it the sink of the trace
-// lines (QELTrace); lines whose flags meet the trace mask then appear in it.
-// The main window's status bar toggles it (Ctrl+Shift+click) once loaded.
+// program, newest on top, each with its time, in fixed-width letters; long
+// lines wrap within the window. Loading the window makes it the sink of the
+// trace lines (QELTrace); lines whose flags meet the trace mask then appear
+// in it. The main window's status bar toggles it (Ctrl+Shift+click) once
+// loaded.
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -17,6 +19,9 @@ class frmDebug : public QWidget {
 public:
     // The window keeps the newest lines; older ones drop off its end.
     static constexpr int MaxLines = 5000;
+    // The window's title (text table) and the time before each trace line.
+    static constexpr int TitleText = 1005;
+    static constexpr const char* TimeFormat = "HH:mm:ss.zzz";
 
     // The loaded window, nullptr when none.
     static frmDebug* instance();
@@ -30,8 +35,8 @@ public:
     // window, since nothing else would show the lines.
     static void enableTracing(int32_t mask);
 
-    // QELTrace.TraceOutput: to the loaded window, except under a developer's
-    // debugger.
+    // QELTrace.TraceOutput: to the loaded window with the time in front,
+    // except under a developer's debugger.
     static void TraceOutput(const QString& text);
     // "object.procedure", and ": comment" when there is one.
     static QString traceLineText(const QString& objectName, const QString& procName, const QString& comment);

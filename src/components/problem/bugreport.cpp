@@ -1,5 +1,6 @@
 #include "components/problem/bugreport.h"
 
+#include "platform/error.h"
 #include "platform/secrets.h"
 
 #include <QtCore/QDateTime>
@@ -20,26 +21,6 @@
 namespace qel {
 
 namespace {
-
-const QString kMask = QStringLiteral("*****");
-
-// name = value, name := value, name: value, "name": "value"; the name holds a
-// word that stands for a password or another secret.
-const QRegularExpression& secretAssignment()
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"re((\b[\w.]*(?:)re") + secretNameStems().join(QLatin1Char('|'))
-            + QStringLiteral(R"re()\w*|\bpass\b)(["']?\s*(?:=|:=|:(?=[\s"']))\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s;,&)"']+))re"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-// scheme://user:password@host
-const QRegularExpression& addressPassword()
-{
-    static const QRegularExpression re(QStringLiteral(R"((\w+://[^/\s:@]+:)([^@\s/]+)(@))"));
-    return re;
-}
 
 QString normaliseLineEnds(QString text)
 {
@@ -97,6 +78,46 @@ void setLong(Object& o, Args&, const Variant& v)
     static_cast<QELBugReport&>(o).data().*F = v.toLong();
 }
 
+struct LabelText {
+    const char* name;
+    const char* english;
+};
+
+// In the order of QELBugReport::Label.
+constexpr LabelText kLabels[] = {
+    {"Title", "QEL problem report"},
+    {"Created", "Created"},
+    {"Kind", "Kind"},
+    {"KindError", "Error report"},
+    {"KindUser", "Problem reported by the user"},
+    {"KindCritical", "Critical error"},
+    {"User", "User"},
+    {"Version", "Version"},
+    {"ProcessId", "Process id"},
+    {"Database", "Database"},
+    {"Error", "Error"},
+    {"Source", "Source"},
+    {"ErrorText", "Error text"},
+    {"Description", "What the user was doing"},
+    {"Actions", "Last actions"},
+    {"CallStack", "Call stack"},
+    {"OpenWindows", "Open windows"},
+    {"System", "System"},
+    {"CrashRecord", "Crash record"},
+    {"ErrorLog", "Error log %1 (last part)"},
+};
+static_assert(std::size(kLabels) == QELBugReport::LabelCount);
+
+// The label a member argument names; raises 5 for an unknown name.
+QELBugReport::Label labelOf(const Args& args)
+{
+    const QString name = args.empty() ? QString() : args[0].toText();
+    for (std::size_t i = 0; i < std::size(kLabels); ++i)
+        if (name.compare(QLatin1String(kLabels[i].name), Qt::CaseInsensitive) == 0)
+            return QELBugReport::Label(i);
+    raise(err::InvalidProcedureCall, QStringLiteral("QELBugReport.Label"), QStringLiteral("No label ") + name);
+}
+
 std::function<QString(const QString&)>& fileChooser()
 {
     static std::function<QString(const QString&)> chooser;
@@ -105,28 +126,25 @@ std::function<QString(const QString&)>& fileChooser()
 
 }  // namespace
 
-QString maskSecrets(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype at = 0;
-    auto it = secretAssignment().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(at, m.capturedStart(3) - at);
-        out += kMask;
-        at = m.capturedEnd(3);
-    }
-    out += QStringView(text).mid(at);
-    out.replace(addressPassword(), QStringLiteral("\\1*****\\3"));
-    return out;
-}
-
 // ---------------------------------------------------------------- QELBugReport
 
 QELBugReport::QELBugReport() = default;
+
+QString QELBugReport::labelName(Label label)
+{
+    return QLatin1String(kLabels[std::size_t(label)].name);
+}
+
+QString QELBugReport::englishLabel(Label label)
+{
+    return QString::fromUtf8(kLabels[std::size_t(label)].english);
+}
+
+QString QELBugReport::label(Label which) const
+{
+    const QString& given = m_data.labels[std::size_t(which)];
+    return given.isEmpty() ? englishLabel(which) : given;
+}
 
 const MemberTable* QELBugReport::memberTable() const
 {
@@ -155,6 +173,11 @@ const MemberTable* QELBugReport::memberTable() const
         {QStringLiteral("CloseCaption"), &getText<&D::CloseCaption>, &setText<&D::CloseCaption>},
         {QStringLiteral("SavedText"), &getText<&D::SavedText>, &setText<&D::SavedText>},
         {QStringLiteral("SaveFailedText"), &getText<&D::SaveFailedText>, &setText<&D::SaveFailedText>},
+        {QStringLiteral("Label"),
+         [](Object& o, Args& a) -> Variant { return static_cast<QELBugReport&>(o).label(labelOf(a)); },
+         [](Object& o, Args& a, const Variant& v) {
+             static_cast<QELBugReport&>(o).data().labels[std::size_t(labelOf(a))] = v.toText();
+         }},
         {QStringLiteral("ReportText"),
          [](Object& o, Args&) -> Variant { return static_cast<QELBugReport&>(o).ReportText(); }},
         {QStringLiteral("SaveAs"), nullptr, nullptr,
@@ -174,9 +197,9 @@ QString QELBugReport::ReportText() const
 {
     const Data& d = m_data;
     QString out;
-    auto line = [&out](const QString& label, const QString& value) {
+    auto line = [&](Label name, const QString& value) {
         if (!value.isEmpty())
-            out += label + QStringLiteral(": ") + value + QLatin1Char('\n');
+            out += label(name) + QStringLiteral(": ") + value + QLatin1Char('\n');
     };
     auto section = [&out](const QString& title, const QString& body) {
         QString text = normaliseLineEnds(body);
@@ -187,33 +210,34 @@ QString QELBugReport::ReportText() const
         out += QLatin1Char('\n') + title + QStringLiteral(":\n") + text + QLatin1Char('\n');
     };
 
-    out += QStringLiteral("QEL problem report\n");
-    line(QStringLiteral("Created"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    static const char* const kinds[] = {"Error report", "Problem reported by the user", "Critical error"};
-    line(QStringLiteral("Kind"), d.pType >= 0 && d.pType <= 2 ? QString::fromUtf8(kinds[d.pType])
-                                                              : QString::number(d.pType));
-    line(QStringLiteral("User"), d.User);
-    line(QStringLiteral("Version"), d.Version);
+    out += label(Label::Title) + QLatin1Char('\n');
+    line(Label::Created, d.Created.toString(QLatin1String(DateFormat) + QStringLiteral(" HH:mm:ss")));
+    static const Label kinds[] = {Label::KindError, Label::KindUser, Label::KindCritical};
+    line(Label::Kind, d.pType >= 0 && d.pType <= 2 ? label(kinds[d.pType]) : QString::number(d.pType));
+    line(Label::User, d.User);
+    line(Label::Version, d.Version);
     if (d.hApp != 0)
-        line(QStringLiteral("Process id"), QString::number(d.hApp));
+        line(Label::ProcessId, QString::number(d.hApp));
     if (!d.Database.isEmpty())
-        line(QStringLiteral("Database"),
+        line(Label::Database,
              d.DBType.isEmpty() ? d.Database : d.Database + QStringLiteral(" (") + d.DBType + QLatin1Char(')'));
     if (d.ErrNum != 0 || !d.ErrText.isEmpty()) {
-        line(QStringLiteral("Error"), QStringLiteral("#") + QString::number(d.ErrNum) + QStringLiteral(" (0x")
-                                          + QString::number(uint32_t(d.ErrNum), 16).toUpper().rightJustified(8, QLatin1Char('0'))
-                                          + QLatin1Char(')'));
-        line(QStringLiteral("Source"), normaliseLineEnds(d.ErrSource));
-        section(QStringLiteral("Error text"), d.ErrText);
+        // Object errors as 0x...; the signed form beside it is what scripts see.
+        QString number = errorNumberText(d.ErrNum);
+        if (d.ErrNum < 0)
+            number += QStringLiteral(" (") + QString::number(d.ErrNum) + QLatin1Char(')');
+        line(Label::Error, number);
+        line(Label::Source, normaliseLineEnds(d.ErrSource));
+        section(label(Label::ErrorText), d.ErrText);
     }
-    section(QStringLiteral("What the user was doing"), d.Description);
-    section(QStringLiteral("Last actions"), d.Actions);
-    section(QStringLiteral("Call stack"), d.CallStack);
-    section(QStringLiteral("Open windows"), d.OpenForms);
-    section(QStringLiteral("System"), d.HWInfo);
-    section(QStringLiteral("Crash record"), d.CrashLog);
+    section(label(Label::Description), d.Description);
+    section(label(Label::Actions), d.Actions);
+    section(label(Label::CallStack), d.CallStack);
+    section(label(Label::OpenWindows), d.OpenForms);
+    section(label(Label::System), d.HWInfo);
+    section(label(Label::CrashRecord), d.CrashLog);
     if (!d.LogFilePath.isEmpty())
-        section(QStringLiteral("Error log ") + d.LogFilePath + QStringLiteral(" (last part)"),
+        section(QString(label(Label::ErrorLog)).replace(QStringLiteral("%1"), d.LogFilePath),
                 fileTail(d.LogFilePath, LogTailBytes));
     return maskSecrets(out);
 }
@@ -281,7 +305,11 @@ BugReportDialog::BugReportDialog(QELBugReport& report, QWidget* parent)
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(QStringLiteral("txtReport"));
     m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (error texts, SQL) wrap between words, so the whole report
+    // reads without scrolling sideways; the saved text keeps its lines.
+    m_report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_report->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_report->setMinimumSize(560, 320);
 
     m_status = new QLabel(this);

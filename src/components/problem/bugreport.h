@@ -10,15 +10,19 @@
 // address) are masked before anything is shown or saved; the error log read
 // from LogFilePath is masked the same way.
 //
-// The dialog's own texts come from the caller (Caption, IntroText, ...), so
-// they follow the caller's language; without them English texts are used.
+// The dialog's own texts (Caption, IntroText, ...) and the labels of the
+// report text (Label("Kind"), ...) come from the caller, so they follow the
+// caller's language; without them English texts are used.
 #pragma once
 
 #include "platform/object.h"
+#include "platform/secrets.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtWidgets/QDialog>
 
+#include <array>
 #include <functional>
 
 class QLabel;
@@ -27,14 +31,43 @@ class QPushButton;
 
 namespace qel {
 
-// Replaces the values of secret-looking names and address passwords by "*****".
-QString maskSecrets(const QString& text);
-
 class QELBugReport : public Object {
 public:
     static constexpr const char* ProgId = "QELProblem.QELBugReport";
     // How much of the end of the error log the report takes.
     static constexpr int LogTailBytes = 32 * 1024;
+
+    // The labels of the report text. Each is set by name through the member
+    // "Label": report.Label("Kind") = "Liik".
+    enum class Label {
+        Title,         // first line: "QEL problem report"
+        Created,
+        Kind,
+        KindError,     // the kinds (pType 0, 1, 2)
+        KindUser,
+        KindCritical,
+        User,
+        Version,
+        ProcessId,
+        Database,
+        Error,
+        Source,
+        ErrorText,
+        Description,   // what the user was doing
+        Actions,
+        CallStack,
+        OpenWindows,
+        System,
+        CrashRecord,
+        ErrorLog,      // "%1" = the log file
+        Count
+    };
+    static constexpr std::size_t LabelCount = std::size_t(Label::Count);
+    // The member name of a label ("Title", "Created", ...) and its English text.
+    static QString labelName(Label label);
+    static QString englishLabel(Label label);
+    // Dates in the report text: one style, the day first.
+    static constexpr const char* DateFormat = "dd.MM.yyyy";
 
     // What the report holds; every member is optional.
     struct Data {
@@ -54,6 +87,7 @@ public:
         QString LogFilePath;
         QString CrashLog;    // the record of a crash of the previous run
         QString Description; // what the user says he was doing
+        QDateTime Created = QDateTime::currentDateTime();   // when the report was made
         // Texts of the dialog.
         QString Caption;
         QString IntroText;
@@ -62,6 +96,7 @@ public:
         QString CloseCaption;
         QString SavedText;       // "%1" = the file
         QString SaveFailedText;  // "%1" = the file
+        std::array<QString, LabelCount> labels;   // empty: the English label
     };
 
     QELBugReport();
@@ -69,8 +104,12 @@ public:
     Data& data() { return m_data; }
     const Data& data() const { return m_data; }
 
-    // The whole report as text (line feeds), secrets masked.
+    // The whole report as text (line feeds), secrets masked. Its "Created"
+    // time is when the report object was made, so that what the dialog shows
+    // and what is saved are the same text.
     QString ReportText() const;
+    // The label as set, else its English text.
+    QString label(Label label) const;
     // Writes ReportText as UTF-8 text; false when the file cannot be written.
     bool SaveAs(const QString& path) const;
     // Shows the report dialog modally.

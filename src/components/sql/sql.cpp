@@ -517,93 +517,162 @@ void Statement::andWhere(const Condition& condition)
     m->select = std::move(outer);
 }
 
+// The limits of the tables a text reads, put in where the tables are named.
+// Expressions are walked with a stack of their own: a long chain of AND or OR
+// terms is a deep tree.
+namespace detail {
+class Restrictor {
+public:
+    explicit Restrictor(const TableLimit& limit) : m_limit(limit) {}
+
+    void select(Select& s)
+    {
+        for (TableRefPtr& t : s.from)
+            ref(t);
+        for (SelectItem& i : s.items)
+            expr(i.expr.get());
+        expr(s.where.get());
+        for (ExprPtr& g : s.groupBy)
+            expr(g.get());
+        expr(s.having.get());
+        for (auto& [op, member] : s.compound)
+            select(*member);
+        for (OrderItem& o : s.orderBy)
+            expr(o.expr.get());
+    }
+
+    void expr(Expr* root)
+    {
+        std::vector<Expr*> pending{root};
+        while (!pending.empty()) {
+            Expr* e = pending.back();
+            pending.pop_back();
+            if (!e)
+                continue;
+            if (e->sub)
+                select(*e->sub);
+            for (ExprPtr& a : e->args)
+                pending.push_back(a.get());
+        }
+    }
+
+    void ref(TableRefPtr& r)
+    {
+        TableRef& t = *r;
+        if (t.kind == TableRef::Table) {
+            const Condition c = m_limit(t.name.last());
+            if (c.isEmpty())
+                return;
+            // (SELECT * FROM table WHERE condition) AS <the name it had>
+            auto inner = std::make_unique<Select>();
+            inner->pos = t.pos;
+            auto star = std::make_unique<Expr>();
+            star->kind = ExprKind::Star;
+            inner->items.push_back(SelectItem{std::move(star), QString()});
+            auto base = std::make_unique<TableRef>();
+            base->pos = t.pos;
+            base->name = t.name;
+            inner->from.push_back(std::move(base));
+            inner->where = c.m_expr->clone();
+            auto derived = std::make_unique<TableRef>();
+            derived->kind = TableRef::Derived;
+            derived->pos = t.pos;
+            derived->alias = t.exposedName();
+            derived->derived = std::move(inner);
+            r = std::move(derived);
+            return;
+        }
+        if (t.derived)
+            select(*t.derived);
+        if (t.left)
+            ref(t.left);
+        if (t.right)
+            ref(t.right);
+        expr(t.on.get());
+    }
+
+private:
+    const TableLimit& m_limit;
+};
+}  // namespace detail
+
 namespace {
 
-void restrictSelect(Select& s, const QString& table, const Expr& condition);
-
-void restrictExpr(Expr* e, const QString& table, const Expr& condition)
+// Whether an expression holds a sub-query.
+bool hasSubquery(const Expr* root)
 {
-    if (!e)
-        return;
-    for (ExprPtr& a : e->args)
-        restrictExpr(a.get(), table, condition);
-    if (e->sub)
-        restrictSelect(*e->sub, table, condition);
-}
-
-void restrictRef(TableRefPtr& ref, const QString& table, const Expr& condition)
-{
-    TableRef& t = *ref;
-    if (t.kind == TableRef::Table) {
-        if (t.name.last().compare(table, Qt::CaseInsensitive) != 0)
-            return;
-        // (SELECT * FROM table WHERE condition) AS <the name it had>
-        auto inner = std::make_unique<Select>();
-        inner->pos = t.pos;
-        auto star = std::make_unique<Expr>();
-        star->kind = ExprKind::Star;
-        inner->items.push_back(SelectItem{std::move(star), QString()});
-        auto base = std::make_unique<TableRef>();
-        base->pos = t.pos;
-        base->name = t.name;
-        inner->from.push_back(std::move(base));
-        inner->where = condition.clone();
-        auto derived = std::make_unique<TableRef>();
-        derived->kind = TableRef::Derived;
-        derived->pos = t.pos;
-        derived->alias = t.exposedName();
-        derived->derived = std::move(inner);
-        ref = std::move(derived);
-        return;
+    std::vector<const Expr*> pending{root};
+    while (!pending.empty()) {
+        const Expr* e = pending.back();
+        pending.pop_back();
+        if (!e)
+            continue;
+        if (e->sub)
+            return true;
+        for (const ExprPtr& a : e->args)
+            pending.push_back(a.get());
     }
-    if (t.derived)
-        restrictSelect(*t.derived, table, condition);
-    if (t.left)
-        restrictRef(t.left, table, condition);
-    if (t.right)
-        restrictRef(t.right, table, condition);
-    restrictExpr(t.on.get(), table, condition);
-}
-
-void restrictSelect(Select& s, const QString& table, const Expr& condition)
-{
-    for (TableRefPtr& t : s.from)
-        restrictRef(t, table, condition);
-    for (SelectItem& i : s.items)
-        restrictExpr(i.expr.get(), table, condition);
-    restrictExpr(s.where.get(), table, condition);
-    for (ExprPtr& g : s.groupBy)
-        restrictExpr(g.get(), table, condition);
-    restrictExpr(s.having.get(), table, condition);
-    for (auto& [op, member] : s.compound)
-        restrictSelect(*member, table, condition);
-    for (OrderItem& o : s.orderBy)
-        restrictExpr(o.expr.get(), table, condition);
+    return false;
 }
 
 }  // namespace
+
+void Statement::restrictTables(const TableLimit& limit)
+{
+    detach();
+    Restrictor r(limit);
+    if (m->select)
+        r.select(*m->select);
+    for (auto& row : m->rows)
+        for (ExprPtr& e : row)
+            r.expr(e.get());
+    for (TableRefPtr& t : m->from)
+        r.ref(t);
+    for (Assignment& a : m->sets)
+        r.expr(a.value.get());
+    r.expr(m->where.get());
+}
 
 void Statement::restrictTable(const QString& table, const Condition& condition)
 {
     detach();
     if (condition.isEmpty())
         return;
-    const Expr& c = *condition.m_expr;
-    if (m->select)
-        restrictSelect(*m->select, table, c);
-    for (auto& row : m->rows)
-        for (ExprPtr& e : row)
-            restrictExpr(e.get(), table, c);
-    for (TableRefPtr& t : m->from)
-        restrictRef(t, table, c);
-    for (Assignment& a : m->sets)
-        restrictExpr(a.value.get(), table, c);
-    restrictExpr(m->where.get(), table, c);
+    restrictTables([&](const QString& name) {
+        return name.compare(table, Qt::CaseInsensitive) == 0 ? condition : Condition();
+    });
     const bool target = !m->table.isEmpty() && m->table.last().compare(table, Qt::CaseInsensitive) == 0;
     if (target && (m->kind == StatementKind::Update || m->kind == StatementKind::Delete))
-        m->where = andExpr(std::move(m->where), c.clone());
+        m->where = andExpr(std::move(m->where), condition.m_expr->clone());
     else if (target && m->kind != StatementKind::Select && m->kind != StatementKind::SelectInto)
         apiFail(err::NotSupported, QStringLiteral("Rows of \"%1\" cannot be limited in this statement").arg(table));
+}
+
+void Condition::restrictTables(const TableLimit& limit)
+{
+    if (!hasSubquery(m_expr.get()))
+        return;
+    ExprPtr copy = m_expr->clone();
+    Restrictor(limit).expr(copy.get());
+    m_expr = std::shared_ptr<const Expr>(std::move(copy));
+}
+
+void OrderBy::restrictTables(const TableLimit& limit)
+{
+    if (!m_items)
+        return;
+    bool any = false;
+    for (const OrderItem& o : *m_items)
+        any = any || hasSubquery(o.expr.get());
+    if (!any)
+        return;
+    auto copy = std::make_shared<std::vector<OrderItem>>();
+    Restrictor r(limit);
+    for (const OrderItem& o : *m_items) {
+        copy->push_back(o.clone());
+        r.expr(copy->back().expr.get());
+    }
+    m_items = std::move(copy);
 }
 
 void Statement::setOrderBy(const OrderBy& order)

@@ -13,12 +13,15 @@
 
 #include "platform/variant.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,6 +91,13 @@ public:
 };
 
 class Statement;
+class Condition;
+
+// The condition that limits the rows of a table wherever a text reads it
+// (restrictTables), asked with the table's name as written; an empty
+// condition leaves the table as it is. It may throw (a table the caller may
+// not read).
+using TableLimit = std::function<Condition(const QString& table)>;
 
 // A catalogue held in memory; apply() keeps it in step with executed DDL.
 class MemoryCatalog : public Catalog {
@@ -149,6 +159,7 @@ namespace detail {
 struct StatementNode;
 struct Expr;
 struct OrderItem;
+class Restrictor;
 }  // namespace detail
 
 // A condition alone: the text of a WHERE clause without the keyword.
@@ -162,12 +173,16 @@ public:
     static Condition both(const Condition& a, const Condition& b);
     // The column names as written ("A.Name" as {"A", "Name"}); fn may rewrite them.
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
+    // Limits every table the condition's sub-queries read, as
+    // Statement::restrictTables does.
+    void restrictTables(const TableLimit& limit);
     // The condition alone for a target, its names looked up in table.
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
     friend class Statement;
     friend class Evaluator;
+    friend class detail::Restrictor;
     std::shared_ptr<const detail::Expr> m_expr;
     Dialect m_dialect = Dialect::Jet;
 };
@@ -178,6 +193,9 @@ public:
     OrderBy();
     static OrderBy parse(const QString& text, Dialect dialect);
     bool isEmpty() const noexcept;
+    // Limits every table the order's sub-queries read, as
+    // Statement::restrictTables does.
+    void restrictTables(const TableLimit& limit);
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
@@ -212,6 +230,13 @@ public:
     // of an UPDATE or DELETE of that table. For rights conditions: unlike
     // andWhere, grouping, TOP and UNION then only ever see the allowed rows.
     void restrictTable(const QString& table, const Condition& condition);
+    // Limits the rows of every table the statement reads, at any depth (FROM,
+    // joins, derived tables, sub-queries anywhere, UNION members): limit is
+    // asked once per reference, and a reference it gives a condition becomes
+    // (SELECT * FROM table WHERE condition) under the same name. The
+    // conditions put in are not looked into again. The table an INSERT,
+    // UPDATE or DELETE writes is no reference (andWhere limits the latter).
+    void restrictTables(const TableLimit& limit);
     // Replaces the ORDER BY of a SELECT.
     void setOrderBy(const OrderBy& order);
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
@@ -251,6 +276,81 @@ private:
 
 // One-off evaluation with a field callback (names as written, dotted).
 bool conditionMatches(const Condition& condition, const std::function<Variant(const QString& name)>& field);
+
+// Translations kept for texts seen before, so that a text read again costs a
+// look-up instead of a parse and an analysis (a data server keeps one per
+// connection). The key must hold everything the translation depends on
+// (key() joins parts so that no two lists of parts give the same key). Past
+// the capacity, or past the total weight the caller gives its entries
+// (their characters, say), the least recently used entries go first.
+template <typename Value>
+class TranslationCache {
+public:
+    explicit TranslationCache(std::size_t capacity = 256, std::size_t maxWeight = std::size_t(4) << 20)
+        : m_capacity(capacity), m_maxWeight(maxWeight)
+    {
+    }
+
+    static QString key(std::initializer_list<QStringView> parts)
+    {
+        QString k;
+        for (QStringView p : parts) {
+            k += QString::number(p.size());
+            k += u':';
+            k += p;
+        }
+        return k;
+    }
+
+    // The entry of the key (now the most recently used), or nullptr.
+    const Value* find(const QString& key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            return nullptr;
+        m_items.splice(m_items.begin(), m_items, *it);
+        return &m_items.front().value;
+    }
+
+    void insert(const QString& key, Value value, std::size_t weight)
+    {
+        if (weight > m_maxWeight)
+            return;   // would push out everything else
+        if (const auto it = m_index.constFind(key); it != m_index.constEnd()) {
+            m_weight -= (*it)->weight;
+            m_items.erase(*it);
+        }
+        m_items.push_front(Entry{key, std::move(value), weight});
+        m_index.insert(key, m_items.begin());
+        m_weight += weight;
+        while (m_items.size() > m_capacity || m_weight > m_maxWeight) {
+            m_weight -= m_items.back().weight;
+            m_index.remove(m_items.back().key);
+            m_items.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        m_items.clear();
+        m_index.clear();
+        m_weight = 0;
+    }
+
+    std::size_t size() const noexcept { return m_items.size(); }
+
+private:
+    struct Entry {
+        QString key;
+        Value value;
+        std::size_t weight = 0;
+    };
+    std::list<Entry> m_items;   // the most recently used first
+    QHash<QString, typename std::list<Entry>::iterator> m_index;
+    std::size_t m_capacity;
+    std::size_t m_maxWeight;
+    std::size_t m_weight = 0;
+};
 
 // The functions and the collation that the PostgreSQL emitter relies on, as
 // one SQL script (CREATE EXTENSION citext and CREATE OR REPLACE FUNCTION ...);

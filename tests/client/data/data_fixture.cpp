@@ -3,9 +3,10 @@
 #include "pg_server.h"
 #include "raw_db.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>
 
@@ -44,7 +45,7 @@ void DataTest::SetUp()
         // and the logins of its users.
         pgtest::makeLogin(QStringLiteral("Admin"), QStringLiteral("secret"));
     }
-    ds::setPasswordIterations(1000);
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
     ds::registerComponents();
     Sessions::clear();
     QELDataMap::instance().clear();
@@ -62,7 +63,7 @@ void DataTest::TearDown()
     QELDataMap::instance().clear();
     dataHooks() = DataHooks();
     dataProgramValues() = DataProgramValues();
-    ds::setPasswordIterations(100000);
+    ds::setPasswordCost(ds::PasswordCost::interactive());
     rawdb::closeServers();
     if (onServer()) {
         try {

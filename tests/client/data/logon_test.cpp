@@ -4,7 +4,8 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/schema/schema.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 
@@ -171,7 +172,7 @@ TEST_P(LogonTest, OutOfDateStructure)
         << upgrade->ErrorDescription().toStdString();
     upgrade->Destroy();
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")),
-              QStringLiteral("1"));
+              QString::number(ds::Schema::builtIn()->version()));
     EXPECT_TRUE(logon(db)->loggedOn());
 }
 
@@ -208,6 +209,11 @@ TEST_P(LogonTest, SessionValuesAfterLogon)
     ASSERT_EQ(s->Logon(s->DataBase(), QStringLiteral("Mari"), QStringLiteral("pw"), s->DBType(), 0), 0);
     EXPECT_EQ(s->UserID(), user);
     EXPECT_EQ(s->User(), QStringLiteral("Mari"));
+    // Scripts (GData) see the user but never the typed password; the C++
+    // side keeps it for a further logon.
+    EXPECT_EQ(s->get(QStringLiteral("User")).toText(), QStringLiteral("Mari"));
+    EXPECT_EQ(s->get(QStringLiteral("Password")).toText(), QString());
+    EXPECT_EQ(s->Password(), QStringLiteral("pw"));
     EXPECT_EQ(s->DBType(), kind());
     EXPECT_EQ(s->DataBase(), databaseName(db));
     EXPECT_EQ(s->DispName(), db);
@@ -379,12 +385,15 @@ TEST_P(LogonTest, ErrorLogAndProblemReportDescribeTheFirstSession)
     EXPECT_EQ(report->target.connectionFile, onServer() ? db : QString());
     EXPECT_EQ(ErrorDialog::errorLogPath(report->target), db + QStringLiteral(".errors.txt"));
 
-    // An error shown by the dialog lands beside the database.
-    Err::set(Error(5, QStringLiteral("Test.source"), QStringLiteral("a test error")));
+    // An error shown by the dialog lands beside the database, without the
+    // password typed at the logon.
+    Err::set(Error(5, QStringLiteral("Test.source"), QStringLiteral("a test error after secret")));
     ErrorDialog::ShowErrorDialog(QStringLiteral("Test.source"));
     QFile log(db + QStringLiteral(".errors.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("a test error"));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("a test error after *****")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("secret"));
 
     // Without a logged-on session nothing is described.
     s->Destroy();

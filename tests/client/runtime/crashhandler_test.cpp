@@ -1,5 +1,7 @@
 #include "client/runtime/crashhandler.h"
 
+#include "shared/uistrings.h"
+
 #include "qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <csignal>
@@ -261,11 +264,21 @@ TEST(CrashHandler, WriteGPFLogWritesConditionalLinesOnlyWithTheSwitch)
 
 TEST(CrashHandler, SystemInformation)
 {
-    EXPECT_TRUE(QELErrorHandler::OSVersionText().contains(QStringLiteral("(build ")));
+    // The name and the build stand apart.
+    const QString os = QELErrorHandler::OSVersionText();
+    EXPECT_TRUE(os.endsWith(QStringLiteral(" (build ") + QSysInfo::kernelVersion() + QLatin1Char(')'))) << os.toStdString();
+    EXPECT_FALSE(os.startsWith(QLatin1Char(' ')));
+
+    UIStrings::InitUIStrings();
+    const int saved = UIStrings::UILanguage();
+    UIStrings::setUILanguage(lang::English);
     const QString info = QELErrorHandler::HWInfo();
-    EXPECT_TRUE(info.startsWith(QStringLiteral("Operating system: ")));
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Operating system: ") + os));
     EXPECT_TRUE(info.contains(QStringLiteral("\r\nArchitecture: ")));
     EXPECT_FALSE(info.endsWith(QStringLiteral("\r\n")));
+    UIStrings::setUILanguage(lang::Finnish);
+    EXPECT_TRUE(QELErrorHandler::HWInfo().contains(QStringLiteral("\r\nArkkitehtuuri: ")));
+    UIStrings::setUILanguage(saved);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QPushButton>
 
 using namespace qel;
@@ -48,8 +50,9 @@ TEST_F(LanguageDialog, OpensInTheCurrentLanguageWithItPreselected)
     for (int i = 0; i < d.LanguageList->count(); ++i)
         items << d.LanguageList->item(i)->text() + QLatin1Char('=')
                 + d.LanguageList->item(i)->data(Qt::UserRole).toString();
-    EXPECT_EQ(items, QStringList({QStringLiteral("Inglise keel=3"), QStringLiteral("Eesti keel=4"),
-                                  QStringLiteral("Läti keel=6"), QStringLiteral("Soome keel=8")}));
+    EXPECT_EQ(items, QStringList({QStringLiteral("English=3"), QStringLiteral("Eesti=4"),
+                                  QStringLiteral("Latviešu=6"), QStringLiteral("Suomi=8")}));
+    EXPECT_EQ(d.Instruction->text(), QStringLiteral("Valige programmi keel:"));
     EXPECT_FALSE(d.Result());
     EXPECT_EQ(d.NewQELLanguage(), 4);
 
@@ -83,6 +86,32 @@ TEST_F(LanguageDialog, TheChosenLanguageIsTheOneTheTextTableAnswersIn)
     QELChangeLang again;
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Mainīt valodu"));
     EXPECT_EQ(again.NewQELLanguage(), lang::Latvian);
+}
+
+TEST_F(LanguageDialog, EachLanguageNamedInItsOwnAllFourInView)
+{
+    for (int language : {lang::English, lang::Estonian, lang::Latvian, lang::Finnish}) {
+        SCOPED_TRACE(language);
+        UIStrings::setUILanguage(language);
+        QELChangeLang d;
+        d.show();
+        QStringList names;
+        for (int i = 0; i < d.LanguageList->count(); ++i) {
+            QListWidgetItem* item = d.LanguageList->item(i);
+            names << item->text();
+            // Every entry whole inside the list, without scrolling.
+            const QRect r = d.LanguageList->visualItemRect(item);
+            EXPECT_TRUE(d.LanguageList->viewport()->rect().contains(r)) << item->text().toStdString();
+        }
+        EXPECT_EQ(names, QStringList({QStringLiteral("English"), QStringLiteral("Eesti"), QStringLiteral("Latviešu"),
+                                      QStringLiteral("Suomi")}));
+        EXPECT_EQ(d.LanguageList->verticalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(d.Instruction->text().isEmpty());
+        EXPECT_EQ(d.Instruction->text(), RuntimeText(RuntimeTextId::LanguageInstruction));
+        // The application's font, not a font the system may lack.
+        EXPECT_EQ(d.font(), QApplication::font());
+        EXPECT_FALSE(d.windowTitle().startsWith(QLatin1Char(' ')));
+    }
 }
 
 TEST_F(LanguageDialog, CancelAndCtrlF4ReportNoChoice)

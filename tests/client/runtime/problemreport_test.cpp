@@ -2,10 +2,12 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/runtime.h"
+#include "components/problem/bugreport.h"
 #include "platform/object.h"
 #include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
+#include "shared/textutil.h"
 #include "shared/uistrings.h"
 
 #include "qstring_print.h"
@@ -40,7 +42,12 @@ public:
         return r;
     }
     RecordingReporter() { reports().emplace_back(); }
-    void set(const QString& name, Args&, const Variant& value) override { reports().back().members[name] = value; }
+    // A member set with an argument is recorded as "Name(argument)".
+    void set(const QString& name, Args& args, const Variant& value) override
+    {
+        const QString key = args.empty() ? name : name + QLatin1Char('(') + args[0].toText() + QLatin1Char(')');
+        reports().back().members[key] = value;
+    }
     Variant call(const QString& name, Args&) override
     {
         if (name == QLatin1String("Show"))
@@ -295,8 +302,9 @@ TEST_F(ProblemReportTest, ErrorReportFillsTheReporter)
     EXPECT_EQ(member("ErrSource"), QStringLiteral("Invoice.Save:12"));
     EXPECT_EQ(member("ErrText"), QStringLiteral("Type mismatch"));
     EXPECT_EQ(member("User"), QStringLiteral("mari"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^6\.\d+\.\d{4} \(31\.05\.2010\)$)")).match(member("Version")).hasMatch())
-        << member("Version").toStdString();
+    // The build's version and date.
+    EXPECT_EQ(member("Version"), text::VersionText());
+    EXPECT_FALSE(member("Version").contains(QStringLiteral("2010")));
     EXPECT_EQ(member("pType"), QStringLiteral("0"));
     EXPECT_TRUE(member("Actions").endsWith(QStringLiteral(" cmdExec: cmdDataSave\r\n")));
     // The call stack, "History:" and the history; the report's own frame is on the stack.
@@ -312,6 +320,14 @@ TEST_F(ProblemReportTest, ErrorReportFillsTheReporter)
     EXPECT_EQ(member("LogFilePath"), QStringLiteral("<unset>"));
     EXPECT_EQ(member("CrashLog"), QStringLiteral("<unset>"));
     EXPECT_EQ(member("Caption"), QStringLiteral("QEL Problem Report"));
+    // Every label of the report text, from the text table.
+    EXPECT_EQ(member("Label(Title)"), QStringLiteral("QEL Problem Report"));
+    EXPECT_EQ(member("Label(Kind)"), QStringLiteral("Kind"));
+    EXPECT_EQ(member("Label(ErrorLog)"), QStringLiteral("Error log %1 (last part)"));
+    for (std::size_t i = 0; i < QELBugReport::LabelCount; ++i) {
+        const QString name = QELBugReport::labelName(QELBugReport::Label(i));
+        EXPECT_NE(member(("Label(" + name + ")").toLatin1().constData()), QStringLiteral("<unset>")) << name.toStdString();
+    }
     EXPECT_TRUE(shown.empty()) << "no error dialog";
 }
 
@@ -324,6 +340,10 @@ TEST_F(ProblemReportTest, UserReportWritesNoErrorAndSpeaksTheUsersLanguage)
     EXPECT_EQ(member("pType"), QStringLiteral("1"));
     EXPECT_EQ(member("Caption"), QStringLiteral("QEL-i probleemiaruanne"));
     EXPECT_EQ(member("SaveCaption"), QStringLiteral("&Salvesta..."));
+    EXPECT_EQ(member("Label(Kind)"), QStringLiteral("Liik"));
+    EXPECT_EQ(member("Label(KindUser)"), QStringLiteral("Kasutaja teatatud probleem"));
+    EXPECT_TRUE(member("CallStack").contains(QStringLiteral("\r\nAjalugu:\r\n"))) << member("CallStack").toStdString();
+    EXPECT_TRUE(member("HWInfo").startsWith(QStringLiteral("Operatsioonisüsteem: "))) << member("HWInfo").toStdString();
 }
 
 struct DatabaseCase {
@@ -337,7 +357,8 @@ TEST_F(ProblemReportTest, DatabaseMembersOfTheFirstLoggedOnDatabase)
 {
     QTemporaryDir dir;
     const DatabaseCase cases[] = {
-        {1, false, true, "Access"}, {1, true, false, "Access"}, {2, false, true, "SQL"}, {2, true, true, "MSDE"}};
+        {1, false, true, "SQLite"}, {1, true, false, "SQLite"}, {2, false, true, "PostgreSQL"},
+        {2, true, true, "PostgreSQL"}};
     for (const DatabaseCase& c : cases) {
         ReportDatabase db;
         db.target.dbKind = c.kind;

@@ -3,12 +3,19 @@
 #include "shared/qelbug.h"
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
 
 #include "qstring_print.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTime>
+#include <QtGui/QFontInfo>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 
 using namespace qel;
 
@@ -31,13 +38,22 @@ protected:
         QELBug::state().reset();
     }
     static QString shown() { return frmDebug::instance() ? frmDebug::instance()->dbgLog()->toPlainText() : QString(); }
+    // The shown lines without the time each trace line starts with.
+    static QString shownWithoutTimes()
+    {
+        static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d\d )"),
+                                             QRegularExpression::MultilineOption);
+        QString text = shown();
+        EXPECT_EQ(time.globalMatch(text).hasNext(), !text.isEmpty()) << text.toStdString();
+        return text.remove(time);
+    }
 };
 
 TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
 {
     frmDebug* w = frmDebug::load();
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral(" Debug"));
+    EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
     EXPECT_TRUE(w->dbgLog()->isReadOnly());
     EXPECT_FALSE(w->isVisible());
 
@@ -48,7 +64,10 @@ TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
     QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Load"), QString(), 2);
     QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Unload"), QString(), 0x10000000);
     QELTrace::TraceLine(QStringLiteral("MDI_Dsh"), QStringLiteral("Form_Activate"), QStringLiteral("  second  "), 2);
-    EXPECT_EQ(shown(), QStringLiteral("MDI_Dsh.Form_Activate:   second\nMDI_Dsh.Form_Load\n"));
+    EXPECT_EQ(shownWithoutTimes(), QStringLiteral("MDI_Dsh.Form_Activate:   second\nMDI_Dsh.Form_Load\n"));
+    // Every line starts with its time.
+    for (const QString& line : shown().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(QTime::fromString(line.left(12), QStringLiteral("HH:mm:ss.zzz")).isValid()) << line.toStdString();
 }
 
 TEST_F(TraceWindow, FrameTracesGoThroughTheWindow)
@@ -62,7 +81,7 @@ TEST_F(TraceWindow, FrameTracesGoThroughTheWindow)
     p.bug().Trace(QStringLiteral("w=10"), 0x10000000);
     // The owner's description ends with a blank.
     EXPECT_TRUE(shown().endsWith(QStringLiteral("] .Form_Resize: w=10\n"))) << shown().toStdString();
-    EXPECT_TRUE(shown().startsWith(QStringLiteral("MDI_Doc [")));
+    EXPECT_TRUE(shownWithoutTimes().startsWith(QStringLiteral("MDI_Doc [")));
 }
 
 TEST_F(TraceWindow, NothingWithoutTheWindowOrUnderTheDebugger)
@@ -75,7 +94,7 @@ TEST_F(TraceWindow, NothingWithoutTheWindowOrUnderTheDebugger)
     EXPECT_EQ(shown(), QString());
     UIGlobal::setDevelopmentMode(false);
     QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("D"), QString(), 2);
-    EXPECT_EQ(shown(), QStringLiteral("A.D\n"));
+    EXPECT_EQ(shownWithoutTimes(), QStringLiteral("A.D\n"));
 
     frmDebug::unload();
     EXPECT_FALSE(frmDebug::isLoaded());
@@ -103,6 +122,39 @@ TEST_F(TraceWindow, KeepsTheNewestLines)
     EXPECT_EQ(lines.front(), QStringLiteral("line %1").arg(frmDebug::MaxLines + 10));
     EXPECT_EQ(lines[frmDebug::MaxLines - 1], QStringLiteral("line 11"));
     EXPECT_TRUE(lines.back().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TraceWindow, TitleFromTheTextTableAndLongLinesWrapInTheWindow)
+{
+    UIStrings::InitUIStrings();
+    const int saved = UIStrings::UILanguage();
+    UIStrings::setUILanguage(lang::Estonian);
+    frmDebug* w = frmDebug::load();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Silumine"));
+    UIStrings::setUILanguage(saved);
+
+    // Fixed-width letters.
+    EXPECT_TRUE(QFontInfo(w->dbgLog()->font()).fixedPitch());
+    // A line far wider than the window is shown whole: wrapped, nothing
+    // beyond the right edge, no sideways scrolling needed.
+    w->resize(300, 200);
+    w->show();
+    QString longLine = QStringLiteral("QELDocObject [12] .Form_Load: ");
+    for (int i = 0; i < 40; ++i)
+        longLine += QStringLiteral("Field%1=Value%1; ").arg(i);
+    QELTrace::SetTraceFlags(0xFFFF);
+    QELTrace::TraceLine(QStringLiteral("QELDocObject [12] "), QStringLiteral("Form_Load"), longLine, 2);
+    QPlainTextEdit* log = w->dbgLog();
+    const QTextBlock first = log->document()->firstBlock();
+    ASSERT_TRUE(first.layout());
+    EXPECT_GT(first.layout()->lineCount(), 3);
+    for (int i = 0; i < first.layout()->lineCount(); ++i)
+        EXPECT_LE(first.layout()->lineAt(i).naturalTextWidth(), log->viewport()->width());
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // the server, which must go with its connection.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backend.h"
+#include "components/dataserver/backends/backend.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -84,8 +84,9 @@ TEST_P(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
                       .toInt(),
                   0);
     } else {
-        // The uncommitted work has reached the file (more than the page cache).
-        EXPECT_GT(QFileInfo(db).size(), sizeBefore);
+        // The uncommitted work has reached the file or its write-ahead log
+        // (more than the page cache).
+        EXPECT_GT(QFileInfo(db).size() + QFileInfo(db + QStringLiteral("-wal")).size(), sizeBefore);
     }
     child.kill();   // SIGKILL: no clean-up of any kind
     ASSERT_TRUE(child.waitForFinished(10000));

@@ -3,8 +3,8 @@
 #include "pg_server.h"
 #include "raw_db.h"
 
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -134,15 +134,15 @@ void DataServerTest::SetUp()
             GTEST_SKIP() << c.why.toStdString();
         cleanCluster();
     }
-    // Fewer iterations keep the fixtures fast; the stored hashes say how many
-    // they used, so verification is the same code.
-    setPasswordIterations(1000);
+    // The cheapest hashes keep the fixtures fast; the stored hashes name
+    // their cost, so verification is the same code.
+    setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
 }
 
 void DataServerTest::TearDown()
 {
-    setPasswordIterations(100000);
+    setPasswordCost(qel::ds::PasswordCost::interactive());
     if (onServer()) {
         try {
             cleanCluster();
@@ -206,6 +206,24 @@ void ClerkTest::SetUp()
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+}
+
+void ClerkTest::grant(int32_t user, const QString& category, const QString& object, int32_t bits,
+                      const QString& filter)
+{
+    QStringList f{QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("Granted")};
+    std::vector<qel::Variant> v{qel::Variant(category), qel::Variant(object), qel::Variant(bits)};
+    if (user != 0) {
+        f << QStringLiteral("IDQELUser");
+        v.push_back(qel::Variant(user));
+    }
+    if (!filter.isEmpty()) {
+        f << QStringLiteral("FCondition") << QStringLiteral("FActive");
+        v.push_back(qel::Variant(filter));
+        v.push_back(qel::Variant(true));
+    }
+    admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
+    clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
 }
 
 }  // namespace dstest

@@ -5,9 +5,10 @@
 // the tests of the data server.
 #pragma once
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/dserrors.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/server.h"
 #include "raw_db.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,11 @@ protected:
 class ClerkTest : public DataServerTest {
 protected:
     void SetUp() override;
+    // A rights row of a user (0: all users) written by the administrator as
+    // the rights page writes it, with an active row filter when one is given;
+    // the clerk's connection reads the rights again.
+    void grant(int32_t user, const QString& category, const QString& object, int32_t bits,
+               const QString& filter = QString());
 
     QString db;
     qel::ds::ServerPtr admin;

@@ -3,9 +3,9 @@
 // out-of-date structure and its upgrade, the database lock, session marks.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backend.h"
-#include "components/dataserver/session.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>
 #include <QtSql/QSqlDatabase>
@@ -31,7 +31,7 @@ TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
     if (onServer())
         EXPECT_TRUE(hash.isEmpty());
     else
-        EXPECT_TRUE(hash.startsWith(QLatin1String("pbkdf2-sha256$")));
+        EXPECT_TRUE(hash.startsWith(QLatin1String("$argon2id$")));
     EXPECT_FALSE(hash.contains(QLatin1String("pw1")));
 
     auto server = connect(db, QStringLiteral("maria"), QStringLiteral("pw1"));   // names without regard to case
@@ -308,7 +308,16 @@ TEST_P(DsLogon, ReadOnlyFileIsReadButNotWritten)
               true);
     EXPECT_EQ(errorOf([&] { ro->Connection()->WriteOption(0, QStringLiteral("General"), QStringLiteral("Y"), Variant(1)); }),
               dserr::CannotWrite);
+    if (!onServer()) {
+        // The file keeps its rollback journal and leaves nothing beside it.
+        EXPECT_EQ(ro->Connection()->RunFunction(QStringLiteral("JournalMode"), ro->NewParams()).toText(),
+                  QStringLiteral("delete"));
+        EXPECT_TRUE(ro->Connection()->RunFunction(QStringLiteral("StorageNote"), ro->NewParams()).toText().contains(
+            QLatin1String("read-only")));
+    }
     ro->Disconnect();
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-shm")));
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

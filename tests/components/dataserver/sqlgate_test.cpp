@@ -9,22 +9,7 @@ using namespace qel::ds;
 using dstest::errorOf;
 using dstest::rawValue;
 
-class DsSqlGate : public dstest::ClerkTest {
-protected:
-    void grant(const QString& category, const QString& object, int32_t bits, const QString& filter = QString())
-    {
-        QStringList f{QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
-                      QStringLiteral("Granted")};
-        std::vector<Variant> v{Variant(clerkId), Variant(category), Variant(object), Variant(bits)};
-        if (!filter.isEmpty()) {
-            f << QStringLiteral("FCondition") << QStringLiteral("FActive");
-            v.push_back(Variant(filter));
-            v.push_back(Variant(true));
-        }
-        admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
-        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
-    }
-};
+class DsSqlGate : public dstest::ClerkTest {};
 DS_ON_BOTH_BACKENDS(DsSqlGate);
 
 TEST_P(DsSqlGate, JetStatementsOfTheAdministrationPages)
@@ -74,7 +59,7 @@ TEST_P(DsSqlGate, RightsOfEveryTableTheStatementNames)
 {
     auto c = clerk->Connection();
     EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT Code FROM GRCurrency")); }), dserr::PermissionDenied);
-    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
     EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT Code FROM GRCurrency")); }), 0);
     // A table read inside a statement counts as well.
     EXPECT_EQ(errorOf([&] {
@@ -94,7 +79,7 @@ TEST_P(DsSqlGate, RowFilterOnStatements)
     auto a = admin->Connection();
     for (const char* code : {"AA", "BB"})
         a->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QLatin1String(code))});
-    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), 2 | 4 | 8 | 16, QStringLiteral("#.Code = 'AA'"));
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), 2 | 4 | 8 | 16, QStringLiteral("#.Code = 'AA'"));
     auto c = clerk->Connection();
     RowSet rows = c->readSql(QStringLiteral("SELECT Code FROM GRCompany"));
     ASSERT_EQ(rows.rows.size(), 1u);
@@ -104,7 +89,7 @@ TEST_P(DsSqlGate, RowFilterOnStatements)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE Name = 'changed'")).toInt(), 1);
     // Joins, sub-queries and aggregates see only the allowed rows of the
     // filtered table, wherever it is read.
-    grant(QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), 2);
     const int32_t eur = a->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")}, {Variant(QStringLiteral("EUR"))});
     a->Execute(QStringLiteral("UPDATE GRCompany SET IDGRCurrency = %1").arg(eur), 0);
     RowSet joined =

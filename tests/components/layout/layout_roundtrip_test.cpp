@@ -3,6 +3,7 @@
 // data window runs its form's layout, gives back an equal layout, member by
 // member. Layouts come from a hand-written script and from a generator that
 // fills every stored member of every class with awkward values.
+#include "layout_run.h"
 #include "layout_test_support.h"
 
 #include "components/basic/engine.h"
@@ -15,58 +16,6 @@ using qel::basic::Engine;
 namespace {
 
 const bool kClassesRegistered = (registerLayoutClasses(), true);
-
-struct RunResult {
-    std::shared_ptr<LayoutObject> layout;
-    int32_t error = 0;
-    int line = 0;
-    QString text;
-    QString code;
-};
-
-::testing::AssertionResult ranWell(const RunResult& r)
-{
-    if (r.error == 0)
-        return ::testing::AssertionSuccess();
-    const QStringList lines = splitLines(r.code);
-    const QString failing = r.line > 0 && r.line <= lines.size() ? lines[r.line - 1] : QString();
-    return ::testing::AssertionFailure() << "error " << r.error << " at line " << r.line << ": "
-                                         << r.text.toStdString() << "\n  " << failing.toStdString();
-}
-
-// Runs a form's layout script the way the data window of that kind does:
-// the new layout object under "-DS." or "-MD.", the default objects under "*".
-RunResult runLayout(const QString& script, LayoutWindow window)
-{
-    RunResult r;
-    const LayoutRun run = layoutRunCode(script, window);
-    r.code = run.code;
-    if (run.style != LayoutRun::NewStyle) {
-        r.error = -1;
-        r.text = QStringLiteral("no layout function");
-        return r;
-    }
-    std::shared_ptr<Engine> engine = Engine::create();
-    if (window == LayoutWindow::MultiDoc) {
-        r.layout = MDInfo::make();
-        engine->addExtension(QStringLiteral("-MD."), r.layout);
-        engine->addExtension(QStringLiteral("*"), SheetInfo::make());
-    } else {
-        r.layout = DSInfo::make();
-        engine->addExtension(QStringLiteral("-DS."), r.layout);
-        engine->addExtension(QStringLiteral("*"), CellInfo::make());
-        if (window == LayoutWindow::Sheet)
-            engine->addExtension(QStringLiteral("*"), BrowInfo::make());
-    }
-    engine->setCode(run.code);
-    if (!engine->run(QStringLiteral("Main"))) {
-        r.error = engine->errorNumber();
-        r.line = engine->errorLine();
-        r.text = engine->errorText();
-    }
-    engine->close();
-    return r;
-}
 
 // What the engine must run for the dialect: With blocks on the layout object,
 // on array elements and on owned objects, arrays of objects, New of the

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDate>
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -80,7 +82,7 @@ TEST(QELBugReport, MembersByNameGoIntoTheReport)
     o->set(QStringLiteral("ErrSource"), Variant(QStringLiteral("Invoice.save")));
     o->set(QStringLiteral("ErrText"), Variant(QStringLiteral("Access violation\r\nsecond line")));
     o->set(QStringLiteral("User"), Variant(QStringLiteral("mari")));
-    o->set(QStringLiteral("Version"), Variant(QStringLiteral("6.6.0001 (31.05.2010)")));
+    o->set(QStringLiteral("Version"), Variant(QStringLiteral("6.6.0001 (13.12.2026)")));
     o->set(QStringLiteral("pType"), Variant(2));
     o->set(QStringLiteral("Actions"), Variant(QStringLiteral("01.02.24 10:00:00 cmdExec: cmdDataSave\r\n")));
     o->set(QStringLiteral("CallStack"), Variant(QStringLiteral("10:00:00 _Enter Invoice [4] save\r\nHistory:\r\n")));
@@ -88,12 +90,12 @@ TEST(QELBugReport, MembersByNameGoIntoTheReport)
     o->set(QStringLiteral("HWInfo"), Variant(QStringLiteral("Operating system: Linux")));
     o->set(QStringLiteral("hApp"), Variant(4242));
     o->set(QStringLiteral("Database"), Variant(QStringLiteral("demo")));
-    o->set(QStringLiteral("DBType"), Variant(QStringLiteral("Access")));
+    o->set(QStringLiteral("DBType"), Variant(QStringLiteral("SQLite")));
 
     const QString text = o->get(QStringLiteral("ReportText")).toText();
     for (const char* expected :
-         {"Kind: Critical error\n", "User: mari\n", "Version: 6.6.0001 (31.05.2010)\n", "Process id: 4242\n",
-          "Database: demo (Access)\n", "Error: #-2147220838 (0x8004029A)\n", "Source: Invoice.save\n",
+         {"Kind: Critical error\n", "User: mari\n", "Version: 6.6.0001 (13.12.2026)\n", "Process id: 4242\n",
+          "Database: demo (SQLite)\n", "Error: 0x8004029A (-2147220838)\n", "Source: Invoice.save\n",
           "Error text:\nAccess violation\nsecond line\n", "Last actions:\n01.02.24 10:00:00 cmdExec: cmdDataSave\n",
           "Call stack:\n10:00:00 _Enter Invoice [4] save\nHistory:\n", "Open windows:\nMDI_Doc \"Invoice\" [active]\n",
           "System:\nOperating system: Linux\n"})
@@ -102,6 +104,47 @@ TEST(QELBugReport, MembersByNameGoIntoTheReport)
     EXPECT_FALSE(text.contains(QStringLiteral("Crash record")));
 
     EXPECT_THROW(o->set(QStringLiteral("NoSuchMember"), Variant(1)), Error);
+
+    // Ordinary Basic numbers stay decimal.
+    o->set(QStringLiteral("ErrNum"), Variant(91));
+    EXPECT_TRUE(o->get(QStringLiteral("ReportText")).toText().contains(QStringLiteral("\nError: 91\n")));
+}
+
+TEST(QELBugReport, LabelsInTheCallersLanguage)
+{
+    QELBugReport r;
+    r.data().pType = 0;
+    r.data().ErrNum = 13;
+    r.data().ErrText = QStringLiteral("Tüübid ei sobi");
+    r.data().Actions = QStringLiteral("01.02.24 10:00:00 cmdExec: cmdDataSave");
+    r.data().LogFilePath = QStringLiteral("/nowhere/demo.sqlite.errors.txt");
+    const std::pair<const char*, const char*> labels[] = {
+        {"Title", "QEL-i probleemiaruanne"}, {"Created", "Koostatud"}, {"Kind", "Liik"},
+        {"KindError", "Veaaruanne"},         {"Error", "Viga"},        {"ErrorText", "Vea tekst"},
+        {"Actions", "Viimased toimingud"},   {"ErrorLog", "Vealogi %1 (viimane osa)"},
+    };
+    for (const auto& [name, text] : labels) {
+        Args which{Variant(QString::fromLatin1(name))};
+        r.set(QStringLiteral("Label"), which, Variant(QString::fromUtf8(text)));
+    }
+    Args kind{Variant(QStringLiteral("kind"))};   // names without regard to case
+    EXPECT_EQ(r.get(QStringLiteral("Label"), kind).toText(), QStringLiteral("Liik"));
+    Args unknown{Variant(QStringLiteral("NoSuchLabel"))};
+    EXPECT_THROW(r.set(QStringLiteral("Label"), unknown, Variant(QStringLiteral("x"))), Error);
+
+    const QString text = r.ReportText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("QEL-i probleemiaruanne\nKoostatud: "))) << text.toStdString();
+    for (const char* expected : {"\nLiik: Veaaruanne\n", "\nViga: 13\n", "\nVea tekst:\nTüübid ei sobi\n",
+                                 "\nViimased toimingud:\n01.02.24"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // Labels not given stay English.
+    EXPECT_FALSE(text.contains(QStringLiteral("Kind:")));
+    // One date style: the report's own date is written day first, as the actions are.
+    static const QRegularExpression created(QStringLiteral("Koostatud: (\\d\\d\\.\\d\\d\\.\\d{4}) \\d\\d:\\d\\d:\\d\\d\n"));
+    const QRegularExpressionMatch m = created.match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_EQ(m.captured(1), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d")).match(text).hasMatch());
 }
 
 TEST(QELBugReport, ReportWithoutErrorHasNoErrorLines)

@@ -132,6 +132,58 @@ TEST(SqlRestrictTable, LimitsEveryReadOfTheTableBeforeGroupingOrTop)
     EXPECT_THROW(insert.restrictTable(QStringLiteral("GDocument"), rights), qel::Error);
 }
 
+TEST(SqlRestrictTables, AsksForEveryReadAtEveryDepthOnce)
+{
+    // GDocument gets a condition that reads GDocument again: what is put in
+    // is not looked into again.
+    QStringList asked;
+    const TableLimit limit = [&](const QString& table) {
+        asked << table;
+        return table.compare(QLatin1String("GDocument"), Qt::CaseInsensitive) == 0
+                   ? Condition::parse(QStringLiteral("IDPartner = 8 AND ID IN (SELECT ID FROM GDocument)"), Dialect::Jet)
+                   : Condition();
+    };
+    Statement s = Statement::parse(
+        QStringLiteral("SELECT G.DocNo, (SELECT COUNT(*) FROM VDVoucher V WHERE V.IDPartner = G.IDPartner) AS N "
+                       "FROM GDocument G INNER JOIN (SELECT ID FROM GDocument) D ON D.ID = G.ID "
+                       "WHERE EXISTS (SELECT * FROM EvalRows E WHERE E.ID = G.ID) "
+                       "UNION SELECT DocNo, 0 FROM GDocument WHERE ID IN (SELECT ID FROM GDocument) "
+                       "ORDER BY 1"),
+        Dialect::Jet);
+    s.restrictTables(limit);
+    EXPECT_EQ(asked.join(u',').toStdString(), "GDocument,GDocument,VDVoucher,EvalRows,GDocument,GDocument");
+    EXPECT_EQ(rows(s).toStdString(), "'103', 0");
+
+    asked.clear();
+    Condition c = Condition::parse(QStringLiteral("Type = 1 AND NOT EXISTS (SELECT 1 FROM GDocument WHERE DocNo = '101')"),
+                                   Dialect::Jet);
+    c.restrictTables(limit);
+    EXPECT_EQ(asked.join(u',').toStdString(), "GDocument");
+    const QString limited = c.toSql(Target::SQLite, &sqltest::catalog(), QStringLiteral("EvalRows")).text;
+    EXPECT_TRUE(limited.contains(QLatin1String("\"IDPartner\" = ?"))) << limited.toStdString();
+
+    asked.clear();
+    OrderBy o = OrderBy::parse(QStringLiteral("(SELECT MAX(DocNo) FROM GDocument), Name"), Dialect::Jet);
+    o.restrictTables(limit);
+    EXPECT_EQ(asked.join(u',').toStdString(), "GDocument");
+    // Texts without a sub-query are left as they are, without asking.
+    asked.clear();
+    Condition plain = Condition::parse(QStringLiteral("Type = 1 OR Name = 'x'"), Dialect::Jet);
+    plain.restrictTables(limit);
+    OrderBy plainOrder = OrderBy::parse(QStringLiteral("Name DESC"), Dialect::Jet);
+    plainOrder.restrictTables(limit);
+    EXPECT_TRUE(asked.isEmpty());
+    // A limit that refuses a table stops the text.
+    Statement refused = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows WHERE ID IN (SELECT ID FROM Hidden)"),
+                                         Dialect::Jet);
+    EXPECT_THROW(refused.restrictTables([](const QString& table) -> Condition {
+        if (table == QLatin1String("Hidden"))
+            throw qel::Error(5, QStringLiteral("test"), table);
+        return Condition();
+    }),
+                 qel::Error);
+}
+
 // ---------------------------------------------------------------- names and tables
 
 TEST(SqlNames, VisitColumnsRewritesLinkPaths)
@@ -160,6 +212,8 @@ TEST(SqlNames, TablesReadAndWritten)
         {"INSERT INTO A (ID) SELECT ID FROM B UNION SELECT ID FROM C", "A", "B,C"},
         {"SELECT X INTO T FROM B", "T", "B"},
         {"CREATE INDEX I ON A (X)", "A", ""},
+        // The default schema is no part of the name.
+        {"UPDATE [dbo].[A] SET X = (SELECT MAX(Y) FROM dbo.C WHERE dbo.C.ID = A.ID)", "A", "C"},
     };
     for (const auto& c : cases) {
         const Statement s = Statement::parse(QString::fromUtf8(c.statement), Dialect::Jet);
@@ -430,3 +484,35 @@ TEST(SqlFunctions, PatternsOfBothDialects)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- translations kept
+
+TEST(SqlTranslationCache, KeepsTheMostRecentlyUsedWithinCountAndWeight)
+{
+    using Cache = TranslationCache<int>;
+    // Parts are told apart by their lengths.
+    EXPECT_NE(Cache::key({u"ab", u"c"}), Cache::key({u"a", u"bc"}));
+    EXPECT_EQ(Cache::key({u"ab", u"c"}), Cache::key({u"ab", u"c"}));
+
+    Cache cache(3, 100);
+    for (int i = 1; i <= 3; ++i)
+        cache.insert(QString::number(i), i, 10);
+    ASSERT_TRUE(cache.find(QStringLiteral("1")));   // 1 is now the most recent
+    cache.insert(QStringLiteral("4"), 4, 10);       // 2 goes
+    EXPECT_FALSE(cache.find(QStringLiteral("2")));
+    EXPECT_EQ(*cache.find(QStringLiteral("1")), 1);
+    EXPECT_EQ(cache.size(), std::size_t(3));
+    // Weight: a heavy entry pushes the least recent ones out; one heavier
+    // than the whole is not kept.
+    cache.insert(QStringLiteral("heavy"), 5, 85);
+    EXPECT_TRUE(cache.find(QStringLiteral("heavy")));
+    EXPECT_EQ(cache.size(), std::size_t(2));
+    cache.insert(QStringLiteral("huge"), 6, 101);
+    EXPECT_FALSE(cache.find(QStringLiteral("huge")));
+    // The same key again replaces the entry.
+    cache.insert(QStringLiteral("heavy"), 7, 5);
+    EXPECT_EQ(*cache.find(QStringLiteral("heavy")), 7);
+    cache.clear();
+    EXPECT_EQ(cache.size(), std::size_t(0));
+    EXPECT_FALSE(cache.find(QStringLiteral("heavy")));
+}

@@ -1,0 +1,289 @@
+' Reservation: the document form of DDOrder (written by tools/templategen from data/templates/source/forms.txt)
+
+'********* Document layout ***********
+
+Public Function Sheet_Layout() As Boolean
+With DS
+	Dim aCells() As Variant, aSheets() As Variant
+	.Rows = 4
+	.Cols = 4
+	.ColWidth = "2;3;2;3"
+	.OnAddNew = "NewDocument"
+	ReDim aCells(0 To 3, 0 To 3)
+	Set aCells(0, 0) = New CellInfo
+	With aCells(0, 0)
+		.Expr = "Number"
+		.Expr(4) = "Number"
+		.Expr(6) = "Numurs"
+		.Expr(8) = "Numero"
+		.Editable = False
+	End With
+	Set aCells(0, 1) = New CellInfo
+	With aCells(0, 1)
+		.Type = 1
+		.Expr = "DocNo"
+		.Caption = "Number"
+		.Caption(4) = "Number"
+		.Caption(6) = "Numurs"
+		.Caption(8) = "Numero"
+	End With
+	Set aCells(0, 2) = New CellInfo
+	With aCells(0, 2)
+		.Expr = "Date"
+		.Expr(4) = "Kuupäev"
+		.Expr(6) = "Datums"
+		.Expr(8) = "Päivämäärä"
+		.Editable = False
+	End With
+	Set aCells(0, 3) = New CellInfo
+	With aCells(0, 3)
+		.Type = 1
+		.Expr = "DocDate"
+		.Caption = "Date"
+		.Caption(4) = "Kuupäev"
+		.Caption(6) = "Datums"
+		.Caption(8) = "Päivämäärä"
+		.Required = True
+		.Valid = "DocDateChanged"
+	End With
+	Set aCells(1, 0) = New CellInfo
+	With aCells(1, 0)
+		.Expr = "Partner"
+		.Expr(4) = "Partner"
+		.Expr(6) = "Partneris"
+		.Expr(8) = "Kumppani"
+		.Editable = False
+	End With
+	Set aCells(1, 1) = New CellInfo
+	With aCells(1, 1)
+		.Type = 6
+		.Expr = "Partner.Name"
+		.Caption = "Partner"
+		.Caption(4) = "Partner"
+		.Caption(6) = "Partneris"
+		.Caption(8) = "Kumppani"
+		.Valid = "PartnerChanged"
+		.ListShowTable = "GRCompany"
+		.ListShowField = "Name"
+	End With
+	Set aCells(1, 2) = New CellInfo
+	With aCells(1, 2)
+		.Expr = "Delivery date"
+		.Expr(4) = "Tarnekuupäev"
+		.Expr(6) = "Piegādes datums"
+		.Expr(8) = "Toimituspäivä"
+		.Editable = False
+	End With
+	Set aCells(1, 3) = New CellInfo
+	With aCells(1, 3)
+		.Type = 1
+		.Expr = "DealDate"
+		.Caption = "Delivery date"
+		.Caption(4) = "Tarnekuupäev"
+		.Caption(6) = "Piegādes datums"
+		.Caption(8) = "Toimituspäivä"
+	End With
+	Set aCells(2, 0) = New CellInfo
+	With aCells(2, 0)
+		.Expr = "Store"
+		.Expr(4) = "Ladu"
+		.Expr(6) = "Noliktava"
+		.Expr(8) = "Varasto"
+		.Editable = False
+	End With
+	Set aCells(2, 1) = New CellInfo
+	With aCells(2, 1)
+		.Type = 6
+		.Expr = "DRStore.Name"
+		.Caption = "Store"
+		.Caption(4) = "Ladu"
+		.Caption(6) = "Noliktava"
+		.Caption(8) = "Varasto"
+		.Required = True
+		.ListShowTable = "DRStore"
+		.ListShowField = "Name"
+	End With
+	Set aCells(2, 2) = New CellInfo
+	With aCells(2, 2)
+		.Expr = "VAT"
+		.Expr(4) = "Käibemaks"
+		.Expr(6) = "PVN"
+		.Expr(8) = "ALV"
+		.Editable = False
+	End With
+	Set aCells(2, 3) = New CellInfo
+	With aCells(2, 3)
+		.Type = 1
+		.Expr = "VatAmount"
+		.Caption = "VAT"
+		.Caption(4) = "Käibemaks"
+		.Caption(6) = "PVN"
+		.Caption(8) = "ALV"
+		.Format = "0.00"
+		.Editable = False
+	End With
+	Set aCells(3, 0) = New CellInfo
+	With aCells(3, 0)
+		.Expr = "Total"
+		.Expr(4) = "Kokku"
+		.Expr(6) = "Kopā"
+		.Expr(8) = "Yhteensä"
+		.Editable = False
+	End With
+	Set aCells(3, 1) = New CellInfo
+	With aCells(3, 1)
+		.Type = 12
+		.Expr = "TotalAmount"
+		.Caption = "Total"
+		.Caption(4) = "Kokku"
+		.Caption(6) = "Kopā"
+		.Caption(8) = "Yhteensä"
+		.Format = "0.00"
+		.Editable = False
+	End With
+	Set aCells(3, 2) = New CellInfo
+	With aCells(3, 2)
+		.Expr = "Comments"
+		.Expr(4) = "Märkused"
+		.Expr(6) = "Piezīmes"
+		.Expr(8) = "Huomautukset"
+		.Editable = False
+	End With
+	Set aCells(3, 3) = New CellInfo
+	With aCells(3, 3)
+		.Type = 10
+		.Expr = "Comments"
+		.Caption = "Comments"
+		.Caption(4) = "Märkused"
+		.Caption(6) = "Piezīmes"
+		.Caption(8) = "Huomautukset"
+	End With
+	.CellArray = aCells
+	ReDim aSheets(0 To 0)
+	Set aSheets(0) = New BrowInfo
+	With aSheets(0)
+		.Caption = "Rows"
+		.Caption(4) = "Read"
+		.Caption(6) = "Rindas"
+		.Caption(8) = "Rivit"
+		.Expr = "PDOrderRow"
+		.Order = "SortNo"
+		.OnAddNew = "NewRow"
+		.SheetName = "PDOrderRow"
+		ReDim aCells(0 To 8)
+		Set aCells(0) = New CellInfo
+		With aCells(0)
+			.Type = 6
+			.Expr = "GRArticle.Code"
+			.Caption = "Article"
+			.Caption(4) = "Artikkel"
+			.Caption(6) = "Artikuls"
+			.Caption(8) = "Nimike"
+			.Width = 1500
+			.Valid = "ArticleChanged"
+			.ListShowTable = "GRArticle"
+			.ListShowField = "Code"
+		End With
+		Set aCells(1) = New CellInfo
+		With aCells(1)
+			.Type = 6
+			.Expr = "GRArticle.Name"
+			.Caption = "Article name"
+			.Caption(4) = "Artikli nimetus"
+			.Caption(6) = "Artikula nosaukums"
+			.Caption(8) = "Nimikkeen nimi"
+			.Width = 3600
+			.Editable = False
+			.ListShowTable = "GRArticle"
+			.ListShowField = "Name"
+		End With
+		Set aCells(2) = New CellInfo
+		With aCells(2)
+			.Type = 6
+			.Expr = "GRUnit.Code"
+			.Caption = "Unit"
+			.Caption(4) = "Ühik"
+			.Caption(6) = "Mērvienība"
+			.Caption(8) = "Yksikkö"
+			.Width = 800
+			.ListShowTable = "GRUnit"
+			.ListShowField = "Code"
+		End With
+		Set aCells(3) = New CellInfo
+		With aCells(3)
+			.Type = 1
+			.Expr = "Quantity"
+			.Caption = "Quantity"
+			.Caption(4) = "Kogus"
+			.Caption(6) = "Daudzums"
+			.Caption(8) = "Määrä"
+			.Width = 1100
+			.Valid = "RowChanged"
+		End With
+		Set aCells(4) = New CellInfo
+		With aCells(4)
+			.Type = 1
+			.Expr = "Price"
+			.Caption = "Price"
+			.Caption(4) = "Hind"
+			.Caption(6) = "Cena"
+			.Caption(8) = "Hinta"
+			.Format = "0.00"
+			.Width = 1200
+			.Valid = "RowChanged"
+		End With
+		Set aCells(5) = New CellInfo
+		With aCells(5)
+			.Type = 1
+			.Expr = "Discount"
+			.Caption = "Discount %"
+			.Caption(4) = "Allahindlus %"
+			.Caption(6) = "Atlaide %"
+			.Caption(8) = "Alennus %"
+			.Format = "0.##"
+			.Width = 1100
+			.Valid = "RowChanged"
+		End With
+		Set aCells(6) = New CellInfo
+		With aCells(6)
+			.Type = 6
+			.Expr = "GRTax.Code"
+			.Caption = "VAT rate"
+			.Caption(4) = "Käibemaksumäär"
+			.Caption(6) = "PVN likme"
+			.Caption(8) = "ALV-kanta"
+			.Width = 1100
+			.Valid = "RowChanged"
+			.ListShowTable = "GRTax"
+			.ListShowField = "Code"
+		End With
+		Set aCells(7) = New CellInfo
+		With aCells(7)
+			.Type = 1
+			.Expr = "VatAmount"
+			.Caption = "VAT"
+			.Caption(4) = "Käibemaks"
+			.Caption(6) = "PVN"
+			.Caption(8) = "ALV"
+			.Format = "0.00"
+			.Width = 1200
+			.Editable = False
+		End With
+		Set aCells(8) = New CellInfo
+		With aCells(8)
+			.Type = 12
+			.Expr = "Amount"
+			.Caption = "Amount"
+			.Caption(4) = "Summa"
+			.Caption(6) = "Summa"
+			.Caption(8) = "Summa"
+			.Format = "0.00"
+			.Width = 1400
+			.Editable = False
+		End With
+		.CellArray = aCells
+	End With
+	.BrowArray = aSheets
+End With
+Sheet_Layout = True
+End Function

@@ -1,0 +1,60 @@
+' Production: the list form of DDProduction (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Locked = True
+	.Alternate = True
+	.LinkQELIndex = "QELDDProductionDoc"
+	ReDim aCells(0 To 3)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "DocNo"
+		.Caption = "Number"
+		.Caption(4) = "Number"
+		.Caption(6) = "Numurs"
+		.Caption(8) = "Numero"
+		.Width = 1400
+		.Editable = False
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "DocDate"
+		.Caption = "Date"
+		.Caption(4) = "Kuupäev"
+		.Caption(6) = "Datums"
+		.Caption(8) = "Päivämäärä"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 10
+		.Expr = "Comments"
+		.Caption = "Comments"
+		.Caption(4) = "Märkused"
+		.Caption(6) = "Piezīmes"
+		.Caption(8) = "Huomautukset"
+		.Width = 4000
+		.Editable = False
+	End With
+	Set aCells(3) = New CellInfo
+	With aCells(3)
+		.Type = 12
+		.Expr = "TotalAmount"
+		.Caption = "Total"
+		.Caption(4) = "Kokku"
+		.Caption(6) = "Kopā"
+		.Caption(8) = "Yhteensä"
+		.Format = "0.00"
+		.Width = 1500
+		.Editable = False
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

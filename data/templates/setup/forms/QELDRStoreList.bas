@@ -1,0 +1,50 @@
+' Stores: the list form of DRStore (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Locked = True
+	.Alternate = True
+	.LinkQELIndex = "QELDRStoreDoc"
+	ReDim aCells(0 To 2)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Width = 1200
+		.Editable = False
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+		.Width = 3600
+		.Editable = False
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 6
+		.Expr = "GRPriceList.Name"
+		.Caption = "Price list"
+		.Caption(4) = "Hinnakiri"
+		.Caption(6) = "Cenrādis"
+		.Caption(8) = "Hinnasto"
+		.Width = 2600
+		.Editable = False
+		.ListShowTable = "GRPriceList"
+		.ListShowField = "Name"
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

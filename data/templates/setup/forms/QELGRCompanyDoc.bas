@@ -1,0 +1,254 @@
+' Company: the document form of GRCompany (written by tools/templategen from data/templates/source/forms.txt)
+
+'********* Document layout ***********
+
+Public Function Sheet_Layout() As Boolean
+With DS
+	Dim aCells() As Variant, aSheets() As Variant
+	.Rows = 6
+	.Cols = 4
+	.ColWidth = "2;3;2;3"
+	ReDim aCells(0 To 5, 0 To 3)
+	Set aCells(0, 0) = New CellInfo
+	With aCells(0, 0)
+		.Expr = "Code"
+		.Expr(4) = "Kood"
+		.Expr(6) = "Kods"
+		.Expr(8) = "Koodi"
+		.Editable = False
+	End With
+	Set aCells(0, 1) = New CellInfo
+	With aCells(0, 1)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Required = True
+	End With
+	Set aCells(0, 2) = New CellInfo
+	With aCells(0, 2)
+		.Expr = "Name"
+		.Expr(4) = "Nimetus"
+		.Expr(6) = "Nosaukums"
+		.Expr(8) = "Nimi"
+		.Editable = False
+	End With
+	Set aCells(0, 3) = New CellInfo
+	With aCells(0, 3)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+		.Required = True
+	End With
+	Set aCells(1, 0) = New CellInfo
+	With aCells(1, 0)
+		.Expr = "Reg. no."
+		.Expr(4) = "Registrikood"
+		.Expr(6) = "Reģ. nr."
+		.Expr(8) = "Y-tunnus"
+		.Editable = False
+	End With
+	Set aCells(1, 1) = New CellInfo
+	With aCells(1, 1)
+		.Type = 1
+		.Expr = "RegNo"
+		.Caption = "Reg. no."
+		.Caption(4) = "Registrikood"
+		.Caption(6) = "Reģ. nr."
+		.Caption(8) = "Y-tunnus"
+	End With
+	Set aCells(1, 2) = New CellInfo
+	With aCells(1, 2)
+		.Expr = "VAT no."
+		.Expr(4) = "KMKR nr"
+		.Expr(6) = "PVN nr."
+		.Expr(8) = "ALV-numero"
+		.Editable = False
+	End With
+	Set aCells(1, 3) = New CellInfo
+	With aCells(1, 3)
+		.Type = 1
+		.Expr = "VatNo"
+		.Caption = "VAT no."
+		.Caption(4) = "KMKR nr"
+		.Caption(6) = "PVN nr."
+		.Caption(8) = "ALV-numero"
+	End With
+	Set aCells(2, 0) = New CellInfo
+	With aCells(2, 0)
+		.Expr = "Address"
+		.Expr(4) = "Aadress"
+		.Expr(6) = "Adrese"
+		.Expr(8) = "Osoite"
+		.Editable = False
+	End With
+	Set aCells(2, 1) = New CellInfo
+	With aCells(2, 1)
+		.Type = 1
+		.Expr = "Address"
+		.Caption = "Address"
+		.Caption(4) = "Aadress"
+		.Caption(6) = "Adrese"
+		.Caption(8) = "Osoite"
+	End With
+	Set aCells(2, 2) = New CellInfo
+	With aCells(2, 2)
+		.Expr = "Phone"
+		.Expr(4) = "Telefon"
+		.Expr(6) = "Tālrunis"
+		.Expr(8) = "Puhelin"
+		.Editable = False
+	End With
+	Set aCells(2, 3) = New CellInfo
+	With aCells(2, 3)
+		.Type = 1
+		.Expr = "Phone"
+		.Caption = "Phone"
+		.Caption(4) = "Telefon"
+		.Caption(6) = "Tālrunis"
+		.Caption(8) = "Puhelin"
+	End With
+	Set aCells(3, 0) = New CellInfo
+	With aCells(3, 0)
+		.Expr = "E-mail"
+		.Expr(4) = "E-post"
+		.Expr(6) = "E-pasts"
+		.Expr(8) = "Sähköposti"
+		.Editable = False
+	End With
+	Set aCells(3, 1) = New CellInfo
+	With aCells(3, 1)
+		.Type = 1
+		.Expr = "E_Mail"
+		.Caption = "E-mail"
+		.Caption(4) = "E-post"
+		.Caption(6) = "E-pasts"
+		.Caption(8) = "Sähköposti"
+	End With
+	Set aCells(3, 2) = New CellInfo
+	With aCells(3, 2)
+		.Expr = "Credit limit"
+		.Expr(4) = "Krediidilimiit"
+		.Expr(6) = "Kredītlimits"
+		.Expr(8) = "Luottoraja"
+		.Editable = False
+	End With
+	Set aCells(3, 3) = New CellInfo
+	With aCells(3, 3)
+		.Type = 1
+		.Expr = "CreditLimit"
+		.Caption = "Credit limit"
+		.Caption(4) = "Krediidilimiit"
+		.Caption(6) = "Kredītlimits"
+		.Caption(8) = "Luottoraja"
+		.Format = "0.00"
+	End With
+	Set aCells(4, 0) = New CellInfo
+	With aCells(4, 0)
+		.Expr = "Currency"
+		.Expr(4) = "Valuuta"
+		.Expr(6) = "Valūta"
+		.Expr(8) = "Valuutta"
+		.Editable = False
+	End With
+	Set aCells(4, 1) = New CellInfo
+	With aCells(4, 1)
+		.Type = 6
+		.Expr = "GRCurrency.Code"
+		.Caption = "Currency"
+		.Caption(4) = "Valuuta"
+		.Caption(6) = "Valūta"
+		.Caption(8) = "Valuutta"
+		.ListShowTable = "GRCurrency"
+		.ListShowField = "Code"
+	End With
+	Set aCells(4, 2) = New CellInfo
+	With aCells(4, 2)
+		.Expr = "Payment term"
+		.Expr(4) = "Maksetingimus"
+		.Expr(6) = "Apmaksas nosacījumi"
+		.Expr(8) = "Maksuehto"
+		.Editable = False
+	End With
+	Set aCells(4, 3) = New CellInfo
+	With aCells(4, 3)
+		.Type = 6
+		.Expr = "GRTermPayment.Name"
+		.Caption = "Payment term"
+		.Caption(4) = "Maksetingimus"
+		.Caption(6) = "Apmaksas nosacījumi"
+		.Caption(8) = "Maksuehto"
+		.ListShowTable = "GRTermPayment"
+		.ListShowField = "Name"
+	End With
+	Set aCells(5, 0) = New CellInfo
+	With aCells(5, 0)
+		.Expr = "Price list"
+		.Expr(4) = "Hinnakiri"
+		.Expr(6) = "Cenrādis"
+		.Expr(8) = "Hinnasto"
+		.Editable = False
+	End With
+	Set aCells(5, 1) = New CellInfo
+	With aCells(5, 1)
+		.Type = 6
+		.Expr = "GRPriceList.Name"
+		.Caption = "Price list"
+		.Caption(4) = "Hinnakiri"
+		.Caption(6) = "Cenrādis"
+		.Caption(8) = "Hinnasto"
+		.ListShowTable = "GRPriceList"
+		.ListShowField = "Name"
+	End With
+	.CellArray = aCells
+	ReDim aSheets(0 To 0)
+	Set aSheets(0) = New BrowInfo
+	With aSheets(0)
+		.Caption = "Contact persons"
+		.Caption(4) = "Kontaktisikud"
+		.Caption(6) = "Kontaktpersonas"
+		.Caption(8) = "Yhteyshenkilöt"
+		.Expr = "GRCompContPerson"
+		.SheetName = "GRCompContPerson"
+		ReDim aCells(0 To 2)
+		Set aCells(0) = New CellInfo
+		With aCells(0)
+			.Type = 1
+			.Expr = "Name"
+			.Caption = "Name"
+			.Caption(4) = "Nimi"
+			.Caption(6) = "Vārds"
+			.Caption(8) = "Nimi"
+			.Width = 3200
+		End With
+		Set aCells(1) = New CellInfo
+		With aCells(1)
+			.Type = 1
+			.Expr = "Phone"
+			.Caption = "Phone"
+			.Caption(4) = "Telefon"
+			.Caption(6) = "Tālrunis"
+			.Caption(8) = "Puhelin"
+			.Width = 1800
+		End With
+		Set aCells(2) = New CellInfo
+		With aCells(2)
+			.Type = 1
+			.Expr = "E_Mail"
+			.Caption = "E-mail"
+			.Caption(4) = "E-post"
+			.Caption(6) = "E-pasts"
+			.Caption(8) = "Sähköposti"
+			.Width = 3000
+		End With
+		.CellArray = aCells
+	End With
+	.BrowArray = aSheets
+End With
+Sheet_Layout = True
+End Function

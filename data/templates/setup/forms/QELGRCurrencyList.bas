@@ -1,0 +1,49 @@
+' Currencies: the list form of GRCurrency (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Locked = True
+	.Alternate = True
+	.LinkQELIndex = "QELGRCurrencyDoc"
+	ReDim aCells(0 To 2)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Width = 1000
+		.Editable = False
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+		.Width = 3200
+		.Editable = False
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 1
+		.Expr = "FixedRate"
+		.Caption = "Fixed rate"
+		.Caption(4) = "Fikseeritud kurss"
+		.Caption(6) = "Fiksētais kurss"
+		.Caption(8) = "Kiinteä kurssi"
+		.Format = "0.000000"
+		.Width = 1400
+		.Editable = False
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

@@ -1,0 +1,72 @@
+' Price lists: the list form of GRPriceList (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Locked = True
+	.Alternate = True
+	.LinkQELIndex = "QELGRPriceListDoc"
+	ReDim aCells(0 To 4)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+		.Width = 3400
+		.Editable = False
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 6
+		.Expr = "GRCurrency.Code"
+		.Caption = "Currency"
+		.Caption(4) = "Valuuta"
+		.Caption(6) = "Valūta"
+		.Caption(8) = "Valuutta"
+		.Width = 900
+		.Editable = False
+		.ListShowTable = "GRCurrency"
+		.ListShowField = "Code"
+	End With
+	Set aCells(3) = New CellInfo
+	With aCells(3)
+		.Type = 1
+		.Expr = "BeginDate"
+		.Caption = "Valid from"
+		.Caption(4) = "Kehtib alates"
+		.Caption(6) = "Derīgs no"
+		.Caption(8) = "Voimassa alkaen"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(4) = New CellInfo
+	With aCells(4)
+		.Type = 1
+		.Expr = "EndDate"
+		.Caption = "Valid to"
+		.Caption(4) = "Kehtib kuni"
+		.Caption(6) = "Derīgs līdz"
+		.Caption(8) = "Voimassa asti"
+		.Width = 1300
+		.Editable = False
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

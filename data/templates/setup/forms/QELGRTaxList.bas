@@ -1,0 +1,45 @@
+' VAT rates: the list form of GRTax (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Alternate = True
+	.LinkQELIndex = "QELGRTaxDoc"
+	ReDim aCells(0 To 2)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Width = 1200
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+		.Width = 3200
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 1
+		.Expr = "Rate"
+		.Caption = "Rate %"
+		.Caption(4) = "Määr %"
+		.Caption(6) = "Likme %"
+		.Caption(8) = "Kanta %"
+		.Format = "0.##"
+		.Width = 1000
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

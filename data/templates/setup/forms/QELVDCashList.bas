@@ -1,0 +1,86 @@
+' Cash payments: the list form of VDCash (written by tools/templategen from data/templates/source/forms.txt)
+
+'******** Browser layout ************
+
+Public Function Browser_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Locked = True
+	.Alternate = True
+	.LinkQELIndex = "QELVDCashDoc"
+	ReDim aCells(0 To 5)
+	Set aCells(0) = New CellInfo
+	With aCells(0)
+		.Type = 1
+		.Expr = "DocNo"
+		.Caption = "Number"
+		.Caption(4) = "Number"
+		.Caption(6) = "Numurs"
+		.Caption(8) = "Numero"
+		.Width = 1400
+		.Editable = False
+	End With
+	Set aCells(1) = New CellInfo
+	With aCells(1)
+		.Type = 1
+		.Expr = "DocDate"
+		.Caption = "Date"
+		.Caption(4) = "Kuupäev"
+		.Caption(6) = "Datums"
+		.Caption(8) = "Päivämäärä"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(2) = New CellInfo
+	With aCells(2)
+		.Type = 6
+		.Expr = "Partner.Name"
+		.Caption = "Partner"
+		.Caption(4) = "Partner"
+		.Caption(6) = "Partneris"
+		.Caption(8) = "Kumppani"
+		.Width = 3800
+		.Editable = False
+		.ListShowTable = "GRCompany"
+		.ListShowField = "Name"
+	End With
+	Set aCells(3) = New CellInfo
+	With aCells(3)
+		.Type = 6
+		.Expr = "VRCashDesk.Name"
+		.Caption = "Cash desk"
+		.Caption(4) = "Kassa"
+		.Caption(6) = "Kase"
+		.Caption(8) = "Kassa"
+		.Width = 2000
+		.Editable = False
+		.ListShowTable = "VRCashDesk"
+		.ListShowField = "Name"
+	End With
+	Set aCells(4) = New CellInfo
+	With aCells(4)
+		.Type = 2
+		.Expr = "IsOutGo"
+		.Caption = "Outgoing"
+		.Caption(4) = "Väljaminek"
+		.Caption(6) = "Izejošs"
+		.Caption(8) = "Lähtevä"
+		.Width = 1000
+		.Editable = False
+	End With
+	Set aCells(5) = New CellInfo
+	With aCells(5)
+		.Type = 12
+		.Expr = "TotalAmount"
+		.Caption = "Total"
+		.Caption(4) = "Kokku"
+		.Caption(6) = "Kopā"
+		.Caption(8) = "Yhteensä"
+		.Format = "0.00"
+		.Width = 1500
+		.Editable = False
+	End With
+	.CellArray = aCells
+End With
+Browser_Layout = True
+End Function

@@ -1,0 +1,70 @@
+' Cash desk: the document form of VRCashDesk (written by tools/templategen from data/templates/source/forms.txt)
+
+'********* Document layout ***********
+
+Public Function Sheet_Layout() As Boolean
+With DS
+	Dim aCells() As Variant
+	.Rows = 2
+	.Cols = 4
+	.ColWidth = "2;3;2;3"
+	.Browser = False
+	ReDim aCells(0 To 1, 0 To 3)
+	Set aCells(0, 0) = New CellInfo
+	With aCells(0, 0)
+		.Expr = "Code"
+		.Expr(4) = "Kood"
+		.Expr(6) = "Kods"
+		.Expr(8) = "Koodi"
+		.Editable = False
+	End With
+	Set aCells(0, 1) = New CellInfo
+	With aCells(0, 1)
+		.Type = 1
+		.Expr = "Code"
+		.Caption = "Code"
+		.Caption(4) = "Kood"
+		.Caption(6) = "Kods"
+		.Caption(8) = "Koodi"
+		.Required = True
+	End With
+	Set aCells(0, 2) = New CellInfo
+	With aCells(0, 2)
+		.Expr = "Name"
+		.Expr(4) = "Nimetus"
+		.Expr(6) = "Nosaukums"
+		.Expr(8) = "Nimi"
+		.Editable = False
+	End With
+	Set aCells(0, 3) = New CellInfo
+	With aCells(0, 3)
+		.Type = 1
+		.Expr = "Name"
+		.Caption = "Name"
+		.Caption(4) = "Nimetus"
+		.Caption(6) = "Nosaukums"
+		.Caption(8) = "Nimi"
+	End With
+	Set aCells(1, 0) = New CellInfo
+	With aCells(1, 0)
+		.Expr = "Currency"
+		.Expr(4) = "Valuuta"
+		.Expr(6) = "Valūta"
+		.Expr(8) = "Valuutta"
+		.Editable = False
+	End With
+	Set aCells(1, 1) = New CellInfo
+	With aCells(1, 1)
+		.Type = 6
+		.Expr = "GRCurrency.Code"
+		.Caption = "Currency"
+		.Caption(4) = "Valuuta"
+		.Caption(6) = "Valūta"
+		.Caption(8) = "Valuutta"
+		.ListShowTable = "GRCurrency"
+		.ListShowField = "Code"
+	End With
+	.CellArray = aCells
+End With
+Sheet_Layout = True
+End Function

@@ -1,0 +1,254 @@
+#include "shared/tabledata.h"
+
+#include "platform/error.h"
+#include "shared/textutil.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+
+namespace qel {
+
+namespace {
+
+[[noreturn]] void formatError(const QString& file, int line, const QString& what)
+{
+    const QString where = line > 0 ? QStringLiteral("%1:%2").arg(file).arg(line) : file;
+    throw Error(TableData::FormatError, QStringLiteral("TableData"), where + QStringLiteral(": ") + what);
+}
+
+// A name of the schema: letters, digits and "_", not starting with a digit.
+bool isName(const QString& s)
+{
+    if (s.isEmpty() || s.at(0).isDigit())
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); });
+}
+
+TableColumn parseColumn(const QString& spec, const QString& file, int line)
+{
+    TableColumn c;
+    c.line = line;
+    const qsizetype arrow = spec.indexOf(QLatin1Char('>'));
+    c.name = (arrow < 0 ? spec : spec.left(arrow)).trimmed();
+    if (!isName(c.name))
+        formatError(file, line, QStringLiteral("\"%1\" is not a column name").arg(spec));
+    if (arrow >= 0) {
+        const QString target = spec.mid(arrow + 1).trimmed();
+        const qsizetype dot = target.indexOf(QLatin1Char('.'));
+        c.linkKey = dot < 0 ? target : target.mid(dot + 1);
+        c.linkTable = dot < 0 ? QString() : target.left(dot);
+        if (!isName(c.linkKey) || (dot >= 0 && !isName(c.linkTable)))
+            formatError(file, line,
+                        QStringLiteral("the link \"%1\" must name the key it is written as (Name>Key or Name>Table.Key)")
+                            .arg(spec));
+    }
+    return c;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+int TableData::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TableData::escapeCell(const QString& text)
+{
+    if (text.isNull())
+        return QString();
+    if (text.isEmpty())
+        return QStringLiteral("\"\"");
+    const QString escaped = text::EscapeTabs(text);
+    // A cell that would read as a comment, a file or the empty text.
+    if (text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1Char('@')) || text == QLatin1String("\"\""))
+        return QLatin1Char('\\') + escaped;
+    return escaped;
+}
+
+QString TableData::unescapeCell(const QString& cell, bool* ok)
+{
+    return text::UnescapeTabs(cell, QStringLiteral("#@\""), ok);
+}
+
+TableData TableData::parse(const QString& text, const QString& file, const QString& folder)
+{
+    TableData d;
+    d.file = file;
+    d.folder = folder;
+    const QStringList lines = splitLines(text);
+    bool inRows = false;
+    QStringList seenKeys;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString& raw = lines[i];
+        if (raw.trimmed().isEmpty() || raw.startsWith(QLatin1Char('#')))
+            continue;
+        if (!inRows) {
+            const QStringList parts = raw.split(QLatin1Char('\t'));
+            const QString word = parts[0].trimmed().toLower();
+            QStringList values = parts.mid(1);
+            for (QString& v : values)
+                v = v.trimmed();
+            while (!values.isEmpty() && values.last().isEmpty())
+                values.removeLast();
+            if (word != QLatin1String("table") && word != QLatin1String("key") && word != QLatin1String("mode")
+                && word != QLatin1String("columns"))
+                formatError(file, lineNo,
+                            QStringLiteral("a header line (table, key, mode or columns) is expected, not \"%1\"")
+                                .arg(raw.left(40)));
+            if (seenKeys.contains(word))
+                formatError(file, lineNo, QStringLiteral("\"%1\" is given twice").arg(word));
+            seenKeys << word;
+            if (word == QLatin1String("table")) {
+                if (values.size() != 1 || !isName(values[0]))
+                    formatError(file, lineNo, QStringLiteral("\"table\" needs one table name"));
+                d.table = values[0];
+                d.tableLine = lineNo;
+            } else if (word == QLatin1String("key")) {
+                if (values.size() != 1)
+                    formatError(file, lineNo, QStringLiteral("\"key\" needs the key columns, separated by commas"));
+                for (const QString& k : values[0].split(QLatin1Char(','))) {
+                    if (!isName(k.trimmed()))
+                        formatError(file, lineNo, QStringLiteral("\"%1\" is not a column name").arg(k.trimmed()));
+                    d.key << k.trimmed();
+                }
+                d.keyLine = lineNo;
+            } else if (word == QLatin1String("mode")) {
+                const QString m = values.value(0).toLower();
+                if (values.size() != 1 || (m != QLatin1String("update") && m != QLatin1String("keep")))
+                    formatError(file, lineNo, QStringLiteral("\"mode\" is update or keep"));
+                d.existing = m == QLatin1String("keep") ? ExistingRows::Keep : ExistingRows::Update;
+            } else {
+                if (d.table.isEmpty())
+                    formatError(file, lineNo, QStringLiteral("\"table\" must come before \"columns\""));
+                if (d.key.isEmpty())
+                    formatError(file, lineNo, QStringLiteral("\"key\" must come before \"columns\""));
+                if (values.isEmpty())
+                    formatError(file, lineNo, QStringLiteral("\"columns\" names no column"));
+                for (const QString& spec : values) {
+                    const TableColumn c = parseColumn(spec, file, lineNo);
+                    if (d.columnIndex(c.name) >= 0)
+                        formatError(file, lineNo, QStringLiteral("the column %1 is named twice").arg(c.name));
+                    d.columns.push_back(c);
+                }
+                for (const QString& k : std::as_const(d.key))
+                    if (d.columnIndex(k) < 0)
+                        formatError(file, lineNo, QStringLiteral("the key column %1 is not among the columns").arg(k));
+                inRows = true;
+            }
+            continue;
+        }
+        TableRow row;
+        row.line = lineNo;
+        const QStringList cells = raw.split(QLatin1Char('\t'));
+        if (cells.size() > int(d.columns.size()))
+            formatError(file, lineNo,
+                        QStringLiteral("%1 cells, but the file has %2 columns").arg(cells.size()).arg(d.columns.size()));
+        for (int c = 0; c < int(d.columns.size()); ++c) {
+            const QString cell = c < cells.size() ? cells[c] : QString();
+            // An empty cell is no value; "" is the empty text.
+            if (cell.isEmpty()) {
+                row.cells << QString();
+                continue;
+            }
+            if (cell == QLatin1String("\"\"")) {
+                row.cells << QStringLiteral("");
+                continue;
+            }
+            bool ok = true;
+            QString value = unescapeCell(cell, &ok);
+            if (!ok)
+                formatError(file, lineNo,
+                            QStringLiteral("the cell of %1 holds an unknown escape (\\t \\n \\r \\\\ \\# \\@ \\\")")
+                                .arg(d.columns[std::size_t(c)].name));
+            row.cells << value;
+        }
+        d.rows.push_back(std::move(row));
+    }
+    if (!inRows)
+        formatError(file, 0, QStringLiteral("the header (table, key, columns) is missing"));
+    return d;
+}
+
+TableData TableData::read(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        formatError(path, 0, QStringLiteral("cannot be read"));
+    const QByteArray bytes = f.readAll();
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return parse(text, path, QFileInfo(path).path());
+}
+
+QString TableData::toText() const
+{
+    QString out;
+    out += QStringLiteral("table\t") + table + QLatin1Char('\n');
+    out += QStringLiteral("key\t") + key.join(QLatin1Char(',')) + QLatin1Char('\n');
+    if (existing == ExistingRows::Keep)
+        out += QStringLiteral("mode\tkeep\n");
+    QStringList specs;
+    for (const TableColumn& c : columns) {
+        QString spec = c.name;
+        if (c.isLink())
+            spec += QLatin1Char('>') + (c.linkTable.isEmpty() ? QString() : c.linkTable + QLatin1Char('.')) + c.linkKey;
+        specs << spec;
+    }
+    out += QStringLiteral("columns\t") + specs.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const TableRow& r : rows) {
+        QStringList cells;
+        for (const QString& c : r.cells)
+            cells << escapeCell(c);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+std::vector<TableData> readTableDataFolder(const QString& folder)
+{
+    std::vector<TableData> out;
+    const QDir dir(folder);
+    QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString& name : std::as_const(names))
+        if (name.endsWith(QLatin1String(".qeldata"), Qt::CaseInsensitive))
+            out.push_back(TableData::read(dir.filePath(name)));
+    return out;
+}
+
+QString readReferencedFile(const TableData& data, int line, const QString& reference)
+{
+    const QString rel = QDir::cleanPath(reference);
+    if (rel.isEmpty() || QDir::isAbsolutePath(rel) || rel == QLatin1String("..")
+        || rel.startsWith(QLatin1String("../")) || rel.startsWith(QLatin1Char(':')))
+        formatError(data.file, line, QStringLiteral("the file %1 lies outside the template").arg(reference));
+    QFile f(QDir(data.folder).filePath(rel));
+    if (!f.open(QIODevice::ReadOnly))
+        formatError(data.file, line, QStringLiteral("the file %1 cannot be read").arg(reference));
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+}  // namespace qel

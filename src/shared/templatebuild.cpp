@@ -1,0 +1,628 @@
+#include "shared/templatebuild.h"
+
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/server/server.h"
+#include "platform/error.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTime>
+
+#include <optional>
+
+namespace qel {
+
+namespace {
+
+using ColumnType = ds::ColumnType;
+
+[[noreturn]] void dataError(const TableData& d, int line, const QString& what)
+{
+    const QString where = line > 0 ? QStringLiteral("%1:%2").arg(d.file).arg(line) : d.file;
+    throw Error(TemplateDataError, QStringLiteral("Template"), where + QStringLiteral(": ") + what);
+}
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+// A text of the file as the column's value.
+Variant convertCell(const TableData& d, int line, const ds::Column& c, const QString& text)
+{
+    const QString t = text.trimmed();
+    auto bad = [&](const char* kind) -> Variant {
+        dataError(d, line, QStringLiteral("%1 is no %2 for the column %3").arg(text, QLatin1String(kind), c.name));
+    };
+    bool ok = false;
+    switch (c.type) {
+    case ColumnType::Boolean: {
+        const QString v = t.toLower();
+        if (v == QLatin1String("1") || v == QLatin1String("-1") || v == QLatin1String("true") || v == QLatin1String("yes"))
+            return Variant(true);
+        if (v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("no"))
+            return Variant(false);
+        return bad("yes/no value");
+    }
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Id: {
+        const qlonglong n = t.toLongLong(&ok);
+        if (!ok || n < INT32_MIN || n > INT32_MAX)
+            return bad("whole number");
+        return Variant(int(n));
+    }
+    case ColumnType::BigInt: {
+        const qlonglong n = t.toLongLong(&ok);
+        if (!ok)
+            return bad("whole number");
+        return Variant(double(n));
+    }
+    case ColumnType::Single:
+    case ColumnType::Double: {
+        const double v = t.toDouble(&ok);
+        if (!ok)
+            return bad("number");
+        return Variant(v);
+    }
+    case ColumnType::Currency: {
+        // Exact: the text's digits, at most 4 decimals.
+        static const QRegularExpression money(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d{1,4}))?$"));
+        const QRegularExpressionMatch m = money.match(t);
+        if (!m.hasMatch())
+            return bad("amount");
+        const qlonglong whole = m.captured(2).toLongLong(&ok);
+        if (!ok || whole > 900000000000000LL)
+            return bad("amount");
+        const qlonglong frac = m.captured(3).leftJustified(4, QLatin1Char('0')).toLongLong();
+        const qlonglong raw = whole * 10000 + frac;
+        return Variant::fromCurrencyRaw(m.captured(1).isEmpty() ? raw : -raw);
+    }
+    case ColumnType::Date: {
+        const QString day = t.left(10);
+        const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            return bad("date (yyyy-mm-dd)");
+        double value = dateSerial(date.year(), date.month(), date.day());
+        const QString rest = t.mid(10).trimmed();
+        if (!rest.isEmpty()) {
+            QTime time = QTime::fromString(rest, QStringLiteral("HH:mm:ss"));
+            if (!time.isValid())
+                time = QTime::fromString(rest, QStringLiteral("HH:mm"));
+            if (!time.isValid())
+                return bad("date and time (yyyy-mm-dd hh:mm)");
+            value += timeSerial(time.hour(), time.minute(), time.second());
+        }
+        return Variant::fromDate(value);
+    }
+    case ColumnType::Text:
+        if (c.size > 0 && text.size() > c.size)
+            dataError(d, line, QStringLiteral("the text for %1 is longer than %2 characters").arg(c.name).arg(c.size));
+        return Variant(text);
+    case ColumnType::Memo:
+        return Variant(text);
+    case ColumnType::Binary:
+        dataError(d, line, QStringLiteral("the column %1 holds bytes, which data files do not carry").arg(c.name));
+    }
+    return Variant(text);
+}
+
+// The key of a value for matching rows: texts without regard to case (as the
+// database compares them), numbers and dates by value.
+QString keyText(const Variant& v)
+{
+    if (v.isNull() || v.isEmpty())
+        return QString();
+    switch (v.kind()) {
+    case Variant::Kind::String: return fold(v.toText());
+    case Variant::Kind::Date: return QString::number(v.toDate(), 'g', 15);
+    case Variant::Kind::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        if (v.isNumericKind())
+            return QString::number(v.toDouble(), 'g', 15);
+        return fold(v.toText());
+    }
+}
+
+QString joinKey(const QStringList& parts)
+{
+    return parts.join(QChar(0x1f));
+}
+
+// One file, its names looked up in the schema.
+struct Plan {
+    const TableData* data = nullptr;
+    const ds::ObjectType* type = nullptr;
+    const ds::Table* table = nullptr;
+    std::vector<const ds::Column*> columns;   // per file column
+    std::vector<QString> targetType;      // per file column: the type a link leads to ("" plain)
+    std::vector<int> keyColumns;          // positions of the key columns
+    QSet<QString> dependsOn;              // folded types whose rows the key links need
+    QSet<QString> linksTo;                // folded types any link leads to
+    QSet<QString> provides;               // folded types whose rows the file writes: its type, its
+                                          // table and the table it takes its IDs from
+};
+
+class Builder {
+public:
+    Builder(ds::QELServ& server, const std::vector<TableData>& files)
+        : m_schema(ds::Schema::builtIn()), m_files(files)
+    {
+        m_conn = server.Connection();
+        if (!m_conn)
+            throw Error(TemplateDataError, QStringLiteral("Template"), QStringLiteral("the server is not connected"));
+    }
+
+    TemplateCounts run()
+    {
+        for (const TableData& d : m_files)
+            m_plans.push_back(plan(d));
+        order();
+        m_done.assign(m_plans.size(), false);
+        m_conn->BeginTrans();
+        try {
+            for (std::size_t i = 0; i < m_plans.size(); ++i) {
+                writeRows(m_plans[i]);
+                m_done[i] = true;
+            }
+            writeDeferredLinks();
+            m_conn->CommitTrans();
+        } catch (...) {
+            try {
+                m_conn->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+        return m_counts;
+    }
+
+private:
+    struct Deferred {
+        const Plan* plan;
+        int row;
+        int32_t id;
+        std::vector<int> columns;
+    };
+    // The rows of a type by one or more columns: key text -> ID.
+    using IdMap = QHash<QString, int32_t>;
+    struct Existing {
+        int32_t id = 0;
+        std::vector<Variant> values;   // per file column (links: the ID held)
+    };
+
+    const ds::ObjectType* findType(const QString& name) const { return m_schema->type(name); }
+
+    Plan plan(const TableData& d) const
+    {
+        Plan p;
+        p.data = &d;
+        p.type = findType(d.table);
+        if (!p.type || p.type->has(ds::tableflag::Query))
+            dataError(d, d.tableLine, QStringLiteral("%1 is no table of the database").arg(d.table));
+        p.table = m_schema->table(p.type->table);
+        if (!p.table || p.table->key.isEmpty())
+            dataError(d, d.tableLine, QStringLiteral("%1 has no key column to write rows by").arg(d.table));
+        p.provides = {fold(p.type->name), fold(p.table->name)};
+        if (!p.table->idFrom.isEmpty())
+            p.provides.insert(fold(p.table->idFrom));
+        for (const TableColumn& tc : d.columns) {
+            const ds::Column* c = p.table->column(tc.name);
+            if (!c)
+                dataError(d, tc.line, QStringLiteral("%1 has no column %2").arg(d.table, tc.name));
+            if (c->type == ColumnType::Id || c->has(ds::colflag::Secret) || c->has(ds::colflag::ReadOnly))
+                dataError(d, tc.line, QStringLiteral("the column %1.%2 is not written by data files").arg(d.table, tc.name));
+            QString target;
+            if (tc.isLink()) {
+                target = !tc.linkTable.isEmpty() ? tc.linkTable : c->references;
+                if (target.isEmpty())
+                    dataError(d, tc.line,
+                              QStringLiteral("%1 refers to no table: write the link as %1>Table.%2").arg(tc.name, tc.linkKey));
+                const ds::ObjectType* tt = findType(target);
+                const ds::Table* ttable = tt ? m_schema->table(tt->table) : nullptr;
+                if (!ttable)
+                    dataError(d, tc.line, QStringLiteral("the link %1 leads to %2, which is no table").arg(tc.name, target));
+                if (!ttable->column(tc.linkKey))
+                    dataError(d, tc.line, QStringLiteral("%1 has no column %2").arg(target, tc.linkKey));
+                const bool numeric = c->type == ColumnType::Long || c->type == ColumnType::BigInt;
+                if (!numeric && c->type != ColumnType::Text && c->type != ColumnType::Memo)
+                    dataError(d, tc.line, QStringLiteral("the column %1 cannot hold the ID of a row").arg(tc.name));
+                target = tt->name;
+                p.linksTo.insert(fold(target));
+            }
+            p.columns.push_back(c);
+            p.targetType.push_back(target);
+        }
+        for (const QString& k : d.key) {
+            const int at = d.columnIndex(k);
+            p.keyColumns.push_back(at);
+            if (!p.targetType[std::size_t(at)].isEmpty())
+                p.dependsOn.insert(fold(p.targetType[std::size_t(at)]));
+        }
+        return p;
+    }
+
+    // Files whose keys need the rows of other files come after those; the
+    // others keep their order, and files a link leads to come early where
+    // nothing stands against it (fewer links wait for the second pass).
+    void order()
+    {
+        std::vector<Plan> rest = std::move(m_plans);
+        m_plans.clear();
+        auto needs = [&](const Plan& p, const QSet<QString>& what) {
+            for (const Plan& other : rest)
+                if (&other != &p && other.provides.intersects(what))
+                    return true;
+            return false;
+        };
+        while (!rest.empty()) {
+            auto pick = rest.end();
+            // First choice: a file needing nothing still waiting, keys and links alike.
+            for (auto it = rest.begin(); it != rest.end(); ++it)
+                if (!needs(*it, it->dependsOn) && !needs(*it, it->linksTo)) {
+                    pick = it;
+                    break;
+                }
+            if (pick == rest.end())
+                for (auto it = rest.begin(); it != rest.end(); ++it)
+                    if (!needs(*it, it->dependsOn)) {
+                        pick = it;
+                        break;
+                    }
+            if (pick == rest.end()) {
+                const TableData& d = *rest.front().data;
+                dataError(d, d.keyLine, QStringLiteral("the key of %1 refers to rows of files that refer back to it")
+                                            .arg(d.table));
+            }
+            m_plans.push_back(std::move(*pick));
+            rest.erase(pick);
+        }
+    }
+
+    // The IDs of a type's rows by the text of one column, read once and kept
+    // up to date as rows are written.
+    IdMap& idMap(const QString& type, const QString& column)
+    {
+        const QString key = fold(type) + QLatin1Char('|') + fold(column);
+        auto it = m_idMaps.find(key);
+        if (it != m_idMaps.end())
+            return *it;
+        ds::ReadRequest r;
+        r.source = type;
+        r.fields = {QStringLiteral("ID"), column};
+        const ds::RowSet rows = m_conn->readRows(r);
+        IdMap map;
+        for (const auto& row : rows.rows) {
+            const QString k = keyText(row[1]);
+            if (!k.isEmpty() && !map.contains(k))
+                map.insert(k, row[0].toLongOr(0));
+        }
+        return *m_idMaps.insert(key, std::move(map));
+    }
+
+    // The ID of the row of type whose column holds the text; nullopt when
+    // there is none yet.
+    std::optional<int32_t> lookUp(const QString& type, const QString& column, const Variant& value)
+    {
+        const IdMap& map = idMap(type, column);
+        auto it = map.constFind(keyText(value));
+        if (it == map.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+
+    // A link cell: the target's key value converted by the target column's type.
+    Variant targetValue(const Plan& p, int row, int col) const
+    {
+        const TableData& d = *p.data;
+        const ds::ObjectType* tt = findType(p.targetType[std::size_t(col)]);
+        const ds::Column* kc = m_schema->table(tt->table)->column(d.columns[std::size_t(col)].linkKey);
+        return convertCell(d, d.rows[std::size_t(row)].line, *kc, d.rows[std::size_t(row)].cells[col]);
+    }
+
+    // Whether a file still to be written adds rows of the type.
+    bool waiting(const QString& type) const
+    {
+        const QString t = fold(type);
+        for (std::size_t i = 0; i < m_plans.size(); ++i)
+            if (!m_done[i] && m_plans[i].provides.contains(t))
+                return true;
+        return false;
+    }
+
+    // The rows of the type that are there, by the file's key: ID and the
+    // values of the file's columns.
+    QHash<QString, Existing>& existingRows(const Plan& p)
+    {
+        const QString type = fold(p.type->name);
+        auto it = m_existing.find(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded());
+        if (it != m_existing.end())
+            return *it;
+        ds::ReadRequest r;
+        r.source = p.type->name;
+        r.fields << QStringLiteral("ID");
+        for (const ds::Column* c : p.columns)
+            r.fields << c->name;
+        const ds::RowSet rows = m_conn->readRows(r);
+        QHash<QString, Existing> map;
+        for (const auto& row : rows.rows) {
+            QStringList parts;
+            for (int k : p.keyColumns)
+                parts << keyText(row[std::size_t(k) + 1]);
+            Existing e;
+            e.id = row[0].toLongOr(0);
+            e.values.assign(row.begin() + 1, row.end());
+            map.insert(joinKey(parts), std::move(e));
+        }
+        return *m_existing.insert(type + QLatin1Char('|') + p.data->key.join(QLatin1Char(',')).toCaseFolded(),
+                                  std::move(map));
+    }
+
+    void noteWritten(const Plan& p, int32_t id, const std::vector<std::pair<int, Variant>>& values)
+    {
+        for (auto it = m_idMaps.begin(); it != m_idMaps.end(); ++it) {
+            const qsizetype bar = it.key().indexOf(QLatin1Char('|'));
+            if (!p.provides.contains(it.key().left(bar)))
+                continue;
+            const QString column = it.key().mid(bar + 1);
+            for (const auto& [col, value] : values)
+                if (fold(p.columns[std::size_t(col)]->name) == column) {
+                    const QString k = keyText(value);
+                    if (!k.isEmpty() && !it->contains(k))
+                        it->insert(k, id);
+                }
+        }
+    }
+
+    void writeRows(const Plan& p)
+    {
+        const TableData& d = *p.data;
+        QHash<QString, Existing>& existing = existingRows(p);
+        QSet<QString> seen;
+        for (int r = 0; r < int(d.rows.size()); ++r) {
+            const TableRow& row = d.rows[std::size_t(r)];
+            std::vector<std::pair<int, Variant>> values;   // file column -> value
+            std::vector<int> deferred;
+            for (int c = 0; c < int(d.columns.size()); ++c) {
+                const QString& cell = row.cells[c];
+                const bool isKey = std::find(p.keyColumns.begin(), p.keyColumns.end(), c) != p.keyColumns.end();
+                if (cell.isNull()) {
+                    if (isKey)
+                        dataError(d, row.line, QStringLiteral("the key column %1 is empty").arg(d.columns[std::size_t(c)].name));
+                    continue;
+                }
+                const ds::Column& col = *p.columns[std::size_t(c)];
+                const QString& target = p.targetType[std::size_t(c)];
+                if (target.isEmpty()) {
+                    if (cell.startsWith(QLatin1String("@file:"))) {
+                        if (col.type != ColumnType::Text && col.type != ColumnType::Memo)
+                            dataError(d, row.line, QStringLiteral("the column %1 holds no text to read from a file").arg(col.name));
+                        values.emplace_back(c, convertCell(d, row.line, col, readReferencedFile(d, row.line, cell.mid(6))));
+                    } else {
+                        values.emplace_back(c, convertCell(d, row.line, col, cell));
+                    }
+                    continue;
+                }
+                const Variant key = targetValue(p, r, c);
+                const std::optional<int32_t> id = lookUp(target, d.columns[std::size_t(c)].linkKey, key);
+                if (id) {
+                    values.emplace_back(c, col.type == ColumnType::Text || col.type == ColumnType::Memo
+                                               ? Variant(QString::number(*id))
+                                               : Variant(int(*id)));
+                    continue;
+                }
+                if (isKey || !waiting(target))
+                    dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3").arg(target, d.columns[std::size_t(c)].linkKey, cell));
+                deferred.push_back(c);
+            }
+
+            QStringList parts;
+            for (int k : p.keyColumns)
+                for (const auto& [col, value] : values)
+                    if (col == k)
+                        parts << keyText(value);
+            const QString key = joinKey(parts);
+            if (seen.contains(key))
+                dataError(d, row.line, QStringLiteral("the key %1 is given twice").arg(parts.join(QLatin1Char(','))));
+            seen.insert(key);
+
+            int32_t id = 0;
+            auto found = existing.find(key);
+            if (found == existing.end()) {
+                QStringList fields;
+                std::vector<Variant> vs;
+                for (const auto& [col, value] : values) {
+                    fields << p.columns[std::size_t(col)]->name;
+                    vs.push_back(value);
+                }
+                id = m_conn->insertRow(p.type->name, fields, vs);
+                ++m_counts.inserted;
+                Existing e;
+                e.id = id;
+                e.values.resize(d.columns.size());
+                for (const auto& [col, value] : values)
+                    e.values[std::size_t(col)] = value;
+                existing.insert(key, std::move(e));
+            } else {
+                id = found->id;
+                if (d.existing == ExistingRows::Keep) {
+                    ++m_counts.unchanged;
+                    deferred.clear();
+                } else {
+                    QStringList fields;
+                    std::vector<Variant> vs;
+                    for (const auto& [col, value] : values) {
+                        const Variant& had = found->values[std::size_t(col)];
+                        const std::optional<int> cmp = Variant::compare(had, value);
+                        if (cmp && *cmp == 0 && had.isNull() == value.isNull())
+                            continue;
+                        fields << p.columns[std::size_t(col)]->name;
+                        vs.push_back(value);
+                        found->values[std::size_t(col)] = value;
+                    }
+                    if (fields.isEmpty()) {
+                        ++m_counts.unchanged;
+                    } else {
+                        m_conn->updateRow(p.type->name, id, fields, vs);
+                        ++m_counts.updated;
+                    }
+                }
+            }
+            noteWritten(p, id, values);
+            if (!deferred.empty())
+                m_deferred.push_back({&p, r, id, std::move(deferred)});
+        }
+    }
+
+    void writeDeferredLinks()
+    {
+        for (const Deferred& df : m_deferred) {
+            const Plan& p = *df.plan;
+            const TableData& d = *p.data;
+            const TableRow& row = d.rows[std::size_t(df.row)];
+            QStringList fields;
+            std::vector<Variant> vs;
+            for (int c : df.columns) {
+                const QString& target = p.targetType[std::size_t(c)];
+                const std::optional<int32_t> id = lookUp(target, d.columns[std::size_t(c)].linkKey, targetValue(p, df.row, c));
+                if (!id)
+                    dataError(d, row.line, QStringLiteral("there is no %1 with %2 %3")
+                                               .arg(target, d.columns[std::size_t(c)].linkKey, row.cells[c]));
+                const ds::Column& col = *p.columns[std::size_t(c)];
+                fields << col.name;
+                vs.push_back(col.type == ColumnType::Text || col.type == ColumnType::Memo ? Variant(QString::number(*id))
+                                                                                         : Variant(int(*id)));
+                ++m_counts.linked;
+            }
+            m_conn->updateRow(p.type->name, df.id, fields, vs);
+        }
+    }
+
+    ds::SchemaPtr m_schema;
+    const std::vector<TableData>& m_files;
+    std::shared_ptr<ds::QELConnect> m_conn;
+    std::vector<Plan> m_plans;
+    std::vector<bool> m_done;
+    QHash<QString, IdMap> m_idMaps;
+    QHash<QString, QHash<QString, Existing>> m_existing;
+    std::vector<Deferred> m_deferred;
+    TemplateCounts m_counts;
+};
+
+void runCreateProcedures(ds::QELServ& server)
+{
+    for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
+        server.RunProcedure(QLatin1String(proc), server.NewParams());
+}
+
+// A new database connected as its administrator, its structure made.
+ds::ServerPtr newDatabase(const QString& dataSource, int kind, const QString& user, const QString& password)
+{
+    ds::registerComponents();
+    ds::ServerPtr server = ds::QELServ::create();
+    try {
+        server->Connect(dataSource, user, password, true, kind);
+    } catch (const Error& e) {
+        // A database without structure answers "out of date" and stays open.
+        if (e.number() != int32_t(0x8004026B))
+            throw;
+    }
+    runCreateProcedures(*server);
+    return server;
+}
+
+}  // namespace
+
+TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files)
+{
+    return Builder(server, files).run();
+}
+
+QString setupTemplateFolder()
+{
+    return QStringLiteral(":/templates/setup");
+}
+
+QString demoTemplateFolder()
+{
+    return QStringLiteral(":/templates/demo");
+}
+
+void createDatabaseFromTemplate(const QString& dataSource, int kind, const QString& user, const QString& password)
+{
+    ds::ServerPtr server = newDatabase(dataSource, kind, user, password);
+    applyTableData(*server, readTableDataFolder(setupTemplateFolder()));
+    server->Disconnect();
+}
+
+const std::vector<DemoUser>& demoUsers()
+{
+    // Demo data only: the README names them; no other database gets them.
+    static const std::vector<DemoUser> users = {
+        {"Admin", "demo", true},
+        {"Clerk", "demo", false},
+    };
+    return users;
+}
+
+void createDemoDatabase(const QString& dataSource, int kind)
+{
+    const DemoUser& admin = demoUsers().front();
+    ds::ServerPtr server =
+        newDatabase(dataSource, kind, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password));
+    applyTableData(*server, readTableDataFolder(setupTemplateFolder()));
+    auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(server->Connection()->Functions());
+    for (std::size_t i = 1; i < demoUsers().size(); ++i) {
+        const DemoUser& u = demoUsers()[i];
+        users->AddUser(QString::fromLatin1(u.name), QString::fromLatin1(u.password), 0, u.admin);
+    }
+    applyTableData(*server, readTableDataFolder(demoTemplateFolder()));
+    server->Disconnect();
+}
+
+QString demoDatabasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/QEL60DB/Demo.sqlite");
+}
+
+bool ensureDemoDatabase(QString* error)
+{
+    const QString path = demoDatabasePath();
+    if (QFileInfo::exists(path))
+        return true;
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.path())) {
+        if (error)
+            *error = QStringLiteral("%1: the folder cannot be made").arg(info.path());
+        return false;
+    }
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    try {
+        createDemoDatabase(building, 1);
+    } catch (const Error& e) {
+        QFile::remove(building);
+        if (error)
+            *error = e.description();
+        return false;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        if (error)
+            *error = QStringLiteral("%1: the database cannot be put in place").arg(path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qel

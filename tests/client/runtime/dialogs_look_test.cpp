@@ -1,0 +1,396 @@
+// The built dialogs as users see them, in every language the suite ships
+// and with a larger application font: each dialog is drawn offscreen into a
+// PNG under the build folder (screenshots/<language>-<size>/) and checked
+// for cut texts: no button caption wider than its button, no label smaller
+// than its text, every prompt line whole, every widget inside its window.
+#include "client/runtime/crashhandler.h"
+#include "client/runtime/langdialog.h"
+#include "client/runtime/problemreport.h"
+#include "client/runtime/runtime.h"
+#include "client/runtime/runtimetexts.h"
+#include "client/runtime/tracewindow.h"
+#include "components/problem/bugreport.h"
+#include "platform/error.h"
+#include "shared/errordialog.h"
+#include "shared/msgbox.h"
+#include "shared/qelbug.h"
+#include "shared/qeltrace.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTextBoundaryFinder>
+#include <QtCore/QTimer>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+
+#include <functional>
+#include <string>
+
+using namespace qel;
+
+namespace {
+
+struct Look {
+    int language;
+    const char* name;
+    int pointSize;   // 0: the application's own font
+};
+
+std::string lookName(const ::testing::TestParamInfo<Look>& info)
+{
+    return std::string(info.param.name) + (info.param.pointSize ? "_large" : "_normal");
+}
+
+// An error as the data server raises it: a long line of SQL, then a second line.
+const QString kSqlError = QStringLiteral(
+    "Syntax error in query expression: SELECT Code, Name, Price FROM Article WHERE Code = 'ART-01007' AND "
+    "StoreID IN (SELECT ID FROM Store WHERE Name LIKE 'Main%') ORDER BY Code, Name\nnear \"ORDER\"");
+constexpr int32_t kSqlErrorNumber = int32_t(0x80040E14);
+
+QString plain(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+QString describe(const QWidget* w)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+// What the widget shows fits it, and it lies inside its window.
+void checkNothingIsCut(QWidget* window, const QString& what)
+{
+    SCOPED_TRACE(what.toStdString());
+    const QRect inside = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w)) {
+            EXPECT_TRUE(inside.contains(at)) << describe(w).toStdString() << " outside its window";
+        }
+
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            option.features = b->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
+            const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+            const QFontMetricsF fm(b->font());
+            EXPECT_LE(fm.horizontalAdvance(plain(b->text())), contents.width())
+                << "button caption cut: " << b->text().toStdString();
+            EXPECT_LE(fm.height(), contents.height()) << "button too low: " << b->text().toStdString();
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_LE(c->sizeHint().width(), c->width()) << "check box cut: " << c->text().toStdString();
+            EXPECT_LE(c->sizeHint().height(), c->height()) << "check box cut: " << c->text().toStdString();
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().isEmpty())
+                continue;
+            if (l->wordWrap()) {
+                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << "label cut: " << l->text().toStdString();
+            } else {
+                EXPECT_LE(l->sizeHint().width(), l->width()) << "label cut: " << l->text().toStdString();
+                EXPECT_LE(l->sizeHint().height(), l->height()) << "label cut: " << l->text().toStdString();
+            }
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(i))))
+                    << "list entry out of view: " << list->item(i)->text().toStdString();
+        }
+    }
+}
+
+// Every line of a text box lies within its width, and it breaks only where a
+// line may break (after a blank, a slash, ...): words are never cut. With `whole`, all lines fit its height too.
+void checkTextBox(QPlainTextEdit* box, bool whole)
+{
+    const int width = box->viewport()->width();
+    qreal height = 0;
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid(); block = block.next()) {
+        box->document()->documentLayout()->blockBoundingRect(block);   // lays the block out
+        const QTextLayout* layout = block.layout();
+        ASSERT_TRUE(layout);
+        const QString text = block.text();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), width + 0.5) << "line too wide: " << text.toStdString();
+            const int end = line.textStart() + line.textLength();
+            if (i + 1 < layout->lineCount()) {
+                QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+                breaks.setPosition(end);
+                EXPECT_TRUE(breaks.isAtBoundary()) << "word cut at " << end << ": " << text.toStdString();
+            }
+        }
+        height += box->document()->documentLayout()->blockBoundingRect(block).height();
+    }
+    if (whole) {
+        EXPECT_LE(height, box->viewport()->height() + 0.5) << "prompt cut at the bottom";
+    }
+}
+
+// A scrolling text box, at its top, shows whole lines: one of them ends at
+// its bottom edge.
+void checkWholeLinesShown(QPlainTextEdit* box)
+{
+    const int bottom = box->viewport()->height();
+    qreal y = 0;
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid() && y < bottom - 1; block = block.next()) {
+        box->document()->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount() && y < bottom - 1; ++i)
+            y += block.layout()->lineAt(i).height();
+    }
+    EXPECT_NEAR(y, bottom, 1.0) << "a line is cut at the bottom edge";
+}
+
+class DialogLook : public ::testing::TestWithParam<Look> {
+protected:
+    void SetUp() override
+    {
+        UIStrings::InitUIStrings();
+        m_language = UIStrings::UILanguage();
+        m_font = QApplication::font();
+        UIStrings::setUILanguage(GetParam().language);
+        if (GetParam().pointSize) {
+            QFont f = m_font;
+            f.setPointSize(GetParam().pointSize);
+            QApplication::setFont(f);
+        }
+        UIGlobal::setProgramKind(ProgramKind::Client);
+        UIGlobal::setSilentMode(false);
+        QELBug::state().reset();
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = QStringLiteral(QEL_SCREENSHOT_DIR "/") + QString::fromStdString(lookName(::testing::TestParamInfo<Look>(GetParam(), 0)));
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+    }
+    void TearDown() override
+    {
+        UIStrings::setUILanguage(m_language);
+        QApplication::setFont(m_font);
+        UIGlobal::hooks() = ShellHooks();
+        ProblemReport::sources() = ReportSources();
+        ErrorDialog::setLogTargetProvider({});
+        frmDebug::unload();
+        QELTrace::SetTraceFlags(0);
+        QELBug::state().reset();
+        Err::clear();
+    }
+
+    // Draws the window into <folder>/<name>.png.
+    void shoot(QWidget* window, const QString& name)
+    {
+        const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+
+    // Opens a message box the way the program does and looks at it.
+    int32_t lookAtBox(const QString& name, const QString& prompt, int32_t style, int32_t context,
+                      const std::function<void(frmMsgBox*)>& more = {})
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<frmMsgBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                ADD_FAILURE() << "no message box: " << name.toStdString();
+                return;
+            }
+            seen = true;
+            checkBox(box, name);
+            if (more)
+                more(box);
+            if (box->isVisible())
+                box->button(box->rowButtons().front().name)->click();
+        });
+        const int32_t result = QELMsgBox(prompt, style, QString(), QString(), context);
+        EXPECT_TRUE(seen) << name.toStdString();
+        return result;
+    }
+
+    void checkBox(frmMsgBox* box, const QString& name)
+    {
+        shoot(box, name);
+        checkNothingIsCut(box, name);
+        EXPECT_FALSE(box->windowTitle().startsWith(QLatin1Char(' '))) << name.toStdString();
+        // Buttons alike and never below the standard size.
+        for (const auto& b : box->rowButtons()) {
+            const QRect r = box->buttonRect(b.name);
+            EXPECT_EQ(r.width(), box->layout().buttonWidth) << b.caption.toStdString();
+            EXPECT_GE(r.width(), frmMsgBox::ButtonWidth);
+            EXPECT_GE(r.height(), frmMsgBox::ButtonHeight);
+        }
+        if (box->promptKind() == frmMsgBox::PromptKind::Text)
+            checkTextBox(box->promptText(), true);
+        else if (box->promptKind() == frmMsgBox::PromptKind::ScrollingText) {
+            checkTextBox(box->promptScrollText(), false);
+            checkWholeLinesShown(box->promptScrollText());
+        }
+    }
+
+    int m_language = lang::Estonian;
+    QFont m_font;
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+TEST_P(DialogLook, MessageBoxes)
+{
+    QString tall;
+    for (int i = 1; i <= 40; ++i)
+        tall += QStringLiteral("%1. %2\r\n").arg(i).arg(UIStrings::GetUIString(631));
+    lookAtBox(QStringLiteral("msgbox-ok"), UIStrings::GetUIString(631), 0, 0);
+    lookAtBox(QStringLiteral("msgbox-question"), UIStrings::GetUIString(1035, {QStringLiteral("SIGSEGV")}), 4 + 32, 0,
+              [](frmMsgBox* box) {
+                  // The question can be selected and copied.
+                  QLabel* label = box->promptLabel();
+                  ASSERT_FALSE(label->isHidden());
+                  EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+                  EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+                  label->setSelection(0, 3);
+                  EXPECT_EQ(label->selectedText(), label->text().left(3));
+              });
+    lookAtBox(QStringLiteral("msgbox-yesnocancel-help"), UIStrings::GetUIString(631), 3 + 48, 7);
+    lookAtBox(QStringLiteral("msgbox-abort-retry-ignore-report"), UIStrings::GetUIString(631), 2 + 16,
+              msgctx::Report);
+    lookAtBox(QStringLiteral("msgbox-choice"), UIStrings::GetUIString(631), 0x313, msgctx::ChoiceSet,
+              [](frmMsgBox* box) {
+                  // Every caption of the choice set has its own access key.
+                  QStringList keys;
+                  for (const auto& b : box->rowButtons()) {
+                      const qsizetype at = b.caption.indexOf(QLatin1Char('&'));
+                      ASSERT_GE(at, 0) << b.caption.toStdString();
+                      keys << b.caption.mid(at + 1, 1).toLower();
+                  }
+                  keys.removeDuplicates();
+                  EXPECT_EQ(keys.size(), 4);
+              });
+    lookAtBox(QStringLiteral("msgbox-scrolling"), tall, 5 + 48, 0);
+
+    // The check box that stops the box from showing again.
+    frmMsgBox box;
+    box.Prepare(UIStrings::GetUIString(631), 1 + 64, QString(), QString(), 0, true);
+    box.show();
+    checkBox(&box, QStringLiteral("msgbox-dontdisplay"));
+}
+
+TEST_P(DialogLook, ErrorDialogAndItsProblemReport)
+{
+    installRuntimeServices();
+    QELErrorHandler::RemoveCrashHandler();
+    const QString db = m_dir.filePath(QStringLiteral("demo.sqlite"));
+    ErrorDialog::setLogTargetProvider([db]() -> std::optional<ErrorLogTarget> {
+        return ErrorLogTarget{1, QString(), QStringLiteral("demo"), db};
+    });
+    ProblemReport::sources().firstDatabase = [db]() -> std::optional<ReportDatabase> {
+        ReportDatabase d;
+        d.target = ErrorLogTarget{1, QString(), QStringLiteral("demo"), db};
+        return d;
+    };
+    ProblemReport::sources().userName = [] { return QStringLiteral("mari"); };
+
+    QString reportText;
+    bool reportSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<frmMsgBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box) << "no error dialog";
+        checkBox(box, QStringLiteral("errordialog"));
+        // Object errors in the 0x form.
+        const QString shown = box->promptText()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(UIStrings::textOr(1002, QStringLiteral("Error #")) + QStringLiteral("0x80040E14. ")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("'ART-01007' AND StoreID IN")));
+
+        // The report button opens the report of this error.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<BugReportDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog) << "no problem report";
+            reportSeen = true;
+            dialog->resize(dialog->sizeHint());
+            QTest::keyClicks(dialog->descriptionEdit(), QStringLiteral("Saving an invoice"));
+            shoot(dialog, QStringLiteral("problemreport"));
+            checkNothingIsCut(dialog, QStringLiteral("problemreport"));
+            reportText = dialog->reportView()->toPlainText();
+            dialog->closeButton()->click();
+        });
+        box->button(QStringLiteral("cmdHelp"))->click();
+        EXPECT_TRUE(box->isVisible());
+        box->button(QStringLiteral("cmdCancel"))->click();   // Ignore
+    });
+    Err::set(Error(kSqlErrorNumber, QStringLiteral("QELServer"), kSqlError));
+    EXPECT_EQ(ErrorDialog::ShowErrorDialog(QStringLiteral("Invoice.Save:12"), 0, false, ErrorDialog::TrackerMode), 5);
+    ASSERT_TRUE(reportSeen);
+
+    // The report: labels in the user's language, the error text whole as
+    // raised, the database's kind named.
+    auto label = [](RuntimeTextId id) { return RuntimeText(id); };
+    const QStringList expected = {
+        label(RuntimeTextId::ReportCaption) + QLatin1Char('\n'),
+        label(RuntimeTextId::ReportKind) + QStringLiteral(": ") + label(RuntimeTextId::ReportKindError) + QLatin1Char('\n'),
+        label(RuntimeTextId::ReportError) + QStringLiteral(": 0x80040E14 (-2147217900)\n"),
+        label(RuntimeTextId::ReportErrorText) + QStringLiteral(":\n") + kSqlError + QLatin1Char('\n'),
+        label(RuntimeTextId::ReportDatabase) + QStringLiteral(": demo (SQLite)\n"),
+        label(RuntimeTextId::ReportDescription) + QStringLiteral(":\nSaving an invoice\n"),
+        label(RuntimeTextId::ReportVersion) + QStringLiteral(": ") + ProblemReport::VersionText() + QLatin1Char('\n'),
+        label(RuntimeTextId::SystemOperatingSystem) + QStringLiteral(": ") + QELErrorHandler::OSVersionText(),
+        QStringLiteral("\n") + label(RuntimeTextId::ReportHistory) + QStringLiteral(":\n"),
+    };
+    for (const QString& e : expected)
+        EXPECT_TRUE(reportText.contains(e)) << e.toStdString() << "\n---\n" << reportText.toStdString();
+    EXPECT_FALSE(reportText.contains(QStringLiteral("Access")));
+    if (GetParam().language != lang::English) {
+        for (const char* english : {"\nKind: ", "\nLast actions:", "\nCall stack:", "\nSystem:", "\nOperating system: "})
+            EXPECT_FALSE(reportText.contains(QLatin1String(english))) << english;
+    }
+    // The error log holds the message whole too.
+    QFile log(db + QStringLiteral(".errors.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("'ART-01007' AND StoreID IN (SELECT")));
+}
+
+TEST_P(DialogLook, TraceWindow)
+{
+    frmDebug* w = frmDebug::load();
+    QELTrace::SetTraceFlags(0xFFFF);
+    QELTrace::TraceLine(QStringLiteral("MDI_Doc [7] "), QStringLiteral("Form_Load"), QString(), 2);
+    QELTrace::TraceLine(QStringLiteral("QELDocObject [9] "), QStringLiteral("Execute"), kSqlError, 2);
+    QELTrace::TraceLine(QStringLiteral("MDI_Doc [7] "), QStringLiteral("Form_Activate"), QString(), 2);
+    w->resize(480, 320);
+    w->show();
+    EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText));
+    EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
+    shoot(w, QStringLiteral("tracewindow"));
+    checkNothingIsCut(w, QStringLiteral("tracewindow"));
+    checkTextBox(w->dbgLog(), false);
+}
+
+TEST_P(DialogLook, LanguageDialog)
+{
+    QELChangeLang d;
+    d.show();
+    shoot(&d, QStringLiteral("langdialog"));
+    checkNothingIsCut(&d, QStringLiteral("langdialog"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogLook,
+                         ::testing::Values(Look{lang::English, "en", 0}, Look{lang::Estonian, "et", 0},
+                                           Look{lang::Latvian, "lv", 0}, Look{lang::Finnish, "fi", 0},
+                                           Look{lang::English, "en", 12}, Look{lang::Estonian, "et", 12},
+                                           Look{lang::Latvian, "lv", 12}, Look{lang::Finnish, "fi", 12}),
+                         lookName);
+
+}  // namespace

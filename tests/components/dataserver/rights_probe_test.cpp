@@ -1,0 +1,461 @@
+// Probes of the rights by an ordinary user whose rights hide some rows and
+// some tables, on every path a caller's text takes: filters, orders and Find
+// of record caches and row reads, SQL texts with sub-queries at any depth,
+// the rows of documents behind a document filter, free SQL writes to every
+// system table, and a table made later.
+#include "ds_fixture.h"
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/schema/schema.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+using dstest::rawColumn;
+using dstest::rawValue;
+
+namespace {
+constexpr int32_t kEveryRowRight = right::Read | right::Change | right::Add | right::Delete;
+}  // namespace
+
+// The clerk reads companies with a credit limit below 1000 (A, not B), the
+// sales orders of store 1 (orders 1 and 3, not 2) with their rows, and the
+// stores; he may not read currencies at all.
+class DsRightsProbe : public dstest::ClerkTest {
+protected:
+    void SetUp() override
+    {
+        ClerkTest::SetUp();
+        if (IsSkipped())
+            return;
+        auto a = admin->Connection();
+        store1 = a->insertRow(QStringLiteral("DRStore"), {"Code"}, {Variant(QStringLiteral("S1"))});
+        store2 = a->insertRow(QStringLiteral("DRStore"), {"Code"}, {Variant(QStringLiteral("S2"))});
+        const QStringList company{QStringLiteral("Code"), QStringLiteral("Name"), "CreditLimit"};
+        companyA = a->insertRow(QStringLiteral("GRCompany"), company,
+                                {Variant(QStringLiteral("A")), Variant(QStringLiteral("Alpha")), Variant(100)});
+        companyB = a->insertRow(QStringLiteral("GRCompany"), company,
+                                {Variant(QStringLiteral("B")), Variant(QStringLiteral("Hidden Ltd")), Variant(5000)});
+        a->insertRow(QStringLiteral("GRCurrency"), {"Code"}, {Variant(QStringLiteral("EUR"))});
+        order1 = addOrder(QStringLiteral("1"), store1, companyA, {1, 2});
+        order2 = addOrder(QStringLiteral("2"), store2, companyA, {20});
+        order3 = addOrder(QStringLiteral("3"), store1, companyB, {3});
+        grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), right::Read, QStringLiteral("#.CreditLimit < 1000"));
+        grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("DRStore"), right::Read);
+        grant(clerkId, QStringLiteral("DOCUMENT"), QStringLiteral("SDOrder"), kEveryRowRight,
+              QStringLiteral("#.IDDRStore=%1").arg(store1));
+    }
+
+    int32_t addOrder(const QString& no, int32_t store, int32_t partner, std::initializer_list<int> quantities)
+    {
+        auto a = admin->Connection();
+        const int32_t id = a->insertRow(QStringLiteral("SDOrder"),
+                                        {QStringLiteral("DocNo"), QStringLiteral("IDDRStore"), "IDPartner"},
+                                        {Variant(no), Variant(store), Variant(partner)});
+        for (int q : quantities)
+            a->insertRow(QStringLiteral("SDOrderRow"), {QStringLiteral("IDSDOrder"), "Quantity"},
+                         {Variant(id), Variant(q)});
+        return id;
+    }
+
+    void grantPrivileges(int32_t bits)
+    {
+        admin->Connection()->Execute(QStringLiteral("UPDATE QELUser SET Granted = %1 WHERE ID = %2").arg(bits).arg(clerkId), 0);
+        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    }
+
+    // The first column of what a read gives, joined by ",", or "error <hex>".
+    static std::string outcome(const std::function<QStringList()>& read)
+    {
+        QStringList values;
+        const int32_t e = errorOf([&] { values = read(); });
+        return (e ? QStringLiteral("error %1").arg(uint32_t(e), 0, 16) : values.join(QLatin1Char(','))).toStdString();
+    }
+    static QStringList firstColumn(const RowSet& rows)
+    {
+        QStringList out;
+        for (const auto& r : rows.rows)
+            out << r.at(0).toText();
+        return out;
+    }
+    QStringList readRows(const QString& type, const QString& field, const QString& filter, const QString& order = {})
+    {
+        return firstColumn(clerk->Connection()->readRows({type, {field}, filter, order, -1}));
+    }
+    QStringList readSql(const QString& sql) { return firstColumn(clerk->Connection()->readSql(sql)); }
+    QStringList cacheRows(const QString& type, const QString& field, const QString& filter, const QString& order = {})
+    {
+        ObjectPtr o = clerk->OpenRecords(type, order, filter, {}, 4);
+        if (!o)
+            throw Error(int32_t(clerk->lastOpenError().section(QStringLiteral("(0x"), 1).chopped(1).toUInt(nullptr, 16)));
+        auto c = std::dynamic_pointer_cast<QELObjCache>(o);
+        QStringList out;
+        for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+            out << c->Field(field).toText();
+        return out;
+    }
+
+    int32_t store1 = 0, store2 = 0, companyA = 0, companyB = 0, order1 = 0, order2 = 0, order3 = 0;
+};
+DS_ON_BOTH_BACKENDS(DsRightsProbe);
+
+static const std::string kProbeDenied = QStringLiteral("error %1").arg(uint32_t(dserr::PermissionDenied), 0, 16).toStdString();
+
+TEST_P(DsRightsProbe, SubQueriesInFiltersAndOrdersSeeOnlyWhatTheUserSees)
+{
+    struct Case {
+        const char* filter;
+        const char* order;
+        std::string expect;   // the DocNos of the orders, or the error
+    };
+    const Case cases[] = {
+        {"", "", "1,3"},
+        // The hidden company is not there to be tested, letter by letter or at all.
+        {"EXISTS (SELECT 1 FROM GRCompany C WHERE C.ID = SDOrder.IDPartner AND C.Name LIKE 'H*')", "", ""},
+        {"IDPartner IN (SELECT ID FROM GRCompany WHERE CreditLimit > 1000)", "", ""},
+        {"(SELECT COUNT(*) FROM GRCompany) = 1", "", "1,3"},
+        {"IDPartner NOT IN (SELECT ID FROM GRCompany)", "", "3"},
+        // Hidden orders are not there inside a sub-query either.
+        {"EXISTS (SELECT 1 FROM SDOrder O WHERE O.DocNo = '2')", "", ""},
+        {"(SELECT MAX(Quantity) FROM SDOrderRow) = 20", "", ""},
+        // An order over a hidden row: both count 1 unless company B is hidden.
+        {"", "(SELECT COUNT(*) FROM GRCompany C WHERE C.ID = SDOrder.IDPartner) DESC, DocNo DESC", "1,3"},
+        // A table the user may not read is refused wherever it is named.
+        {"EXISTS (SELECT 1 FROM GRCurrency)", "", kProbeDenied},
+        {"IDGRCurrency IN (SELECT ID FROM GRCurrency WHERE Code = 'EUR')", "", kProbeDenied},
+        {"", "(SELECT COUNT(*) FROM GRCurrency)", kProbeDenied},
+        {"EXISTS (SELECT 1 FROM DRStore S WHERE S.ID IN (SELECT ID FROM GRCurrency))", "", kProbeDenied},
+    };
+    for (const Case& c : cases) {
+        const QString filter = QLatin1String(c.filter), order = QLatin1String(c.order);
+        const QString field = QStringLiteral("DocNo"), type = QStringLiteral("SDOrder");
+        EXPECT_EQ(outcome([&] { return readRows(type, field, filter, order); }), c.expect)
+            << "rows: " << c.filter << " | " << c.order;
+        EXPECT_EQ(outcome([&] { return cacheRows(type, field, filter, order); }), c.expect)
+            << "record cache: " << c.filter << " | " << c.order;
+    }
+}
+
+TEST_P(DsRightsProbe, FindWithSubQueriesFindsNothingHidden)
+{
+    ObjectPtr o = clerk->OpenRecords(QStringLiteral("SDOrder"), QStringLiteral("DocNo"), {}, {}, 4);
+    ASSERT_TRUE(o) << clerk->lastOpenError().toStdString();
+    auto c = std::dynamic_pointer_cast<QELObjCache>(o);
+    EXPECT_FALSE(c->Find(QStringLiteral("EXISTS (SELECT 1 FROM GRCompany C WHERE C.ID = SDOrder.IDPartner AND "
+                                        "C.Code = 'B')")));
+    EXPECT_FALSE(c->Find(QStringLiteral("EXISTS (SELECT 1 FROM SDOrder O WHERE O.DocNo = '2')")));
+    ASSERT_TRUE(c->Find(QStringLiteral("IDPartner IN (SELECT ID FROM GRCompany WHERE Code = 'A')")));
+    EXPECT_EQ(c->Field(QStringLiteral("DocNo")).toText().toStdString(), "1");
+    EXPECT_EQ(errorOf([&] { c->Find(QStringLiteral("EXISTS (SELECT 1 FROM GRCurrency)")); }), dserr::PermissionDenied);
+}
+
+TEST_P(DsRightsProbe, StatementsLimitEveryTableAtEveryDepth)
+{
+    struct Case {
+        const char* sql;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"SELECT Code FROM GRCompany ORDER BY Code", "A"},
+        {"SELECT Code FROM GRCompany WHERE ID IN (SELECT IDPartner FROM SDOrder WHERE DocNo = '2')", ""},
+        {"SELECT X.Code FROM (SELECT Code FROM GRCompany) AS X", "A"},
+        {"SELECT Code FROM GRCompany UNION SELECT Name FROM GRCompany ORDER BY 1", "A,Alpha"},
+        {"SELECT (SELECT MAX(CreditLimit) FROM GRCompany) AS M FROM DRStore WHERE Code = 'S1'", "100"},
+        {"SELECT D.DocNo FROM SDOrder D INNER JOIN GRCompany C ON C.ID = D.IDPartner ORDER BY D.DocNo", "1"},
+        {"SELECT DocNo FROM SDOrder WHERE EXISTS (SELECT 1 FROM GRCompany C WHERE C.Name = 'Hidden Ltd')", ""},
+        {"SELECT COUNT(*) FROM SDOrderRow", "3"},
+        {"SELECT SUM(Quantity) FROM SDOrderRow WHERE IDSDOrder IN (SELECT ID FROM SDOrder)", "6"},
+        {"SELECT Code FROM DRStore WHERE ID IN (SELECT IDDRStore FROM SDOrder) ORDER BY Code", "S1"},
+        {"SELECT D.DocNo FROM SDOrder D LEFT JOIN GRCurrency R ON R.ID = D.IDGRCurrency", kProbeDenied},
+        {"SELECT Code FROM DRStore WHERE EXISTS (SELECT 1 FROM GRCurrency)", kProbeDenied},
+        {"SELECT Code FROM DRStore UNION SELECT Code FROM GRCurrency", kProbeDenied},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome([&] { return readSql(QLatin1String(c.sql)); }), c.expect) << c.sql;
+    // A statement's changes reach only the rows the clerk sees, also when
+    // the rows to change are chosen by a sub-query.
+    EXPECT_EQ(clerk->Connection()->Execute(
+                  QStringLiteral("UPDATE SDOrder SET Comments = 'x' WHERE IDPartner IN (SELECT ID FROM GRCompany)"), 0),
+              1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDOrder WHERE Comments = 'x'")).toInt(), 1);
+}
+
+TEST_P(DsRightsProbe, RowsOfDocumentsFollowTheirDocument)
+{
+    auto c = clerk->Connection();
+    const QString rows = QStringLiteral("SDOrderRow");
+    const QString quantity = QStringLiteral("Quantity");
+    // The head's filter names the head's columns; a row is seen when its document is.
+    EXPECT_EQ(outcome([&] { return readRows(rows, quantity, {}, quantity); }), "1,2,3");
+    EXPECT_EQ(outcome([&] { return cacheRows(rows, quantity, {}, quantity); }), "1,2,3");
+    EXPECT_EQ(outcome([&] { return cacheRows(rows, quantity, QStringLiteral("IDSDOrder = %1").arg(order2)); }), "");
+    // The rows of a document through its link field.
+    ObjectPtr o = clerk->OpenRecords(QStringLiteral("SDOrder"), {}, QStringLiteral("ID = %1").arg(order1), {}, 4);
+    ASSERT_TRUE(o) << clerk->lastOpenError().toStdString();
+    CachePtr linked = std::dynamic_pointer_cast<QELObjCache>(o)->linkCache(QStringLiteral("SDOrderRow"));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->RecordCount(), 2);
+    // Rows are written into visible documents only.
+    const QStringList fields{QStringLiteral("IDSDOrder"), quantity};
+    EXPECT_EQ(errorOf([&] { c->insertRow(rows, fields, {Variant(order1), Variant(7)}); }), 0);
+    EXPECT_EQ(errorOf([&] { c->insertRow(rows, fields, {Variant(order2), Variant(7)}); }), dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] {
+                  c->Execute(QStringLiteral("INSERT INTO SDOrderRow (IDSDOrder, Quantity) VALUES (%1, 8)").arg(order2), 0);
+              }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(c->Execute(QStringLiteral("UPDATE SDOrderRow SET Quantity = Quantity + 100"), 0), 4);
+    EXPECT_EQ(c->Execute(QStringLiteral("DELETE FROM SDOrderRow WHERE Quantity > 100"), 0), 4);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Quantity FROM SDOrderRow WHERE IDSDOrder = %1").arg(order2)).toInt(), 20);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDOrderRow")).toInt(), 1);
+}
+
+TEST_P(DsRightsProbe, HeadFiltersOnTheHeadsOwnColumns)
+{
+    // Each user sees the orders he made (a column of the shared part), or
+    // one order by its ID: the rows follow, never by their own IDs.
+    const int32_t ownerId = addUser(admin, QStringLiteral("owner"), QStringLiteral("pw"));
+    grant(ownerId, QStringLiteral("DOCUMENT"), QStringLiteral("SDOrder"), right::Read, QStringLiteral("#.IDQELUser=#UID"));
+    admin->Connection()->Execute(QStringLiteral("UPDATE SDOrder SET IDQELUser = %1 WHERE ID = %2").arg(ownerId).arg(order2), 0);
+    auto owner = connect(db, QStringLiteral("owner"), QStringLiteral("pw"));
+    RowSet seen = owner->Connection()->readRows({QStringLiteral("SDOrderRow"), {"Quantity"}, {}, {}, -1});
+    EXPECT_EQ(firstColumn(seen).join(QLatin1Char(',')).toStdString(), "20");
+    EXPECT_EQ(owner->Connection()->readSql(QStringLiteral("SELECT COUNT(*) FROM SDOrderRow")).rows.at(0).at(0).toLong(), 1);
+
+    const int32_t byIdUser = addUser(admin, QStringLiteral("byid"), QStringLiteral("pw"));
+    grant(byIdUser, QStringLiteral("DOCUMENT"), QStringLiteral("SDOrder"), right::Read, QStringLiteral("#.ID = %1").arg(order3));
+    auto byId = connect(db, QStringLiteral("byid"), QStringLiteral("pw"));
+    RowSet rows = byId->Connection()->readRows({QStringLiteral("SDOrderRow"), {"Quantity"}, {}, {}, -1});
+    EXPECT_EQ(firstColumn(rows).join(QLatin1Char(',')).toStdString(), "3");
+}
+
+TEST_P(DsRightsProbe, EveryTableUnderAnothersRightsIsReadThroughIt)
+{
+    // A filter on the table whose rights they take (a document, a register,
+    // a person) reaches every such table through its links.
+    const SchemaPtr schema = Schema::builtIn();
+    auto c = clerk->Connection();
+    QStringList heads;
+    for (const Table& t : schema->tables()) {
+        const RightsTarget target = c->rightsTarget(t.name);
+        if (target.category.isEmpty() || target.object.compare(t.name, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!heads.contains(target.object)) {
+            grant(clerkId, target.category, target.object, right::Read, QStringLiteral("#.ID > 0"));
+            heads << target.object;
+        }
+        EXPECT_EQ(errorOf([&] { c->readSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)); }), 0)
+            << t.name.toStdString() << " under " << target.object.toStdString();
+    }
+    EXPECT_GT(heads.size(), 10);
+}
+
+// --- writes to the system tables ----------------------------------------------------------------
+
+TEST_P(DsRightsProbe, SettingsRowsAreWrittenByTheirOwner)
+{
+    auto c = clerk->Connection();
+    auto a = admin->Connection();
+    const QString me = QString::number(clerkId);
+    // Shared rows (user 0 or none) and another user's rows, made by the administrator.
+    const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+    for (const char* table : {"QELOption", "QELUserOption", "QELMOption"})
+        for (const QString& user : {QStringLiteral("0"), QString::number(otherId)})
+            a->Execute(QStringLiteral("INSERT INTO %1 (IDQELUser, Category, Name, OptValue) VALUES (%2, 'C', 'N', 'shared')")
+                           .arg(QLatin1String(table), user),
+                       0);
+    a->Execute(QStringLiteral("INSERT INTO QELMOption (Category, Name, OptValue) VALUES ('C', 'N', 'shared')"), 0);
+    a->Execute(QStringLiteral("INSERT INTO QELUDefault (Comments) VALUES ('shared')"), 0);
+    a->Execute(QStringLiteral("INSERT INTO QELUDefault (IDQELUser, Comments) VALUES (0, 'shared')"), 0);
+
+    struct Case {
+        QString sql;
+        int32_t error;   // for the clerk; an administrator may do every one
+    };
+    const Case cases[] = {
+        {QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (%1, 'C', 'Mine', 'v')").arg(me), 0},
+        {QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, 'C', 'All', 'v')"),
+         dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) VALUES (%1, 'C', 'N', 'v')").arg(otherId),
+         dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) SELECT %1, Category, Name, "
+                        "OptValue FROM QELUserOption WHERE IDQELUser = 0").arg(me), 0},
+        {QStringLiteral("INSERT INTO QELMOption (Category, Name, OptValue) VALUES ('C', 'N', 'no user')"), dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELUDefault (IDQELUser, Comments) VALUES (%1, 'mine')").arg(me), 0},
+        {QStringLiteral("INSERT INTO QELUDefault (Comments) VALUES ('for all')"), dserr::PermissionDenied},
+        // His own row cannot be handed to all users or to another.
+        {QStringLiteral("UPDATE QELOption SET IDQELUser = 0 WHERE IDQELUser = %1").arg(me), dserr::PermissionDenied},
+        {QStringLiteral("UPDATE QELUDefault SET IDQELUser = NULL WHERE IDQELUser = %1").arg(me), dserr::PermissionDenied},
+        // Statements over every row change his own ones only.
+        {QStringLiteral("UPDATE QELOption SET OptValue = 'changed'"), 0},
+        {QStringLiteral("UPDATE QELMOption SET OptValue = 'changed'"), 0},
+        {QStringLiteral("UPDATE QELUDefault SET Comments = 'changed'"), 0},
+        {QStringLiteral("DELETE FROM QELUserOption"), 0},
+        {QStringLiteral("DELETE FROM QELMOption WHERE IDQELUser IS NULL"), 0},
+        {QStringLiteral("DELETE FROM QELUDefault WHERE IDQELUser IS NULL OR IDQELUser = 0"), 0},
+        {QStringLiteral("TRUNCATE TABLE QELOption"), dserr::PermissionDenied},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(errorOf([&] { c->Execute(k.sql, 0); }), k.error) << k.sql.toStdString();
+    // Every shared and foreign row is as it was.
+    const char* settings[][3] = {{"QELOption", "OptValue", "2"},
+                                 {"QELUserOption", "OptValue", "2"},
+                                 {"QELMOption", "OptValue", "3"},
+                                 {"QELUDefault", "Comments", "2"}};
+    for (const auto& [table, column, shared] : settings) {
+        const QString others = QStringLiteral("FROM %1 WHERE (IDQELUser IS NULL OR IDQELUser <> %2)").arg(QLatin1String(table), me);
+        EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT %1 %2 AND %1 IN ('shared', 'changed', 'v', 'for all', 'no user')")
+                                    .arg(QLatin1String(column), others))
+                      .join(QLatin1Char(','))
+                      .toStdString(),
+                  QStringList(QString::fromLatin1(shared).toInt(), QStringLiteral("shared")).join(QLatin1Char(',')).toStdString())
+            << table;
+    }
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = %1").arg(me)).toString(),
+              QStringLiteral("changed"));
+    // He sees his own and the shared settings, not another user's.
+    EXPECT_EQ(c->readSql(QStringLiteral("SELECT ID FROM QELMOption")).rows.size(), 2u);
+    // The row calls of the record cache keep the same rule.
+    const int32_t shared = rawValue(db, QStringLiteral("SELECT ID FROM QELOption WHERE IDQELUser = 0")).toInt();
+    EXPECT_EQ(errorOf([&] { c->updateRow(QStringLiteral("QELOption"), shared, {"OptValue"}, {Variant(1)}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->deleteRow(QStringLiteral("QELOption"), shared); }), dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] {
+                  c->insertRow(QStringLiteral("QELOption"), {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                                             "Name"},
+                               {Variant(0), Variant(QStringLiteral("C")), Variant(QStringLiteral("X"))});
+              }),
+              dserr::PermissionDenied);
+    // The privilege Change options opens every option row, and only those.
+    grantPrivileges(right::ChangeOptions);
+    EXPECT_EQ(errorOf([&] { c->updateRow(QStringLiteral("QELOption"), shared, {"OptValue"}, {Variant(1)}); }), 0);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("INSERT INTO QELUDefault (Comments) VALUES ('x')"), 0); }),
+              dserr::PermissionDenied);
+    // An administrator writes them all.
+    for (const Case& k : cases)
+        EXPECT_EQ(errorOf([&] { a->Execute(k.sql, 0); }), 0) << k.sql.toStdString();
+}
+
+TEST_P(DsRightsProbe, NavigatorRowsFollowTheFolderRights)
+{
+    auto c = clerk->Connection();
+    auto a = admin->Connection();
+    const int32_t open = a->insertRow(QStringLiteral("QELTree"), {"Name"}, {Variant(QStringLiteral("Open"))});
+    const int32_t closed = a->insertRow(QStringLiteral("QELTree"), {"Name"}, {Variant(QStringLiteral("Closed"))});
+    // The clerk may make folders and shortcuts in "Open" and delete nothing.
+    a->Execute(QStringLiteral("INSERT INTO QELUTrees (IDQELUser, IDQELTree, MakeFolder, MakeShortC) VALUES (%1, %2, True, True)")
+                   .arg(clerkId)
+                   .arg(open),
+               0);
+    struct Case {
+        QString sql;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("INSERT INTO QELTree (Name, IDQELTree) VALUES ('sub', %1)").arg(open), 0},
+        {QStringLiteral("INSERT INTO QELTree (Name, IDQELTree) VALUES ('sub', %1)").arg(closed), dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELTree (Name) VALUES ('top')"), dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELShortcut (Name, IDQELTree) VALUES ('sc', %1)").arg(open), 0},
+        {QStringLiteral("INSERT INTO QELShortcut (Name, IDQELTree) VALUES ('sc', %1)").arg(closed), dserr::PermissionDenied},
+        {QStringLiteral("UPDATE QELTree SET IDQELTree = %1 WHERE IDQELTree = %2").arg(closed).arg(open), dserr::PermissionDenied},
+        {QStringLiteral("UPDATE QELTree SET Name = 'renamed'"), 0},
+        {QStringLiteral("DELETE FROM QELTree"), 0},
+        {QStringLiteral("DELETE FROM QELShortcut"), 0},
+        {QStringLiteral("DELETE FROM QELMacro"), dserr::PermissionDenied},
+        {QStringLiteral("INSERT INTO QELMacroRow (IDQELMacro, Action) VALUES (1, 'Run')"), dserr::PermissionDenied},
+        {QStringLiteral("UPDATE QELUTrees SET DelFolder = True WHERE IDQELUser = %1").arg(clerkId), dserr::PermissionDenied},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(errorOf([&] { c->Execute(k.sql, 0); }), k.error) << k.sql.toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE Name = 'renamed'")).toInt(), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELTree")).toInt(), 3);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut")).toInt(), 1);
+    // The privilege Screen design opens the navigator and the macros.
+    grantPrivileges(right::ScreenDesign);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("INSERT INTO QELTree (Name) VALUES ('top')"), 0); }), 0);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("INSERT INTO QELMacro (Code) VALUES ('M1')"), 0); }), 0);
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("DELETE FROM QELShortcut"), 0); }), 0);
+}
+
+TEST_P(DsRightsProbe, NoSystemTableLosesASharedRowToAnOrdinaryUser)
+{
+    // Every system table with a row of the administrator's (shared, user 0
+    // or another user's): the clerk's blanket changes and deletes leave it.
+    // Saved filters, orders and default data are everyone's to write.
+    const SchemaPtr schema = Schema::builtIn();
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    for (const Table& t : schema->tables()) {
+        if (!t.has(tableflag::System))
+            continue;
+        const QString table = t.name;
+        // A marked column (a text, else a number that refers to nothing) and
+        // the required ones.
+        auto isText = [](const Column& col) { return col.type == ColumnType::Text || col.type == ColumnType::Memo; };
+        auto isNumber = [](const Column& col) {
+            return (col.type == ColumnType::Long || col.type == ColumnType::Integer) && col.references.isEmpty();
+        };
+        const Column* marked = nullptr;
+        for (const Column& col : t.columns)
+            if (!marked && isText(col) && !col.has(colflag::Secret))
+                marked = &col;
+        for (const Column& col : t.columns)
+            if (!marked && isNumber(col))
+                marked = &col;
+        ASSERT_NE(marked, nullptr) << table.toStdString();
+        const QString marker = isText(*marked) ? QStringLiteral("'M%1'").arg(table) : QStringLiteral("4242");
+        QStringList fields{marked->name};
+        std::vector<Variant> values{isText(*marked) ? Variant(QStringLiteral("M") + table) : Variant(4242)};
+        for (const Column& col : t.columns)
+            if (&col != marked && col.has(colflag::Required) && col.defaultValue.isEmpty() && col.type != ColumnType::Id) {
+                fields << col.name;
+                values.push_back(isText(col) ? Variant(QStringLiteral("R") + table) : Variant(0));
+            }
+        const int32_t id = a->insertRow(table, fields, values);
+        const QString count =
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2 AND %3 = %4").arg(table).arg(id).arg(marked->name, marker);
+        const bool everyone = table.compare(QLatin1String("GRFilter"), Qt::CaseInsensitive) == 0;
+        const QString changed = isText(*marked) ? QStringLiteral("'x'") : QStringLiteral("1");
+        for (const QString& sql : {QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, marked->name, changed),
+                                   QStringLiteral("DELETE FROM %1").arg(table)}) {
+            const int32_t e = errorOf([&] { c->Execute(sql, 0); });
+            EXPECT_TRUE(e == 0 || e == dserr::PermissionDenied) << sql.toStdString() << " gave " << std::hex << e;
+            if (!everyone) {
+                EXPECT_EQ(rawValue(db, count).toInt(), 1) << sql.toStdString();
+            }
+        }
+        if (everyone) {
+            EXPECT_EQ(rawValue(db, count).toInt(), 0) << table.toStdString();
+        }
+    }
+}
+
+TEST_P(DsRightsProbe, ATableMadeLaterIsClosedUntilGranted)
+{
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    a->Execute(QStringLiteral("CREATE TABLE XLater (ID COUNTER PRIMARY KEY, Note TEXT(20))"), 0);
+    a->Execute(QStringLiteral("INSERT INTO XLater (Note) VALUES ('secret')"), 0);
+    clerk->Disconnect();
+    clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    c = clerk->Connection();
+    // Offered for rights administration like any other table.
+    auto bag = objectAs<IQELParamsImpl>(clerk->ObjectTypes()->Item(QStringLiteral("XLater")));
+    EXPECT_TRUE(bag->Item(QStringLiteral("CanAdminister")).toBool());
+    EXPECT_EQ(c->ObjectRights(clerkId, QStringLiteral("XTABLES"), QStringLiteral("XLater"), 0, kEveryRowRight), 0);
+    const char* statements[] = {"SELECT Note FROM XLater", "SELECT Code FROM DRStore WHERE EXISTS (SELECT 1 FROM XLater)",
+                                "INSERT INTO XLater (Note) VALUES ('x')", "UPDATE XLater SET Note = 'x'",
+                                "DELETE FROM XLater"};
+    for (const char* sql : statements)
+        EXPECT_EQ(errorOf([&] { c->Execute(QLatin1String(sql), 0); }), dserr::PermissionDenied) << sql;
+    EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("XLater"), {}, {}, {}, -1}); }), dserr::PermissionDenied);
+    EXPECT_EQ(outcome([&] { return readRows(QStringLiteral("DRStore"), QStringLiteral("Code"),
+                                            QStringLiteral("EXISTS (SELECT 1 FROM XLater)")); }),
+              kProbeDenied);
+    // Granted to all users for reading: read, not written.
+    grant(0, QStringLiteral("XTABLES"), QStringLiteral("XLater"), right::Read);
+    EXPECT_EQ(outcome([&] { return readSql(QStringLiteral("SELECT Note FROM XLater")); }), "secret");
+    EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("DELETE FROM XLater"), 0); }), dserr::PermissionDenied);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM XLater")).toInt(), 1);
+}

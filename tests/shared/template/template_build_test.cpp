@@ -1,0 +1,351 @@
+// Databases built from the template: the demo database on SQLite and
+// PostgreSQL with its registers, documents, forms, navigator and users; the
+// totals of every demo document; applying the files again; the errors of a
+// template's content (with file and line, nothing written); links written in
+// the second pass; the demo database the client builds on its first start.
+#include "template_fixture.h"
+
+#include "components/dataserver/server/errors.h"
+#include "shared/templatebuild.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include <cmath>
+
+using namespace qel;
+using tmpltest::TemplateTest;
+using tmpltest::cents;
+
+namespace {
+
+int64_t storedCents(const QVariant& v)
+{
+    return std::llround(v.toDouble() * 100.0);
+}
+
+TableData fileText(const QString& name, const QString& text)
+{
+    return TableData::parse(text, name, QString());
+}
+
+QString applyError(ds::QELServ& server, const std::vector<TableData>& files)
+{
+    try {
+        applyTableData(server, files);
+    } catch (const Error& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class DemoDatabase : public TemplateTest {};
+
+TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
+{
+    const QString db = demoCopy();
+    auto count = [&](const QString& table) { return value(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); };
+    EXPECT_GE(count(QStringLiteral("GRArticle")), 250);
+    EXPECT_EQ(count(QStringLiteral("GRCompany")), 100);
+    EXPECT_GE(count(QStringLiteral("GRCompContPerson")), 100);
+    EXPECT_EQ(count(QStringLiteral("GRCurrency")), 3);
+    EXPECT_GT(count(QStringLiteral("GRCurValue")), 100);
+    EXPECT_EQ(count(QStringLiteral("GRPriceList")), 3);
+    EXPECT_EQ(count(QStringLiteral("GRPriceListRel")), 3 * count(QStringLiteral("GRArticle")));
+    EXPECT_EQ(count(QStringLiteral("DRStore")), 2);
+    EXPECT_GE(count(QStringLiteral("GDocument")), 400);
+    for (const char* t : {"SDOrder", "SDConsignmD", "SDInvoice", "PDOrder", "PDReceiptD", "PDInvoice", "DDMovement",
+                          "DDProduction", "DDOrder"})
+        EXPECT_GT(count(QLatin1String(t)), 5) << t;
+    EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM VDVoucher WHERE DocName = 'VDBank'")).toInt(), 50);
+    EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM VDVoucher WHERE DocName = 'VDCash'")).toInt(), 5);
+    // Documents over the whole year, with their rows and links.
+    EXPECT_GT(value(db, onServer() ? QStringLiteral("SELECT EXTRACT(DAY FROM MAX(DocDate) - MIN(DocDate)) FROM GDocument")
+                                   : QStringLiteral("SELECT MAX(DocDate) - MIN(DocDate) FROM GDocument"))
+                  .toDouble(),
+              330);
+    EXPECT_EQ(count(QStringLiteral("SDInvoiceRow WHERE IDGRArticle IS NULL OR IDGRArticle = 0 OR IDSDInvoice IS NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("GDocument WHERE DocNo IS NULL OR IDGRDocType IS NULL")), 0);
+    EXPECT_LT(count(QStringLiteral("GDocument D WHERE NOT EXISTS (SELECT * FROM GDocRel R WHERE R.IDPrevDoc = D.ID OR R.IDNextDoc = D.ID)")),
+              count(QStringLiteral("GDocument")) / 2);
+
+    // Forms, navigator, options, numbering.
+    EXPECT_EQ(count(QStringLiteral("QELForms")), 52);
+    EXPECT_EQ(count(QStringLiteral("QELForms WHERE Layout NOT LIKE '%Public Function%_Layout() As Boolean%'")), 0);
+    EXPECT_EQ(count(QStringLiteral("QELTree")), 7);
+    EXPECT_EQ(count(QStringLiteral("QELShortcut WHERE IDQELForms IS NULL OR IDQELTree IS NULL")), 0);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT O.OptValue FROM QELOption O WHERE O.Category = 'GRCurrency' AND O.Name = 'BaseCurrency'")),
+              value(db, QStringLiteral("SELECT ID FROM GRCurrency WHERE Code = 'EUR'")));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT NextNo - 1 FROM GRDocSeries WHERE Code = 'SINV'")),
+              value(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoice S, GRDocType T WHERE S.IDGRDocType = T.ID AND T.Code = 'SINV'")));
+
+    // The demo users: the administrator sees every folder, the clerk all but the settings.
+    ds::ServerPtr admin = connect(db, QStringLiteral("Admin"), QStringLiteral("demo"));
+    ds::ServerPtr clerk = connect(db, QStringLiteral("Clerk"), QStringLiteral("demo"));
+    ASSERT_TRUE(admin->isConnected() && clerk->isConnected());
+    EXPECT_TRUE(admin->GetProp(8).isTrue());
+    EXPECT_FALSE(clerk->GetProp(8).isTrue());
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees T, QELUser U WHERE T.IDQELUser = U.ID AND U.Name = 'Admin' "
+                                       "AND T.IDQELTree IS NOT NULL")),
+              QStringLiteral("7"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees T, QELUser U WHERE T.IDQELUser = U.ID AND U.Name = 'Clerk'")),
+              QStringLiteral("6"));
+    ds::ServerPtr wrong = ds::QELServ::create();
+    EXPECT_EQ(rawdb::errorOf([&] { wrong->Connect(db, QStringLiteral("Clerk"), QStringLiteral("Demo"), false, kind()); }),
+              ds::err::BadDatabaseUserOrPassword);
+}
+
+// Every document: its rows' amounts by the rules of the form script, its
+// VAT, total and base total the sums of its rows.
+TEST_P(DemoDatabase, TotalsOfEveryDocumentAddUp)
+{
+    const QString db = demoCopy();
+    struct Head {
+        QString no, kind;
+        double rate = 1;
+        int64_t vat = 0, total = 0, base = 0;
+        int64_t sumVat = 0, sumTotal = 0, sumIncoming = 0;
+        bool incoming = false;
+        int rows = 0;
+    };
+    QHash<qlonglong, Head> heads;
+    for (const rawdb::Row& r : rows(db, QStringLiteral("SELECT ID, DocNo, RefType, ExchangeRate, VatAmount, TotalAmount, "
+                                                       "TotalAmountBase FROM GDocument")))
+        heads.insert(r[0].toLongLong(), {r[1].toString(), r[2].toString(), r[3].toDouble(), storedCents(r[4]),
+                                         storedCents(r[5]), storedCents(r[6])});
+    QStringList problems;
+    auto check = [&](const QString& what, int64_t stored, int64_t computed) {
+        if (stored != computed)
+            problems << QStringLiteral("%1: stored %2, computed %3").arg(what).arg(stored).arg(computed);
+    };
+    // Orders, invoices and reservations: quantity x price less the discount, VAT by the row's rate.
+    for (const auto& [table, link] : {std::pair{"SDOrderRow", "IDSDOrder"}, std::pair{"SDInvoiceRow", "IDSDInvoice"},
+                                      std::pair{"PDOrderRow", "IDPDOrder"}, std::pair{"PDInvoiceRow", "IDPDInvoice"}}) {
+        for (const rawdb::Row& r : rows(db, QStringLiteral("SELECT R.%1, R.Quantity, R.Price, R.Discount, T.Rate, R.Amount, "
+                                                           "R.VatAmount, R.AmountBase FROM %2 R LEFT JOIN GRTax T ON R.IDGRTax = T.ID")
+                                                .arg(QLatin1String(link), QLatin1String(table)))) {
+            Head& h = heads[r[0].toLongLong()];
+            const QString at = h.no + QLatin1Char(' ') + QLatin1String(table);
+            const int64_t net = cents(r[1].toDouble() * (double(storedCents(r[2])) / 100.0) * (1 - r[3].toDouble() / 100));
+            const int64_t vat = cents(double(net) / 100.0 * r[4].toDouble() / 100);
+            check(at + QStringLiteral(" amount"), storedCents(r[5]), net);
+            check(at + QStringLiteral(" VAT"), storedCents(r[6]), vat);
+            check(at + QStringLiteral(" base amount"), storedCents(r[7]), cents(double(net) / 100.0 * h.rate));
+            h.sumVat += vat;
+            h.sumTotal += net + vat;
+            ++h.rows;
+        }
+    }
+    // Stock documents: quantity x unit cost; goods coming in make the total when there are any.
+    for (const rawdb::Row& r : rows(db, QStringLiteral("SELECT IDGDocument, Quantity, Cost, Amount, AmountBase, IDReceiverStore "
+                                                       "FROM DDStoreDRow"))) {
+        Head& h = heads[r[0].toLongLong()];
+        const int64_t net = cents(r[1].toDouble() * (double(storedCents(r[2])) / 100.0));
+        check(h.no + QStringLiteral(" stock amount"), storedCents(r[3]), net);
+        check(h.no + QStringLiteral(" stock base amount"), storedCents(r[4]), cents(double(net) / 100.0 * h.rate));
+        h.sumTotal += net;
+        if (!r[5].isNull() && r[5].toLongLong() != 0) {
+            h.incoming = true;
+            h.sumIncoming += net;
+        }
+        ++h.rows;
+    }
+    // Payments: what is paid.
+    for (const rawdb::Row& r : rows(db, QStringLiteral("SELECT IDVDVoucher, Amount, AmountBase FROM VDVoucherRow"))) {
+        Head& h = heads[r[0].toLongLong()];
+        check(h.no + QStringLiteral(" paid in base currency"), storedCents(r[2]), cents(double(storedCents(r[1])) / 100.0 * h.rate));
+        h.sumTotal += storedCents(r[1]);
+        ++h.rows;
+    }
+    int documents = 0;
+    for (const Head& h : std::as_const(heads)) {
+        if (h.no.isEmpty())
+            continue;
+        ++documents;
+        if (h.rows == 0)
+            problems << h.no + QStringLiteral(" has no rows");
+        check(h.no + QStringLiteral(" VAT"), h.vat, h.sumVat);
+        check(h.no + QStringLiteral(" total"), h.total, h.incoming ? h.sumIncoming : h.sumTotal);
+        check(h.no + QStringLiteral(" base total"), h.base, cents(double(h.total) / 100.0 * h.rate));
+    }
+    EXPECT_GE(documents, 400);
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " differences, the first: "
+                                    << problems.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+    // Credit notes are negative, every other document positive.
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GDocument D, GRDocType T WHERE D.IDGRDocType = T.ID AND "
+                                       "((T.Code = 'SCRN' AND D.TotalAmount >= 0) OR (T.Code <> 'SCRN' AND D.TotalAmount <= 0))")),
+              QStringLiteral("0"));
+}
+
+// Applying the files again finds every row by its key: nothing is added
+// twice and nothing changes; a changed file changes its rows, unless it
+// keeps what is there.
+TEST_P(DemoDatabase, ApplyingAgainMatchesRowsByTheirKeys)
+{
+    const QString db = demoCopy();
+    const QString countAll = QStringLiteral("SELECT (SELECT COUNT(*) FROM GDocument) + (SELECT COUNT(*) FROM GRArticle) + "
+                                            "(SELECT COUNT(*) FROM SDInvoiceRow) + (SELECT COUNT(*) FROM DDStoreDRow) + "
+                                            "(SELECT COUNT(*) FROM QELForms) + (SELECT COUNT(*) FROM QELUTrees) + "
+                                            "(SELECT COUNT(*) FROM GDocRel) + (SELECT COUNT(*) FROM QELUrights)");
+    const QString before = value(db, countAll);
+    ds::ServerPtr admin = connect(db);
+    ASSERT_TRUE(admin->isConnected());
+    for (const QString& folder : {setupTemplateFolder(), demoTemplateFolder()}) {
+        const TemplateCounts again = applyTableData(*admin, readTableDataFolder(folder));
+        EXPECT_EQ(again.inserted, 0) << folder.toStdString();
+        EXPECT_EQ(again.updated, 0) << folder.toStdString();
+        EXPECT_EQ(again.linked, 0) << folder.toStdString();
+        EXPECT_GT(again.unchanged, 50) << folder.toStdString();
+    }
+    EXPECT_EQ(value(db, countAll), before);
+
+    // A changed name is written into its row; a file that keeps its rows
+    // keeps them; a new key adds a row.
+    std::vector<TableData> files = {
+        fileText(QStringLiteral("tree.qeldata"), QStringLiteral("table\tQELTree\nkey\tQELIndex\ncolumns\tQELIndex\tNameENG\n"
+                                                                "QELSales\tSelling\nQELStock\tStock\n")),
+        fileText(QStringLiteral("units.qeldata"), QStringLiteral("table\tGRUnit\nkey\tCode\nmode\tkeep\ncolumns\tCode\tName\n"
+                                                                 "PCS\tpiece changed\nbag\tbag\n")),
+    };
+    const TemplateCounts changed = applyTableData(*admin, files);
+    EXPECT_EQ(changed.updated, 1);
+    EXPECT_EQ(changed.inserted, 1);
+    EXPECT_EQ(changed.unchanged, 2);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT NameENG FROM QELTree WHERE QELIndex = 'QELSales'")), QStringLiteral("Selling"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = 'pcs'")), QStringLiteral("piece"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'bag'")), QStringLiteral("1"));
+}
+
+// Errors of the content name the file and line; what the files wrote
+// before the error is rolled back.
+TEST_P(DemoDatabase, ContentErrorsNameFileAndLineAndWriteNothing)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr admin = connect(db);
+    ASSERT_TRUE(admin->isConnected());
+    const TableData first = fileText(QStringLiteral("a.qeldata"), QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\n"
+                                                                                 "zz\twritten first\n"));
+    const struct {
+        QString text;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("table\tGRNothing\nkey\tCode\ncolumns\tCode\nx\n"), QStringLiteral("b.qeldata:1: GRNothing is no table of the database")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRatio\nx\t1\n"), QStringLiteral("b.qeldata:3: GRTax has no column Ratio")},
+        {QStringLiteral("table\tQELUser\nkey\tName\ncolumns\tName\tPasswordHash\nx\ty\n"),
+         QStringLiteral("b.qeldata:3: the column QELUser.PasswordHash is not written by data files")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nX2\tnine\n"),
+         QStringLiteral("b.qeldata:5: nine is no number for the column Rate")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tRate\nX1\t9\nx1\t10\n"), QStringLiteral("b.qeldata:5: the key x1 is given twice")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\n") + QString(51, u'u') + QLatin1Char('\n'),
+         QStringLiteral("b.qeldata:4: the text for Code is longer than 50 characters")},
+        {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tIDGRUnit>Code\nX1\tnone\n"),
+         QStringLiteral("b.qeldata:4: there is no GRUnit with Code none")},
+        {QStringLiteral("table\tSDInvoiceRow\nkey\tIDSDInvoice,SortNo\ncolumns\tIDSDInvoice>DocNo\tSortNo\nSI-99999\t1\n"),
+         QStringLiteral("b.qeldata:4: there is no SDInvoice with DocNo SI-99999")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName>Code\nX1\ty\n"),
+         QStringLiteral("b.qeldata:3: Name refers to no table: write the link as Name>Table.Code")},
+        {QStringLiteral("table\tGRPriceList\nkey\tCode\ncolumns\tCode\tBeginDate\nX1\t2024-02-30\n"),
+         QStringLiteral("b.qeldata:4: 2024-02-30 is no date (yyyy-mm-dd) for the column BeginDate")},
+        {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tCost\nX1\t1.23456\n"),
+         QStringLiteral("b.qeldata:4: 1.23456 is no amount for the column Cost")},
+        {QStringLiteral("table\tGRTax\nkey\tCode\ncolumns\tCode\tName\nX1\ta\n\tb\n"), QStringLiteral("b.qeldata:5: the key column Code is empty")},
+    };
+    for (const auto& c : cases) {
+        const QString message = applyError(*admin, {first, fileText(QStringLiteral("b.qeldata"), c.text)});
+        EXPECT_EQ(message, c.message) << c.text.toStdString();
+    }
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code = 'zz'")), QStringLiteral("0"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRTax WHERE Code LIKE 'X%'")), QStringLiteral("0"));
+    EXPECT_EQ(admin->Connection()->transactionDepth(), 0);
+}
+
+// Links to rows written later, and to rows of the same file, are written in
+// the second pass.
+TEST_P(DemoDatabase, LinksToLaterRowsAreWrittenInTheSecondPass)
+{
+    const QString db = demoCopy();
+    ds::ServerPtr admin = connect(db);
+    ASSERT_TRUE(admin->isConnected());
+    const std::vector<TableData> files = {
+        fileText(QStringLiteral("tree.qeldata"), QStringLiteral("table\tQELTree\nkey\tQELIndex\ncolumns\tQELIndex\tName\tIDQELTree>QELIndex\n"
+                                                                "QELChild\tChild\tQELParent\nQELParent\tParent\n")),
+        fileText(QStringLiteral("companies.qeldata"),
+                 QStringLiteral("table\tGRCompany\nkey\tCode\ncolumns\tCode\tName\tIDSettlCompany>Code\tIDGRPriceList>Code\n"
+                                "N1\tFirst\tN2\tNEWLIST\nN2\tSecond\tN1\n")),
+        fileText(QStringLiteral("lists.qeldata"), QStringLiteral("table\tGRPriceList\nkey\tCode\ncolumns\tCode\tName\nNEWLIST\tNew\n")),
+    };
+    const TemplateCounts c = applyTableData(*admin, files);
+    EXPECT_EQ(c.inserted, 5);
+    // The child's parent and the first company's settling company come later.
+    EXPECT_EQ(c.linked, 2);
+    EXPECT_EQ(value(db, QStringLiteral("SELECT C.IDQELTree FROM QELTree C WHERE C.QELIndex = 'QELChild'")),
+              value(db, QStringLiteral("SELECT ID FROM QELTree WHERE QELIndex = 'QELParent'")));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT S.Code FROM GRCompany C, GRCompany S WHERE C.IDSettlCompany = S.ID AND C.Code = 'N1'")),
+              QStringLiteral("N2"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT L.Code FROM GRCompany C, GRPriceList L WHERE C.IDGRPriceList = L.ID AND C.Code = 'N1'")),
+              QStringLiteral("NEWLIST"));
+}
+
+// A new database gets the template and no demo users or data.
+TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
+{
+    const QString db = newSource(QStringLiteral("fresh"));
+    createDatabaseFromTemplate(db, kind(), QStringLiteral("Admin"), QStringLiteral("demo"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELForms")), QStringLiteral("52"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE IDQELForms IS NULL")), QStringLiteral("0"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM QELUser")), QStringLiteral("Admin"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle")), QStringLiteral("0"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GDocument")), QStringLiteral("0"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT Code FROM GRCurrency")), QStringLiteral("EUR"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree IS NOT NULL")), QStringLiteral("7"));
+    EXPECT_EQ(value(db, QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Code = 'SINV'")), QStringLiteral("1"));
+}
+
+TEMPLATE_ON_BOTH(DemoDatabase);
+
+// The client builds the demo database in the user's data folder on its
+// first start, quickly, and only once; a failure leaves nothing behind.
+TEST(DemoDatabaseFile, BuiltOnceInTheUsersDataFolder)
+{
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
+    const QString path = demoDatabasePath();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/QEL60DB/Demo.sqlite")));
+    EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    QFile::remove(path);
+
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    ASSERT_TRUE(ensureDemoDatabase(&error)) << error.toStdString();
+    const qint64 ms = timer.elapsed();
+    RecordProperty("DemoBuildMs", int(ms));
+    EXPECT_LT(ms, 30000) << "the demo database took " << ms << " ms";
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".building")));
+
+    ds::ServerPtr s = ds::QELServ::create();
+    EXPECT_EQ(rawdb::errorOf([&] { s->Connect(path, QStringLiteral("Clerk"), QStringLiteral("demo"), false, 1); }), 0);
+    s->Disconnect();
+
+    const QDateTime made = QFileInfo(path).lastModified();
+    EXPECT_TRUE(ensureDemoDatabase(&error));
+    EXPECT_EQ(QFileInfo(path).lastModified(), made);
+
+    // A folder that cannot be made: a clear reason, no file.
+    QFile::remove(path);
+    const QString folder = QFileInfo(path).path();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(ensureDemoDatabase(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("QEL60DB"))) << error.toStdString();
+    QFile::remove(folder);
+    ds::setPasswordCost(ds::PasswordCost::interactive());
+}

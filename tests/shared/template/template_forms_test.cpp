@@ -1,0 +1,235 @@
+// The template's forms as the programs carry them (":/templates/setup"):
+// every layout script runs through the Basic engine into the layout library
+// and writes back the same text, names only fields the schema has, captions
+// every cell in English, Estonian, Latvian and Finnish; every register and
+// document users work in has its list and document form; the navigator's
+// folders and shortcuts lead to them; the form script compiles and has every
+// handler the layouts name.
+#include "components/layout/layout_run.h"
+#include "template_fixture.h"
+
+#include "components/basic/engine.h"
+#include "components/dataserver/schema/schema.h"
+#include "shared/templatebuild.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+using namespace layouttest;
+using qel::TableData;
+using qel::Variant;
+namespace ds = qel::ds;
+
+namespace {
+
+const bool kClassesRegistered = (registerLayoutClasses(), true);
+
+const TableData& setupFile(const QString& table)
+{
+    static const std::vector<TableData> files = qel::readTableDataFolder(qel::setupTemplateFolder());
+    for (const TableData& f : files)
+        if (f.table == table)
+            return f;
+    static const TableData none;
+    ADD_FAILURE() << "no file of " << table.toStdString();
+    return none;
+}
+
+// The rows of a file as maps of column name to cell.
+std::vector<QHash<QString, QString>> rowsOf(const TableData& d)
+{
+    std::vector<QHash<QString, QString>> out;
+    for (const qel::TableRow& r : d.rows) {
+        QHash<QString, QString> row;
+        for (int c = 0; c < int(d.columns.size()); ++c)
+            row.insert(d.columns[std::size_t(c)].name, r.cells[c]);
+        out.push_back(row);
+    }
+    return out;
+}
+
+QString referencedText(const TableData& d, const QString& cell)
+{
+    return cell.startsWith(QLatin1String("@file:")) ? qel::readReferencedFile(d, 0, cell.mid(6)) : QString();
+}
+
+// Checks of one cell against its table; problems are collected.
+class CellCheck {
+public:
+    explicit CellCheck(QStringList& problems) : m_problems(problems), m_schema(ds::Schema::builtIn()) {}
+
+    void languages(const QString& where, const LayoutObject& o, int slot)
+    {
+        for (int language : {0, 4, 6, 8})
+            if (o.langText(slot, language).trimmed().isEmpty())
+                m_problems << QStringLiteral("%1: no text in language %2").arg(where).arg(language);
+    }
+
+    void field(const QString& where, const ds::Table& table, const CellInfo& cell)
+    {
+        const QString expr = cell.text(CellInfo::Expr);
+        const qsizetype dot = expr.indexOf(QLatin1Char('.'));
+        if (dot < 0) {
+            if (!table.column(expr))
+                m_problems << QStringLiteral("%1: %2 has no column %3").arg(where, table.name, expr);
+            return;
+        }
+        const ds::Column* key = table.column(QStringLiteral("ID") + expr.left(dot));
+        const ds::Table* target = key && !key->references.isEmpty() ? m_schema->table(key->references) : nullptr;
+        if (!target || !target->column(expr.mid(dot + 1)))
+            m_problems << QStringLiteral("%1: the path %2 leads nowhere from %3").arg(where, expr, table.name);
+        else if (cell.text(CellInfo::ListShowTable).compare(target->name, Qt::CaseInsensitive) != 0)
+            m_problems << QStringLiteral("%1: the drop-down of %2 shows %3").arg(where, expr, cell.text(CellInfo::ListShowTable));
+    }
+
+    void cells(const QString& where, const ds::Table& table, const Variant& array, QStringList& handlers)
+    {
+        if (!array.isArray())
+            return;
+        for (const Variant& v : array.array().items()) {
+            auto cell = v.isObject() ? std::dynamic_pointer_cast<CellInfo>(v.toObject()) : nullptr;
+            if (!cell)
+                continue;
+            const QString at = where + QLatin1Char(' ') + cell->text(CellInfo::Expr);
+            if (cell->type() == 0) {
+                languages(at + QStringLiteral(" (label)"), *cell, CellInfo::Expr);
+                continue;
+            }
+            field(at, table, *cell);
+            languages(at, *cell, CellInfo::Caption);
+            if (!cell->text(CellInfo::Valid).isEmpty())
+                handlers << cell->text(CellInfo::Valid);
+        }
+    }
+
+    const ds::SchemaPtr& schema() const { return m_schema; }
+
+private:
+    QStringList& m_problems;
+    ds::SchemaPtr m_schema;
+};
+
+}  // namespace
+
+TEST(TemplateForms, EveryLayoutRunsNamesSchemaFieldsAndWritesBackTheSameText)
+{
+    const TableData& forms = setupFile(QStringLiteral("QELForms"));
+    QStringList problems, handlers;
+    CellCheck check(problems);
+    QSet<QString> documentForms;
+    for (const auto& row : rowsOf(forms))
+        if (row.value(QStringLiteral("Type")) == QLatin1String("2"))
+            documentForms.insert(row.value(QStringLiteral("QELIndex")));
+    int checked = 0;
+    for (const auto& row : rowsOf(forms)) {
+        const QString index = row.value(QStringLiteral("QELIndex"));
+        const bool list = row.value(QStringLiteral("Type")) == QLatin1String("1");
+        const LayoutWindow window = list ? LayoutWindow::List : LayoutWindow::Sheet;
+        const QString text = referencedText(forms, row.value(QStringLiteral("Layout")));
+        ASSERT_FALSE(text.isEmpty()) << index.toStdString();
+        const RunResult r = runLayout(text, window);
+        ASSERT_TRUE(ranWell(r)) << index.toStdString();
+        EXPECT_EQ(regenerateLayoutSection(text, window, *r.layout), text) << index.toStdString() << " does not round-trip";
+
+        const ds::ObjectType* type = check.schema()->type(row.value(QStringLiteral("QelID")));
+        ASSERT_TRUE(type) << index.toStdString();
+        const ds::Table& table = *check.schema()->table(type->table);
+        auto ds = std::static_pointer_cast<DSInfo>(r.layout);
+        check.cells(index, table, ds->cellArray(), handlers);
+        if (list) {
+            EXPECT_TRUE(documentForms.contains(ds->text(DSInfo::LinkQELIndex)))
+                << index.toStdString() << " opens " << ds->text(DSInfo::LinkQELIndex).toStdString();
+        } else if (!ds->text(DSInfo::OnAddNew).isEmpty()) {
+            handlers << ds->text(DSInfo::OnAddNew);
+        }
+        if (ds->browArray().isArray())
+            for (const Variant& v : ds->browArray().array().items()) {
+                auto sheet = std::dynamic_pointer_cast<BrowInfo>(v.toObject());
+                ASSERT_TRUE(sheet) << index.toStdString();
+                const ds::RowsLink* link = nullptr;
+                for (const ds::RowsLink& l : table.rows)
+                    if (l.name == sheet->expr())
+                        link = &l;
+                ASSERT_TRUE(link) << index.toStdString() << ": no rows " << sheet->expr().toStdString();
+                check.languages(index + QStringLiteral(" sheet"), *sheet, BrowInfo::Caption);
+                check.cells(index + QStringLiteral(" rows"), *check.schema()->table(link->table), sheet->cellArray(), handlers);
+                if (!sheet->text(BrowInfo::OnAddNew).isEmpty())
+                    handlers << sheet->text(BrowInfo::OnAddNew);
+            }
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(forms.rows.size()));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+
+    // The form script compiles and has every handler the layouts name.
+    const QString script = qel::readReferencedFile(forms, 0, QStringLiteral("scripts/document.bas"));
+    std::shared_ptr<qel::basic::Engine> engine = qel::basic::Engine::create();
+    EXPECT_TRUE(engine->loadModule(QStringLiteral("document"), script)) << engine->errorMessage().toStdString();
+    handlers.removeDuplicates();
+    for (const QString& h : std::as_const(handlers))
+        EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("Public Function %1\\(\\)").arg(h))))
+            << "the form script has no handler " << h.toStdString();
+}
+
+// Every register and document users work in has a list form and a document
+// form; document forms show their rows; forms are named in four languages.
+TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
+{
+    const QStringList registers = {
+        QStringLiteral("GRArticle"),   QStringLiteral("GRArticleCat"),  QStringLiteral("GRUnit"),
+        QStringLiteral("GRCompany"),   QStringLiteral("GRCompContPerson"), QStringLiteral("GRCurrency"),
+        QStringLiteral("GRPriceList"), QStringLiteral("DRStore"),       QStringLiteral("EREmployee"),
+        QStringLiteral("GRTax"),       QStringLiteral("GRTermPayment"), QStringLiteral("GRDocType"),
+        QStringLiteral("GRDocSeries"), QStringLiteral("GRBankAccount"), QStringLiteral("VRCashDesk")};
+    const QStringList documents = {
+        QStringLiteral("SDOrder"),  QStringLiteral("SDConsignmD"), QStringLiteral("SDInvoice"),    QStringLiteral("PDOrder"),
+        QStringLiteral("PDReceiptD"), QStringLiteral("PDInvoice"), QStringLiteral("DDMovement"), QStringLiteral("DDProduction"),
+        QStringLiteral("DDOrder"),  QStringLiteral("VDBank"),      QStringLiteral("VDCash")};
+    const TableData& forms = setupFile(QStringLiteral("QELForms"));
+    QHash<QString, QSet<QString>> kinds;
+    for (const auto& row : rowsOf(forms)) {
+        kinds[row.value(QStringLiteral("QelID"))].insert(row.value(QStringLiteral("Type")));
+        for (const char* name : {"Name", "Name_ENG", "Name_LAT", "Name_FIN"})
+            EXPECT_FALSE(row.value(QLatin1String(name)).trimmed().isEmpty()) << row.value(QStringLiteral("QELIndex")).toStdString() << " " << name;
+        const QString type = row.value(QStringLiteral("QelID"));
+        if (documents.contains(type) && row.value(QStringLiteral("Type")) == QLatin1String("2")) {
+            EXPECT_EQ(row.value(QStringLiteral("Script")), QStringLiteral("@file:scripts/document.bas")) << type.toStdString();
+            EXPECT_TRUE(referencedText(forms, row.value(QStringLiteral("Layout"))).contains(QStringLiteral(".BrowArray = aSheets")))
+                << type.toStdString() << " shows no rows";
+        }
+    }
+    for (const QString& t : registers + documents)
+        EXPECT_EQ(kinds.value(t), (QSet<QString>{QStringLiteral("1"), QStringLiteral("2")})) << t.toStdString();
+}
+
+// The navigator: seven folders named in four languages, every shortcut in a
+// folder of the template and opening a list form, every folder with
+// shortcuts, captions of every language.
+TEST(TemplateForms, NavigatorFoldersAndShortcuts)
+{
+    QSet<QString> folders, used, listForms;
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELTree")))) {
+        folders.insert(row.value(QStringLiteral("QELIndex")));
+        for (const char* name : {"Name", "NameENG", "NameEST", "NameLAT", "NameFIN"})
+            EXPECT_FALSE(row.value(QLatin1String(name)).isEmpty()) << row.value(QStringLiteral("QELIndex")).toStdString();
+    }
+    EXPECT_EQ(folders, (QSet<QString>{QStringLiteral("QELRegisters"), QStringLiteral("QELSales"), QStringLiteral("QELPurchases"),
+                                       QStringLiteral("QELStock"), QStringLiteral("QELProduction"), QStringLiteral("QELPayments"),
+                                       QStringLiteral("QELSettings")}));
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELForms"))))
+        if (row.value(QStringLiteral("Type")) == QLatin1String("1"))
+            listForms.insert(row.value(QStringLiteral("QELIndex")));
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELShortcut")))) {
+        const QString index = row.value(QStringLiteral("QELIndex"));
+        EXPECT_TRUE(index.startsWith(QLatin1String("QEL"))) << index.toStdString();
+        EXPECT_TRUE(folders.contains(row.value(QStringLiteral("IDQELTree")))) << index.toStdString();
+        EXPECT_TRUE(listForms.contains(row.value(QStringLiteral("IDQELForms")))) << index.toStdString();
+        used.insert(row.value(QStringLiteral("IDQELTree")));
+        const QStringList captions = row.value(QStringLiteral("LCNames")).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(captions.size(), 3) << index.toStdString();
+        for (const QString& key : {QStringLiteral("_3="), QStringLiteral("_6="), QStringLiteral("_8=")})
+            EXPECT_EQ(captions.filter(QRegularExpression(QStringLiteral("^") + key + QStringLiteral(".+"))).size(), 1)
+                << index.toStdString() << " " << key.toStdString();
+    }
+    EXPECT_EQ(used, folders);
+}

@@ -1,0 +1,435 @@
+// The forms of the template: layouts and form rows from the description in
+// data/templates/source/forms.txt and the captions of captions.tsv.
+#include "templategen.h"
+
+#include "components/dataserver/schema/schema.h"
+#include "components/layout/layout.h"
+#include "shared/tabledata.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QTextStream>
+
+#include <stdexcept>
+
+namespace templategen {
+
+using namespace qel;
+using namespace qel::layout;
+
+namespace {
+
+struct Captions {
+    QString en, et, lv, fi;
+};
+
+struct CellSpec {
+    QString field;
+    QString caption;   // caption key; the field when empty
+    int width = 0;
+    QString format;
+    QString valid;
+    bool readOnly = false;
+    bool required = false;
+    int line = 0;
+};
+
+struct SheetSpec {
+    QString link;
+    QString caption;
+    std::vector<CellSpec> columns;
+};
+
+struct FormSpec {
+    QString type;
+    bool list = true;
+    QString index;
+    int width = 0;
+    int height = 0;
+    Captions name;
+    QString link;
+    bool editable = false;
+    QString script;
+    std::vector<CellSpec> columns;             // list columns
+    std::vector<std::vector<CellSpec>> rows;   // header rows of fields
+    std::vector<SheetSpec> sheets;
+    int line = 0;
+};
+
+[[noreturn]] void fail(const QString& file, int line, const QString& what)
+{
+    throw std::runtime_error(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what).toStdString());
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("%1: cannot be read").arg(path).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+QHash<QString, Captions> readCaptions(const QString& path)
+{
+    QHash<QString, Captions> out;
+    const QStringList lines = readText(path).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        if (cells.size() != 5)
+            fail(path, i + 1, QStringLiteral("a key and four captions are expected"));
+        for (const QString& c : cells)
+            if (c.trimmed().isEmpty())
+                fail(path, i + 1, QStringLiteral("an empty caption"));
+        out.insert(cells[0].trimmed().toCaseFolded(), {cells[1].trimmed(), cells[2].trimmed(), cells[3].trimmed(), cells[4].trimmed()});
+    }
+    return out;
+}
+
+CellSpec parseCell(const QStringList& words, const QString& file, int line)
+{
+    CellSpec c;
+    c.line = line;
+    c.field = words.value(1);
+    if (c.field.isEmpty())
+        fail(file, line, QStringLiteral("a field is expected"));
+    for (int i = 2; i < words.size(); ++i) {
+        const QString& w = words[i];
+        if (w == QLatin1String("ro"))
+            c.readOnly = true;
+        else if (w == QLatin1String("req"))
+            c.required = true;
+        else if (w.startsWith(QLatin1String("w=")))
+            c.width = w.mid(2).toInt();
+        else if (w.startsWith(QLatin1String("fmt=")))
+            c.format = w.mid(4);
+        else if (w.startsWith(QLatin1String("valid=")))
+            c.valid = w.mid(6);
+        else if (w.startsWith(QLatin1String("caption=")))
+            c.caption = w.mid(8);
+        else
+            fail(file, line, QStringLiteral("unknown option %1").arg(w));
+    }
+    return c;
+}
+
+std::vector<FormSpec> readForms(const QString& path)
+{
+    std::vector<FormSpec> out;
+    const QStringList lines = readText(path).split(QLatin1Char('\n'));
+    FormSpec* form = nullptr;
+    bool inSheet = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString& word = words[0];
+        if (word == QLatin1String("form")) {
+            if (form)
+                fail(path, lineNo, QStringLiteral("\"end\" is missing before this form"));
+            out.emplace_back();
+            form = &out.back();
+            form->line = lineNo;
+            form->type = words.value(1);
+            form->list = words.value(2) == QLatin1String("list");
+            if (!form->list && words.value(2) != QLatin1String("document"))
+                fail(path, lineNo, QStringLiteral("list or document is expected"));
+            form->index = words.value(3);
+            for (int w = 4; w < words.size(); ++w) {
+                if (words[w].startsWith(QLatin1String("w=")))
+                    form->width = words[w].mid(2).toInt();
+                else if (words[w].startsWith(QLatin1String("h=")))
+                    form->height = words[w].mid(2).toInt();
+                else
+                    fail(path, lineNo, QStringLiteral("unknown option %1").arg(words[w]));
+            }
+            inSheet = false;
+            continue;
+        }
+        if (!form)
+            fail(path, lineNo, QStringLiteral("\"form\" is expected"));
+        if (word == QLatin1String("end")) {
+            form = nullptr;
+            continue;
+        }
+        if (word == QLatin1String("name")) {
+            const QStringList names = line.mid(5).split(QLatin1Char('|'));
+            if (names.size() != 4)
+                fail(path, lineNo, QStringLiteral("four names (English|Estonian|Latvian|Finnish) are expected"));
+            form->name = {names[0].trimmed(), names[1].trimmed(), names[2].trimmed(), names[3].trimmed()};
+        } else if (word == QLatin1String("link")) {
+            form->link = words.value(1);
+        } else if (word == QLatin1String("editable")) {
+            form->editable = true;
+        } else if (word == QLatin1String("script")) {
+            form->script = words.value(1);
+        } else if (word == QLatin1String("column")) {
+            if (inSheet)
+                form->sheets.back().columns.push_back(parseCell(words, path, lineNo));
+            else if (form->list)
+                form->columns.push_back(parseCell(words, path, lineNo));
+            else
+                fail(path, lineNo, QStringLiteral("a document's columns belong to a row sheet (rows)"));
+        } else if (word == QLatin1String("field")) {
+            if (form->list || inSheet)
+                fail(path, lineNo, QStringLiteral("fields belong to a document's header"));
+            if (form->rows.empty() || form->rows.back().size() == 2)
+                form->rows.emplace_back();
+            form->rows.back().push_back(parseCell(words, path, lineNo));
+        } else if (word == QLatin1String("row")) {
+            form->rows.emplace_back();
+        } else if (word == QLatin1String("rows")) {
+            if (form->list)
+                fail(path, lineNo, QStringLiteral("a list has no row sheets"));
+            form->sheets.push_back({words.value(1), words.value(2), {}});
+            inSheet = true;
+        } else {
+            fail(path, lineNo, QStringLiteral("unknown line \"%1\"").arg(word));
+        }
+    }
+    if (form)
+        fail(path, lines.size(), QStringLiteral("\"end\" is missing"));
+    return out;
+}
+
+class FormWriter {
+public:
+    FormWriter(const QHash<QString, Captions>& captions, const QString& sourceFile)
+        : m_captions(captions), m_file(sourceFile), m_schema(ds::Schema::builtIn())
+    {
+    }
+
+    const Captions& captionOf(const QString& key, int line) const
+    {
+        auto it = m_captions.constFind(key.toCaseFolded());
+        if (it == m_captions.constEnd())
+            fail(m_file, line, QStringLiteral("no caption for %1 in captions.tsv").arg(key));
+        return *it;
+    }
+
+    static void setLang(LayoutObject& o, int slot, const Captions& c)
+    {
+        o.setLangText(slot, 0, c.en);
+        o.setLangText(slot, 4, c.et);
+        o.setLangText(slot, 6, c.lv);
+        o.setLangText(slot, 8, c.fi);
+    }
+
+    // The value cell of a field of the table.
+    std::shared_ptr<CellInfo> valueCell(const ds::Table& table, const CellSpec& spec, bool editable) const
+    {
+        auto cell = CellInfo::make();
+        cell->setSlot(CellInfo::Expr, Variant(spec.field));
+        const qsizetype dot = spec.field.indexOf(QLatin1Char('.'));
+        int type = 1;
+        QString format = spec.format;
+        if (dot > 0) {
+            const QString link = spec.field.left(dot);
+            const QString shown = spec.field.mid(dot + 1);
+            const ds::Column* key = table.column(QStringLiteral("ID") + link);
+            if (!key || key->references.isEmpty())
+                fail(m_file, spec.line, QStringLiteral("%1 has no link %2").arg(table.name, link));
+            const ds::Table* target = m_schema->table(key->references);
+            if (!target || !target->column(shown))
+                fail(m_file, spec.line, QStringLiteral("%1 has no column %2").arg(key->references, shown));
+            type = 6;
+            cell->setSlot(CellInfo::ListShowTable, Variant(target->name));
+            cell->setSlot(CellInfo::ListShowField, Variant(target->column(shown)->name));
+        } else {
+            const ds::Column* c = table.column(spec.field);
+            if (!c)
+                fail(m_file, spec.line, QStringLiteral("%1 has no column %2").arg(table.name, spec.field));
+            switch (c->type) {
+            case ds::ColumnType::Boolean: type = 2; break;
+            case ds::ColumnType::Memo: type = 10; break;
+            case ds::ColumnType::Currency:
+                if (table.column(spec.field + QStringLiteral("Base")))
+                    type = 12;
+                if (format.isEmpty())
+                    format = QStringLiteral("0.00");
+                break;
+            default: break;
+            }
+        }
+        cell->setSlot(CellInfo::Type, Variant(type));
+        setLang(*cell, CellInfo::Caption, captionOf(spec.caption.isEmpty() ? spec.field : spec.caption, spec.line));
+        if (spec.width > 0)
+            cell->setSlot(CellInfo::Width, Variant(spec.width));
+        if (!format.isEmpty())
+            cell->setSlot(CellInfo::Format, Variant(format));
+        cell->setSlot(CellInfo::Editable, Variant(editable && !spec.readOnly));
+        if (spec.required)
+            cell->setSlot(CellInfo::Required, Variant(true));
+        if (!spec.valid.isEmpty())
+            cell->setSlot(CellInfo::Valid, Variant(spec.valid));
+        return cell;
+    }
+
+    std::shared_ptr<CellInfo> labelCell(const CellSpec& spec) const
+    {
+        auto cell = CellInfo::make();
+        cell->setSlot(CellInfo::Type, Variant(0));
+        setLang(*cell, CellInfo::Expr, captionOf(spec.caption.isEmpty() ? spec.field : spec.caption, spec.line));
+        cell->setSlot(CellInfo::Editable, Variant(false));
+        return cell;
+    }
+
+    std::shared_ptr<DSInfo> layout(const FormSpec& f) const
+    {
+        const ds::ObjectType* type = m_schema->type(f.type);
+        const ds::Table* table = type ? m_schema->table(type->table) : nullptr;
+        if (!table)
+            fail(m_file, f.line, QStringLiteral("%1 is no table").arg(f.type));
+        auto ds = DSInfo::make();
+        if (f.list) {
+            Variant cells = newArray1(0, int(f.columns.size()) - 1);
+            for (int i = 0; i < int(f.columns.size()); ++i)
+                cells.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*table, f.columns[std::size_t(i)], f.editable)));
+            ds->setCellArray(cells);
+            ds->setSlot(DSInfo::Locked, Variant(!f.editable));
+            ds->setSlot(DSInfo::Alternate, Variant(true));
+            if (!f.link.isEmpty())
+                ds->setSlot(DSInfo::LinkQELIndex, Variant(f.link));
+            return ds;
+        }
+        const int rows = int(f.rows.size());
+        Variant cells = newArray2(0, rows - 1, 0, 3);
+        for (int r = 0; r < rows; ++r)
+            for (int p = 0; p < int(f.rows[std::size_t(r)].size()); ++p) {
+                const CellSpec& spec = f.rows[std::size_t(r)][std::size_t(p)];
+                cells.mutableArray().at({r, 2 * p}) = Variant(ObjectPtr(labelCell(spec)));
+                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, spec, true)));
+            }
+        ds->setSlot(DSInfo::Rows, Variant(rows));
+        ds->setSlot(DSInfo::Cols, Variant(4));
+        ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("2;3;2;3")));
+        ds->setCellArray(cells);
+        ds->setSlot(DSInfo::Browser, Variant(!f.sheets.empty()));
+        // The form script starts new documents and rows.
+        if (!f.script.isEmpty())
+            ds->setSlot(DSInfo::OnAddNew, Variant(QStringLiteral("NewDocument")));
+        if (f.sheets.empty())
+            return ds;
+        Variant sheets = newArray1(0, int(f.sheets.size()) - 1);
+        for (int s = 0; s < int(f.sheets.size()); ++s) {
+            const SheetSpec& spec = f.sheets[std::size_t(s)];
+            const ds::RowsLink* link = nullptr;
+            for (const ds::RowsLink& l : table->rows)
+                if (l.name.compare(spec.link, Qt::CaseInsensitive) == 0)
+                    link = &l;
+            if (!link)
+                fail(m_file, f.line, QStringLiteral("%1 has no rows %2").arg(table->name, spec.link));
+            const ds::Table* rowsTable = m_schema->table(link->table);
+            auto sheet = BrowInfo::make();
+            setLang(*sheet, BrowInfo::Caption, captionOf(spec.caption, f.line));
+            sheet->setSlot(BrowInfo::Expr, Variant(link->name));
+            sheet->setSlot(BrowInfo::SheetName, Variant(link->name));
+            if (!f.script.isEmpty())
+                sheet->setSlot(BrowInfo::OnAddNew, Variant(QStringLiteral("NewRow")));
+            if (rowsTable->column(QStringLiteral("SortNo")))
+                sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("SortNo")));
+            else if (rowsTable->column(QStringLiteral("ChangeDate")))
+                sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("ChangeDate")));
+            Variant cols = newArray1(0, int(spec.columns.size()) - 1);
+            for (int i = 0; i < int(spec.columns.size()); ++i)
+                cols.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*rowsTable, spec.columns[std::size_t(i)], true)));
+            sheet->setCellArray(cols);
+            sheets.mutableArray().at(s) = Variant(ObjectPtr(sheet));
+        }
+        ds->setBrowArray(sheets);
+        return ds;
+    }
+
+private:
+    const QHash<QString, Captions>& m_captions;
+    QString m_file;
+    ds::SchemaPtr m_schema;
+};
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("%1: cannot be written").arg(path).toStdString());
+    f.write(text.toUtf8());
+}
+
+}  // namespace
+
+void writeForms(const QString& sourceDir, const QString& setupDir)
+{
+    registerLayoutClasses();
+    const QString formsFile = sourceDir + QStringLiteral("/forms.txt");
+    const QHash<QString, Captions> captions = readCaptions(sourceDir + QStringLiteral("/captions.tsv"));
+    const std::vector<FormSpec> forms = readForms(formsFile);
+    const FormWriter writer(captions, formsFile);
+    QDir().mkpath(setupDir + QStringLiteral("/forms"));
+
+    TableData rows;
+    rows.table = QStringLiteral("QELForms");
+    rows.key = {QStringLiteral("QELIndex")};
+    for (const char* c : {"QELIndex", "QelID", "Type", "Name", "Name_ENG", "Name_LAT", "Name_FIN", "Width", "Height",
+                          "Layout", "Script"})
+        rows.columns.push_back({QLatin1String(c), QString(), QString(), 0});
+    QSet<QString> indexes;
+    for (const FormSpec& f : forms) {
+        if (indexes.contains(f.index.toCaseFolded()))
+            fail(formsFile, f.line, QStringLiteral("the form index %1 is used twice").arg(f.index));
+        indexes.insert(f.index.toCaseFolded());
+        const std::shared_ptr<DSInfo> ds = writer.layout(f);
+        const LayoutWindow window = f.list ? LayoutWindow::List : LayoutWindow::Sheet;
+        const QString head = QStringLiteral("' %1: the %2 of %3 (written by tools/templategen from "
+                                            "data/templates/source/forms.txt)\n")
+                                 .arg(f.name.en, f.list ? QStringLiteral("list form") : QStringLiteral("document form"),
+                                      f.type);
+        writeText(setupDir + QStringLiteral("/forms/") + f.index + QStringLiteral(".bas"),
+                  regenerateLayoutSection(head, window, *ds));
+        TableRow r;
+        r.cells << f.index << f.type << QString::number(f.list ? 1 : 2) << f.name.et << f.name.en << f.name.lv
+                << f.name.fi << QString::number(f.width) << QString::number(f.height)
+                << QStringLiteral("@file:forms/") + f.index + QStringLiteral(".bas")
+                << (f.script.isEmpty() ? QString() : QStringLiteral("@file:scripts/") + f.script + QStringLiteral(".bas"));
+        rows.rows.push_back(r);
+    }
+    writeText(setupDir + QStringLiteral("/QELForms.qeldata"),
+              QStringLiteral("# The forms of the template, written by tools/templategen from\n"
+                             "# data/templates/source/forms.txt: Name is the Estonian name, the others\n"
+                             "# per language; Type 1 list, 2 document.\n")
+                  + rows.toText());
+
+    // The identifier translations of the plain columns the captions name.
+    const ds::SchemaPtr schema = ds::Schema::builtIn();
+    QSet<QString> columns;
+    for (const ds::Table& t : schema->tables())
+        for (const ds::Column& c : t.columns)
+            columns.insert(c.name.toCaseFolded());
+    TableData lang;
+    lang.table = QStringLiteral("QELLanguage");
+    lang.key = {QStringLiteral("Name")};
+    for (const char* c : {"Name", "ENG", "EST", "LAT", "FIN"})
+        lang.columns.push_back({QLatin1String(c), QString(), QString(), 0});
+    // The names as captions.tsv spells them, in its order.
+    const QStringList lines = readText(sourceDir + QStringLiteral("/captions.tsv")).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString key = line.section(QLatin1Char('\t'), 0, 0).trimmed();
+        if (!columns.contains(key.toCaseFolded()))
+            continue;
+        const Captions& c = captions[key.toCaseFolded()];
+        TableRow r;
+        r.cells << key << c.en << c.et << c.lv << c.fi;
+        lang.rows.push_back(r);
+    }
+    writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),
+              QStringLiteral("# Field names in the user's language, written by tools/templategen from\n"
+                             "# data/templates/source/captions.tsv.\n")
+                  + lang.toText());
+}
+
+}  // namespace templategen

@@ -1,0 +1,19 @@
+// tools/templategen: writes the generated parts of the template under
+// data/templates from their sources: the forms (layout scripts and form rows
+// from source/forms.txt and source/captions.tsv) and the demo data (a fixed
+// seed, so the same files come out every time).
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+
+namespace templategen {
+
+// setup/forms/*.bas, setup/QELForms.qeldata, setup/QELLanguage.qeldata.
+void writeForms(const QString& sourceDir, const QString& setupDir);
+
+// demo/*.qeldata.
+void writeDemo(const QString& demoDir, uint64_t seed);
+
+}  // namespace templategen
