@@ -137,8 +137,11 @@ bool kindMatches(VT t, K k)
 // The value of src converted for a variable of type t (t not Variant or Object).
 Variant converted(VT t, const Variant& src)
 {
-    if (src.isObject())
+    if (src.isObject()) {
+        if (recordOf(src))
+            raise(err::TypeMismatch);   // a record has no plain value (its value is a copy of it)
         return converted(t, objectValue(src));
+    }
     switch (t) {
     case VT::Integer: return Variant::fromInteger(src.toInteger());
     case VT::Long: return Variant(int(src.toLong()));

@@ -532,6 +532,13 @@ inline const Case kRecords[] = {
      "Type T\n Extra() As Integer\nEnd Type\nSub Main\n Dim x As T\n ReDim x.Extra(2)\n x.Extra(1) = \"7\"\n With x\n"
      "  ReDim Preserve .Extra(4)\n End With\n Debug.Print UBound(x.Extra); x.Extra(1); TypeName(x.Extra)\nEnd Sub",
      " 4  7 Integer()"},
+    // A record has no plain value: into typed variables, elements, parameters and conversions it is 13.
+    {"RecordIntoPlainTypes",
+     "Type T\n A As Long\nEnd Type\nFunction F(ByVal n As Long)\n F = n\nEnd Function\nSub Main\n"
+     " Dim x As T, l As Long, s As String, a(1) As Integer\n On Error Resume Next\n l = x\n Debug.Print Err.Number: Err.Clear\n"
+     " s = x\n Debug.Print Err.Number: Err.Clear\n a(0) = x\n Debug.Print Err.Number: Err.Clear\n Debug.Print F(x)\n"
+     " Debug.Print Err.Number: Err.Clear\n Debug.Print CLng(x)\n Debug.Print Err.Number; l; \"[\" & s & \"]\"; a(0)\nEnd Sub",
+     " 13 | 13 | 13 | 13 | 13  0 [] 0 "},
 };
 
 inline std::vector<const Case*> allCases()
