@@ -124,6 +124,80 @@ std::pair<std::size_t, std::size_t> dateArguments(Fn fn)
     }
 }
 
+// The type of a function's value.
+ValueType callType(const Expr& e)
+{
+    auto argType = [&](std::size_t i) { return i < e.args.size() && e.args[i] ? e.args[i]->type : ValueType::Unknown; };
+    switch (e.fn) {
+    case Fn::IIf: {
+        ValueType t = ValueType::Unknown;
+        bool first = true;
+        mergeInto(t, first, *e.args[1]);
+        mergeInto(t, first, *e.args[2]);
+        return t;
+    }
+    case Fn::Nz: return argType(0);
+    case Fn::Coalesce: {
+        ValueType t = ValueType::Unknown;
+        bool first = true;
+        for (const ExprPtr& a : e.args)
+            mergeInto(t, first, *a);
+        return t;
+    }
+    case Fn::IsNullFn:
+    case Fn::CBool: return ValueType::Boolean;
+    case Fn::CStr:
+    case Fn::Format:
+    case Fn::Left:
+    case Fn::Right:
+    case Fn::Mid:
+    case Fn::UCase:
+    case Fn::LCase:
+    case Fn::Trim:
+    case Fn::LTrim:
+    case Fn::RTrim:
+    case Fn::Replace: return ValueType::Text;
+    case Fn::CLng:
+    case Fn::CInt:
+    case Fn::Year:
+    case Fn::Month:
+    case Fn::Day:
+    case Fn::Hour:
+    case Fn::Minute:
+    case Fn::Second:
+    case Fn::Weekday:
+    case Fn::DatePart:
+    case Fn::DateDiff:
+    case Fn::Len:
+    case Fn::LenTrim:
+    case Fn::InStr:
+    case Fn::Count: return ValueType::Integer;
+    case Fn::CDbl:
+    case Fn::Val:
+    case Fn::Avg: return ValueType::Double;
+    case Fn::CCur: return ValueType::Currency;
+    case Fn::CDate:
+    case Fn::DateAdd:
+    case Fn::DateSerial:
+    case Fn::DateValue:
+    case Fn::TimeValue:
+    case Fn::EOMonth:
+    case Fn::Now:
+    case Fn::Date: return ValueType::Date;
+    case Fn::IsNumeric: return e.intResult ? ValueType::Integer : ValueType::Boolean;
+    case Fn::Abs:
+    case Fn::Int:
+    case Fn::Fix:
+    case Fn::Round:
+    case Fn::RoundAway:
+    case Fn::Sum:
+        return argType(0) == ValueType::Boolean ? ValueType::Integer : argType(0);
+    case Fn::Min:
+    case Fn::Max: return argType(0);
+    }
+    return ValueType::Unknown;
+}
+
 }  // namespace
 
 void Analyzer::statement(StatementNode& st)
@@ -749,77 +823,7 @@ void Analyzer::call(Expr& e)
     for (std::size_t i = firstDate; i < endDate && i < e.args.size(); ++i)
         if (e.args[i]->kind == ExprKind::Literal && e.args[i]->value.kind() == Variant::Kind::String)
             coerce(*e.args[i], ValueType::Date);
-    auto argType = [&](std::size_t i) { return i < e.args.size() && e.args[i] ? e.args[i]->type : ValueType::Unknown; };
-    switch (e.fn) {
-    case Fn::IIf: {
-        ValueType t = ValueType::Unknown;
-        bool first = true;
-        mergeInto(t, first, *e.args[1]);
-        mergeInto(t, first, *e.args[2]);
-        e.type = t;
-        return;
-    }
-    case Fn::Nz: e.type = argType(0); return;
-    case Fn::Coalesce: {
-        ValueType t = ValueType::Unknown;
-        bool first = true;
-        for (const ExprPtr& a : e.args)
-            mergeInto(t, first, *a);
-        e.type = t;
-        return;
-    }
-    case Fn::IsNullFn:
-    case Fn::CBool: e.type = ValueType::Boolean; return;
-    case Fn::CStr:
-    case Fn::Format:
-    case Fn::Left:
-    case Fn::Right:
-    case Fn::Mid:
-    case Fn::UCase:
-    case Fn::LCase:
-    case Fn::Trim:
-    case Fn::LTrim:
-    case Fn::RTrim:
-    case Fn::Replace: e.type = ValueType::Text; return;
-    case Fn::CLng:
-    case Fn::CInt:
-    case Fn::Year:
-    case Fn::Month:
-    case Fn::Day:
-    case Fn::Hour:
-    case Fn::Minute:
-    case Fn::Second:
-    case Fn::Weekday:
-    case Fn::DatePart:
-    case Fn::DateDiff:
-    case Fn::Len:
-    case Fn::LenTrim:
-    case Fn::InStr:
-    case Fn::Count: e.type = ValueType::Integer; return;
-    case Fn::CDbl:
-    case Fn::Val:
-    case Fn::Avg: e.type = ValueType::Double; return;
-    case Fn::CCur: e.type = ValueType::Currency; return;
-    case Fn::CDate:
-    case Fn::DateAdd:
-    case Fn::DateSerial:
-    case Fn::DateValue:
-    case Fn::TimeValue:
-    case Fn::EOMonth:
-    case Fn::Now:
-    case Fn::Date: e.type = ValueType::Date; return;
-    case Fn::IsNumeric: e.type = e.intResult ? ValueType::Integer : ValueType::Boolean; return;
-    case Fn::Abs:
-    case Fn::Int:
-    case Fn::Fix:
-    case Fn::Round:
-    case Fn::RoundAway:
-    case Fn::Sum:
-        e.type = argType(0) == ValueType::Boolean ? ValueType::Integer : argType(0);
-        return;
-    case Fn::Min:
-    case Fn::Max: e.type = argType(0); return;
-    }
+    e.type = callType(e);
 }
 
 // A literal compared with or stored into a value of a known type takes

@@ -273,6 +273,7 @@ protected:
 
     // date + days adds an interval to a timestamp.
     bool addsDatesAsNumbers() const override { return false; }
+    QLatin1String dayInterval() const override { return QLatin1String(" * INTERVAL '1 day'"); }
 
     void subtract(const Expr& e) override
     {
@@ -295,7 +296,7 @@ protected:
         expr(a, PAdd);
         put(QStringLiteral(" - "));
         expr(b, PMul);
-        put(QStringLiteral(" * INTERVAL '1 day'"));
+        put(dayInterval());
     }
 
     QLatin1String concatFunction() const override { return QLatin1String("concat"); }

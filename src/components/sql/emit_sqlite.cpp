@@ -260,6 +260,7 @@ protected:
 
     const char* doubleType() const override { return "REAL"; }
     bool addsDatesAsNumbers() const override { return true; }
+    QLatin1String dayInterval() const override { return QLatin1String(); }
     QLatin1String concatFunction() const override { return QLatin1String("qel_concat"); }
     void like(const Expr& e) override { likeCall(e, false); }
 

@@ -393,36 +393,9 @@ void Emitter::exprBody(const Expr& e)
         expr(*e.args[0], PConcat);
         put(e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         return;
-    case ExprKind::Between: {
-        const bool text = textCompare(*e.args[0], e.args[1].get());
-        compareOperand(*e.args[0], text);
-        put(e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "));
-        rightOperand(*e.args[1], text);
-        put(QStringLiteral(" AND "));
-        rightOperand(*e.args[2], text);
-        return;
-    }
-    case ExprKind::InList: {
-        const bool text = textCompare(*e.args[0], e.args.size() > 1 ? e.args[1].get() : nullptr);
-        compareOperand(*e.args[0], text);
-        put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-        for (std::size_t i = 1; i < e.args.size(); ++i) {
-            if (i > 1)
-                put(QStringLiteral(", "));
-            rightOperand(*e.args[i], text);
-        }
-        put(u')');
-        return;
-    }
-    case ExprKind::InSelect: {
-        const Expr* first = e.sub->items.empty() ? nullptr : e.sub->items[0].expr.get();
-        const bool text = textCompare(*e.args[0], first && first->kind != ExprKind::Star ? first : nullptr);
-        compareOperand(*e.args[0], text);
-        put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-        select(*e.sub, true);
-        put(u')');
-        return;
-    }
+    case ExprKind::Between:
+    case ExprKind::InList:
+    case ExprKind::InSelect: rangeOrList(e); return;
     case ExprKind::Exists:
         put(QStringLiteral("EXISTS ("));
         select(*e.sub, true);
@@ -437,6 +410,39 @@ void Emitter::exprBody(const Expr& e)
     case ExprKind::Case: caseExpr(e); return;
     case ExprKind::Cast: cast(e); return;
     }
+}
+
+// [NOT] BETWEEN, IN (list) and IN (sub-query), compared as texts where
+// either side is one.
+void Emitter::rangeOrList(const Expr& e)
+{
+    if (e.kind == ExprKind::Between) {
+        const bool text = textCompare(*e.args[0], e.args[1].get());
+        compareOperand(*e.args[0], text);
+        put(e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "));
+        rightOperand(*e.args[1], text);
+        put(QStringLiteral(" AND "));
+        rightOperand(*e.args[2], text);
+        return;
+    }
+    if (e.kind == ExprKind::InList) {
+        const bool text = textCompare(*e.args[0], e.args.size() > 1 ? e.args[1].get() : nullptr);
+        compareOperand(*e.args[0], text);
+        put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
+        for (std::size_t i = 1; i < e.args.size(); ++i) {
+            if (i > 1)
+                put(QStringLiteral(", "));
+            rightOperand(*e.args[i], text);
+        }
+        put(u')');
+        return;
+    }
+    const Expr* first = e.sub->items.empty() ? nullptr : e.sub->items[0].expr.get();
+    const bool text = textCompare(*e.args[0], first && first->kind != ExprKind::Star ? first : nullptr);
+    compareOperand(*e.args[0], text);
+    put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
+    select(*e.sub, true);
+    put(u')');
 }
 
 void Emitter::unary(const Expr& e)
@@ -544,10 +550,17 @@ void Emitter::addChain(const Expr& e)
     bool uniform = n > kGroup && (forms[1] == AddForm::Text || number(sums[0]));
     for (std::size_t i = 1; uniform && i < n; ++i)
         uniform = forms[i] == forms[1] && (forms[i] == AddForm::Text || number(e.args[i]->type));
-    if (uniform) {
+    if (uniform)
         uniformAdd(e, forms[1], 0, n);
-        return;
-    }
+    else
+        mixedAdd(e, forms);
+}
+
+// A chain whose steps differ (texts, numbers, dates) as nested binary "+"
+// would write it, without the nesting.
+void Emitter::mixedAdd(const Expr& e, const std::vector<AddForm>& forms)
+{
+    const std::size_t n = e.args.size();
     // The operands each step writes, and the texts-as-parameters state
     // binary nesting would give them: on for everything under a text step.
     const bool saved = m_castTextParams;
@@ -559,7 +572,7 @@ void Emitter::addChain(const Expr& e)
     }
     castText[0] = text;
     // Where a step needs more than the sum so far gives (a text "||"
-    // before a "+", or the days before "* INTERVAL"), the sum goes in
+    // before a "+", or the days before their interval), the sum goes in
     // parentheses that all open at the start.
     std::vector<bool> wrap(n, false);
     for (std::size_t i = 2; i < n; ++i)
@@ -570,13 +583,13 @@ void Emitter::addChain(const Expr& e)
     std::size_t i = 1;
     m_castTextParams = castText[0];
     if (forms[1] == AddForm::DaysPlusDate) {
-        // date + days, as PostgreSQL adds an interval to a timestamp.
+        // date + days, as a date adds an interval.
         m_castTextParams = castText[1];
         expr(*e.args[1], PAdd);
         put(QStringLiteral(" + "));
         m_castTextParams = castText[0];
         expr(*e.args[0], PMul);
-        put(QStringLiteral(" * INTERVAL '1 day'"));
+        put(dayInterval());
         i = 2;
     } else {
         expr(*e.args[0], leftPrec(forms[1], e.args[0].get()));
@@ -594,10 +607,11 @@ void Emitter::addChain(const Expr& e)
         case AddForm::DatePlusDays:
             put(QStringLiteral(" + "));
             expr(x, PMul);
-            put(QStringLiteral(" * INTERVAL '1 day'"));
+            put(dayInterval());
             break;
         case AddForm::DaysPlusDate:
-            put(QStringLiteral(" * INTERVAL '1 day' + "));
+            put(dayInterval());
+            put(QStringLiteral(" + "));
             expr(x, PAdd);
             break;
         case AddForm::Number:
@@ -709,6 +723,44 @@ void Emitter::call(const Expr& e)
             cstr(*a[0]);
         return;
     case Fn::Format: format(e); return;
+    case Fn::Year:
+    case Fn::Month:
+    case Fn::Day:
+    case Fn::Hour:
+    case Fn::Minute:
+    case Fn::Second:
+    case Fn::Weekday:
+    case Fn::DatePart:
+    case Fn::DateAdd:
+    case Fn::DateDiff:
+    case Fn::DateSerial: dateCall(e); return;
+    case Fn::Len:
+    case Fn::LenTrim:
+    case Fn::InStr:
+    case Fn::UCase:
+    case Fn::LCase:
+    case Fn::Trim:
+    case Fn::LTrim:
+    case Fn::RTrim:
+    case Fn::Replace:
+    case Fn::Val: textCall(e); return;
+    case Fn::Abs: fn("abs", e); return;
+    case Fn::Int:
+    case Fn::Fix: fn(functionName(e.fn), e); return;
+    case Fn::Count:
+    case Fn::Sum:
+    case Fn::Avg:
+    case Fn::Min:
+    case Fn::Max: aggregate(e); return;
+    default: targetCall(e); return;
+    }
+}
+
+// The date functions both targets write alike (the date parts through datePart).
+void Emitter::dateCall(const Expr& e)
+{
+    const auto& a = e.args;
+    switch (e.fn) {
     case Fn::Year: datePart(Interval::Year, *a[0]); return;
     case Fn::Month: datePart(Interval::Month, *a[0]); return;
     case Fn::Day: datePart(Interval::Day, *a[0]); return;
@@ -732,6 +784,15 @@ void Emitter::call(const Expr& e)
         put(u')');
         return;
     case Fn::DateSerial: fn("qel_dateserial", e); return;
+    default: targetCall(e); return;
+    }
+}
+
+// The text functions both targets write alike (some by the target's names).
+void Emitter::textCall(const Expr& e)
+{
+    const auto& a = e.args;
+    switch (e.fn) {
     case Fn::Len:
     case Fn::LenTrim:
         put(QStringLiteral("length("));
@@ -771,14 +832,6 @@ void Emitter::call(const Expr& e)
         put(u')');
         return;
     case Fn::Val: textFn("qel_val", *a[0]); return;
-    case Fn::Abs: fn("abs", e); return;
-    case Fn::Int:
-    case Fn::Fix: fn(functionName(e.fn), e); return;
-    case Fn::Count:
-    case Fn::Sum:
-    case Fn::Avg:
-    case Fn::Min:
-    case Fn::Max: aggregate(e); return;
     default: targetCall(e); return;
     }
 }

@@ -71,6 +71,7 @@ protected:
     static int precOf(const Expr& e);
     void expr(const Expr& e, int minPrec);
     void exprBody(const Expr& e);
+    void rangeOrList(const Expr& e);
     void unary(const Expr& e);
     void negate(const Expr& x);
     bool textCompare(const Expr& a, const Expr* b) const;
@@ -92,6 +93,7 @@ protected:
     AddForm addForm(ValueType sum, ValueType next, ValueType result) const;
     static int formPrec(AddForm f) { return f == AddForm::Text ? PConcat : PAdd; }
     void addChain(const Expr& e);
+    void mixedAdd(const Expr& e, const std::vector<AddForm>& forms);
     static int leftPrec(AddForm f, const Expr* first);
     void uniformAdd(const Expr& e, AddForm form, std::size_t lo, std::size_t hi);
     void concat(const Expr& e);
@@ -99,6 +101,8 @@ protected:
     void concatParts(const std::vector<const Expr*>& parts, std::size_t lo, std::size_t hi);
     void likeCall(const Expr& e, bool asTextArgs);
     void call(const Expr& e);
+    void dateCall(const Expr& e);
+    void textCall(const Expr& e);
     void format(const Expr& e);
     void cast(const Expr& e);
 
@@ -135,6 +139,8 @@ protected:
     virtual void numberOfTruth(const Expr& x, bool tsql) = 0;   // a Yes/No value as a number
     virtual const char* doubleType() const = 0;
     virtual bool addsDatesAsNumbers() const = 0;    // date + days is "+" of numbers
+    // What makes a number of days something a date adds, where dates are no numbers.
+    virtual QLatin1String dayInterval() const = 0;
     virtual void subtract(const Expr& e);
     virtual QLatin1String concatFunction() const = 0;
     virtual void like(const Expr& e) = 0;

@@ -159,42 +159,53 @@ private:
             lexNumber(t);
             return;
         }
+        if (lexQuoted(t, c))
+            return;
+        lexSymbol(t, c);
+    }
+
+    // A string, a quoted or bracketed name, or a #date#; false for any
+    // other character.
+    bool lexQuoted(Token& t, QChar c)
+    {
         switch (c.unicode()) {
         case u'\'':
             t.kind = Tok::String;
             t.text = quoted(u'\'', "string");
-            return;
+            return true;
         case u'"':
             if (m_dialect == Dialect::Jet) {
                 t.kind = Tok::String;
                 t.text = quoted(u'"', "string");
             } else {
-                t.kind = Tok::Ident;
-                t.quoted = true;
-                t.text = quoted(u'"', "identifier");
-                if (t.text.isEmpty())
-                    syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+                quotedName(t, u'"');
             }
-            return;
+            return true;
         case u'[':
-            t.kind = Tok::Ident;
-            t.quoted = true;
-            t.text = quoted(u']', "identifier");
-            if (t.text.isEmpty())
-                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
-            return;
+            quotedName(t, u']');
+            return true;
         case u'`':
-            t.kind = Tok::Ident;
-            t.quoted = true;
-            t.text = quoted(u'`', "identifier");
-            if (t.text.isEmpty())
-                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
-            return;
+            quotedName(t, u'`');
+            return true;
         case u'#':
             lexDate(t);
-            return;
-        default: break;
+            return true;
+        default: return false;
         }
+    }
+
+    // A name in quotes, brackets or backticks.
+    void quotedName(Token& t, QChar close)
+    {
+        t.kind = Tok::Ident;
+        t.quoted = true;
+        t.text = quoted(close, "identifier");
+        if (t.text.isEmpty())
+            syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+    }
+
+    void lexSymbol(Token& t, QChar c)
+    {
         t.kind = Tok::Sym;
         const QChar n = at(m_i + 1);
         int width = 1;

@@ -1224,27 +1224,32 @@ private:
             }
             if (acceptKw(Kw::In)) {
                 chain.link();
-                expectSym(Sym::LParen);
-                if (selectAhead()) {
-                    auto e = makeExpr(ExprKind::InSelect, pos);
-                    e->negated = negated;
-                    e->args.push_back(std::move(left));
-                    e->sub = selectCompound();
-                    left = std::move(e);
-                } else {
-                    auto e = makeExpr(ExprKind::InList, pos);
-                    e->negated = negated;
-                    e->args.push_back(std::move(left));
-                    do {
-                        e->args.push_back(expr());
-                    } while (acceptSym(Sym::Comma));
-                    left = std::move(e);
-                }
-                expectSym(Sym::RParen);
+                left = inPredicate(std::move(left), negated, pos);
                 continue;
             }
             return left;
         }
+    }
+
+    // left [NOT] IN (list) or IN (sub-query), after IN.
+    ExprPtr inPredicate(ExprPtr left, bool negated, int pos)
+    {
+        expectSym(Sym::LParen);
+        ExprPtr e;
+        if (selectAhead()) {
+            e = makeExpr(ExprKind::InSelect, pos);
+            e->args.push_back(std::move(left));
+            e->sub = selectCompound();
+        } else {
+            e = makeExpr(ExprKind::InList, pos);
+            e->args.push_back(std::move(left));
+            do {
+                e->args.push_back(expr());
+            } while (acceptSym(Sym::Comma));
+        }
+        e->negated = negated;
+        expectSym(Sym::RParen);
+        return e;
     }
 
     // LIKE pattern ESCAPE 'c': a character after c stands for itself. The
@@ -1394,31 +1399,7 @@ private:
             next();
             return e;
         }
-        case Tok::Keyword:
-            switch (t.kw) {
-            case Kw::Null: next(); return makeLiteral(Variant::null(), pos);
-            case Kw::True: next(); return makeLiteral(Variant(true), pos);
-            case Kw::False: next(); return makeLiteral(Variant(false), pos);
-            case Kw::Exists: {
-                next();
-                expectSym(Sym::LParen);
-                auto e = makeExpr(ExprKind::Exists, pos);
-                e->sub = selectCompound();
-                expectSym(Sym::RParen);
-                return e;
-            }
-            case Kw::Case: return caseExpr();
-            case Kw::Left:
-            case Kw::Right:
-                if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
-                    const QString name = t.text;
-                    next();
-                    return call(name, pos);
-                }
-                break;
-            default: break;
-            }
-            fail(QStringLiteral("Expected an expression"));
+        case Tok::Keyword: return keywordPrimary();
         case Tok::Sym:
             if (t.sym == Sym::LParen) {
                 next();
@@ -1433,31 +1414,69 @@ private:
                 return inner;
             }
             fail(QStringLiteral("Expected an expression"));
-        case Tok::Ident: {
-            const bool quoted = t.quoted;
-            QString first = t.text;
-            next();
-            if (!quoted && isSym(Sym::LParen))
-                return call(first, pos);
-            auto e = makeExpr(ExprKind::Column, pos);
-            e->parts.push_back(first);
-            while (isSym(Sym::Dot)) {
-                next();
-                if (isSym(Sym::Star))
-                    fail(QStringLiteral("\"*\" is allowed only in a select list"));
-                e->parts.push_back(identifier("a column name"));
-            }
-            if (e->parts.size() > 4)
-                syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
-            if (e->parts.size() > 2)
-                e->parts = withoutSchema(e->parts, 2, pos);
-            if (isSym(Sym::LParen))
-                fail(QStringLiteral("Unknown function"));
-            return e;
-        }
+        case Tok::Ident: return nameOrCall();
         case Tok::End: fail(QStringLiteral("Unexpected end of the text"));
         }
         fail(QStringLiteral("Expected an expression"));
+    }
+
+    // NULL, TRUE, FALSE, EXISTS (...), CASE, and the functions LEFT and
+    // RIGHT, whose names are keywords.
+    ExprPtr keywordPrimary()
+    {
+        const Token& t = cur();
+        const int pos = t.pos;
+        switch (t.kw) {
+        case Kw::Null: next(); return makeLiteral(Variant::null(), pos);
+        case Kw::True: next(); return makeLiteral(Variant(true), pos);
+        case Kw::False: next(); return makeLiteral(Variant(false), pos);
+        case Kw::Exists: {
+            next();
+            expectSym(Sym::LParen);
+            auto e = makeExpr(ExprKind::Exists, pos);
+            e->sub = selectCompound();
+            expectSym(Sym::RParen);
+            return e;
+        }
+        case Kw::Case: return caseExpr();
+        case Kw::Left:
+        case Kw::Right:
+            if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
+                const QString name = t.text;
+                next();
+                return call(name, pos);
+            }
+            break;
+        default: break;
+        }
+        fail(QStringLiteral("Expected an expression"));
+    }
+
+    // A column ([table.]name, a default schema before it dropped) or a
+    // function call.
+    ExprPtr nameOrCall()
+    {
+        const int pos = cur().pos;
+        const bool quoted = cur().quoted;
+        QString first = cur().text;
+        next();
+        if (!quoted && isSym(Sym::LParen))
+            return call(first, pos);
+        auto e = makeExpr(ExprKind::Column, pos);
+        e->parts.push_back(first);
+        while (isSym(Sym::Dot)) {
+            next();
+            if (isSym(Sym::Star))
+                fail(QStringLiteral("\"*\" is allowed only in a select list"));
+            e->parts.push_back(identifier("a column name"));
+        }
+        if (e->parts.size() > 4)
+            syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
+        if (e->parts.size() > 2)
+            e->parts = withoutSchema(e->parts, 2, pos);
+        if (isSym(Sym::LParen))
+            fail(QStringLiteral("Unknown function"));
+        return e;
     }
 
     ExprPtr caseExpr()
