@@ -1,5 +1,8 @@
-// Lexer and recursive-descent parser of the Jet and T-SQL texts.
+// The recursive-descent parser of the Jet and T-SQL texts: statements,
+// conditions and order texts into the tree of ast.h.
 #include "components/sql/ast.h"
+#include "components/sql/functions.h"
+#include "components/sql/lexer.h"
 #include "components/sql/runtime.h"
 
 #include "platform/error.h"
@@ -14,492 +17,6 @@ namespace {
 
 // Deeper nesting than this is refused, so that no input can exhaust the stack.
 constexpr int kMaxDepth = 200;
-
-enum class Tok : uint8_t { End, Ident, Keyword, String, Number, Date, Sym };
-
-enum class Kw : uint8_t {
-    None,
-    All,
-    Alter,
-    And,
-    As,
-    Asc,
-    Between,
-    By,
-    Case,
-    Create,
-    Cross,
-    Delete,
-    Desc,
-    Distinct,
-    Drop,
-    Else,
-    End,
-    Excl,
-    Exists,
-    False,
-    From,
-    Full,
-    Group,
-    Having,
-    In,
-    Inner,
-    Insert,
-    Into,
-    Is,
-    Join,
-    Left,
-    Like,
-    Mod,
-    Not,
-    Null,
-    On,
-    Or,
-    Order,
-    Outer,
-    Right,
-    Select,
-    Set,
-    Then,
-    Top,
-    True,
-    Union,
-    Update,
-    Values,
-    When,
-    Where,
-    With,
-    Xor,
-};
-
-enum class Sym : uint8_t {
-    None,
-    LParen,
-    RParen,
-    Comma,
-    Dot,
-    Semicolon,
-    Eq,
-    Ne,
-    Lt,
-    Le,
-    Gt,
-    Ge,
-    Plus,
-    Minus,
-    Star,
-    Slash,
-    Backslash,
-    Amp,
-    Percent,
-    Caret,
-};
-
-struct Token {
-    Tok kind = Tok::End;
-    Kw kw = Kw::None;
-    Sym sym = Sym::None;
-    bool quoted = false;   // a bracketed or quoted identifier
-    int pos = 0;           // 0-based offset
-    int len = 0;
-    QString text;          // identifier name or string value
-    Variant value;         // number or date
-};
-
-// Reserved words, sorted for a binary search without regard to case.
-struct KeywordEntry {
-    const char* name;
-    Kw kw;
-};
-constexpr KeywordEntry kKeywords[] = {
-    {"ALL", Kw::All},         {"ALTER", Kw::Alter},   {"AND", Kw::And},       {"AS", Kw::As},
-    {"ASC", Kw::Asc},         {"BETWEEN", Kw::Between}, {"BY", Kw::By},       {"CASE", Kw::Case},
-    {"CREATE", Kw::Create},   {"CROSS", Kw::Cross},   {"DELETE", Kw::Delete}, {"DESC", Kw::Desc},
-    {"DISTINCT", Kw::Distinct}, {"DROP", Kw::Drop},   {"ELSE", Kw::Else},     {"END", Kw::End},
-    {"EXCL", Kw::Excl},       {"EXISTS", Kw::Exists}, {"FALSE", Kw::False},   {"FROM", Kw::From},
-    {"FULL", Kw::Full},       {"GROUP", Kw::Group},   {"HAVING", Kw::Having}, {"IN", Kw::In},
-    {"INNER", Kw::Inner},     {"INSERT", Kw::Insert}, {"INTO", Kw::Into},     {"IS", Kw::Is},
-    {"JOIN", Kw::Join},       {"LEFT", Kw::Left},     {"LIKE", Kw::Like},     {"MOD", Kw::Mod},
-    {"NOT", Kw::Not},         {"NULL", Kw::Null},     {"ON", Kw::On},         {"OR", Kw::Or},
-    {"ORDER", Kw::Order},     {"OUTER", Kw::Outer},   {"RIGHT", Kw::Right},   {"SELECT", Kw::Select},
-    {"SET", Kw::Set},         {"THEN", Kw::Then},     {"TOP", Kw::Top},       {"TRUE", Kw::True},
-    {"UNION", Kw::Union},     {"UPDATE", Kw::Update}, {"VALUES", Kw::Values}, {"WHEN", Kw::When},
-    {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
-};
-
-Kw keywordOf(QStringView word)
-{
-    if (word.size() > 8)
-        return Kw::None;
-    std::size_t lo = 0;
-    std::size_t hi = std::size(kKeywords);
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const int c = word.compare(QLatin1String(kKeywords[mid].name), Qt::CaseInsensitive);
-        if (c == 0)
-            return kKeywords[mid].kw;
-        if (c < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return Kw::None;
-}
-
-bool isIdentStart(QChar c)
-{
-    return c == u'_' || c.isLetter();
-}
-
-bool isIdentPart(QChar c)
-{
-    return c == u'_' || c.isLetterOrNumber();
-}
-
-class Lexer {
-public:
-    Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
-
-    std::vector<Token> run()
-    {
-        std::vector<Token> out;
-        out.reserve(std::size_t(m_text.size() / 3 + 2));
-        for (;;) {
-            skipBlanks();
-            Token t;
-            t.pos = m_i;
-            if (m_i >= m_text.size()) {
-                t.kind = Tok::End;
-                out.push_back(std::move(t));
-                return out;
-            }
-            lexOne(t);
-            t.len = m_i - t.pos;
-            out.push_back(std::move(t));
-        }
-    }
-
-private:
-    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
-
-    void skipBlanks()
-    {
-        while (m_i < m_text.size()) {
-            const QChar c = m_text.at(m_i);
-            if (c.isSpace()) {
-                ++m_i;
-            } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
-                while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
-                    ++m_i;
-            } else if (m_dialect == Dialect::TSql && c == u'/' && at(m_i + 1) == u'*') {
-                const int start = m_i;
-                const int end = m_text.indexOf(QStringLiteral("*/"), m_i + 2);
-                if (end < 0)
-                    syntaxError(m_text, start, QStringLiteral("Unterminated comment"));
-                m_i = end + 2;
-            } else {
-                break;
-            }
-        }
-    }
-
-    // A quoted run closed by `close`, where a doubled close stands for itself.
-    // Names never hold a NUL: the emitted text must not end early.
-    QString quoted(QChar close, const char* what)
-    {
-        const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
-        const int start = m_i;
-        ++m_i;
-        QString value;
-        for (;;) {
-            if (m_i >= m_text.size())
-                syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
-            const QChar c = m_text.at(m_i);
-            if (c == close) {
-                if (at(m_i + 1) == close) {
-                    value += c;
-                    m_i += 2;
-                    continue;
-                }
-                ++m_i;
-                return value;
-            }
-            if (name && c.unicode() == 0)
-                syntaxError(m_text, m_i, QStringLiteral("Invalid character in a name"));
-            value += c;
-            ++m_i;
-        }
-    }
-
-    void lexOne(Token& t)
-    {
-        const QChar c = m_text.at(m_i);
-        if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
-            ++m_i;
-            t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
-            return;
-        }
-        if (isIdentStart(c)) {
-            const int start = m_i;
-            while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
-                ++m_i;
-            const QStringView word = QStringView(m_text).mid(start, m_i - start);
-            t.kw = keywordOf(word);
-            t.kind = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
-            t.text = word.toString();
-            return;
-        }
-        if (c.isDigit() || (c == u'.' && at(m_i + 1).isDigit())) {
-            lexNumber(t);
-            return;
-        }
-        switch (c.unicode()) {
-        case u'\'':
-            t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
-            return;
-        case u'"':
-            if (m_dialect == Dialect::Jet) {
-                t.kind = Tok::String;
-                t.text = quoted(u'"', "string");
-            } else {
-                t.kind = Tok::Ident;
-                t.quoted = true;
-                t.text = quoted(u'"', "identifier");
-                if (t.text.isEmpty())
-                    syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
-            }
-            return;
-        case u'[':
-            t.kind = Tok::Ident;
-            t.quoted = true;
-            t.text = quoted(u']', "identifier");
-            if (t.text.isEmpty())
-                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
-            return;
-        case u'`':
-            t.kind = Tok::Ident;
-            t.quoted = true;
-            t.text = quoted(u'`', "identifier");
-            if (t.text.isEmpty())
-                syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
-            return;
-        case u'#':
-            lexDate(t);
-            return;
-        default: break;
-        }
-        t.kind = Tok::Sym;
-        const QChar n = at(m_i + 1);
-        int width = 1;
-        switch (c.unicode()) {
-        case u'(': t.sym = Sym::LParen; break;
-        case u')': t.sym = Sym::RParen; break;
-        case u',': t.sym = Sym::Comma; break;
-        case u'.': t.sym = Sym::Dot; break;
-        case u';': t.sym = Sym::Semicolon; break;
-        case u'=': t.sym = Sym::Eq; break;
-        case u'+': t.sym = Sym::Plus; break;
-        case u'-': t.sym = Sym::Minus; break;
-        case u'*': t.sym = Sym::Star; break;
-        case u'/': t.sym = Sym::Slash; break;
-        case u'\\': t.sym = Sym::Backslash; break;
-        case u'&': t.sym = Sym::Amp; break;
-        case u'%': t.sym = Sym::Percent; break;
-        case u'^': t.sym = Sym::Caret; break;
-        case u'<':
-            if (n == u'>') {
-                t.sym = Sym::Ne;
-                width = 2;
-            } else if (n == u'=') {
-                t.sym = Sym::Le;
-                width = 2;
-            } else {
-                t.sym = Sym::Lt;
-            }
-            break;
-        case u'>':
-            if (n == u'=') {
-                t.sym = Sym::Ge;
-                width = 2;
-            } else {
-                t.sym = Sym::Gt;
-            }
-            break;
-        case u'!':
-            if (n == u'=') {
-                t.sym = Sym::Ne;
-                width = 2;
-                break;
-            }
-            [[fallthrough]];
-        default:
-            syntaxError(m_text, m_i, QStringLiteral("Unexpected character"));
-        }
-        m_i += width;
-    }
-
-    void lexNumber(Token& t)
-    {
-        const int start = m_i;
-        bool real = false;
-        while (m_i < m_text.size() && m_text.at(m_i).isDigit())
-            ++m_i;
-        if (at(m_i) == u'.') {
-            real = true;
-            ++m_i;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
-                ++m_i;
-        }
-        if ((at(m_i) == u'e' || at(m_i) == u'E')
-            && (at(m_i + 1).isDigit() || ((at(m_i + 1) == u'+' || at(m_i + 1) == u'-') && at(m_i + 2).isDigit()))) {
-            real = true;
-            m_i += 2;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
-                ++m_i;
-        }
-        const QString digits = m_text.mid(start, m_i - start);
-        t.kind = Tok::Number;
-        t.text = digits;
-        bool ok = false;
-        if (!real) {
-            const qlonglong v = digits.toLongLong(&ok);
-            if (ok && v <= std::numeric_limits<int32_t>::max()) {
-                t.value = Variant(int(v));
-                return;
-            }
-        }
-        const double d = digits.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            syntaxError(m_text, start, QStringLiteral("Invalid number"));
-        t.value = Variant(d);
-    }
-
-    void lexDate(Token& t)
-    {
-        const int start = m_i;
-        const int end = m_text.indexOf(u'#', m_i + 1);
-        if (end < 0)
-            syntaxError(m_text, start, QStringLiteral("Unterminated date literal"));
-        const QString inner = m_text.mid(m_i + 1, end - m_i - 1).trimmed();
-        m_i = end + 1;
-        bool hasSeparator = false;
-        for (QChar c : inner) {
-            if (c == u'/' || c == u'-' || c == u'.' || c == u':')
-                hasSeparator = true;
-            else if (!(c.isDigit() || c == u' ' || c == u'A' || c == u'a' || c == u'P' || c == u'p' || c == u'M'
-                       || c == u'm' || c == u'T'))
-                syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
-        }
-        if (!hasSeparator || inner.size() > 40)
-            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
-        try {
-            t.value = Variant::fromDate(Variant(inner).toDate());
-        } catch (const qel::Error&) {
-            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
-        }
-        t.kind = Tok::Date;
-        t.text = inner;
-    }
-
-    const QString& m_text;
-    Dialect m_dialect;
-    int m_i = 0;
-};
-
-struct FnSpec {
-    Fn fn;
-    int minArgs;
-    int maxArgs;
-};
-
-// Function names of both dialects. A few differ by dialect or arity and are
-// sorted out in parseCall.
-const QHash<QString, FnSpec>& functionTable()
-{
-    static const QHash<QString, FnSpec> table = {
-        {QStringLiteral("IIF"), {Fn::IIf, 3, 3}},
-        {QStringLiteral("NZ"), {Fn::Nz, 1, 2}},
-        {QStringLiteral("ISNULL"), {Fn::IsNullFn, 1, 2}},
-        {QStringLiteral("COALESCE"), {Fn::Coalesce, 1, 64}},
-        {QStringLiteral("CSTR"), {Fn::CStr, 1, 1}},
-        {QStringLiteral("CLNG"), {Fn::CLng, 1, 1}},
-        {QStringLiteral("CINT"), {Fn::CInt, 1, 1}},
-        {QStringLiteral("CDBL"), {Fn::CDbl, 1, 1}},
-        {QStringLiteral("CCUR"), {Fn::CCur, 1, 1}},
-        {QStringLiteral("CDATE"), {Fn::CDate, 1, 1}},
-        {QStringLiteral("CVDATE"), {Fn::CDate, 1, 1}},
-        {QStringLiteral("CBOOL"), {Fn::CBool, 1, 1}},
-        {QStringLiteral("FORMAT"), {Fn::Format, 1, 2}},
-        {QStringLiteral("YEAR"), {Fn::Year, 1, 1}},
-        {QStringLiteral("MONTH"), {Fn::Month, 1, 1}},
-        {QStringLiteral("DAY"), {Fn::Day, 1, 1}},
-        {QStringLiteral("HOUR"), {Fn::Hour, 1, 1}},
-        {QStringLiteral("MINUTE"), {Fn::Minute, 1, 1}},
-        {QStringLiteral("SECOND"), {Fn::Second, 1, 1}},
-        {QStringLiteral("WEEKDAY"), {Fn::Weekday, 1, 1}},
-        {QStringLiteral("DATEPART"), {Fn::DatePart, 2, 2}},
-        {QStringLiteral("DATEADD"), {Fn::DateAdd, 3, 3}},
-        {QStringLiteral("DATEDIFF"), {Fn::DateDiff, 3, 3}},
-        {QStringLiteral("DATESERIAL"), {Fn::DateSerial, 3, 3}},
-        {QStringLiteral("DATEVALUE"), {Fn::DateValue, 1, 1}},
-        {QStringLiteral("TIMEVALUE"), {Fn::TimeValue, 1, 1}},
-        {QStringLiteral("EOMONTH"), {Fn::EOMonth, 1, 2}},
-        {QStringLiteral("NOW"), {Fn::Now, 0, 0}},
-        {QStringLiteral("GETDATE"), {Fn::Now, 0, 0}},
-        {QStringLiteral("DATE"), {Fn::Date, 0, 0}},
-        {QStringLiteral("LEFT"), {Fn::Left, 2, 2}},
-        {QStringLiteral("RIGHT"), {Fn::Right, 2, 2}},
-        {QStringLiteral("MID"), {Fn::Mid, 2, 3}},
-        {QStringLiteral("SUBSTRING"), {Fn::Mid, 3, 3}},
-        {QStringLiteral("LEN"), {Fn::Len, 1, 1}},
-        {QStringLiteral("INSTR"), {Fn::InStr, 2, 3}},
-        {QStringLiteral("CHARINDEX"), {Fn::InStr, 2, 3}},
-        {QStringLiteral("UCASE"), {Fn::UCase, 1, 1}},
-        {QStringLiteral("UPPER"), {Fn::UCase, 1, 1}},
-        {QStringLiteral("LCASE"), {Fn::LCase, 1, 1}},
-        {QStringLiteral("LOWER"), {Fn::LCase, 1, 1}},
-        {QStringLiteral("TRIM"), {Fn::Trim, 1, 1}},
-        {QStringLiteral("LTRIM"), {Fn::LTrim, 1, 1}},
-        {QStringLiteral("RTRIM"), {Fn::RTrim, 1, 1}},
-        {QStringLiteral("REPLACE"), {Fn::Replace, 3, 3}},
-        {QStringLiteral("VAL"), {Fn::Val, 1, 1}},
-        {QStringLiteral("ABS"), {Fn::Abs, 1, 1}},
-        {QStringLiteral("INT"), {Fn::Int, 1, 1}},
-        {QStringLiteral("FIX"), {Fn::Fix, 1, 1}},
-        {QStringLiteral("ROUND"), {Fn::Round, 1, 3}},
-        {QStringLiteral("ISNUMERIC"), {Fn::IsNumeric, 1, 1}},
-        {QStringLiteral("COUNT"), {Fn::Count, 1, 1}},
-        {QStringLiteral("SUM"), {Fn::Sum, 1, 1}},
-        {QStringLiteral("AVG"), {Fn::Avg, 1, 1}},
-        {QStringLiteral("MIN"), {Fn::Min, 1, 1}},
-        {QStringLiteral("MAX"), {Fn::Max, 1, 1}},
-    };
-    return table;
-}
-
-Interval intervalFromText(const QString& text)
-{
-    static const QHash<QString, Interval> table = {
-        {QStringLiteral("yyyy"), Interval::Year},     {QStringLiteral("yy"), Interval::Year},
-        {QStringLiteral("year"), Interval::Year},     {QStringLiteral("q"), Interval::Quarter},
-        {QStringLiteral("qq"), Interval::Quarter},    {QStringLiteral("quarter"), Interval::Quarter},
-        {QStringLiteral("m"), Interval::Month},       {QStringLiteral("mm"), Interval::Month},
-        {QStringLiteral("month"), Interval::Month},   {QStringLiteral("y"), Interval::DayOfYear},
-        {QStringLiteral("dy"), Interval::DayOfYear},  {QStringLiteral("dayofyear"), Interval::DayOfYear},
-        {QStringLiteral("d"), Interval::Day},         {QStringLiteral("dd"), Interval::Day},
-        {QStringLiteral("day"), Interval::Day},       {QStringLiteral("w"), Interval::Weekday},
-        {QStringLiteral("dw"), Interval::Weekday},    {QStringLiteral("weekday"), Interval::Weekday},
-        {QStringLiteral("ww"), Interval::Week},       {QStringLiteral("wk"), Interval::Week},
-        {QStringLiteral("week"), Interval::Week},     {QStringLiteral("h"), Interval::Hour},
-        {QStringLiteral("hh"), Interval::Hour},       {QStringLiteral("hour"), Interval::Hour},
-        {QStringLiteral("n"), Interval::Minute},      {QStringLiteral("mi"), Interval::Minute},
-        {QStringLiteral("minute"), Interval::Minute}, {QStringLiteral("s"), Interval::Second},
-        {QStringLiteral("ss"), Interval::Second},     {QStringLiteral("second"), Interval::Second},
-    };
-    return table.value(text.trimmed().toLower(), Interval::None);
-}
 
 ExprPtr makeExpr(ExprKind kind, int pos)
 {
@@ -542,11 +59,50 @@ ExprPtr andOf(ExprPtr a, ExprPtr b)
     return makeBinary(Op::And, std::move(a), std::move(b), pos);
 }
 
+// The column types of both dialects by upper-case name (TEXT, whose
+// meaning depends on the dialect, is not among them).
+const QHash<QString, ColumnType::Kind>& columnTypeKinds()
+{
+    using K = ColumnType::Kind;
+    static const QHash<QString, K> kinds = {
+        {QStringLiteral("VARCHAR"), K::Text},     {QStringLiteral("NVARCHAR"), K::Text},
+        {QStringLiteral("CHAR"), K::Text},        {QStringLiteral("NCHAR"), K::Text},
+        {QStringLiteral("CHARACTER"), K::Text},   {QStringLiteral("STRING"), K::Text},
+        {QStringLiteral("ALPHANUMERIC"), K::Text}, {QStringLiteral("MEMO"), K::Memo},
+        {QStringLiteral("LONGTEXT"), K::Memo},    {QStringLiteral("LONGCHAR"), K::Memo},
+        {QStringLiteral("NOTE"), K::Memo},        {QStringLiteral("NTEXT"), K::Memo},
+        {QStringLiteral("BYTE"), K::Byte},        {QStringLiteral("TINYINT"), K::Byte},
+        {QStringLiteral("INTEGER1"), K::Byte},    {QStringLiteral("SHORT"), K::Short},
+        {QStringLiteral("SMALLINT"), K::Short},   {QStringLiteral("INTEGER2"), K::Short},
+        {QStringLiteral("LONG"), K::Long},        {QStringLiteral("INT"), K::Long},
+        {QStringLiteral("INTEGER"), K::Long},     {QStringLiteral("INTEGER4"), K::Long},
+        {QStringLiteral("BIGINT"), K::BigInt},    {QStringLiteral("COUNTER"), K::Counter},
+        {QStringLiteral("AUTOINCREMENT"), K::Counter}, {QStringLiteral("CURRENCY"), K::Currency},
+        {QStringLiteral("MONEY"), K::Currency},   {QStringLiteral("SMALLMONEY"), K::Currency},
+        {QStringLiteral("SINGLE"), K::Single},    {QStringLiteral("REAL"), K::Single},
+        {QStringLiteral("FLOAT4"), K::Single},    {QStringLiteral("IEEESINGLE"), K::Single},
+        {QStringLiteral("DOUBLE"), K::Double},    {QStringLiteral("FLOAT"), K::Double},
+        {QStringLiteral("FLOAT8"), K::Double},    {QStringLiteral("IEEEDOUBLE"), K::Double},
+        {QStringLiteral("NUMBER"), K::Double},    {QStringLiteral("DECIMAL"), K::Decimal},
+        {QStringLiteral("NUMERIC"), K::Decimal},  {QStringLiteral("DEC"), K::Decimal},
+        {QStringLiteral("DATETIME"), K::Date},    {QStringLiteral("DATE"), K::Date},
+        {QStringLiteral("TIME"), K::Date},        {QStringLiteral("SMALLDATETIME"), K::Date},
+        {QStringLiteral("DATETIME2"), K::Date},   {QStringLiteral("BIT"), K::Boolean},
+        {QStringLiteral("YESNO"), K::Boolean},    {QStringLiteral("LOGICAL"), K::Boolean},
+        {QStringLiteral("LOGICAL1"), K::Boolean}, {QStringLiteral("BOOLEAN"), K::Boolean},
+        {QStringLiteral("BINARY"), K::Binary},    {QStringLiteral("VARBINARY"), K::Binary},
+        {QStringLiteral("LONGBINARY"), K::Binary}, {QStringLiteral("OLEOBJECT"), K::Binary},
+        {QStringLiteral("GENERAL"), K::Binary},   {QStringLiteral("IMAGE"), K::Binary},
+        {QStringLiteral("GUID"), K::Guid},        {QStringLiteral("UNIQUEIDENTIFIER"), K::Guid},
+    };
+    return kinds;
+}
+
 class Parser {
 public:
     Parser(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect)
     {
-        m_toks = Lexer(text, dialect).run();
+        m_toks = lex(text, dialect);
     }
 
     std::shared_ptr<StatementNode> statement()
@@ -1411,6 +967,28 @@ private:
         return e;
     }
 
+    // The length or precision and scale of a column type, "(n [, m])" or
+    // "(MAX)" (max set), when given.
+    void typeArguments(int (&args)[2], bool& max)
+    {
+        if (!acceptSym(Sym::LParen))
+            return;
+        for (int i = 0; i < 2; ++i) {
+            if (cur().kind == Tok::Number && cur().value.kind() == Variant::Kind::Long) {
+                args[i] = cur().value.toLong();
+                next();
+            } else if (i == 0 && isWord("MAX")) {
+                max = true;
+                next();
+            } else {
+                fail(QStringLiteral("Expected a length"));
+            }
+            if (!acceptSym(Sym::Comma))
+                break;
+        }
+        expectSym(Sym::RParen);
+    }
+
     // Column types of both dialects.
     ColumnType columnType()
     {
@@ -1419,62 +997,13 @@ private:
         const QString name = cur().text.toUpper();
         const int namePos = cur().pos;
         next();
+        using K = ColumnType::Kind;
         ColumnType t;
         int args[2] = {-1, -1};
         bool max = false;
-        auto readArgs = [&] {
-            if (!acceptSym(Sym::LParen))
-                return;
-            for (int i = 0; i < 2; ++i) {
-                if (cur().kind == Tok::Number && cur().value.kind() == Variant::Kind::Long) {
-                    args[i] = cur().value.toLong();
-                    next();
-                } else if (i == 0 && isWord("MAX")) {
-                    max = true;
-                    next();
-                } else {
-                    fail(QStringLiteral("Expected a length"));
-                }
-                if (!acceptSym(Sym::Comma))
-                    break;
-            }
-            expectSym(Sym::RParen);
-        };
-        using K = ColumnType::Kind;
-        static const QHash<QString, K> kinds = {
-            {QStringLiteral("VARCHAR"), K::Text},     {QStringLiteral("NVARCHAR"), K::Text},
-            {QStringLiteral("CHAR"), K::Text},        {QStringLiteral("NCHAR"), K::Text},
-            {QStringLiteral("CHARACTER"), K::Text},   {QStringLiteral("STRING"), K::Text},
-            {QStringLiteral("ALPHANUMERIC"), K::Text}, {QStringLiteral("MEMO"), K::Memo},
-            {QStringLiteral("LONGTEXT"), K::Memo},    {QStringLiteral("LONGCHAR"), K::Memo},
-            {QStringLiteral("NOTE"), K::Memo},        {QStringLiteral("NTEXT"), K::Memo},
-            {QStringLiteral("BYTE"), K::Byte},        {QStringLiteral("TINYINT"), K::Byte},
-            {QStringLiteral("INTEGER1"), K::Byte},    {QStringLiteral("SHORT"), K::Short},
-            {QStringLiteral("SMALLINT"), K::Short},   {QStringLiteral("INTEGER2"), K::Short},
-            {QStringLiteral("LONG"), K::Long},        {QStringLiteral("INT"), K::Long},
-            {QStringLiteral("INTEGER"), K::Long},     {QStringLiteral("INTEGER4"), K::Long},
-            {QStringLiteral("BIGINT"), K::BigInt},    {QStringLiteral("COUNTER"), K::Counter},
-            {QStringLiteral("AUTOINCREMENT"), K::Counter}, {QStringLiteral("CURRENCY"), K::Currency},
-            {QStringLiteral("MONEY"), K::Currency},   {QStringLiteral("SMALLMONEY"), K::Currency},
-            {QStringLiteral("SINGLE"), K::Single},    {QStringLiteral("REAL"), K::Single},
-            {QStringLiteral("FLOAT4"), K::Single},    {QStringLiteral("IEEESINGLE"), K::Single},
-            {QStringLiteral("DOUBLE"), K::Double},    {QStringLiteral("FLOAT"), K::Double},
-            {QStringLiteral("FLOAT8"), K::Double},    {QStringLiteral("IEEEDOUBLE"), K::Double},
-            {QStringLiteral("NUMBER"), K::Double},    {QStringLiteral("DECIMAL"), K::Decimal},
-            {QStringLiteral("NUMERIC"), K::Decimal},  {QStringLiteral("DEC"), K::Decimal},
-            {QStringLiteral("DATETIME"), K::Date},    {QStringLiteral("DATE"), K::Date},
-            {QStringLiteral("TIME"), K::Date},        {QStringLiteral("SMALLDATETIME"), K::Date},
-            {QStringLiteral("DATETIME2"), K::Date},   {QStringLiteral("BIT"), K::Boolean},
-            {QStringLiteral("YESNO"), K::Boolean},    {QStringLiteral("LOGICAL"), K::Boolean},
-            {QStringLiteral("LOGICAL1"), K::Boolean}, {QStringLiteral("BOOLEAN"), K::Boolean},
-            {QStringLiteral("BINARY"), K::Binary},    {QStringLiteral("VARBINARY"), K::Binary},
-            {QStringLiteral("LONGBINARY"), K::Binary}, {QStringLiteral("OLEOBJECT"), K::Binary},
-            {QStringLiteral("GENERAL"), K::Binary},   {QStringLiteral("IMAGE"), K::Binary},
-            {QStringLiteral("GUID"), K::Guid},        {QStringLiteral("UNIQUEIDENTIFIER"), K::Guid},
-        };
         if (name == QLatin1String("TEXT")) {
             // Jet TEXT is a short text, T-SQL TEXT a memo.
-            readArgs();
+            typeArguments(args, max);
             if (m_dialect == Dialect::TSql && args[0] < 0) {
                 t.kind = K::Memo;
             } else {
@@ -1483,13 +1012,13 @@ private:
             }
             return t;
         }
-        const auto it = kinds.constFind(name);
-        if (it == kinds.constEnd())
+        const auto it = columnTypeKinds().constFind(name);
+        if (it == columnTypeKinds().constEnd())
             syntaxError(m_text, namePos, QStringLiteral("Unknown column type"));
         t.kind = *it;
         if (t.kind == K::Double && name == QLatin1String("DOUBLE"))
             acceptWord("PRECISION");
-        readArgs();
+        typeArguments(args, max);
         if (t.kind == K::Text) {
             if (max)
                 t.kind = K::Memo;
@@ -1695,27 +1224,32 @@ private:
             }
             if (acceptKw(Kw::In)) {
                 chain.link();
-                expectSym(Sym::LParen);
-                if (selectAhead()) {
-                    auto e = makeExpr(ExprKind::InSelect, pos);
-                    e->negated = negated;
-                    e->args.push_back(std::move(left));
-                    e->sub = selectCompound();
-                    left = std::move(e);
-                } else {
-                    auto e = makeExpr(ExprKind::InList, pos);
-                    e->negated = negated;
-                    e->args.push_back(std::move(left));
-                    do {
-                        e->args.push_back(expr());
-                    } while (acceptSym(Sym::Comma));
-                    left = std::move(e);
-                }
-                expectSym(Sym::RParen);
+                left = inPredicate(std::move(left), negated, pos);
                 continue;
             }
             return left;
         }
+    }
+
+    // left [NOT] IN (list) or IN (sub-query), after IN.
+    ExprPtr inPredicate(ExprPtr left, bool negated, int pos)
+    {
+        expectSym(Sym::LParen);
+        ExprPtr e;
+        if (selectAhead()) {
+            e = makeExpr(ExprKind::InSelect, pos);
+            e->args.push_back(std::move(left));
+            e->sub = selectCompound();
+        } else {
+            e = makeExpr(ExprKind::InList, pos);
+            e->args.push_back(std::move(left));
+            do {
+                e->args.push_back(expr());
+            } while (acceptSym(Sym::Comma));
+        }
+        e->negated = negated;
+        expectSym(Sym::RParen);
+        return e;
     }
 
     // LIKE pattern ESCAPE 'c': a character after c stands for itself. The
@@ -1865,31 +1399,7 @@ private:
             next();
             return e;
         }
-        case Tok::Keyword:
-            switch (t.kw) {
-            case Kw::Null: next(); return makeLiteral(Variant::null(), pos);
-            case Kw::True: next(); return makeLiteral(Variant(true), pos);
-            case Kw::False: next(); return makeLiteral(Variant(false), pos);
-            case Kw::Exists: {
-                next();
-                expectSym(Sym::LParen);
-                auto e = makeExpr(ExprKind::Exists, pos);
-                e->sub = selectCompound();
-                expectSym(Sym::RParen);
-                return e;
-            }
-            case Kw::Case: return caseExpr();
-            case Kw::Left:
-            case Kw::Right:
-                if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
-                    const QString name = t.text;
-                    next();
-                    return call(name, pos);
-                }
-                break;
-            default: break;
-            }
-            fail(QStringLiteral("Expected an expression"));
+        case Tok::Keyword: return keywordPrimary();
         case Tok::Sym:
             if (t.sym == Sym::LParen) {
                 next();
@@ -1904,31 +1414,69 @@ private:
                 return inner;
             }
             fail(QStringLiteral("Expected an expression"));
-        case Tok::Ident: {
-            const bool quoted = t.quoted;
-            QString first = t.text;
-            next();
-            if (!quoted && isSym(Sym::LParen))
-                return call(first, pos);
-            auto e = makeExpr(ExprKind::Column, pos);
-            e->parts.push_back(first);
-            while (isSym(Sym::Dot)) {
-                next();
-                if (isSym(Sym::Star))
-                    fail(QStringLiteral("\"*\" is allowed only in a select list"));
-                e->parts.push_back(identifier("a column name"));
-            }
-            if (e->parts.size() > 4)
-                syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
-            if (e->parts.size() > 2)
-                e->parts = withoutSchema(e->parts, 2, pos);
-            if (isSym(Sym::LParen))
-                fail(QStringLiteral("Unknown function"));
-            return e;
-        }
+        case Tok::Ident: return nameOrCall();
         case Tok::End: fail(QStringLiteral("Unexpected end of the text"));
         }
         fail(QStringLiteral("Expected an expression"));
+    }
+
+    // NULL, TRUE, FALSE, EXISTS (...), CASE, and the functions LEFT and
+    // RIGHT, whose names are keywords.
+    ExprPtr keywordPrimary()
+    {
+        const Token& t = cur();
+        const int pos = t.pos;
+        switch (t.kw) {
+        case Kw::Null: next(); return makeLiteral(Variant::null(), pos);
+        case Kw::True: next(); return makeLiteral(Variant(true), pos);
+        case Kw::False: next(); return makeLiteral(Variant(false), pos);
+        case Kw::Exists: {
+            next();
+            expectSym(Sym::LParen);
+            auto e = makeExpr(ExprKind::Exists, pos);
+            e->sub = selectCompound();
+            expectSym(Sym::RParen);
+            return e;
+        }
+        case Kw::Case: return caseExpr();
+        case Kw::Left:
+        case Kw::Right:
+            if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
+                const QString name = t.text;
+                next();
+                return call(name, pos);
+            }
+            break;
+        default: break;
+        }
+        fail(QStringLiteral("Expected an expression"));
+    }
+
+    // A column ([table.]name, a default schema before it dropped) or a
+    // function call.
+    ExprPtr nameOrCall()
+    {
+        const int pos = cur().pos;
+        const bool quoted = cur().quoted;
+        QString first = cur().text;
+        next();
+        if (!quoted && isSym(Sym::LParen))
+            return call(first, pos);
+        auto e = makeExpr(ExprKind::Column, pos);
+        e->parts.push_back(first);
+        while (isSym(Sym::Dot)) {
+            next();
+            if (isSym(Sym::Star))
+                fail(QStringLiteral("\"*\" is allowed only in a select list"));
+            e->parts.push_back(identifier("a column name"));
+        }
+        if (e->parts.size() > 4)
+            syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
+        if (e->parts.size() > 2)
+            e->parts = withoutSchema(e->parts, 2, pos);
+        if (isSym(Sym::LParen))
+            fail(QStringLiteral("Unknown function"));
+        return e;
     }
 
     ExprPtr caseExpr()
@@ -1974,48 +1522,15 @@ private:
         DepthGuard guard(*this);
         const QString upper = name.toUpper();
         expectSym(Sym::LParen);
-        if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT")) {
-            auto e = node(ExprKind::Cast, pos);
-            QString typeName;
-            if (upper == QLatin1String("CAST")) {
-                e->args.push_back(expr());
-                expectKw(Kw::As);
-                typeName = cur().text.toUpper();
-                e->castType = columnType();
-            } else {
-                typeName = cur().text.toUpper();
-                e->castType = columnType();
-                expectSym(Sym::Comma);
-                e->args.push_back(expr());
-                if (acceptSym(Sym::Comma)) {
-                    // A date style; 0 is the default style, as none.
-                    if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
-                        fail(QStringLiteral("Expected a style number"));
-                    const int style = cur().value.toLong();
-                    if (style != 0 && !isDateStyle(style))
-                        syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
-                    if (style != 0)
-                        e->value = Variant(style);
-                    next();
-                }
-            }
-            expectSym(Sym::RParen);
-            // DATE keeps the day, TIME the time of day of a date and time.
-            if (typeName == QLatin1String("DATE") || typeName == QLatin1String("TIME")) {
-                auto part = node(ExprKind::Call, pos);
-                part->fn = typeName == QLatin1String("DATE") ? Fn::DateValue : Fn::TimeValue;
-                part->args.push_back(std::move(e));
-                return part;
-            }
-            return e;
-        }
-        const auto it = functionTable().constFind(upper);
-        if (it == functionTable().constEnd())
+        if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT"))
+            return castCall(upper == QLatin1String("CAST"), pos);
+        const FnSpec* spec = functionSpec(upper);
+        if (!spec)
             syntaxError(m_text, pos, QStringLiteral("Unknown function"));
         auto e = node(ExprKind::Call, pos);
-        e->fn = it->fn;
-        int minArgs = it->minArgs;
-        int maxArgs = it->maxArgs;
+        e->fn = spec->fn;
+        int minArgs = spec->minArgs;
+        int maxArgs = spec->maxArgs;
         const bool aggregate = e->fn == Fn::Count || e->fn == Fn::Sum || e->fn == Fn::Avg || e->fn == Fn::Min
             || e->fn == Fn::Max;
         if (e->fn == Fn::DatePart || e->fn == Fn::DateAdd || e->fn == Fn::DateDiff) {
@@ -2046,39 +1561,85 @@ private:
         const int n = int(e->args.size());
         if (n < minArgs || n > maxArgs)
             syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
-        // Names whose meaning depends on the dialect or on the arity.
-        if (e->fn == Fn::IsNullFn && n == 2)
-            e->fn = Fn::Coalesce;
-        if (e->fn == Fn::Len && m_dialect == Dialect::TSql)
-            e->fn = Fn::LenTrim;
-        if (e->fn == Fn::IsNumeric && m_dialect == Dialect::TSql)
-            e->intResult = true;
-        if (e->fn == Fn::Round) {
+        dialectForm(*e, upper);
+        return e;
+    }
+
+    // CAST(x AS type) or CONVERT(type, x [, style]), the parenthesis open.
+    ExprPtr castCall(bool isCast, int pos)
+    {
+        auto e = node(ExprKind::Cast, pos);
+        QString typeName;
+        if (isCast) {
+            e->args.push_back(expr());
+            expectKw(Kw::As);
+            typeName = cur().text.toUpper();
+            e->castType = columnType();
+        } else {
+            typeName = cur().text.toUpper();
+            e->castType = columnType();
+            expectSym(Sym::Comma);
+            e->args.push_back(expr());
+            if (acceptSym(Sym::Comma)) {
+                // A date style; 0 is the default style, as none.
+                if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
+                    fail(QStringLiteral("Expected a style number"));
+                const int style = cur().value.toLong();
+                if (style != 0 && !isDateStyle(style))
+                    syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
+                if (style != 0)
+                    e->value = Variant(style);
+                next();
+            }
+        }
+        expectSym(Sym::RParen);
+        // DATE keeps the day, TIME the time of day of a date and time.
+        if (typeName == QLatin1String("DATE") || typeName == QLatin1String("TIME")) {
+            auto part = node(ExprKind::Call, pos);
+            part->fn = typeName == QLatin1String("DATE") ? Fn::DateValue : Fn::TimeValue;
+            part->args.push_back(std::move(e));
+            return part;
+        }
+        return e;
+    }
+
+    // A call whose meaning depends on the dialect or on the arity, made
+    // into the one form the later steps know.
+    void dialectForm(Expr& e, const QString& upper)
+    {
+        const int pos = e.pos;
+        const int n = int(e.args.size());
+        if (e.fn == Fn::IsNullFn && n == 2)
+            e.fn = Fn::Coalesce;
+        if (e.fn == Fn::Len && m_dialect == Dialect::TSql)
+            e.fn = Fn::LenTrim;
+        if (e.fn == Fn::IsNumeric && m_dialect == Dialect::TSql)
+            e.intResult = true;
+        if (e.fn == Fn::Round) {
             if (m_dialect == Dialect::TSql) {
                 if (n < 2)
                     syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
                 if (n == 3) {
-                    const Expr& f = *e->args[2];
+                    const Expr& f = *e.args[2];
                     if (f.kind != ExprKind::Literal || f.value.toDoubleOr(1) != 0)
                         syntaxErrorNotSupported(QStringLiteral("ROUND with truncation"));
-                    e->args.pop_back();
+                    e.args.pop_back();
                 }
-                e->fn = Fn::RoundAway;
+                e.fn = Fn::RoundAway;
             } else if (n == 3) {
                 syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
             }
         }
-        if (e->fn == Fn::InStr) {
+        if (e.fn == Fn::InStr) {
             // Arguments become (start, text, search).
             if (upper == QLatin1String("CHARINDEX")) {
-                std::swap(e->args[0], e->args[1]);
+                std::swap(e.args[0], e.args[1]);
                 if (n == 3)
-                    std::rotate(e->args.begin(), e->args.begin() + 2, e->args.end());
+                    std::rotate(e.args.begin(), e.args.begin() + 2, e.args.end());
             }
-            if (e->args.size() == 2)
-                e->args.insert(e->args.begin(), makeLiteral(Variant(1), pos));
+            if (e.args.size() == 2)
+                e.args.insert(e.args.begin(), makeLiteral(Variant(1), pos));
         }
-        return e;
     }
 
     const QString& m_text;
@@ -2089,23 +1650,6 @@ private:
 };
 
 }  // namespace
-
-void syntaxError(const QString& text, int pos, const QString& message)
-{
-    QString token;
-    if (pos >= 0 && pos < text.size()) {
-        token = text.mid(pos, 20);
-        for (int i = 1; i < token.size(); ++i)
-            if (token.at(i).isSpace()) {
-                token.truncate(i);
-                break;
-            }
-    }
-    const QString description = token.isEmpty()
-        ? QStringLiteral("%1 at the end of the text (position %2)").arg(message).arg(pos + 1)
-        : QStringLiteral("%1 at position %2, near \"%3\"").arg(message).arg(pos + 1).arg(token);
-    throw qel::Error(err::Syntax, QStringLiteral("qel::sql"), description);
-}
 
 std::shared_ptr<StatementNode> parseStatement(const QString& text, Dialect dialect)
 {
@@ -2120,126 +1664,6 @@ ExprPtr parseCondition(const QString& text, Dialect dialect)
 std::vector<OrderItem> parseOrderBy(const QString& text, Dialect dialect)
 {
     return Parser(text, dialect).orderOnly();
-}
-
-// ---------------------------------------------------------------- cloning
-
-ExprPtr Expr::clone() const
-{
-    auto e = std::make_unique<Expr>();
-    e->kind = kind;
-    e->op = op;
-    e->fn = fn;
-    e->interval = interval;
-    e->negated = negated;
-    e->distinct = distinct;
-    e->intResult = intResult;
-    e->tsql = tsql;
-    e->pos = pos;
-    e->value = value;
-    e->parts = parts;
-    e->args.reserve(args.size());
-    for (const ExprPtr& a : args)
-        e->args.push_back(a ? a->clone() : nullptr);
-    if (sub)
-        e->sub = sub->clone();
-    e->castType = castType;
-    e->type = type;
-    e->plainColumn = plainColumn;
-    e->nullLiteral = nullLiteral;
-    e->slot = slot;
-    return e;
-}
-
-TableRefPtr TableRef::clone() const
-{
-    auto t = std::make_unique<TableRef>();
-    t->kind = kind;
-    t->pos = pos;
-    t->name = name;
-    t->alias = alias;
-    if (derived)
-        t->derived = derived->clone();
-    t->join = join;
-    if (left)
-        t->left = left->clone();
-    if (right)
-        t->right = right->clone();
-    if (on)
-        t->on = on->clone();
-    t->canonical = canonical;
-    return t;
-}
-
-SelectPtr Select::clone() const
-{
-    auto s = std::make_unique<Select>();
-    s->pos = pos;
-    s->distinct = distinct;
-    s->top = top;
-    s->withTies = withTies;
-    for (const SelectItem& i : items)
-        s->items.push_back(SelectItem{i.expr->clone(), i.alias});
-    for (const TableRefPtr& t : from)
-        s->from.push_back(t->clone());
-    if (where)
-        s->where = where->clone();
-    for (const ExprPtr& g : groupBy)
-        s->groupBy.push_back(g->clone());
-    if (having)
-        s->having = having->clone();
-    for (const auto& [op, member] : compound)
-        s->compound.emplace_back(op, member->clone());
-    for (const OrderItem& o : orderBy)
-        s->orderBy.push_back(o.clone());
-    return s;
-}
-
-std::shared_ptr<StatementNode> StatementNode::clone() const
-{
-    auto n = std::make_shared<StatementNode>();
-    n->kind = kind;
-    n->dialect = dialect;
-    n->pos = pos;
-    if (select)
-        n->select = select->clone();
-    n->table = table;
-    n->alias = alias;
-    n->tablePos = tablePos;
-    n->into = into;
-    n->insertColumns = insertColumns;
-    for (const auto& row : rows) {
-        std::vector<ExprPtr> r;
-        for (const ExprPtr& e : row)
-            r.push_back(e->clone());
-        n->rows.push_back(std::move(r));
-    }
-    for (const TableRefPtr& t : from)
-        n->from.push_back(t->clone());
-    for (const Assignment& a : sets)
-        n->sets.push_back(Assignment{a.column->clone(), a.value->clone()});
-    if (where)
-        n->where = where->clone();
-    for (const ColumnDef& c : columns) {
-        ColumnDef d;
-        d.pos = c.pos;
-        d.name = c.name;
-        d.type = c.type;
-        d.notNull = c.notNull;
-        d.explicitNull = c.explicitNull;
-        d.primaryKey = c.primaryKey;
-        d.unique = c.unique;
-        if (c.defaultValue)
-            d.defaultValue = c.defaultValue->clone();
-        n->columns.push_back(std::move(d));
-    }
-    n->primaryKey = primaryKey;
-    n->alter = alter;
-    n->dropColumns = dropColumns;
-    n->indexName = indexName;
-    n->unique = unique;
-    n->indexColumns = indexColumns;
-    return n;
 }
 
 }  // namespace qel::sql::detail

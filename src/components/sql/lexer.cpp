@@ -1,0 +1,351 @@
+// The lexer: blanks and T-SQL comments, names (bracketed, quoted), strings,
+// numbers, Jet's #date# literals and the symbols.
+#include "components/sql/lexer.h"
+
+#include "platform/error.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qel::sql::detail {
+
+namespace {
+
+// Reserved words, sorted for a binary search without regard to case.
+struct KeywordEntry {
+    const char* name;
+    Kw kw;
+};
+constexpr KeywordEntry kKeywords[] = {
+    {"ALL", Kw::All},         {"ALTER", Kw::Alter},   {"AND", Kw::And},       {"AS", Kw::As},
+    {"ASC", Kw::Asc},         {"BETWEEN", Kw::Between}, {"BY", Kw::By},       {"CASE", Kw::Case},
+    {"CREATE", Kw::Create},   {"CROSS", Kw::Cross},   {"DELETE", Kw::Delete}, {"DESC", Kw::Desc},
+    {"DISTINCT", Kw::Distinct}, {"DROP", Kw::Drop},   {"ELSE", Kw::Else},     {"END", Kw::End},
+    {"EXCL", Kw::Excl},       {"EXISTS", Kw::Exists}, {"FALSE", Kw::False},   {"FROM", Kw::From},
+    {"FULL", Kw::Full},       {"GROUP", Kw::Group},   {"HAVING", Kw::Having}, {"IN", Kw::In},
+    {"INNER", Kw::Inner},     {"INSERT", Kw::Insert}, {"INTO", Kw::Into},     {"IS", Kw::Is},
+    {"JOIN", Kw::Join},       {"LEFT", Kw::Left},     {"LIKE", Kw::Like},     {"MOD", Kw::Mod},
+    {"NOT", Kw::Not},         {"NULL", Kw::Null},     {"ON", Kw::On},         {"OR", Kw::Or},
+    {"ORDER", Kw::Order},     {"OUTER", Kw::Outer},   {"RIGHT", Kw::Right},   {"SELECT", Kw::Select},
+    {"SET", Kw::Set},         {"THEN", Kw::Then},     {"TOP", Kw::Top},       {"TRUE", Kw::True},
+    {"UNION", Kw::Union},     {"UPDATE", Kw::Update}, {"VALUES", Kw::Values}, {"WHEN", Kw::When},
+    {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
+};
+
+Kw keywordOf(QStringView word)
+{
+    if (word.size() > 8)
+        return Kw::None;
+    std::size_t lo = 0;
+    std::size_t hi = std::size(kKeywords);
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const int c = word.compare(QLatin1String(kKeywords[mid].name), Qt::CaseInsensitive);
+        if (c == 0)
+            return kKeywords[mid].kw;
+        if (c < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return Kw::None;
+}
+
+bool isIdentStart(QChar c)
+{
+    return c == u'_' || c.isLetter();
+}
+
+bool isIdentPart(QChar c)
+{
+    return c == u'_' || c.isLetterOrNumber();
+}
+
+class Lexer {
+public:
+    Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
+
+    std::vector<Token> run()
+    {
+        std::vector<Token> out;
+        out.reserve(std::size_t(m_text.size() / 3 + 2));
+        for (;;) {
+            skipBlanks();
+            Token t;
+            t.pos = m_i;
+            if (m_i >= m_text.size()) {
+                t.kind = Tok::End;
+                out.push_back(std::move(t));
+                return out;
+            }
+            lexOne(t);
+            t.len = m_i - t.pos;
+            out.push_back(std::move(t));
+        }
+    }
+
+private:
+    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+
+    void skipBlanks()
+    {
+        while (m_i < m_text.size()) {
+            const QChar c = m_text.at(m_i);
+            if (c.isSpace()) {
+                ++m_i;
+            } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
+                while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
+                    ++m_i;
+            } else if (m_dialect == Dialect::TSql && c == u'/' && at(m_i + 1) == u'*') {
+                const int start = m_i;
+                const int end = m_text.indexOf(QStringLiteral("*/"), m_i + 2);
+                if (end < 0)
+                    syntaxError(m_text, start, QStringLiteral("Unterminated comment"));
+                m_i = end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+
+    // A quoted run closed by `close`, where a doubled close stands for itself.
+    // Names never hold a NUL: the emitted text must not end early.
+    QString quoted(QChar close, const char* what)
+    {
+        const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
+        const int start = m_i;
+        ++m_i;
+        QString value;
+        for (;;) {
+            if (m_i >= m_text.size())
+                syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
+            const QChar c = m_text.at(m_i);
+            if (c == close) {
+                if (at(m_i + 1) == close) {
+                    value += c;
+                    m_i += 2;
+                    continue;
+                }
+                ++m_i;
+                return value;
+            }
+            if (name && c.unicode() == 0)
+                syntaxError(m_text, m_i, QStringLiteral("Invalid character in a name"));
+            value += c;
+            ++m_i;
+        }
+    }
+
+    void lexOne(Token& t)
+    {
+        const QChar c = m_text.at(m_i);
+        if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
+            ++m_i;
+            t.kind = Tok::String;
+            t.text = quoted(u'\'', "string");
+            return;
+        }
+        if (isIdentStart(c)) {
+            const int start = m_i;
+            while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
+                ++m_i;
+            const QStringView word = QStringView(m_text).mid(start, m_i - start);
+            t.kw = keywordOf(word);
+            t.kind = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
+            t.text = word.toString();
+            return;
+        }
+        if (c.isDigit() || (c == u'.' && at(m_i + 1).isDigit())) {
+            lexNumber(t);
+            return;
+        }
+        if (lexQuoted(t, c))
+            return;
+        lexSymbol(t, c);
+    }
+
+    // A string, a quoted or bracketed name, or a #date#; false for any
+    // other character.
+    bool lexQuoted(Token& t, QChar c)
+    {
+        switch (c.unicode()) {
+        case u'\'':
+            t.kind = Tok::String;
+            t.text = quoted(u'\'', "string");
+            return true;
+        case u'"':
+            if (m_dialect == Dialect::Jet) {
+                t.kind = Tok::String;
+                t.text = quoted(u'"', "string");
+            } else {
+                quotedName(t, u'"');
+            }
+            return true;
+        case u'[':
+            quotedName(t, u']');
+            return true;
+        case u'`':
+            quotedName(t, u'`');
+            return true;
+        case u'#':
+            lexDate(t);
+            return true;
+        default: return false;
+        }
+    }
+
+    // A name in quotes, brackets or backticks.
+    void quotedName(Token& t, QChar close)
+    {
+        t.kind = Tok::Ident;
+        t.quoted = true;
+        t.text = quoted(close, "identifier");
+        if (t.text.isEmpty())
+            syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
+    }
+
+    void lexSymbol(Token& t, QChar c)
+    {
+        t.kind = Tok::Sym;
+        const QChar n = at(m_i + 1);
+        int width = 1;
+        switch (c.unicode()) {
+        case u'(': t.sym = Sym::LParen; break;
+        case u')': t.sym = Sym::RParen; break;
+        case u',': t.sym = Sym::Comma; break;
+        case u'.': t.sym = Sym::Dot; break;
+        case u';': t.sym = Sym::Semicolon; break;
+        case u'=': t.sym = Sym::Eq; break;
+        case u'+': t.sym = Sym::Plus; break;
+        case u'-': t.sym = Sym::Minus; break;
+        case u'*': t.sym = Sym::Star; break;
+        case u'/': t.sym = Sym::Slash; break;
+        case u'\\': t.sym = Sym::Backslash; break;
+        case u'&': t.sym = Sym::Amp; break;
+        case u'%': t.sym = Sym::Percent; break;
+        case u'^': t.sym = Sym::Caret; break;
+        case u'<':
+            if (n == u'>') {
+                t.sym = Sym::Ne;
+                width = 2;
+            } else if (n == u'=') {
+                t.sym = Sym::Le;
+                width = 2;
+            } else {
+                t.sym = Sym::Lt;
+            }
+            break;
+        case u'>':
+            if (n == u'=') {
+                t.sym = Sym::Ge;
+                width = 2;
+            } else {
+                t.sym = Sym::Gt;
+            }
+            break;
+        case u'!':
+            if (n == u'=') {
+                t.sym = Sym::Ne;
+                width = 2;
+                break;
+            }
+            [[fallthrough]];
+        default:
+            syntaxError(m_text, m_i, QStringLiteral("Unexpected character"));
+        }
+        m_i += width;
+    }
+
+    void lexNumber(Token& t)
+    {
+        const int start = m_i;
+        bool real = false;
+        while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            ++m_i;
+        if (at(m_i) == u'.') {
+            real = true;
+            ++m_i;
+            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+                ++m_i;
+        }
+        if ((at(m_i) == u'e' || at(m_i) == u'E')
+            && (at(m_i + 1).isDigit() || ((at(m_i + 1) == u'+' || at(m_i + 1) == u'-') && at(m_i + 2).isDigit()))) {
+            real = true;
+            m_i += 2;
+            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+                ++m_i;
+        }
+        const QString digits = m_text.mid(start, m_i - start);
+        t.kind = Tok::Number;
+        t.text = digits;
+        bool ok = false;
+        if (!real) {
+            const qlonglong v = digits.toLongLong(&ok);
+            if (ok && v <= std::numeric_limits<int32_t>::max()) {
+                t.value = Variant(int(v));
+                return;
+            }
+        }
+        const double d = digits.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            syntaxError(m_text, start, QStringLiteral("Invalid number"));
+        t.value = Variant(d);
+    }
+
+    void lexDate(Token& t)
+    {
+        const int start = m_i;
+        const int end = m_text.indexOf(u'#', m_i + 1);
+        if (end < 0)
+            syntaxError(m_text, start, QStringLiteral("Unterminated date literal"));
+        const QString inner = m_text.mid(m_i + 1, end - m_i - 1).trimmed();
+        m_i = end + 1;
+        bool hasSeparator = false;
+        for (QChar c : inner) {
+            if (c == u'/' || c == u'-' || c == u'.' || c == u':')
+                hasSeparator = true;
+            else if (!(c.isDigit() || c == u' ' || c == u'A' || c == u'a' || c == u'P' || c == u'p' || c == u'M'
+                       || c == u'm' || c == u'T'))
+                syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        }
+        if (!hasSeparator || inner.size() > 40)
+            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        try {
+            t.value = Variant::fromDate(Variant(inner).toDate());
+        } catch (const qel::Error&) {
+            syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
+        }
+        t.kind = Tok::Date;
+        t.text = inner;
+    }
+
+    const QString& m_text;
+    Dialect m_dialect;
+    int m_i = 0;
+};
+
+}  // namespace
+
+std::vector<Token> lex(const QString& text, Dialect dialect)
+{
+    return Lexer(text, dialect).run();
+}
+
+void syntaxError(const QString& text, int pos, const QString& message)
+{
+    QString token;
+    if (pos >= 0 && pos < text.size()) {
+        token = text.mid(pos, 20);
+        for (int i = 1; i < token.size(); ++i)
+            if (token.at(i).isSpace()) {
+                token.truncate(i);
+                break;
+            }
+    }
+    const QString description = token.isEmpty()
+        ? QStringLiteral("%1 at the end of the text (position %2)").arg(message).arg(pos + 1)
+        : QStringLiteral("%1 at position %2, near \"%3\"").arg(message).arg(pos + 1).arg(token);
+    throw qel::Error(err::Syntax, QStringLiteral("qel::sql"), description);
+}
+
+}  // namespace qel::sql::detail
