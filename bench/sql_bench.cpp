@@ -4,7 +4,9 @@
 // SQLite table. The share that matters is reported as the counter
 // "translate_%" of BM_TranslateShareOfExecution (goal: below 5); /0 scans the
 // table, /1 reads one partner's rows through an index, /2 and /3 the same
-// with the texts parsed once beforehand.
+// with the texts parsed once beforehand, /4 and /5 the same with the
+// translations of texts seen before kept (TranslationCache, as the data
+// server keeps them per connection).
 #include "components/sql/sql.h"
 #include "components/sql/sqliteext.h"
 
@@ -110,6 +112,24 @@ Emitted translatePreparsed(const MemoryCatalog& catalog, bool indexed)
     return std::move(s).toSql(Target::SQLite, &catalog);
 }
 
+// The same through kept translations: the key holds every text and the
+// target; a data server adds the user, his rights and the structure.
+Emitted translateRemembered(const MemoryCatalog& catalog, bool indexed)
+{
+    static TranslationCache<Emitted> cache;
+    static const QString base = QStringLiteral("SELECT * FROM GDocument");
+    static const QString rights[2] = {QStringLiteral("IDPartner <> 7"), QStringLiteral("IDPartner = 7")};
+    static const QString filter = QStringLiteral(
+        "RefType = 'SDInvoice' AND DocDate >= #3/1/2009# AND (Notes Like 'õun*' OR TotalAmountBase > 1000)");
+    static const QString order = QStringLiteral("DocDate DESC, DocNo");
+    const QString key = TranslationCache<Emitted>::key({u"SQLite", base, rights[indexed ? 1 : 0], filter, order});
+    if (const Emitted* e = cache.find(key))
+        return *e;
+    Emitted e = translate(catalog, indexed);
+    cache.insert(key, e, std::size_t(e.text.size()));
+    return e;
+}
+
 // Prepares, binds and reads every row and column, as the data server's fetch does.
 int64_t execute(sqlite3* db, const Emitted& e)
 {
@@ -186,12 +206,15 @@ void BM_TranslateShareOfExecution(benchmark::State& state)
     Fixture& f = fixture();
     const bool indexed = (state.range(0) & 1) != 0;
     const bool preparsed = (state.range(0) & 2) != 0;
+    const bool remembered = (state.range(0) & 4) != 0;
     using clock = std::chrono::steady_clock;
     clock::duration translating{};
     clock::duration executing{};
     for (auto _ : state) {
         const auto t0 = clock::now();
-        const Emitted e = preparsed ? translatePreparsed(f.catalog, indexed) : translate(f.catalog, indexed);
+        const Emitted e = remembered ? translateRemembered(f.catalog, indexed)
+            : preparsed              ? translatePreparsed(f.catalog, indexed)
+                                     : translate(f.catalog, indexed);
         const auto t1 = clock::now();
         benchmark::DoNotOptimize(execute(f.db, e));
         const auto t2 = clock::now();
@@ -200,7 +223,7 @@ void BM_TranslateShareOfExecution(benchmark::State& state)
     }
     state.counters["translate_%"] = 100.0 * double(translating.count()) / double(executing.count());
 }
-BENCHMARK(BM_TranslateShareOfExecution)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_TranslateShareOfExecution)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
 }  // namespace
 

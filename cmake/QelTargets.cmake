@@ -25,18 +25,31 @@ function(qel_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qel_add_test(<name> SOURCES ... [DEPS ...])
+# qel_add_test(<name> SOURCES ... [DEPS ...] [SLOW <gtest filter>])
 # One GoogleTest executable; every test case becomes a CTest test that runs
-# with the offscreen platform so that widget tests need no display.
+# with the offscreen platform so that widget tests need no display. The
+# tests the SLOW filter names are heavy by design (inputs of 100,000 terms)
+# and get 600 seconds instead of 120 in a loaded parallel run.
 function(qel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SLOW" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qel_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qel_test_main)
+  set(filter "*")
+  if(ARG_SLOW)
+    set(filter "-${ARG_SLOW}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_SLOW}"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 TIMEOUT 600)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${filter}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()

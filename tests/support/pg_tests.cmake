@@ -24,11 +24,13 @@ add_library(qel_pg_server STATIC
 qel_target_defaults(qel_pg_server)
 target_link_libraries(qel_pg_server PUBLIC qel_pg_cluster qel_dataserver GTest::gtest Qt6::Sql)
 
-# qel_add_backend_test(<name> SOURCES ... [DEPS ...])
+# qel_add_backend_test(<name> SOURCES ... [DEPS ...] [SLOW <gtest filter>])
 # A GoogleTest program whose parameterised suites name their instances
 # ".../SQLite" and ".../PostgreSQL"; the PostgreSQL ones get the cluster.
+# The tests the SLOW filter names get 600 seconds instead of 120 (see
+# qel_add_test).
 function(qel_add_backend_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SLOW" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qel_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -37,17 +39,33 @@ function(qel_add_backend_test name)
   # of several variables would be split into property names and values: each
   # test gets one variable. The others have their defaults in test_main and
   # test_support.h (offscreen platform, the tests folder of the source tree).
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-*/PostgreSQL"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "*/PostgreSQL"
-    PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_CLUSTER_DIR}"
-               FIXTURES_REQUIRED qel_pg
-               RESOURCE_LOCK qel_pg
-               TIMEOUT 120)
+  set(sqlite "-*/PostgreSQL")
+  set(postgres "*/PostgreSQL")
+  set(timeout 120)
+  foreach(slow IN ITEMS OFF ON)
+    if(slow)
+      if(NOT ARG_SLOW)
+        break()
+      endif()
+      set(sqlite "${ARG_SLOW}-*/PostgreSQL")
+      set(postgres "${ARG_SLOW}-*/SQLite")
+      set(timeout 600)
+    elseif(ARG_SLOW)
+      set(sqlite "-*/PostgreSQL:${ARG_SLOW}")
+      set(postgres "*/PostgreSQL-${ARG_SLOW}")
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${sqlite}"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${postgres}"
+      PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_CLUSTER_DIR}"
+                 FIXTURES_REQUIRED qel_pg
+                 RESOURCE_LOCK qel_pg
+                 TIMEOUT ${timeout})
+  endforeach()
 endfunction()

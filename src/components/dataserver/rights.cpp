@@ -14,6 +14,7 @@ QString rightsKey(std::optional<int32_t> user, const QString& category, const QS
 
 void Rights::reset()
 {
+    ++m_generation;
     m_loaded = false;
     m_failed = false;
     m_rows.clear();

@@ -60,6 +60,9 @@ struct RightsRow {
 class Rights {
 public:
     void reset();
+    // Counts the resets: what was worked out from the rights (translations)
+    // holds while it stays the same.
+    uint64_t generation() const noexcept { return m_generation; }
     // Rows are loaded on first use through the loader; a user's privilege
     // bits (QELUser.Granted) through the reader, once per user.
     void setLoader(std::function<void(std::vector<RightsRow>&)> loader);
@@ -82,6 +85,7 @@ private:
     std::function<int32_t(int32_t)> m_privilegeReader;
     bool m_loaded = false;
     bool m_failed = false;
+    uint64_t m_generation = 0;
     std::vector<RightsRow> m_rows;
     QHash<QString, int> m_index;            // key -> position
     QHash<int32_t, int32_t> m_privileges;   // QELUser.Granted by user, as read

@@ -98,6 +98,7 @@ void Session::requireWritable() const
 void Session::loadStructure()
 {
     requireOpen();
+    ++structureGeneration;
     m_tables.clear();
     m_columnsLoaded.clear();
     m_tableIndex.clear();

@@ -7,6 +7,8 @@
 #include "components/dataserver/backend.h"
 #include "components/dataserver/rights.h"
 #include "components/dataserver/schema.h"
+#include "components/dataserver/sqlgate.h"
+#include "components/sql/sql.h"
 #include "platform/variant.h"
 
 #include <QtCore/QHash>
@@ -121,6 +123,20 @@ public:
 
     // --- rights ---------------------------------------------------------------
     Rights rights;
+
+    // --- callers' SQL as the gate translated it (sqlgate.cpp) ---------------------
+    // Kept for this user with these rights and this structure: the stamp says
+    // for which, and the gate empties the memory when it changes.
+    struct TranslatedFor {
+        uint64_t rights = 0;
+        uint64_t structure = 0;
+        int32_t user = 0;
+        bool admin = false;
+        friend bool operator==(const TranslatedFor&, const TranslatedFor&) = default;
+    };
+    sql::TranslationCache<Translated> translated;
+    TranslatedFor translatedFor;
+    uint64_t structureGeneration = 0;   // counts loadStructure()
 
     // --- translations (QELLanguage), read on first use --------------------------
     QHash<QString, QString> translations;   // "<from>|<to>|<folded text>" -> text

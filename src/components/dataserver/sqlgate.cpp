@@ -213,7 +213,7 @@ bool available()
     return true;
 }
 
-Translated statement(Session& s, const QString& text)
+Translated statementOf(Session& s, const QString& text)
 {
     s.requireUser();
     // The server's own statements that a database server answers (sp_who).
@@ -283,7 +283,7 @@ int64_t execute(Session& s, const Translated& t)
     return n;
 }
 
-Translated condition(Session& s, const QString& table, const QString& text)
+Translated conditionOf(Session& s, const QString& table, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return Translated();
@@ -303,7 +303,7 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
     return fromEmitted(c.toSql(targetOf(s), &catalog, table));
 }
 
-Translated order(Session& s, const QString& table, const QString& text)
+Translated orderOf(Session& s, const QString& table, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return Translated();
@@ -323,6 +323,43 @@ Translated view(Session& s, const QString& text)
     Translated out = fromEmitted(e);
     out.kind = kindOf(st.kind());
     return out;
+}
+
+// Translations already made in this session: a text read again (a record
+// cache reads with its filter and order block after block) costs a look-up.
+// A translation depends on its text and table, on the user and his rights
+// and on the structure: another user, a reset of the rights (every write of
+// rights by the server resets them) or a structure read again empties the
+// memory first. Refusals are not kept: they are worked out again each time.
+Translated remembered(Session& s, QChar kind, const QString& table, const QString& text,
+                      const std::function<Translated()>& translate)
+{
+    const Session::TranslatedFor now{s.rights.generation(), s.structureGeneration, s.userId, s.admin};
+    if (!(now == s.translatedFor)) {
+        s.translated.clear();
+        s.translatedFor = now;
+    }
+    const QString key = sql::TranslationCache<Translated>::key({QStringView(&kind, 1), table, text});
+    if (const Translated* t = s.translated.find(key))
+        return *t;
+    Translated t = translate();
+    s.translated.insert(key, t, std::size_t(key.size() + t.sql.size() + 8 * t.binds.size()));
+    return t;
+}
+
+Translated statement(Session& s, const QString& text)
+{
+    return remembered(s, u'S', QString(), text, [&] { return statementOf(s, text); });
+}
+
+Translated condition(Session& s, const QString& table, const QString& text)
+{
+    return remembered(s, u'C', table, text, [&] { return conditionOf(s, table, text); });
+}
+
+Translated order(Session& s, const QString& table, const QString& text)
+{
+    return remembered(s, u'O', table, text, [&] { return orderOf(s, table, text); });
 }
 
 }  // namespace gate

@@ -22,7 +22,8 @@ enum class ExprKind : uint8_t {
     Column,     // parts: [qualifier...,] name
     Star,       // parts: [qualifier]; only in select lists and Count(*)
     Unary,      // op, args[0]
-    Binary,     // op, args[0], args[1]
+    Binary,     // op, args[0], args[1]; AND, OR, & and + keep a chain as one node:
+                // args[0] op args[1] op args[2] ..., taken from the left
     IsNull,     // args[0], negated
     Between,    // args[0..2], negated
     InList,     // args[0] IN (args[1..]), negated
@@ -31,7 +32,7 @@ enum class ExprKind : uint8_t {
     Subquery,   // scalar (sub)
     Call,       // fn(args), distinct for aggregates, interval for the date functions
     Case,       // args: [operand or null] then when/then pairs, then else (or null)
-    Cast,       // args[0] to castType
+    Cast,       // args[0] to castType; value: the CONVERT style (Empty: none)
 };
 
 enum class Op : uint8_t {
@@ -39,6 +40,7 @@ enum class Op : uint8_t {
     Plus,
     Not,
     Excl,   // the data server's EXCL term: NOT, with Null counting as not satisfied
+    Number, // a Yes/No value where a number is wanted: True is -1 in Jet text, 1 for a T-SQL bit (analysis)
     Add,
     Sub,
     Mul,
@@ -83,6 +85,9 @@ enum class Fn : uint8_t {
     DateAdd,
     DateDiff,
     DateSerial,
+    DateValue,   // the date alone (midnight); also CAST(x AS date)
+    TimeValue,   // the time of day alone (on day zero); also CAST(x AS time)
+    EOMonth,     // T-SQL EOMONTH(date [, months]): the last day of the month
     Now,
     Date,
     Left,
@@ -149,7 +154,7 @@ enum class JoinType : uint8_t { Inner, Left, Right, Full, Cross };
 struct TableRef {
     enum Kind : uint8_t { Table, Derived, Join } kind = Table;
     int pos = 0;
-    QStringList name;   // Table: [schema,] table
+    QStringList name;   // Table: the table (a schema dbo before it is dropped when parsed)
     QString alias;
     SelectPtr derived;
     JoinType join = JoinType::Inner;
@@ -176,6 +181,7 @@ struct Select {
     int pos = 0;
     bool distinct = false;
     int64_t top = -1;   // TOP n, -1 for none
+    bool withTies = false;   // TOP n gives the rows that tie with the n-th too (Jet always, T-SQL WITH TIES)
     std::vector<SelectItem> items;
     std::vector<TableRefPtr> from;   // comma list
     ExprPtr where;

@@ -28,6 +28,7 @@ struct EvalNode {
     std::vector<EvalNode> args;
     bool hasArg0 = true;   // Case: an operand is given
     bool hasElse = true;   // Case: an ELSE is given
+    bool numbers = false;  // Yes/No operands count as numbers (takesNumber; Call: argument 0)
     std::shared_ptr<LikePattern> pattern;   // LIKE with a constant pattern
 };
 
@@ -56,6 +57,7 @@ EvalNode compile(const Expr& e, const Evaluator::FieldIndex& fieldIndex)
     n.tsql = e.tsql;
     n.value = e.value;
     n.castType = e.castType;
+    n.numbers = takesNumber(e.kind, e.op, e.fn, e.castType, e.tsql, 0);
     switch (e.kind) {
     case ExprKind::Column: {
         const QString name = joinedName(e.parts);
@@ -129,6 +131,14 @@ std::optional<bool> orOf(std::optional<bool> a, std::optional<bool> b)
 
 Variant evaluate(const EvalNode& n, std::span<const Variant> row);
 
+// Operand i of a node, a Yes/No value as a number where the node takes one.
+Variant operand(const EvalNode& n, std::size_t i, std::span<const Variant> row)
+{
+    Variant v = evaluate(n.args[i], row);
+    if (n.numbers && (n.kind != ExprKind::Call || i == 0))
+        return numberOfTruth(v, n.tsql);
+    return v;
+}
 
 Variant evaluate(const EvalNode& n, std::span<const Variant> row)
 {
@@ -140,7 +150,7 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
                              QStringLiteral("The row has no field %1").arg(n.slot));
         return row[std::size_t(n.slot)];
     case ExprKind::Unary: {
-        const Variant v = evaluate(n.args[0], row);
+        const Variant v = operand(n, 0, row);
         switch (n.op) {
         case Op::Not: {
             const std::optional<bool> t = truthOf(v);
@@ -153,15 +163,32 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
     }
     case ExprKind::Binary: {
         if (n.op == Op::And || n.op == Op::Or) {
-            const std::optional<bool> a = truthOf(evaluate(n.args[0], row));
-            // Short cut: the other side cannot change a decided answer.
-            if (a && (n.op == Op::And ? !*a : *a))
-                return Variant(*a);
-            const std::optional<bool> b = truthOf(evaluate(n.args[1], row));
-            return fromTruth(n.op == Op::And ? andOf(a, b) : orOf(a, b));
+            // A chain: a decided answer ends it (the rest cannot change it).
+            const bool isAnd = n.op == Op::And;
+            std::optional<bool> result = isAnd;
+            for (const EvalNode& arg : n.args) {
+                const std::optional<bool> t = truthOf(evaluate(arg, row));
+                if (t && *t != isAnd)
+                    return Variant(*t);
+                result = isAnd ? andOf(result, t) : orOf(result, t);
+            }
+            return fromTruth(result);
         }
-        const Variant a = evaluate(n.args[0], row);
-        const Variant b = evaluate(n.args[1], row);
+        if (n.op == Op::Concat) {
+            QString text;
+            for (const EvalNode& arg : n.args)
+                text += textOf(evaluate(arg, row));
+            return Variant(text);
+        }
+        if (n.op == Op::Add) {
+            // A chain, from the left.
+            Variant sum = operand(n, 0, row);
+            for (std::size_t i = 1; i < n.args.size(); ++i)
+                sum = arithmetic(n.op, sum, operand(n, i, row));
+            return sum;
+        }
+        const Variant a = operand(n, 0, row);
+        const Variant b = operand(n, 1, row);
         switch (n.op) {
         case Op::Xor: {
             const std::optional<bool> x = truthOf(a);
@@ -225,8 +252,8 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
         }
         std::vector<Variant> args;
         args.reserve(n.args.size());
-        for (const EvalNode& a : n.args)
-            args.push_back(evaluate(a, row));
+        for (std::size_t i = 0; i < n.args.size(); ++i)
+            args.push_back(operand(n, i, row));
         return callBuiltin(n.fn, n.interval, n.intResult, args);
     }
     case ExprKind::Case: {
@@ -240,7 +267,8 @@ Variant evaluate(const EvalNode& n, std::span<const Variant> row)
         }
         return n.hasElse ? evaluate(n.args[count - 1], row) : Variant::null();
     }
-    case ExprKind::Cast: return castValue(n.castType, evaluate(n.args[0], row));
+    case ExprKind::Cast:
+        return castValue(n.castType, operand(n, 0, row), n.value.isNumericKind() ? int(n.value.toLong()) : -1);
     default: break;
     }
     throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"), QStringLiteral("Cannot evaluate this expression"));

@@ -1,5 +1,6 @@
 // Lexer and recursive-descent parser of the Jet and T-SQL texts.
 #include "components/sql/ast.h"
+#include "components/sql/runtime.h"
 
 #include "platform/error.h"
 
@@ -442,6 +443,9 @@ const QHash<QString, FnSpec>& functionTable()
         {QStringLiteral("DATEADD"), {Fn::DateAdd, 3, 3}},
         {QStringLiteral("DATEDIFF"), {Fn::DateDiff, 3, 3}},
         {QStringLiteral("DATESERIAL"), {Fn::DateSerial, 3, 3}},
+        {QStringLiteral("DATEVALUE"), {Fn::DateValue, 1, 1}},
+        {QStringLiteral("TIMEVALUE"), {Fn::TimeValue, 1, 1}},
+        {QStringLiteral("EOMONTH"), {Fn::EOMonth, 1, 2}},
         {QStringLiteral("NOW"), {Fn::Now, 0, 0}},
         {QStringLiteral("GETDATE"), {Fn::Now, 0, 0}},
         {QStringLiteral("DATE"), {Fn::Date, 0, 0}},
@@ -519,6 +523,13 @@ ExprPtr makeLiteral(Variant v, int pos)
     auto e = makeExpr(ExprKind::Literal, pos);
     e->value = std::move(v);
     return e;
+}
+
+// AND, OR, & and + keep a chain of the same operator as one node with every
+// operand, so that nothing recurses once per term of a long chain.
+bool chains(Op op)
+{
+    return op == Op::And || op == Op::Or || op == Op::Concat || op == Op::Add;
 }
 
 ExprPtr andOf(ExprPtr a, ExprPtr b)
@@ -673,6 +684,45 @@ private:
         Parser& parser;
     };
 
+    // A left-deep chain of an operator that keeps two operands per node
+    // (comparisons, "-", "*", ...): every further link is one level deeper in
+    // the tree, so it counts against the same limit as nesting.
+    struct ChainGuard {
+        explicit ChainGuard(Parser& p) : parser(p) {}
+        ~ChainGuard() { parser.m_depth -= links; }
+        void link()
+        {
+            ++links;
+            if (++parser.m_depth > kMaxDepth)
+                parser.fail(QStringLiteral("Expression nested too deeply"));
+        }
+        Parser& parser;
+        int links = 0;
+    };
+
+    // A node that remembers the dialect it was written in.
+    ExprPtr node(ExprKind kind, int pos) const
+    {
+        ExprPtr e = makeExpr(kind, pos);
+        e->tsql = m_dialect == Dialect::TSql;
+        return e;
+    }
+
+    // left op right: appended to left when both are links of one chain.
+    ExprPtr binary(Op op, ExprPtr left, ExprPtr right, int pos, ChainGuard& guard)
+    {
+        if (chains(op) && left->kind == ExprKind::Binary && left->op == op) {
+            left->args.push_back(std::move(right));
+            return left;
+        }
+        ExprPtr e = node(ExprKind::Binary, pos);
+        e->op = op;
+        e->args.push_back(std::move(left));
+        e->args.push_back(std::move(right));
+        guard.link();
+        return e;
+    }
+
     QString identifier(const char* what)
     {
         if (cur().kind != Tok::Ident)
@@ -693,6 +743,35 @@ private:
         if (parts.size() > 3)
             fail(QStringLiteral("Too many name parts"));
         return parts;
+    }
+
+    // A table's name, [database.][schema.]table: the default schema dbo is
+    // dropped, any other schema or database refused (every table of the
+    // suite is in the one schema of its database).
+    QStringList tableName()
+    {
+        const int pos = cur().pos;
+        const QStringList parts = objectName("a table name");
+        return withoutSchema(parts, 1, pos);
+    }
+
+    // The name parts from `keep` on from the end, the default schema
+    // before them dropped.
+    QStringList withoutSchema(const QStringList& parts, int keep, int pos) const
+    {
+        const qsizetype schema = parts.size() - keep - 1;
+        if (schema >= 0 && parts[schema].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            notSupportedAt(QStringLiteral("The schema \"%1\" (only the default schema dbo can be named)").arg(parts[schema]),
+                           pos);
+        if (schema > 0)
+            notSupportedAt(QStringLiteral("A name in another database (\"%1\")").arg(joinedName(parts)), pos);
+        return parts.mid(parts.size() - keep);
+    }
+
+    [[noreturn]] static void notSupportedAt(const QString& what, int pos)
+    {
+        throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"),
+                         QStringLiteral("%1 is not supported (position %2)").arg(what).arg(pos + 1));
     }
 
     // ---------------------------------------------------------------- SELECT
@@ -727,6 +806,8 @@ private:
             if (!first->orderBy.empty())
                 fail(QStringLiteral("ORDER BY given twice"));
             orderList(first->orderBy);
+        } else if (m_dialect == Dialect::TSql && first->withTies && first->compound.empty()) {
+            fail(QStringLiteral("TOP ... WITH TIES needs ORDER BY"));
         }
         return first;
     }
@@ -770,6 +851,15 @@ private:
                 expectSym(Sym::RParen);
             if (isWord("PERCENT"))
                 syntaxErrorNotSupported(QStringLiteral("TOP ... PERCENT"));
+            // Jet's TOP n gives every row that ties with the n-th of the
+            // order; T-SQL's does so WITH TIES.
+            s->withTies = m_dialect == Dialect::Jet;
+            if (isKw(Kw::With) && peek().kind == Tok::Ident
+                && peek().text.compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
+                next();
+                next();
+                s->withTies = true;
+            }
         }
         do {
             s->items.push_back(selectItem());
@@ -778,7 +868,7 @@ private:
             if (!into)
                 fail(QStringLiteral("INTO is allowed only in the outermost SELECT"));
             next();
-            *into = objectName("a table name");
+            *into = tableName();
         }
         if (acceptKw(Kw::From))
             fromList(s->from);
@@ -809,13 +899,21 @@ private:
             next();
             return item;
         }
-        if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
-            && peek(2).sym == Sym::Star) {
-            item.expr = makeExpr(ExprKind::Star, cur().pos);
-            item.expr->parts = QStringList{cur().text};
-            next();
-            next();
-            next();
+        // [schema.]table.*
+        const bool schema = cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot
+            && peek(2).kind == Tok::Ident && peek(3).kind == Tok::Sym && peek(3).sym == Sym::Dot
+            && peek(4).kind == Tok::Sym && peek(4).sym == Sym::Star;
+        const int first = schema ? 2 : 0;
+        if (cur().kind == Tok::Ident && peek(first + 1).kind == Tok::Sym && peek(first + 1).sym == Sym::Dot
+            && peek(first + 2).kind == Tok::Sym && peek(first + 2).sym == Sym::Star) {
+            const int pos = cur().pos;
+            QStringList parts{cur().text};
+            if (schema)
+                parts << peek(2).text;
+            item.expr = makeExpr(ExprKind::Star, pos);
+            item.expr->parts = withoutSchema(parts, 1, pos);
+            for (int i = 0; i < first + 3; ++i)
+                next();
             return item;
         }
         item.expr = expr();
@@ -921,7 +1019,7 @@ private:
             return inner;
         }
         ref->kind = TableRef::Table;
-        ref->name = objectName("a table name");
+        ref->name = tableName();
         if (acceptKw(Kw::As))
             ref->alias = identifier("an alias");
         else if (cur().kind == Tok::Ident && !isWord("NOLOCK"))
@@ -956,7 +1054,7 @@ private:
         expectKw(Kw::Insert);
         acceptKw(Kw::Into);
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (isSym(Sym::LParen) && !selectAhead()) {
             next();
             do {
@@ -1056,7 +1154,7 @@ private:
         } else {
             // DELETE target [FROM list] (T-SQL)
             targetPos = cur().pos;
-            target = objectName("a table name");
+            target = tableName();
             if (acceptKw(Kw::From)) {
                 fromList(list);
             } else {
@@ -1143,7 +1241,7 @@ private:
         if (acceptWord("TABLE")) {
             st.kind = StatementKind::CreateTable;
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
             expectSym(Sym::LParen);
             do {
                 if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("UNIQUE")) {
@@ -1164,7 +1262,7 @@ private:
         st.indexName = identifier("an index name");
         expectKw(Kw::On);
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         expectSym(Sym::LParen);
         do {
             IndexColumn c;
@@ -1300,7 +1398,7 @@ private:
                    && (t.text.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
                        || t.text.compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
                        || t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
-            e = makeExpr(ExprKind::Call, pos);
+            e = node(ExprKind::Call, pos);
             e->fn = t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
             next();
             expectSym(Sym::LParen);
@@ -1414,7 +1512,7 @@ private:
         expectWord("TABLE");
         st.kind = StatementKind::AlterTable;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (acceptWord("ADD")) {
             st.alter = StatementNode::AlterAction::Add;
             do {
@@ -1446,7 +1544,7 @@ private:
         if (acceptWord("TABLE")) {
             st.kind = StatementKind::DropTable;
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
             return;
         }
         expectWord("INDEX");
@@ -1458,14 +1556,14 @@ private:
                 syntaxError(m_text, pos, QStringLiteral("Expected an index name"));
             st.indexName = name.front();
             st.tablePos = cur().pos;
-            st.table = objectName("a table name");
+            st.table = tableName();
         } else {
-            // T-SQL: DROP INDEX table.index
+            // T-SQL: DROP INDEX [schema.]table.index
             if (name.size() < 2)
                 fail(QStringLiteral("Expected ON and the table name"));
             st.indexName = name.takeLast();
             st.tablePos = pos;
-            st.table = name;
+            st.table = withoutSchema(name, 1, pos);
         }
     }
 
@@ -1475,7 +1573,7 @@ private:
         expectWord("TABLE");
         st.kind = StatementKind::Truncate;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
     }
 
     void setStatement(StatementNode& st)
@@ -1484,7 +1582,7 @@ private:
         expectWord("IDENTITY_INSERT");
         st.kind = StatementKind::NoOp;
         st.tablePos = cur().pos;
-        st.table = objectName("a table name");
+        st.table = tableName();
         if (!acceptKw(Kw::On))
             expectWord("OFF");
     }
@@ -1494,33 +1592,36 @@ private:
     ExprPtr expr()
     {
         DepthGuard guard(*this);
+        ChainGuard chain(*this);
         ExprPtr left = orExpr();
         while (isKw(Kw::Xor)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Xor, std::move(left), orExpr(), pos);
+            left = binary(Op::Xor, std::move(left), orExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr orExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = andExpr();
         while (isKw(Kw::Or)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Or, std::move(left), andExpr(), pos);
+            left = binary(Op::Or, std::move(left), andExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr andExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = notExpr();
         while (isKw(Kw::And)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::And, std::move(left), notExpr(), pos);
+            left = binary(Op::And, std::move(left), notExpr(), pos, chain);
         }
         return left;
     }
@@ -1529,7 +1630,7 @@ private:
     {
         if (isKw(Kw::Not) || isKw(Kw::Excl)) {
             DepthGuard guard(*this);
-            auto e = makeExpr(ExprKind::Unary, cur().pos);
+            auto e = node(ExprKind::Unary, cur().pos);
             e->op = isKw(Kw::Not) ? Op::Not : Op::Excl;
             next();
             e->args.push_back(notExpr());
@@ -1540,6 +1641,7 @@ private:
 
     ExprPtr comparison()
     {
+        ChainGuard chain(*this);
         ExprPtr left = concatExpr();
         for (;;) {
             const int pos = cur().pos;
@@ -1555,11 +1657,12 @@ private:
                 default: return left;
                 }
                 next();
-                left = makeBinary(op, std::move(left), concatExpr(), pos);
+                left = binary(op, std::move(left), concatExpr(), pos, chain);
                 continue;
             }
             if (isKw(Kw::Is)) {
                 next();
+                chain.link();
                 auto e = makeExpr(ExprKind::IsNull, pos);
                 e->negated = acceptKw(Kw::Not);
                 expectKw(Kw::Null);
@@ -1574,13 +1677,13 @@ private:
                 next();
             }
             if (acceptKw(Kw::Like)) {
-                left = makeBinary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos);
-                left->tsql = m_dialect == Dialect::TSql;
-                if (isWord("ESCAPE"))
-                    syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE"));
+                left = binary(negated ? Op::NotLike : Op::Like, std::move(left), concatExpr(), pos, chain);
+                if (acceptWord("ESCAPE"))
+                    escapePattern(*left->args[1]);
                 continue;
             }
             if (acceptKw(Kw::Between)) {
+                chain.link();
                 auto e = makeExpr(ExprKind::Between, pos);
                 e->negated = negated;
                 e->args.push_back(std::move(left));
@@ -1591,6 +1694,7 @@ private:
                 continue;
             }
             if (acceptKw(Kw::In)) {
+                chain.link();
                 expectSym(Sym::LParen);
                 if (selectAhead()) {
                     auto e = makeExpr(ExprKind::InSelect, pos);
@@ -1614,53 +1718,90 @@ private:
         }
     }
 
+    // LIKE pattern ESCAPE 'c': a character after c stands for itself. The
+    // pattern becomes one without the escape, the character in brackets
+    // ("10!%" ESCAPE "!" is "10[%]"), which both dialects read alike.
+    void escapePattern(Expr& pattern)
+    {
+        const Token& t = cur();
+        if (t.kind != Tok::String || t.text.size() != 1)
+            fail(QStringLiteral("Expected one character in quotes after ESCAPE"));
+        const QChar escape = t.text.front();
+        if (pattern.kind != ExprKind::Literal || pattern.value.kind() != Variant::Kind::String)
+            syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE with a pattern that is not a constant text"));
+        const QString& text = pattern.value.stringRef();
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            QChar c = text.at(i);
+            if (c == escape) {
+                if (++i == text.size())
+                    syntaxError(m_text, pattern.pos, QStringLiteral("The pattern ends with its ESCAPE character"));
+                c = text.at(i);
+                if (QStringView(u"%_*?#[").contains(c)) {
+                    out += u'[';
+                    out += c;
+                    out += u']';
+                    continue;
+                }
+            }
+            out += c;
+        }
+        pattern.value = Variant(out);
+        next();
+    }
+
     ExprPtr concatExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = addExpr();
         while (isSym(Sym::Amp)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Concat, std::move(left), addExpr(), pos);
+            left = binary(Op::Concat, std::move(left), addExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr addExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = modExpr();
         while (isSym(Sym::Plus) || isSym(Sym::Minus)) {
             const Op op = isSym(Sym::Plus) ? Op::Add : Op::Sub;
             const int pos = cur().pos;
             next();
-            left = makeBinary(op, std::move(left), modExpr(), pos);
+            left = binary(op, std::move(left), modExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr modExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = intDivExpr();
         while (isKw(Kw::Mod)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::Mod, std::move(left), intDivExpr(), pos);
+            left = binary(Op::Mod, std::move(left), intDivExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr intDivExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = mulExpr();
         while (isSym(Sym::Backslash)) {
             const int pos = cur().pos;
             next();
-            left = makeBinary(Op::IntDiv, std::move(left), mulExpr(), pos);
+            left = binary(Op::IntDiv, std::move(left), mulExpr(), pos, chain);
         }
         return left;
     }
 
     ExprPtr mulExpr()
     {
+        ChainGuard chain(*this);
         ExprPtr left = unary();
         for (;;) {
             Op op;
@@ -1674,9 +1815,7 @@ private:
                 return left;
             const int pos = cur().pos;
             next();
-            left = makeBinary(op, std::move(left), unary(), pos);
-            if (op == Op::Div && m_dialect == Dialect::TSql)
-                left->tsql = true;
+            left = binary(op, std::move(left), unary(), pos, chain);
         }
     }
 
@@ -1699,7 +1838,7 @@ private:
                 operand->pos = pos;
                 return operand;
             }
-            auto e = makeExpr(ExprKind::Unary, pos);
+            auto e = node(ExprKind::Unary, pos);
             e->op = minus ? Op::Neg : Op::Plus;
             e->args.push_back(std::move(operand));
             return e;
@@ -1781,6 +1920,8 @@ private:
             }
             if (e->parts.size() > 4)
                 syntaxError(m_text, pos, QStringLiteral("Too many name parts"));
+            if (e->parts.size() > 2)
+                e->parts = withoutSchema(e->parts, 2, pos);
             if (isSym(Sym::LParen))
                 fail(QStringLiteral("Unknown function"));
             return e;
@@ -1833,35 +1974,45 @@ private:
         DepthGuard guard(*this);
         const QString upper = name.toUpper();
         expectSym(Sym::LParen);
-        if (upper == QLatin1String("CAST")) {
-            auto e = makeExpr(ExprKind::Cast, pos);
-            e->args.push_back(expr());
-            expectKw(Kw::As);
-            e->castType = columnType();
-            expectSym(Sym::RParen);
-            return e;
-        }
-        if (upper == QLatin1String("CONVERT")) {
-            auto e = makeExpr(ExprKind::Cast, pos);
-            e->castType = columnType();
-            expectSym(Sym::Comma);
-            e->args.push_back(expr());
-            if (acceptSym(Sym::Comma)) {
-                // A style number: only the default styles are supported.
-                if (cur().kind != Tok::Number)
-                    fail(QStringLiteral("Expected a style number"));
-                const int style = cur().value.toLongOr(-1);
-                if (style != 0 && style != 20 && style != 120 && style != 121 && style != 23 && style != 126)
-                    syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
-                next();
+        if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT")) {
+            auto e = node(ExprKind::Cast, pos);
+            QString typeName;
+            if (upper == QLatin1String("CAST")) {
+                e->args.push_back(expr());
+                expectKw(Kw::As);
+                typeName = cur().text.toUpper();
+                e->castType = columnType();
+            } else {
+                typeName = cur().text.toUpper();
+                e->castType = columnType();
+                expectSym(Sym::Comma);
+                e->args.push_back(expr());
+                if (acceptSym(Sym::Comma)) {
+                    // A date style; 0 is the default style, as none.
+                    if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
+                        fail(QStringLiteral("Expected a style number"));
+                    const int style = cur().value.toLong();
+                    if (style != 0 && !isDateStyle(style))
+                        syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
+                    if (style != 0)
+                        e->value = Variant(style);
+                    next();
+                }
             }
             expectSym(Sym::RParen);
+            // DATE keeps the day, TIME the time of day of a date and time.
+            if (typeName == QLatin1String("DATE") || typeName == QLatin1String("TIME")) {
+                auto part = node(ExprKind::Call, pos);
+                part->fn = typeName == QLatin1String("DATE") ? Fn::DateValue : Fn::TimeValue;
+                part->args.push_back(std::move(e));
+                return part;
+            }
             return e;
         }
         const auto it = functionTable().constFind(upper);
         if (it == functionTable().constEnd())
             syntaxError(m_text, pos, QStringLiteral("Unknown function"));
-        auto e = makeExpr(ExprKind::Call, pos);
+        auto e = node(ExprKind::Call, pos);
         e->fn = it->fn;
         int minArgs = it->minArgs;
         int maxArgs = it->maxArgs;
@@ -2026,6 +2177,7 @@ SelectPtr Select::clone() const
     s->pos = pos;
     s->distinct = distinct;
     s->top = top;
+    s->withTies = withTies;
     for (const SelectItem& i : items)
         s->items.push_back(SelectItem{i.expr->clone(), i.alias});
     for (const TableRefPtr& t : from)

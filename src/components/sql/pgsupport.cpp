@@ -41,7 +41,9 @@ $$ SELECT CASE WHEN lower(btrim(x)) IN ('true', 'yes', 'on') THEN true
   WHEN lower(btrim(x)) IN ('false', 'no', 'off') THEN false
   ELSE replace(btrim(x), ',', '.')::numeric <> 0 END $$;
 CREATE OR REPLACE FUNCTION qel_cdate(x text) RETURNS timestamp LANGUAGE sql STABLE AS
-$$ SELECT CASE WHEN x ~ '^\s*[+-]?[0-9]+([.,][0-9]+)?\s*$'
+$$ SELECT CASE WHEN x ~ '^\s*\d{8}(\s|$)'
+    THEN (substr(btrim(x), 1, 4) || '-' || substr(btrim(x), 5, 2) || '-' || substr(btrim(x), 7))::timestamp
+  WHEN x ~ '^\s*[+-]?[0-9]+([.,][0-9]+)?\s*$'
     THEN timestamp '1899-12-30' + replace(btrim(x), ',', '.')::numeric * interval '1 day'
   WHEN x ~ '^\s*\d{1,2}\.\d{1,2}\.\d{2,4}' THEN to_timestamp(btrim(x), 'DD.MM.YYYY HH24:MI:SS')::timestamp
   ELSE btrim(x)::timestamp END $$;
@@ -52,9 +54,67 @@ CREATE OR REPLACE FUNCTION qel_tonumeric(x text) RETURNS numeric LANGUAGE plpgsq
 $$ BEGIN RETURN replace(btrim(x), ',', '.')::numeric; EXCEPTION WHEN others THEN RETURN NULL; END $$;
 CREATE OR REPLACE FUNCTION qel_totimestamp(x text) RETURNS timestamp LANGUAGE plpgsql STABLE AS
 $$ BEGIN
-  IF x ~ '^\s*[+-]?[0-9.,]*\s*$' THEN RETURN NULL; END IF;
+  IF x ~ '^\s*[+-]?[0-9.,]*\s*$' AND x !~ '^\s*\d{8}\s*$' THEN RETURN NULL; END IF;
   RETURN qel_cdate(x);
 EXCEPTION WHEN others THEN RETURN NULL; END $$;
+-- CONVERT(datetime, x, style): the order of day, month and year from the
+-- style, any of / . - between them (none for 12 and 112), the style's year
+-- digits (two: 2000-2049 and 1950-1999), an optional time; 8 and 108 a time
+-- alone, on day zero. Null when the text is no such date.
+CREATE OR REPLACE FUNCTION qel_todate(x text, style integer) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS
+$$
+DECLARE
+  t constant text := '(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?';
+  m text[];
+  ymd text[];
+  digits integer := CASE WHEN style < 100 AND style NOT IN (20, 21, 23) THEN 2 ELSE 4 END;
+  y integer;
+  h integer := 0;
+  mi integer := 0;
+  sec numeric := 0;
+BEGIN
+  IF x IS NULL THEN
+    RETURN NULL;
+  END IF;
+  IF style IN (8, 108) THEN
+    m := regexp_match(x, '^\s*' || t || '\s*$');
+    ymd := ARRAY['1899', '12', '30'];
+  ELSIF style IN (12, 112) THEN
+    m := regexp_match(x, '^\s*(\d{2,4}?)(\d{2})(\d{2})(?:\s+' || t || ')?\s*$');
+    ymd := m[1:3];
+    m := m[4:7];
+  ELSE
+    m := regexp_match(x, '^\s*(\d{1,4})[-/.](\d{1,2})[-/.](\d{1,4})(?:(?:\s+|T)' || t || ')?\s*$');
+    ymd := CASE WHEN style IN (3, 4, 5, 103, 104, 105) THEN ARRAY[m[3], m[2], m[1]]
+                WHEN style IN (1, 10, 101, 110) THEN ARRAY[m[3], m[1], m[2]]
+                ELSE m[1:3] END;
+    m := m[4:7];
+  END IF;
+  IF ymd IS NULL OR ymd[1] IS NULL OR (style NOT IN (8, 108) AND (length(ymd[1]) <> digits OR length(ymd[2]) > 2
+      OR length(ymd[3]) > 2)) THEN
+    RETURN NULL;
+  END IF;
+  IF m IS NULL AND style IN (8, 108) THEN
+    RETURN NULL;
+  END IF;
+  y := ymd[1]::integer;
+  IF digits = 2 AND style NOT IN (8, 108) THEN
+    y := y + CASE WHEN y < 50 THEN 2000 ELSE 1900 END;
+  END IF;
+  IF m IS NOT NULL AND m[1] IS NOT NULL THEN
+    h := m[1]::integer;
+    mi := m[2]::integer;
+    sec := COALESCE(m[3]::numeric, 0) + COALESCE(rpad(m[4], 3, '0')::numeric / 1000, 0);
+  END IF;
+  IF h > 23 OR mi > 59 OR sec >= 60 THEN
+    RETURN NULL;
+  END IF;
+  RETURN make_timestamp(y, ymd[2]::integer, ymd[3]::integer, h, mi, sec::double precision);
+EXCEPTION WHEN others THEN
+  RETURN NULL;
+END
+$$;
+
 CREATE OR REPLACE FUNCTION qel_tobool(x text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS
 $$ BEGIN RETURN qel_cbool(x); EXCEPTION WHEN others THEN RETURN NULL; END $$;
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
+#include <QtCore/QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -30,7 +31,9 @@ bool isNumberKind(Variant::Kind k)
     return isIntegral(k) || k == Variant::Kind::Single || k == Variant::Kind::Double || k == Variant::Kind::Currency;
 }
 
-// A Boolean takes part in arithmetic as 1 or 0, as the stored values do.
+// A Boolean takes part in arithmetic as 1 or 0, as the stored values do;
+// where the suite's SQL wants a Yes/No value as a number, the translator
+// and the evaluator turn it into -1 or 1 first (numberOfTruth).
 double numberOf(const Variant& v)
 {
     if (v.kind() == Variant::Kind::Boolean)
@@ -54,11 +57,12 @@ Variant fromInt64(int64_t x)
     return Variant(double(x));
 }
 
-// The date of a value for the date functions (texts and numbers convert).
+// The date of a value for the date functions (texts and numbers convert;
+// T-SQL's "yyyymmdd" too).
 double dateOf(const Variant& v)
 {
-    if (v.kind() == Variant::Kind::Date)
-        return v.toDate();
+    if (v.kind() == Variant::Kind::String)
+        return Variant(separatedDateText(v.stringRef())).toDate();
     return v.toDate();
 }
 
@@ -364,7 +368,7 @@ std::optional<int> compareValues(const Variant& a, const Variant& b)
         std::optional<Variant> converted;
         try {
             if (other.kind() == Variant::Kind::Date)
-                converted = Variant::fromDate(text.toDate());
+                converted = Variant::fromDate(dateOf(text));
             else if (other.kind() == Variant::Kind::Boolean)
                 converted = Variant(text.toBool());
             else if (isNumberKind(other.kind()))
@@ -391,6 +395,53 @@ std::optional<int> compareValues(const Variant& a, const Variant& b)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     return Variant::compare(a, b, true);
+}
+
+bool takesNumber(ExprKind kind, Op op, Fn fn, const ColumnType& castType, bool tsql, std::size_t arg)
+{
+    using K = ColumnType::Kind;
+    switch (kind) {
+    case ExprKind::Unary: return op == Op::Neg || op == Op::Plus;
+    case ExprKind::Binary:
+        return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div || op == Op::IntDiv || op == Op::Mod;
+    case ExprKind::Cast:
+        switch (castType.kind) {
+        case K::Text:
+        case K::Memo:
+        case K::Guid: return tsql;
+        case K::Date:
+        case K::Boolean:
+        case K::Binary: return false;
+        default: return true;
+        }
+    case ExprKind::Call:
+        if (arg != 0)
+            return false;
+        switch (fn) {
+        case Fn::CLng:
+        case Fn::CInt:
+        case Fn::CDbl:
+        case Fn::CCur:
+        case Fn::Abs:
+        case Fn::Int:
+        case Fn::Fix:
+        case Fn::Round:
+        case Fn::RoundAway:
+        case Fn::Sum:
+        case Fn::Avg:
+        case Fn::Min:
+        case Fn::Max: return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+Variant numberOfTruth(const Variant& v, bool tsql)
+{
+    if (v.kind() != Variant::Kind::Boolean)
+        return v;
+    return Variant(v.toBool() ? (tsql ? 1 : -1) : 0);
 }
 
 std::optional<bool> truthOf(const Variant& v)
@@ -519,6 +570,21 @@ Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Va
     case Fn::DateAdd: return Variant::fromDate(dateAdd(interval, arg(0).toDouble(), dateOf(arg(1))));
     case Fn::DateDiff: return fromInt64(dateDiff(interval, dateOf(arg(0)), dateOf(arg(1))));
     case Fn::DateSerial: return Variant::fromDate(dateSerial(arg(0).toInteger(), arg(1).toInteger(), arg(2).toInteger()));
+    case Fn::DateValue:
+    case Fn::TimeValue: {
+        const int64_t secs = secondsOf(dateOf(arg(0)));
+        const int64_t day = floorDiv(secs, kSecondsPerDay);
+        return Variant::fromDate(fn == Fn::DateValue ? linearToOle(double(day))
+                                                     : linearToOle(double(secs - day * kSecondsPerDay) / double(kSecondsPerDay)));
+    }
+    case Fn::EOMonth: {
+        const QDate d = partsOf(dateOf(arg(0))).date;
+        const int months = args.size() > 1 ? int(arg(1).toLong()) : 0;
+        const QDate last = QDate(d.year(), d.month(), 1).addMonths(months + 1).addDays(-1);
+        if (!last.isValid())
+            runtimeFail(qel::err::Overflow, QStringLiteral("EOMONTH: the date is out of range"));
+        return Variant::fromDate(oleOf(last, 0));
+    }
     case Fn::Now: return Variant::fromDateTime(QDateTime::currentDateTime());
     case Fn::Date: return Variant::fromDate(std::floor(dateFromDateTime(QDateTime::currentDateTime())));
     case Fn::Left:
@@ -608,7 +674,18 @@ Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Va
     runtimeFail(err::NotSupported, QStringLiteral("This function cannot be evaluated here"));
 }
 
-Variant castValue(const ColumnType& type, const Variant& v)
+namespace {
+
+// A text that is a plain number ("10", "-1.5"): no date for CAST.
+bool isNumberText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+}  // namespace
+
+Variant castValue(const ColumnType& type, const Variant& v, int style)
 {
     if (v.isNull())
         return v;
@@ -617,7 +694,10 @@ Variant castValue(const ColumnType& type, const Variant& v)
         switch (type.kind) {
         case K::Text:
         case K::Memo:
-        case K::Guid: return Variant(textOf(v));
+        case K::Guid:
+            if (style > 0 && v.kind() == Variant::Kind::Date)
+                return Variant(dateStyleText(v.toDate(), style));
+            return Variant(textOf(v));
         case K::Byte:
         case K::Short:
         case K::Long:
@@ -633,11 +713,14 @@ Variant castValue(const ColumnType& type, const Variant& v)
         case K::Date: {
             // A text must be written as a date: "10" is no date for CAST.
             if (v.kind() == Variant::Kind::String) {
-                bool numeric = true;
-                for (QChar c : v.stringRef().trimmed())
-                    numeric = numeric && (c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u',');
-                if (numeric)
+                if (style > 0) {
+                    const std::optional<double> d = dateFromStyleText(v.stringRef(), style);
+                    return d ? Variant::fromDate(*d) : Variant::null();
+                }
+                const QString text = separatedDateText(v.stringRef());
+                if (isNumberText(text))
                     return Variant::null();
+                return Variant::fromDate(Variant(text).toDate());
             }
             return Variant::fromDate(dateOf(v));
         }
@@ -650,6 +733,145 @@ Variant castValue(const ColumnType& type, const Variant& v)
         throw;
     }
     runtimeFail(err::NotSupported, QStringLiteral("CAST to a binary type is not supported"));
+}
+
+// ---------------------------------------------------------------- CONVERT styles
+
+namespace {
+
+enum class StyleOrder : uint8_t { Ymd, Dmy, Mdy, Time };
+
+struct DateStyle {
+    int style;
+    const char* qtFormat;   // QDateTime::toString
+    const char* pgFormat;   // to_char
+    StyleOrder order;
+    int yearDigits;
+};
+
+constexpr DateStyle kDateStyles[] = {
+    {1, "MM/dd/yy", "MM/DD/YY", StyleOrder::Mdy, 2},
+    {2, "yy.MM.dd", "YY.MM.DD", StyleOrder::Ymd, 2},
+    {3, "dd/MM/yy", "DD/MM/YY", StyleOrder::Dmy, 2},
+    {4, "dd.MM.yy", "DD.MM.YY", StyleOrder::Dmy, 2},
+    {5, "dd-MM-yy", "DD-MM-YY", StyleOrder::Dmy, 2},
+    {8, "HH:mm:ss", "HH24:MI:SS", StyleOrder::Time, 0},
+    {10, "MM-dd-yy", "MM-DD-YY", StyleOrder::Mdy, 2},
+    {11, "yy/MM/dd", "YY/MM/DD", StyleOrder::Ymd, 2},
+    {12, "yyMMdd", "YYMMDD", StyleOrder::Ymd, 2},
+    {20, "yyyy-MM-dd HH:mm:ss", "YYYY-MM-DD HH24:MI:SS", StyleOrder::Ymd, 4},
+    {21, "yyyy-MM-dd HH:mm:ss.zzz", "YYYY-MM-DD HH24:MI:SS.MS", StyleOrder::Ymd, 4},
+    {23, "yyyy-MM-dd", "YYYY-MM-DD", StyleOrder::Ymd, 4},
+    {101, "MM/dd/yyyy", "MM/DD/YYYY", StyleOrder::Mdy, 4},
+    {102, "yyyy.MM.dd", "YYYY.MM.DD", StyleOrder::Ymd, 4},
+    {103, "dd/MM/yyyy", "DD/MM/YYYY", StyleOrder::Dmy, 4},
+    {104, "dd.MM.yyyy", "DD.MM.YYYY", StyleOrder::Dmy, 4},
+    {105, "dd-MM-yyyy", "DD-MM-YYYY", StyleOrder::Dmy, 4},
+    {108, "HH:mm:ss", "HH24:MI:SS", StyleOrder::Time, 0},
+    {110, "MM-dd-yyyy", "MM-DD-YYYY", StyleOrder::Mdy, 4},
+    {111, "yyyy/MM/dd", "YYYY/MM/DD", StyleOrder::Ymd, 4},
+    {112, "yyyyMMdd", "YYYYMMDD", StyleOrder::Ymd, 4},
+    {120, "yyyy-MM-dd HH:mm:ss", "YYYY-MM-DD HH24:MI:SS", StyleOrder::Ymd, 4},
+    {121, "yyyy-MM-dd HH:mm:ss.zzz", "YYYY-MM-DD HH24:MI:SS.MS", StyleOrder::Ymd, 4},
+    {126, "yyyy-MM-dd'T'HH:mm:ss.zzz", "YYYY-MM-DD\"T\"HH24:MI:SS.MS", StyleOrder::Ymd, 4},
+};
+
+const DateStyle* dateStyle(int style)
+{
+    for (const DateStyle& d : kDateStyles)
+        if (d.style == style)
+            return &d;
+    return nullptr;
+}
+
+const DateStyle& requireDateStyle(int style)
+{
+    const DateStyle* d = dateStyle(style);
+    if (!d)
+        runtimeFail(err::NotSupported, QStringLiteral("CONVERT style %1 is not supported").arg(style));
+    return *d;
+}
+
+// The date and time of a date to the millisecond.
+QDateTime dateTimeOf(double oleDate)
+{
+    constexpr int64_t kMsPerDay = kSecondsPerDay * 1000;
+    const int64_t ms = std::llround(oleToLinear(oleDate) * double(kMsPerDay));
+    const int64_t day = floorDiv(ms, kMsPerDay);
+    return QDateTime(QDate(1899, 12, 30).addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms - day * kMsPerDay)));
+}
+
+}  // namespace
+
+QString separatedDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 8 && std::all_of(t.begin(), t.begin() + 8, [](QChar c) { return c.isDigit(); })
+        && (t.size() == 8 || t.at(8) == u' '))
+        return t.left(4) + u'-' + t.mid(4, 2) + u'-' + t.mid(6);
+    return text;
+}
+
+bool isDateStyle(int style)
+{
+    return dateStyle(style) != nullptr;
+}
+
+QString dateStyleText(double oleDate, int style)
+{
+    const DateStyle& d = requireDateStyle(style);
+    const QDateTime dt = dateTimeOf(oleDate);
+    if (d.style == 126 && dt.time().msec() == 0)
+        return dt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return dt.toString(QLatin1String(d.qtFormat));
+}
+
+std::optional<double> dateFromStyleText(QStringView text, int style)
+{
+    const DateStyle& d = requireDateStyle(style);
+    static const QString time = QStringLiteral("(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?");
+    static const QRegularExpression timeOnly(QStringLiteral("^\\s*") + time + QStringLiteral("\\s*$"));
+    static const QRegularExpression separated(QStringLiteral("^\\s*(\\d{1,4})[-/.](\\d{1,2})[-/.](\\d{1,4})(?:(?:\\s+|T)")
+                                              + time + QStringLiteral(")?\\s*$"));
+    static const QRegularExpression joined(QStringLiteral("^\\s*(\\d{2,4}?)(\\d{2})(\\d{2})(?:\\s+") + time
+                                           + QStringLiteral(")?\\s*$"));
+    const bool unseparated = d.style == 12 || d.style == 112;
+    const QRegularExpressionMatch m = (d.order == StyleOrder::Time ? timeOnly : unseparated ? joined : separated)
+                                          .match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int first = d.order == StyleOrder::Time ? 1 : 4;   // the capture of the hour
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    if (m.capturedLength(first) > 0) {
+        hour = m.captured(first).toInt();
+        minute = m.captured(first + 1).toInt();
+        second = m.captured(first + 2).toInt();
+        ms = m.captured(first + 3).leftJustified(3, u'0').toInt();
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    QDate date(1899, 12, 30);
+    if (d.order != StyleOrder::Time) {
+        const int yearAt = d.order == StyleOrder::Ymd ? 1 : 3;
+        const int monthAt = d.order == StyleOrder::Mdy ? 1 : 2;
+        const int dayAt = d.order == StyleOrder::Dmy ? 1 : d.order == StyleOrder::Mdy ? 2 : 3;
+        if (m.capturedLength(yearAt) != d.yearDigits || m.capturedLength(monthAt) > 2 || m.capturedLength(dayAt) > 2)
+            return std::nullopt;
+        int year = m.captured(yearAt).toInt();
+        if (d.yearDigits == 2)
+            year += year < 50 ? 2000 : 1900;
+        date = QDate(year, m.captured(monthAt).toInt(), m.captured(dayAt).toInt());
+        if (!date.isValid())
+            return std::nullopt;
+    }
+    const int64_t day = QDate(1899, 12, 30).daysTo(date);
+    const double timeOfDay = (hour * 3600.0 + minute * 60.0 + second + ms / 1000.0) / double(kSecondsPerDay);
+    return linearToOle(double(day) + timeOfDay);
+}
+
+QString postgresDateStylePattern(int style)
+{
+    return QLatin1String(requireDateStyle(style).pgFormat);
 }
 
 // ---------------------------------------------------------------- LIKE

@@ -33,6 +33,14 @@ QString textOf(const Variant& v);
 // text); a Boolean against a number compares truth values.
 std::optional<int> compareValues(const Variant& a, const Variant& b);
 
+// Yes/No values where a number is wanted (arithmetic, the sums and the
+// number functions, CAST to a number; CAST to text in T-SQL): True is -1
+// as Jet counts it, 1 as a T-SQL bit. arg is the operand's place.
+bool takesNumber(ExprKind kind, Op op, Fn fn, const ColumnType& castType, bool tsql, std::size_t arg);
+// A Boolean as that number (-1 or 0 in Jet, 1 or 0 in T-SQL); any other
+// value as it is.
+Variant numberOfTruth(const Variant& v, bool tsql);
+
 // Truth of a condition value: nullopt for Null.
 std::optional<bool> truthOf(const Variant& v);
 
@@ -45,8 +53,32 @@ Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Va
 
 // CAST and CONVERT: a value that does not convert gives Null (SQL does not
 // fix the order in which conditions run, so a guarded cast must not fail);
-// whole-number types cut the decimals off.
-Variant castValue(const ColumnType& type, const Variant& v);
+// whole-number types cut the decimals off. With a CONVERT style (see
+// isDateStyle) a date becomes text in that style and a text is read as a
+// date in it; -1: none.
+Variant castValue(const ColumnType& type, const Variant& v, int style = -1);
+
+// T-SQL's unseparated date text "yyyymmdd[ hh:mm[:ss]]" as "yyyy-mm-dd[ ...]",
+// the one form of its that every language reads alike; any other text as it is.
+QString separatedDateText(const QString& text);
+
+// The CONVERT styles of dates: 1 mm/dd/yy, 2 yy.mm.dd, 3 dd/mm/yy, 4 dd.mm.yy,
+// 5 dd-mm-yy, 8 hh:mi:ss, 10 mm-dd-yy, 11 yy/mm/dd, 12 yymmdd, 20
+// yyyy-mm-dd hh:mi:ss, 21 the same with .mmm, 23 yyyy-mm-dd, 101..112 the
+// forms of 1..12 with four-digit years (101, 102, 103, 104, 105, 108, 110,
+// 111, 112), 120 = 20, 121 = 21, 126 yyyy-mm-ddThh:mi:ss[.mmm]. 0 and no
+// style: the suite's own date text (CStr). Other styles are refused.
+bool isDateStyle(int style);
+QString dateStyleText(double oleDate, int style);
+// A text in a style: the order of day, month and year comes from the style,
+// the separator may be any of "/", ".", "-" (none for 12 and 112), the year
+// has the style's digits (two: 2000-2049 and 1950-1999), a time
+// "hh:mi[:ss[.mmm]]" may follow; 8 and 108 read a time alone (on day zero).
+// Nullopt when the text is no such date.
+std::optional<double> dateFromStyleText(QStringView text, int style);
+// The to_char pattern of a style on PostgreSQL (126: with .MS; the caller
+// drops ".000").
+QString postgresDateStylePattern(int style);
 
 // Format(value, format) for the subset the translator supports.
 QString formatValue(const Variant& v, const QString& format);

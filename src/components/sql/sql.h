@@ -13,12 +13,15 @@
 
 #include "platform/variant.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -273,6 +276,81 @@ private:
 
 // One-off evaluation with a field callback (names as written, dotted).
 bool conditionMatches(const Condition& condition, const std::function<Variant(const QString& name)>& field);
+
+// Translations kept for texts seen before, so that a text read again costs a
+// look-up instead of a parse and an analysis (a data server keeps one per
+// connection). The key must hold everything the translation depends on
+// (key() joins parts so that no two lists of parts give the same key). Past
+// the capacity, or past the total weight the caller gives its entries
+// (their characters, say), the least recently used entries go first.
+template <typename Value>
+class TranslationCache {
+public:
+    explicit TranslationCache(std::size_t capacity = 256, std::size_t maxWeight = std::size_t(4) << 20)
+        : m_capacity(capacity), m_maxWeight(maxWeight)
+    {
+    }
+
+    static QString key(std::initializer_list<QStringView> parts)
+    {
+        QString k;
+        for (QStringView p : parts) {
+            k += QString::number(p.size());
+            k += u':';
+            k += p;
+        }
+        return k;
+    }
+
+    // The entry of the key (now the most recently used), or nullptr.
+    const Value* find(const QString& key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            return nullptr;
+        m_items.splice(m_items.begin(), m_items, *it);
+        return &m_items.front().value;
+    }
+
+    void insert(const QString& key, Value value, std::size_t weight)
+    {
+        if (weight > m_maxWeight)
+            return;   // would push out everything else
+        if (const auto it = m_index.constFind(key); it != m_index.constEnd()) {
+            m_weight -= (*it)->weight;
+            m_items.erase(*it);
+        }
+        m_items.push_front(Entry{key, std::move(value), weight});
+        m_index.insert(key, m_items.begin());
+        m_weight += weight;
+        while (m_items.size() > m_capacity || m_weight > m_maxWeight) {
+            m_weight -= m_items.back().weight;
+            m_index.remove(m_items.back().key);
+            m_items.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        m_items.clear();
+        m_index.clear();
+        m_weight = 0;
+    }
+
+    std::size_t size() const noexcept { return m_items.size(); }
+
+private:
+    struct Entry {
+        QString key;
+        Value value;
+        std::size_t weight = 0;
+    };
+    std::list<Entry> m_items;   // the most recently used first
+    QHash<QString, typename std::list<Entry>::iterator> m_index;
+    std::size_t m_capacity;
+    std::size_t m_maxWeight;
+    std::size_t m_weight = 0;
+};
 
 // The functions and the collation that the PostgreSQL emitter relies on, as
 // one SQL script (CREATE EXTENSION citext and CREATE OR REPLACE FUNCTION ...);

@@ -230,6 +230,37 @@ void castFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// qel_datetext(date, style): CONVERT of a date to text in a style (a text
+// stays as it is); qel_todate(text, style): a text read as a date in the
+// style, Null when it is none.
+void dateTextFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    try {
+        const int style = sqlite3_value_int(argv[1]);
+        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+        ColumnType text;
+        toSqlite(ctx, castValue(text, fromSqlite(argv[0], ValueType::Date), style));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+void toDateFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    try {
+        ColumnType date;
+        date.kind = ColumnType::Date;
+        toSqlite(ctx, castValue(date, Variant(textOf(fromSqlite(argv[0]))), sqlite3_value_int(argv[1])));
+    } catch (const qel::Error& e) {
+        const QByteArray msg = e.description().toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
 const FnDef kFunctions[] = {
     {"qel_cstr", 2, Fn::CStr, 0, 1, Interval::None, true},
     {"qel_clng", 1, Fn::CLng, 0, -1, Interval::None, true},
@@ -243,6 +274,10 @@ const FnDef kFunctions[] = {
     {"qel_dateadd", 3, Fn::DateAdd, Arg2, -1, Interval::None, true},
     {"qel_datediff", 3, Fn::DateDiff, Arg1 | Arg2, -1, Interval::None, true},
     {"qel_dateserial", 3, Fn::DateSerial, 0, -1, Interval::None, true},
+    {"qel_datevalue", 1, Fn::DateValue, Arg0, -1, Interval::None, true},
+    {"qel_timevalue", 1, Fn::TimeValue, Arg0, -1, Interval::None, true},
+    {"qel_eomonth", 1, Fn::EOMonth, Arg0, -1, Interval::None, true},
+    {"qel_eomonth", 2, Fn::EOMonth, Arg0, -1, Interval::None, true},
     {"qel_now", 0, Fn::Now, 0, -1, Interval::None, false},
     {"qel_date", 0, Fn::Date, 0, -1, Interval::None, false},
     {"qel_left", 2, Fn::Left, 0, -1, Interval::None, true},
@@ -292,6 +327,10 @@ int registerSqliteExtensions(sqlite3* db)
         rc = sqlite3_create_function_v2(db, "qel_round", 3, det, nullptr, roundFn, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "qel_cast", 4, det, nullptr, castFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_datetext", 2, det, nullptr, dateTextFn, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "qel_todate", 2, det, nullptr, toDateFn, nullptr, nullptr, nullptr);
     return rc;
 }
 

@@ -63,6 +63,42 @@ ValueType literalType(const Variant& v)
     }
 }
 
+// The type of a op b for the operators that are no comparison.
+ValueType binaryType(Op op, ValueType a, ValueType b, bool tsql)
+{
+    const ValueType ta = a == ValueType::Boolean ? ValueType::Integer : a;
+    const ValueType tb = b == ValueType::Boolean ? ValueType::Integer : b;
+    switch (op) {
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Like:
+    case Op::NotLike: return ValueType::Boolean;
+    case Op::Concat: return ValueType::Text;
+    case Op::IntDiv:
+    case Op::Mod: return ValueType::Integer;
+    case Op::Add:
+        if ((ta == ValueType::Text && (tb == ValueType::Text || tb == ValueType::Unknown))
+            || (tb == ValueType::Text && ta == ValueType::Unknown))
+            return ValueType::Text;
+        if (ta == ValueType::Date || tb == ValueType::Date)
+            return ValueType::Date;
+        break;
+    case Op::Sub:
+        if (ta == ValueType::Date && tb == ValueType::Date)
+            return ValueType::Double;
+        if (ta == ValueType::Date)
+            return ValueType::Date;
+        break;
+    case Op::Div:
+        return tsql && ta == ValueType::Integer && tb == ValueType::Integer ? ValueType::Integer : ValueType::Double;
+    default: break;
+    }
+    if (isNumeric(ta) && isNumeric(tb))
+        return ta == tb ? ta : widen(ta, tb);
+    return ValueType::Unknown;
+}
+
 // Two expressions written alike (GROUP BY and ORDER BY against select items).
 bool sameExpr(const Expr* a, const Expr* b)
 {
@@ -72,7 +108,7 @@ bool sameExpr(const Expr* a, const Expr* b)
         || a->negated != b->negated || a->distinct != b->distinct || a->args.size() != b->args.size()
         || a->sub || b->sub)
         return false;
-    if (a->kind == ExprKind::Literal) {
+    if (a->kind == ExprKind::Literal || a->kind == ExprKind::Cast) {
         if (a->value.kind() != b->value.kind())
             return false;
         if (!a->value.isNull() && !Variant::equals(a->value, b->value))
@@ -104,6 +140,13 @@ bool containsLiteral(const Expr* e)
             return true;
     return false;
 }
+
+// The most terms of a chain written one after the other (see
+// Emitter::logicalChain); longer AND and OR chains also fold their terms
+// into lists (Analyzer::foldIntoLists).
+constexpr std::size_t kGroup = 64;
+// The most terms a text may join with AND and OR.
+constexpr std::size_t kMaxTerms = 10000;
 
 // ================================================================ analysis
 
@@ -634,6 +677,7 @@ private:
                 expr(*a, scope);
         if (e.sub)
             select(*e.sub, &scope, e.kind != ExprKind::Exists);
+        numbersOfTruths(e);
         switch (e.kind) {
         case ExprKind::Literal:
             e.nullLiteral = e.value.isNull();
@@ -689,7 +733,37 @@ private:
             e.type = t;
             return;
         }
-        case ExprKind::Cast: e.type = valueTypeOf(e.castType); return;
+        case ExprKind::Cast:
+            e.type = valueTypeOf(e.castType);
+            if (e.value.isNumericKind() && e.type == ValueType::Text && e.args[0]->type != ValueType::Text
+                && e.args[0]->type != ValueType::Date && e.args[0]->type != ValueType::Unknown)
+                translateFail(err::NotSupported, QStringLiteral("A CONVERT style is for dates only"), e.pos);
+            return;
+        }
+    }
+
+    // A Yes/No operand where the node takes a number counts as -1 (Jet) or
+    // 1 (T-SQL bit) for True: a literal becomes that number, anything else
+    // goes through an Op::Number node, which each target writes its way.
+    static void numbersOfTruths(Expr& e)
+    {
+        for (std::size_t i = 0; i < e.args.size(); ++i) {
+            ExprPtr& a = e.args[i];
+            if (!a || a->type != ValueType::Boolean || !takesNumber(e.kind, e.op, e.fn, e.castType, e.tsql, i))
+                continue;
+            if (a->kind == ExprKind::Literal) {
+                a->value = numberOfTruth(a->value, e.tsql);
+                a->type = ValueType::Integer;
+                continue;
+            }
+            auto n = std::make_unique<Expr>();
+            n->kind = ExprKind::Unary;
+            n->op = Op::Number;
+            n->tsql = e.tsql;
+            n->pos = a->pos;
+            n->type = ValueType::Integer;
+            n->args.push_back(std::move(a));
+            a = std::move(n);
         }
     }
 
@@ -703,9 +777,9 @@ private:
 
     void binary(Expr& e)
     {
-        Expr& a = *e.args[0];
-        Expr& b = *e.args[1];
         if (isComparison(e.op)) {
+            Expr& a = *e.args[0];
+            Expr& b = *e.args[1];
             if (a.kind == ExprKind::Literal && b.kind != ExprKind::Literal)
                 coerce(a, b.type);
             else if (b.kind == ExprKind::Literal && a.kind != ExprKind::Literal)
@@ -713,54 +787,107 @@ private:
             e.type = ValueType::Boolean;
             return;
         }
-        const ValueType ta = a.type == ValueType::Boolean ? ValueType::Integer : a.type;
-        const ValueType tb = b.type == ValueType::Boolean ? ValueType::Integer : b.type;
-        switch (e.op) {
-        case Op::And:
-        case Op::Or:
-        case Op::Xor:
-        case Op::Like:
-        case Op::NotLike: e.type = ValueType::Boolean; return;
-        case Op::Concat: e.type = ValueType::Text; return;
-        case Op::IntDiv:
-        case Op::Mod: e.type = ValueType::Integer; return;
-        case Op::Add:
-            if ((ta == ValueType::Text && (tb == ValueType::Text || tb == ValueType::Unknown))
-                || (tb == ValueType::Text && ta == ValueType::Unknown)) {
-                e.type = ValueType::Text;
-                return;
-            }
-            if (ta == ValueType::Date || tb == ValueType::Date) {
-                e.type = ValueType::Date;
-                return;
-            }
-            break;
-        case Op::Sub:
-            if (ta == ValueType::Date && tb == ValueType::Date) {
-                e.type = ValueType::Double;
-                return;
-            }
-            if (ta == ValueType::Date) {
-                e.type = ValueType::Date;
-                return;
-            }
-            break;
-        case Op::Div:
-            if (e.tsql && ta == ValueType::Integer && tb == ValueType::Integer)
-                e.type = ValueType::Integer;
-            else
-                e.type = ValueType::Double;
+        // A chain (a + b + c) takes its type from the left, one operand at a time.
+        ValueType t = e.args[0]->type;
+        for (std::size_t i = 1; i < e.args.size(); ++i)
+            t = binaryType(e.op, t, e.args[i]->type, e.tsql);
+        e.type = t;
+        if (e.op != Op::Or && e.op != Op::And)
             return;
-        default: break;
+        if (e.args.size() > kGroup)
+            foldIntoLists(e);
+        // SQLite takes time that grows with the square of the number of
+        // terms it tests one by one: a text of more terms is refused.
+        const bool chain = e.kind == ExprKind::Binary && (e.op == Op::Or || e.op == Op::And);
+        m_terms += chain ? e.args.size() : 1;
+        if (m_terms > kMaxTerms)
+            translateFail(err::NotSupported,
+                          QStringLiteral("The text joins more than %1 terms with AND or OR (a list of values of one column, "
+                                         "such as ID = 1 OR ID = 2 ..., counts as one term)")
+                              .arg(kMaxTerms),
+                          e.pos);
+    }
+
+    // A long chain of "column = value" terms (OR) or "column <> value" terms
+    // (AND): the terms of one column become one IN (NOT IN) list, which the
+    // databases look up at once; tested term by term, SQLite takes time
+    // that grows with the square of the number of terms. Both forms mean
+    // the same, Nulls included.
+    static void foldIntoLists(Expr& e)
+    {
+        const Op wanted = e.op == Op::Or ? Op::Eq : Op::Ne;
+        std::vector<ExprPtr> lists;
+        std::vector<ExprPtr> others;
+        for (ExprPtr& term : e.args) {
+            if (term->kind == ExprKind::Binary && term->op == wanted) {
+                ExprPtr* column = &term->args[0];
+                ExprPtr* value = &term->args[1];
+                if ((*column)->kind == ExprKind::Literal)
+                    std::swap(column, value);
+                if ((*column)->kind == ExprKind::Column && (*column)->plainColumn && (*value)->kind == ExprKind::Literal) {
+                    auto list = std::find_if(lists.begin(), lists.end(),
+                                             [&](const ExprPtr& l) { return sameExpr(l->args[0].get(), column->get()); });
+                    if (list == lists.end()) {
+                        auto in = std::make_unique<Expr>();
+                        in->kind = ExprKind::InList;
+                        in->pos = term->pos;
+                        in->negated = wanted == Op::Ne;
+                        in->type = ValueType::Boolean;
+                        in->args.push_back(std::move(*column));
+                        lists.push_back(std::move(in));
+                        list = lists.end() - 1;
+                    }
+                    (*list)->args.push_back(std::move(*value));
+                    continue;
+                }
+            }
+            others.push_back(std::move(term));
         }
-        if (isNumeric(ta) && isNumeric(tb))
-            e.type = ta == tb ? ta : widen(ta, tb);
-        else
-            e.type = ValueType::Unknown;
+        for (ExprPtr& list : lists) {
+            if (list->args.size() == 2) {   // one value: the term as it was
+                list->kind = ExprKind::Binary;
+                list->op = wanted;
+                list->negated = false;
+            }
+        }
+        for (ExprPtr& other : others)
+            lists.push_back(std::move(other));
+        e.args = std::move(lists);
+        if (e.args.size() == 1) {
+            ExprPtr only = std::move(e.args.front());
+            e = std::move(*only);
+        }
+    }
+
+    // The arguments of the date functions that take a date: a text literal
+    // there is read as a date now (T-SQL's "yyyymmdd" too), so both targets
+    // take the same date.
+    static std::pair<std::size_t, std::size_t> dateArguments(Fn fn)
+    {
+        switch (fn) {
+        case Fn::Year:
+        case Fn::Month:
+        case Fn::Day:
+        case Fn::Hour:
+        case Fn::Minute:
+        case Fn::Second:
+        case Fn::Weekday:
+        case Fn::DatePart:
+        case Fn::DateValue:
+        case Fn::TimeValue:
+        case Fn::EOMonth: return {0, 1};
+        case Fn::DateAdd: return {1, 2};
+        case Fn::DateDiff: return {0, 2};
+        default: return {0, 0};
+        }
     }
 
     void call(Expr& e)
     {
+        const auto [firstDate, endDate] = dateArguments(e.fn);
+        for (std::size_t i = firstDate; i < endDate && i < e.args.size(); ++i)
+            if (e.args[i]->kind == ExprKind::Literal && e.args[i]->value.kind() == Variant::Kind::String)
+                coerce(*e.args[i], ValueType::Date);
         auto argType = [&](std::size_t i) { return i < e.args.size() && e.args[i] ? e.args[i]->type : ValueType::Unknown; };
         switch (e.fn) {
         case Fn::IIf: {
@@ -815,6 +942,9 @@ private:
         case Fn::CDate:
         case Fn::DateAdd:
         case Fn::DateSerial:
+        case Fn::DateValue:
+        case Fn::TimeValue:
+        case Fn::EOMonth:
         case Fn::Now:
         case Fn::Date: e.type = ValueType::Date; return;
         case Fn::IsNumeric: e.type = e.intResult ? ValueType::Integer : ValueType::Boolean; return;
@@ -843,11 +973,7 @@ private:
             case ValueType::Date:
                 if (v.kind() == Variant::Kind::String) {
                     // T-SQL's unseparated form yyyymmdd [hh:mm:ss] as well.
-                    QString text = v.stringRef().trimmed();
-                    if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](QChar c) { return c.isDigit(); })
-                        && (text.size() == 8 || text.at(8) == u' '))
-                        text = text.left(4) + u'-' + text.mid(4, 2) + u'-' + text.mid(6);
-                    lit.value = Variant::fromDate(Variant(text).toDate());
+                    lit.value = Variant::fromDate(Variant(separatedDateText(v.stringRef())).toDate());
                 } else if (v.isNumericKind()) {
                     lit.value = Variant::fromDate(v.toDate());
                 } else {
@@ -892,6 +1018,7 @@ private:
     }
 
     const Catalog* m_catalog;
+    std::size_t m_terms = 0;   // of every AND and OR chain so far
     std::unordered_map<const Select*, Scope> m_scopes;   // each select's FROM names
     std::unordered_map<const Expr*, std::vector<std::pair<QString, QString>>> m_stars;
 };
@@ -902,8 +1029,8 @@ enum Prec : int { POr = 1, PAnd, PNot, PIs, PCmp, PConcat, PAdd, PMul, PUnary, P
 
 class Emitter {
 public:
-    explicit Emitter(Target target, const Analyzer* analyzer = nullptr)
-        : m_t(target), m_an(analyzer)
+    explicit Emitter(Target target, const Analyzer* analyzer = nullptr, bool inlineNumbers = false)
+        : m_t(target), m_an(analyzer), m_inlineNumbers(inlineNumbers)
     {
         m_out.reserve(512);
     }
@@ -1021,7 +1148,10 @@ private:
 
     // ------------------------------------------------------------ SELECT
 
-    void select(const Select& s)
+    // inExpression: the sub-query of an expression (a value, IN, EXISTS),
+    // where TOP n keeps n rows: a value comes from one row, and SQLite cannot
+    // rank the rows of a sub-query that refers to the query around it.
+    void select(const Select& s, bool inExpression = false)
     {
         selectCore(s, !s.compound.empty());
         for (const auto& [op, member] : s.compound) {
@@ -1038,8 +1168,59 @@ private:
                 orderItem(o, !s.compound.empty());
             }
         }
-        if (s.top >= 0 && s.compound.empty())
+        if (s.top < 0 || !s.compound.empty())
+            return;
+        if (!s.withTies || s.orderBy.empty() || inExpression)
             put(QStringLiteral(" LIMIT %1").arg(s.top));
+        else if (pg())
+            put(QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(s.top));
+        else
+            tiesLimit(s);
+    }
+
+    // SQLite has no WITH TIES: the LIMIT is the number of rows whose rank in
+    // the order is at most n, and those are the first rows of that order.
+    void tiesLimit(const Select& s)
+    {
+        put(QStringLiteral(" LIMIT (SELECT count(*) FROM ("));
+        if (s.distinct) {
+            // The distinct rows are ranked, not the rows before DISTINCT.
+            put(QStringLiteral("SELECT RANK() OVER (ORDER BY "));
+            windowKeys(s, true);
+            put(QStringLiteral(") AS \"qel_rank\" FROM ("));
+            selectBody(s, Ranked::DistinctRows);
+            put(QStringLiteral(") AS \"qel_rows\""));
+        } else {
+            selectBody(s, Ranked::WithRank);
+        }
+        put(QStringLiteral(") AS \"qel_ranked\" WHERE \"qel_rank\" <= %1)").arg(s.top));
+    }
+
+    // The ORDER BY of a select as the keys of RANK(): the expressions the
+    // order names (a select item for an alias or a position), or with
+    // byColumn the columns qel_c<n> of the distinct rows.
+    void windowKeys(const Select& s, bool byColumn)
+    {
+        for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
+            if (i)
+                put(QStringLiteral(", "));
+            const OrderItem& o = s.orderBy[i];
+            const Expr* key = o.expr.get();
+            const bool named = key->kind == ExprKind::Literal || (key->kind == ExprKind::Column && !key->plainColumn);
+            if (key->slot >= 0 && (named || byColumn))
+                key = s.items[std::size_t(key->slot)].expr.get();
+            if (key->kind == ExprKind::Star || (byColumn && o.expr->slot < 0))
+                translateFail(err::NotSupported,
+                              QStringLiteral("TOP with ties orders by the selected columns only here"), o.expr->pos);
+            if (byColumn)
+                ident(QStringLiteral("qel_c%1").arg(o.expr->slot + 1));
+            else
+                expr(*key, PAtom);
+            if (key->type == ValueType::Text || key->type == ValueType::Unknown)
+                put(QStringLiteral(" COLLATE QELNOCASE"));
+            if (o.desc)
+                put(QStringLiteral(" DESC"));
+        }
     }
 
     void selectCore(const Select& s, bool member)
@@ -1054,18 +1235,28 @@ private:
         selectBody(s);
     }
 
-    void selectBody(const Select& s)
+    // How tiesLimit reads a select again: with its rank as a further column,
+    // or its distinct rows with the columns named qel_c1, qel_c2, ...
+    enum class Ranked : uint8_t { No, WithRank, DistinctRows };
+
+    void selectBody(const Select& s, Ranked ranked = Ranked::No)
     {
         put(QStringLiteral("SELECT "));
         if (s.distinct)
             put(QStringLiteral("DISTINCT "));
         int exprNo = 0;
         bool first = true;
+        // The rank alone, unless GROUP BY names select items by position.
+        const bool items = ranked != Ranked::WithRank || !s.groupBy.empty();
         for (const SelectItem& item : s.items) {
+            if (!items)
+                break;
             if (!first)
                 put(QStringLiteral(", "));
             first = false;
             const Expr& e = *item.expr;
+            if (e.kind == ExprKind::Star && ranked == Ranked::DistinctRows)
+                translateFail(err::NotSupported, QStringLiteral("TOP with ties over DISTINCT * is not supported"), e.pos);
             if (e.kind == ExprKind::Star) {
                 if (const auto* columns = m_an ? m_an->starColumns(&e) : nullptr) {
                     for (std::size_t i = 0; i < columns->size(); ++i) {
@@ -1095,10 +1286,17 @@ private:
             QString alias = item.alias;
             if (alias.isEmpty() && e.kind != ExprKind::Column)
                 alias = QStringLiteral("Expr%1").arg(1000 + exprNo++);
+            if (ranked == Ranked::DistinctRows)
+                alias = QStringLiteral("qel_c%1").arg(&item - s.items.data() + 1);
             if (!alias.isEmpty()) {
                 put(QStringLiteral(" AS "));
                 ident(alias);
             }
+        }
+        if (ranked == Ranked::WithRank) {
+            put(items ? QStringLiteral(", RANK() OVER (ORDER BY ") : QStringLiteral("RANK() OVER (ORDER BY "));
+            windowKeys(s, false);
+            put(QStringLiteral(") AS \"qel_rank\""));
         }
         if (!s.from.empty()) {
             put(QStringLiteral(" FROM "));
@@ -1545,16 +1743,23 @@ private:
     // A literal: a "?" with its value, typed for PostgreSQL where the context
     // does not give the type. In a statement PostgreSQL cannot prepare
     // (CREATE TABLE ... AS) the value is written as an escaped constant.
+    // A text with more values than the targets bind has its numbers,
+    // Booleans and dates written as constants (see emitBounded).
     void param(const Variant& v, bool bareText = false)
     {
         const bool text = v.kind() == Variant::Kind::String;
+        const bool inlined = m_inlineLiterals || (m_inlineNumbers && !text && v.kind() != Variant::Kind::ByteArray);
         if (!pg()) {
+            if (inlined) {
+                put(sqliteNumber(v));
+                return;
+            }
             m_params.push_back(v);
             put(u'?');
             return;
         }
         QString place = QStringLiteral("?");
-        if (m_inlineLiterals)
+        if (inlined)
             place = constant(v);
         else
             m_params.push_back(v);
@@ -1572,6 +1777,22 @@ private:
         case Variant::Kind::ByteArray: put(QStringLiteral("CAST(%1 AS bytea)").arg(place)); return;
         default: put(QStringLiteral("CAST(%1 AS numeric)").arg(place)); return;
         }
+    }
+
+    // A number, Boolean or date as an SQLite constant, as it is stored.
+    static QString sqliteNumber(const Variant& v)
+    {
+        QString n;
+        switch (v.kind()) {
+        case Variant::Kind::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case Variant::Kind::Byte:
+        case Variant::Kind::Integer:
+        case Variant::Kind::Long: n = QString::number(v.toLong()); break;
+        case Variant::Kind::Date: n = QString::number(oleToLinear(v.toDate()), 'g', 17); break;
+        default: n = QString::number(storageValue(v, Target::SQLite).toDouble(), 'g', 17); break;
+        }
+        // "- -1" must not become the comment "--1".
+        return n.startsWith(u'-') ? u'(' + n + u')' : n;
     }
 
     // A PostgreSQL constant, escaped by us (E'' for texts with a backslash).
@@ -1604,6 +1825,8 @@ private:
     {
         switch (e.kind) {
         case ExprKind::Unary:
+            if (e.op == Op::Number)
+                return e.tsql ? PAtom : PUnary;
             return e.op == Op::Not ? PNot : e.op == Op::Excl ? PIs : PUnary;
         case ExprKind::Binary:
             switch (e.op) {
@@ -1807,6 +2030,18 @@ private:
                 condition(*e.args[0], PAtom);
                 put(QStringLiteral(" IS NOT TRUE"));
                 return;
+            case Op::Number:
+                // The stored 0/1 (SQLite) or Boolean (PostgreSQL) as -1/0 or 1/0.
+                if (e.tsql) {
+                    castAs(*e.args[0], pg() ? "integer" : "INTEGER");
+                    return;
+                }
+                if (pg()) {
+                    put(u'-');
+                    castAs(*e.args[0], "integer");
+                    return;
+                }
+                [[fallthrough]];
             case Op::Neg: {
                 put(u'-');
                 // "--" would start a comment: a second sign gets a blank.
@@ -1849,18 +2084,18 @@ private:
             const bool text = textCompare(*e.args[0], first && first->kind != ExprKind::Star ? first : nullptr);
             compareOperand(*e.args[0], text);
             put(e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         }
         case ExprKind::Exists:
             put(QStringLiteral("EXISTS ("));
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         case ExprKind::Subquery:
             put(u'(');
-            select(*e.sub);
+            select(*e.sub, true);
             put(u')');
             return;
         case ExprKind::Call: call(e); return;
@@ -1898,14 +2133,10 @@ private:
     void binary(const Expr& e)
     {
         const Expr& a = *e.args[0];
-        const Expr& b = *e.args[1];
+        const Expr& b = *e.args[e.args.size() - 1];
         switch (e.op) {
         case Op::And:
-        case Op::Or:
-            condition(a, e.op == Op::And ? PAnd : POr);
-            put(e.op == Op::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
-            condition(b, e.op == Op::And ? PAnd + 1 : POr + 1);
-            return;
+        case Op::Or: logicalChain(e, 0, e.args.size()); return;
         case Op::Xor:
             put(u'(');
             condition(a, PCmp + 1);
@@ -1929,8 +2160,8 @@ private:
         case Op::Like:
         case Op::NotLike: like(e); return;
         case Op::Concat: concat(e); return;
-        case Op::Add:
-        case Op::Sub: addSub(e); return;
+        case Op::Add: addChain(e); return;
+        case Op::Sub: subtract(e); return;
         case Op::Mul:
             expr(a, PMul);
             put(QStringLiteral(" * "));
@@ -1954,22 +2185,187 @@ private:
         translateFail(err::NotSupported, QStringLiteral("This operator is not supported"), e.pos);
     }
 
-    void addSub(const Expr& e)
+    // Operands [lo, hi) of an AND or OR chain. SQLite reads a chain as one
+    // tree level per term and refuses more than 1000 levels: a long chain
+    // goes out in parenthesised groups of at most kGroup terms.
+    void logicalChain(const Expr& e, std::size_t lo, std::size_t hi)
+    {
+        const bool isAnd = e.op == Op::And;
+        const QString separator = isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        if (hi - lo <= kGroup) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i > lo)
+                    put(separator);
+                const int prec = isAnd ? PAnd : POr;
+                condition(*e.args[i], i == lo ? prec : prec + 1);
+            }
+            return;
+        }
+        const std::size_t step = groupSize(hi - lo);
+        for (std::size_t g = lo; g < hi; g += step) {
+            if (g > lo)
+                put(separator);
+            put(u'(');
+            logicalChain(e, g, std::min(g + step, hi));
+            put(u')');
+        }
+    }
+
+    // The size of the groups a chain of n > kGroup terms is cut into: the
+    // largest power of kGroup that leaves at most kGroup groups.
+    static std::size_t groupSize(std::size_t n)
+    {
+        std::size_t step = kGroup;
+        while (step * kGroup < n)
+            step *= kGroup;
+        return step;
+    }
+
+    // "+" of a chain a0 + a1 + ...: each step takes the types so far and the
+    // next operand, as nested binary "+" would, written without nesting.
+    enum class AddForm : uint8_t { Number, Text, DatePlusDays, DaysPlusDate };
+
+    AddForm addForm(ValueType sum, ValueType next, ValueType result) const
+    {
+        if (result == ValueType::Text)
+            return AddForm::Text;
+        if (pg() && (sum == ValueType::Date || next == ValueType::Date)) {
+            if (sum == ValueType::Date && next == ValueType::Date)
+                return AddForm::Number;   // refused in addChain
+            return sum == ValueType::Date ? AddForm::DatePlusDays : AddForm::DaysPlusDate;
+        }
+        return AddForm::Number;
+    }
+
+    static int formPrec(AddForm f) { return f == AddForm::Text ? PConcat : PAdd; }
+
+    void addChain(const Expr& e)
+    {
+        const std::size_t n = e.args.size();
+        std::vector<ValueType> sums(n);   // the type of a0 + ... + ai
+        std::vector<AddForm> forms(n);    // the form of step i (i >= 1)
+        sums[0] = e.args[0]->type;
+        for (std::size_t i = 1; i < n; ++i) {
+            sums[i] = binaryType(Op::Add, sums[i - 1], e.args[i]->type, e.tsql);
+            forms[i] = addForm(sums[i - 1], e.args[i]->type, sums[i]);
+            if (pg() && sums[i - 1] == ValueType::Date && e.args[i]->type == ValueType::Date)
+                translateFail(err::NotSupported, QStringLiteral("Two dates cannot be added"), e.pos);
+        }
+        // A long chain of numbers only or of texts only is grouped like AND
+        // and OR (both are associative); any other chain goes out as it is.
+        auto number = [](ValueType t) { return isNumeric(t) || t == ValueType::Boolean; };
+        bool uniform = n > kGroup && (forms[1] == AddForm::Text || number(sums[0]));
+        for (std::size_t i = 1; uniform && i < n; ++i)
+            uniform = forms[i] == forms[1] && (forms[i] == AddForm::Text || number(e.args[i]->type));
+        if (uniform) {
+            uniformAdd(e, forms[1], 0, n);
+            return;
+        }
+        // The operands each step writes, and the texts-as-parameters state
+        // binary nesting would give them: on for everything under a text step.
+        const bool saved = m_castTextParams;
+        std::vector<bool> castText(n, saved);
+        bool text = saved;
+        for (std::size_t i = n; i-- > 1;) {
+            text = text || forms[i] == AddForm::Text;
+            castText[i] = text;
+        }
+        castText[0] = text;
+        // Where a step needs more than the sum so far gives (a text "||"
+        // before a "+", or the days before "* INTERVAL"), the sum goes in
+        // parentheses that all open at the start.
+        std::vector<bool> wrap(n, false);
+        for (std::size_t i = 2; i < n; ++i)
+            wrap[i] = formPrec(forms[i - 1]) < leftPrec(forms[i], nullptr);
+        for (std::size_t i = 2; i < n; ++i)
+            if (wrap[i])
+                put(u'(');
+        std::size_t i = 1;
+        m_castTextParams = castText[0];
+        if (forms[1] == AddForm::DaysPlusDate) {
+            // date + days, as PostgreSQL adds an interval to a timestamp.
+            m_castTextParams = castText[1];
+            expr(*e.args[1], PAdd);
+            put(QStringLiteral(" + "));
+            m_castTextParams = castText[0];
+            expr(*e.args[0], PMul);
+            put(QStringLiteral(" * INTERVAL '1 day'"));
+            i = 2;
+        } else {
+            expr(*e.args[0], leftPrec(forms[1], e.args[0].get()));
+        }
+        for (; i < n; ++i) {
+            if (wrap[i])
+                put(u')');
+            m_castTextParams = castText[i];
+            const Expr& x = *e.args[i];
+            switch (forms[i]) {
+            case AddForm::Text:
+                put(QStringLiteral(" || "));
+                expr(x, PUnary);
+                break;
+            case AddForm::DatePlusDays:
+                put(QStringLiteral(" + "));
+                expr(x, PMul);
+                put(QStringLiteral(" * INTERVAL '1 day'"));
+                break;
+            case AddForm::DaysPlusDate:
+                put(QStringLiteral(" * INTERVAL '1 day' + "));
+                expr(x, PAdd);
+                break;
+            case AddForm::Number:
+                put(QStringLiteral(" + "));
+                expr(x, PMul);
+                break;
+            }
+        }
+        m_castTextParams = saved;
+    }
+
+    // The precedence the left side of a step needs; first: the first operand
+    // itself (a text step takes another "||" as it is).
+    static int leftPrec(AddForm f, const Expr* first)
+    {
+        switch (f) {
+        case AddForm::Text: return first && precOf(*first) == PConcat ? PConcat : PUnary;
+        case AddForm::DaysPlusDate: return PMul;
+        default: return PAdd;
+        }
+    }
+
+    // Operands [lo, hi) of a long chain of numbers only or texts only, in
+    // parenthesised groups of at most kGroup.
+    void uniformAdd(const Expr& e, AddForm form, std::size_t lo, std::size_t hi)
+    {
+        const bool text = form == AddForm::Text;
+        const QString op = text ? QStringLiteral(" || ") : QStringLiteral(" + ");
+        const bool saved = m_castTextParams;
+        m_castTextParams = saved || text;
+        if (hi - lo <= kGroup) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i > lo)
+                    put(op);
+                expr(*e.args[i], i == lo ? leftPrec(form, e.args[i].get()) : (text ? PUnary : PMul));
+            }
+        } else {
+            const std::size_t step = groupSize(hi - lo);
+            for (std::size_t g = lo; g < hi; g += step) {
+                if (g > lo)
+                    put(op);
+                put(u'(');
+                uniformAdd(e, form, g, std::min(g + step, hi));
+                put(u')');
+            }
+        }
+        m_castTextParams = saved;
+    }
+
+    void subtract(const Expr& e)
     {
         const Expr& a = *e.args[0];
         const Expr& b = *e.args[1];
-        if (e.op == Op::Add && e.type == ValueType::Text) {
-            // String "+": concatenation that keeps Null.
-            const bool saved = m_castTextParams;
-            m_castTextParams = true;
-            expr(a, precOf(a) == PConcat ? PConcat : PUnary);
-            put(QStringLiteral(" || "));
-            expr(b, PUnary);
-            m_castTextParams = saved;
-            return;
-        }
         if (pg() && (a.type == ValueType::Date || b.type == ValueType::Date)) {
-            if (a.type == ValueType::Date && b.type == ValueType::Date && e.op == Op::Sub) {
+            if (a.type == ValueType::Date && b.type == ValueType::Date) {
                 put(QStringLiteral("(EXTRACT(EPOCH FROM ("));
                 expr(a, PAdd);
                 put(QStringLiteral(" - "));
@@ -1977,43 +2373,60 @@ private:
                 put(QStringLiteral(")) / 86400)"));
                 return;
             }
-            const Expr& date = a.type == ValueType::Date ? a : b;
-            const Expr& days = a.type == ValueType::Date ? b : a;
-            if (days.type == ValueType::Date)
-                translateFail(err::NotSupported, QStringLiteral("Two dates cannot be added"), e.pos);
-            expr(date, PAdd);
-            put(e.op == Op::Add ? QStringLiteral(" + ") : QStringLiteral(" - "));
-            expr(days, PMul);
+            if (b.type == ValueType::Date)
+                translateFail(err::NotSupported, QStringLiteral("A date cannot be taken from a number"), e.pos);
+            expr(a, PAdd);
+            put(QStringLiteral(" - "));
+            expr(b, PMul);
             put(QStringLiteral(" * INTERVAL '1 day'"));
             return;
         }
         expr(a, PAdd);
-        put(e.op == Op::Add ? QStringLiteral(" + ") : QStringLiteral(" - "));
+        put(QStringLiteral(" - "));
         expr(b, PMul);
     }
 
-    // "&": Null counts as "", numbers and dates as their text.
+    // "&": Null counts as "", numbers and dates as their text. The operands
+    // of a chain (and of chains in parentheses inside it) are the arguments
+    // of one concat call, in groups of at most kGroup: SQLite takes at most
+    // 127 arguments, PostgreSQL 100.
     void concat(const Expr& e)
     {
         std::vector<const Expr*> parts;
-        std::function<void(const Expr&)> collect = [&](const Expr& x) {
-            if (x.kind == ExprKind::Binary && x.op == Op::Concat) {
-                collect(*x.args[0]);
-                collect(*x.args[1]);
-            } else {
-                parts.push_back(&x);
-            }
-        };
-        collect(e);
+        collectConcat(e, parts);
+        concatParts(parts, 0, parts.size());
+    }
+
+    static void collectConcat(const Expr& x, std::vector<const Expr*>& parts)
+    {
+        if (x.kind == ExprKind::Binary && x.op == Op::Concat) {
+            for (const ExprPtr& a : x.args)
+                collectConcat(*a, parts);
+        } else {
+            parts.push_back(&x);
+        }
+    }
+
+    void concatParts(const std::vector<const Expr*>& parts, std::size_t lo, std::size_t hi)
+    {
         put(pg() ? QStringLiteral("concat(") : QStringLiteral("qel_concat("));
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (i)
-                put(QStringLiteral(", "));
-            const Expr& p = *parts[i];
-            if (p.type == ValueType::Text || p.type == ValueType::Unknown)
-                asText(p);
-            else
-                cstr(p);
+        if (hi - lo <= kGroup) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i > lo)
+                    put(QStringLiteral(", "));
+                const Expr& p = *parts[i];
+                if (p.type == ValueType::Text || p.type == ValueType::Unknown)
+                    asText(p);
+                else
+                    cstr(p);
+            }
+        } else {
+            const std::size_t step = groupSize(hi - lo);
+            for (std::size_t g = lo; g < hi; g += step) {
+                if (g > lo)
+                    put(QStringLiteral(", "));
+                concatParts(parts, g, std::min(g + step, hi));
+            }
         }
         put(u')');
     }
@@ -2213,6 +2626,39 @@ private:
             put(u')');
             return;
         case Fn::DateSerial: fn("qel_dateserial", e); return;
+        case Fn::DateValue:
+            if (!pg()) {
+                fn("qel_datevalue", e);
+                return;
+            }
+            put(QStringLiteral("date_trunc('day', "));
+            dateArg(*a[0]);
+            put(u')');
+            return;
+        case Fn::TimeValue:
+            if (!pg()) {
+                fn("qel_timevalue", e);
+                return;
+            }
+            put(QStringLiteral("(TIMESTAMP '1899-12-30' + CAST("));
+            dateArg(*a[0]);
+            put(QStringLiteral(" AS time))"));
+            return;
+        case Fn::EOMonth:
+            if (!pg()) {
+                fn("qel_eomonth", e);
+                return;
+            }
+            put(QStringLiteral("(date_trunc('month', "));
+            dateArg(*a[0]);
+            if (a.size() > 1) {
+                put(QStringLiteral(") + ("));
+                expr(*a[1], PAdd);
+                put(QStringLiteral(" + 1) * INTERVAL '1 month' - INTERVAL '1 day')"));
+            } else {
+                put(QStringLiteral(") + INTERVAL '1 month' - INTERVAL '1 day')"));
+            }
+            return;
         case Fn::Now: put(pg() ? QStringLiteral("LOCALTIMESTAMP") : QStringLiteral("qel_now()")); return;
         case Fn::Date:
             put(pg() ? QStringLiteral("CAST(CURRENT_DATE AS timestamp)") : QStringLiteral("qel_date()"));
@@ -2349,6 +2795,25 @@ private:
             put(QStringLiteral(", 4)"));
     }
 
+    // CONVERT(text, date, style).
+    void dateStyle(const Expr& x, int style)
+    {
+        if (!pg()) {
+            put(QStringLiteral("qel_datetext("));
+            expr(x, POr);
+            put(QStringLiteral(", %1)").arg(style));
+            return;
+        }
+        // 126 leaves out milliseconds of 0.
+        if (style == 126)
+            put(QStringLiteral("regexp_replace("));
+        put(QStringLiteral("to_char("));
+        dateArg(x);
+        put(QStringLiteral(", '%1')").arg(postgresDateStylePattern(style)));
+        if (style == 126)
+            put(QStringLiteral(", '\\.000$', '')"));
+    }
+
     void format(const Expr& e)
     {
         const auto& a = e.args;
@@ -2390,13 +2855,27 @@ private:
         using K = ColumnType::Kind;
         const Expr& x = *e.args[0];
         const ColumnType& t = e.castType;
+        const int style = e.value.isNumericKind() ? int(e.value.toLong()) : -1;
         if (t.kind == K::Binary)
             translateFail(err::NotSupported, QStringLiteral("CAST to a binary type is not supported"), e.pos);
         if (t.kind == K::Text || t.kind == K::Memo || t.kind == K::Guid) {
             if (x.type == ValueType::Text)
                 expr(x, POr);
+            else if (style > 0)
+                dateStyle(x, style);
             else
                 cstr(x);
+            return;
+        }
+        if (t.kind == K::Date && style > 0 && (x.type == ValueType::Text || x.type == ValueType::Unknown)) {
+            // A text read in the style; Null when it is no such date.
+            put(QStringLiteral("qel_todate("));
+            asText(x);
+            put(QStringLiteral(", %1)").arg(style));
+            return;
+        }
+        if (t.kind == K::Date && x.type == ValueType::Date) {
+            expr(x, POr);
             return;
         }
         if (!pg()) {
@@ -2437,13 +2916,7 @@ private:
             number();
             put(QStringLiteral(" AS double precision)"));
             return;
-        case K::Date:
-            if (x.type == ValueType::Date) {
-                expr(x, POr);
-            } else {
-                textFn("qel_totimestamp", x);
-            }
-            return;
+        case K::Date: textFn("qel_totimestamp", x); return;
         case K::Boolean:
             if (x.type == ValueType::Boolean) {
                 expr(x, POr);
@@ -2465,20 +2938,44 @@ private:
     std::vector<Variant> m_params;
     bool m_castTextParams = false;
     bool m_inlineLiterals = false;
+    bool m_inlineNumbers = false;
     int m_derivedNo = 0;
 };
 
-}  // namespace
-
 // ================================================================ entry points
+
+
+// The most values one statement binds: SQLite takes 32766 unless built
+// otherwise, PostgreSQL 65535.
+constexpr std::size_t kMaxParams = 32766;
+
+// Writes a text with an emitter; a text with more values than the targets
+// bind is written again with its numbers, Booleans and dates as constants.
+template <typename Write>
+Emitted emitBounded(Target target, const Analyzer* analyzer, const Write& write)
+{
+    Emitter emitter(target, analyzer);
+    write(emitter);
+    Emitted out = emitter.result();
+    if (out.params.size() <= kMaxParams)
+        return out;
+    Emitter inlined(target, analyzer, true);
+    write(inlined);
+    out = inlined.result();
+    if (out.params.size() > kMaxParams)
+        translateFail(err::NotSupported, QStringLiteral("The text holds %1 texts as values; at most %2 can be given")
+                                             .arg(out.params.size())
+                                             .arg(kMaxParams));
+    return out;
+}
+
+}  // namespace
 
 Emitted emitStatementInPlace(StatementNode& st, Target target, const Catalog* catalog)
 {
     Analyzer analyzer(catalog);
     analyzer.statement(st);
-    Emitter emitter(target, &analyzer);
-    emitter.statement(st);
-    Emitted out = emitter.result();
+    Emitted out = emitBounded(target, &analyzer, [&](Emitter& e) { e.statement(st); });
     if (st.kind == StatementKind::Select)
         out.columns = analyzer.resultColumns(*st.select);
     return out;
@@ -2493,14 +2990,12 @@ Emitted emitStatement(const StatementNode& node, Target target, const Catalog* c
 Emitted emitCondition(const Expr* condition, Target target, const Catalog* catalog,
                       const QString& table)
 {
+    if (!condition)
+        return Emitter(target).result();
     Analyzer analyzer(catalog);
-    Emitter emitter(target);
-    if (condition) {
-        ExprPtr e = condition->clone();
-        analyzer.condition(*e, table);
-        emitter.conditionOnly(*e);
-    }
-    return emitter.result();
+    ExprPtr e = condition->clone();
+    analyzer.condition(*e, table);
+    return emitBounded(target, nullptr, [&](Emitter& out) { out.conditionOnly(*e); });
 }
 
 Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
@@ -2511,9 +3006,7 @@ Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Cata
         copy.push_back(o.clone());
     Analyzer analyzer(catalog);
     analyzer.order(copy, table);
-    Emitter emitter(target);
-    emitter.orderOnly(copy);
-    return emitter.result();
+    return emitBounded(target, nullptr, [&](Emitter& out) { out.orderOnly(copy); });
 }
 
 std::vector<Column> selectIntoColumns(const StatementNode& node, const Catalog* catalog)

@@ -376,3 +376,57 @@ TEST_P(ObjCacheTest, LinkFieldsLoadOnFirstUse)
     docs->CancelUpdate();
     EXPECT_EQ(docs->Field(QStringLiteral("Partner.Code")).toText(), QStringLiteral("P1"));
 }
+
+// Filters of 100,000 terms, and long orders and Find criteria: the answer,
+// or a clear error, never a crash of the program.
+TEST_P(ObjCacheTest, LongConditionsAreAnsweredOrRefused)
+{
+    addCompanies(300);
+    // first, then "separator prefix number(i)" for i = 1 .. terms - 1.
+    auto chain = [](int terms, const QString& first, const QString& separator, const QString& prefix,
+                    const std::function<int(int)>& number) {
+        QString text = first;
+        text.reserve(terms * (separator.size() + prefix.size() + 8));
+        for (int i = 1; i < terms; ++i) {
+            text += separator;
+            text += prefix;
+            text += QString::number(number(i));
+        }
+        return text;
+    };
+    // Companies with an even number: credit limits 20, 40, ...
+    const QString even = chain(100000, QStringLiteral("CreditLimit = 0"), QStringLiteral(" OR "),
+                               QStringLiteral("CreditLimit = "), [](int i) { return i % 1000 * 20; });
+    const QString odd = chain(100000, QStringLiteral("CreditLimit > 0"), QStringLiteral(" AND "),
+                              QStringLiteral("CreditLimit <> "), [](int i) { return i % 500 * 20; });
+    CachePtr c = open(QStringLiteral("GRCompany"), {}, even);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->RecordCount(), 150);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C002"));
+    c->setFilter(odd);
+    EXPECT_EQ(c->RecordCount(), 150);
+    // An order of a long sum; Find through the evaluator.
+    c->setOrder(chain(20000, QStringLiteral("CreditLimit"), QStringLiteral(" + "), QString(), [](int) { return 0; })
+                + QStringLiteral(" DESC"));
+    c->MoveFirst();
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C299"));
+    ASSERT_TRUE(c->Find(chain(20000, QStringLiteral("Code = 'x'"), QStringLiteral(" OR "), QStringLiteral("CreditLimit = "),
+                              [](int i) { return i * 10; }),
+                        2));
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C299"));
+
+    // Refused with the translator's error: more than 10,000 terms tested one
+    // by one, nesting deeper than 200 levels.
+    const QString unlike = chain(20000, QStringLiteral("Name = 'x'"), QStringLiteral(" OR "),
+                                 QStringLiteral("CreditLimit > "), [](int i) { return i; });
+    EXPECT_FALSE(m_admin->OpenRecords(QStringLiteral("GRCompany"), {}, unlike, {}, 4));
+    EXPECT_TRUE(m_admin->lastOpenError().contains(QLatin1String("more than 10000 terms")))
+        << m_admin->lastOpenError().toStdString();
+    const QString deep = QString(10000, u'(') + QStringLiteral("ID") + QString(10000, u')') + QStringLiteral(" = 1");
+    EXPECT_FALSE(m_admin->OpenRecords(QStringLiteral("GRCompany"), {}, deep, {}, 4));
+    EXPECT_TRUE(m_admin->lastOpenError().contains(QLatin1String("nested too deeply")))
+        << m_admin->lastOpenError().toStdString();
+    EXPECT_EQ(errorOf([&] { c->setFilter(deep); }), int32_t(0x80040E14));
+    c->setFilter(QStringLiteral("CreditLimit > 2990"));
+    EXPECT_EQ(c->RecordCount(), 1);
+}

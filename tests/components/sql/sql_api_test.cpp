@@ -212,6 +212,8 @@ TEST(SqlNames, TablesReadAndWritten)
         {"INSERT INTO A (ID) SELECT ID FROM B UNION SELECT ID FROM C", "A", "B,C"},
         {"SELECT X INTO T FROM B", "T", "B"},
         {"CREATE INDEX I ON A (X)", "A", ""},
+        // The default schema is no part of the name.
+        {"UPDATE [dbo].[A] SET X = (SELECT MAX(Y) FROM dbo.C WHERE dbo.C.ID = A.ID)", "A", "C"},
     };
     for (const auto& c : cases) {
         const Statement s = Statement::parse(QString::fromUtf8(c.statement), Dialect::Jet);
@@ -482,3 +484,35 @@ TEST(SqlFunctions, PatternsOfBothDialects)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- translations kept
+
+TEST(SqlTranslationCache, KeepsTheMostRecentlyUsedWithinCountAndWeight)
+{
+    using Cache = TranslationCache<int>;
+    // Parts are told apart by their lengths.
+    EXPECT_NE(Cache::key({u"ab", u"c"}), Cache::key({u"a", u"bc"}));
+    EXPECT_EQ(Cache::key({u"ab", u"c"}), Cache::key({u"ab", u"c"}));
+
+    Cache cache(3, 100);
+    for (int i = 1; i <= 3; ++i)
+        cache.insert(QString::number(i), i, 10);
+    ASSERT_TRUE(cache.find(QStringLiteral("1")));   // 1 is now the most recent
+    cache.insert(QStringLiteral("4"), 4, 10);       // 2 goes
+    EXPECT_FALSE(cache.find(QStringLiteral("2")));
+    EXPECT_EQ(*cache.find(QStringLiteral("1")), 1);
+    EXPECT_EQ(cache.size(), std::size_t(3));
+    // Weight: a heavy entry pushes the least recent ones out; one heavier
+    // than the whole is not kept.
+    cache.insert(QStringLiteral("heavy"), 5, 85);
+    EXPECT_TRUE(cache.find(QStringLiteral("heavy")));
+    EXPECT_EQ(cache.size(), std::size_t(2));
+    cache.insert(QStringLiteral("huge"), 6, 101);
+    EXPECT_FALSE(cache.find(QStringLiteral("huge")));
+    // The same key again replaces the entry.
+    cache.insert(QStringLiteral("heavy"), 7, 5);
+    EXPECT_EQ(*cache.find(QStringLiteral("heavy")), 7);
+    cache.clear();
+    EXPECT_EQ(cache.size(), std::size_t(0));
+    EXPECT_FALSE(cache.find(QStringLiteral("heavy")));
+}

@@ -57,6 +57,12 @@ const QStringList kTokens = {
     QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("A."), QStringLiteral("GRArticle"),
     QStringLiteral("[x y]"), QStringLiteral("õ"), QStringLiteral("\u00A0"), QStringLiteral("\t"), QStringLiteral("\n"),
     QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("?"), QStringLiteral("@"), QStringLiteral("$"),
+    // The forms of dates, patterns, TOP, names and chains.
+    QStringLiteral(" ESCAPE '!'"), QStringLiteral(" WITH TIES "), QStringLiteral("EOMONTH("), QStringLiteral(", 104)"),
+    QStringLiteral("CONVERT(varchar(10), "), QStringLiteral("CONVERT(datetime, "), QStringLiteral(" AS date)"),
+    QStringLiteral(" AS time)"), QStringLiteral("DateValue("), QStringLiteral("'20090105'"), QStringLiteral("dbo."),
+    QStringLiteral("[dbo]."), QStringLiteral("x.dbo."), QStringLiteral("IsCertified * "), QStringLiteral(" OR ID = 1"),
+    QStringLiteral(" AND ID <> 2"), QStringLiteral(" & Null"), QStringLiteral(" + 1"),
 };
 
 QString mutate(const QString& input, const QStringList& pool, std::mt19937& rng)

@@ -138,14 +138,9 @@ QString sortedRows(const QString& result)
     return rows.join(QStringLiteral(" | "));
 }
 
-TEST(SqlPostgres, CaseTableGivesTheSameRows)
+// The support functions, the fixture schema and its rows.
+void fill(QSqlDatabase& db)
 {
-    PostgresDatabase database;
-    QString why;
-    if (!database.open(why))
-        GTEST_SKIP() << why.toStdString();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qelpg"));
-
     {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(postgresSupportSql())) << q.lastError().text().toStdString();
@@ -155,6 +150,26 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
             const QString r = runOnPostgres(db, Statement::parse(s, Dialect::Jet).toSql(Target::PostgreSQL, &sqltest::catalog()));
             ASSERT_FALSE(r.startsWith(QStringLiteral("error"))) << s.toStdString() << ": " << r.toStdString();
         }
+}
+
+// The fixture database of a test, filled.
+class SqlPostgres : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!m_database.open(why))
+            GTEST_SKIP() << why.toStdString();
+        db = QSqlDatabase::database(QStringLiteral("qelpg"));
+        ASSERT_NO_FATAL_FAILURE(fill(db));
+    }
+
+    PostgresDatabase m_database;
+    QSqlDatabase db;   // goes before the database is dropped
+};
+
+TEST_F(SqlPostgres, CaseTableGivesTheSameRows)
+{
 
     int ran = 0;
     for (const Case& c : sqltest::loadCases(QStringLiteral("cases.txt"))) {
@@ -212,6 +227,24 @@ TEST(SqlPostgres, CaseTableGivesTheSameRows)
         if (!expected.startsWith(QStringLiteral("error"))) {
             EXPECT_EQ(result.toStdString(), expected.toStdString());
         }
+    }
+}
+
+// Conditions of 100,000 terms: the rows SQLite gives.
+TEST_F(SqlPostgres, LongChainsGiveTheSameRows)
+{
+    // The list forms and the grouped "&" (PostgreSQL takes at most 100
+    // arguments); the others go to PostgreSQL alike.
+    for (const sqltest::LongCase& c : sqltest::longConditions()) {
+        if (c.ids.startsWith(QLatin1String("error")) || QByteArray(c.what).startsWith("AND")
+            || QByteArray(c.what).startsWith("+"))
+            continue;
+        SCOPED_TRACE(c.what);
+        Statement s = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+        s.andWhere(Condition::parse(c.condition, Dialect::Jet));
+        s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
+        EXPECT_EQ(runOnPostgres(db, std::move(s).toSql(Target::PostgreSQL, &sqltest::catalog())).toStdString(),
+                  c.ids.toStdString());
     }
 }
 

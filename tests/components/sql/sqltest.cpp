@@ -134,6 +134,53 @@ std::vector<EvalCase> evaluatorConditions()
     return out;
 }
 
+QString longChain(const QString& first, const QString& separator, const std::function<QString(int)>& term)
+{
+    QString text = first;
+    text.reserve(kLongChainTerms * (separator.size() + 16));
+    for (int i = 1; i < kLongChainTerms; ++i) {
+        text += separator;
+        text += term(i);
+    }
+    return text;
+}
+
+namespace {
+
+// "prefix number" without a format to read.
+QString numbered(const char* prefix, int number)
+{
+    return QLatin1String(prefix) + QString::number(number);
+}
+
+}  // namespace
+
+std::vector<LongCase> longConditions()
+{
+    return {
+        {"OR of comparisons", longChain(QStringLiteral("ID = -1"), QStringLiteral(" OR "), [](int i) {
+             return numbered("ID = ", i % 3 == 0 ? -i : i);
+         }),
+         QStringLiteral("1 | 2 | 4 | 5 | 7 | 8")},
+        {"AND of comparisons", longChain(QStringLiteral("ID > 0"), QStringLiteral(" AND "), [](int i) {
+             return numbered("ID <> ", i % 2 ? i + 5 : -i);
+         }),
+         QStringLiteral("1 | 2 | 3 | 4 | 5 | 7 | 9")},
+        {"OR of unlike terms", longChain(QStringLiteral("Qty > 100"), QStringLiteral(" OR "), [](int i) {
+             return i % 2 ? numbered("Qty > ", i + 100) : numbered("Amount = ", i + 1000);
+         }),
+         QStringLiteral("error: more than 10000 terms")},
+        {"& of texts", QStringLiteral("Len(") + longChain(QStringLiteral("Code"), QStringLiteral(" & "), [](int) {
+                                                    return QStringLiteral("Null");
+                                                }) + QStringLiteral(") = 2"),
+         QStringLiteral("1 | 2 | 3 | 4 | 9")},
+        {"+ of numbers", longChain(QStringLiteral("Type"), QStringLiteral(" + "), [](int i) {
+                             return i % 2 ? QStringLiteral("1") : QStringLiteral("-1");
+                         }) + QStringLiteral(" = 4"),
+         QStringLiteral("4")},
+    };
+}
+
 QStringList fixtureStatements(const QString& file)
 {
     const QString text = QString::fromUtf8(qeltest::readAll(qeltest::sourceDir() + QStringLiteral("/components/sql/fixtures/") + file));

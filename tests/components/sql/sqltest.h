@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,19 @@ struct EvalCase {
     QString condition;
 };
 std::vector<EvalCase> evaluatorConditions();
+
+// Conditions over EvalRows of kLongChainTerms terms each (chains of OR,
+// AND, "&" and "+") with the IDs they select or "error: <part of the
+// translator's message>".
+constexpr int kLongChainTerms = 100000;
+struct LongCase {
+    const char* what;
+    QString condition;
+    QString ids;
+};
+std::vector<LongCase> longConditions();
+// "first separator term(1) separator term(2) ..." up to kLongChainTerms terms.
+QString longChain(const QString& first, const QString& separator, const std::function<QString(int)>& term);
 
 // An in-memory SQLite database with the extensions, the schema and the rows.
 class SqliteDb {
