@@ -8,6 +8,8 @@
 // gives (qlonglong, double, bool, QString, QByteArray, QDateTime).
 #include "components/dataserver/pgbackend.h"
 
+#include "components/dataserver/pgrights.h"
+
 #include "components/dataserver/dserrors.h"
 
 #include <QtCore/QAtomicInt>
@@ -1137,10 +1139,11 @@ private:
                                  .arg(QLatin1String(kinds)),
                              {});
         // Names with capitals were made past the suite, which folds every
-        // name it writes: it could not reach them.
+        // name it writes: it could not reach them. The server's own
+        // relations (pgrights.h) are no tables of the suite.
         for (const auto& row : rs.rows) {
             const QString name = row[0].toString();
-            if (name == name.toLower())
+            if (name == name.toLower() && !pg::isServerRelation(name))
                 out << name;
         }
         return out;

@@ -1035,6 +1035,10 @@ public:
         m_out.reserve(512);
     }
 
+    // Nothing bound: literals written as escaped constants (definitions
+    // PostgreSQL keeps, such as row-level security policies).
+    void bindNothing() { m_inlineLiterals = pg(); }
+
     Emitted result()
     {
         Emitted e;
@@ -2996,6 +3000,19 @@ Emitted emitCondition(const Expr* condition, Target target, const Catalog* catal
     ExprPtr e = condition->clone();
     analyzer.condition(*e, table);
     return emitBounded(target, nullptr, [&](Emitter& out) { out.conditionOnly(*e); });
+}
+
+Emitted emitStoredCondition(const Expr* condition, const Catalog* catalog, const QString& table)
+{
+    Emitter emitter(Target::PostgreSQL);
+    emitter.bindNothing();
+    if (condition) {
+        Analyzer analyzer(catalog);
+        ExprPtr e = condition->clone();
+        analyzer.condition(*e, table);
+        emitter.conditionOnly(*e);
+    }
+    return emitter.result();
 }
 
 Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
