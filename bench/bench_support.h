@@ -3,9 +3,9 @@
 // collation and functions, and both sides of UpdateBatch of changed rows.
 #pragma once
 
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/sqlite_support.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/backends/sqlite_support.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,9 @@
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 

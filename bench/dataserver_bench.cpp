@@ -9,9 +9,10 @@
 // real iteration count on its own).
 #include "bench_support.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 #include "components/sql/sqliteext.h"
 
 #include <benchmark/benchmark.h>

@@ -14,10 +14,11 @@
 // the plain side runs the statements the work needs on its own connection.
 #include "bench_support.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,12 +20,13 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
 #include "bench_support.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/dserrors.h"
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <benchmark/benchmark.h>
 

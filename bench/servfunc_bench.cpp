@@ -12,8 +12,8 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_servfunc_bench
 #include "bench_support.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 #include "shared/servfunctions_period.h"
 #include "shared/servfunctions_stock.h"
 

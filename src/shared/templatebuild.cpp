@@ -1,8 +1,9 @@
 #include "shared/templatebuild.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/schema.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/server/server.h"
 #include "platform/error.h"
 
 #include <QtCore/QDate>

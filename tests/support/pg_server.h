@@ -6,7 +6,7 @@
 
 #include "pg_cluster.h"
 
-#include "components/dataserver/pgbackend.h"
+#include "components/dataserver/backends/pg_backend.h"
 
 #include <QtCore/QString>
 

@@ -2,7 +2,7 @@
 
 #include "pg_server.h"
 
-#include "components/dataserver/sqlite_support.h"
+#include "components/dataserver/backends/sqlite_support.h"
 #include "platform/error.h"
 
 #include <gtest/gtest.h>

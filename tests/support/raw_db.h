@@ -5,7 +5,7 @@
 // naming it.
 #pragma once
 
-#include "components/dataserver/backend.h"
+#include "components/dataserver/backends/backend.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>

@@ -4,7 +4,7 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
-#include "components/dataserver/paramsimpl.h"
+#include "components/dataserver/server/params.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"

@@ -15,8 +15,8 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sdobject.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QHash>

@@ -9,7 +9,7 @@
 // a shortcut (reports) and the status bar's wait messages (shell).
 #pragma once
 
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "platform/object.h"
 
 #include <QtCore/QString>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/data/sdobject.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>

@@ -3,7 +3,7 @@
 #include "client/data/sdobject.h"
 
 #include "client/data/uiglobaldata.h"
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 
 namespace qel {
 

@@ -1,9 +1,9 @@
 #include "client/data/sdobject.h"
 
 #include "client/data/datamap.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/paramsimpl.h"
-#include "components/dataserver/session.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/session.h"
 #include "shared/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"

@@ -12,8 +12,8 @@
 // or around an existing record cache (InitInDirect, InitCached).
 #pragma once
 
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QHash>

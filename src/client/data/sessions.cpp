@@ -2,7 +2,7 @@
 
 #include "client/data/datamap.h"
 #include "client/runtime/problemreport.h"
-#include "components/dataserver/paramsimpl.h"
+#include "components/dataserver/server/params.h"
 #include "shared/errordialog.h"
 
 #include <QtCore/QCoreApplication>

@@ -5,7 +5,7 @@
 #include "pg_cluster.h"
 
 #include "client/data/uiglobaldata.h"
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/uiglobal.h"
 
 #include <QtCore/QDir>

@@ -3,9 +3,10 @@
 #include "pg_server.h"
 #include "raw_db.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>
 

@@ -8,7 +8,7 @@
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "raw_db.h"
 #include "shared/bug_fixture.h"
 

@@ -2,7 +2,7 @@
 #include "data_fixture.h"
 
 #include "client/data/uiglobaldata.h"
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

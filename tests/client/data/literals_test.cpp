@@ -3,7 +3,7 @@
 // back unchanged; and the server functions that ask the database.
 #include "data_fixture.h"
 
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/servfunctions.h"
 #include "shared/textutil.h"
 

@@ -4,8 +4,8 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
-#include "components/dataserver/connection.h"
-#include "components/dataserver/schema.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/schema/schema.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 

@@ -3,7 +3,7 @@
 #include "data_fixture.h"
 
 #include "client/data/uiglobaldata.h"
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

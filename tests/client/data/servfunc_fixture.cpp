@@ -3,8 +3,8 @@
 #include "pg_server.h"
 #include "support/test_support.h"
 
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/server.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>

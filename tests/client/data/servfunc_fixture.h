@@ -6,7 +6,8 @@
 
 #include "data_fixture.h"
 
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
 
 #include <initializer_list>
 #include <utility>

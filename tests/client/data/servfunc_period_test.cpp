@@ -5,8 +5,8 @@
 
 #include "servfunc_fixture.h"
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/access/users.h"
 #include "shared/uistrings.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "servfunc_fixture.h"
 
-#include "components/dataserver/users.h"
+#include "components/dataserver/access/users.h"
 
 #include <gtest/gtest.h>
 

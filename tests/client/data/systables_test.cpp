@@ -3,7 +3,7 @@
 // the document folder and the object factories.
 #include "data_fixture.h"
 
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/collections.h"
 #include "client/data/objectlist.h"
 #include "shared/uiglobal.h"

@@ -2,7 +2,7 @@
 // and column lengths.
 #include "data_fixture.h"
 
-#include "components/dataserver/connection.h"
+#include "components/dataserver/server/connection.h"
 #include "shared/textutil.h"
 
 namespace {

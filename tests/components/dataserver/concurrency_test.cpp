@@ -4,7 +4,7 @@
 // save nor fail, and a reader sees the document whole or not at all.
 #include "ds_fixture.h"
 
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 
 #include <QtCore/QElapsedTimer>
 

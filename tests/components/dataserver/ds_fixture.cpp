@@ -3,8 +3,8 @@
 #include "pg_server.h"
 #include "raw_db.h"
 
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

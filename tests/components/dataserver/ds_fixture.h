@@ -5,9 +5,10 @@
 // the tests of the data server.
 #pragma once
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/dserrors.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/server.h"
 #include "raw_db.h"
 
 #include <gtest/gtest.h>

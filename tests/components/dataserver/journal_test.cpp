@@ -3,7 +3,7 @@
 // on network file systems, and a busy read reported as a busy read.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backend.h"
+#include "components/dataserver/backends/backend.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>

@@ -3,9 +3,9 @@
 // out-of-date structure and its upgrade, the database lock, session marks.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backend.h"
-#include "components/dataserver/session.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>
 #include <QtSql/QSqlDatabase>

@@ -4,7 +4,7 @@
 
 #include "ds_fixture.h"
 
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 
 #include <QtCore/QStringList>
 

@@ -2,8 +2,8 @@
 // members scripts reach by name.
 #include "objcache_fixture.h"
 
-#include "components/dataserver/paramsimpl.h"
-#include "components/dataserver/registry.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/registry.h"
 
 using namespace qel;
 using namespace qel::ds;

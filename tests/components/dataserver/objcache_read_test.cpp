@@ -2,7 +2,7 @@
 // filter, block reads, link fields.
 #include "objcache_fixture.h"
 
-#include "components/dataserver/paramsimpl.h"
+#include "components/dataserver/server/params.h"
 
 using namespace qel;
 using namespace qel::ds;

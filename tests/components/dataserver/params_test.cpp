@@ -1,8 +1,8 @@
 // The parameters object: items by name without regard to case, sections,
 // attributes of items, enumeration in insertion order, INI text, and the
 // same behaviour through late binding as scripts see it.
-#include "components/dataserver/paramsimpl.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
 
 #include <gtest/gtest.h>
 

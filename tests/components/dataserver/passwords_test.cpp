@@ -3,8 +3,8 @@
 // before still accepted and replaced at the next good logon.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backend.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/access/users.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>

@@ -7,9 +7,9 @@
 #include "objcache_fixture.h"
 #include "pg_cluster.h"
 
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/session.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/session.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

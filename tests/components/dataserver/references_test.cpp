@@ -4,7 +4,7 @@
 // delete comes (the server's delete, a record cache, caller SQL).
 #include "ds_fixture.h"
 
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 
 using namespace qel;
 using namespace qel::ds;

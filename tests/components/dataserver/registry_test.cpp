@@ -1,9 +1,10 @@
 // The registry of numbered properties and named operations against the
 // dispatch tables, and the error table.
-#include "components/dataserver/connection.h"
-#include "components/dataserver/dserrors.h"
-#include "components/dataserver/registry.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/registry.h"
+#include "components/dataserver/server/server.h"
 
 #include <gtest/gtest.h>
 

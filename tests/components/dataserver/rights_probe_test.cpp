@@ -5,10 +5,10 @@
 // system table, and a table made later.
 #include "ds_fixture.h"
 
-#include "components/dataserver/access.h"
-#include "components/dataserver/objcache.h"
-#include "components/dataserver/rights.h"
-#include "components/dataserver/schema.h"
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/schema/schema.h"
 
 using namespace qel;
 using namespace qel::ds;

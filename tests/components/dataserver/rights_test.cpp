@@ -3,7 +3,8 @@
 // privileges in force; row filters; a failure to read the rights denies.
 #include "ds_fixture.h"
 
-#include "components/dataserver/sqlgate.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/cache/record_cache.h"
 
 using namespace qel;
 using namespace qel::ds;
@@ -213,4 +214,34 @@ TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
     RowSet forOther = o->Connection()->readRows({type, {QStringLiteral("Code")}, {}, {}, -1});
     ASSERT_EQ(forOther.rows.size(), 1u);
     EXPECT_EQ(forOther.rows[0][0].toText(), QStringLiteral("B"));
+}
+
+TEST_P(DsRights, SystemRecordsAreDeletedOnlyByThoseWhoMayChangeSystemObjects)
+{
+    // The clerk may design forms (the Screen design privilege).
+    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 1 WHERE Name = 'clerk'"));
+    resetAll();
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    auto form = [&](const char* index) {
+        return a->insertRow(QStringLiteral("QELForms"), {QStringLiteral("Name"), QStringLiteral("QELIndex")},
+                            {Variant(QLatin1String(index)), Variant(QLatin1String(index))});
+    };
+    const int32_t own = form("MyForm");
+    const int32_t system = form("qelInvoice");
+    const int32_t other = form("QELOrder");
+    EXPECT_EQ(errorOf([&] { c->deleteRow(QStringLiteral("QELForms"), own); }), 0);
+    EXPECT_EQ(errorOf([&] { c->deleteRow(QStringLiteral("QELForms"), system); }), dserr::PermissionDenied);
+    // The same through a record cache's delete.
+    ObjectPtr forms = clerk->OpenRecords(QStringLiteral("QELForms"), QString(), QStringLiteral("ID=%1").arg(system),
+                                         QString(), 2);
+    auto cache = std::dynamic_pointer_cast<QELObjCache>(forms);
+    ASSERT_TRUE(cache);
+    cache->MoveFirst();
+    EXPECT_EQ(errorOf([&] { cache->Delete(); }), dserr::PermissionDenied);
+    EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELForms WHERE ID = %1").arg(system)).toInt(), 1);
+    // A system administrator may, and so may everyone while the option allows it.
+    EXPECT_EQ(errorOf([&] { a->deleteRow(QStringLiteral("QELForms"), system); }), 0);
+    a->WriteOption(0, QStringLiteral("Database"), QStringLiteral("EditSystemObjects"), Variant(true));
+    EXPECT_EQ(errorOf([&] { c->deleteRow(QStringLiteral("QELForms"), other); }), 0);
 }

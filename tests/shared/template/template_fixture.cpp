@@ -2,8 +2,8 @@
 
 #include "pg_server.h"
 
-#include "components/dataserver/pgbackend.h"
-#include "components/dataserver/users.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/access/users.h"
 #include "shared/templatebuild.h"
 
 #include <QtCore/QCoreApplication>

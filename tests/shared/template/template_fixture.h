@@ -5,8 +5,8 @@
 // users log on with their demo passwords.
 #pragma once
 
-#include "components/dataserver/connection.h"
-#include "components/dataserver/server.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
 #include "raw_db.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "template_fixture.h"
 
 #include "components/basic/engine.h"
-#include "components/dataserver/objcache.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "shared/templatebuild.h"
 
 #include <QtCore/QFile>

@@ -1,0 +1,137 @@
+// What the document model needs of the subsystems built above it: the
+// command registry, the message box, the main window's form creation, the
+// functions menu, the document's scripts and reports, the plug-in manager,
+// the order dialog, the input box and the browser. Each is a small class or
+// function with a do-nothing default, so the model works (and is tested)
+// without them; the shell, scripting and report subsystems put the real ones
+// behind the same interfaces (documentHooks()).
+#pragma once
+
+#include "client/data/sdobject.h"
+#include "client/document/docinterfaces.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qel {
+
+// The command registry (QELCommands) as the document model switches it.
+// Names are found without regard to case; a name the registry does not hold
+// is ignored.
+class CommandRegistry {
+public:
+    virtual ~CommandRegistry();
+    // Enables or disables the command with its menu items and buttons (only
+    // its buttons with buttonOnly).
+    virtual void Enable(const QString& command, bool state, bool buttonOnly = false);
+    virtual void Disable(const QString& command);
+    // The checked (pressed) state of its menu items and buttons.
+    virtual void Check(const QString& command, bool checked, bool buttonOnly = false);
+    // Executes the command on its first enabled target; true when one handled it.
+    virtual bool Execute(const QString& command, const Args& params = {});
+    // Runs the command later (queued), or at once when nothing asks for queueing.
+    virtual bool Post(const QString& command);
+};
+
+// The functions menu of a window (QELFuncMgr) as the document object drives it.
+class FunctionManager {
+public:
+    virtual ~FunctionManager();
+    virtual void setLocked(bool) {}
+    virtual void setEnabled(bool) {}
+    virtual void setEditEnabled(bool) {}
+    virtual void setIsEditing(bool) {}
+    // Adds the reports with hot keys of the data object's type to the menu.
+    virtual void CreateReportsMenuSection(const SDObjectPtr&) {}
+    // Removes the manager's menu items.
+    virtual void Destroy(bool keepDataObject);
+};
+
+// The scripts of a document (its script collection); released when the
+// document object is cleaned up.
+class DocumentScripts {
+public:
+    virtual ~DocumentScripts();
+    virtual void release() {}
+};
+
+// The reports of a document (its report list).
+class DocumentReports {
+public:
+    virtual ~DocumentReports();
+    // Releases every report and an open preview.
+    virtual void Clear() {}
+};
+
+// A grid whose refresh waits until the script running in its window has
+// returned (the data grid's inner grid: PostMsg queues the message to itself).
+class RefreshTarget : public Tracked<RefreshTarget> {
+public:
+    virtual ~RefreshTarget();
+    virtual void PostMsg(int) {}
+};
+
+// What the main window gets to create a linked form (QELMDIMain.CreateLinkForm).
+struct LinkFormRequest {
+    QString formId;           // a form id, or a form index when not numeric
+    int32_t kind = 0;         // window kind (0: the form's own)
+    int16_t serverID = 0;
+    SDObjectPtr dataOB;
+    QString order;
+    QString filter;
+    ObjectPtr scriptParent;   // the asking window's script document proxy
+    ObjectPtr linkInfo;       // the link, or Nothing
+    QString context;
+    bool locked = false;
+    bool asDocument = false;  // open the record's document form
+    int32_t dataId = 0;       // in-out: the record (the main window may change it)
+    bool formIdChanged = false;   // out: another form than the link's was opened
+};
+
+// What the order dialog (QELDOrder) is shown with.
+struct OrderDialogRequest {
+    QString order;
+    int16_t serverID = 0;
+    QString objectType;
+    SDObjectPtr dataOB;
+};
+
+struct DocumentHooks {
+    // The program's command registry; empty: nothing is switched.
+    std::shared_ptr<CommandRegistry> commands;
+    // The program's message box (UIGlobal.QELMsgBox); empty: QELMsgBox.
+    std::function<int32_t(const QString& prompt, int32_t style, const QString& title)> msgBox;
+    // Creates the window of a linked form (the main window), or nullptr; empty: none.
+    std::function<IQELForm*(LinkFormRequest& request)> createLinkForm;
+    // Whether plug-ins of a kind exist for the object types (clsPlugMan.Check:
+    // -1 any, 3 export, 4 import); empty: none.
+    std::function<bool(const QString& objectTypes, int kind)> plugInCheck;
+    // A new functions menu for a window (InitFuncMgr); empty: none.
+    std::function<std::shared_ptr<FunctionManager>(QELDocObject& doc, int menuType)> newFunctionManager;
+    // The order dialog: the order chosen, or nullopt when cancelled; empty: cancelled.
+    std::function<std::optional<QString>(const OrderDialogRequest& request)> orderDialog;
+    // The input box (UIGlobal.ShowInputBox) over the items of a parameters
+    // object; true when confirmed. Empty: cancelled.
+    std::function<bool(const ObjectPtr& params, int32_t buttons, const QString& prompt)> inputBox;
+    // Opens an http(s) address in the system's browser; empty: nothing opens.
+    std::function<bool(const QString& url)> openUrl;
+    // The mass mail of a document (Execute "MassMail"); empty: nothing is sent.
+    std::function<void(QELDocObject& doc, const ObjectPtr& params)> massMail;
+    // The address of the outside company look-up page ("https://host"), to
+    // which "/jakjs.php?eregnr=" and the registration number are appended;
+    // empty: the look-up is not offered.
+    QString companyLookupHost;
+};
+
+DocumentHooks& documentHooks();
+
+// The message box through the hook (title "QEL" unless given).
+int32_t docMsgBox(const QString& prompt, int32_t style, const QString& title = QStringLiteral("QEL"));
+
+// The registry through the hook; every call does nothing without one.
+CommandRegistry& commandRegistry();
+
+}  // namespace qel

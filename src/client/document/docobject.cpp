@@ -1,0 +1,587 @@
+// The document object: its tree, the values taken from the container chain,
+// the lock word, change notices, scheduled refreshes and the life cycle.
+#include "client/document/docobject.h"
+
+#include "client/data/sessions.h"
+#include "client/document/forminfo.h"
+#include "components/layout/cellinfo.h"
+#include "components/layout/sheetinfo.h"
+
+namespace qel {
+
+// --- the UID counter -------------------------------------------------------------------------------------
+
+int32_t nextDocumentUID()
+{
+    static int32_t counter = 0;
+    return ++counter;
+}
+
+// --- children ---------------------------------------------------------------------------------------------
+
+void DocChildren::add(IQELDoc& child)
+{
+    const QString key = keyOf(child.GetUID());
+    for (const Entry& e : m_items)
+        if (e.key == key)
+            raise(err::KeyAlreadyExists, QStringLiteral("QELDocObject.Children"),
+                  QStringLiteral("This key is already associated with an element of this collection"));
+    m_items.push_back({key, child.ref()});
+}
+
+IQELDoc* DocChildren::item(const QString& key) const
+{
+    for (const Entry& e : m_items)
+        if (e.key == key)
+            return e.ref.lock().get();
+    return nullptr;
+}
+
+bool DocChildren::remove(const QString& key)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->key == key) {
+            m_items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<IQELDoc*> DocChildren::items() const
+{
+    std::vector<IQELDoc*> out;
+    for (const Entry& e : m_items)
+        if (IQELDoc* d = e.ref.lock().get())
+            out.push_back(d);
+    return out;
+}
+
+IQELDoc* DocChildren::first() const
+{
+    return m_items.empty() ? nullptr : m_items.front().ref.lock().get();
+}
+
+QString DocChildren::firstKey() const
+{
+    return m_items.empty() ? QString() : m_items.front().key;
+}
+
+// --- interfaces' bodies ----------------------------------------------------------------------------------
+
+DocWindow::~DocWindow() = default;
+IQELDoc::~IQELDoc() = default;
+IQELForm::~IQELForm() = default;
+ILayoutProps::~ILayoutProps() = default;
+
+int32_t IQELDoc::GetUID()
+{
+    DocObjectPtr d = DocOB();
+    return d ? d->UID : 0;
+}
+
+// --- construction -----------------------------------------------------------------------------------------
+
+QELDocObject::QELDocObject() : UID(nextDocumentUID())
+{
+    m_bug.Register(*this);
+}
+
+QELDocObject::~QELDocObject() = default;
+
+DocObjectPtr QELDocObject::create()
+{
+    return std::make_shared<QELDocObject>();
+}
+
+// --- the container chain ---------------------------------------------------------------------------------
+
+DocObjectPtr QELDocObject::containerDocPtr() const
+{
+    IQELDoc* c = Container.lock().get();
+    return c ? c->DocOB() : nullptr;
+}
+
+QELDocObject* QELDocObject::containerDoc() const
+{
+    // The container's document object lives as long as the container.
+    return containerDocPtr().get();
+}
+
+DocWindow* QELDocObject::OBForm() const
+{
+    if (DocWindow* w = m_obForm.lock().get())
+        return w;
+    QELDocObject* c = containerDoc();
+    return c ? c->OBForm() : nullptr;
+}
+
+void QELDocObject::setOBForm(DocWindow* window)
+{
+    m_obForm = window ? window->ref() : std::weak_ptr<DocWindow>();
+}
+
+FormInfoPtr QELDocObject::FInfo() const
+{
+    if (m_fInfo)
+        return m_fInfo;
+    QELDocObject* c = containerDoc();
+    return c ? c->FInfo() : nullptr;
+}
+
+ObjectPtr QELDocObject::LayoutOB() const
+{
+    if (m_layoutOB)
+        return m_layoutOB;
+    QELDocObject* c = containerDoc();
+    return c ? c->LayoutOB() : nullptr;
+}
+
+DocObjectPtr QELDocObject::ScriptOB() const
+{
+    if (DocObjectPtr s = m_scriptOB.lock())
+        return s;
+    QELDocObject* c = containerDoc();
+    return c ? c->ScriptOB() : nullptr;
+}
+
+bool QELDocObject::ShowAll() const
+{
+    if (m_showAll)
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->ShowAll() : false;
+}
+
+int32_t QELDocObject::URights() const
+{
+    if (m_uRights != 0)
+        return m_uRights;
+    QELDocObject* c = containerDoc();
+    return c ? c->URights() : 0;
+}
+
+void QELDocObject::setURights(int32_t r)
+{
+    m_uRights = r;
+    setLockState(doc::lock::ReadOnly, (r & doc::rights::Edit) == 0);
+}
+
+int32_t QELDocObject::OAudits() const
+{
+    if (m_oAudits != doc::audit::Inherit)
+        return m_oAudits;
+    QELDocObject* c = containerDoc();
+    return c ? c->OAudits() : 0;
+}
+
+DataGlobalsPtr QELDocObject::GData() const
+{
+    const int16_t id = const_cast<QELDocObject*>(this)->serverID();
+    return id > 0 ? Sessions::item(id) : nullptr;
+}
+
+std::shared_ptr<FunctionManager> QELDocObject::FuncMgr() const
+{
+    if (m_funcMgr)
+        return m_funcMgr;
+    QELDocObject* c = containerDoc();
+    return c ? c->FuncMgr() : nullptr;
+}
+
+void QELDocObject::InitFuncMgr(int menuType)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.InitFuncMgr"));
+    p.run([&] {
+        CloseFuncMgr();
+        if (documentHooks().newFunctionManager)
+            m_funcMgr = documentHooks().newFunctionManager(*this, menuType);
+    });
+}
+
+void QELDocObject::CloseFuncMgr()
+{
+    if (!m_funcMgr)
+        return;
+    std::shared_ptr<FunctionManager> m = std::move(m_funcMgr);
+    m_funcMgr.reset();
+    m->Destroy(false);
+}
+
+void QELDocObject::InitReportsMenuSection(int)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.InitReportsMenuSection"));
+    p.run([&] {
+        if (m_funcMgr && m_dataOB)
+            m_funcMgr->CreateReportsMenuSection(m_dataOB);
+    });
+}
+
+int16_t QELDocObject::serverID()
+{
+    if (m_serverID == 0)
+        if (QELDocObject* c = containerDoc())
+            m_serverID = c->serverID();
+    return m_serverID;
+}
+
+bool QELDocObject::isReport()
+{
+    if (!m_isReport)
+        if (QELDocObject* c = containerDoc())
+            m_isReport = c->isReport();
+    return m_isReport;
+}
+
+QString QELDocObject::CurrencyMode() const
+{
+    if (!m_currencyMode.isEmpty())
+        return m_currencyMode;
+    QELDocObject* c = containerDoc();
+    return c ? c->CurrencyMode() : QString();
+}
+
+void QELDocObject::setDataOB(const SDObjectPtr& data)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.DataOB"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        m_dataOB = data;
+        if (!data) {
+            canViewLog = false;
+            return;
+        }
+        const ds::CachePtr cache = data->Data();
+        const QString type = cache ? cache->TypeName() : data->OType();
+        // The change log is read-only and has no change log of its own.
+        const bool changeLog = type.compare(QLatin1String("QELLog"), Qt::CaseInsensitive) == 0;
+        if (changeLog)
+            setLockState(doc::lock::ReadOnly, true);
+        canViewLog = !changeLog;
+        if (type.compare(QLatin1String("GRCompany"), Qt::CaseInsensitive) == 0)
+            m_isCompanyData = true;
+        else if (type.compare(QLatin1String("WPPersonalAccount"), Qt::CaseInsensitive) == 0)
+            m_isPersonalAccountData = true;
+    });
+}
+
+// --- the lock word ------------------------------------------------------------------------------------------
+
+void QELDocObject::setLockState(int32_t bits, bool on)
+{
+    if (on)
+        m_lockWord |= bits;
+    else
+        m_lockWord &= ~bits;
+}
+
+bool QELDocObject::Locked() const
+{
+    using namespace doc::lock;
+    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0);
+    if ((m_lockWord & ~ignored) != 0)
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->Locked() : false;
+}
+
+bool QELDocObject::LockedByNoAutoEdit() const
+{
+    using namespace doc::lock;
+    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0) | NoAutoEdit | ListLocked;
+    if ((m_lockWord & ~ignored) != 0)
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->LockedByNoAutoEdit() : false;
+}
+
+bool QELDocObject::LockedForAddNew() const
+{
+    using namespace doc::lock;
+    if ((m_lockWord & ~(ReadOnly | Info)) != 0)
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->LockedForAddNew() : false;
+}
+
+bool QELDocObject::DesignMode() const
+{
+    if (LockState(doc::lock::Design))
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->DesignMode() : false;
+}
+
+bool QELDocObject::InfoMode() const
+{
+    if (LockState(doc::lock::Info))
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->InfoMode() : false;
+}
+
+bool QELDocObject::UnStable() const
+{
+    if (LockState(doc::lock::Unstable))
+        return true;
+    QELDocObject* c = containerDoc();
+    return c ? c->UnStable() : false;
+}
+
+bool QELDocObject::ViewAllFieldsMode() const
+{
+    QELDocObject* c = containerDoc();
+    return c ? c->ViewAllFieldsMode() : bViewAllFieldsMode;
+}
+
+// --- the tree ---------------------------------------------------------------------------------------------------
+
+void QELDocObject::AddLO(IQELDoc& child, IQELDoc* container)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.AddLO"));
+    p.run([&] {
+        LChilds.add(child);
+        child.SetContainer(container);
+    });
+}
+
+void QELDocObject::RemoveLO(IQELDoc& child)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.RemoveLO"));
+    p.run([&] { LChilds.remove(DocChildren::keyOf(child.GetUID())); });
+}
+
+void QELDocObject::AddDO(IQELDoc& child, IQELDoc* master)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.AddDO"));
+    p.run([&] {
+        DChilds.add(child);
+        child.SetMaster(master);
+    });
+}
+
+void QELDocObject::Remove(int32_t uid)
+{
+    const QString key = DocChildren::keyOf(uid);
+    {
+        Proc p(m_bug, QStringLiteral("QELDocObject.Remove"));
+        p.setErrorAction(action::Quiet);
+        p.run([&] {
+            if (IQELDoc* child = LChilds.item(key))
+                child->SetContainer(nullptr);
+            LChilds.remove(key);
+        });
+    }
+    // The data child goes whether or not the layout child did.
+    try {
+        if (IQELDoc* child = DChilds.item(key))
+            child->SetMaster(nullptr);
+    } catch (...) {
+        // A child that fails to let go is removed all the same.
+    }
+    DChilds.remove(key);
+}
+
+void QELDocObject::Cleanup()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.Cleanup"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        p.step([&] { CloseFuncMgr(); });
+        Container.reset();
+        m_controlEx = nullptr;
+        Master.reset();
+        p.step([&] { setDataOB(nullptr); });
+        FormOB.reset();
+        MainOB.reset();
+        m_scriptOB.reset();
+        if (m_scripts) {
+            std::shared_ptr<DocumentScripts> s = std::move(m_scripts);
+            m_scripts.reset();
+            p.step([&] { s->release(); });
+        }
+        // Each layout child cleans its own subtree up; a child that removed
+        // itself meanwhile is not removed twice, and one that fails is
+        // dropped all the same, so the loop always ends.
+        while (LChilds.Count() > 0) {
+            const QString key = LChilds.firstKey();
+            if (IQELDoc* first = LChilds.first())
+                p.step([&] { first->Cleanup(); });
+            LChilds.remove(key);
+        }
+        DChilds.clear();
+        m_fInfo.reset();
+        ISDObject.reset();
+        if (m_reports) {
+            std::shared_ptr<DocumentReports> r = std::move(m_reports);
+            m_reports.reset();
+            p.step([&] { r->Clear(); });
+        }
+        m_refreshQueue.clear();
+        m_rowRefreshQueue.clear();
+    });
+}
+
+// --- notices ------------------------------------------------------------------------------------------------------
+
+bool QELDocObject::NotifyContainer(const QString& notice)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyContainer"));
+    return p.run(false, [&] {
+        IQELDoc* c = Container.lock().get();
+        return c ? c->ICallBack(ISDObject.lock().get(), notice) : false;
+    });
+}
+
+bool QELDocObject::NotifyMaster(const QString& notice)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyMaster"));
+    return p.run(false, [&] {
+        IQELDoc* m = Master.lock().get();
+        return m ? m->ICallBack(ISDObject.lock().get(), notice) : false;
+    });
+}
+
+bool QELDocObject::ScanChanged()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.ScanChanged"));
+    return p.run(false, [&] {
+        for (IQELDoc* child : LChilds.items()) {
+            DocObjectPtr d = child->DocOB();
+            if (d && (d->isChanged || d->isAddNew))
+                return true;
+        }
+        return false;
+    });
+}
+
+bool QELDocObject::ScanRelations()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.ScanRelations"));
+    return p.run(false, [&] {
+        if (m_relationsScan) {
+            m_relationsScan = false;
+            return true;
+        }
+        m_relationsScan = true;
+        // The guard is down again on every way out.
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{m_relationsScan};
+        for (IQELDoc* child : DChilds.items())
+            if (child->ScanRelations())
+                return true;
+        return false;
+    });
+}
+
+namespace {
+
+// Whether the cache stands on its first (last) row, or before (after) all rows.
+bool atEdge(const ds::CachePtr& cache, bool top)
+{
+    if (top ? cache->isBOF() : cache->isEOF())
+        return true;
+    const int position = cache->AbsolutePosition();
+    if (position < 0)
+        return true;
+    return top ? position == 0 : position == cache->RecordCount() - 1;
+}
+
+}  // namespace
+
+bool QELDocObject::CheckTop()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.CheckTop"));
+    return p.run(false, [&] {
+        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        isTop = !cache || atEdge(cache, true);
+        return isTop;
+    });
+}
+
+bool QELDocObject::CheckBottom()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.CheckBottom"));
+    return p.run(false, [&] {
+        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        isBottom = !cache || atEdge(cache, false);
+        return isBottom;
+    });
+}
+
+namespace {
+
+using RefreshQueue = std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>>;
+
+// One grid at most once per queue, keyed by its identity.
+void enqueue(RefreshQueue& queue, RefreshTarget& grid)
+{
+    const auto key = uint64_t(reinterpret_cast<uintptr_t>(&grid));
+    for (const auto& e : queue)
+        if (e.first == key && !e.second.expired())
+            return;
+    queue.emplace_back(key, grid.ref());
+}
+
+}  // namespace
+
+void QELDocObject::ScheduleRefresh(RefreshTarget& grid)
+{
+    enqueue(m_refreshQueue, grid);
+}
+
+void QELDocObject::ScheduleRefreshRow(RefreshTarget& grid)
+{
+    enqueue(m_rowRefreshQueue, grid);
+}
+
+void QELDocObject::postQueue(RefreshQueue& queue, int message)
+{
+    RefreshQueue taken;
+    taken.swap(queue);
+    for (const auto& e : taken) {
+        try {
+            if (RefreshTarget* g = e.second.lock().get())
+                g->PostMsg(message);
+        } catch (...) {
+            // A grid that cannot take its message is left for its next refresh.
+        }
+    }
+}
+
+void QELDocObject::PostScheduledMsgs()
+{
+    postQueue(m_refreshQueue, doc::gridmsg::Refresh);
+    postQueue(m_rowRefreshQueue, doc::gridmsg::RefreshRow);
+}
+
+// --- new layout objects ------------------------------------------------------------------------------------------
+
+ObjectPtr QELDocObject::newCellinfo()
+{
+    return layout::CellInfo::make();
+}
+
+ObjectPtr QELDocObject::NewDSInfo()
+{
+    return layout::DSInfo::make();
+}
+
+ObjectPtr QELDocObject::NewSheetInfo()
+{
+    return layout::SheetInfo::make();
+}
+
+ObjectPtr QELDocObject::NewMDInfo()
+{
+    return layout::MDInfo::make();
+}
+
+ObjectPtr QELDocObject::NewBrowinfo()
+{
+    return layout::BrowInfo::make();
+}
+
+}  // namespace qel

@@ -1,0 +1,522 @@
+// The record commands of a document object: new record, save, cancel,
+// delete and group delete, with the questions to the user and the audit
+// log around the work of the main data control.
+//
+// The audit log is written by the data server inside the transaction of the
+// operation: "BeginLog" opens it, "CommitLog" writes the entry and commits,
+// "RollbackLog" drops both. A log the form asks for is part of the
+// operation: when it cannot be opened or written, the operation fails (and
+// the server rolls back what it wrote), it is never reported as done.
+#include "client/document/docobject.h"
+
+#include "client/data/datamap.h"
+#include "client/document/docsupport.h"
+#include "client/document/forminfo.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/user_object.h"
+#include "components/dataserver/server/server.h"
+#include "shared/uistrings.h"
+
+namespace qel {
+
+using namespace docsupport;
+
+namespace {
+
+// Message box styles of the questions.
+constexpr int32_t YesNoCancelQuestion = 35;
+constexpr int32_t YesNoQuestion = 36;
+constexpr int32_t YesNoQuestionNoDefault = 292;
+constexpr int32_t Exclamation = 48;
+constexpr int32_t OkCancelExclamation = 49;
+
+
+// One audit entry around an operation: opened with "BeginLog"; "CommitLog"
+// or, on every other way out, "RollbackLog".
+class AuditScope {
+public:
+    AuditScope() = default;
+    AuditScope(const AuditScope&) = delete;
+    AuditScope& operator=(const AuditScope&) = delete;
+    ~AuditScope() { rollback(); }
+
+    bool open() const { return m_open; }
+    const ds::ParamsPtr& params() const { return m_params; }
+
+    // Raises when the log cannot be opened; nothing is open then.
+    void begin(const std::shared_ptr<ds::QELConnect>& connection, const QString& objectType)
+    {
+        if (!connection)
+            raise(err::Fail, QStringLiteral("QELDocObject.BeginLog"),
+                  QStringLiteral("The audit log of %1 cannot be written: there is no connection").arg(objectType));
+        std::shared_ptr<ds::QELServ> server = connection->Server();
+        m_params = server ? server->NewParams() : ds::IQELParamsImpl::create();
+        m_params->setItem(QStringLiteral("QELType"), Variant(objectType));
+        connection->RunFunction(QStringLiteral("BeginLog"), m_params);
+        m_connection = connection;
+        m_open = true;
+    }
+
+    // Writes the entry and commits; raises when that fails, after rolling
+    // the level back if the server left it open.
+    void commit(const QString& description, const ds::CachePtr& docData)
+    {
+        if (!m_open)
+            return;
+        if (docData)
+            m_params->setItem(QStringLiteral("DocData"), Variant(ObjectPtr(docData)));
+        m_params->setItem(QStringLiteral("Description"), Variant(description));
+        try {
+            m_connection->RunFunction(QStringLiteral("CommitLog"), m_params);
+            m_open = false;
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Drops the entry and what the operation wrote; never raises.
+    void rollback() noexcept
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_connection->RunFunction(QStringLiteral("RollbackLog"), m_params);
+        } catch (...) {
+            // CommitLog rolls its level back itself when it fails.
+        }
+    }
+
+private:
+    std::shared_ptr<ds::QELConnect> m_connection;
+    ds::ParamsPtr m_params;
+    bool m_open = false;
+};
+
+// The callback through which the data server asks the user during a
+// deletion: its MsgBox shows the program's message box, Notify goes on.
+class DeleteCallback : public Object {
+public:
+    QString typeName() const override { return QStringLiteral("IQELCallback"); }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static auto arg = [](Args& a, std::size_t i) -> Variant {
+            return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
+        };
+        static const MemberTable table(QStringLiteral("IQELCallback"), {
+            {QStringLiteral("MsgBox"), nullptr, nullptr,
+             [](Object&, Args& a) -> Variant {
+                 return Variant(int(docMsgBox(arg(a, 1).toText(), arg(a, 2).toLongOr(0), arg(a, 3).toText())));
+             }},
+            {QStringLiteral("Notify"), nullptr, nullptr, [](Object&, Args&) -> Variant { return Variant(true); }},
+        });
+        return &table;
+    }
+};
+
+// Installs the callback on the connection for the duration of a deletion.
+class CallbackScope {
+public:
+    explicit CallbackScope(std::shared_ptr<ds::QELConnect> connection) : m_connection(std::move(connection))
+    {
+        if (m_connection)
+            m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
+    }
+    ~CallbackScope()
+    {
+        try {
+            if (m_connection)
+                m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant::nothing());
+        } catch (...) {
+        }
+    }
+
+private:
+    std::shared_ptr<ds::QELConnect> m_connection;
+};
+
+// Resets the window's cache-clearing mark unless the save succeeded.
+struct CacheClearingReset {
+    std::function<void()> reset;
+    bool saved = false;
+    ~CacheClearingReset()
+    {
+        if (!saved && reset)
+            reset();
+    }
+};
+
+}  // namespace
+
+// --- helpers -------------------------------------------------------------------------------------------
+
+void QELDocObject::setWindowCacheClearing(bool on)
+{
+    if (DocWindow* w = OBForm())
+        w->setNeedCacheClearing(on);
+}
+
+namespace {
+
+QString auditDescription(QELDocObject& d)
+{
+    QString caption;
+    if (DocWindow* w = d.OBForm())
+        caption = w->caption();
+    int32_t formId = 0, scid = 0;
+    if (DocObjectPtr s = d.ScriptOB())
+        if (FormInfoPtr f = s->FInfo()) {
+            formId = f->FormID();
+            scid = f->SCID();
+        }
+    return QStringLiteral("Form caption/FID/SCID: ") + caption + QLatin1Char('/') + QString::number(formId)
+           + QLatin1Char('/') + QString::number(scid);
+}
+
+}  // namespace
+
+bool QELDocObject::isAdministrator()
+{
+    try {
+        const std::shared_ptr<ds::QELConnect> c = connectionOf(m_dataOB);
+        if (!c)
+            return false;
+        ObjectPtr users = c->Functions();
+        auto admin = std::dynamic_pointer_cast<ds::QELUserAdmin>(users);
+        if (!admin)
+            return false;
+        ds::ParamsPtr p = ds::IQELParamsImpl::create();
+        p->setItem(QStringLiteral("UserName"), Variant(c->UserName()));
+        return admin->Execute(QStringLiteral("IsAdmin"), p).isTrue();
+    } catch (...) {
+        return false;   // a failure counts as not an administrator
+    }
+}
+
+// The user's delete right on the type, as the data server grants it.
+bool QELDocObject::deleteRightFor(const QString& objectType)
+{
+    const std::shared_ptr<ds::QELConnect> c = connectionOf(m_dataOB);
+    if (!c || objectType.isEmpty())
+        return false;
+    const ds::RightsTarget target = c->rightsTarget(objectType);
+    if (target.category.isEmpty())
+        return true;   // not under rights control
+    return (c->ObjectRights(c->UserID(), target.category, target.object, 0, doc::rights::Delete)
+            & doc::rights::Delete)
+           != 0;
+}
+
+// "No delete permission" with the type's name in the user's language.
+void QELDocObject::showNoDeleteRight(const QString& objectType)
+{
+    const QString name =
+        QELDataMap::instance().Translate(objectType, lang::Identifiers, UIStrings::UILanguage(), serverID()).toText();
+    docMsgBox(UIStrings::GetUIString(629, {Variant(name)}), 0);
+}
+
+// Whether deleting the current record of the type is refused because it is
+// a system record: for the forms and option lists always, for reports
+// unless the user is an administrator. The refusal text is shown with ask.
+bool QELDocObject::systemRecordRefused(const QString& objectType, bool ask)
+{
+    if (sameName(objectType, "QELForms") || sameName(objectType, "QELOptionList"))
+        return IsSystemRecord(ask);
+    if (sameName(objectType, "GRReport") && !isAdministrator())
+        return IsSystemRecord(ask);
+    return false;
+}
+
+// The questions before a deletion; false when the user says No.
+bool QELDocObject::deleteQuestions(const QString& objectType)
+{
+    auto yes = [](int id, const char* english) {
+        return docMsgBox(UIStrings::textOr(id, QLatin1String(english)), YesNoQuestionNoDefault) == answer::Yes;
+    };
+    if (sameName(objectType, "GRReport")) {
+        if (isAdministrator() && IsSystemRecord(false)
+            && !yes(384, "Are you sure you want to delete system report?"))
+            return false;
+        return yes(382, "Deleting report deletes all user options for this report (number of copies, default "
+                        "printer, etc.). Delete anyway?");
+    }
+    return yes(379, "Delete document?");
+}
+
+void QELDocObject::clearNoAutoEditOnAddNew()
+{
+    setLockState(doc::lock::NoAutoEdit, false);
+    if (QELDocObject* c = containerDoc())
+        c->setLockState(doc::lock::NoAutoEdit, false);
+}
+
+void QELDocObject::markNoAutoEdit(bool fromList)
+{
+    if (fromList && dataProgramValues().NoAutoEdit && !isReport())
+        setLockState(doc::lock::NoAutoEdit, true);
+}
+
+// --- the commands --------------------------------------------------------------------------------------------
+
+bool QELDocObject::AddNew()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.AddNew"));
+    return p.run(false, [&] {
+        IQELDoc* main = MainOB.lock().get();
+        if (isAddNew || !main)
+            return false;
+        isAddNew = main->AddNew();
+        if (isAddNew && dataProgramValues().NoAutoEdit)
+            clearNoAutoEditOnAddNew();
+        EnableCommands(true, doc::category::All);
+        return isAddNew;
+    });
+}
+
+bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.Update"));
+    p.setErrorAction(action::GoOn);
+    return p.run(false, [&] {
+        IQELDoc* main = MainOB.lock().get();
+        if (!isChanged || !main)
+            return true;
+        if (ask) {
+            const int32_t a =
+                docMsgBox(UIStrings::textOr(387, QStringLiteral("Save changes?")), YesNoCancelQuestion);
+            if (a == answer::Cancel || a == answer::None)
+                return false;
+            if (a == answer::No) {
+                CancelUpdate(false, false);
+                return false;
+            }
+        }
+        CacheClearingReset clearing{[this] { setWindowCacheClearing(false); }};
+        if (!fastSave)
+            p.step([&] { setWindowCacheClearing(true); });
+
+        const QString type = cacheType(m_dataOB);
+        const int32_t audits = OAudits();
+        AuditScope audit;
+        if ((isAddNew && (audits & doc::audit::Insert)) || (!isAddNew && (audits & doc::audit::Update))) {
+            // A save the form wants logged is not made without its log.
+            p.setErrorAction(action::Dialog);
+            p.step([&] { audit.begin(connectionOf(m_dataOB), type); });
+            p.setErrorAction(action::GoOn);
+            if (!audit.open())
+                return false;
+        }
+
+        bool result = p.step(false, [&] { return main->Update(false, fastSave); });
+        if (result && audit.open()) {
+            bool committed = false;
+            p.setErrorAction(action::Dialog);
+            p.step([&] {
+                audit.commit(auditDescription(*this), cacheOf(m_dataOB));
+                committed = true;
+            });
+            p.setErrorAction(action::GoOn);
+            result = committed;
+        }
+        audit.rollback();
+        if (!result)
+            return false;
+        clearing.saved = true;
+        if (!fastSave)
+            isChanged = false;
+        if (isAddNew) {
+            isAddNew = false;
+            CheckTop();
+            CheckBottom();
+        }
+        if (isDocFunc)
+            p.step([&] {
+                SetCurrencyData(m_dataOB->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
+                                m_dataOB->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
+            });
+        if (fastSave)
+            return true;
+        markNoAutoEdit(fromList);
+        EnableCommands(true, doc::category::All);
+        return true;
+    });
+}
+
+bool QELDocObject::CancelUpdate(bool ask, bool fromList)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.CancelUpdate"));
+    return p.run(false, [&] {
+        IQELDoc* main = MainOB.lock().get();
+        if (!isChanged || !main)
+            return false;
+        if (ask && docMsgBox(UIStrings::textOr(388, QStringLiteral("Discard changes?")), YesNoQuestion) != answer::Yes)
+            return false;
+        setWindowCacheClearing(true);
+        const bool result = main->CancelUpdate(false);
+        if (result) {
+            isChanged = false;
+            isAddNew = false;
+        }
+        markNoAutoEdit(fromList);
+        EnableCommands(true, doc::category::All);
+        return result;
+    });
+}
+
+bool QELDocObject::Delete(bool ask)
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.Delete"));
+    return p.run(false, [&] {
+        IQELDoc* main = MainOB.lock().get();
+        if (!main)
+            return false;
+        const QString type = cacheType(m_dataOB);
+        // System records and the delete right are checked whether or not
+        // the user is asked.
+        if (systemRecordRefused(type, true))
+            return false;
+        if (m_dataOB && !deleteRightFor(type)) {
+            showNoDeleteRight(type);
+            return false;
+        }
+        if (ask && !deleteQuestions(type))
+            return false;
+
+        AuditScope audit;
+        if (OAudits() & doc::audit::Delete)
+            audit.begin(connectionOf(m_dataOB), type);
+        bool result;
+        {
+            CallbackScope callback(connectionOf(m_dataOB));
+            result = main->Delete(false);
+        }
+        if (!result)
+            return false;   // the audit scope rolls back
+        audit.commit(auditDescription(*this), nullptr);
+        isChanged = false;
+        isAddNew = false;
+        isRequired = false;
+        EnableCommands(true, doc::category::All);
+        return true;
+    });
+}
+
+bool QELDocObject::IsSystemRecord(bool ask)
+{
+    bool system = true;
+    try {
+        const ds::CachePtr c = cacheOf(m_dataOB);
+        if (c)
+            system = c->Field(QStringLiteral("QELINDEX")).toText().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive)
+                     == 0;
+    } catch (...) {
+        system = true;   // a field that cannot be read counts as a system record
+    }
+    if (system && ask) {
+        try {
+            docMsgBox(UIStrings::textOr(383, QStringLiteral("Deletion aborted. Cannot delete system records.")),
+                      Exclamation);
+        } catch (...) {
+        }
+    }
+    return system;
+}
+
+bool QELDocObject::DeleteGroup()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.DeleteGroup"));
+    return p.run(false, [&] {
+        IQELDoc* main = MainOB.lock().get();
+        const ds::CachePtr cache = cacheOf(m_dataOB);
+        if (!prnSelBookmarks || !main || !cache)
+            return false;
+        const std::shared_ptr<ds::QELConnect> connection = cache->Connection();
+        const QString listType = cache->TypeName();
+        const bool generic = sameName(listType, "GDocument");
+        const Variant start = cache->Bookmark();
+        QHash<QString, bool> allowed;   // delete right per type, asked once
+        bool systemShown = false;
+        int deleted = 0;
+        p.setErrorAction(action::GoOn);
+
+        for (const Variant& bookmark : *prnSelBookmarks) {
+            p.setErrorNumber(0);
+            bool logThis = false;
+            QString type = listType;
+            bool done = false;
+            AuditScope audit;
+            p.step([&] {
+                cache->setBookmark(bookmark);
+                if (generic) {
+                    type = cache->Field(QStringLiteral("DocName")).toText();
+                    if (type.isEmpty())
+                        type = cache->Field(QStringLiteral("RefType")).toText();
+                    // The auditing in force for the document's own type.
+                    const ds::RightsTarget t = connection->rightsTarget(type);
+                    logThis = !t.category.isEmpty()
+                              && (connection->CategoryRights(0, t.category, t.object, 0, doc::audit::Delete)
+                                  & doc::audit::Delete)
+                                     != 0;
+                } else {
+                    logThis = (OAudits() & doc::audit::Delete) != 0;
+                }
+                // The right is asked once per type, and a refusal told once.
+                auto right = allowed.constFind(type.toUpper());
+                if (right == allowed.constEnd()) {
+                    right = allowed.insert(type.toUpper(), deleteRightFor(type));
+                    if (!*right)
+                        showNoDeleteRight(type);
+                }
+                if (!*right)
+                    return;
+                if (systemRecordRefused(type, !systemShown)) {
+                    systemShown = true;
+                    return;
+                }
+                if (logThis)
+                    audit.begin(connection, type);
+                bool result;
+                {
+                    CallbackScope callback(connection);
+                    result = main->Delete(false);
+                }
+                if (result) {
+                    audit.commit(auditDescription(*this), nullptr);
+                    done = true;
+                }
+            });
+            if (p.ErrorNumber() == 0) {
+                if (done)
+                    ++deleted;
+                continue;
+            }
+            audit.rollback();
+            if (docMsgBox(p.ErrorDescription(), OkCancelExclamation) == answer::Cancel)
+                break;
+        }
+        if (deleted > 0)
+            return true;
+        p.step([&] { cache->setBookmark(start); });
+        return false;
+    });
+}
+
+Variant QELDocObject::CreateIDArray()
+{
+    Proc p(m_bug, QStringLiteral("QELDocObject.CreateIDArray"));
+    p.setErrorAction(action::GoOn);
+    return p.run(Variant(), [&]() -> Variant {
+        const ds::CachePtr cache = cacheOf(m_dataOB);
+        if (!cache || cache->RecordCount() == 0)
+            return Variant();
+        QStringList ids;
+        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext())
+            ids << cache->Field(QStringLiteral("ID")).toText();
+        return Variant(ids.join(QLatin1Char(',')));
+    });
+}
+
+}  // namespace qel

@@ -1,0 +1,347 @@
+#include "components/dataserver/access/type_access.h"
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/pg_rights.h"
+
+namespace qel::ds {
+
+// --- WhereClause ----------------------------------------------------------------------
+
+void WhereClause::add(const Translated& t)
+{
+    if (t.sql.isEmpty())
+        return;
+    parts << QLatin1Char('(') + t.sql + QLatin1Char(')');
+    binds.insert(binds.end(), t.binds.begin(), t.binds.end());
+}
+
+void WhereClause::addOwn(const QString& sql, const Binds& b)
+{
+    parts << QLatin1Char('(') + sql + QLatin1Char(')');
+    binds.insert(binds.end(), b.begin(), b.end());
+}
+
+QString WhereClause::text() const
+{
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString WhereClause::andText() const
+{
+    return parts.isEmpty() ? QString() : QStringLiteral(" AND ") + parts.join(QStringLiteral(" AND "));
+}
+
+// --- TypeAccess ---------------------------------------------------------------------------
+
+namespace {
+
+QString rowInsertSql(Session& s, const QString& table, const QStringList& names)
+{
+    if (names.isEmpty())
+        return QStringLiteral("INSERT INTO ") + s.q(table) + QStringLiteral(" DEFAULT VALUES");
+    return QStringLiteral("INSERT INTO ") + s.q(table) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+           + QStringLiteral(") VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+           + QLatin1Char(')');
+}
+
+// Required columns the caller leaves out take their defaults.
+void addRequiredDefaults(Session& s, const LiveTable& t, const QStringList& given, QStringList& names, Binds& binds)
+{
+    for (const LiveColumn& c : t.columns) {
+        if (c.column.type == ColumnType::Id || !c.column.has(colflag::Required) || c.column.defaultValue.isEmpty())
+            continue;
+        if (given.contains(c.column.name, Qt::CaseInsensitive))
+            continue;
+        names << s.q(c.column.name);
+        binds.push_back(s.backend->dialect().defaultValue(c.column));
+    }
+}
+
+}  // namespace
+
+// --- system records ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the logged-on user may change system objects: a system
+// administrator, or anyone while the option Database/EditSystemObjects is
+// True (the server's property -3820 answers the same).
+bool maySystemObjects(Session& s)
+{
+    if (s.sysAdmin)
+        return true;
+    const ResultSet r = s.query(QStringLiteral("SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = ? "
+                                               "AND Name = ?"),
+                                {QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("EditSystemObjects"))});
+    if (r.rows.empty())
+        return false;
+    try {
+        return Variant(r.rows.front().front().toString()).isTrue();
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// A system record is a row of a system table whose QELIndex begins with
+// "QEL": the forms, reports, options, filters and shortcuts the suite
+// brings. It is deleted only by those who may change system objects.
+void checkSystemRecordDelete(Session& s, const LiveTable& t, int32_t id)
+{
+    const LiveColumn* index = t.find(QStringLiteral("QELIndex"));
+    if (!index || !t.schemaTable || !t.schemaTable->has(tableflag::System) || t.key.isEmpty())
+        return;
+    const ResultSet r = s.query(QStringLiteral("SELECT ") + s.q(index->column.name) + QStringLiteral(" FROM ")
+                                    + s.q(t.name) + QStringLiteral(" WHERE ") + s.q(t.key) + QStringLiteral(" = ?"),
+                                {QVariant(id)});
+    if (r.rows.empty())
+        return;
+    const QString value = r.rows.front().front().toString();
+    if (value.left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) == 0 && !maySystemObjects(s))
+        fail(err::PermissionDenied, QStringLiteral("%1 %2 is a system record").arg(t.name).arg(id));
+}
+
+TypeAccess::TypeAccess(Session& s, const QString& typeName, int32_t right) : m_s(s)
+{
+    m_type = &s.objectType(typeName);
+    m_table = s.liveTable(m_type->table);
+    if (!m_table)
+        fail(err::UnknownObjectType, typeName);
+    if (m_table->schemaTable && !m_table->schemaTable->idFrom.isEmpty()) {
+        m_general = s.liveTable(m_table->schemaTable->idFrom);
+        if (!m_general)
+            fail(err::UnknownObjectType, m_table->schemaTable->idFrom);
+    }
+    m_limits = checkAccess(s, *m_type, *m_table, right);
+}
+
+QString TypeAccess::keySql() const
+{
+    if (m_table->key.isEmpty())
+        fail(err::BadArgument, QStringLiteral("%1 has no key").arg(m_table->name));
+    return m_s.q(m_table->key);
+}
+
+WhereClause TypeAccess::visibleRows() const
+{
+    // Translated once: a batch asks for it row after row.
+    if (!m_visible) {
+        WhereClause w;
+        w.add(gate::serverCondition(m_s, m_table->name, m_type->where));
+        w.add(gate::serverCondition(m_s, m_table->name, m_limits.read));
+        m_visible = std::move(w);
+    }
+    return *m_visible;
+}
+
+WhereClause TypeAccess::visibleRows(const QString& callerCondition) const
+{
+    WhereClause w = visibleRows();
+    w.add(gate::condition(m_s, m_table->name, callerCondition));
+    return w;
+}
+
+const LiveColumn* TypeAccess::column(const QString& name) const
+{
+    const LiveColumn* c = m_table->find(name.trimmed());
+    return c && !c->column.has(colflag::Secret) ? c : nullptr;
+}
+
+const Column& TypeAccess::writable(const QString& name) const
+{
+    const LiveColumn* lc = column(name);
+    if (!lc)
+        fail(err::NoSuchColumn, m_type->name + QLatin1Char('.') + name.trimmed());
+    const Column& c = lc->column;
+    if (c.type == ColumnType::Id)
+        fail(err::BadArgument, QStringLiteral("the ID of a row is given by the server"));
+    if (c.has(colflag::ReadOnly))
+        fail(err::PermissionDenied,
+             QStringLiteral("%1.%2 is written by the server only").arg(m_type->name, name.trimmed()));
+    return c;
+}
+
+std::optional<std::vector<QVariant>> TypeAccess::current(int32_t id, const QStringList& quotedColumns) const
+{
+    const WhereClause& w = visibleWhere();
+    Binds binds{QVariant(id)};
+    binds.insert(binds.end(), w.binds.begin(), w.binds.end());
+    const QString cols = quotedColumns.isEmpty() ? QStringLiteral("1") : quotedColumns.join(QStringLiteral(", "));
+    ResultSet rs = m_s.query(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + m_s.q(m_table->name)
+                                 + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?") + w.andText(),
+                             binds);
+    if (rs.empty())
+        return std::nullopt;
+    return std::move(rs.rows.front());
+}
+
+bool TypeAccess::visible(int32_t id) const
+{
+    return current(id, {}).has_value();
+}
+
+bool TypeAccess::meets(int32_t id, const QString& limit) const
+{
+    WhereClause w;
+    w.addOwn(keySql() + QStringLiteral(" = ?"), {QVariant(id)});
+    w.add(gate::serverCondition(m_s, m_table->name, limit));
+    ResultSet rs = m_s.query(QStringLiteral("SELECT COUNT(*) FROM ") + m_s.q(m_table->name) + w.text(), w.binds);
+    return !rs.empty() && rs.rows[0][0].toLongLong() != 0;
+}
+
+void TypeAccess::checkWritable(int32_t id, bool checkVisible) const
+{
+    if (checkVisible && !visible(id))
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type->name).arg(id));
+    // A row he sees but may not write: another user's or a shared setting.
+    if (m_limits.write != m_limits.read && !meets(id, m_limits.write))
+        fail(err::PermissionDenied, QStringLiteral("%1 %2 is not the user's to write").arg(m_type->name).arg(id));
+}
+
+void TypeAccess::checkStaysWritable(int32_t id) const
+{
+    if (!m_limits.write.isEmpty() && !meets(id, m_limits.write))
+        fail(err::PermissionDenied, QStringLiteral("the row would leave what the user may write"));
+}
+
+int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>& values) const
+{
+    Session& s = m_s;
+    if (fields.size() != int(values.size()))
+        fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    QStringList names, given;
+    Binds binds;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Column& c = writable(fields[i]);
+        names << s.q(c.name);
+        binds.push_back(s.bind(values[std::size_t(i)], c));
+        given << c.name;
+    }
+    if (m_general) {
+        // The kind of the document, unless the caller names it: its table,
+        // and the type it was added through.
+        const std::pair<const char*, QString> kinds[] = {{"RefType", m_table->name}, {"DocName", m_type->name}};
+        for (const auto& [col, value] : kinds) {
+            if (m_table->find(QLatin1String(col)) && !given.contains(QLatin1String(col), Qt::CaseInsensitive)) {
+                names << s.q(QLatin1String(col));
+                binds.push_back(QVariant(value));
+                given << QLatin1String(col);
+            }
+        }
+    }
+    addRequiredDefaults(s, *m_table, given, names, binds);
+
+    int32_t id = 0;
+    if (m_general) {
+        // The shared part first: its ID is the document's; the insert
+        // trigger of the document's table fills in the rest.
+        id = s.serverHoldsRights
+                 ? pg::newSharedId(s, m_general->name, m_table->name)
+                 : int32_t(s.backend->insertReturningId(
+                       QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
+                       {QVariant(m_table->name)}, s.q(m_general->key)));
+        names.prepend(s.q(m_table->key));
+        binds.insert(binds.begin(), QVariant(id));
+        s.exec(rowInsertSql(s, m_table->name, names), binds);
+    } else {
+        if (m_table->key.isEmpty()) {
+            s.exec(rowInsertSql(s, m_table->name, names), binds);
+            id = int32_t(s.backend->lastInsertId());
+        } else {
+            id = int32_t(s.backend->insertReturningId(rowInsertSql(s, m_table->name, names), binds, keySql()));
+        }
+    }
+    checkStaysWritable(id);
+    noteWrite(id, 8);
+    return id;
+}
+
+void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector<Variant>& values,
+                        bool checkVisible) const
+{
+    Session& s = m_s;
+    if (fields.size() != int(values.size()))
+        fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    QStringList sets;
+    Binds binds;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Column& c = writable(fields[i]);
+        sets << s.q(c.name) + QStringLiteral(" = ?");
+        binds.push_back(s.bind(values[std::size_t(i)], c));
+    }
+    checkWritable(id, checkVisible);
+    if (!sets.isEmpty()) {
+        binds.push_back(QVariant(id));
+        s.exec(QStringLiteral("UPDATE ") + s.q(m_table->name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
+               binds);
+    }
+    checkStaysWritable(id);
+    noteWrite(id, 4);
+}
+
+TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields) const
+{
+    UpdateStatement st;
+    QStringList sets;
+    for (const QString& f : fields) {
+        const Column& c = writable(f);
+        sets << m_s.q(c.name) + QStringLiteral(" = ?");
+        st.columns.push_back(&c);
+    }
+    st.sql = QStringLiteral("UPDATE ") + m_s.q(m_table->name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+             + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?");
+    return st;
+}
+
+void TypeAccess::update(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values) const
+{
+    if (values.size() != st.columns.size())
+        fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    Binds binds;
+    binds.reserve(values.size() + 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        binds.push_back(m_s.bind(values[i], *st.columns[i]));
+    binds.emplace_back(id);
+    checkWritable(id, false);
+    m_s.exec(st.sql, binds);
+    checkStaysWritable(id);
+    noteWrite(id, 4);
+}
+
+void TypeAccess::remove(int32_t id, bool checkVisible) const
+{
+    Session& s = m_s;
+    const LiveTable& t = *m_table;
+    checkWritable(id, checkVisible);
+    checkSystemRecordDelete(s, t, id);
+    // The rows of a head go with it.
+    if (t.schemaTable) {
+        for (const RowsLink& r : t.schemaTable->rows) {
+            if (!r.owned)
+                continue;
+            const LiveTable* rt = s.liveTable(r.table);
+            if (rt && rt->find(r.column))
+                s.exec(QStringLiteral("DELETE FROM ") + s.q(rt->name) + QStringLiteral(" WHERE ") + s.q(r.column)
+                           + QStringLiteral(" = ?"),
+                       {QVariant(id)});
+        }
+    }
+    // The delete trigger takes the shared part along.
+    s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
+           {QVariant(id)});
+    noteWrite(id, 16);
+}
+
+void TypeAccess::noteWrite(int32_t id, int action) const
+{
+    m_s.noteWrite(m_type->name, id, action);
+    if (holdsRights(m_table->name))
+        m_s.rightsChanged();
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,113 @@
+// Rights-checked access to the rows of one object type: the one place that
+// builds the statements reading and writing rows for callers (the
+// connection's row calls and the record cache). Everything is built from the
+// names of the structure with every value bound; conditions and orders of
+// callers, the conditions of object types and the users' row filters pass
+// through the SQL gate. Internal to the library.
+//
+// A TypeAccess is made for one right (read, add, change, delete) and checks
+// it once; a batch of writes prepares one per type and right and then writes
+// row after row. It does not open transaction levels: the caller wraps its
+// writes in a TxLevel so that a failure leaves nothing half-written.
+#pragma once
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/server/session.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace qel::ds {
+
+struct Translated;
+
+// WHERE text and binds of ANDed conditions.
+struct WhereClause {
+    QStringList parts;
+    Binds binds;
+    void add(const Translated& t);
+    void addOwn(const QString& sql, const Binds& b = {});
+    bool empty() const { return parts.isEmpty(); }
+    QString text() const;      // " WHERE a AND b", or "" when empty
+    QString andText() const;   // " AND a AND b", or ""
+};
+
+// Throws PermissionDenied when the row is a system record (a system table's
+// row whose QELIndex begins with "QEL") and the user may not change system
+// objects (a system administrator, or the option Database/EditSystemObjects).
+void checkSystemRecordDelete(Session& s, const LiveTable& t, int32_t id);
+
+class TypeAccess {
+public:
+    // Checks the right (throws PermissionDenied, UnknownObjectType).
+    TypeAccess(Session& s, const QString& typeName, int32_t right);
+
+    Session& session() const { return m_s; }
+    const ObjectType& type() const { return *m_type; }
+    const LiveTable& table() const { return *m_table; }
+    const LiveTable* general() const { return m_general; }
+    bool hasKey() const { return !m_table->key.isEmpty(); }
+    QString keySql() const;   // the quoted key column
+
+    // The conditions that decide which rows the user sees: the type's own
+    // rows and the read limit of access_check.h (his row filter, the rows of the
+    // documents he sees, his own and the shared settings).
+    WhereClause visibleRows() const;
+    // The same with a caller's condition (in the suite's SQL) ANDed.
+    WhereClause visibleRows(const QString& callerCondition) const;
+
+    // A column of the type (nullptr when there is none); secret columns are
+    // none for callers.
+    const LiveColumn* column(const QString& name) const;
+    // A column the caller may write: not secret, not the key, not written
+    // by the server only. Throws NoSuchColumn, BadArgument, PermissionDenied.
+    const Column& writable(const QString& name) const;
+
+    // The stored values of the row with the key, as the user sees it (the
+    // type, his row filter): nullopt when there is no such row for him.
+    std::optional<std::vector<QVariant>> current(int32_t id, const QStringList& quotedColumns) const;
+    bool visible(int32_t id) const;
+
+    // Writes; the caller holds a transaction level. insert answers the new
+    // ID (documents take theirs from the shared part). Rows must stay within
+    // what the user may write (his row filter, his own settings rows); update
+    // and remove of a row the user does not see fail with RecordDeleted, of
+    // a row he sees but may not write with PermissionDenied.
+    int32_t insert(const QStringList& fields, const std::vector<Variant>& values) const;
+    void update(int32_t id, const QStringList& fields, const std::vector<Variant>& values,
+                bool checkVisible = true) const;
+    // The same for many rows changing the same fields: the columns are
+    // checked and the statement made once.
+    struct UpdateStatement {
+        QString sql;
+        std::vector<const Column*> columns;
+    };
+    UpdateStatement prepareUpdate(const QStringList& fields) const;
+    void update(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values) const;
+    void remove(int32_t id, bool checkVisible = true) const;
+
+private:
+    bool meets(int32_t id, const QString& limit) const;
+    // The audit scope learns of the write; a write of the rights tables
+    // changes what users may do.
+    void noteWrite(int32_t id, int action) const;
+    void checkWritable(int32_t id, bool checkVisible) const;
+    void checkStaysWritable(int32_t id) const;
+    const WhereClause& visibleWhere() const
+    {
+        visibleRows();
+        return *m_visible;
+    }
+    Session& m_s;
+    const ObjectType* m_type = nullptr;
+    const LiveTable* m_table = nullptr;
+    const LiveTable* m_general = nullptr;   // the shared part of a document
+    RowLimits m_limits;
+    mutable std::optional<WhereClause> m_visible;
+};
+
+}  // namespace qel::ds

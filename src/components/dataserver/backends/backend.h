@@ -1,0 +1,197 @@
+// The database behind the data server, kept behind two interfaces so that
+// SQLite (database kind 1, sqlite_backend.cpp) and PostgreSQL (kind 2,
+// pg_backend.*) differ only here:
+//   - Dialect: how the schema becomes DDL and how values are stored (the
+//     storage conventions of docs/architecture.md);
+//   - Backend: one open database: statements with bound values, results,
+//     transactions with savepoints, the structure as the database has it.
+// The server builds every statement of its own from the schema's names and
+// binds every value; text from callers reaches a backend only through the SQL
+// translator (sql_gate.h).
+#pragma once
+
+#include "components/dataserver/schema/schema.h"
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qel::ds {
+
+using Binds = std::vector<QVariant>;
+
+struct ResultSet {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    bool empty() const { return rows.empty(); }
+    int column(const QString& name) const;   // position without regard to case, -1 when missing
+};
+
+class Dialect {
+public:
+    virtual ~Dialect();
+    virtual int kind() const = 0;               // 1 SQLite, 2 PostgreSQL
+    virtual QString name() const = 0;
+
+    virtual QString quote(const QString& identifier) const;
+    // The statements that create a table with its indexes.
+    virtual QStringList createTable(const Table& table) const;
+    virtual QString createIndex(const Table& table, const Index& index) const;
+    virtual QString addColumn(const Table& table, const Column& column) const;
+    virtual QString columnDefinition(const Column& column) const = 0;
+    virtual QString limit(int rows) const;      // appended to a SELECT
+    // Appended to a SELECT over one table that reads rows about to be
+    // written, so that no other transaction changes them before the write
+    // (PostgreSQL: FOR UPDATE; SQLite holds the database's write lock anyway).
+    virtual QString lockRows() const { return QString(); }
+    // The triggers that keep the shared part (general) of a document table's
+    // rows in step when statements write the table: they add, change and
+    // delete the general row, and refuse an ID that another kind of document
+    // holds. Dropped and made again whenever the structure is brought up to date.
+    virtual QStringList syncTriggers(const Table& table, const Table& general) const = 0;
+    // The triggers that keep the references of the schema when rows of the
+    // table are deleted, whichever way (the server's deletes, record caches,
+    // caller SQL): its owned rows ("rows" links) go with it, and a row of a
+    // register that other rows refer to ("ref T"; 0 or empty refers to
+    // nothing) is refused with RuleRefused, naming the referring table after
+    // referenceMarker(). Owned rows never hold their head back. Dropped and
+    // made again whenever the structure is brought up to date (only the
+    // dropping for a table without such references).
+    virtual QStringList referenceTriggers(const Table& table, const Schema& schema) const = 0;
+
+    // Storage conventions: a Variant as it is bound for a column of the type,
+    // and a stored value as the Variant of the column type. toStorage throws
+    // WrongValueType or ValueOverflow for values that do not fit.
+    virtual QVariant toStorage(const Variant& value, const Column& column) const;
+    virtual Variant fromStorage(const QVariant& value, ColumnType type) const;
+    // A value of a column whose type is unknown (results of caller SQL).
+    virtual Variant fromStorageUntyped(const QVariant& value) const;
+    // The schema's default literal as a bound value.
+    virtual QVariant defaultValue(const Column& column) const;
+
+protected:
+    // A text as an SQL string literal, quotes doubled.
+    static QString textLiteral(const QString& text);
+    // " DEFAULT <literal>" for a stored default value; empty when there is none.
+    static QString defaultClause(const QVariant& value);
+    // The statements the sync triggers run on the general row (no ";"): the
+    // shared columns copied on insert and update, the row deleted with its
+    // document, and the test that the ID belongs to another kind of document.
+    struct SyncStatements {
+        QString update;      // empty when the table shares no column
+        QString insert;      // only where the general row is missing
+        QString remove;
+        QString otherKind;   // EXISTS (...)
+    };
+    SyncStatements syncStatements(const Table& table, const Table& general) const;
+    // The statements of the reference triggers (no ";"): the deletes of the
+    // owned rows, and per referring column the EXISTS condition that refuses
+    // the delete with the table it names.
+    struct ReferenceStatements {
+        QStringList cascade;
+        struct Refusal {
+            QString condition;
+            QString referringTable;
+        };
+        std::vector<Refusal> refusals;
+        bool empty() const { return cascade.isEmpty() && refusals.empty(); }
+    };
+    ReferenceStatements referenceStatements(const Table& table, const Schema& schema) const;
+};
+
+// The text a reference trigger's refusal starts with; the referring table
+// follows it. Session::exec turns it into the user's own words.
+inline QString referenceMarker() { return QStringLiteral("qel-ref:"); }
+
+class Backend {
+public:
+    virtual ~Backend();
+    virtual const Dialect& dialect() const = 0;
+
+    // Opens the database; with create, a missing file is made. Throws OpenFailed,
+    // BadDatabaseUserOrPassword (not a database) or CannotWrite.
+    virtual void open(const QString& location, bool create) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString location() const = 0;
+    virtual bool readOnly() const = 0;
+    virtual QString engineVersion() const = 0;
+    // How the database keeps its journal ("wal", "delete", ...; empty where
+    // the server does it) and what a user should know about it: why an SQLite
+    // file is not in WAL mode (a network file system, a read-only file, a
+    // database that was busy); empty when nothing is to be said.
+    virtual QString journalMode() const { return QString(); }
+    virtual QString storageNote() const { return QString(); }
+
+    // A statement with values bound to its "?" places; returns the rows changed.
+    virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
+    // A write that is worth doing only when it costs no wait (the session
+    // mark of a logon, a password hash brought up to date): false, with
+    // nothing written, when another client holds the database's write lock
+    // just now. Other failures throw as exec does. The default runs exec.
+    virtual bool execIfFree(const QString& sql, const Binds& binds = {});
+    virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
+    // The rows of a query handed to the visitor one by one as they are read,
+    // without building a result set (large reads of record caches); the
+    // values are valid during the call only. The default runs query().
+    using RowVisitor = std::function<void(const std::vector<QVariant>& row)>;
+    virtual void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit);
+    virtual int64_t lastInsertId() = 0;
+    // An INSERT of one row that answers the key the database gave it
+    // (quotedKey: the key column). The default runs exec and lastInsertId.
+    virtual int64_t insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey);
+
+    // Transactions: begin/commit/rollback of the outermost level, savepoints
+    // for the levels inside it.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void savepoint(const QString& name) = 0;
+    virtual void release(const QString& name) = 0;
+    virtual void rollbackTo(const QString& name) = 0;
+
+    // The structure as the database has it.
+    virtual QStringList tableNames() = 0;
+    virtual QStringList viewNames() = 0;
+    struct ColumnInfo {
+        QString name;
+        QString declaredType;
+        bool notNull = false;
+        bool primaryKey = false;
+    };
+    virtual std::vector<ColumnInfo> columns(const QString& table) = 0;
+
+    virtual QStringList indexNames(const QString& table) = 0;
+    // Housekeeping for the repair: compact, statistics, integrity check (the
+    // problems found, empty when sound).
+    virtual void compact() = 0;
+    virtual void analyze() = 0;
+    virtual QStringList integrityCheck() = 0;
+    // The native handle of the database (sqlite3*), for the translator's
+    // extensions; nullptr where there is none.
+    virtual void* nativeHandle() = 0;
+};
+
+std::unique_ptr<Backend> makeSqliteBackend();
+
+// How long a statement waits for a database that another program has
+// locked, before it fails with CannotWrite (a write) or DatabaseBusy (a read)
+// (milliseconds; 5000 unless changed).
+int busyTimeout();
+void setBusyTimeout(int milliseconds);
+
+// The name of the network file system a path lies on ("nfs", "smb", "cifs",
+// "fuse", ...), or "" on a local one: SQLite's WAL mode shares memory between
+// the clients of one computer only, so files there keep the rollback journal.
+QString networkFileSystemOf(const QString& path);
+// The name for a file system type of statfs(2) (f_type): "" for local ones.
+QString networkFileSystemName(int64_t statfsType);
+// Tests: stands in for networkFileSystemOf (an empty function restores it).
+void setFileSystemProbe(std::function<QString(const QString& path)> probe);
+
+}  // namespace qel::ds

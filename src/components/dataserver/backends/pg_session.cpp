@@ -1,0 +1,214 @@
+#include "components/dataserver/backends/pg_session.h"
+
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/pg_rights.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QRegularExpression>
+
+namespace qel::ds::pg {
+
+namespace {
+
+QString pgsPasswordClause(Session& s, const QString& role, const QString& password)
+{
+    if (password.isEmpty())
+        return QStringLiteral(" PASSWORD NULL");
+    PgBackend& b = backend(s);
+    return QStringLiteral(" PASSWORD ") + b.escapeLiteral(b.passwordVerifier(role, password));
+}
+
+QString pgsCheckedRole(const QString& name)
+{
+    const QString role = pgRoleName(name);
+    if (role.isEmpty())
+        fail(err::BadArgument, QStringLiteral("a user needs a name"));
+    if (role.toUtf8().size() > 63)
+        fail(err::BadArgument, QStringLiteral("a user of a database server has a name of at most 63 bytes"));
+    return role;
+}
+
+}  // namespace
+
+PgBackend& backend(Session& s)
+{
+    auto* b = s.kind == 2 && s.backend ? dynamic_cast<PgBackend*>(s.backend.get()) : nullptr;
+    if (!b)
+        fail(err::NotConnected);
+    return *b;
+}
+
+std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, const QString& password, bool create,
+                              bool* missing)
+{
+    std::unique_ptr<PgBackend> b = makePostgresBackend();
+    b->setLogin(user, password);
+    if (missing)
+        *missing = false;
+    try {
+        b->open(dataSource, create);
+    } catch (...) {
+        if (missing)
+            *missing = b->databaseMissing();
+        throw;
+    }
+    return b;
+}
+
+QString describe(const QString& dataSource)
+{
+    try {
+        return parsePgDataSource(dataSource).display();
+    } catch (const Error&) {
+        return QString();
+    }
+}
+
+void enterDatabase(Session& s)
+{
+    if (!s.hasTable(QStringLiteral("QELDBInfo")))
+        return;
+    // A database without its roles (made by hand, or restored on a server
+    // without them) is worked on as the login.
+    if (s.info(QStringLiteral("UserRole")).trimmed().isEmpty())
+        return;
+    enterRole(s);
+}
+
+void prepareDatabase(Session& s)
+{
+    prepareRoles(s);
+    s.exec(sql::postgresSupportSql());
+}
+
+void finishDatabase(Session& s)
+{
+    finishRights(s);
+}
+
+UserRow authenticate(Session& s, const QString& name)
+{
+    PgBackend& b = backend(s);
+    const QString login = b.loginRole();
+    const QString n = name.trimmed().isEmpty() ? login : name.trimmed();
+    std::optional<UserRow> u;
+    try {
+        u = users::find(s, n);
+    } catch (const Error& e) {
+        // A login that may not read the users is none of them.
+        if (e.number() == err::PermissionDenied)
+            fail(err::BadDatabaseUserOrPassword);
+        throw;
+    }
+    // PostgreSQL checked the password; the suite user must be the login's.
+    if (!u || !u->enabled || pgRoleName(u->name) != login)
+        fail(err::BadDatabaseUserOrPassword);
+    return *u;
+}
+
+void addLogin(Session& s, const QString& name, const QString& password, bool admin)
+{
+    const QString role = pgsCheckedRole(name);
+    PgBackend& b = backend(s);
+    const QString R = b.escapeIdentifier(role);
+    asLogin(s, [&] {
+        const QHash<QString, LoginState> found = loginStates(s, {role});
+        if (!found.contains(role)) {
+            s.exec(QStringLiteral("CREATE ROLE ") + R + QStringLiteral(" LOGIN") + pgsPasswordClause(s, role, password)
+                   + (admin ? QStringLiteral(" CREATEROLE") : QString()));
+            s.exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS ") + b.escapeLiteral(suiteLoginComment()));
+        } else if (found[role].free()) {
+            // A login no other database of the suite uses: it is this user's now.
+            s.exec(QStringLiteral("ALTER ROLE ") + R + QStringLiteral(" LOGIN") + pgsPasswordClause(s, role, password)
+                   + (admin ? QStringLiteral(" CREATEROLE") : QString()));
+        } else if (!password.isEmpty()) {
+            // A login in use elsewhere keeps its password: setting one here
+            // would take it over in the other databases.
+            fail(err::RuleRefused, QStringLiteral("the server has a login %1 that other databases use: add the user "
+                                                  "without a password to give it access to this database")
+                                       .arg(role));
+        }
+    });
+}
+
+void setPassword(Session& s, const QString& name, const QString& password)
+{
+    std::optional<UserRow> u = users::find(s, name);
+    if (!u)
+        fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
+    const QString role = pgsCheckedRole(u->name);
+    PgBackend& b = backend(s);
+    asLogin(s, [&] {
+        s.exec(QStringLiteral("ALTER ROLE ") + b.escapeIdentifier(role) + pgsPasswordClause(s, role, password));
+    });
+}
+
+void removeLogin(Session& s, const QString& name)
+{
+    const QString role = pgsCheckedRole(name);
+    PgBackend& b = backend(s);
+    // Whatever this database gave the login goes first (the user's row is gone).
+    syncRights(s, {role});
+    asLogin(s, [&] {
+        const QHash<QString, LoginState> found = loginStates(s, {role});
+        // A login the suite made and nothing else uses goes with the user;
+        // one that still owns or may use something elsewhere stays.
+        if (found.contains(role) && found[role].madeBySuite && found[role].free()) {
+            TxLevel drop(s);
+            try {
+                s.exec(QStringLiteral("DROP ROLE ") + b.escapeIdentifier(role));
+                drop.commit();
+            } catch (const Error&) {
+            }
+        }
+    });
+}
+
+bool serverQuery(Session& s, const QString& text, Translated& out)
+{
+    static const QRegularExpression spWho(QStringLiteral("^\\s*(exec(ute)?\\s+)?(dbo\\.)?sp_who2?\\s*;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (s.kind != 2 || !spWho.match(text).hasMatch())
+        return false;
+    s.requireUser();
+    out = Translated();
+    out.kind = StatementKind::Select;
+    out.sql = QStringLiteral(
+        "SELECT pid AS \"SPID\", usename::text AS \"loginame\", datname::text AS \"dbname\", "
+        "COALESCE(client_hostname, host(client_addr), 'local')::text AS \"hostname\", "
+        "application_name::text AS \"program_name\", state::text AS \"status\", "
+        "date_trunc('second', backend_start)::timestamp AS \"login_time\" "
+        "FROM pg_catalog.pg_stat_activity WHERE datname IS NOT NULL AND usename IS NOT NULL ORDER BY pid");
+    out.resultNames = {QStringLiteral("SPID"),         QStringLiteral("loginame"), QStringLiteral("dbname"),
+                       QStringLiteral("hostname"),     QStringLiteral("program_name"), QStringLiteral("status"),
+                       QStringLiteral("login_time")};
+    out.resultTypes = {ColumnType::Long, ColumnType::Memo, ColumnType::Memo, ColumnType::Memo,
+                       ColumnType::Memo, ColumnType::Memo, ColumnType::Date};
+    out.typesKnown = true;
+    return true;
+}
+
+void fixKeyCounters(Session& s)
+{
+    PgBackend& b = backend(s);
+    ResultSet rs = s.query(QStringLiteral(
+        "SELECT c.relname, a.attname, pg_get_serial_sequence(quote_ident(c.relname), a.attname) "
+        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
+        "AND (a.attidentity <> '' OR pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL)"));
+    for (const auto& row : rs.rows) {
+        if (row[2].isNull())
+            continue;
+        const QString key = b.escapeIdentifier(row[1].toString());
+        s.query(QStringLiteral("SELECT setval(CAST(? AS regclass), m) FROM (SELECT max(%1) AS m FROM %2) x "
+                               "WHERE m IS NOT NULL AND m > COALESCE(pg_sequence_last_value(CAST(? AS regclass)), 0)")
+                    .arg(key, b.escapeIdentifier(row[0].toString())),
+                {row[2], row[2]});
+    }
+}
+
+}  // namespace qel::ds::pg

@@ -1,0 +1,76 @@
+// The work of the data server that only a PostgreSQL database (kind 2) has:
+// opening the session's backend with the user's login, the database's users'
+// role, suite users as login roles, the server's processes (sp_who) and the
+// key counters of the repair. Internal to the library; the callers branch on
+// Session::kind.
+//
+// Roles (pg_rights.h): a suite user is a login role (the user's name folded
+// to lower case); PostgreSQL checks the password at logon (SCRAM) and the
+// session works as the login, an administrator's as the database's owner
+// role. QELUser carries the suite's own flags and rights, which the database
+// server keeps a copy of.
+#pragma once
+
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/access/users.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace qel::ds {
+
+class Session;
+class PgBackend;
+struct Translated;
+
+namespace pg {
+
+// The backend of a kind-2 session (throws NotConnected for another kind).
+PgBackend& backend(Session& s);
+
+// Opens a backend on the data source with the login. With create a missing
+// database is made. missing tells whether the database does not exist (the
+// open then throws OpenFailed).
+std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, const QString& password, bool create,
+                              bool* missing = nullptr);
+
+// The data source as messages may show it: server and database, never a
+// password that a connection string may hold.
+QString describe(const QString& dataSource);
+
+// After connecting to a database with the structure: an administrator's
+// session works as the owner role, anyone else's as the login.
+void enterDatabase(Session& s);
+
+// Before the structure is made or brought up to date: the roles and their
+// rights on the database (pg_rights.h), citext, the support functions of the
+// translator. After it: the rights kept by the database server. Tables a
+// database administrator makes past the suite belong to him, not to the
+// owner role: the suite's own definitions are made as the owner.
+void prepareDatabase(Session& s);
+void finishDatabase(Session& s);
+
+// The logged-on user: PostgreSQL checked the password; the QELUser row of
+// the name (empty: of the login role) must exist and be enabled.
+UserRow authenticate(Session& s, const QString& name);
+
+// Suite users as login roles (administrators only; checked by the callers).
+// What a login may do in the database follows the user's row and rights
+// (pg_rights.h): enabling, disabling and the administrator flag need nothing
+// here; removeLogin takes it all away before the login goes.
+void addLogin(Session& s, const QString& name, const QString& password, bool admin);
+void setPassword(Session& s, const QString& name, const QString& password);
+void removeLogin(Session& s, const QString& name);
+
+// Statements of the server itself that callers may name as SQL sources:
+// "EXECUTE sp_who" (or "sp_who") lists the server's client sessions (SPID,
+// loginame, dbname, hostname, program_name, status, login_time; the server
+// shows the last four of other logins' sessions only to its superusers).
+bool serverQuery(Session& s, const QString& text, Translated& out);
+
+// The repair's FixID: every key counter is set past the highest key in use.
+void fixKeyCounters(Session& s);
+
+}  // namespace pg
+}  // namespace qel::ds

@@ -1,0 +1,619 @@
+// Database kind 1: an SQLite file through Qt's QSQLITE driver.
+//
+// Each backend owns its own Qt connection (a unique connection name), so any
+// number of servers can be open in one process. Statements are prepared once
+// and kept in a small cache by their text. Synchronous FULL: a process killed
+// in the middle of a transaction leaves the file as it was before it.
+//
+// Journal: WAL while the database is in use, so that readers (and logons)
+// never wait for a client that saves; the last connection to close turns the
+// file back to the rollback journal, so that a database at rest is one plain
+// file that can be copied, opened read-only or from a read-only folder. WAL
+// shares memory between the clients of one computer only: a file on a
+// network file system keeps the rollback journal (storageNote says so), and a
+// file found there in WAL mode that cannot be turned back (another computer
+// uses it in WAL mode) is refused. A read-only file keeps the journal it has.
+#include "components/dataserver/backends/backend.h"
+
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/backends/sqlite_support.h"
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <QtSql/QSqlResult>
+
+#include <sqlite3.h>
+#include <sys/vfs.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace qel::ds {
+
+namespace {
+
+QAtomicInt g_sqliteConnectionCounter;
+QAtomicInt g_busyTimeout{5000};
+
+QMutex g_probeMutex;
+std::function<QString(const QString&)> g_fileSystemProbe;
+
+const QString kWal = QStringLiteral("wal");
+const QString kDelete = QStringLiteral("delete");
+
+class SqliteDialect : public Dialect {
+public:
+    int kind() const override { return 1; }
+    QString name() const override { return QStringLiteral("SQLite"); }
+
+    // Declared types carry the logical type (SQLite keeps any type name), so
+    // the structure read back from a database tells a date from a double and a
+    // Boolean from a number; the names are chosen for the right affinity.
+    QString columnDefinition(const Column& c) const override
+    {
+        QString def = quote(c.name) + QLatin1Char(' ');
+        switch (c.type) {
+        case ColumnType::Id: return def + QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColumnType::Boolean: def += QStringLiteral("BOOLEAN"); break;
+        case ColumnType::Byte: def += QStringLiteral("TINYINT"); break;
+        case ColumnType::Integer: def += QStringLiteral("SMALLINT"); break;
+        case ColumnType::Long: def += QStringLiteral("INTEGER"); break;
+        case ColumnType::BigInt: def += QStringLiteral("BIGINT"); break;
+        case ColumnType::Single: def += QStringLiteral("FLOAT"); break;
+        case ColumnType::Double: def += QStringLiteral("DOUBLE"); break;
+        case ColumnType::Currency: def += QStringLiteral("CURRENCY"); break;
+        case ColumnType::Date: def += QStringLiteral("DATETIME"); break;
+        case ColumnType::Text: def += QStringLiteral("VARCHAR(%1) COLLATE QELNOCASE").arg(c.size); break;
+        case ColumnType::Memo: def += QStringLiteral("TEXT COLLATE QELNOCASE"); break;
+        case ColumnType::Binary: def += QStringLiteral("BLOB"); break;
+        }
+        if (c.has(colflag::Required))
+            def += QStringLiteral(" NOT NULL");
+        if (c.has(colflag::Unique))
+            def += QStringLiteral(" UNIQUE");
+        if (!c.defaultValue.isEmpty())
+            def += defaultClause(defaultValue(c));
+        return def;
+    }
+
+    QStringList syncTriggers(const Table& t, const Table& g) const override
+    {
+        const SyncStatements st = syncStatements(t, g);
+        const QString T = quote(t.name);
+        auto name = [&](const char* suffix) { return quote(QStringLiteral("qel_sync_") + t.name + QLatin1String(suffix)); };
+        QStringList out;
+        for (const char* suffix : {"_i", "_u", "_d"})
+            out << QStringLiteral("DROP TRIGGER IF EXISTS ") + name(suffix);
+        const QString update = st.update.isEmpty() ? QString() : st.update + QStringLiteral("; ");
+        out << QStringLiteral("CREATE TRIGGER ") + name("_i") + QStringLiteral(" AFTER INSERT ON ") + T
+                   + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'the ID belongs to another kind of document') WHERE ")
+                   + st.otherKind + QStringLiteral("; ") + update + st.insert + QStringLiteral("; END");
+        if (!update.isEmpty())
+            out << QStringLiteral("CREATE TRIGGER ") + name("_u") + QStringLiteral(" AFTER UPDATE ON ") + T
+                       + QStringLiteral(" BEGIN ") + update + QStringLiteral("END");
+        out << QStringLiteral("CREATE TRIGGER ") + name("_d") + QStringLiteral(" AFTER DELETE ON ") + T
+                   + QStringLiteral(" BEGIN ") + st.remove + QStringLiteral("; END");
+        return out;
+    }
+
+    QStringList referenceTriggers(const Table& t, const Schema& schema) const override
+    {
+        const ReferenceStatements st = referenceStatements(t, schema);
+        const QString name = quote(QStringLiteral("qel_ref_") + t.name);
+        QStringList out{QStringLiteral("DROP TRIGGER IF EXISTS ") + name};
+        if (st.empty())
+            return out;
+        QString body;
+        for (const ReferenceStatements::Refusal& r : st.refusals)
+            body += QStringLiteral("SELECT RAISE(ABORT, ") + textLiteral(referenceMarker() + r.referringTable)
+                    + QStringLiteral(") WHERE ") + r.condition + QStringLiteral("; ");
+        for (const QString& d : st.cascade)
+            body += d + QStringLiteral("; ");
+        out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + quote(t.name)
+                   + QStringLiteral(" BEGIN ") + body + QStringLiteral("END");
+        return out;
+    }
+};
+
+// Our error numbers for SQLite's result codes. A read that waited too long
+// for another client's lock is a busy database, not one that cannot be written.
+int32_t numberForSqlite(int code, const QString& message, bool opening, bool reading)
+{
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return opening || reading ? err::DatabaseBusy : err::CannotWrite;
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return opening ? err::OpenFailed : err::CannotWrite;
+    case SQLITE_NOTADB:
+        return err::BadDatabaseUserOrPassword;
+    case SQLITE_CORRUPT:
+        return err::OpenFailed;
+    case SQLITE_CONSTRAINT:
+        return err::RuleRefused;
+    case SQLITE_MISMATCH:
+        return err::WrongValueType;
+    case SQLITE_TOOBIG:
+        return err::ValueOverflow;
+    case SQLITE_ERROR:
+        if (message.contains(QLatin1String("no such column"), Qt::CaseInsensitive)
+            || message.contains(QLatin1String("has no column"), Qt::CaseInsensitive))
+            return err::NoSuchColumn;
+        if (message.contains(QLatin1String("no such table"), Qt::CaseInsensitive))
+            return err::UnknownObjectType;
+        return err::CommandError;
+    default:
+        return err::CommandError;
+    }
+}
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend()
+        : m_connectionName(QStringLiteral("qel_ds_sqlite_%1").arg(g_sqliteConnectionCounter.fetchAndAddRelaxed(1)))
+    {
+    }
+    ~SqliteBackend() override { close(); }
+
+    const Dialect& dialect() const override { return m_dialect; }
+
+    void open(const QString& location, bool create) override
+    {
+        close();
+        QFileInfo fi(location);
+        if (location.isEmpty() || (!create && !fi.exists()))
+            fail(err::OpenFailed, location);
+        if (fi.exists() && fi.isDir())
+            fail(err::OpenFailed, location);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(location);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed()));
+            if (!db.open()) {
+                const QString text = db.lastError().text();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_connectionName);
+                fail(err::OpenFailed, text);
+            }
+            m_db = db;
+        }
+        m_location = location;
+        m_open = true;
+        try {
+            QVariant h = m_db.driver()->handle();
+            m_handle = h.isValid() ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+            if (!m_handle)
+                fail(err::OpenFailed, QStringLiteral("no database handle"));
+            registerSqliteSupport(m_handle);
+            m_busyTimeout = g_busyTimeout.loadRelaxed();
+            // The first read tells a database from any other file.
+            rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"), true);
+            // References are kept by triggers (Dialect::referenceTriggers):
+            // a link column holds 0 for none, which a foreign key refuses.
+            rawExec(QStringLiteral("PRAGMA synchronous = FULL"), true);
+            m_readOnly = sqlite3_db_readonly(m_handle, "main") == 1;
+            chooseJournal();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        if (!m_open)
+            return;
+        m_cache.clear();
+        // The last client turns the file back to the rollback journal (this
+        // fails at once while others have it open, and they do it later).
+        if (m_journal == kWal && !m_readOnly)
+            trySetJournal(QStringLiteral("DELETE"));
+        m_journal.clear();
+        m_note.clear();
+        m_walPending = false;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_handle = nullptr;
+        m_open = false;
+        m_location.clear();
+    }
+
+    bool isOpen() const override { return m_open; }
+    QString location() const override { return m_location; }
+    bool readOnly() const override { return m_readOnly; }
+    QString engineVersion() const override { return QString::fromLatin1(sqlite3_libversion()); }
+    QString journalMode() const override { return m_journal; }
+    QString storageNote() const override { return m_note; }
+
+    int64_t exec(const QString& sql, const Binds& binds) override
+    {
+        QSqlQuery& q = prepared(sql);
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q);
+        int64_t n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+
+    ResultSet query(const QString& sql, const Binds& binds) override
+    {
+        Prepared& p = preparedEntry(sql);
+        QSqlQuery& q = *p.query;
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q);
+        ResultSet rs;
+        rs.columns = columnsOf(p);
+        const int n = int(rs.columns.size());
+        while (q.next()) {
+            std::vector<QVariant> row;
+            row.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                row.push_back(q.value(i));
+            rs.rows.push_back(std::move(row));
+        }
+        if (q.lastError().isValid())
+            raise(q);
+        q.finish();
+        return rs;
+    }
+
+    void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit) override
+    {
+        Prepared& p = preparedEntry(sql);
+        QSqlQuery& q = *p.query;
+        bindAll(q, binds);
+        if (!q.exec())
+            raise(q);
+        const int n = int(columnsOf(p).size());
+        std::vector<QVariant> row(static_cast<std::size_t>(n));
+        try {
+            while (q.next()) {
+                for (int i = 0; i < n; ++i)
+                    row[std::size_t(i)] = q.value(i);
+                visit(row);
+            }
+        } catch (...) {
+            q.finish();
+            throw;
+        }
+        if (q.lastError().isValid())
+            raise(q);
+        q.finish();
+    }
+
+    bool execIfFree(const QString& sql, const Binds& binds) override
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        NoWait noWait(*this);
+        try {
+            exec(sql, binds);
+        } catch (const Error&) {
+            if (m_lastBusy)
+                return false;
+            throw;
+        }
+        return true;
+    }
+
+    int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
+
+    void begin() override
+    {
+        if (m_walPending)
+            enableWal();
+        rawExec(QStringLiteral("BEGIN IMMEDIATE"), false);
+    }
+    void commit() override { rawExec(QStringLiteral("COMMIT"), false); }
+    void rollback() override { rawExec(QStringLiteral("ROLLBACK"), false); }
+    void savepoint(const QString& name) override { rawExec(QStringLiteral("SAVEPOINT ") + name, false); }
+    void release(const QString& name) override { rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false); }
+    void rollbackTo(const QString& name) override
+    {
+        rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, false);
+        rawExec(QStringLiteral("RELEASE SAVEPOINT ") + name, false);
+    }
+
+    QStringList tableNames() override { return names(QStringLiteral("table")); }
+    QStringList viewNames() override { return names(QStringLiteral("view")); }
+
+    std::vector<ColumnInfo> columns(const QString& table) override
+    {
+        std::vector<ColumnInfo> out;
+        ResultSet rs = query(QStringLiteral("PRAGMA table_info(") + m_dialect.quote(table) + QLatin1Char(')'), {});
+        for (const auto& row : rs.rows) {
+            ColumnInfo c;
+            c.name = row[1].toString();
+            c.declaredType = row[2].toString();
+            c.notNull = row[3].toInt() != 0;
+            c.primaryKey = row[5].toInt() != 0;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    QStringList indexNames(const QString& table) override
+    {
+        QStringList out;
+        ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+                             {QVariant(table)});
+        for (const auto& row : rs.rows)
+            out << row[0].toString();
+        return out;
+    }
+
+    void compact() override { rawExec(QStringLiteral("VACUUM"), false); }
+    void analyze() override { rawExec(QStringLiteral("ANALYZE"), false); }
+
+    QStringList integrityCheck() override
+    {
+        QStringList problems;
+        ResultSet rs = query(QStringLiteral("PRAGMA integrity_check"), {});
+        for (const auto& row : rs.rows)
+            if (row[0].toString() != QLatin1String("ok"))
+                problems << row[0].toString();
+        return problems;
+    }
+
+    void* nativeHandle() override { return m_handle; }
+
+private:
+    // While it lives, statements fail at once instead of waiting for
+    // another client's lock.
+    class NoWait {
+    public:
+        explicit NoWait(SqliteBackend& b) : m_b(b) { sqlite3_busy_timeout(m_b.m_handle, 0); }
+        ~NoWait() { sqlite3_busy_timeout(m_b.m_handle, m_b.m_busyTimeout); }
+        NoWait(const NoWait&) = delete;
+        NoWait& operator=(const NoWait&) = delete;
+
+    private:
+        SqliteBackend& m_b;
+    };
+
+    // The journal mode after asking for another one (SQLite answers the mode
+    // in force, the old one when the change is not possible now).
+    QString trySetJournal(const QString& mode)
+    {
+        NoWait noWait(*this);
+        QSqlQuery q(m_db);
+        QString now;
+        if (q.exec(QStringLiteral("PRAGMA journal_mode = ") + mode) && q.next())
+            now = q.value(0).toString().toLower();
+        q.finish();
+        if (now.isEmpty() && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+            now = q.value(0).toString().toLower();
+        return now;
+    }
+
+    void enableWal()
+    {
+        m_journal = trySetJournal(QStringLiteral("WAL"));
+        m_walPending = m_journal != kWal;
+        m_note = m_walPending ? QStringLiteral("Another client was writing the database when it was opened: it "
+                                               "keeps the rollback journal until it can change to WAL mode "
+                                               "(tried again before each save), and reads may wait meanwhile.")
+                              : QString();
+    }
+
+    void chooseJournal()
+    {
+        const QString network = networkFileSystemOf(m_location);
+        m_journal.clear();
+        {
+            QSqlQuery q(m_db);
+            if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                m_journal = q.value(0).toString().toLower();
+        }
+        if (!network.isEmpty()) {
+            if (m_journal == kWal && !m_readOnly)
+                m_journal = trySetJournal(QStringLiteral("DELETE"));
+            if (m_journal == kWal)
+                fail(err::OpenFailed, QStringLiteral("%1 is in WAL mode and in use by another program, but lies on a "
+                                                     "network file system (%2), where WAL mode is not safe: close "
+                                                     "the other programs, or open it on the computer that holds it")
+                                          .arg(QDir::toNativeSeparators(m_location), network));
+            m_note = QStringLiteral("The database lies on a network file system (%1): it keeps the rollback "
+                                    "journal, so reads wait while another client saves.")
+                         .arg(network);
+            qWarning("QELServer: %s: %s", qPrintable(m_location), qPrintable(m_note));
+            return;
+        }
+        if (m_readOnly) {
+            if (m_journal != kWal)
+                m_note = QStringLiteral("The database file is read-only: it keeps the rollback journal.");
+            return;
+        }
+        enableWal();
+    }
+
+    QStringList names(const QString& kind)
+    {
+        QStringList out;
+        ResultSet rs = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite%'"),
+                             {QVariant(kind)});
+        for (const auto& row : rs.rows)
+            out << row[0].toString();
+        return out;
+    }
+
+    // A statement prepared once, with the names of its result columns (read
+    // from the driver once: asking for them builds a whole record each time).
+    struct Prepared {
+        std::unique_ptr<QSqlQuery> query;
+        QStringList columns;
+        bool columnsKnown = false;
+    };
+
+    Prepared& preparedEntry(const QString& sql)
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        auto it = m_cache.find(sql);
+        if (it != m_cache.end())
+            return it->second;
+        if (m_cache.size() >= 200)
+            m_cache.clear();
+        Prepared p;
+        p.query = std::make_unique<QSqlQuery>(m_db);
+        p.query->setForwardOnly(true);
+        if (!p.query->prepare(sql))
+            raise(p.query->lastError());
+        return m_cache.emplace(sql, std::move(p)).first->second;
+    }
+
+    QSqlQuery& prepared(const QString& sql) { return *preparedEntry(sql).query; }
+
+    static const QStringList& columnsOf(Prepared& p)
+    {
+        // A statement over a table that gained columns since ("SELECT *")
+        // has more: read the names again.
+        if (p.columnsKnown) {
+            const QVariant h = p.query->result()->handle();
+            sqlite3_stmt* st = h.isValid() ? *static_cast<sqlite3_stmt* const*>(h.constData()) : nullptr;
+            if (st && sqlite3_column_count(st) != p.columns.size()) {
+                p.columns.clear();
+                p.columnsKnown = false;
+            }
+        }
+        if (!p.columnsKnown) {
+            const QSqlRecord rec = p.query->record();
+            for (int i = 0; i < rec.count(); ++i)
+                p.columns << rec.fieldName(i);
+            p.columnsKnown = true;
+        }
+        return p.columns;
+    }
+
+    static void bindAll(QSqlQuery& q, const Binds& binds)
+    {
+        for (int i = 0; i < int(binds.size()); ++i)
+            q.bindValue(i, binds[std::size_t(i)]);
+    }
+
+    // Statements without results that are not kept prepared (transactions,
+    // pragmas, housekeeping).
+    void rawExec(const QString& sql, bool opening)
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            raise(q.lastError(), opening);
+        q.finish();
+    }
+
+    // Whether the statement only reads.
+    static bool reads(const QSqlQuery& q)
+    {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        sqlite3_stmt* st = h.isValid() ? *static_cast<sqlite3_stmt* const*>(h.constData()) : nullptr;
+        return st && sqlite3_stmt_readonly(st) != 0;
+    }
+
+    [[noreturn]] void raise(const QSqlQuery& q) { raise(q.lastError(), false, reads(q)); }
+
+    [[noreturn]] void raise(const QSqlError& e, bool opening = false, bool reading = false)
+    {
+        bool ok = false;
+        int code = e.nativeErrorCode().toInt(&ok);
+        const QString message = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (!ok && m_handle)
+            code = sqlite3_errcode(m_handle);
+        if (code != SQLITE_READONLY && m_readOnly && !opening
+            && message.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+            code = SQLITE_READONLY;
+        m_lastBusy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+        fail(numberForSqlite(code & 0xff, message, opening, reading), message);
+    }
+
+    SqliteDialect m_dialect;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    sqlite3* m_handle = nullptr;
+    QString m_location;
+    bool m_open = false;
+    bool m_readOnly = false;
+    int m_busyTimeout = 0;
+    QString m_journal;          // journal mode in force, lower case
+    QString m_note;             // storageNote
+    bool m_walPending = false;  // WAL was not possible at open: tried again before each save
+    bool m_lastBusy = false;    // the last failure was another client's lock
+    std::unordered_map<QString, Prepared> m_cache;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend()
+{
+    return std::make_unique<SqliteBackend>();
+}
+
+int busyTimeout()
+{
+    return g_busyTimeout.loadRelaxed();
+}
+
+void setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout.storeRelaxed(qMax(0, milliseconds));
+}
+
+QString networkFileSystemName(int64_t statfsType)
+{
+    struct Kind {
+        uint32_t magic;
+        const char* name;
+    };
+    // The f_type values of statfs(2) (linux/magic.h and the file systems' own).
+    static constexpr Kind kinds[] = {
+        {0x6969, "nfs"},           {0x517B, "smb"},          {0xFF534D42, "cifs"},     {0xFE534D42, "smb2"},
+        {0x65735546, "fuse"},      {0x01021997, "9p"},       {0x5346414F, "afs"},      {0x6B414653, "afs"},
+        {0x73757245, "coda"},      {0x564C, "ncp"},          {0x00C36400, "ceph"},     {0x01161970, "gfs2"},
+        {0x7461636F, "ocfs2"},     {0x0BD00BD0, "lustre"},   {0x47504653, "gpfs"},     {0x786F4256, "vboxsf"},
+    };
+    const uint32_t type = uint32_t(uint64_t(statfsType) & 0xFFFFFFFFu);
+    for (const Kind& k : kinds)
+        if (k.magic == type)
+            return QString::fromLatin1(k.name);
+    return QString();
+}
+
+QString networkFileSystemOf(const QString& path)
+{
+    {
+        QMutexLocker lock(&g_probeMutex);
+        if (g_fileSystemProbe)
+            return g_fileSystemProbe(path);
+    }
+    // A file not made yet lies where its folder lies.
+    const QFileInfo fi(path);
+    const QString probe = fi.exists() ? fi.absoluteFilePath() : fi.absolutePath();
+    struct statfs st {};
+    if (::statfs(QFile::encodeName(probe).constData(), &st) != 0)
+        return QString();
+    return networkFileSystemName(int64_t(st.f_type));
+}
+
+void setFileSystemProbe(std::function<QString(const QString&)> probe)
+{
+    QMutexLocker lock(&g_probeMutex);
+    g_fileSystemProbe = std::move(probe);
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,558 @@
+// The record cache's named methods (CallMethod), its in-memory order and
+// filter, conditions tested over its rows (Find, Filter), and the moving of
+// rows by their sort numbers.
+#include "components/dataserver/cache/record_cache.h"
+
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/server/session.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+
+namespace qel::ds {
+
+namespace {
+
+QString cmFold(const QString& s)
+{
+    return s.trimmed().toCaseFolded();
+}
+
+// One item of an order text: a field name (brackets removed) and its direction.
+struct CmOrderItem {
+    QString name;
+    bool descending = false;
+};
+
+std::vector<CmOrderItem> cmParseOrder(const QString& text)
+{
+    std::vector<CmOrderItem> out;
+    for (QString item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        item = item.trimmed();
+        if (item.isEmpty())
+            continue;
+        CmOrderItem o;
+        const QString upper = item.toUpper();
+        if (upper.endsWith(QLatin1String(" DESC"))) {
+            o.descending = true;
+            item.chop(5);
+        } else if (upper.endsWith(QLatin1String(" ASC"))) {
+            item.chop(4);
+        }
+        item = item.trimmed();
+        item.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        if (item.isEmpty() || item.contains(QLatin1Char('(')) || item.contains(QLatin1Char(' ')))
+            fail(err::NotSupported, QStringLiteral("a cache orders its rows by fields only: %1").arg(text));
+        o.name = item;
+        out.push_back(o);
+    }
+    return out;
+}
+
+// Order of two values as the database sorts them: Null first, numbers by
+// value, texts without regard to case.
+int cmCompare(const Variant& a, const Variant& b)
+{
+    const bool an = a.isNull() || a.isEmpty();
+    const bool bn = b.isNull() || b.isEmpty();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    try {
+        const std::optional<int> c = Variant::compare(a, b, true);
+        return c ? *c : 0;
+    } catch (const Error&) {
+        return QString::compare(a.toText(), b.toText(), Qt::CaseInsensitive);
+    }
+}
+
+}  // namespace
+
+// --- conditions over rows ------------------------------------------------------------------------
+
+std::function<bool(int32_t)> QELObjCache::makeTester(const QString& criteria)
+{
+    struct State {
+        struct Slot {
+            int field = -1;   // a column field
+            QString name;     // otherwise: looked up per row
+        };
+        std::vector<Slot> slots;
+        std::vector<Variant> scratch;
+        std::optional<sql::Evaluator> eval;
+    };
+    auto st = std::make_shared<State>();
+    const sql::Condition cond = sql::Condition::parse(criteria, sql::Dialect::Jet);
+    const QString own = TypeName();
+    st->eval.emplace(cond, [&](const QString& written) -> int {
+        QString name = written;
+        const int dot = name.indexOf(QLatin1Char('.'));
+        if (fieldIndex(name) < 0 && dot > 0 && name.left(dot).compare(own, Qt::CaseInsensitive) == 0)
+            name = name.mid(dot + 1);
+        const int fi = fieldIndex(name);
+        State::Slot s;
+        if (fi >= 0 && m_fields[std::size_t(fi)].kind == FieldKind::Column)
+            s.field = fi;
+        else if (fi >= 0 && m_fields[std::size_t(fi)].kind == FieldKind::Link)
+            fail(err::BadArgument, QStringLiteral("%1 holds linked rows").arg(name));
+        else if (fi < 0 && !name.contains(QLatin1Char('.')) && !name.startsWith(QLatin1Char('@')))
+            return -1;
+        s.name = name;
+        st->slots.push_back(s);
+        return int(st->slots.size()) - 1;
+    });
+    st->scratch.resize(st->slots.size());
+    std::vector<int> slotOf;
+    for (const auto& s : st->slots)
+        slotOf.push_back(s.field >= 0 ? m_fields[std::size_t(s.field)].slot : -1);
+    QELObjCache* self = this;
+    return [st, slotOf, self](int32_t store) {
+        Row& r = self->row(store);
+        const bool own = r.has(Loaded) && !r.has(Shadow);
+        for (std::size_t i = 0; i < st->slots.size(); ++i) {
+            const auto& s = st->slots[i];
+            if (own && s.field >= 0)
+                st->scratch[i] = slotOf[i] < int(r.values.size()) ? r.values[std::size_t(slotOf[i])] : Variant();
+            else
+                st->scratch[i] = s.field >= 0 ? self->valueAt(store, s.field) : self->fieldValue(store, s.name, true);
+        }
+        return st->eval->matches(st->scratch);
+    };
+}
+
+void QELObjCache::loadAll()
+{
+    if (m_kind == SourceKind::Attached && m_base) {
+        std::vector<int32_t> src;
+        for (int32_t st : m_all)
+            if (row(st).has(Shadow) && row(st).x && row(st).x->src >= 0)
+                src.push_back(row(st).x->src);
+        m_base->loadStores(src);
+    }
+}
+
+void QELObjCache::rebuildInMemory()
+{
+    if (m_kind == SourceKind::Type)
+        return;
+    std::vector<int32_t> rows;
+    rows.reserve(m_all.size());
+    for (int32_t st : m_all)
+        if (!row(st).has(Removed))
+            rows.push_back(st);
+    if (!m_filterText.isEmpty() || !m_orderText.isEmpty())
+        loadAll();
+    if (!m_filterText.isEmpty()) {
+        auto test = makeTester(m_filterText);
+        std::vector<int32_t> kept;
+        for (int32_t st : rows)
+            if (test(st))
+                kept.push_back(st);
+        rows.swap(kept);
+    }
+    if (!m_orderText.isEmpty()) {
+        const std::vector<CmOrderItem> items = cmParseOrder(m_orderText);
+        std::vector<int> fields;
+        for (const CmOrderItem& o : items) {
+            QString name = o.name;
+            const int dot = name.indexOf(QLatin1Char('.'));
+            if (fieldIndex(name) < 0 && dot > 0 && name.left(dot).compare(TypeName(), Qt::CaseInsensitive) == 0)
+                name = name.mid(dot + 1);
+            const int fi = fieldIndex(name);
+            if (fi < 0 || m_fields[std::size_t(fi)].kind == FieldKind::Link)
+                fail(err::NoSuchColumn, TypeName() + QLatin1Char('.') + o.name);
+            fields.push_back(fi);
+        }
+        // The sort keys are read once per row.
+        std::vector<std::vector<Variant>> keys(m_store.size());
+        for (int32_t st : rows) {
+            auto& k = keys[std::size_t(st)];
+            k.reserve(fields.size());
+            for (int fi : fields)
+                k.push_back(valueAt(st, fi));
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) {
+            const auto& ka = keys[std::size_t(a)];
+            const auto& kb = keys[std::size_t(b)];
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const int c = cmCompare(ka[i], kb[i]);
+                if (c != 0)
+                    return items[i].descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    m_order.swap(rows);
+    m_posDirty = true;
+    if (m_cur >= count())
+        m_cur = count();
+}
+
+// --- sort numbers ------------------------------------------------------------------------------------
+
+bool QELObjCache::hasSortNumber() const
+{
+    const int fi = fieldIndex(QStringLiteral("SortNo"));
+    return fi >= 0 && m_fields[std::size_t(fi)].kind != FieldKind::Link;
+}
+
+void QELObjCache::moveBySortNumber(int direction)
+{
+    // The current row changes places with its neighbour: their sort numbers
+    // are exchanged and the rows swap positions.
+    requireRow();
+    if (!hasSortNumber())
+        fail(err::BadArgument, QStringLiteral("%1 has no sort number").arg(TypeName()));
+    const int other = m_cur + direction;
+    if (other < 0 || other >= count())
+        return;
+    const int fi = fieldIndex(QStringLiteral("SortNo"));
+    const int32_t a = storeAt(m_cur);
+    const int32_t b = storeAt(other);
+    Variant na = valueAt(a, fi);
+    Variant nb = valueAt(b, fi);
+    if (cmCompare(na, nb) == 0) {
+        // Rows not numbered yet take their positions.
+        na = Variant(m_cur + 1);
+        nb = Variant(other + 1);
+    }
+    leaveRow();
+    setValueAt(a, fi, nb);
+    leaveRow();
+    setValueAt(b, fi, na);
+    leaveRow();
+    std::swap(m_order[std::size_t(m_cur)], m_order[std::size_t(other)]);
+    if (m_kind != SourceKind::Type) {
+        auto ia = std::find(m_all.begin(), m_all.end(), a);
+        auto ib = std::find(m_all.begin(), m_all.end(), b);
+        if (ia != m_all.end() && ib != m_all.end())
+            std::iter_swap(ia, ib);
+    }
+    m_posDirty = true;
+    m_cur = other;
+}
+
+// --- field paths -------------------------------------------------------------------------------------
+
+const FieldDef* QELObjCache::resolvePath(const QString& path, QString* table)
+{
+    // Walks a dotted path of link fields through the structure (no rows are
+    // read): the answer is the description of the last part, and table the
+    // object type that holds it.
+    const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return nullptr;
+    if (m_kind == SourceKind::Type && m_fields.empty())
+        buildTypeFields();
+    QELObjCache* at = this;
+    CachePtr hold;
+    QString type = TypeName();
+    for (int i = 0; i < parts.size(); ++i) {
+        const int fi = at->fieldIndex(parts[i]);
+        if (fi < 0) {
+            if (i == 0 && parts.size() > 1 && parts[0].compare(type, Qt::CaseInsensitive) == 0)
+                continue;
+            return nullptr;
+        }
+        const FieldDef& f = at->m_fields[std::size_t(fi)];
+        if (i == parts.size() - 1) {
+            if (table)
+                *table = type;
+            return &f;
+        }
+        if (f.kind != FieldKind::Link)
+            return nullptr;
+        // The fields of the linked type, from an unopened cache of it.
+        requireSession();
+        auto next = std::make_shared<QELObjCache>();
+        next->m_server = m_server;
+        next->m_session = session();
+        next->m_kind = SourceKind::Type;
+        next->m_type = f.linkedType;
+        next->buildTypeFields();
+        type = f.linkedType;
+        hold = next;
+        at = next.get();
+        m_pathHold.push_back(next);
+    }
+    return nullptr;
+}
+
+Variant QELObjCache::methodLinkedTableName(IQELParamsImpl* p)
+{
+    const QString path = p ? p->text(QStringLiteral("Field")) : QString();
+    QString table;
+    const FieldDef* f = resolvePath(path, &table);
+    QString answer;
+    if (f)
+        answer = f->kind == FieldKind::Link ? f->linkedType : table;
+    m_pathHold.clear();
+    if (p)
+        p->setItem(QStringLiteral("TableName"), answer);
+    return answer;
+}
+
+Variant QELObjCache::methodLinkedFieldType(IQELParamsImpl* p)
+{
+    const QString path = p ? p->text(QStringLiteral("Field")) : QString();
+    const FieldDef* f = resolvePath(path, nullptr);
+    const int type = f ? f->daoType : 0;
+    m_pathHold.clear();
+    if (p)
+        p->setItem(QStringLiteral("FieldType"), type);
+    return type;
+}
+
+Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
+{
+    // "<<<n>>>condition": the condition over link paths becomes one over the
+    // table and its referenced tables joined under the aliases An, An+1, ...;
+    // "From" receives the joined tables. Names are checked against the
+    // structure; the text is parsed again by the SQL gate wherever it runs.
+    if (!p)
+        fail(err::BadArgument, QStringLiteral("ParseFields needs its parameters"));
+    QString text = p->text(QStringLiteral("SelectQuery"));
+    int alias = 1;
+    static const QRegularExpression head(QStringLiteral("^\\s*<<<(\\d+)>>>"));
+    if (const auto m = head.match(text); m.hasMatch()) {
+        alias = m.captured(1).toInt();
+        text = text.mid(m.capturedEnd());
+    }
+    const bool left = p->flag(QStringLiteral("LeftJoin"));
+    requireSession();
+    if (m_kind == SourceKind::Type && m_fields.empty())
+        buildTypeFields();
+    const QString ownTable = m_session->objectType(TypeName()).table;
+    const QString a0 = QStringLiteral("A%1").arg(alias);
+    QString from = ownTable + QLatin1Char(' ') + a0;
+    int nextAlias = alias + 1;
+    QHash<QString, QString> joined;   // folded path prefix -> alias
+
+    // The alias that holds the last part of a path, joining as needed.
+    auto aliasOf = [&](const QStringList& parts, QString* column) -> QString {
+        QELObjCache* at = this;
+        QString current = a0;
+        QString prefix;
+        std::vector<CachePtr> hold;
+        for (int i = 0; i < parts.size() - 1; ++i) {
+            const int fi = at->fieldIndex(parts[i]);
+            const FieldDef* f = fi >= 0 ? &at->m_fields[std::size_t(fi)] : nullptr;
+            if (!f || f->kind != FieldKind::Link || f->link != LinkKind::Reference)
+                fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
+            prefix += cmFold(parts[i]) + QLatin1Char('.');
+            auto next = std::make_shared<QELObjCache>();
+            next->m_server = m_server;
+            next->m_session = session();
+            next->m_kind = SourceKind::Type;
+            next->m_type = f->linkedType;
+            next->buildTypeFields();
+            if (!joined.contains(prefix)) {
+                const QString an = QStringLiteral("A%1").arg(nextAlias++);
+                const QString table = m_session->objectType(f->linkedType).table;
+                const LiveTable* lt = m_session->liveTable(table);
+                from = QLatin1Char('(') + from + QLatin1Char(')') + (left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" INNER JOIN "))
+                       + table + QLatin1Char(' ') + an + QStringLiteral(" ON ") + current + QLatin1Char('.') + f->linkColumn
+                       + QStringLiteral(" = ") + an + QLatin1Char('.') + (lt ? lt->key : QStringLiteral("ID"));
+                joined.insert(prefix, an);
+            }
+            current = joined.value(prefix);
+            hold.push_back(next);
+            at = next.get();
+        }
+        const int fi = at->fieldIndex(parts.last());
+        if (fi < 0 || at->m_fields[std::size_t(fi)].kind != FieldKind::Column)
+            fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
+        *column = at->m_fields[std::size_t(fi)].name;
+        return current;
+    };
+
+    // A small scanner: literals are copied as they are, names outside them
+    // that start with a field of the type are rewritten.
+    QString out;
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('#')) {
+            int j = i + 1;
+            while (j < n) {
+                if (text[j] == c) {
+                    if (c != QLatin1Char('#') && j + 1 < n && text[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += text.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('@')) {
+            QStringList parts;
+            int j = i;
+            while (j < n) {
+                QString part;
+                if (text[j] == QLatin1Char('[')) {
+                    const int close = text.indexOf(QLatin1Char(']'), j);
+                    if (close < 0)
+                        fail(err::CommandError, QStringLiteral("unclosed [ in %1").arg(text));
+                    part = text.mid(j + 1, close - j - 1);
+                    j = close + 1;
+                } else {
+                    const int s = j;
+                    while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('@')))
+                        ++j;
+                    part = text.mid(s, j - s);
+                }
+                parts << part;
+                if (j < n && text[j] == QLatin1Char('.') && j + 1 < n
+                    && (text[j + 1].isLetter() || text[j + 1] == QLatin1Char('_') || text[j + 1] == QLatin1Char('[')))
+                    ++j;
+                else
+                    break;
+            }
+            int k = j;
+            while (k < n && text[k].isSpace())
+                ++k;
+            const bool call = k < n && text[k] == QLatin1Char('(');
+            if (parts.size() > 1 && parts[0].compare(TypeName(), Qt::CaseInsensitive) == 0)
+                parts.removeFirst();
+            const int fi = fieldIndex(parts[0]);
+            if (!call && fi >= 0) {
+                QString column;
+                const QString an = aliasOf(parts, &column);
+                out += an + QLatin1Char('.') + column;
+            } else {
+                out += text.mid(i, j - i);
+            }
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    p->setItem(QStringLiteral("From"), from);
+    p->setItem(QStringLiteral("Result"), out);
+    return out;
+}
+
+Variant QELObjCache::methodCloneRow()
+{
+    // A copy of the current row below it: every written column but the
+    // key; the cache stands on the copy, whose bookmark is the answer.
+    requireRow();
+    const int32_t src = currentStore();
+    const int at = m_cur;
+    std::vector<Variant> values(static_cast<std::size_t>(m_valueSlots));
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const FieldDef& f = m_fields[std::size_t(i)];
+        if (f.kind == FieldKind::Column && f.slot >= 0 && f.writable)
+            values[std::size_t(f.slot)] = valueAt(src, i);
+    }
+    AddNew();
+    const int32_t st = currentStore();
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const FieldDef& f = m_fields[std::size_t(i)];
+        if (f.kind == FieldKind::Column && f.slot >= 0 && f.writable)
+            row(st).values[std::size_t(f.slot)] = values[std::size_t(f.slot)];
+    }
+    // Placed right after the row it copies.
+    m_order.pop_back();
+    m_order.insert(m_order.begin() + at + 1, st);
+    if (m_kind != SourceKind::Type) {
+        m_all.pop_back();
+        auto it = std::find(m_all.begin(), m_all.end(), src);
+        m_all.insert(it == m_all.end() ? m_all.end() : it + 1, st);
+    }
+    m_posDirty = true;
+    m_cur = at + 1;
+    return Variant(int(bookmarkOf(st)));
+}
+
+Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
+{
+    // At most MaxLinkedRecords rows of a link of the current row (item
+    // "LinkedTable").
+    if (!p)
+        fail(err::BadArgument, QStringLiteral("GetLinkedTable needs its parameters"));
+    const QString name = p->text(QStringLiteral("fieldName"));
+    const int max = p->Item(QStringLiteral("MaxLinkedRecords")).toLongOr(0);
+    CachePtr link = linkCache(name);
+    if (!link)
+        fail(err::NoSuchColumn, TypeName() + QLatin1Char('.') + name);
+    CachePtr limited = std::make_shared<QELObjCache>();
+    limited->m_server = link->m_server;
+    limited->m_session = link->m_session;
+    limited->m_kind = SourceKind::Type;
+    limited->m_type = link->m_type;
+    limited->m_linked = link->m_linked;
+    limited->m_readOnly = true;
+    limited->m_fixedColumn = link->m_fixedColumn;
+    limited->m_fixedValue = link->m_fixedValue;
+    limited->m_link = link->m_link;
+    limited->openType();
+    if (max > 0 && limited->count() > max) {
+        limited->m_heldBack = limited->count();
+        limited->m_order.resize(std::size_t(max));
+        limited->m_posDirty = true;
+    }
+    p->setItem(QStringLiteral("LinkedTable"), Variant(std::static_pointer_cast<Object>(limited)));
+    return true;
+}
+
+// --- CallMethod --------------------------------------------------------------------------------------
+
+namespace {
+const char* const kCacheMethods[] = {"PrepareFields", "LinkedTableName", "LinkedFieldType", "ParseFields",
+                                     "AfterUpdate",   "CloneRow",        "GetLinkedTable"};
+}
+
+QStringList QELObjCache::methodNames()
+{
+    QStringList out;
+    for (const char* m : kCacheMethods)
+        out << QLatin1String(m);
+    return out;
+}
+
+Variant QELObjCache::CallMethod(const QString& name, const ParamsPtr& params, const Variant&)
+{
+    const QString m = name.trimmed();
+    auto is = [&](const char* n) { return m.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("PrepareFields")) {
+        QStringList names;
+        const Variant list = params ? params->Item(QStringLiteral("FieldList")) : Variant();
+        if (list.kind() == Variant::Kind::Array)
+            for (const Variant& v : list.array().items())
+                names << v.toText();
+        else
+            names = list.toText().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        PrepareFields(names);
+        return true;
+    }
+    if (is("LinkedTableName"))
+        return methodLinkedTableName(params.get());
+    if (is("LinkedFieldType"))
+        return methodLinkedFieldType(params.get());
+    if (is("ParseFields"))
+        return methodParseFields(params.get());
+    if (is("CloneRow"))
+        return methodCloneRow();
+    if (is("GetLinkedTable"))
+        return methodGetLinkedTable(params.get());
+    if (is("AfterUpdate")) {
+        // The follow-up work after a save (balances, costs, booking) belongs
+        // to the business functions; a saved row needs nothing more here.
+        return true;
+    }
+    fail(err::UnknownOperation, QStringLiteral("record cache method %1").arg(m));
+}
+
+}  // namespace qel::ds

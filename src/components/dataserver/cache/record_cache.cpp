@@ -1,0 +1,1410 @@
+// The record cache: rows, order, bookmarks, navigation, fields, edits,
+// numbered properties and the member table. Reading from and writing to the
+// database is in cache_io.cpp, the named methods in cache_methods.cpp, the
+// field objects in cache_fields.cpp.
+#include "components/dataserver/cache/record_cache.h"
+
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/server/session.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel::ds {
+
+namespace {
+
+QString ocFold(const QString& s)
+{
+    return s.trimmed().toCaseFolded();
+}
+
+QString ocArgText(const Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing() ? a[i].toText() : QString();
+}
+
+bool ocArgGiven(const Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing();
+}
+
+int ocArgInt(const Args& a, std::size_t i, int fallback = 0)
+{
+    if (!ocArgGiven(a, i) || a[i].isEmpty() || a[i].isNull())
+        return fallback;
+    return a[i].toLong();
+}
+
+void ocWriteOut(Args& a, std::size_t i, const Variant& v)
+{
+    if (i < a.size())
+        a[i] = v;
+}
+
+}  // namespace
+
+// --- creation ------------------------------------------------------------------------------
+
+QELObjCache::QELObjCache() = default;
+
+QELObjCache::~QELObjCache() = default;
+
+CachePtr QELObjCache::createClient()
+{
+    auto c = std::make_shared<QELObjCache>();
+    c->m_client = true;
+    c->m_batch = true;
+    return c;
+}
+
+void registerRecordCache()
+{
+    registerProgId(QStringLiteral("QELFunctions.QELObjCache"),
+                   [] { return std::static_pointer_cast<Object>(QELObjCache::createClient()); });
+}
+
+QString QELObjCache::typeName() const
+{
+    return m_client ? QStringLiteral("QELObjCache") : QStringLiteral("IQELObject");
+}
+
+QString QELObjCache::TypeName() const
+{
+    if (m_kind == SourceKind::Attached && m_type.isEmpty() && m_base)
+        return m_base->TypeName();
+    return m_type;
+}
+
+std::shared_ptr<QELServ> QELObjCache::Server() const
+{
+    if (auto s = m_server.lock())
+        return s;
+    return m_base ? m_base->Server() : nullptr;
+}
+
+std::shared_ptr<QELConnect> QELObjCache::Connection() const
+{
+    auto s = Server();
+    return s ? s->Connection() : nullptr;
+}
+
+std::shared_ptr<Session> QELObjCache::session() const
+{
+    if (m_session)
+        return m_session;
+    return m_base ? m_base->session() : nullptr;
+}
+
+void QELObjCache::requireSession() const
+{
+    if (!m_session || !m_session->backend || !m_session->backend->isOpen())
+        fail(err::NotConnected);
+}
+
+// --- store and order -------------------------------------------------------------------------
+
+int QELObjCache::positionOf(int32_t store) const
+{
+    if (m_posDirty) {
+        m_posOf.assign(m_store.size(), -1);
+        for (int p = 0; p < int(m_order.size()); ++p)
+            m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
+        m_posDirty = false;
+    }
+    if (store < 0 || std::size_t(store) >= m_posOf.size())
+        return -1;
+    return m_posOf[std::size_t(store)];
+}
+
+int32_t QELObjCache::newRow(uint16_t flags)
+{
+    Row r;
+    r.flags = flags;
+    m_store.push_back(std::move(r));
+    m_posDirty = true;
+    return int32_t(m_store.size()) - 1;
+}
+
+void QELObjCache::resetRows()
+{
+    // Bookmarks of rows that are gone must not name new rows.
+    m_handleBase += int32_t(m_store.size());
+    m_store.clear();
+    m_order.clear();
+    m_all.clear();
+    m_byKey.clear();
+    m_dirty.clear();
+    m_posDirty = true;
+    m_cur = -1;
+    m_edit = EditState();
+    m_lastLoadEnd = -1;
+    m_nextBlock = 64;
+    m_heldBack = -1;
+}
+
+void QELObjCache::removeFromOrder(int32_t store)
+{
+    const int p = positionOf(store);
+    if (p >= 0) {
+        m_order.erase(m_order.begin() + p);
+        if (m_cur > p)
+            --m_cur;
+        m_posDirty = true;
+    }
+    if (m_kind != SourceKind::Type) {
+        auto it = std::find(m_all.begin(), m_all.end(), store);
+        if (it != m_all.end())
+            m_all.erase(it);
+    }
+}
+
+int32_t QELObjCache::currentStore()
+{
+    if (m_cur < 0 || m_cur >= count())
+        return -1;
+    return storeAt(m_cur);
+}
+
+void QELObjCache::requireOpen()
+{
+    if (m_proxy)
+        return;
+    if (!m_open)
+        fail(err::BadArgument, QStringLiteral("the record cache is not open"));
+}
+
+void QELObjCache::requireRow()
+{
+    requireOpen();
+    if (currentStore() < 0)
+        fail(err::NoRows, QStringLiteral("no current row"));
+}
+
+int32_t QELObjCache::storeOfBookmark(const Variant& bookmark) const
+{
+    if (bookmark.isNull() || bookmark.isEmpty())
+        return -1;
+    const double n = bookmark.toDoubleOr(-1);
+    const int64_t store = int64_t(n) - m_handleBase - 1;
+    if (n != std::floor(n) || store < 0 || std::size_t(store) >= m_store.size())
+        return -1;
+    if (m_store[std::size_t(store)].has(Removed))
+        return -1;
+    return int32_t(store);
+}
+
+void QELObjCache::leaveRow()
+{
+    m_edit = EditState();
+}
+
+// --- navigation ----------------------------------------------------------------------------------
+
+int QELObjCache::RecordCount()
+{
+    requireOpen();
+    return count();
+}
+
+bool QELObjCache::isBOF()
+{
+    requireOpen();
+    return count() == 0 || m_cur < 0;
+}
+
+bool QELObjCache::isEOF()
+{
+    requireOpen();
+    return count() == 0 || m_cur >= count();
+}
+
+void QELObjCache::MoveFirst()
+{
+    requireOpen();
+    leaveRow();
+    m_cur = count() == 0 ? -1 : 0;
+    if (m_cur >= 0)
+        ensureLoaded(m_cur, 1);
+}
+
+void QELObjCache::MoveLast()
+{
+    requireOpen();
+    leaveRow();
+    m_cur = count() - 1;
+    if (m_cur >= 0)
+        ensureLoaded(m_cur, 1);
+}
+
+void QELObjCache::MoveNext()
+{
+    requireOpen();
+    if (m_cur >= count())
+        fail(err::NoRows, QStringLiteral("after the last row"));
+    leaveRow();
+    ++m_cur;
+    if (m_cur < count())
+        ensureLoaded(m_cur, 1);
+}
+
+void QELObjCache::MovePrevious()
+{
+    requireOpen();
+    if (m_cur < 0)
+        fail(err::NoRows, QStringLiteral("before the first row"));
+    leaveRow();
+    --m_cur;
+    if (m_cur >= 0)
+        ensureLoaded(m_cur, 1);
+}
+
+void QELObjCache::Move(int rows, const Variant& start)
+{
+    requireOpen();
+    int from = m_cur;
+    if (!start.isEmpty() && !start.isNull() && !start.isMissing()) {
+        const int32_t st = storeOfBookmark(start);
+        const int p = st < 0 ? -1 : positionOf(st);
+        if (p < 0)
+            fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
+        from = p;
+    }
+    leaveRow();
+    const int64_t to = int64_t(from) + rows;
+    m_cur = int(std::clamp<int64_t>(to, -1, count()));
+    if (m_cur >= 0 && m_cur < count())
+        ensureLoaded(m_cur, 1);
+}
+
+Variant QELObjCache::Bookmark()
+{
+    requireOpen();
+    const int32_t st = currentStore();
+    if (st < 0)
+        return Variant::null();
+    return Variant(int(bookmarkOf(st)));
+}
+
+void QELObjCache::setBookmark(const Variant& bookmark)
+{
+    requireOpen();
+    const int32_t st = storeOfBookmark(bookmark);
+    const int p = st < 0 ? -1 : positionOf(st);
+    if (p < 0)
+        fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
+    if (p != m_cur)
+        leaveRow();
+    m_cur = p;
+    ensureLoaded(m_cur, 1);
+}
+
+int QELObjCache::AbsolutePosition()
+{
+    requireOpen();
+    return m_cur < 0 || m_cur >= count() ? -1 : m_cur;
+}
+
+// --- fields ------------------------------------------------------------------------------------------
+
+int QELObjCache::fieldIndex(const QString& name) const
+{
+    // Names as the fields spell them are found without folding them first.
+    auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.constEnd())
+        return *it;
+    it = m_fieldIndex.constFind(ocFold(name));
+    return it == m_fieldIndex.constEnd() ? -1 : *it;
+}
+
+void QELObjCache::indexField(const QString& name, int field)
+{
+    m_fieldIndex.insert(name, field);
+    m_fieldIndex.insert(ocFold(name), field);
+}
+
+void QELObjCache::addField(const FieldDef& def)
+{
+    if (def.name.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("a field needs a name"));
+    if (fieldIndex(def.name) >= 0)
+        fail(err::BadArgument, QStringLiteral("the field %1 exists").arg(def.name));
+    FieldDef f = def;
+    if (f.kind == FieldKind::Link) {
+        // A second, independent cache of the same link.
+        f.slot = m_linkSlots++;
+        if (f.link == LinkKind::Reference) {
+            const int id = fieldIndex(f.linkColumn);
+            f.idSlot = id >= 0 ? m_fields[std::size_t(id)].slot : -1;
+        }
+    } else {
+        f.kind = FieldKind::Extra;
+        f.slot = -1;
+        f.writable = false;
+    }
+    indexField(f.name, int(m_fields.size()));
+    m_fields.push_back(std::move(f));
+}
+
+const std::vector<Variant>& QELObjCache::baseline(int32_t store)
+{
+    Row& r = row(store);
+    if (r.has(Shadow)) {
+        // The Source's row as read.
+        static const std::vector<Variant> none;
+        if (!m_base || r.x == nullptr || r.x->src < 0)
+            return none;
+        return m_base->baseline(r.x->src);
+    }
+    if (!r.has(Loaded) && !r.has(Added))
+        loadStores({store});
+    if (r.x && !r.x->original.empty())
+        return r.x->original;
+    return r.values;
+}
+
+Variant QELObjCache::valueAt(int32_t store, int field)
+{
+    const FieldDef& f = m_fields[std::size_t(field)];
+    Row& r = row(store);
+    switch (f.kind) {
+    case FieldKind::Column:
+        if (r.has(Shadow)) {
+            if (!m_base || !r.x || r.x->src < 0 || field >= int(m_base->m_fields.size())
+                || m_base->row(r.x->src).has(Removed))
+                return Variant();
+            return m_base->valueAt(r.x->src, field);
+        }
+        if (!r.has(Loaded) && !r.has(Added))
+            loadStores({store});
+        if (f.slot < 0 || f.slot >= int(r.values.size()))
+            return Variant();
+        return r.values[std::size_t(f.slot)];
+    case FieldKind::Link: {
+        // The cache of the linked rows, made on first use.
+        if (r.x && f.slot < int(r.x->links.size()) && r.x->links[std::size_t(f.slot)])
+            return Variant(r.x->links[std::size_t(f.slot)]);
+        if (r.has(Shadow) && m_base && r.x && r.x->src >= 0 && field < int(m_base->m_fields.size()))
+            return m_base->valueAt(r.x->src, field);
+        CachePtr c = makeLinkCache(store, field);
+        return Variant(std::static_pointer_cast<Object>(c));
+    }
+    case FieldKind::Extra:
+        if (r.x) {
+            auto it = r.x->pseudo.constFind(ocFold(f.name));
+            if (it != r.x->pseudo.constEnd())
+                return *it;
+        }
+        return Variant();
+    }
+    return Variant();
+}
+
+int QELObjCache::fieldOfSlot(int slot) const
+{
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        if (m_fields[std::size_t(i)].kind == FieldKind::Column && m_fields[std::size_t(i)].slot == slot)
+            return i;
+    return -1;
+}
+
+Variant QELObjCache::convertFor(const FieldDef& f, const Variant& value) const
+{
+    if (value.isEmpty() || value.isNull())
+        return Variant::null();
+    if (!f.writable && f.kind != FieldKind::Column)
+        return value;
+    if (!f.writable && m_kind == SourceKind::Sql)
+        return value;
+    switch (f.type) {
+    case ColumnType::Boolean: return Variant(value.toBool());
+    case ColumnType::Byte: return Variant::fromByte(value.toByte());
+    case ColumnType::Integer: return Variant::fromInteger(value.toInteger());
+    case ColumnType::Id:
+    case ColumnType::Long: return Variant::fromLong(value.toLong());
+    case ColumnType::BigInt: {
+        const double d = std::round(value.toDouble());
+        if (d >= -2147483648.0 && d <= 2147483647.0)
+            return Variant(int(d));
+        return Variant(d);
+    }
+    case ColumnType::Single: return Variant::fromSingle(value.toSingle());
+    case ColumnType::Double: return Variant(value.toDouble());
+    case ColumnType::Currency: return Variant(value.toCurrency());
+    case ColumnType::Date: return Variant::fromDate(value.toDate());
+    case ColumnType::Text:
+    case ColumnType::Memo: return Variant(value.toString());
+    case ColumnType::Binary: return Variant(value.toBytes());
+    }
+    return value;
+}
+
+void QELObjCache::beginEdit(int32_t store)
+{
+    if (m_edit.store == store)
+        return;
+    m_edit = EditState();
+    Row& r = row(store);
+    m_edit.store = store;
+    m_edit.flagsBefore = r.flags;
+    m_edit.before = r.values;
+    if (r.x)
+        m_edit.originalBefore = r.x->original;
+}
+
+void QELObjCache::markChanged(int32_t store)
+{
+    Row& r = row(store);
+    if (r.has(Added) || r.has(Changed))
+        return;
+    if (r.has(Shadow)) {
+        // The row gets values of its own, and remembers the Source's as read.
+        std::vector<Variant> values(static_cast<std::size_t>(m_valueSlots));
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            const FieldDef& f = m_fields[std::size_t(i)];
+            if (f.kind == FieldKind::Column && f.slot >= 0 && f.slot < m_valueSlots)
+                values[std::size_t(f.slot)] = valueAt(store, i);
+        }
+        std::vector<Variant> original = baseline(store);
+        const bool srcAdded = m_base && r.x && r.x->src >= 0 && m_base->row(r.x->src).has(Added);
+        r.values = std::move(values);
+        r.flags = uint16_t((r.flags & ~Shadow) | Loaded);
+        if (!srcAdded)
+            r.extra().original = std::move(original);
+        else
+            r.extra().original.clear();
+        r.flags |= Changed;
+        noteDirty(store);
+        return;
+    }
+    if (!r.has(Loaded))
+        loadStores({store});
+    r.extra().original = r.values;
+    r.flags |= Changed;
+    noteDirty(store);
+}
+
+void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
+{
+    const FieldDef& f = m_fields[std::size_t(field)];
+    Row& r = row(store);
+    if (f.kind == FieldKind::Link) {
+        ObjectPtr o = value.isObject() ? value.toObject() : ObjectPtr();
+        if (o && !std::dynamic_pointer_cast<QELObjCache>(o))
+            fail(err::WrongValueType, QStringLiteral("%1 holds a record cache").arg(f.name));
+        auto& links = r.extra().links;
+        if (int(links.size()) < m_linkSlots)
+            links.resize(std::size_t(m_linkSlots));
+        links[std::size_t(f.slot)] = o;
+        noteDirty(store);
+        return;
+    }
+    if (f.kind == FieldKind::Extra) {
+        r.extra().pseudo.insert(ocFold(f.name), value);
+        return;
+    }
+    if (f.attributes & fieldattr::Key)
+        fail(err::BadArgument, QStringLiteral("the key %1 is given by the server").arg(f.name));
+    // A column only the server writes is not taken, rather than dropped at the save.
+    if (!f.writable && m_kind == SourceKind::Type && !m_readOnly)
+        fail(err::PermissionDenied, QStringLiteral("%1.%2 is written by the server only").arg(TypeName(), f.name));
+    const Variant v = convertFor(f, value);
+    beginEdit(store);
+    markChanged(store);
+    Row& w = row(store);
+    if (int(w.values.size()) < m_valueSlots)
+        w.values.resize(std::size_t(m_valueSlots));
+    w.values[std::size_t(f.slot)] = v;
+    // A reference's cached row follows its ID column.
+    if (r.x && !r.x->links.empty()) {
+        for (const FieldDef& l : m_fields)
+            if (l.kind == FieldKind::Link && l.link == LinkKind::Reference && l.idSlot == f.slot
+                && l.slot < int(r.x->links.size()))
+                r.x->links[std::size_t(l.slot)].reset();
+    }
+}
+
+Variant QELObjCache::pathValue(int32_t store, const QString& path, bool lenient)
+{
+    // A dotted path of link fields: each part but the last names a link whose
+    // cache's current row gives the rest. A first part that names the cache's
+    // own table is a qualifier.
+    const int dot = path.indexOf(QLatin1Char('.'));
+    const QString head = path.left(dot).trimmed();
+    const QString rest = path.mid(dot + 1).trimmed();
+    const int fi = fieldIndex(head);
+    if (fi < 0) {
+        if (head.compare(TypeName(), Qt::CaseInsensitive) == 0)
+            return fieldValue(store, rest, lenient);
+        if (lenient)
+            return Variant();
+        fail(err::NoSuchColumn, path);
+    }
+    const FieldDef& f = m_fields[std::size_t(fi)];
+    if (f.kind != FieldKind::Link) {
+        if (lenient)
+            return Variant();
+        fail(err::NoSuchColumn, path);
+    }
+    CachePtr linked = objectAs<QELObjCache>(valueAt(store, fi));
+    if (!linked)
+        return Variant();
+    if (!linked->m_open)
+        linked->Open();
+    if (linked->currentStore() < 0) {
+        if (linked->count() == 0)
+            return lenient ? Variant() : Variant::null();
+        linked->MoveFirst();
+    }
+    const int32_t ls = linked->currentStore();
+    if (ls < 0)
+        return Variant::null();
+    return linked->fieldValue(ls, rest, lenient);
+}
+
+Variant QELObjCache::fieldValue(int32_t store, const QString& name, bool lenient)
+{
+    const int fi = fieldIndex(name);
+    if (fi >= 0)
+        return valueAt(store, fi);
+    const QString key = ocFold(name);
+    if (key == QLatin1String("@@id")) {
+        const Row& r = row(store);
+        if (r.has(Shadow) && m_base && r.x && r.x->src >= 0)
+            return m_base->fieldValue(r.x->src, name, lenient);
+        return r.key != 0 ? Variant(int(r.key)) : Variant();
+    }
+    if (const Row& r = row(store); r.x) {
+        auto it = r.x->pseudo.constFind(key);
+        if (it != r.x->pseudo.constEnd())
+            return *it;
+    }
+    if (name.contains(QLatin1Char('.')))
+        return pathValue(store, name, lenient);
+    if (lenient || name.trimmed().startsWith(QLatin1Char('@')))
+        return Variant();
+    fail(err::NoSuchColumn, TypeName() + QLatin1Char('.') + name.trimmed());
+}
+
+Variant QELObjCache::Field(const QString& name)
+{
+    requireRow();
+    return fieldValue(currentStore(), name, false);
+}
+
+void QELObjCache::setField(const QString& name, const Variant& value)
+{
+    requireRow();
+    const int32_t st = currentStore();
+    const int fi = fieldIndex(name);
+    if (fi >= 0) {
+        setValueAt(st, fi, value);
+        return;
+    }
+    if (name.contains(QLatin1Char('.')) && !name.trimmed().startsWith(QLatin1Char('@'))) {
+        // A field of a linked row: written there.
+        const int dot = name.indexOf(QLatin1Char('.'));
+        const int li = fieldIndex(name.left(dot));
+        if (li >= 0 && m_fields[std::size_t(li)].kind == FieldKind::Link) {
+            CachePtr linked = objectAs<QELObjCache>(valueAt(st, li));
+            if (linked) {
+                if (!linked->m_open)
+                    linked->Open();
+                if (linked->currentStore() < 0)
+                    linked->MoveFirst();
+                linked->setField(name.mid(dot + 1), value);
+                return;
+            }
+        }
+    }
+    if (m_kind == SourceKind::None && !name.trimmed().startsWith(QLatin1Char('@'))) {
+        // A free cache takes the fields its rows are given.
+        FieldDef f;
+        f.name = name.trimmed();
+        f.kind = FieldKind::Extra;
+        addField(f);
+        setValueAt(st, fieldIndex(name), value);
+        return;
+    }
+    // A value kept with the row that is no column (pseudo-fields, values
+    // scripts store); never written to the database.
+    row(st).extra().pseudo.insert(ocFold(name), value);
+}
+
+CachePtr QELObjCache::linkCache(const QString& name)
+{
+    requireRow();
+    const int fi = fieldIndex(name);
+    if (fi < 0 || m_fields[std::size_t(fi)].kind != FieldKind::Link)
+        return nullptr;
+    return objectAs<QELObjCache>(valueAt(currentStore(), fi));
+}
+
+// --- edits ---------------------------------------------------------------------------------------------
+
+void QELObjCache::AddNew()
+{
+    requireOpen();
+    if (m_readOnly)
+        fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
+    leaveRow();
+    const int32_t st = newRow(Added | Loaded);
+    Row& r = row(st);
+    r.values.resize(std::size_t(m_valueSlots));
+    // New rows show the defaults the database gives them.
+    auto s = session();
+    const ObjectType* type = s && s->backend && m_kind != SourceKind::Sql ? s->findObjectType(TypeName()) : nullptr;
+    const LiveTable* table = type ? s->liveTable(type->table) : nullptr;
+    for (const FieldDef& f : m_fields) {
+        if (f.kind != FieldKind::Column || f.slot < 0)
+            continue;
+        Variant v = Variant::null();
+        const LiveColumn* c = table ? table->find(f.name) : nullptr;
+        if (c && f.writable && !c->column.defaultValue.isEmpty() && !c->column.has(colflag::Shared))
+            v = s->value(s->backend->dialect().defaultValue(c->column), c->column.type);
+        r.values[std::size_t(f.slot)] = v;
+    }
+    if (!m_link.field.isEmpty()) {
+        const int li = fieldIndex(m_link.field);
+        if (li >= 0 && m_fields[std::size_t(li)].slot >= 0)
+            r.values[std::size_t(m_fields[std::size_t(li)].slot)] =
+                m_link.masterId != 0 ? Variant(int(m_link.masterId)) : Variant::null();
+    }
+    m_order.push_back(st);
+    if (m_kind != SourceKind::Type)
+        m_all.push_back(st);
+    m_posDirty = true;
+    m_cur = count() - 1;
+    noteDirty(st);
+    m_edit.store = st;
+    m_edit.isNew = true;
+    m_edit.flagsBefore = r.flags;
+}
+
+void QELObjCache::CancelUpdate()
+{
+    requireOpen();
+    if (m_edit.store < 0)
+        return;
+    const int32_t st = m_edit.store;
+    Row& r = row(st);
+    if (m_edit.isNew) {
+        r.flags = Removed;
+        removeFromOrder(st);
+        if (m_cur >= count())
+            m_cur = count() - 1;
+    } else {
+        r.values = m_edit.before;
+        r.flags = m_edit.flagsBefore;
+        if (!m_edit.originalBefore.empty() || r.x)
+            r.extra().original = m_edit.originalBefore;
+        // Rows that references pointed to while the edit ran are read again.
+        if (r.x)
+            for (const FieldDef& f : m_fields)
+                if (f.kind == FieldKind::Link && f.link == LinkKind::Reference && f.slot < int(r.x->links.size()))
+                    r.x->links[std::size_t(f.slot)].reset();
+    }
+    m_edit = EditState();
+}
+
+void QELObjCache::Update()
+{
+    requireOpen();
+    const int32_t st = m_edit.store >= 0 ? m_edit.store : currentStore();
+    if (m_rowEdit) {
+        // Into the Source's row, as a pending change there.
+        m_edit = EditState();
+        if (st >= 0)
+            pushRowEdit();
+        return;
+    }
+    m_edit = EditState();
+    if (st < 0)
+        return;
+    const Row& r = row(st);
+    const bool pending = r.has(Added) || r.has(Changed) || r.has(Deleted) || hasPendingLinks(st);
+    if (!m_batch && pending && !m_readOnly)
+        writeRows({st});
+}
+
+void QELObjCache::Delete()
+{
+    requireRow();
+    if (m_readOnly)
+        fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
+    const int32_t st = currentStore();
+    m_edit = EditState();
+    Row& r = row(st);
+    if (r.has(Added)) {
+        // Never written: it just goes.
+        r.flags = Removed;
+        removeFromOrder(st);
+        dropLinks(st);
+        return;
+    }
+    noteDirty(st);
+    if (m_batch) {
+        r.flags |= Deleted;
+        return;
+    }
+    r.flags |= Deleted;
+    try {
+        writeRows({st});
+    } catch (...) {
+        row(st).flags &= uint16_t(~Deleted);
+        throw;
+    }
+}
+
+void QELObjCache::UpdateBatch()
+{
+    requireOpen();
+    m_edit = EditState();
+    if (m_rowEdit) {
+        saveProperty(false);
+        return;
+    }
+    saveRows(pendingRows());
+}
+
+void QELObjCache::saveProperty(bool)
+{
+    // Properties 9 and -59: the row-edit cache saves its row through its
+    // Source, other caches everything that is pending. The outcome is kept
+    // for LastSaveOK and properties 22 and 37, and a failure is raised too.
+    m_lastSaveOK = false;
+    m_lastError.clear();
+    try {
+        if (m_rowEdit) {
+            if (editing())
+                pushRowEdit();
+            m_edit = EditState();
+            const int32_t st = currentStore();
+            if (st >= 0 && m_base && row(st).x && row(st).x->src >= 0) {
+                const int32_t src = row(st).x->src;
+                m_base->saveRows({src});
+                row(st).key = m_base->row(src).key;
+            }
+        } else {
+            m_edit = EditState();
+            saveRows(pendingRows());
+        }
+        m_lastSaveOK = true;
+        if (const int32_t st = currentStore(); st >= 0)
+            row(st).flags &= uint16_t(~Invalid);
+    } catch (const Error& e) {
+        m_lastError = e.description().isEmpty() ? QStringLiteral("Error %1").arg(e.number()) : e.description();
+        if (const int32_t st = currentStore(); st >= 0)
+            row(st).flags |= Invalid;
+        throw;
+    }
+}
+
+// --- snapshots ----------------------------------------------------------------------------------------
+
+QELObjCache::Snapshot QELObjCache::snapshot(const std::vector<int32_t>& stores)
+{
+    Snapshot snap;
+    snap.current = m_cur;
+    snap.rows.reserve(stores.size());
+    for (int32_t st : stores) {
+        const Row& r = row(st);
+        RowSnap rs;
+        rs.store = st;
+        rs.values = r.values;
+        if (r.x) {
+            rs.original = r.x->original;
+            rs.hadOriginal = !r.x->original.empty();
+            rs.src = r.x->src;
+        }
+        rs.key = r.key;
+        rs.flags = r.flags;
+        rs.position = positionOf(st);
+        snap.rows.push_back(std::move(rs));
+    }
+    return snap;
+}
+
+void QELObjCache::restore(Snapshot& snap)
+{
+    for (int32_t st : snap.created) {
+        Row& r = row(st);
+        if (r.key != 0 && m_byKey.value(r.key, -1) == st)
+            m_byKey.remove(r.key);
+        r.flags = Removed;
+        removeFromOrder(st);
+    }
+    // Rows that left the order come back where they were.
+    std::vector<RowSnap*> back;
+    for (RowSnap& rs : snap.rows) {
+        noteDirty(rs.store);
+        Row& r = row(rs.store);
+        if (r.key != rs.key) {
+            if (r.key != 0 && m_byKey.value(r.key, -1) == rs.store)
+                m_byKey.remove(r.key);
+            if (rs.key != 0)
+                m_byKey.insert(rs.key, rs.store);
+            // The linked rows follow their master's ID.
+            if (r.x)
+                for (const FieldDef& f : m_fields)
+                    if (f.kind == FieldKind::Link && f.link == LinkKind::Rows && f.slot < int(r.x->links.size()))
+                        if (auto c = std::dynamic_pointer_cast<QELObjCache>(r.x->links[std::size_t(f.slot)]))
+                            c->m_link.masterId = rs.key;
+        }
+        r.values = rs.values;
+        r.key = rs.key;
+        const bool wasOut = positionOf(rs.store) < 0;
+        r.flags = rs.flags;
+        if (rs.hadOriginal || rs.src >= 0 || r.x) {
+            r.extra().original = rs.original;
+            r.extra().src = rs.src;
+        }
+        if (wasOut && rs.position >= 0)
+            back.push_back(&rs);
+    }
+    std::sort(back.begin(), back.end(), [](const RowSnap* a, const RowSnap* b) { return a->position < b->position; });
+    for (RowSnap* rs : back) {
+        const int p = std::min(rs->position, count());
+        m_order.insert(m_order.begin() + p, rs->store);
+        if (m_kind != SourceKind::Type)
+            m_all.push_back(rs->store);
+        m_posDirty = true;
+    }
+    m_cur = std::clamp(snap.current, -1, count());
+    m_edit = EditState();
+}
+
+void QELObjCache::registerRevert(Snapshot snap)
+{
+    auto s = session();
+    if (!s || s->depth() == 0)
+        return;
+    std::weak_ptr<QELObjCache> weak = std::static_pointer_cast<QELObjCache>(shared_from_this());
+    auto held = std::make_shared<Snapshot>(std::move(snap));
+    s->onLevelEnd([weak, held](bool kept) {
+        if (kept)
+            return;
+        if (auto c = weak.lock())
+            c->restore(*held);
+    });
+}
+
+// --- Find and GetRows ---------------------------------------------------------------------------------
+
+bool QELObjCache::Find(const QString& criteria, int direction)
+{
+    requireOpen();
+    if (criteria.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("Find needs a condition"));
+    // A condition with a sub-query is answered by the database (through the
+    // rights of every table it reads), for the rows of a type read by key, as
+    // the database holds them.
+    std::function<bool(int32_t)> test;
+    std::optional<QSet<int32_t>> matching;
+    bool byDatabase = false;
+    try {
+        test = makeTester(criteria);
+    } catch (const Error& e) {
+        if (e.number() != sql::err::NotSupported || m_kind != SourceKind::Type || !m_keyset)
+            throw;
+        matching = matchingKeys(criteria);
+        byDatabase = true;
+    }
+    const int n = count();
+    const bool backward = direction == 1 || direction == 3;
+    int p = 0;
+    switch (direction) {
+    case 1: p = n - 1; break;
+    case 2: p = std::max(m_cur, 0); break;
+    case 3: p = std::min(m_cur, n - 1); break;
+    default: p = 0; break;
+    }
+    constexpr int kScanBlock = 2048;
+    // Rows not read yet hold what the database holds: when many lie ahead,
+    // the database names those that match (the same condition, translated)
+    // instead of every row being read; rows read already, with the cache's
+    // own changes, are tested here.
+    if (m_kind == SourceKind::Type && m_keyset && !byDatabase) {
+        int unread = 0;
+        for (int q = p; q >= 0 && q < n && unread <= kScanBlock; q += backward ? -1 : 1)
+            if (!row(storeAt(q)).has(Loaded) && !row(storeAt(q)).has(Added))
+                ++unread;
+        if (unread > kScanBlock)
+            matching = matchingKeys(criteria);
+    }
+    auto found = [&](int position) {
+        leaveRow();
+        m_cur = position;
+        ensureLoaded(m_cur, 1);
+        return true;
+    };
+    while (p >= 0 && p < n) {
+        const int from = backward ? std::max(0, p - kScanBlock + 1) : p;
+        const int to = backward ? p : std::min(n - 1, p + kScanBlock - 1);
+        if (!matching)
+            ensureLoaded(from, to - from + 1);
+        auto hit = [&](int q) {
+            const int32_t st = storeAt(q);
+            const Row& r = row(st);
+            if (byDatabase || (matching && !r.has(Loaded) && !r.has(Added)))
+                return !r.has(Added) && matching->contains(r.key);
+            return test(st);
+        };
+        if (!backward) {
+            for (; p <= to; ++p)
+                if (hit(p))
+                    return found(p);
+        } else {
+            for (; p >= from; --p)
+                if (hit(p))
+                    return found(p);
+        }
+    }
+    leaveRow();
+    m_cur = backward ? -1 : n;
+    return false;
+}
+
+Variant QELObjCache::GetRows(int rowCount, const Variant& start, const Variant& fields, bool withBookmarks)
+{
+    requireOpen();
+    if (!start.isEmpty() && !start.isNull() && !start.isMissing())
+        setBookmark(start);
+    if (m_cur < 0 && count() > 0)
+        m_cur = 0;
+    // The fields asked for: one name, an array of names, or all of them.
+    std::vector<int> fieldIdx;
+    QStringList names;
+    if (fields.isArray() && fields.kind() == Variant::Kind::Array) {
+        for (const Variant& v : fields.array().items())
+            names << v.toText();
+    } else if (!fields.isEmpty() && !fields.isMissing() && !fields.isNull() && !fields.toText().isEmpty()) {
+        names << fields.toText();
+    } else {
+        for (const FieldDef& f : m_fields)
+            if (f.kind != FieldKind::Link)
+                names << f.name;
+    }
+    for (const QString& n : names)
+        fieldIdx.push_back(fieldIndex(n));
+
+    const int available = std::max(0, count() - std::max(m_cur, 0));
+    if (rowCount < 0)
+        rowCount = available;
+    if (available == 0 || m_cur >= count())
+        return Variant();
+    const int take = std::min(rowCount, available);
+    ensureLoaded(m_cur, take);
+    const int offset = withBookmarks ? 1 : 0;
+    VariantArray out({{0, std::max(rowCount, 1)}, {0, int32_t(names.size()) + offset}});
+    auto& items = out.items();
+    const std::size_t rowsDim = std::size_t(std::max(rowCount, 1));
+    for (int i = 0; i < take; ++i) {
+        const int32_t st = storeAt(m_cur + i);
+        if (withBookmarks)
+            items[std::size_t(i)] = Variant(int(bookmarkOf(st)));
+        for (int k = 0; k < int(names.size()); ++k) {
+            Variant v = fieldIdx[std::size_t(k)] >= 0 ? valueAt(st, fieldIdx[std::size_t(k)])
+                                                       : fieldValue(st, names[k], true);
+            items[rowsDim * std::size_t(k + offset) + std::size_t(i)] = std::move(v);
+        }
+    }
+    leaveRow();
+    m_cur += take;
+    if (m_cur < count())
+        ensureLoaded(m_cur, 1);
+    return Variant(out);
+}
+
+// --- numbered properties -----------------------------------------------------------------------------------
+
+Variant QELObjCache::GetProp(int number)
+{
+    const int32_t st = m_open ? currentStore() : -1;
+    switch (number) {
+    case 0: return m_readOnly || (m_kind == SourceKind::Sql);
+    case 1: return m_props.value(1, Variant(true));
+    case 10: return m_rowEditMode;
+    case 14: return TypeName();
+    case 15:
+        if (!m_open || count() == 0 || st < 0)
+            return 0.0;
+        return double(m_cur) * 100.0 / double(count());
+    case 16: return st >= 0 && row(st).has(Deleted);
+    case 17: return st >= 0 && row(st).has(Added);
+    case 19: return Variant(m_proxy);
+    case 22: return st >= 0 ? !row(st).has(Invalid) : m_lastSaveOK;
+    case 23: return m_rowEdit;
+    case 31: return hasSortNumber();
+    case 37: return m_lastError;
+    case 42: return Variant(std::static_pointer_cast<Object>(m_saveTarget.lock()));
+    case 45: return m_open ? AbsolutePosition() : -1;
+    case 50: return m_props.value(50, Variant(QString()));
+    case 52: return m_heldBack >= 0 ? m_heldBack : (m_open ? count() : 0);
+    case 53: return m_rowLimit;
+    case 56: return m_props.value(56, Variant(QString()));
+    default: return m_props.value(number);
+    }
+}
+
+void QELObjCache::SetProp(int number, const Variant& value)
+{
+    const int32_t st = m_open ? currentStore() : -1;
+    switch (number) {
+    case 1: m_props.insert(1, value.isTrue()); return;
+    case 9:
+    case -59:
+        if (value.isTrue())
+            saveProperty(number == -59);
+        return;
+    case 10: m_rowEditMode = value.isTrue() ? 1 : 0; return;
+    case 16:
+        if (st < 0)
+            fail(err::NoRows, QStringLiteral("no current row"));
+        if (value.isTrue())
+            row(st).flags |= Deleted;
+        else
+            row(st).flags &= uint16_t(~Deleted);
+        noteDirty(st);
+        return;
+    case 17:
+        if (st < 0)
+            fail(err::NoRows, QStringLiteral("no current row"));
+        // Cleared by callers once the row is saved through another cache.
+        if (!value.isTrue())
+            row(st).flags &= uint16_t(~Added);
+        else if (row(st).key == 0)
+            row(st).flags |= Added;
+        noteDirty(st);
+        return;
+    case 22:
+        if (st >= 0) {
+            if (value.isTrue())
+                row(st).flags &= uint16_t(~Invalid);
+            else
+                row(st).flags |= Invalid;
+        }
+        return;
+    case 23: m_rowEdit = value.isTrue(); return;
+    case 29:
+    case 30: moveBySortNumber(number == 29 ? -1 : 1); return;
+    case 14:
+    case 15:
+    case 31:
+    case 37:
+    case 45:
+    case 52: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
+    case 19:
+    case 42: SetPropObject(number, value.isObject() ? value.toObject() : ObjectPtr()); return;
+    case 53:
+        m_rowLimit = std::max(0, value.toLongOr(0));
+        return;
+    case 50:
+    case 56:
+        // An extra condition of an open set applies at its next read.
+        m_props.insert(number, value.toText());
+        return;
+    default: m_props.insert(number, value); return;
+    }
+}
+
+void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
+{
+    switch (number) {
+    case 19:
+        if (object.get() == this)
+            fail(err::BadArgument, QStringLiteral("a proxy cannot stand for itself"));
+        m_proxy = object;
+        return;
+    case 42: {
+        auto c = std::dynamic_pointer_cast<QELObjCache>(object);
+        if (object && !c)
+            fail(err::WrongValueType, QStringLiteral("property 42 takes a record cache"));
+        m_saveTarget = c;
+        m_saveTargetStrong = c;
+        return;
+    }
+    default: m_props.insert(number, Variant(object)); return;
+    }
+}
+
+// --- late binding -----------------------------------------------------------------------------------------
+
+// A proxy (property 19) answers every member from the cache it stands for,
+// except its own property 19. Its member table is hidden while it stands for
+// another cache, so that callers that keep members per call site (the script
+// engine) come through get, set and call.
+namespace {
+bool ocOwnProxyMember(const QString& name, const Args& a)
+{
+    if (a.empty() || a[0].toLongOr(0) != 19)
+        return false;
+    return name.compare(QLatin1String("GetProp"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("Prop"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+Variant QELObjCache::get(const QString& name, Args& args)
+{
+    if (!m_proxy)
+        return Object::get(name, args);
+    if (!ocOwnProxyMember(name, args))
+        return m_proxy->get(name, args);
+    if (name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0) {
+        SetPropObject(19, args.size() > 1 && args[1].isObject() ? args[1].toObject() : ObjectPtr());
+        return Variant();
+    }
+    return Variant(m_proxy);
+}
+
+void QELObjCache::set(const QString& name, Args& args, const Variant& value)
+{
+    if (!m_proxy)
+        return Object::set(name, args, value);
+    if (!ocOwnProxyMember(name, args))
+        return m_proxy->set(name, args, value);
+    SetPropObject(19, value.isObject() ? value.toObject() : ObjectPtr());
+}
+
+Variant QELObjCache::call(const QString& name, Args& args)
+{
+    if (!m_proxy || ocOwnProxyMember(name, args))
+        return m_proxy ? get(name, args) : Object::call(name, args);
+    return m_proxy->call(name, args);
+}
+
+bool QELObjCache::hasMember(const QString& name) const
+{
+    if (m_proxy)
+        return m_proxy->hasMember(name);
+    return Object::hasMember(name);
+}
+
+std::vector<Variant> QELObjCache::enumerate()
+{
+    if (m_proxy)
+        return m_proxy->enumerate();
+    return Object::enumerate();
+}
+
+ObjectPtr QELObjCache::Fields()
+{
+    if (m_kind == SourceKind::Type && m_fields.empty())
+        buildTypeFields();
+    if (!m_fieldsObject)
+        m_fieldsObject = std::make_shared<QELFields>(std::static_pointer_cast<QELObjCache>(shared_from_this()));
+    return m_fieldsObject;
+}
+
+const MemberTable* QELObjCache::memberTable() const
+{
+    if (m_proxy)
+        return nullptr;
+    static const auto self = [](Object& o) -> QELObjCache& { return static_cast<QELObjCache&>(o); };
+    static const auto fieldGet = [](Object& o, Args& a) -> Variant {
+        if (a.empty() || a[0].isMissing())
+            return self(o).TypeName();
+        return self(o).Field(a[0].toText());
+    };
+    static const auto fieldSet = [](Object& o, Args& a, const Variant& v) {
+        if (a.empty())
+            fail(err::BadArgument, QStringLiteral("Field needs a name"));
+        self(o).setField(a[0].toText(), v);
+    };
+    // Calls with a status argument report the outcome there instead of raising.
+    static const auto withStatus = [](Args& a, std::size_t i, const std::function<void()>& f) -> Variant {
+        if (!ocArgGiven(a, i)) {
+            f();
+            return true;
+        }
+        try {
+            f();
+            ocWriteOut(a, i, true);
+            return true;
+        } catch (const Error&) {
+            ocWriteOut(a, i, false);
+            return false;
+        }
+    };
+    static const auto openM = [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).Open(); }); };
+    static const auto updateM = [](Object& o, Args& a) -> Variant {
+        return withStatus(a, 0, [&] { self(o).Update(); });
+    };
+    static const auto updateBatchM = [](Object& o, Args& a) -> Variant {
+        return withStatus(a, 0, [&] {
+            QELObjCache& c = self(o);
+            c.m_lastSaveOK = false;
+            c.m_lastError.clear();
+            try {
+                c.UpdateBatch();
+                c.m_lastSaveOK = true;
+            } catch (const Error& e) {
+                c.m_lastError = e.description();
+                throw;
+            }
+        });
+    };
+    static const auto refreshM = [](Object& o, Args& a) -> Variant {
+        // (0, 0, -1): the whole set; (a, b, 0): the current row, its linked
+        // rows read again too unless b is True. No arguments: the whole set.
+        const bool whole = a.empty() || (ocArgGiven(a, 2) && a[2].isTrue());
+        const bool links = !(ocArgGiven(a, 1) && a[1].isTrue());
+        return withStatus(a, 3, [&] { self(o).Refresh(whole, links); });
+    };
+    static const auto requeryM = [](Object& o, Args& a) -> Variant {
+        // Reads the rows again; a third argument lifts a hold-back.
+        QELObjCache& c = self(o);
+        if (ocArgGiven(a, 2) && a[2].isTrue())
+            c.m_rowLimit = 0;
+        c.Refresh(true, true);
+        return Variant();
+    };
+    static const auto findM = [](Object& o, Args& a) -> Variant {
+        const bool found = self(o).Find(ocArgText(a, 0), ocArgInt(a, 1, 0));
+        ocWriteOut(a, 2, found);
+        return found;
+    };
+    static const auto getRowsM = [](Object& o, Args& a) -> Variant {
+        const bool marks = !ocArgGiven(a, 3) || a[3].isTrue();
+        return self(o).GetRows(ocArgInt(a, 0, -1), ocArgGiven(a, 1) ? a[1] : Variant(),
+                               ocArgGiven(a, 2) ? a[2] : Variant(), marks);
+    };
+    static const auto attachM = [](Object& o, Args& a) -> Variant {
+        self(o).Attach(a.empty() ? CachePtr() : objectAs<QELObjCache>(a[0]));
+        return Variant();
+    };
+    static const auto sourceGet = [](Object& o, Args&) -> Variant {
+        return Variant(std::static_pointer_cast<Object>(self(o).Source()));
+    };
+    static const auto sourceSet = [](Object& o, Args&, const Variant& v) {
+        self(o).Attach(objectAs<QELObjCache>(v));
+    };
+    static const auto callMethodM = [](Object& o, Args& a) -> Variant {
+        ParamsPtr p = ocArgGiven(a, 1) && a[1].isObject() ? std::dynamic_pointer_cast<IQELParamsImpl>(a[1].toObject())
+                                                           : ParamsPtr();
+        Variant r = self(o).CallMethod(ocArgText(a, 0), p, ocArgGiven(a, 2) ? a[2] : Variant());
+        ocWriteOut(a, 3, r);
+        return r;
+    };
+    static const auto propGet = [](Object& o, Args& a) -> Variant { return self(o).GetProp(ocArgInt(a, 0)); };
+    static const auto propSet = [](Object& o, Args& a, const Variant& v) {
+        if (v.isObject() && !v.isNothing())
+            self(o).SetPropObject(ocArgInt(a, 0), v.toObject());
+        else
+            self(o).SetProp(ocArgInt(a, 0), v);
+    };
+    static const auto linkGet = [](Object& o, Args& a) -> Variant {
+        QELObjCache& c = self(o);
+        // Link(field, masterID) sets both; Link alone answers the link.
+        if (ocArgGiven(a, 0))
+            c.m_link.field = a[0].toText().trimmed();
+        if (ocArgGiven(a, 1))
+            c.m_link.masterId = a[1].toLongOr(0);
+        ParamsPtr p = IQELParamsImpl::create(QStringLiteral("Link"));
+        p->setValue(c.m_link.field);
+        p->setItem(QStringLiteral("FieldName"), c.m_link.field);
+        p->setItem(QStringLiteral("MasterID"), int(c.m_link.masterId));
+        return Variant(std::static_pointer_cast<Object>(p));
+    };
+    static const MemberTable table(QStringLiteral("QELObjCache"), {
+        {QString(), fieldGet, fieldSet},
+        {QStringLiteral("Field"), fieldGet, fieldSet},
+        {QStringLiteral("Item"), fieldGet, fieldSet},
+        {QStringLiteral("Fields"), [](Object& o, Args&) -> Variant { return Variant(self(o).Fields()); }},
+        {QStringLiteral("Open"), nullptr, nullptr, openM},
+        {QStringLiteral("GetRows"), nullptr, nullptr, getRowsM},
+        {QStringLiteral("FetchBlock"), nullptr, nullptr, getRowsM},
+        {QStringLiteral("AddNew"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).AddNew(); }); }},
+        {QStringLiteral("Update"), nullptr, nullptr, updateM},
+        {QStringLiteral("CancelUpdate"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).CancelUpdate(); }); }},
+        {QStringLiteral("Delete"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).Delete(); }); }},
+        {QStringLiteral("UpdateBatch"), nullptr, nullptr, updateBatchM},
+        {QStringLiteral("LastSaveOK"), [](Object& o, Args&) -> Variant { return self(o).LastSaveOK(); }},
+        {QStringLiteral("Bookmark"), [](Object& o, Args&) -> Variant { return self(o).Bookmark(); },
+         [](Object& o, Args&, const Variant& v) { self(o).setBookmark(v); }},
+        {QStringLiteral("Move"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return withStatus(a, 2, [&] { self(o).Move(ocArgInt(a, 0), ocArgGiven(a, 1) ? a[1] : Variant()); });
+         }},
+        {QStringLiteral("MoveFirst"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).MoveFirst(); }); }},
+        {QStringLiteral("MoveLast"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).MoveLast(); }); }},
+        {QStringLiteral("MoveNext"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).MoveNext(); }); }},
+        {QStringLiteral("MovePrevious"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).MovePrevious(); }); }},
+        {QStringLiteral("Find"), nullptr, nullptr, findM},
+        {QStringLiteral("BOF"), [](Object& o, Args&) -> Variant { return self(o).isBOF(); }},
+        {QStringLiteral("EOF"), [](Object& o, Args&) -> Variant { return self(o).isEOF(); }},
+        {QStringLiteral("Refresh"), nullptr, nullptr, refreshM},
+        {QStringLiteral("Requery"), nullptr, nullptr, requeryM},
+        {QStringLiteral("Order"), [](Object& o, Args&) -> Variant { return self(o).Order(); },
+         [](Object& o, Args&, const Variant& v) { self(o).setOrder(v.toText()); }},
+        {QStringLiteral("Filter"), [](Object& o, Args&) -> Variant { return self(o).Filter(); },
+         [](Object& o, Args&, const Variant& v) { self(o).setFilter(v.toText()); }},
+        {QStringLiteral("SQL"), [](Object& o, Args&) -> Variant { return self(o).SQL(); },
+         [](Object& o, Args&, const Variant& v) { self(o).setSQL(v.toText()); }},
+        {QStringLiteral("RecordCount"), [](Object& o, Args&) -> Variant { return self(o).RecordCount(); }},
+        {QStringLiteral("AbsolutePosition"), [](Object& o, Args&) -> Variant { return self(o).AbsolutePosition(); }},
+        {QStringLiteral("CallMethod"), nullptr, nullptr, callMethodM},
+        {QStringLiteral("GetProp"), propGet},
+        {QStringLiteral("SetProp"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetProp(ocArgInt(a, 0), ocArgGiven(a, 1) ? a[1] : Variant());
+             return Variant();
+         }},
+        {QStringLiteral("SetPropObject"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetPropObject(ocArgInt(a, 0), ocArgGiven(a, 1) && a[1].isObject() ? a[1].toObject() : ObjectPtr());
+             return Variant();
+         }},
+        {QStringLiteral("Prop"), propGet, propSet},
+        {QStringLiteral("Connection"),
+         [](Object& o, Args&) -> Variant { return Variant(std::static_pointer_cast<Object>(self(o).Connection())); }},
+        {QStringLiteral("Server"),
+         [](Object& o, Args&) -> Variant { return Variant(std::static_pointer_cast<Object>(self(o).Server())); }},
+        {QStringLiteral("Source"), sourceGet, sourceSet},
+        {QStringLiteral("Parent"), sourceGet, sourceSet},
+        {QStringLiteral("Attach"), nullptr, nullptr, attachM},
+        {QStringLiteral("SetSource"), nullptr, nullptr, attachM},
+        {QStringLiteral("Link"), linkGet,
+         [](Object& o, Args&, const Variant& v) { self(o).m_link.field = v.toText().trimmed(); }},
+        {QStringLiteral("LinkField"), [](Object& o, Args&) -> Variant { return self(o).m_link.field; },
+         [](Object& o, Args&, const Variant& v) { self(o).m_link.field = v.toText().trimmed(); }},
+        {QStringLiteral("LinkID"), [](Object& o, Args&) -> Variant { return int(self(o).m_link.masterId); },
+         [](Object& o, Args&, const Variant& v) { self(o).m_link.masterId = v.toLongOr(0); }},
+        {QStringLiteral("TypeName"), [](Object& o, Args&) -> Variant { return self(o).TypeName(); }},
+        {QStringLiteral("TableName"), [](Object& o, Args&) -> Variant { return self(o).TypeName(); }},
+        {QStringLiteral("Key"), [](Object& o, Args&) -> Variant { return self(o).Key(); },
+         [](Object& o, Args&, const Variant& v) { self(o).setKey(v.toText()); }},
+        {QStringLiteral("HelpContext"), [](Object& o, Args&) -> Variant { return self(o).m_props.value(-1000, Variant(0)); },
+         [](Object& o, Args&, const Variant& v) { self(o).m_props.insert(-1000, v); }},
+        {QStringLiteral("PrepareFields"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             QStringList names;
+             if (ocArgGiven(a, 0) && a[0].kind() == Variant::Kind::Array)
+                 for (const Variant& v : a[0].array().items())
+                     names << v.toText();
+             else if (ocArgGiven(a, 0))
+                 names = a[0].toText().split(QLatin1Char(','), Qt::SkipEmptyParts);
+             self(o).PrepareFields(names);
+             return Variant();
+         }},
+    });
+    return &table;
+}
+
+}  // namespace qel::ds

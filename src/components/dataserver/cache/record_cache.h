@@ -1,0 +1,449 @@
+// The record cache "QELFunctions.QELObjCache": the rows of one source (an
+// object type, a stored query or an SQL text) with one current row, through
+// which every data object, grid, header, row sheet and script reads and
+// writes data. Script-visible through its member table; C++ callers use the
+// typed members.
+//
+// Two kinds share the class:
+//   - a server cache, opened by the server (OpenRecords, NewRecords + Open)
+//     over a source. Over an object type with a key it is a keyset: the keys
+//     in order are read at Open, the rows themselves in blocks when first
+//     needed, so a large table opens without reading its rows and no
+//     statement stays open between calls (other users are never locked out).
+//     Update and Delete write at once; UpdateBatch writes what is pending.
+//     Link fields (type 1000) hold a server cache of the linked rows, loaded
+//     on first use and written with their master row;
+//   - a client cache (made by its ProgID, Basic TypeName "QELObjCache"),
+//     filled from another cache with Attach: it shows the rows of its Source
+//     and keeps its own edits until it is saved (property 9, UpdateBatch),
+//     which hands the changes to its Source (or the cache of property 42) and
+//     makes that one write them. With property 23 it is a row-edit cache that
+//     holds one row of its Source (property 10: 1 the current row, 0 a new
+//     one).
+// Writes check the user's rights in the server, go into one transaction per
+// call (nested as a savepoint inside a caller's transaction), and check that
+// no other user changed (0x80040E38) or deleted (0x800402CC) a row since it
+// was read. A failing write leaves the database and the caches as they were;
+// when a caller's transaction around a successful write is rolled back
+// later, the caches take their pending changes back.
+//
+// Bookmarks are Long values that stay valid across re-ordering, filtering and
+// refreshing (a row of a keyed source keeps its bookmark as long as it
+// exists). docs/architecture.md lists the numbered properties and named
+// methods; registry.cpp says what each means.
+#pragma once
+
+#include "components/dataserver/schema/schema.h"
+#include "platform/object.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qel::ds {
+
+struct WhereClause;
+class TypeAccess;
+class QELServ;
+class QELConnect;
+class Session;
+class QELObjCache;
+class IQELParamsImpl;
+using CachePtr = std::shared_ptr<QELObjCache>;
+
+// Registers "QELFunctions.QELObjCache" (a client cache); registerComponents
+// calls it.
+void registerRecordCache();
+
+enum class FieldKind : uint8_t {
+    Column,   // a column of the source: read, and written when writable
+    Link,     // type 1000: its value is a record cache of the linked rows
+    Extra,    // added by a caller; kept in the cache only
+};
+
+enum class LinkKind : uint8_t {
+    None,
+    Rows,        // the rows of another table that point to this row (attribute 0x2000)
+    Reference,   // the row of another table that a column of this row points to (attribute 0x4000)
+};
+
+namespace fieldattr {
+constexpr int32_t Owned = 0x0001;      // rows that belong to the row and are saved with it
+constexpr int32_t DocRows = 0x0002;    // the rows of a document
+constexpr int32_t Reference = 0x4000;  // the linked row of a column that refers to another table
+constexpr int32_t RowsLink = 0x2000;   // linked rows (a sub-object)
+constexpr int32_t Key = 0x0010;        // the key of the source
+constexpr int32_t Updatable = 0x0020;  // written to the database
+}  // namespace fieldattr
+
+// The description of one field of a cache.
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Column;
+    ColumnType type = ColumnType::Memo;
+    int daoType = 12;          // the type code callers see (1000 for a link)
+    int size = 0;
+    int32_t attributes = 0;
+    bool writable = false;     // a column the server writes
+    int slot = -1;             // Column: position in a row's values; Link: position in a row's links
+    LinkKind link = LinkKind::None;
+    QString linkedType;        // the object type of the linked rows ("QELType")
+    QString linkColumn;        // Rows: the linked table's column that holds this row's key;
+                               // Reference: this row's column that holds the linked row's ID
+    int idSlot = -1;           // Reference: the slot of that column here
+    QHash<int, Variant> props; // numbered properties set by callers
+};
+
+// A cache's link to its master row: the column of its rows that holds the
+// master's ID, and that ID (0 while the master row is not saved).
+struct CacheLink {
+    QString field;
+    int32_t masterId = 0;
+};
+
+class QELObjCache : public Object {
+public:
+    QELObjCache();
+    ~QELObjCache() override;
+
+    // A client cache (the ProgID's object).
+    static CachePtr createClient();
+    // A server cache of a source (object type, "IQELObject" for an SQL text,
+    // "IQELObjectProxy"), not opened yet. Throws for an unknown source.
+    static CachePtr createServer(const std::shared_ptr<QELServ>& server, const QString& source);
+    // OpenRecords: source = type name or SQL text. Raises what the open
+    // raises (the server turns that into Nothing).
+    static CachePtr openServer(const std::shared_ptr<QELServ>& server, const QString& source, const QString& order,
+                               const QString& filter, const QString& fields, int mode);
+
+    QString typeName() const override;   // "QELObjCache" for a client cache, "IQELObject" for a server cache
+    // A proxy (property 19) hands every member to the cache it stands for.
+    using Object::call;
+    using Object::get;
+    using Object::set;
+    Variant get(const QString& name, Args& args) override;
+    void set(const QString& name, Args& args, const Variant& value) override;
+    Variant call(const QString& name, Args& args) override;
+    bool hasMember(const QString& name) const override;
+    std::vector<Variant> enumerate() override;
+
+    // --- source and opening ---------------------------------------------------
+    void Open();
+    bool isOpen() const { return m_open; }
+    bool isClient() const { return m_client; }
+    QString TypeName() const;            // the object type of the source
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString& text);
+    QString Order() const { return m_orderText; }
+    void setOrder(const QString& text);
+    QString Filter() const { return m_filterText; }
+    void setFilter(const QString& text);
+    void PrepareFields(const QStringList& fields);
+    std::shared_ptr<QELConnect> Connection() const;
+    std::shared_ptr<QELServ> Server() const;
+
+    // --- client caches ------------------------------------------------------------
+    void Attach(const CachePtr& source);     // Source = source, rows shown from it
+    CachePtr Source() const { return m_base; }
+    const QString& Key() const { return m_key; }
+    void setKey(const QString& key) { m_key = key; }
+    CacheLink& Link() { return m_link; }
+
+    // --- rows and navigation -----------------------------------------------------
+    int RecordCount();
+    bool isBOF();
+    bool isEOF();
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int rows, const Variant& start = Variant());
+    Variant Bookmark();
+    void setBookmark(const Variant& bookmark);
+    int AbsolutePosition();              // 0-based, -1 before the first and after the last row
+    // Finds the next row meeting the condition (the suite's SQL): direction 0
+    // from the first row forward, 1 from the last backward, 2 from the current
+    // row forward, 3 from it backward; the match becomes the current row.
+    bool Find(const QString& criteria, int direction = 0);
+    // count rows from start (Empty: the current row) as an array (row, position):
+    // with bookmarks position 0 is the row's bookmark (Empty past the end).
+    Variant GetRows(int count, const Variant& start, const Variant& fields, bool withBookmarks);
+    // Re-reads: the whole set (wholeSet), or the current row (with its linked
+    // rows when withLinks).
+    void Refresh(bool wholeSet, bool withLinks = true);
+
+    // --- fields --------------------------------------------------------------------
+    Variant Field(const QString& name);
+    void setField(const QString& name, const Variant& value);
+    const std::vector<FieldDef>& fieldDefs() const { return m_fields; }
+    int fieldIndex(const QString& name) const;   // -1 when there is none
+    ObjectPtr Fields();
+    void addField(const FieldDef& def);           // Fields.Add
+    // The cache of a link field for the current row (made on first use).
+    CachePtr linkCache(const QString& name);
+
+    // --- edits -----------------------------------------------------------------------
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    void UpdateBatch();
+    bool editing() const { return m_edit.store >= 0; }
+    bool LastSaveOK() const { return m_lastSaveOK; }
+    const QString& lastError() const { return m_lastError; }
+
+    // --- numbered properties and named methods ----------------------------------------
+    Variant GetProp(int number);
+    void SetProp(int number, const Variant& value);
+    void SetPropObject(int number, const ObjectPtr& object);
+    Variant CallMethod(const QString& name, const std::shared_ptr<IQELParamsImpl>& params, const Variant& id);
+    static QStringList methodNames();
+
+protected:
+    const MemberTable* memberTable() const override;
+
+private:
+    friend class QELFields;
+    friend class QELField;
+
+    enum class SourceKind : uint8_t { None, Type, Sql, Attached };
+    enum RowFlag : uint16_t {
+        Loaded = 1,     // values are read (server rows of a keyset come in blocks)
+        Added = 2,      // new, not written yet (property 17)
+        Changed = 4,    // changed, not written yet
+        Deleted = 8,    // marked deleted, not written yet (property 16)
+        Removed = 16,   // no longer in the set
+        Shadow = 32,    // client row shown from its Source's row
+        Invalid = 64,   // property 22 False
+        Gone = 128,     // deleted by another user since the keys were read
+    };
+    struct RowExtra {
+        std::vector<Variant> original;     // the values as read, kept once the row changed
+        std::vector<ObjectPtr> links;      // link caches by link slot
+        QHash<QString, Variant> pseudo;    // values of names that are no columns
+        int32_t src = -1;                  // client rows: the Source's row (store index)
+    };
+    struct Row {
+        std::vector<Variant> values;
+        std::unique_ptr<RowExtra> x;
+        int32_t key = 0;
+        uint16_t flags = 0;
+        bool has(uint16_t f) const { return (flags & f) != 0; }
+        RowExtra& extra()
+        {
+            if (!x)
+                x = std::make_unique<RowExtra>();
+            return *x;
+        }
+    };
+    struct EditState {
+        int32_t store = -1;
+        std::vector<Variant> before;
+        uint16_t flagsBefore = 0;
+        std::vector<Variant> originalBefore;
+        bool isNew = false;
+    };
+    // A row's state before a write, to take back.
+    struct RowSnap {
+        int32_t store = -1;
+        std::vector<Variant> values;
+        std::vector<Variant> original;
+        bool hadOriginal = false;
+        int32_t key = 0;
+        uint16_t flags = 0;
+        int32_t src = -1;
+        int position = -1;   // its place in the order when it was there
+    };
+    struct Snapshot {
+        std::vector<RowSnap> rows;
+        std::vector<int32_t> created;   // rows made during the operation
+        int current = -1;
+    };
+
+    // --- store and order (record_cache.cpp) ---
+    int count() const { return int(m_order.size()); }
+    int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
+    int positionOf(int32_t store) const;
+    int32_t newRow(uint16_t flags);
+    Row& row(int32_t store) { return m_store[std::size_t(store)]; }
+    int32_t currentStore();   // -1 when not on a row
+    void requireRow();        // raises when not on a row
+    void requireOpen();
+    int32_t bookmarkOf(int32_t store) const { return m_handleBase + store + 1; }
+    int32_t storeOfBookmark(const Variant& bookmark) const;
+    void resetRows();
+    void removeFromOrder(int32_t store);
+    void leaveRow();          // ends an edit when the current row changes
+    void beginEdit(int32_t store);
+    void markChanged(int32_t store);
+    const std::vector<Variant>& baseline(int32_t store);   // the values as read
+    Variant valueAt(int32_t store, int field);
+    void setValueAt(int32_t store, int field, const Variant& value);
+    Variant pathValue(int32_t store, const QString& path, bool lenient);
+    Variant fieldValue(int32_t store, const QString& name, bool lenient);
+    Variant convertFor(const FieldDef& f, const Variant& value) const;
+    int fieldOfSlot(int slot) const;
+    void indexField(const QString& name, int field);
+    Snapshot snapshot(const std::vector<int32_t>& stores);
+    void restore(Snapshot& snap);
+    void registerRevert(Snapshot snap);
+    void saveProperty(bool fast);
+
+    // --- reading (cache_io.cpp) ---
+    std::shared_ptr<Session> session() const;
+    void requireSession() const;
+    void openType();
+    void openSql();
+    void buildTypeFields();
+    WhereClause setWhere(const TypeAccess& a);
+    QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
+    void readKeys();
+    void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
+    void ensureLoaded(int position, int count);
+    void loadStores(const std::vector<int32_t>& stores);
+    void prepareReads();
+    // lock: the rows are about to be written (the dialect's row lock, in key order).
+    void readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+                    bool lock = false);
+    QHash<int32_t, std::vector<QVariant>> currentRows(const std::vector<int32_t>& keys);
+    int32_t storeForKey(int32_t key);
+    QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
+    void unloadRow(int32_t store);
+    void reselect();   // the rows again under a new order or filter
+    CachePtr makeLinkCache(int32_t store, int field);
+    void dropLinks(int32_t store);
+
+    // --- writing (cache_io.cpp) ---
+    bool writable() const;
+    bool hasPending();
+    bool hasPendingLinks(int32_t store);
+    std::vector<int32_t> pendingRows();
+    void noteDirty(int32_t store) { m_dirty.push_back(store); }
+    void saveRows(const std::vector<int32_t>& stores);   // either of the two below
+    void writeRows(std::vector<int32_t> stores);         // server caches: into the database now
+    void saveClient(std::vector<int32_t> stores);        // client caches: through the Source
+    void pushRowEdit();
+    void applyRowTo(const CachePtr& target, int32_t store, int32_t& t);
+    int32_t targetRowOf(const CachePtr& target, int32_t store);
+    void checkAgainst(const CachePtr& target, int32_t store, int32_t t);
+
+    // --- in memory and named methods (cache_methods.cpp) ---
+    std::function<bool(int32_t)> makeTester(const QString& criteria);
+    void loadAll();
+    void rebuildInMemory();
+    bool hasSortNumber() const;
+    void moveBySortNumber(int direction);
+    const FieldDef* resolvePath(const QString& path, QString* table);
+    Variant methodLinkedTableName(IQELParamsImpl* p);
+    Variant methodLinkedFieldType(IQELParamsImpl* p);
+    Variant methodParseFields(IQELParamsImpl* p);
+    Variant methodCloneRow();
+    Variant methodGetLinkedTable(IQELParamsImpl* p);
+
+    // --- state ---
+    bool m_client = false;
+    bool m_open = false;
+    bool m_batch = false;       // Update keeps changes pending (client and link caches)
+    bool m_readOnly = false;
+    bool m_rowEdit = false;     // property 23
+    int m_rowEditMode = 1;      // property 10
+    int m_mode = 4;
+    SourceKind m_kind = SourceKind::None;
+    std::weak_ptr<QELServ> m_server;
+    std::shared_ptr<Session> m_session;
+    QString m_type;             // the object type
+    QString m_sql;
+    QString m_orderText;
+    QString m_filterText;
+    QStringList m_fieldList;    // PrepareFields; empty: every column
+    CacheLink m_link;
+    std::weak_ptr<QELObjCache> m_master;
+    bool m_linked = false;      // the rows of a master row
+    QString m_fixedColumn;      // link caches: the column that selects their rows
+    int32_t m_fixedValue = 0;
+
+    std::vector<FieldDef> m_fields;
+    QHash<QString, int> m_fieldIndex;   // name as spelled and case-folded -> field
+    int m_valueSlots = 0;
+    int m_linkSlots = 0;
+    int m_keySlot = -1;
+    ObjectPtr m_fieldsObject;
+    QHash<int, QString> m_blockSql;     // block reads by padded size
+    QString m_readSql;                  // SELECT of the columns, without WHERE
+    QString m_rangeSql;                 // ... of a range of keys
+    QString m_visibleSqlAnd;            // " AND" the conditions of the rows the user sees
+    std::vector<QVariant> m_visibleBinds;
+    QString m_keyName;
+    std::vector<int> m_readFields;      // the fields the reads give, in order
+    int m_keyColumn = -1;               // the key's place among them
+    std::vector<CachePtr> m_pathHold;
+
+    std::vector<Row> m_store;
+    std::vector<int32_t> m_order;       // the rows in their order (store indices)
+    std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
+    mutable std::vector<int32_t> m_posOf;
+    mutable bool m_posDirty = true;
+    QHash<int32_t, int32_t> m_byKey;    // key -> store
+    std::vector<int32_t> m_dirty;       // rows that may hold pending changes (server caches)
+    int32_t m_handleBase = 0;
+    int m_cur = -1;                     // position; -1 before the first row, count() after the last
+    bool m_keyset = false;              // rows come in blocks by key
+    int m_nextBlock = 64;
+    int m_lastLoadEnd = -1;
+    int m_heldBack = -1;                // rows held back (-1: none)
+    int m_rowLimit = 0;                 // property 53
+
+    EditState m_edit;
+    CachePtr m_base;                    // Source
+    std::weak_ptr<QELObjCache> m_saveTarget;   // property 42
+    CachePtr m_saveTargetStrong;
+    ObjectPtr m_proxy;                  // property 19
+    QHash<int, Variant> m_props;
+    QString m_key;
+    QString m_lastError;
+    bool m_lastSaveOK = true;
+};
+
+// The fields of a cache: Count, Item (name or position), Exists, Add, For
+// Each; option 1 (GetProp/SetProp) makes a missing name answer Nothing.
+class QELFields : public Object {
+public:
+    explicit QELFields(const CachePtr& cache);
+    int Count() const;
+    ObjectPtr Item(const Variant& key);
+    bool Exists(const QString& name) const;
+    void Add(const ObjectPtr& field);
+    std::vector<Variant> enumerate() override;
+    bool quiet = false;
+
+protected:
+    const MemberTable* memberTable() const override;
+
+private:
+    std::weak_ptr<QELObjCache> m_cache;
+};
+
+// One field description: Name, Type, Size, Attributes, QELType (the linked
+// object type), LinkField (the column that holds the link's ID), Value (of
+// the current row), Clone (a copy under a new name), numbered properties.
+class QELField : public Object {
+public:
+    QELField(const CachePtr& cache, FieldDef def);
+    FieldDef def;
+    std::weak_ptr<QELObjCache> cache;
+    ObjectPtr Clone(const QString& name) const;
+    Variant GetProp(int number) const;
+    void SetProp(int number, const Variant& value);
+
+protected:
+    const MemberTable* memberTable() const override;
+};
+
+}  // namespace qel::ds

@@ -1,0 +1,162 @@
+#include "components/dataserver/schema/structure.h"
+
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/users.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QUuid>
+
+namespace qel::ds::structure {
+
+int storedVersion(Session& s)
+{
+    if (!s.hasTable(QStringLiteral("QELDBInfo")))
+        return 0;
+    return s.info(QStringLiteral("StructureVersion")).toInt();
+}
+
+void createOrUpgrade(Session& s)
+{
+    s.requireWritable();
+    const Schema& schema = *s.schema;
+    const Dialect& d = s.backend->dialect();
+    s.loadStructure();
+    const int from = storedVersion(s);
+    if (from > schema.version())
+        fail(err::ClientOutOfDate);
+
+    TxLevel tx(s);
+    if (s.kind == 2)
+        pg::prepareDatabase(s);
+    // Upgrade steps first: they may rename or reshape what the comparison
+    // below would otherwise add a second time.
+    if (from > 0) {
+        for (const UpgradeStep& step : schema.upgrades()) {
+            if (step.version <= from || step.version > schema.version())
+                continue;
+            for (const QString& st : step.statements) {
+                Translated t = gate::view(s, st);
+                s.exec(t.sql, t.binds);
+            }
+        }
+        s.loadStructure();
+    }
+    for (const Table& t : schema.tables()) {
+        const LiveTable* live = s.liveTable(t.name);
+        if (!live) {
+            for (const QString& st : d.createTable(t))
+                s.exec(st);
+            continue;
+        }
+        for (const Column& c : t.columns) {
+            if (live->find(c.name))
+                continue;
+            // A column added later cannot be required without a default on
+            // the rows the table has.
+            Column added = c;
+            if (added.defaultValue.isEmpty())
+                added.flags &= ~colflag::Required;
+            added.flags &= ~colflag::Unique;
+            s.exec(d.addColumn(t, added));
+        }
+        const QStringList have = s.backend->indexNames(t.name);
+        for (const Index& ix : t.indexes)
+            if (!have.contains(ix.name, Qt::CaseInsensitive))
+                s.exec(d.createIndex(t, ix));
+    }
+    // The shared part of the documents is kept in step by triggers.
+    for (const Table& t : schema.tables()) {
+        if (t.idFrom.isEmpty())
+            continue;
+        for (const QString& st : d.syncTriggers(t, *schema.table(t.idFrom)))
+            s.exec(st);
+    }
+    // References: owned rows go with their head; a register row that others
+    // refer to stays.
+    for (const Table& t : schema.tables())
+        for (const QString& st : d.referenceTriggers(t, schema))
+            s.exec(st);
+    s.loadStructure();
+    if (s.kind == 2)
+        pg::finishDatabase(s);
+    s.setInfo(QStringLiteral("StructureVersion"), QString::number(schema.version()));
+    tx.commit();
+    s.structureVersion = schema.version();
+    s.limited = false;
+}
+
+void createSystemRows(Session& s)
+{
+    s.requireWritable();
+    TxLevel tx(s);
+    const double today = dateFromDateTime(QDateTime::currentDateTime());
+
+    ResultSet users = s.query(QStringLiteral("SELECT COUNT(*) FROM QELUser"));
+    if (users.rows[0][0].toInt() == 0) {
+        if (s.pendingUser.trimmed().isEmpty())
+            fail(err::BadArgument, QStringLiteral("the new database needs the name of its administrator"));
+        // On a database server the login's password is the server's to check.
+        const QString hash = s.kind == 2 ? QString(QLatin1String("")) : hashPassword(s.pendingPassword);
+        const int32_t id = int32_t(s.backend->insertReturningId(
+            QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted, "
+                           "QELIndex) VALUES (?, ?, TRUE, TRUE, TRUE, 0, 'ADMIN')"),
+            {QVariant(s.pendingUser.trimmed()), QVariant(hash)}, s.q(QStringLiteral("ID"))));
+        // The navigator root with every folder right.
+        s.exec(QStringLiteral("INSERT INTO QELUTrees (IDQELUser, IDQELTree, MakeFolder, DelFolder, MakeShortC, "
+                              "DelShortC, SetPrperty, QELTreeSortNo) VALUES (?, NULL, TRUE, TRUE, TRUE, TRUE, TRUE, 0)"),
+               {QVariant(id)});
+        s.userId = id;
+        s.userName = s.pendingUser.trimmed();
+        s.admin = true;
+        s.sysAdmin = true;
+        s.rightsChanged();
+    }
+    s.pendingPassword.clear();
+    s.pendingCreate = false;
+
+    if (s.info(QStringLiteral("DatabaseID")).isEmpty())
+        s.setInfo(QStringLiteral("DatabaseID"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (s.info(QStringLiteral("Created")).isEmpty())
+        s.setInfo(QStringLiteral("Created"), QString::number(today, 'f', 6));
+
+    // The date of the last structure change, which the programs compare with
+    // the dates their features need.
+    const Binds key{QVariant(QStringLiteral("Database")), QVariant(QStringLiteral("LastStrucChange"))};
+    const QString day = QString::number(qint64(today));
+    if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE (IDQELUser = 0 OR IDQELUser IS NULL) "
+                              "AND Category = ? AND Name = ?"),
+               {QVariant(day), key[0], key[1]})
+        == 0)
+        s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (0, ?, ?, ?)"),
+               {key[0], key[1], QVariant(day)});
+    tx.commit();
+    s.rights.reset();
+}
+
+void createQueries(Session& s)
+{
+    s.requireWritable();
+    const Schema& schema = *s.schema;
+    if (schema.views().empty())
+        return;
+    TxLevel tx(s);
+    const QStringList have = s.backend->viewNames();
+    for (const View& v : schema.views()) {
+        if (have.contains(v.name, Qt::CaseInsensitive))
+            s.exec(QStringLiteral("DROP VIEW ") + s.q(v.name));
+        Translated t = gate::view(s, v.sql);
+        // A stored query keeps no bound values: its literals must be in its text.
+        if (!t.binds.empty())
+            fail(err::NotSupported, QStringLiteral("the stored query %1 needs literals the database can keep").arg(v.name));
+        s.exec(QStringLiteral("CREATE VIEW ") + s.q(v.name) + QStringLiteral(" AS ") + t.sql);
+    }
+    // Who may read each stored query follows the rights.
+    s.loadStructure();
+    s.rightsChanged();
+    tx.commit();
+}
+
+}  // namespace qel::ds::structure

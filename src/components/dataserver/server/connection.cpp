@@ -1,0 +1,738 @@
+#include "components/dataserver/server/connection.h"
+
+#include "components/dataserver/server/user_object.h"
+
+#include "components/dataserver/access/access_check.h"
+
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_rights.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace qel::ds {
+
+namespace {
+
+int32_t argLong(const Args& a, std::size_t i, int32_t fallback = 0)
+{
+    if (i >= a.size() || a[i].isMissing() || a[i].isEmpty() || a[i].isNull())
+        return fallback;
+    return a[i].toLong();
+}
+
+QString argString(const Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing() ? a[i].toText() : QString();
+}
+
+bool argBool(const Args& a, std::size_t i, bool fallback = false)
+{
+    if (i >= a.size() || a[i].isMissing() || a[i].isEmpty() || a[i].isNull())
+        return fallback;
+    return a[i].isTrue();
+}
+
+Variant argValue(const Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing() ? a[i] : Variant();
+}
+
+ParamsPtr argParams(const Args& a, std::size_t i)
+{
+    if (i >= a.size() || !a[i].isObject())
+        return ParamsPtr();
+    return std::dynamic_pointer_cast<IQELParamsImpl>(a[i].toObject());
+}
+
+void setOut(Args& a, std::size_t i, const Variant& v)
+{
+    if (i < a.size())
+        a[i] = v;
+}
+
+QString optionText(const Variant& v)
+{
+    return v.toText();
+}
+
+// The rows of a one-column query of option values.
+const QString kOwnUser = QStringLiteral("IDQELUser = ?");
+const QString kAllUsers = QStringLiteral("(IDQELUser = 0 OR IDQELUser IS NULL)");
+
+}  // namespace
+
+QELConnect::QELConnect(std::shared_ptr<Session> session, std::weak_ptr<QELServ> server)
+    : m_session(std::move(session)), m_server(std::move(server))
+{
+}
+
+QELConnect::~QELConnect() = default;
+
+// --- transactions --------------------------------------------------------------
+
+void QELConnect::BeginTrans()
+{
+    m_session->requireUser();
+    m_session->beginLevel();
+}
+
+void QELConnect::CommitTrans()
+{
+    m_session->requireOpen();
+    m_session->commitLevel();
+}
+
+void QELConnect::RollbackTrans()
+{
+    m_session->requireOpen();
+    m_session->rollbackLevel();
+}
+
+int QELConnect::transactionDepth() const
+{
+    return m_session->depth();
+}
+
+// --- numbered settings ---------------------------------------------------------------
+
+Variant QELConnect::GetProp(int number) const
+{
+    switch (number) {
+    case 5: return m_session->depth();
+    case 8: return m_session->language;
+    case 11:
+        // A database server: where it is, never a password.
+        if (m_session->kind == 2 && m_session->backend)
+            return QString(QStringLiteral("Driver={PostgreSQL};Database=") + m_session->backend->location()
+                           + QLatin1Char(';'));
+        return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
+    case 12:
+        // A database server: server, "" and database.
+        if (m_session->kind == 2 && m_session->backend)
+            return m_session->backend->location();
+        return m_session->location;
+    case 14: return Variant(m_callback);
+    default: return m_props.value(number);
+    }
+}
+
+void QELConnect::SetProp(int number, const Variant& value)
+{
+    switch (number) {
+    case 5:
+    case 11:
+    case 12:
+        fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
+    case 8: m_session->language = value.toLongOr(m_session->language); return;
+    case 14: m_callback = value.isObject() ? value.toObject() : ObjectPtr(); return;
+    default: m_props.insert(number, value); return;
+    }
+}
+
+int QELConnect::DBKind() const
+{
+    return m_session->kind;
+}
+
+int32_t QELConnect::UserID() const
+{
+    return m_session->userId;
+}
+
+QString QELConnect::UserName() const
+{
+    return m_session->userName;
+}
+
+ObjectPtr QELConnect::Functions()
+{
+    if (!m_functions)
+        m_functions = std::make_shared<QELUserAdmin>(m_session);
+    return m_functions;
+}
+
+// --- options ---------------------------------------------------------------------------
+
+Variant QELConnect::ReadOption(int32_t user, const QString& category, const QString& name, const Variant& fallback,
+                               bool ownOnly)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (user != 0 && user != s.userId && !s.admin)
+        fail(err::PermissionDenied, QStringLiteral("options of another user"));
+    QString sql;
+    Binds binds;
+    auto part = [&](const QString& table, const QString& who, int priority, bool bindUser) {
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" UNION ALL ");
+        sql += QStringLiteral("SELECT OptValue, %1 AS P FROM %2 WHERE %3 AND Category = ? AND Name = ? "
+                              "AND OptValue IS NOT NULL")
+                   .arg(priority)
+                   .arg(table, who);
+        if (bindUser)
+            binds.push_back(QVariant(user));
+        binds.push_back(QVariant(category));
+        binds.push_back(QVariant(name));
+    };
+    if (user == 0) {
+        part(QStringLiteral("QELOption"), kAllUsers, 1, false);
+        part(QStringLiteral("QELUserOption"), kAllUsers, 2, false);
+    } else {
+        part(QStringLiteral("QELUserOption"), kOwnUser, 1, true);
+        part(QStringLiteral("QELOption"), kOwnUser, 2, true);
+        if (!ownOnly) {
+            part(QStringLiteral("QELOption"), kAllUsers, 3, false);
+            part(QStringLiteral("QELUserOption"), kAllUsers, 4, false);
+        }
+    }
+    ResultSet rs = s.query(sql + QStringLiteral(" ORDER BY P LIMIT 1"), binds);
+    if (rs.empty())
+        return fallback;
+    return Variant(rs.rows[0][0].toString());
+}
+
+void QELConnect::WriteOption(int32_t user, const QString& category, const QString& name, const Variant& value, bool)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    if (user != s.userId && !s.admin && !s.rights.privilegesInForce(s.userId, false, right::ChangeOptions))
+        fail(err::PermissionDenied, QStringLiteral("options of another user or of all users"));
+    if (category.trimmed().isEmpty() || name.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("an option needs a category and a name"));
+    const QString table = user == 0 ? QStringLiteral("QELOption") : QStringLiteral("QELUserOption");
+    const QString who = user == 0 ? kAllUsers : kOwnUser;
+    Binds where;
+    if (user != 0)
+        where.push_back(QVariant(user));
+    where.push_back(QVariant(category));
+    where.push_back(QVariant(name));
+    Binds upd{QVariant(optionText(value))};
+    upd.insert(upd.end(), where.begin(), where.end());
+    TxLevel tx(s);
+    if (s.exec(QStringLiteral("UPDATE %1 SET OptValue = ? WHERE %2 AND Category = ? AND Name = ?").arg(table, who), upd)
+        == 0)
+        s.exec(QStringLiteral("INSERT INTO %1 (IDQELUser, Category, Name, OptValue) VALUES (?, ?, ?, ?)").arg(table),
+               {QVariant(user), QVariant(category), QVariant(name), QVariant(optionText(value))});
+    tx.commit();
+}
+
+void QELConnect::WriteSystemOption(int32_t user, const QString& category, const QString& name, const Variant& value)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (user == 0) {
+        WriteOption(0, category, name, value);
+        return;
+    }
+    s.requireWritable();
+    if (!s.admin && !s.rights.privilegesInForce(s.userId, false, right::ChangeOptions))
+        fail(err::PermissionDenied, QStringLiteral("system options"));
+    TxLevel tx(s);
+    if (s.exec(QStringLiteral("UPDATE QELOption SET OptValue = ? WHERE IDQELUser = ? AND Category = ? AND Name = ?"),
+               {QVariant(optionText(value)), QVariant(user), QVariant(category), QVariant(name)})
+        == 0)
+        s.exec(QStringLiteral("INSERT INTO QELOption (IDQELUser, Category, Name, OptValue) VALUES (?, ?, ?, ?)"),
+               {QVariant(user), QVariant(category), QVariant(name), QVariant(optionText(value))});
+    tx.commit();
+}
+
+// --- rights ------------------------------------------------------------------------------
+
+RightsTarget QELConnect::rightsTarget(const QString& typeName) const
+{
+    return rightsTargetOf(*m_session, typeName);
+}
+
+int32_t QELConnect::ObjectRights(int32_t user, const QString& category, const QString& objectName, int32_t,
+                                 int32_t mask)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (user != s.userId && user != 0 && !s.admin)
+        fail(err::PermissionDenied, QStringLiteral("rights of another user"));
+    bool admin = false;
+    if (user == s.userId)
+        admin = s.admin;
+    else if (user != 0) {
+        std::optional<UserRow> u = users::findById(s, user);
+        admin = u && u->admin;
+    }
+    return s.rights.rightsInForce(user, admin, category.toUpper(), objectName, mask);
+}
+
+int32_t QELConnect::CategoryRights(int32_t, const QString& category, const QString& objectName, int32_t, int32_t mask)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    return s.rights.auditingInForce(category.toUpper(), objectName, mask);
+}
+
+int32_t QELConnect::ToolRights(int32_t user, int32_t mask)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (user != s.userId && user != 0 && !s.admin)
+        fail(err::PermissionDenied, QStringLiteral("rights of another user"));
+    bool admin = user == s.userId ? s.admin : false;
+    if (user != s.userId && user != 0) {
+        std::optional<UserRow> u = users::findById(s, user);
+        admin = u && u->admin;
+    }
+    return s.rights.privilegesInForce(user, admin, mask);
+}
+
+// --- the audit log -----------------------------------------------------------------------
+
+void QELConnect::WriteLog(int kind, const QString& objectName, int32_t id, const QString& text, const QString& detail,
+                          const Variant& date)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    QVariant refDate;
+    if (!date.isEmpty() && !date.isNull() && !date.isMissing()) {
+        double d = date.toDoubleOr(0);
+        if (d != 0)
+            refDate = s.bindDate(d);
+    }
+    s.exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description, Detail, "
+                          "RefDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {s.bindDate(dateFromDateTime(QDateTime::currentDateTime())), QVariant(kind), QVariant(objectName),
+            QVariant(id), QVariant(s.userId), QVariant(s.userName), QVariant(text), QVariant(detail), refDate});
+}
+
+// --- SQL statements -------------------------------------------------------------------------
+
+int64_t QELConnect::Execute(const QString& sql, int)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    Translated t = gate::statement(s, sql);
+    if (t.kind == StatementKind::NoOp)
+        return 0;
+    if (t.kind != StatementKind::Select)
+        s.requireWritable();
+    TxLevel tx(s);
+    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : gate::execute(s, t);
+    // A definition changes the structure (a new table is closed to users
+    // until granted); rights written by statement are read again. Either is
+    // kept in step where the database server holds the rights too.
+    if (t.kind == StatementKind::Definition)
+        s.loadStructure();
+    if (t.kind == StatementKind::Definition || holdsRights(t.writtenTable))
+        s.rightsChanged();
+    tx.commit();
+    if (t.kind == StatementKind::Definition)
+        s.loadStructure();
+    return n;
+}
+
+// --- named functions and operations ------------------------------------------------------------
+
+namespace {
+
+using ConnFunction = Variant (*)(QELConnect& c, Session& s, const ParamsPtr& p);
+
+ParamsPtr requireParams(const ParamsPtr& p, const char* function)
+{
+    if (!p)
+        fail(err::BadArgument, QStringLiteral("%1 needs a parameters object").arg(QLatin1String(function)));
+    return p;
+}
+
+int32_t recordIdOf(const Variant& docData)
+{
+    // The record cache's default member reads a field.
+    if (!docData.isObject() || docData.isNothing())
+        return 0;
+    try {
+        ObjectPtr o = docData.toObject();
+        Args args{Variant(QStringLiteral("ID"))};
+        return o->get(QString(), args).toLongOr(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+Variant fnBeginLog(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireUser();
+    s.requireWritable();
+    const QString type = p ? p->text(QStringLiteral("QELType")) : QString();
+    s.beginLevel();
+    Session::LogScope scope;
+    scope.type = type;
+    scope.level = s.depth();
+    s.logs.push_back(scope);
+    return true;
+}
+
+Variant fnCommitLog(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireUser();
+    if (s.logs.empty() || s.logs.back().level != s.depth())
+        fail(err::TransactionState, QStringLiteral("CommitLog without BeginLog"));
+    Session::LogScope scope = s.logs.back();
+    s.logs.pop_back();
+    const QString description = p ? p->text(QStringLiteral("Description")) : QString();
+    const double now = dateFromDateTime(QDateTime::currentDateTime());
+    auto write = [&](const QString& type, int32_t id, int action) {
+        s.exec(QStringLiteral("INSERT INTO QELLog (TS, Action, QELType, RecID, IDQELUser, UserName, Description) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {s.bindDate(now), QVariant(action), QVariant(type), QVariant(id), QVariant(s.userId),
+                QVariant(s.userName), QVariant(description)});
+    };
+    try {
+        if (scope.rows.empty()) {
+            // The write went another way (a statement): one entry for the
+            // record the caller names.
+            write(scope.type, p ? recordIdOf(p->Item(QStringLiteral("DocData"))) : 0, 0);
+        } else {
+            for (const WrittenRow& r : scope.rows)
+                write(r.type.isEmpty() ? scope.type : r.type, r.id, r.action);
+        }
+    } catch (...) {
+        s.rollbackLevel();
+        throw;
+    }
+    s.commitLevel();
+    return true;
+}
+
+Variant fnRollbackLog(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    if (s.logs.empty() || s.logs.back().level != s.depth())
+        fail(err::TransactionState, QStringLiteral("RollbackLog without BeginLog"));
+    s.logs.pop_back();
+    s.rollbackLevel();
+    return true;
+}
+
+Variant fnVersion(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->engineVersion();
+}
+
+Variant fnIsMSDE(QELConnect&, Session&, const ParamsPtr&)
+{
+    return false;
+}
+
+Variant fnJournalMode(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->journalMode();
+}
+
+Variant fnStorageNote(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return s.backend->storageNote();
+}
+
+Variant fnDBVersion(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return QStringLiteral("6.6.%1").arg(s.structureVersion);
+}
+
+Variant fnTrue(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return true;
+}
+
+Variant fnRefreshCache(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    s.resetCaches();
+    return true;
+}
+
+Variant fnResetAuditInfo(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    s.rights.reset();
+    return true;
+}
+
+bool isDatabaseLock(const ParamsPtr& p)
+{
+    const QString type = p ? p->text(QStringLiteral("QELType"), QStringLiteral("Database")) : QStringLiteral("Database");
+    return type.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0;
+}
+
+Variant fnLock(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    s.requireWritable();
+    if (!isDatabaseLock(p))
+        return false;
+    s.setInfo(QStringLiteral("LockedBy"), s.userName);
+    return true;
+}
+
+Variant fnUnlock(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    s.requireWritable();
+    if (!isDatabaseLock(p))
+        return false;
+    s.setInfo(QStringLiteral("LockedBy"), QString());
+    return true;
+}
+
+Variant fnLockInfo(QELConnect&, Session& s, const ParamsPtr& p)
+{
+    s.requireUser();
+    if (!isDatabaseLock(p))
+        return false;
+    return !s.info(QStringLiteral("LockedBy")).isEmpty();
+}
+
+Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
+{
+    s.requireAdmin();
+    s.requireWritable();
+    if (s.depth() > 0)
+        fail(err::TransactionState, QStringLiteral("the repair cannot run inside a transaction"));
+    auto option = [&](const char* name) {
+        return c.ReadOption(0, QStringLiteral("Repair_Database"), QLatin1String(name), Variant(false)).isTrue();
+    };
+    if (option("FixID")) {
+        // Key counters that fell behind the keys in use (a copied or restored
+        // table) are set to the highest key, so new IDs are never reused.
+        TxLevel tx(s);
+        ResultSet seq = s.kind == 2 ? ResultSet() : s.query(QStringLiteral("SELECT name FROM sqlite_sequence"));
+        if (s.kind == 2)
+            pg::fixKeyCounters(s);
+        for (const auto& row : seq.rows) {
+            const QString table = row[0].toString();
+            if (!s.liveTable(table))
+                continue;
+            s.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = (SELECT MAX(ID) FROM %1) WHERE name = ? AND seq < "
+                                  "(SELECT MAX(ID) FROM %1)")
+                       .arg(s.q(table)),
+                   {QVariant(table)});
+        }
+        tx.commit();
+    }
+    // A database server's copy of the rights is made again from the suite's
+    // (rights changed past the server, logins changed by hand).
+    if (s.kind == 2 && s.serverHoldsRights) {
+        TxLevel tx(s);
+        pg::syncRights(s);
+        tx.commit();
+    }
+    if (option("Compact"))
+        s.backend->compact();
+    if (option("UpdateStatistics"))
+        s.backend->analyze();
+    const QStringList problems = s.backend->integrityCheck();
+    return problems.isEmpty() ? QStringLiteral("OK") : problems.join(QLatin1Char('\n'));
+}
+
+Variant fnExecuteSQLScript(QELConnect& c, Session& s, const ParamsPtr& p)
+{
+    s.requireAdmin();
+    const QString path = requireParams(p, "ExecuteSQLScript")->text(QStringLiteral("FileName"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(err::BadArgument, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
+    const QString text = QString::fromUtf8(f.readAll());
+    // Statements end with ";" at the end of a line, or with a line "GO".
+    QStringList statements;
+    QString current;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
+            statements << current;
+            current.clear();
+            continue;
+        }
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            QString st = current.trimmed();
+            st.chop(1);
+            statements << st;
+            current.clear();
+        }
+    }
+    statements << current;
+    TxLevel tx(s);
+    for (const QString& st : statements)
+        if (!st.trimmed().isEmpty())
+            c.Execute(st, 0);
+    tx.commit();
+    return true;
+}
+
+Variant fnGetStoredProcText(QELConnect&, Session& s, const ParamsPtr&)
+{
+    s.requireOpen();
+    return QString();
+}
+
+struct ConnFunctionEntry {
+    const char* name;
+    ConnFunction fn;
+};
+
+const ConnFunctionEntry kConnFunctions[] = {
+    {"Version", fnVersion},
+    {"IsMSDE", fnIsMSDE},
+    {"JournalMode", fnJournalMode},
+    {"StorageNote", fnStorageNote},
+    {"DBVersion", fnDBVersion},
+    {"BeginLog", fnBeginLog},
+    {"CommitLog", fnCommitLog},
+    {"RollbackLog", fnRollbackLog},
+    {"DBFlush", fnTrue},
+    {"RefreshCache", fnRefreshCache},
+    {"ResetOptions", fnTrue},
+    {"ResetAuditInfo", fnResetAuditInfo},
+    {"Lock", fnLock},
+    {"Unlock", fnUnlock},
+    {"LockInfo", fnLockInfo},
+    {"RepairDatabase", fnRepairDatabase},
+    {"ExecuteSQLScript", fnExecuteSQLScript},
+    {"GetStoredProcText", fnGetStoredProcText},
+};
+
+}  // namespace
+
+QStringList QELConnect::functionNames()
+{
+    QStringList out;
+    for (const ConnFunctionEntry& e : kConnFunctions)
+        out << QLatin1String(e.name);
+    return out;
+}
+
+Variant QELConnect::RunFunction(const QString& name, const ParamsPtr& params)
+{
+    for (const ConnFunctionEntry& e : kConnFunctions)
+        if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return e.fn(*this, *m_session, params);
+    fail(err::UnknownOperation, name);
+}
+
+// --- member table -----------------------------------------------------------------------------------
+
+const MemberTable* QELConnect::memberTable() const
+{
+    static const auto self = [](Object& o) -> QELConnect& { return static_cast<QELConnect&>(o); };
+    static const auto readOption = [](Object& o, Args& a) -> Variant {
+        Variant v = self(o).ReadOption(argLong(a, 0), argString(a, 1), argString(a, 2), argValue(a, 3), argBool(a, 4));
+        setOut(a, 3, v);
+        return v;
+    };
+    static const auto writeOption = [](Object& o, Args& a) -> Variant {
+        self(o).WriteOption(argLong(a, 0), argString(a, 1), argString(a, 2), argValue(a, 3), argBool(a, 4));
+        setOut(a, 5, true);
+        return Variant();
+    };
+    static const auto functions = [](Object& o, Args&) -> Variant { return self(o).Functions(); };
+    static const auto dbKind = [](Object& o, Args&) -> Variant { return self(o).DBKind(); };
+    static const MemberTable table(QStringLiteral("QELConnect"), {
+        {QStringLiteral("BeginTrans"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).BeginTrans();
+             setOut(a, 1, true);
+             return Variant();
+         }},
+        {QStringLiteral("CommitTrans"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).CommitTrans();
+             setOut(a, 1, true);
+             return Variant();
+         }},
+        {QStringLiteral("RollbackTrans"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).RollbackTrans();
+             setOut(a, 0, true);
+             return Variant();
+         }},
+        {QStringLiteral("GetProp"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argLong(a, 0)); }},
+        {QStringLiteral("SetProp"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetProp(argLong(a, 0), argValue(a, 1));
+             return Variant();
+         }},
+        {QStringLiteral("SetPropObject"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetProp(argLong(a, 0), argValue(a, 1));
+             return Variant();
+         }},
+        {QStringLiteral("DBKind"), dbKind},
+        {QStringLiteral("DBType"), dbKind},
+        {QStringLiteral("Server"),
+         [](Object& o, Args&) -> Variant { return Variant(std::static_pointer_cast<Object>(self(o).Server())); }},
+        {QStringLiteral("UserID"), [](Object& o, Args&) -> Variant { return self(o).UserID(); }},
+        {QStringLiteral("UserName"), [](Object& o, Args&) -> Variant { return self(o).UserName(); }},
+        {QStringLiteral("Functions"), functions},
+        {QStringLiteral("QELUser"), functions},
+        // Execute (sql, options) runs a statement; Execute (name, params) a
+        // named function, as the function processor calls it.
+        {QStringLiteral("Execute"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             if (a.size() >= 2 && a[1].isObject())
+                 return self(o).RunFunction(argString(a, 0), argParams(a, 1));
+             int64_t n = self(o).Execute(argString(a, 0), argLong(a, 1));
+             setOut(a, 2, true);
+             return double(n);
+         }},
+        {QStringLiteral("RunFunction"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return self(o).RunFunction(argString(a, 0), argParams(a, 1)); }},
+        {QStringLiteral("WriteLog"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).WriteLog(argLong(a, 0), argString(a, 1), argLong(a, 2), argString(a, 3), argString(a, 4),
+                              argValue(a, 5));
+             return Variant();
+         }},
+        {QStringLiteral("ReadOption"), nullptr, nullptr, readOption},
+        {QStringLiteral("UserSetting"), nullptr, nullptr, readOption},
+        {QStringLiteral("Setting"), nullptr, nullptr, readOption},
+        {QStringLiteral("ReadSystemOption"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return self(o).ReadOption(0, argString(a, 0), argString(a, 1), argValue(a, 2));
+         }},
+        {QStringLiteral("WriteOption"), nullptr, nullptr, writeOption},
+        {QStringLiteral("SetUserSetting"), nullptr, nullptr, writeOption},
+        {QStringLiteral("WriteSystemOption"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).WriteSystemOption(argLong(a, 0), argString(a, 1), argString(a, 2), argValue(a, 3));
+             setOut(a, 5, true);
+             return Variant();
+         }},
+        {QStringLiteral("ObjectRights"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return self(o).ObjectRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),
+                                         argLong(a, 4, -1));
+         }},
+        {QStringLiteral("CategoryRights"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return self(o).CategoryRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),
+                                           argLong(a, 4, -1));
+         }},
+        {QStringLiteral("ToolRights"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             int32_t bits = self(o).ToolRights(argLong(a, 0), argLong(a, 1, -1));
+             setOut(a, 2, bits);
+             return bits;
+         }},
+    });
+    return &table;
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,125 @@
+// The connection of a data server (QELConnect): transactions, numbered
+// settings, options with the user-0 fallback, rights, the audit log, the named
+// functions and operations, SQL statements, and the rights-checked row access
+// that record caches are built on. The user object, the connection's
+// "Functions", is in user_object.h.
+#pragma once
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/schema/schema.h"
+#include "platform/object.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace qel::ds {
+
+class QELServ;
+class Session;
+
+// Rows read through the connection: the fields in order, their types, the
+// values of each row.
+struct RowSet {
+    QStringList fields;
+    std::vector<ColumnType> types;
+    std::vector<std::vector<Variant>> rows;
+};
+
+struct ReadRequest {
+    QString source;        // object type name
+    QStringList fields;    // empty: every column the caller may read
+    QString filter;        // the caller's condition, in the suite's SQL
+    QString order;         // the caller's order text
+    int limit = -1;
+};
+
+class QELConnect : public Object {
+public:
+    QELConnect(std::shared_ptr<Session> session, std::weak_ptr<QELServ> server);
+    ~QELConnect() override;
+
+    // Transactions nest: the outermost level is the database's transaction,
+    // the ones inside are savepoints. The audit log's BeginLog opens a level
+    // of its own, so a log entry is written in the same transaction.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int transactionDepth() const;
+
+    Variant GetProp(int number) const;
+    void SetProp(int number, const Variant& value);
+
+    int DBKind() const;
+    std::shared_ptr<QELServ> Server() const { return m_server.lock(); }
+    int32_t UserID() const;
+    QString UserName() const;
+    ObjectPtr Functions();
+
+    // One statement of the suite's SQL, run through the translator with the
+    // user's rights; answers the rows changed.
+    int64_t Execute(const QString& sql, int options);
+    // Named functions and operations ("Version", "BeginLog", "Lock", ...).
+    Variant RunFunction(const QString& name, const ParamsPtr& params);
+
+    // One audit-log entry: kind (the action code), object type, record ID,
+    // text, detail, and a date (a day number; 0 or Empty: now).
+    void WriteLog(int kind, const QString& objectName, int32_t id, const QString& text, const QString& detail,
+                  const Variant& date);
+
+    // Options: user 0 holds the database-wide value, which stands in for a
+    // user without a value of his own unless ownOnly is asked. Categories and
+    // names are compared without regard to case. Writing for another user or
+    // for user 0 needs an administrator or the privilege Change options.
+    Variant ReadOption(int32_t user, const QString& category, const QString& name, const Variant& fallback,
+                       bool ownOnly = false);
+    void WriteOption(int32_t user, const QString& category, const QString& name, const Variant& value,
+                     bool ownOnly = false);
+    void WriteSystemOption(int32_t user, const QString& category, const QString& name, const Variant& value);
+
+    // Rights in force of a user on an object of a category (user 0: all
+    // users), auditing in force, and privileges in force; each limited to mask.
+    int32_t ObjectRights(int32_t user, const QString& category, const QString& objectName, int32_t item, int32_t mask);
+    int32_t CategoryRights(int32_t user, const QString& category, const QString& objectName, int32_t item,
+                           int32_t mask);
+    int32_t ToolRights(int32_t user, int32_t mask);
+    // The rights category of an object type and the name the rights table
+    // keeps it under (rows of another table take that table's; the parts of
+    // a person are asked for under the person); an empty category when the
+    // type is not under rights control.
+    RightsTarget rightsTarget(const QString& type) const;
+    QString rightsCategory(const QString& type) const { return rightsTarget(type).category; }
+
+    // Row access with the logged-on user's rights: read needs the read right
+    // and sees only the rows of the user's row filter; add, change and delete
+    // need their rights, and the row must stay within the row filter.
+    RowSet readRows(const ReadRequest& request);
+    // The rows of a SELECT of the suite's SQL, with the same rights (the read
+    // right on every table it reads, each read limited to the rows the user
+    // sees).
+    RowSet readSql(const QString& sql);
+    int32_t insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values);
+    void updateRow(const QString& type, int32_t id, const QStringList& fields, const std::vector<Variant>& values);
+    void deleteRow(const QString& type, int32_t id);
+
+    // The names the dispatch of RunFunction knows (checked against the registry).
+    static QStringList functionNames();
+
+    std::shared_ptr<Session> session() const { return m_session; }
+
+protected:
+    const MemberTable* memberTable() const override;
+
+private:
+    std::shared_ptr<Session> m_session;
+    std::weak_ptr<QELServ> m_server;
+    ObjectPtr m_functions;
+    QHash<int, Variant> m_props;
+    ObjectPtr m_callback;
+};
+
+}  // namespace qel::ds

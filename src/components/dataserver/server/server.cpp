@@ -1,0 +1,651 @@
+#include "components/dataserver/server/server.h"
+
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/schema/structure.h"
+#include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_rights.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
+
+namespace qel::ds {
+
+namespace {
+
+QString argStr(const Args& a, std::size_t i)
+{
+    return i < a.size() && !a[i].isMissing() ? a[i].toText() : QString();
+}
+
+int32_t argInt(const Args& a, std::size_t i, int32_t fallback = 0)
+{
+    if (i >= a.size() || a[i].isMissing() || a[i].isEmpty() || a[i].isNull())
+        return fallback;
+    return a[i].toLong();
+}
+
+ParamsPtr argBag(const Args& a, std::size_t i)
+{
+    if (i >= a.size() || !a[i].isObject())
+        return ParamsPtr();
+    return std::dynamic_pointer_cast<IQELParamsImpl>(a[i].toObject());
+}
+
+void writeOut(Args& a, std::size_t i, const Variant& v)
+{
+    if (i < a.size())
+        a[i] = v;
+}
+
+// The rights of the users are read from the rights table and QELUser.
+void installRightsLoader(const std::shared_ptr<Session>& session)
+{
+    std::weak_ptr<Session> weak = session;
+    session->rights.setLoader([weak](std::vector<RightsRow>& rows) {
+        auto s = weak.lock();
+        if (!s)
+            fail(err::NotConnected);
+        ResultSet rs = s->query(QStringLiteral("SELECT IDQELUser, Category, ObjectName, Granted, Denied, Auditing, "
+                                               "FCondition, FActive FROM QELUrights ORDER BY ID"));
+        for (const auto& r : rs.rows) {
+            RightsRow row;
+            if (!r[0].isNull() && r[0].toInt() != 0)
+                row.user = r[0].toInt();
+            row.category = r[1].toString().trimmed().toUpper();
+            row.object = r[2].toString().trimmed();
+            row.granted = r[3].toInt();
+            row.denied = r[4].toInt();
+            row.auditing = r[5].toInt();
+            row.condition = r[6].toString();
+            row.active = !r[7].isNull() && r[7].toLongLong() != 0;
+            rows.push_back(row);
+        }
+    });
+    session->rights.setPrivilegeReader([weak](int32_t user) -> int32_t {
+        auto s = weak.lock();
+        if (!s)
+            fail(err::NotConnected);
+        ResultSet us = s->query(QStringLiteral("SELECT Granted FROM QELUser WHERE ID = ?"), {QVariant(user)});
+        return us.empty() ? 0 : us.rows[0][0].toInt();
+    });
+}
+
+// The session mark of the logged-on user (QELUser.Mode1: computer and time;
+// Null when he leaves). A database server's user writes it through the
+// owner's function, since his login may not write QELUser; a write that
+// would wait for another client is skipped. Answers whether it was written.
+bool markSession(Session& s, const QString& mark)
+{
+    if (s.serverHoldsRights)
+        return pg::markSession(s, mark);
+    return s.backend->execIfFree(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
+                                 {mark.isNull() ? QVariant() : QVariant(mark), QVariant(s.userId)});
+}
+
+// The languages of the translation table: language number -> column.
+QString languageColumn(int language)
+{
+    switch (language) {
+    case 2: return QStringLiteral("Name");
+    case 3: return QStringLiteral("ENG");
+    case 4: return QStringLiteral("EST");
+    case 5: return QStringLiteral("RUS");
+    case 6: return QStringLiteral("LAT");
+    case 7: return QStringLiteral("LIT");
+    case 8: return QStringLiteral("FIN");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+// --- registration -----------------------------------------------------------------------
+
+void registerComponents()
+{
+    registerProgId(QStringLiteral("QELServer.QELServ"), [] { return std::static_pointer_cast<Object>(QELServ::create()); });
+    registerProgId(QStringLiteral("QELServer.IQELParamsImpl"),
+                   [] { return std::static_pointer_cast<Object>(IQELParamsImpl::create()); });
+    registerRecordCache();
+}
+
+// --- the server -------------------------------------------------------------------------
+
+QELServ::QELServ() = default;
+
+QELServ::~QELServ()
+{
+    Disconnect();
+}
+
+std::shared_ptr<QELServ> QELServ::create()
+{
+    return std::make_shared<QELServ>();
+}
+
+Variant QELServ::GetProp(int number) const
+{
+    const Session* s = m_session.get();
+    const bool user = s && s->userId != 0;
+    switch (number) {
+    case 5: return m_props.value(5, Variant(4));
+    case -3820:
+        if (!user)
+            return false;
+        if (s->sysAdmin)
+            return true;
+        return const_cast<QELConnect&>(*m_connection)
+            .ReadOption(0, QStringLiteral("Database"), QStringLiteral("EditSystemObjects"), Variant(false))
+            .isTrue();
+    case 8: return user && s->sysAdmin;
+    case 9:
+        if (!user)
+            return false;
+        return const_cast<QELConnect&>(*m_connection)
+            .ReadOption(0, QStringLiteral("Database"), QStringLiteral("UseBooking"), Variant(false))
+            .isTrue();
+    case 20:
+        if (!user)
+            return false;
+        return s->admin
+               || const_cast<Session*>(s)->rights.privilegesInForce(s->userId, false, right::ScreenDesign) != 0;
+    case 30: {
+        if (!user || !s->hasTable(QStringLiteral("GDocument")))
+            return 0;
+        ResultSet rs = const_cast<Session*>(s)->query(QStringLiteral("SELECT COUNT(*) FROM GDocument"));
+        return rs.empty() ? 0 : rs.rows[0][0].toInt();
+    }
+    default: return m_props.value(number);
+    }
+}
+
+void QELServ::SetProp(int number, const Variant& value)
+{
+    switch (number) {
+    case 5:
+        m_props.insert(5, value.toLongOr(4));
+        if (m_session)
+            m_session->language = value.toLongOr(4);
+        return;
+    case -11:
+        if (m_session)
+            m_session->resetCaches();
+        return;
+    case -3820:
+    case 8:
+    case 9:
+    case 20:
+    case 30: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
+    default: m_props.insert(number, value); return;
+    }
+}
+
+void QELServ::requireSession() const
+{
+    if (!m_session)
+        fail(err::NotConnected);
+}
+
+bool QELServ::isConnected() const
+{
+    return m_session && m_session->backend && m_session->backend->isOpen() && m_session->userId != 0;
+}
+
+void QELServ::Connect(const QString& dataSource, const QString& user, const QString& password, bool openOutOfDate,
+                      int dbType)
+{
+    Disconnect();
+    const int kind = dbType == 0 ? 1 : dbType;
+    if (kind != 1 && kind != 2)
+        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
+
+    auto session = std::make_shared<Session>(Schema::builtIn());
+    session->kind = kind;
+    session->location = dataSource;
+    session->language = m_props.value(5, Variant(4)).toLongOr(4);
+    session->computerName = m_props.value(-10).toText();
+    session->appName = m_appName;
+    installRightsLoader(session);
+    // A database server keeps its own copy of the rights (pg_rights.h).
+    if (kind == 2)
+        session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
+
+    auto waitForStructure = [&]() {
+        // A database without structure: the create procedures may make it,
+        // with this user as its administrator.
+        if (!openOutOfDate)
+            fail(err::OpenFailed, kind == 2 ? pg::describe(dataSource) : dataSource);
+        if (user.trimmed().isEmpty())
+            fail(err::BadDatabaseUserOrPassword);
+        session->pendingCreate = true;
+        session->pendingUser = user.trimmed();
+        session->pendingPassword = password;
+        session->limited = true;
+        m_session = session;
+        m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
+        fail(err::StructureOutOfDate);
+    };
+    if (kind == 2) {
+        // A database server: the server checks the login; a database that
+        // does not exist yet may be made by the create procedures.
+        bool missing = false;
+        try {
+            session->backend = pg::open(dataSource, user, password, false, &missing);
+        } catch (const Error&) {
+            if (!missing)
+                throw;
+        }
+        if (missing)
+            waitForStructure();
+        try {
+            session->loadStructure();
+            pg::enterDatabase(*session);
+        } catch (const Error& e) {
+            // A login that may not work on this database is no user of it.
+            if (e.number() == err::PermissionDenied)
+                fail(err::BadDatabaseUserOrPassword);
+            throw;
+        }
+    } else {
+        const QFileInfo fi(dataSource);
+        if (!fi.exists() || fi.size() == 0)
+            waitForStructure();
+        session->backend = makeSqliteBackend();
+        session->backend->open(dataSource, false);
+    }
+    session->loadStructure();
+    if (!session->hasAnyTable()) {
+        session->backend->close();
+        session->backend.reset();
+        waitForStructure();
+    }
+    if (!session->hasTable(QStringLiteral("QELUser")))
+        fail(err::BadDatabaseUserOrPassword, QStringLiteral("not a QEL database"));
+    session->structureVersion = structure::storedVersion(*session);
+    if (session->structureVersion > session->schema->version())
+        fail(err::ClientOutOfDate);
+
+    session->serverHoldsRights = kind == 2 && !pg::rightsOutOfDate(*session);
+    const UserRow u = kind == 2 ? pg::authenticate(*session, user) : users::authenticate(*session, user, password);
+    session->userId = u.id;
+    session->userName = u.name;
+    session->admin = u.admin;
+    session->sysAdmin = u.sysAdmin;
+
+    const bool locked = !session->info(QStringLiteral("LockedBy")).isEmpty();
+    if (locked && !u.admin)
+        fail(err::DatabaseLocked);
+
+    // The session mark: who is connected from where since when. A read-only
+    // database keeps no marks; a database another client is writing just now
+    // gets none this time (the logon does not wait for a save).
+    if (!session->readOnly()) {
+        try {
+            const QString mark = (session->computerName.isEmpty() ? QStringLiteral("?") : session->computerName)
+                                 + QLatin1Char(' ')
+                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            m_marked = markSession(*session, mark);
+        } catch (const Error&) {
+        }
+    }
+
+    m_session = session;
+    m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
+    // A database server that does not hold the rights itself yet needs the
+    // create procedures of an administrator, as an older structure does.
+    if (session->structureVersion < session->schema->version() || (kind == 2 && !session->serverHoldsRights)) {
+        session->limited = true;
+        fail(err::StructureOutOfDate);
+    }
+    if (locked)
+        fail(err::DatabaseLocked);
+}
+
+void QELServ::Disconnect() noexcept
+{
+    if (!m_session)
+        return;
+    try {
+        m_session->rollbackAll();
+        if (m_marked && m_session->backend && m_session->backend->isOpen() && m_session->userId != 0
+            && !m_session->readOnly())
+            markSession(*m_session, QString());
+    } catch (...) {
+        // Closing goes on whatever the database says.
+    }
+    try {
+        if (m_session->backend)
+            m_session->backend->close();
+    } catch (...) {
+    }
+    m_session->userId = 0;
+    m_session->pendingPassword.clear();
+    m_marked = false;
+    m_session.reset();
+    m_connection.reset();
+}
+
+// --- object types -------------------------------------------------------------------------
+
+ParamsPtr QELServ::ObjectTypes()
+{
+    requireSession();
+    Session& s = *m_session;
+    ParamsPtr all = IQELParamsImpl::create();
+    auto add = [&](const ObjectType& t) {
+        ParamsPtr bag = all->section(t.name);
+        bag->setItem(QStringLiteral("isDocument"), t.has(tableflag::Document));
+        bag->setItem(QStringLiteral("isRegister"), t.has(tableflag::Register));
+        bag->setItem(QStringLiteral("isReport"), t.has(tableflag::Report));
+        bag->setItem(QStringLiteral("CanAdminister"), t.has(tableflag::Administer));
+        bag->setItem(QStringLiteral("SystemTable"), t.has(tableflag::System));
+        bag->setItem(QStringLiteral("IsQuery"), t.has(tableflag::Query));
+        bag->setItem(QStringLiteral("From"), t.table);
+        bag->setItem(QStringLiteral("Where"), t.where);
+        auto functions = IQELParamsImpl::create(QStringLiteral("Functions"));
+        for (const FunctionInfo& f : t.functions) {
+            ParamsPtr fb = functions->section(f.name);
+            fb->setItem(QStringLiteral("showinmenu"), f.showInMenu);
+            fb->setItem(QStringLiteral("UseNotify"), f.useNotify);
+            fb->setItem(QStringLiteral("useFilter"), f.useFilter);
+            fb->setItem(QStringLiteral("ModifyCurrent"), f.modifyCurrent);
+            fb->setItem(QStringLiteral("FunctionType"), f.functionType);
+        }
+        bag->setItem(QStringLiteral("Functions"), Variant(std::static_pointer_cast<Object>(functions)));
+    };
+    if (s.backend && s.backend->isOpen()) {
+        for (const ObjectType& t : s.schema->types())
+            if (s.findObjectType(t.name) == &t)
+                add(t);
+        for (const QString& name : s.backend->tableNames())
+            if (!s.schema->type(name) && !s.schema->table(name))
+                add(s.objectType(name));
+    }
+    return all;
+}
+
+// --- translation ----------------------------------------------------------------------------
+
+QString QELServ::TranslateText(const QString& text, int fromLanguage, int toLanguage)
+{
+    requireSession();
+    Session& s = *m_session;
+    const int language = m_props.value(5, Variant(4)).toLongOr(4);
+    const int from = fromLanguage == 1 ? language : fromLanguage;
+    const int to = toLanguage == 1 ? language : toLanguage;
+    const QString key = text.trimmed();
+    if (key.isEmpty())
+        return QString();
+    if (from == to)
+        return key;
+    const QString fromColumn = languageColumn(from);
+    const QString toColumn = languageColumn(to);
+    if (fromColumn.isEmpty() || toColumn.isEmpty() || !s.hasTable(QStringLiteral("QELLanguage")))
+        return QString();
+    if (!s.translationsLoaded) {
+        s.translations.clear();
+        ResultSet rs = s.query(QStringLiteral("SELECT Name, ENG, EST, RUS, LAT, LIT, FIN FROM QELLanguage ORDER BY ID"));
+        for (const auto& row : rs.rows) {
+            for (int f = 2; f <= 8; ++f) {
+                const QString source = row[std::size_t(f - 2)].toString().trimmed();
+                if (source.isEmpty())
+                    continue;
+                for (int t = 2; t <= 8; ++t) {
+                    if (t == f)
+                        continue;
+                    const QString k = QStringLiteral("%1|%2|").arg(f).arg(t) + source.toCaseFolded();
+                    const QString target = row[std::size_t(t - 2)].toString();
+                    if (!s.translations.contains(k) && !target.trimmed().isEmpty())
+                        s.translations.insert(k, target);
+                }
+            }
+        }
+        s.translationsLoaded = true;
+    }
+    return s.translations.value(QStringLiteral("%1|%2|").arg(from).arg(to) + key.toCaseFolded());
+}
+
+// --- named procedures ---------------------------------------------------------------------------
+
+namespace {
+
+using ServProcedure = Variant (*)(QELServ& server, const ParamsPtr& params);
+
+// Administrators (or the creator of a new database) only.
+void requireMayBuild(Session& s)
+{
+    s.requireOpen();
+    if (s.pendingCreate)
+        return;
+    s.requireAdmin();
+}
+
+std::shared_ptr<Session> needSession(QELServ& server)
+{
+    auto s = server.session();
+    if (!s)
+        fail(err::NotConnected);
+    return s;
+}
+
+Variant procAppName(QELServ& server, const ParamsPtr& p)
+{
+    server.setAppName(p ? p->text(QStringLiteral("AppName")) : QString());
+    return true;
+}
+
+Variant procCreateQELDatabase(QELServ& server, const ParamsPtr&)
+{
+    auto s = needSession(server);
+    if (s->pendingCreate && !s->backend) {
+        if (s->kind == 2) {
+            s->backend = pg::open(s->location, s->pendingUser, s->pendingPassword, true);
+        } else {
+            s->backend = makeSqliteBackend();
+            s->backend->open(s->location, true);
+        }
+    }
+    requireMayBuild(*s);
+    structure::createOrUpgrade(*s);
+    return QStringLiteral("OK");
+}
+
+Variant procCreateQELSystem(QELServ& server, const ParamsPtr&)
+{
+    auto s = needSession(server);
+    requireMayBuild(*s);
+    if (structure::storedVersion(*s) == 0)
+        fail(err::StructureOutOfDate, QStringLiteral("CreateQELDatabase first"));
+    structure::createSystemRows(*s);
+    return QStringLiteral("OK");
+}
+
+Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
+{
+    auto s = needSession(server);
+    requireMayBuild(*s);
+    if (structure::storedVersion(*s) == 0)
+        fail(err::StructureOutOfDate, QStringLiteral("CreateQELDatabase first"));
+    structure::createQueries(*s);
+    return QStringLiteral("OK");
+}
+
+Variant procInitPlugins(QELServ&, const ParamsPtr&)
+{
+    return true;
+}
+
+// A new database at DataPath + DataName, made from nothing with User as its
+// administrator and UserInfo as his password; the server is left closed.
+Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
+{
+    if (!p)
+        fail(err::BadArgument, QStringLiteral("CreateDatabase needs its parameters"));
+    const int kind = p->Item(QStringLiteral("DataType")).toLongOr(1);
+    if (kind != 1 && kind != 2)
+        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
+    QString folder = p->text(QStringLiteral("DataPath"));
+    const QString name = p->text(QStringLiteral("DataName"));
+    if (name.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("the database needs a name"));
+    QString path;
+    if (kind == 2) {
+        // A database server: DataPath names the server (host, host:port or a
+        // socket folder), DataName the database.
+        path = folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed();
+    } else {
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+            folder += QLatin1Char('/');
+        path = QDir::cleanPath(QDir::fromNativeSeparators(folder + name));
+        const QFileInfo fi(path);
+        if (fi.exists() && fi.size() > 0)
+            fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
+    }
+    const QString user = p->text(QStringLiteral("User"));
+    const QString password = p->text(QStringLiteral("UserInfo"));
+    try {
+        server.Connect(path, user, password, true, kind);
+    } catch (const Error& e) {
+        if (e.number() != err::StructureOutOfDate)
+            throw;
+    }
+    // Only a database that does not exist yet, or has no structure, is made here.
+    if (!server.session() || !server.session()->pendingCreate) {
+        server.Disconnect();
+        fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
+    }
+    try {
+        server.RunProcedure(QStringLiteral("CreateQELDatabase"), ParamsPtr());
+        server.RunProcedure(QStringLiteral("CreateQELSystem"), ParamsPtr());
+        server.RunProcedure(QStringLiteral("CreateQELQueries"), ParamsPtr());
+    } catch (...) {
+        server.Disconnect();
+        throw;
+    }
+    server.Disconnect();
+    return QStringLiteral("OK");
+}
+
+struct ProcEntry {
+    const char* name;
+    ServProcedure fn;
+};
+
+const ProcEntry kProcedures[] = {
+    {"AppName", procAppName},
+    {"CreateDatabase", procCreateDatabase},
+    {"CreateQELDatabase", procCreateQELDatabase},
+    {"CreateQELSystem", procCreateQELSystem},
+    {"CreateQELQueries", procCreateQELQueries},
+    {"InitPlugins", procInitPlugins},
+};
+
+}  // namespace
+
+QStringList QELServ::procedureNames()
+{
+    QStringList out;
+    for (const ProcEntry& e : kProcedures)
+        out << QLatin1String(e.name);
+    return out;
+}
+
+Variant QELServ::RunProcedure(const QString& name, const ParamsPtr& params)
+{
+    for (const ProcEntry& e : kProcedures)
+        if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return e.fn(*this, params);
+    fail(err::UnknownOperation, name);
+}
+
+// --- record caches -----------------------------------------------------------------------------
+
+ObjectPtr QELServ::OpenRecords(const QString& source, const QString& order, const QString& filter,
+                               const QString& fields, int mode)
+{
+    requireSession();
+    // A source that cannot be opened (unknown, refused, a faulty text) gives
+    // Nothing; the reason is kept for the error log of the caller.
+    m_lastOpenError.clear();
+    try {
+        return QELObjCache::openServer(std::static_pointer_cast<QELServ>(shared_from_this()), source, order, filter,
+                                       fields, mode);
+    } catch (const Error& e) {
+        m_lastOpenError = QStringLiteral("%1 (0x%2)").arg(e.description()).arg(uint32_t(e.number()), 8, 16, QLatin1Char('0'));
+        return ObjectPtr();
+    }
+}
+
+ObjectPtr QELServ::NewRecords(const QString& source)
+{
+    requireSession();
+    return QELObjCache::createServer(std::static_pointer_cast<QELServ>(shared_from_this()), source);
+}
+
+// --- member table -----------------------------------------------------------------------------------
+
+const MemberTable* QELServ::memberTable() const
+{
+    static const auto self = [](Object& o) -> QELServ& { return static_cast<QELServ&>(o); };
+    static const auto objectTypes = [](Object& o, Args&) -> Variant {
+        return Variant(std::static_pointer_cast<Object>(self(o).ObjectTypes()));
+    };
+    static const auto newParams = [](Object& o, Args&) -> Variant {
+        return Variant(std::static_pointer_cast<Object>(self(o).NewParams()));
+    };
+    static const auto runProcedure = [](Object& o, Args& a) -> Variant {
+        Variant r = self(o).RunProcedure(argStr(a, 0), argBag(a, 1));
+        writeOut(a, 2, r);
+        return r;
+    };
+    static const auto disconnect = [](Object& o, Args& a) -> Variant {
+        self(o).Disconnect();
+        writeOut(a, 0, true);
+        return Variant();
+    };
+    static const auto openRecords = [](Object& o, Args& a) -> Variant {
+        return Variant(self(o).OpenRecords(argStr(a, 0), argStr(a, 1), argStr(a, 2), argStr(a, 3), argInt(a, 4)));
+    };
+    static const MemberTable table(QStringLiteral("QELServ"), {
+        {QStringLiteral("GetProp"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argInt(a, 0)); }},
+        {QStringLiteral("SetProp"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             self(o).SetProp(argInt(a, 0), a.size() > 1 && !a[1].isMissing() ? a[1] : Variant());
+             return Variant();
+         }},
+        {QStringLiteral("ObjectTypes"), objectTypes},
+        {QStringLiteral("TableDescriptors"), objectTypes},
+        {QStringLiteral("Connect"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             writeOut(a, 5, false);
+             self(o).Connect(argStr(a, 0), argStr(a, 1), argStr(a, 2), a.size() > 3 && a[3].isTrue(), argInt(a, 4, 1));
+             writeOut(a, 5, true);
+             return Variant();
+         }},
+        {QStringLiteral("Disconnect"), nullptr, nullptr, disconnect},
+        {QStringLiteral("Close"), nullptr, nullptr, disconnect},
+        {QStringLiteral("Connection"),
+         [](Object& o, Args&) -> Variant { return Variant(std::static_pointer_cast<Object>(self(o).Connection())); }},
+        {QStringLiteral("TranslateText"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             return self(o).TranslateText(argStr(a, 0), argInt(a, 1, 2), argInt(a, 2, 1));
+         }},
+        {QStringLiteral("RunProcedure"), nullptr, nullptr, runProcedure},
+        {QStringLiteral("Execute"), nullptr, nullptr, runProcedure},
+        {QStringLiteral("OpenRecords"), nullptr, nullptr, openRecords},
+        {QStringLiteral("OpenCache"), nullptr, nullptr, openRecords},
+        {QStringLiteral("NewRecords"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return Variant(self(o).NewRecords(argStr(a, 0))); }},
+        {QStringLiteral("NewParams"), newParams},
+        {QStringLiteral("newIQELParams"), newParams},
+    });
+    return &table;
+}
+
+}  // namespace qel::ds

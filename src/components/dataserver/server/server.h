@@ -1,0 +1,98 @@
+// The data server "QELServer.QELServ": connects to a database (kind 1, an
+// SQLite file; kind 2, a PostgreSQL database, pg_backend.h), hands out its
+// connection and parameters objects, knows the object types, translates
+// identifiers and runs the named procedures that create and upgrade a
+// database. Script-visible through its member table; C++ callers use the
+// typed members.
+#pragma once
+
+#include "components/dataserver/server/params.h"
+#include "platform/object.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace qel::ds {
+
+class QELConnect;
+class Session;
+
+// Registers "QELServer.QELServ" and "QELServer.IQELParamsImpl"; the programs
+// call it once at start-up. Calling it again does no harm.
+void registerComponents();
+
+class QELServ : public Object {
+public:
+    QELServ();
+    ~QELServ() override;
+    static std::shared_ptr<QELServ> create();
+
+    Variant GetProp(int number) const;
+    void SetProp(int number, const Variant& value);
+
+    // Connects as the user. openOutOfDate (the "flag" of the callers): a
+    // database without structure may be created by the named procedures.
+    // Raises the outcome: BadDatabaseUserOrPassword, OpenFailed,
+    // ClientOutOfDate; StructureOutOfDate and DatabaseLocked leave the
+    // connection open (administrators, an older structure).
+    void Connect(const QString& dataSource, const QString& user, const QString& password, bool openOutOfDate,
+                 int dbType);
+    void Disconnect() noexcept;
+    bool isConnected() const;
+    std::shared_ptr<QELConnect> Connection() const { return m_connection; }
+
+    // The object types: one bag per type keyed by its name, with isDocument,
+    // isRegister, isReport, CanAdminister, SystemTable, IsQuery, From, Where
+    // and Functions (one bag per function with showinmenu, UseNotify,
+    // useFilter, ModifyCurrent, FunctionType).
+    ParamsPtr ObjectTypes();
+    // The text in the target language; "" when there is none. Language 2 is
+    // the system name, 1 the server's interface language (property 5).
+    QString TranslateText(const QString& text, int fromLanguage, int toLanguage);
+
+    // Named procedures ("AppName", "CreateDatabase", "CreateQELDatabase",
+    // "CreateQELSystem", "CreateQELQueries", "InitPlugins").
+    Variant RunProcedure(const QString& name, const ParamsPtr& params);
+    ParamsPtr NewParams() const { return IQELParamsImpl::create(); }
+
+    // An opened record cache (record_cache.h) of a source: an object type or an
+    // SQL text; Nothing when the source cannot be opened (lastOpenError says
+    // why). Modes 1 and 3 read only; the others read and write.
+    ObjectPtr OpenRecords(const QString& source, const QString& order, const QString& filter, const QString& fields,
+                          int mode);
+    const QString& lastOpenError() const { return m_lastOpenError; }
+    // An unopened record cache: of an object type (its Fields are there before
+    // Open), "IQELObject" (a free SQL query: SQL, then Open), "IQELObjectProxy"
+    // (stands for the cache given as its object property 19), "QELObjCache"
+    // (an empty client cache). Raises for an unknown source.
+    ObjectPtr NewRecords(const QString& source);
+
+    // The names the dispatch of RunProcedure knows (checked against the registry).
+    static QStringList procedureNames();
+
+    std::shared_ptr<Session> session() const { return m_session; }
+    // The calling program's name (named procedure AppName).
+    const QString& appName() const { return m_appName; }
+    void setAppName(const QString& name) { m_appName = name; }
+
+protected:
+    const MemberTable* memberTable() const override;
+
+private:
+    friend class QELConnect;
+    void requireSession() const;
+
+    std::shared_ptr<Session> m_session;
+    bool m_marked = false;   // the session mark was written and is cleared at Disconnect
+    std::shared_ptr<QELConnect> m_connection;
+    QHash<int, Variant> m_props;
+    QString m_appName;
+    QString m_lastOpenError;
+};
+
+using ServerPtr = std::shared_ptr<QELServ>;
+
+}  // namespace qel::ds

@@ -1,0 +1,373 @@
+#include "components/dataserver/server/session.h"
+
+#include "components/dataserver/server/errors.h"
+
+#include <QtCore/QRegularExpression>
+
+namespace qel::ds {
+
+namespace {
+
+QString sessionFold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+// The logical type of a column that the schema does not know, from the type
+// the database declares (see the SQLite dialect's declared types).
+Column columnFromDeclared(const QString& name, const QString& declared, bool primaryKey)
+{
+    Column c;
+    c.name = name;
+    const QString d = declared.trimmed().toUpper();
+    static const QRegularExpression sized(QStringLiteral("^(VARCHAR|CHAR|TEXT|NVARCHAR)\\s*\\((\\d+)\\)"));
+    auto m = sized.match(d);
+    if (primaryKey && d.startsWith(QLatin1String("INTEGER")))
+        c.type = ColumnType::Id;
+    else if (m.hasMatch()) {
+        c.type = ColumnType::Text;
+        c.size = m.captured(2).toInt();
+    } else if (d.startsWith(QLatin1String("BOOL")))
+        c.type = ColumnType::Boolean;
+    else if (d.startsWith(QLatin1String("TINYINT")))
+        c.type = ColumnType::Byte;
+    else if (d.startsWith(QLatin1String("SMALLINT")))
+        c.type = ColumnType::Integer;
+    else if (d.startsWith(QLatin1String("BIGINT")))
+        c.type = ColumnType::BigInt;
+    else if (d.startsWith(QLatin1String("INT")))
+        c.type = ColumnType::Long;
+    else if (d.startsWith(QLatin1String("FLOAT")) || d.startsWith(QLatin1String("SINGLE")))
+        c.type = ColumnType::Single;
+    else if (d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("REAL")))
+        c.type = ColumnType::Double;
+    else if (d.startsWith(QLatin1String("CURRENCY")) || d.startsWith(QLatin1String("DECIMAL"))
+             || d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("MONEY")))
+        c.type = ColumnType::Currency;
+    else if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIME")))
+        c.type = ColumnType::Date;
+    else if (d.startsWith(QLatin1String("BLOB")) || d.startsWith(QLatin1String("BINARY")))
+        c.type = ColumnType::Binary;
+    else
+        c.type = ColumnType::Memo;
+    return c;
+}
+
+}  // namespace
+
+const LiveColumn* LiveTable::find(const QString& name) const
+{
+    auto it = index.constFind(sessionFold(name));
+    return it == index.constEnd() ? nullptr : &columns[std::size_t(*it)];
+}
+
+Session::Session(SchemaPtr s) : schema(std::move(s)) {}
+
+Session::~Session()
+{
+    rollbackAll();
+}
+
+void Session::requireOpen() const
+{
+    if (!backend || !backend->isOpen())
+        fail(err::NotConnected);
+}
+
+void Session::requireUser() const
+{
+    requireOpen();
+    if (userId == 0)
+        fail(err::NotConnected, QStringLiteral("no user is logged on"));
+}
+
+void Session::requireAdmin() const
+{
+    requireUser();
+    if (!admin)
+        fail(err::PermissionDenied, QStringLiteral("administrators only"));
+}
+
+void Session::requireWritable() const
+{
+    requireOpen();
+    if (backend->readOnly())
+        fail(err::CannotWrite, location);
+}
+
+void Session::loadStructure()
+{
+    requireOpen();
+    ++structureGeneration;
+    m_tables.clear();
+    m_columnsLoaded.clear();
+    m_tableIndex.clear();
+    m_extraTypes.clear();
+    m_extraTypeIndex.clear();
+    QStringList names = backend->tableNames();
+    names += backend->viewNames();
+    for (const QString& name : names) {
+        LiveTable t;
+        t.schemaTable = schema->table(name);
+        // The schema's spelling where it knows the table (a database server
+        // answers folded names).
+        const View* view = t.schemaTable ? nullptr : schema->view(name);
+        t.name = t.schemaTable ? t.schemaTable->name : view ? view->name : name;
+        m_tableIndex.insert(sessionFold(name), int(m_tables.size()));
+        m_tables.push_back(std::move(t));
+        m_columnsLoaded.push_back(false);
+        // A table of the database that the schema does not know (made by an
+        // administrator) is an object type of its own, under rights like any
+        // other table: nobody but administrators reaches it until granted.
+        if (!schema->type(name) && !schema->table(name)) {
+            ObjectType ot;
+            ot.name = name;
+            ot.table = name;
+            ot.flags = tableflag::Administer;
+            m_extraTypeIndex.insert(sessionFold(name), int(m_extraTypes.size()));
+            m_extraTypes.push_back(ot);
+        }
+    }
+}
+
+void Session::loadColumns(LiveTable& t) const
+{
+    for (const Backend::ColumnInfo& ci : backend->columns(t.name)) {
+        LiveColumn lc;
+        const Column* sc = t.schemaTable ? t.schemaTable->column(ci.name) : nullptr;
+        if (sc) {
+            lc.column = *sc;
+            lc.inSchema = true;
+        } else {
+            lc.column = columnFromDeclared(ci.name, ci.declaredType, ci.primaryKey);
+        }
+        if (lc.column.type == ColumnType::Id || (ci.primaryKey && t.key.isEmpty()))
+            t.key = lc.column.name;
+        t.index.insert(sessionFold(ci.name), int(t.columns.size()));
+        t.columns.push_back(lc);
+    }
+}
+
+QStringList Session::tableNames() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_tables.size()));
+    for (const LiveTable& t : m_tables)
+        out << t.name;
+    return out;
+}
+
+const LiveTable* Session::liveTable(const QString& name) const
+{
+    auto it = m_tableIndex.constFind(sessionFold(name));
+    if (it == m_tableIndex.constEnd())
+        return nullptr;
+    const std::size_t i = std::size_t(*it);
+    if (!m_columnsLoaded[i]) {
+        m_columnsLoaded[i] = true;
+        loadColumns(m_tables[i]);
+    }
+    return &m_tables[i];
+}
+
+const ObjectType* Session::findObjectType(const QString& name) const
+{
+    if (const ObjectType* t = schema->type(name)) {
+        if (t->has(tableflag::Work))
+            return nullptr;
+        return liveTable(t->table) ? t : nullptr;
+    }
+    auto it = m_extraTypeIndex.constFind(sessionFold(name));
+    return it == m_extraTypeIndex.constEnd() ? nullptr : &m_extraTypes[std::size_t(*it)];
+}
+
+const ObjectType& Session::objectType(const QString& name) const
+{
+    const ObjectType* t = findObjectType(name);
+    if (!t)
+        fail(err::UnknownObjectType, name);
+    return *t;
+}
+
+int64_t Session::exec(const QString& sql, const Binds& binds)
+{
+    requireOpen();
+    try {
+        return backend->exec(sql, binds);
+    } catch (const Error& e) {
+        // A delete a reference trigger refused: said in the user's words.
+        const qsizetype at = e.number() == err::RuleRefused ? e.description().indexOf(referenceMarker()) : -1;
+        if (at < 0)
+            throw;
+        static const QRegularExpression name(QStringLiteral("^\\w+"));
+        const QString table = name.match(e.description().mid(at + referenceMarker().size())).captured();
+        throw Error(err::RuleRefused, errorSource(), referencedRowText(language, table));
+    }
+}
+
+ResultSet Session::query(const QString& sql, const Binds& binds)
+{
+    requireOpen();
+    return backend->query(sql, binds);
+}
+
+void Session::forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit)
+{
+    requireOpen();
+    backend->forEachRow(sql, binds, visit);
+}
+
+void Session::beginLevel()
+{
+    requireOpen();
+    if (m_levels.empty()) {
+        backend->begin();
+        m_levels.push_back(QString());
+    } else {
+        QString name = QStringLiteral("qel_level_%1").arg(++m_savepointCounter);
+        backend->savepoint(name);
+        m_levels.push_back(name);
+    }
+    m_hooks.resize(m_levels.size());
+}
+
+void Session::onLevelEnd(LevelHook hook)
+{
+    if (m_levels.empty()) {
+        std::vector<LevelHook> now{std::move(hook)};
+        runHooks(now, true);
+        return;
+    }
+    m_hooks.resize(m_levels.size());
+    m_hooks.back().push_back(std::move(hook));
+}
+
+void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
+{
+    std::vector<LevelHook> run;
+    run.swap(hooks);
+    for (LevelHook& h : run) {
+        try {
+            h(kept);
+        } catch (...) {
+            // A hook only brings memory in step; it must not stop the others.
+        }
+    }
+}
+
+void Session::rightsChanged()
+{
+    rights.reset();
+    if (!keepRightsInStep)
+        return;
+    if (m_levels.empty())
+        keepRightsInStep(*this);
+    else
+        m_rightsPending = true;
+}
+
+void Session::commitLevel()
+{
+    if (m_levels.empty())
+        fail(err::TransactionState);
+    if (m_levels.size() == 1 && m_rightsPending && keepRightsInStep) {
+        // Still inside the transaction: what fails here undoes it all.
+        try {
+            keepRightsInStep(*this);
+        } catch (...) {
+            try {
+                rollbackLevel();
+            } catch (...) {
+            }
+            throw;
+        }
+        m_rightsPending = false;
+    }
+    const QString name = m_levels.back();
+    if (name.isEmpty())
+        backend->commit();
+    else
+        backend->release(name);
+    m_levels.pop_back();
+    std::vector<LevelHook> hooks;
+    if (m_hooks.size() > m_levels.size()) {
+        hooks.swap(m_hooks.back());
+        m_hooks.pop_back();
+    }
+    if (m_levels.empty()) {
+        runHooks(hooks, true);
+    } else {
+        // Released into the level around it: that one decides now.
+        m_hooks.resize(m_levels.size());
+        auto& outer = m_hooks.back();
+        for (LevelHook& h : hooks)
+            outer.push_back(std::move(h));
+    }
+    // Audit scopes begun inside a level that ended are over.
+    while (!logs.empty() && logs.back().level > depth())
+        logs.pop_back();
+}
+
+void Session::rollbackLevel()
+{
+    if (m_levels.empty())
+        fail(err::TransactionState);
+    const QString name = m_levels.back();
+    m_levels.pop_back();
+    while (!logs.empty() && logs.back().level > depth())
+        logs.pop_back();
+    std::vector<LevelHook> hooks;
+    if (m_hooks.size() > m_levels.size()) {
+        hooks.swap(m_hooks.back());
+        m_hooks.pop_back();
+    }
+    runHooks(hooks, false);
+    if (name.isEmpty()) {
+        m_rightsPending = false;
+        backend->rollback();
+    } else {
+        backend->rollbackTo(name);
+    }
+}
+
+void Session::rollbackAll() noexcept
+{
+    try {
+        logs.clear();
+        while (!m_hooks.empty()) {
+            runHooks(m_hooks.back(), false);
+            m_hooks.pop_back();
+        }
+        if (!m_levels.empty() && backend && backend->isOpen()) {
+            m_levels.clear();
+            backend->rollback();
+        }
+    } catch (...) {
+    }
+    m_rightsPending = false;
+    m_levels.clear();
+    m_hooks.clear();
+}
+
+void Session::noteWrite(const QString& type, int32_t id, int action)
+{
+    for (LogScope& scope : logs)
+        scope.rows.push_back(WrittenRow{type, id, action});
+}
+
+QString Session::info(const QString& name) const
+{
+    if (!liveTable(QStringLiteral("QELDBInfo")))
+        return QString();
+    ResultSet rs = const_cast<Session*>(this)->query(
+        QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = ?"), {QVariant(name)});
+    return rs.empty() ? QString() : rs.rows[0][0].toString();
+}
+
+void Session::setInfo(const QString& name, const QString& value)
+{
+    if (exec(QStringLiteral("UPDATE QELDBInfo SET Value = ? WHERE Name = ?"), {QVariant(value), QVariant(name)}) == 0)
+        exec(QStringLiteral("INSERT INTO QELDBInfo (Name, Value) VALUES (?, ?)"), {QVariant(name), QVariant(value)});
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,221 @@
+// The state of one connected database, shared by the server object, its
+// connection and the user object: the open backend, the logged-on user, the
+// structure as the database has it, the transaction levels, the audit scopes
+// and the cached rights. Internal to the library.
+#pragma once
+
+#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/sql/sql.h"
+#include "platform/variant.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qel::ds {
+
+// A column as the database has it: the schema's column when the schema knows
+// it, otherwise (user fields added later) its type read from the database.
+struct LiveColumn {
+    Column column;
+    bool inSchema = false;
+};
+
+struct LiveTable {
+    QString name;                    // the spelling of the database
+    QString key;                     // the key column
+    const Table* schemaTable = nullptr;
+    std::vector<LiveColumn> columns;
+    QHash<QString, int> index;       // case-folded -> position
+    const LiveColumn* find(const QString& name) const;
+};
+
+// One row written inside an audit scope.
+struct WrittenRow {
+    QString type;
+    int32_t id = 0;
+    int action = 0;   // 8 added, 4 changed, 16 deleted (the audit bits)
+};
+
+class Session {
+public:
+    explicit Session(SchemaPtr schema);
+    ~Session();
+
+    SchemaPtr schema;
+    std::unique_ptr<Backend> backend;
+    int kind = 1;
+    QString location;
+
+    // The user. A session waiting for its structure (a new database) has no
+    // user yet: the pending name and password become its administrator.
+    int32_t userId = 0;
+    QString userName;
+    bool admin = false;
+    bool sysAdmin = false;
+    bool pendingCreate = false;
+    QString pendingUser;
+    QString pendingPassword;
+
+    int structureVersion = 0;   // as the database says
+    bool limited = false;       // older structure than this server's
+    int language = 4;
+    QString computerName;
+    QString appName;
+    bool readOnly() const { return backend && backend->readOnly(); }
+
+    // --- the structure -----------------------------------------------------
+    void loadStructure();
+    const LiveTable* liveTable(const QString& name) const;
+    bool hasTable(const QString& name) const { return liveTable(name) != nullptr; }
+    bool hasAnyTable() const { return !m_tables.empty(); }
+    // The names of the tables and stored queries the database has, in the spelling the server uses.
+    QStringList tableNames() const;
+    // The object type of a name (schema types and tables the database has);
+    // throws UnknownObjectType.
+    const ObjectType& objectType(const QString& name) const;
+    const ObjectType* findObjectType(const QString& name) const;
+
+    // --- statements of the server's own ----------------------------------
+    int64_t exec(const QString& sql, const Binds& binds = {});
+    ResultSet query(const QString& sql, const Binds& binds = {});
+    void forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit);
+    QString q(const QString& identifier) const { return backend->dialect().quote(identifier); }
+    Variant value(const QVariant& stored, ColumnType type) const { return backend->dialect().fromStorage(stored, type); }
+    QVariant bind(const Variant& v, const Column& c) const { return backend->dialect().toStorage(v, c); }
+    QVariant bindText(const QString& s) const { return QVariant(s); }
+    // A date (days since 1899-12-30) as the database stores it.
+    QVariant bindDate(double days) const
+    {
+        Column c;
+        c.name = QStringLiteral("date");
+        c.type = ColumnType::Date;
+        return backend->dialect().toStorage(Variant::fromDate(days), c);
+    }
+
+    // --- transactions --------------------------------------------------------
+    int depth() const { return int(m_levels.size()); }
+    void beginLevel();
+    void commitLevel();
+    void rollbackLevel();
+    void rollbackAll() noexcept;
+    // Work that must learn whether what it wrote inside the current level
+    // stays: the hook runs with true when the outermost transaction commits,
+    // with false as soon as a level that holds the write is rolled back (a
+    // savepoint's hooks move to the level around it when it is released).
+    // Hooks must not throw. Outside a transaction the hook runs at once.
+    using LevelHook = std::function<void(bool kept)>;
+    void onLevelEnd(LevelHook hook);
+
+    // --- audit scopes --------------------------------------------------------
+    struct LogScope {
+        QString type;
+        int level = 0;            // the transaction depth the scope began at
+        std::vector<WrittenRow> rows;
+    };
+    std::vector<LogScope> logs;
+    void noteWrite(const QString& type, int32_t id, int action);
+
+    // --- rights ---------------------------------------------------------------
+    Rights rights;
+    // A write that changes what users may do (rights rows, users, the
+    // structure) calls rightsChanged(): the rights are read again, and a
+    // database that enforces them itself (PostgreSQL, pg_rights.h) has its
+    // own copy brought in step by keepRightsInStep inside the same
+    // transaction, just before it commits (at once outside a transaction). A
+    // failure there rolls the transaction back.
+    void rightsChanged();
+    std::function<void(Session&)> keepRightsInStep;
+    // The database server holds the users to the rights itself: an ordinary
+    // user's login works as itself, and what the server writes for him
+    // beyond his rights goes through the owner's functions.
+    bool serverHoldsRights = false;
+
+    // --- callers' SQL as the gate translated it (sql_gate.cpp) ---------------------
+    // Kept for this user with these rights and this structure: the stamp says
+    // for which, and the gate empties the memory when it changes.
+    struct TranslatedFor {
+        uint64_t rights = 0;
+        uint64_t structure = 0;
+        int32_t user = 0;
+        bool admin = false;
+        friend bool operator==(const TranslatedFor&, const TranslatedFor&) = default;
+    };
+    sql::TranslationCache<Translated> translated;
+    TranslatedFor translatedFor;
+    uint64_t structureGeneration = 0;   // counts loadStructure()
+
+    // --- translations (QELLanguage), read on first use --------------------------
+    QHash<QString, QString> translations;   // "<from>|<to>|<folded text>" -> text
+    bool translationsLoaded = false;
+    void resetCaches()
+    {
+        rights.reset();
+        translations.clear();
+        translationsLoaded = false;
+    }
+
+    // --- the database info table (QELDBInfo) -----------------------------------
+    QString info(const QString& name) const;
+    void setInfo(const QString& name, const QString& value);
+
+    void requireOpen() const;
+    void requireUser() const;
+    void requireAdmin() const;
+    void requireWritable() const;
+
+private:
+    std::vector<QString> m_levels;   // savepoint names; the first is the transaction itself
+    bool m_rightsPending = false;    // keepRightsInStep runs before the transaction commits
+    std::vector<std::vector<LevelHook>> m_hooks;   // per level
+    void runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept;
+    int m_savepointCounter = 0;
+    void loadColumns(LiveTable& t) const;
+
+    // Tables are listed at connect; their columns are read when a table is
+    // first used (a large structure is read in part only).
+    mutable std::vector<LiveTable> m_tables;
+    mutable std::vector<bool> m_columnsLoaded;
+    QHash<QString, int> m_tableIndex;
+    std::vector<ObjectType> m_extraTypes;   // tables the schema does not know
+    QHash<QString, int> m_extraTypeIndex;
+};
+
+using SessionPtr = std::shared_ptr<Session>;
+
+// A transaction level for one write of the server: committed by commit(),
+// rolled back when it goes out of scope without.
+class TxLevel {
+public:
+    explicit TxLevel(Session& s) : m_s(s) { m_s.beginLevel(); }
+    ~TxLevel()
+    {
+        if (m_done)
+            return;
+        try {
+            m_s.rollbackLevel();
+        } catch (...) {
+            // A failed rollback leaves the transaction to the outer level.
+        }
+    }
+    void commit()
+    {
+        m_s.commitLevel();
+        m_done = true;
+    }
+    TxLevel(const TxLevel&) = delete;
+    TxLevel& operator=(const TxLevel&) = delete;
+
+private:
+    Session& m_s;
+    bool m_done = false;
+};
+
+}  // namespace qel::ds
