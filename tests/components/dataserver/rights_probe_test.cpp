@@ -602,3 +602,34 @@ TEST_P(DsRightsDirect, ARightChangedInTheSuiteChangesWhatHeSees)
                             QStringLiteral("SELECT DocNo FROM SDOrder ORDER BY DocNo")),
               "1,2,3");
 }
+
+// A database of the older arrangement (every user's login a member of the
+// owner role, so a direct connection read and wrote everything) is closed
+// until an administrator's create procedures bring it up to date; then the
+// clerk's login is no member of the owner any more.
+TEST_P(DsRightsDirect, TheOlderArrangementIsClosedUntilAnAdministratorUpgradesIt)
+{
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    ASSERT_FALSE(owner.isEmpty());
+    auto b = direct();
+    rawExec(db, QStringLiteral("GRANT %1 TO clerk").arg(b->escapeIdentifier(owner)));
+    rawExec(db, QStringLiteral("DELETE FROM QELDBInfo WHERE Name = 'ServerRights'"));
+    const QString isMember = QStringLiteral("SELECT pg_has_role('clerk', %1, 'MEMBER')").arg(b->escapeLiteral(owner));
+    ASSERT_TRUE(rawValue(db, isMember).toBool());
+    EXPECT_EQ(errorOf([&] { connect(db, QStringLiteral("clerk"), QStringLiteral("pw")); }), dserr::StructureOutOfDate);
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
+              dserr::StructureOutOfDate);
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(), QStringLiteral("OK"));
+    server->Disconnect();
+
+    EXPECT_FALSE(rawValue(db, isMember).toBool());
+    EXPECT_EQ(directOutcome(*direct(), QStringLiteral("SELECT Code FROM GRCurrency")), kProbeDenied);
+    EXPECT_EQ(directOutcome(*direct(), QStringLiteral("SELECT Code FROM GRCompany")), "A");
+    auto again = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_EQ(firstColumn(again->Connection()->readSql(QStringLiteral("SELECT Code FROM GRCompany"))).join(QLatin1Char(','))
+                  .toStdString(),
+              "A");
+}
