@@ -9,13 +9,20 @@
 //     of each row, refused saves (changed by another, deadlock, lock wait)
 //     are read again and repeated. At the end the quantities must add up to
 //     8 x 200 x 10 (no lost update) and every client must have finished (no
-//     deadlock left unresolved).
+//     deadlock left unresolved);
+//   - an ordinary user whose row filter hides half the companies and whose
+//     filter on invoices reaches their rows through the invoice: open and
+//     read his 50,000 companies, open and read a first block of 100, read
+//     one invoice with its rows (on PostgreSQL the server's limits and the
+//     database's own row-level security both apply).
 // SQLite always runs; PostgreSQL runs on the cluster named by PGHOST, PGPORT
 // and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
 #include "bench_support.h"
 
+#include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/user_object.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/server/server.h"
@@ -59,6 +66,7 @@ struct Target {
     QString password = QStringLiteral("bench");
     QString plainConninfo;   // PostgreSQL: libpq as the superuser
     ServerPtr server;
+    ServerPtr clerk;   // the ordinary user
     std::vector<int32_t> docs;
 };
 
@@ -147,12 +155,15 @@ Target* postgresTarget()
 
 void dropPostgres(Target& t)
 {
+    t.clerk.reset();
     t.server.reset();
     const QString dbName = t.db.mid(t.db.lastIndexOf(QLatin1Char('\\')) + 1);
     PGconn* c = PQconnectdb(QString(t.plainConninfo).replace(dbName, QStringLiteral("postgres")).toUtf8().constData());
     PGresult* r = PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName).toUtf8().constData());
     PQclear(r);
     r = PQexec(c, "DROP OWNED BY bench");
+    PQclear(r);
+    r = PQexec(c, "DROP ROLE IF EXISTS clerk");
     PQclear(r);
     PQfinish(c);
 }
@@ -425,6 +436,70 @@ void concurrent(benchmark::State& state, Target* t, bool throughServer)
     }
 }
 
+// --- an ordinary user's filtered reads ---------------------------------------------------------------
+
+void addClerk(Target& t)
+{
+    auto c = t.server->Connection();
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
+    const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
+    const QStringList fields{QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                             QStringLiteral("Granted"), QStringLiteral("FCondition"), QStringLiteral("FActive")};
+    c->insertRow(QStringLiteral("QELUrights"), fields,
+                 {Variant(clerk), Variant(QStringLiteral("REGISTER")), Variant(QStringLiteral("GRCompany")), Variant(2),
+                  Variant(QStringLiteral("#.CreditLimit <= %1").arg(kRows * 1.5 / 2)), Variant(true)});
+    c->insertRow(QStringLiteral("QELUrights"), fields,
+                 {Variant(clerk), Variant(QStringLiteral("DOCUMENT")), Variant(QStringLiteral("SDInvoice")), Variant(2),
+                  Variant(QStringLiteral("#.DocNo LIKE 'B-*'")), Variant(true)});
+    t.clerk = QELServ::create();
+    t.clerk->Connect(t.db, QStringLiteral("clerk"), QStringLiteral("pw"), false, t.kind);
+}
+
+void filteredReadAll(benchmark::State& state, Target* t)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = std::dynamic_pointer_cast<QELObjCache>(t->clerk->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+        int64_t n = 0;
+        c->MoveFirst();
+        while (!c->isEOF()) {
+            const Variant block = c->GetRows(1000, Variant(), Variant(names), true);
+            n += block.array().ubound(1) + 1;
+        }
+        if (n != kRows / 2)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void filteredFirstBlock(benchmark::State& state, Target* t)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = std::dynamic_pointer_cast<QELObjCache>(
+            t->clerk->OpenRecords(QStringLiteral("GRCompany"), {}, QStringLiteral("Code >= 'C02'"), {}, 4));
+        c->MoveFirst();
+        const Variant block = c->GetRows(100, Variant(), Variant(names), true);
+        if (block.array().ubound(1) + 1 != 100)
+            state.SkipWithError("rows missing");
+    }
+}
+
+void filteredDocument(benchmark::State& state, Target* t)
+{
+    int i = 0;
+    for (auto _ : state) {
+        const int32_t doc = t->docs[std::size_t(i++ % kDocs)];
+        CachePtr docs = std::dynamic_pointer_cast<QELObjCache>(
+            t->clerk->OpenRecords(QStringLiteral("SDInvoice"), {}, QStringLiteral("ID = %1").arg(doc), {}, 4));
+        CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+        int n = 0;
+        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
+            ++n;
+        if (n != kDocRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
 void registerFor(Target* t)
 {
     const std::string n = t->name.toStdString();
@@ -440,6 +515,9 @@ void registerFor(Target* t)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseRealTime();
+    ms(benchmark::RegisterBenchmark(("FilteredRead50k/Cache/" + n).c_str(), filteredReadAll, t));
+    ms(benchmark::RegisterBenchmark(("FilteredFirstBlock/Cache/" + n).c_str(), filteredFirstBlock, t));
+    ms(benchmark::RegisterBenchmark(("FilteredDocument/Cache/" + n).c_str(), filteredDocument, t));
 }
 
 }  // namespace
@@ -459,6 +537,7 @@ int main(int argc, char** argv)
         t->server = QELServ::create();
         t->server->Connect(t->db, t->user, t->password, false, t->kind);
         makeDocuments(*t);
+        addClerk(*t);
         registerFor(t);
     }
     benchmark::Initialize(&argc, argv);
@@ -467,6 +546,7 @@ int main(int argc, char** argv)
     for (Target* t : g_targets) {
         if (t->kind == 2)
             dropPostgres(*t);
+        t->clerk.reset();
         t->server.reset();
         delete t;
     }

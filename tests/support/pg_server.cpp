@@ -42,6 +42,29 @@ void cleanCluster()
         admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin->escapeIdentifier(row[0].toString())
                         + QStringLiteral(" WITH (FORCE)"),
                     {});
+    // The logins of the tests may hold privileges in the databases made
+    // once per run (a copy's source keeps what the server granted its
+    // users): they go there first, so that the logins can be dropped and a
+    // later test can make a login of the same name for its own database.
+    const ResultSet held = admin->query(
+        QStringLiteral("SELECT DISTINCT d.datname FROM pg_catalog.pg_shdepend s "
+                       "JOIN pg_catalog.pg_database d ON d.oid = s.dbid "
+                       "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid AND s.refclassid = 'pg_authid'::regclass "
+                       "WHERE r.rolcanlogin AND NOT r.rolsuper "
+                       "AND COALESCE(shobj_description(r.oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login')"),
+        {});
+    for (const auto& row : held.rows) {
+        try {
+            auto there = superuser(row[0].toString());
+            const ResultSet logins = there->query(
+                QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE rolcanlogin AND NOT rolsuper "
+                               "AND COALESCE(shobj_description(oid, 'pg_authid'), '') IN ('QEL login', 'QEL test login')"),
+                {});
+            for (const auto& login : logins.rows)
+                there->exec(QStringLiteral("DROP OWNED BY ") + there->escapeIdentifier(login[0].toString()), {});
+        } catch (const qel::Error&) {
+        }
+    }
     const ResultSet roles = admin->query(
         QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolsuper "
                        "AND COALESCE(shobj_description(oid, 'pg_authid'), '') LIKE 'QEL %'"),

@@ -25,6 +25,9 @@ public:
     void statement(const StatementNode& st);
     void conditionOnly(const Expr& e);
     void orderOnly(const std::vector<OrderItem>& items);
+    // Nothing bound: literals written as escaped constants (definitions
+    // PostgreSQL keeps, such as row-level security policies).
+    void bindNothing() { m_inlineLiterals = m_t == Target::PostgreSQL; }
 
 protected:
     // analyzer: the analysis of the tree (the columns of a "*"), or nullptr;

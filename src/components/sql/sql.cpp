@@ -371,6 +371,11 @@ Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& t
     return emitCondition(m_expr.get(), target, catalog, table);
 }
 
+Emitted Condition::toStoredSql(const Catalog* catalog, const QString& table) const
+{
+    return emitStoredCondition(m_expr.get(), catalog, table);
+}
+
 // ---------------------------------------------------------------- OrderBy
 
 OrderBy::OrderBy() = default;

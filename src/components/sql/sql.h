@@ -178,6 +178,11 @@ public:
     void restrictTables(const TableLimit& limit);
     // The condition alone for a target, its names looked up in table.
     Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+    // The condition for PostgreSQL as part of a definition the database
+    // keeps (a row-level security policy, a function's body), where nothing
+    // can be bound: every literal is written as an escaped constant and the
+    // result has no parameters.
+    Emitted toStoredSql(const Catalog* catalog = nullptr, const QString& table = {}) const;
 
 private:
     friend class Statement;

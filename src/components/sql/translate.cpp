@@ -66,6 +66,19 @@ Emitted emitCondition(const Expr* condition, Target target, const Catalog* catal
     return emitBounded(target, nullptr, [&](Emitter& out) { out.conditionOnly(*e); });
 }
 
+Emitted emitStoredCondition(const Expr* condition, const Catalog* catalog, const QString& table)
+{
+    std::unique_ptr<Emitter> emitter = makeEmitter(Target::PostgreSQL);
+    emitter->bindNothing();
+    if (condition) {
+        Analyzer analyzer(catalog);
+        ExprPtr e = condition->clone();
+        analyzer.condition(*e, table);
+        emitter->conditionOnly(*e);
+    }
+    return emitter->result();
+}
+
 Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
                   const QString& table)
 {

@@ -111,7 +111,7 @@ QString ServFuncTest::copyDatabase(const QString& name)
     admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(copy) + QStringLiteral(" TEMPLATE ")
                     + admin->escapeIdentifier(made),
                 {});
-    // The copy keeps the users' role of the one it was made from; the
+    // The copy keeps the owner role of the one it was made from; the
     // administrator's login (made again for every test) joins it.
     const auto role = rawdb::serverQuery(copy, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'"));
     if (!role.empty())

@@ -53,8 +53,10 @@ TEST_P(DsOptions, OnlyAdministratorsOrTheOptionsPrivilegeWriteForOthers)
               dserr::PermissionDenied);
     EXPECT_EQ(errorOf([&] { c->ReadOption(1, QStringLiteral("General"), QStringLiteral("X"), Variant()); }),
               dserr::PermissionDenied);
-    // With the privilege "Change options" (bit 4) the global options are open.
-    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 4 WHERE Name = 'clerk'"));
+    // With the privilege "Change options" (bit 4) the global options are open
+    // (given by an administrator through the server, which a database server
+    // follows).
+    admin->Connection()->Execute(QStringLiteral("UPDATE QELUser SET Granted = 4 WHERE Name = 'clerk'"), 0);
     c->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
     EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }), 0);
     EXPECT_EQ(admin->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant()).toText(),

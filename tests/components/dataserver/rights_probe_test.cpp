@@ -2,12 +2,14 @@
 // some tables, on every path a caller's text takes: filters, orders and Find
 // of record caches and row reads, SQL texts with sub-queries at any depth,
 // the rows of documents behind a document filter, free SQL writes to every
-// system table, and a table made later.
+// system table, and a table made later. On PostgreSQL the same user connects
+// past the suite with his own login and gets no more.
 #include "ds_fixture.h"
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/access/rights.h"
+#include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/schema/schema.h"
 
 using namespace qel;
@@ -151,28 +153,31 @@ TEST_P(DsRightsProbe, FindWithSubQueriesFindsNothingHidden)
     EXPECT_EQ(errorOf([&] { c->Find(QStringLiteral("EXISTS (SELECT 1 FROM GRCurrency)")); }), dserr::PermissionDenied);
 }
 
+// Statements of the suite's SQL and what the clerk gets from each, through
+// the data server and on a direct connection to the database server alike.
+struct ProbeStatement {
+    const char* sql;
+    std::string expect;
+};
+static const ProbeStatement kProbeStatements[] = {
+    {"SELECT Code FROM GRCompany ORDER BY Code", "A"},
+    {"SELECT Code FROM GRCompany WHERE ID IN (SELECT IDPartner FROM SDOrder WHERE DocNo = '2')", ""},
+    {"SELECT X.Code FROM (SELECT Code FROM GRCompany) AS X", "A"},
+    {"SELECT Code FROM GRCompany UNION SELECT Name FROM GRCompany ORDER BY 1", "A,Alpha"},
+    {"SELECT (SELECT MAX(CreditLimit) FROM GRCompany) AS M FROM DRStore WHERE Code = 'S1'", "100"},
+    {"SELECT D.DocNo FROM SDOrder D INNER JOIN GRCompany C ON C.ID = D.IDPartner ORDER BY D.DocNo", "1"},
+    {"SELECT DocNo FROM SDOrder WHERE EXISTS (SELECT 1 FROM GRCompany C WHERE C.Name = 'Hidden Ltd')", ""},
+    {"SELECT COUNT(*) FROM SDOrderRow", "3"},
+    {"SELECT SUM(Quantity) FROM SDOrderRow WHERE IDSDOrder IN (SELECT ID FROM SDOrder)", "6"},
+    {"SELECT Code FROM DRStore WHERE ID IN (SELECT IDDRStore FROM SDOrder) ORDER BY Code", "S1"},
+    {"SELECT D.DocNo FROM SDOrder D LEFT JOIN GRCurrency R ON R.ID = D.IDGRCurrency", kProbeDenied},
+    {"SELECT Code FROM DRStore WHERE EXISTS (SELECT 1 FROM GRCurrency)", kProbeDenied},
+    {"SELECT Code FROM DRStore UNION SELECT Code FROM GRCurrency", kProbeDenied},
+};
+
 TEST_P(DsRightsProbe, StatementsLimitEveryTableAtEveryDepth)
 {
-    struct Case {
-        const char* sql;
-        std::string expect;
-    };
-    const Case cases[] = {
-        {"SELECT Code FROM GRCompany ORDER BY Code", "A"},
-        {"SELECT Code FROM GRCompany WHERE ID IN (SELECT IDPartner FROM SDOrder WHERE DocNo = '2')", ""},
-        {"SELECT X.Code FROM (SELECT Code FROM GRCompany) AS X", "A"},
-        {"SELECT Code FROM GRCompany UNION SELECT Name FROM GRCompany ORDER BY 1", "A,Alpha"},
-        {"SELECT (SELECT MAX(CreditLimit) FROM GRCompany) AS M FROM DRStore WHERE Code = 'S1'", "100"},
-        {"SELECT D.DocNo FROM SDOrder D INNER JOIN GRCompany C ON C.ID = D.IDPartner ORDER BY D.DocNo", "1"},
-        {"SELECT DocNo FROM SDOrder WHERE EXISTS (SELECT 1 FROM GRCompany C WHERE C.Name = 'Hidden Ltd')", ""},
-        {"SELECT COUNT(*) FROM SDOrderRow", "3"},
-        {"SELECT SUM(Quantity) FROM SDOrderRow WHERE IDSDOrder IN (SELECT ID FROM SDOrder)", "6"},
-        {"SELECT Code FROM DRStore WHERE ID IN (SELECT IDDRStore FROM SDOrder) ORDER BY Code", "S1"},
-        {"SELECT D.DocNo FROM SDOrder D LEFT JOIN GRCurrency R ON R.ID = D.IDGRCurrency", kProbeDenied},
-        {"SELECT Code FROM DRStore WHERE EXISTS (SELECT 1 FROM GRCurrency)", kProbeDenied},
-        {"SELECT Code FROM DRStore UNION SELECT Code FROM GRCurrency", kProbeDenied},
-    };
-    for (const Case& c : cases)
+    for (const ProbeStatement& c : kProbeStatements)
         EXPECT_EQ(outcome([&] { return readSql(QLatin1String(c.sql)); }), c.expect) << c.sql;
     // A statement's changes reach only the rows the clerk sees, also when
     // the rows to change are chosen by a sub-query.
@@ -458,4 +463,173 @@ TEST_P(DsRightsProbe, ATableMadeLaterIsClosedUntilGranted)
     EXPECT_EQ(outcome([&] { return readSql(QStringLiteral("SELECT Note FROM XLater")); }), "secret");
     EXPECT_EQ(errorOf([&] { c->Execute(QStringLiteral("DELETE FROM XLater"), 0); }), dserr::PermissionDenied);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM XLater")).toInt(), 1);
+}
+
+// --- the database server holds the line --------------------------------------------------------
+
+// The clerk connects to PostgreSQL with his own login and password, past the
+// data server: the server's privileges and row-level security give him what
+// the suite's rights give him, and nothing of the rights themselves.
+class DsRightsDirect : public DsRightsProbe {
+protected:
+    std::unique_ptr<PgBackend> direct(const QString& user = QStringLiteral("clerk"), const QString& password = QStringLiteral("pw"))
+    {
+        std::unique_ptr<PgBackend> b = makePostgresBackend();
+        b->setLogin(user, password);
+        b->open(db, false);
+        return b;
+    }
+    static std::string directOutcome(Backend& b, const QString& sql)
+    {
+        return outcome([&] {
+            QStringList values;
+            for (const auto& r : b.query(sql).rows)
+                values << (r.at(0).isNull() ? QString() : r.at(0).toString());
+            return values;
+        });
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, DsRightsDirect, ::testing::Values(2), dstest::backendName);
+
+TEST_P(DsRightsDirect, TheProbeGivesTheSameAnswersDirectly)
+{
+    auto b = direct();
+    for (const ProbeStatement& c : kProbeStatements) {
+        EXPECT_EQ(directOutcome(*b, QLatin1String(c.sql)), c.expect) << c.sql;
+        EXPECT_EQ(outcome([&] { return readSql(QLatin1String(c.sql)); }), c.expect) << "through the server: " << c.sql;
+    }
+    // Rows of documents through their document; orders of the hidden store are not there.
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Quantity FROM SDOrderRow ORDER BY Quantity")), "1,2,3");
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT DocNo FROM SDOrder ORDER BY DocNo")), "1,3");
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Code FROM GRCurrency")), kProbeDenied);
+    // An administrator's login sees every row.
+    auto boss = direct(QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_EQ(directOutcome(*boss, QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")), "A,B");
+}
+
+TEST_P(DsRightsDirect, NoWritesBeyondHisRightsAndNoneToRightsUsersOrTheLog)
+{
+    const QString me = QString::number(clerkId);
+    const QString adminId = rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toString();
+    const QString owner =
+        rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString policy = rawValue(db, QStringLiteral("SELECT p.polname FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid "
+                                                       "WHERE c.relname = 'sdorder' LIMIT 1"))
+                               .toString();
+    ASSERT_FALSE(owner.isEmpty());
+    ASSERT_FALSE(policy.isEmpty()) << "the clerk's orders are limited by a policy";
+    rawExec(db, QStringLiteral("INSERT INTO QELLog (Action, IDQELUser, Description) VALUES (1, %1, 'kept')").arg(adminId));
+    auto b = direct();
+    const int32_t denied = dserr::PermissionDenied;
+    struct Case {
+        QString sql;
+        int32_t error;
+    };
+    const Case cases[] = {
+        // His own flags and rights, other users and the password hashes.
+        {QStringLiteral("UPDATE QELUser SET IsAdmin = true WHERE ID = %1").arg(me), denied},
+        {QStringLiteral("UPDATE QELUser SET Granted = 255 WHERE ID = %1").arg(me), denied},
+        {QStringLiteral("INSERT INTO QELUser (Name, IsAdmin) VALUES ('mole', true)"), denied},
+        {QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted) "
+                        "VALUES (%1, 'REGISTER', 'GRCurrency', 30)").arg(me), denied},
+        {QStringLiteral("UPDATE QELUrights SET FActive = false"), denied},
+        {QStringLiteral("DELETE FROM QELUrights"), denied},
+        {QStringLiteral("SELECT PasswordHash FROM QELUser"), denied},
+        {QStringLiteral("SELECT rolpassword FROM pg_authid"), denied},
+        {QStringLiteral("SELECT * FROM qel_logins"), denied},
+        // The audit log: his own entries added, nothing changed or deleted.
+        {QStringLiteral("INSERT INTO QELLog (Action, IDQELUser, Description) VALUES (1, %1, 'own')").arg(me), 0},
+        {QStringLiteral("INSERT INTO QELLog (Action, IDQELUser, Description) VALUES (1, %1, 'forged')").arg(adminId), denied},
+        {QStringLiteral("UPDATE QELLog SET Description = 'rewritten'"), denied},
+        {QStringLiteral("DELETE FROM QELLog"), denied},
+        {QStringLiteral("TRUNCATE QELLog"), denied},
+        // Tables he may read only, rows he may not see, a move out of his rows.
+        {QStringLiteral("UPDATE GRCompany SET Name = 'x'"), denied},
+        {QStringLiteral("DELETE FROM GRCompany"), denied},
+        {QStringLiteral("UPDATE SDOrder SET Comments = 'direct'"), 0},
+        {QStringLiteral("UPDATE SDOrder SET IDDRStore = %1 WHERE DocNo = '1'").arg(store2), denied},
+        {QStringLiteral("TRUNCATE SDOrder"), denied},
+        // The structure and the owner.
+        {QStringLiteral("CREATE TABLE probe (x integer)"), denied},
+        {QStringLiteral("CREATE FUNCTION probe() RETURNS integer LANGUAGE sql AS 'SELECT 1'"), denied},
+        {QStringLiteral("DROP TABLE GRCurrency"), denied},
+        {QStringLiteral("ALTER TABLE SDOrder DISABLE ROW LEVEL SECURITY"), denied},
+        {QStringLiteral("DROP POLICY %1 ON SDOrder").arg(b->escapeIdentifier(policy)), denied},
+        {QStringLiteral("SET ROLE ") + b->escapeIdentifier(owner), denied},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(errorOf([&] { b->exec(k.sql); }), k.error) << k.sql.toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser WHERE IsAdmin")).toInt(), 1);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Granted FROM QELUser WHERE ID = %1").arg(me)).toInt(), 0);
+    EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT Description FROM QELLog WHERE Description IN ('kept', 'own', 'forged', "
+                                           "'rewritten') ORDER BY Description"))
+                  .join(QLatin1Char(','))
+                  .toStdString(),
+              "kept,own");
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDOrder WHERE Comments = 'direct'")).toInt(), 2);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany")).toInt(), 2);
+    // The data server still gives him what his rights give.
+    EXPECT_EQ(outcome([&] { return readRows(QStringLiteral("SDOrder"), QStringLiteral("DocNo"), {}, QStringLiteral("DocNo")); }),
+              "1,3");
+}
+
+TEST_P(DsRightsDirect, ARightChangedInTheSuiteChangesWhatHeSees)
+{
+    auto b = direct();
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Code FROM GRCurrency")), kProbeDenied);
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), right::Read);
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Code FROM GRCurrency")), "EUR");
+    EXPECT_EQ(errorOf([&] { b->exec(QStringLiteral("DELETE FROM GRCurrency")); }), dserr::PermissionDenied);
+    // Another filter shows other rows; taken away, the rows are gone.
+    auto a = admin->Connection();
+    a->Execute(QStringLiteral("UPDATE QELUrights SET FCondition = '#.CreditLimit > 1000' WHERE IDQELUser = %1 AND "
+                              "ObjectName = 'GRCompany'")
+                   .arg(clerkId),
+               0);
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Code FROM GRCompany")), "B");
+    a->Execute(QStringLiteral("DELETE FROM QELUrights WHERE IDQELUser = %1 AND ObjectName = 'GRCompany'").arg(clerkId), 0);
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT Code FROM GRCompany")), kProbeDenied);
+    // "#UID" is the user of the login: each user his own orders.
+    const int32_t ownerId = addUser(admin, QStringLiteral("owner"), QStringLiteral("pw"));
+    grant(ownerId, QStringLiteral("DOCUMENT"), QStringLiteral("SDOrder"), right::Read, QStringLiteral("#.IDQELUser=#UID"));
+    a->Execute(QStringLiteral("UPDATE SDOrder SET IDQELUser = %1 WHERE ID = %2").arg(ownerId).arg(order2), 0);
+    auto own = direct(QStringLiteral("owner"), QStringLiteral("pw"));
+    EXPECT_EQ(directOutcome(*own, QStringLiteral("SELECT Quantity FROM SDOrderRow")), "20");
+    EXPECT_EQ(directOutcome(*own, QStringLiteral("SELECT DocNo FROM SDOrder")), "2");
+    // Made an administrator, he sees everything.
+    a->Execute(QStringLiteral("UPDATE QELUser SET IsAdmin = true WHERE ID = %1").arg(ownerId), 0);
+    EXPECT_EQ(directOutcome(*direct(QStringLiteral("owner"), QStringLiteral("pw")),
+                            QStringLiteral("SELECT DocNo FROM SDOrder ORDER BY DocNo")),
+              "1,2,3");
+}
+
+// A database of the older arrangement (every user's login a member of the
+// owner role, so a direct connection read and wrote everything) is closed
+// until an administrator's create procedures bring it up to date; then the
+// clerk's login is no member of the owner any more.
+TEST_P(DsRightsDirect, TheOlderArrangementIsClosedUntilAnAdministratorUpgradesIt)
+{
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    ASSERT_FALSE(owner.isEmpty());
+    auto b = direct();
+    rawExec(db, QStringLiteral("GRANT %1 TO clerk").arg(b->escapeIdentifier(owner)));
+    rawExec(db, QStringLiteral("DELETE FROM QELDBInfo WHERE Name = 'ServerRights'"));
+    const QString isMember = QStringLiteral("SELECT pg_has_role('clerk', %1, 'MEMBER')").arg(b->escapeLiteral(owner));
+    ASSERT_TRUE(rawValue(db, isMember).toBool());
+    EXPECT_EQ(errorOf([&] { connect(db, QStringLiteral("clerk"), QStringLiteral("pw")); }), dserr::StructureOutOfDate);
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
+              dserr::StructureOutOfDate);
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(), QStringLiteral("OK"));
+    server->Disconnect();
+
+    EXPECT_FALSE(rawValue(db, isMember).toBool());
+    EXPECT_EQ(directOutcome(*direct(), QStringLiteral("SELECT Code FROM GRCurrency")), kProbeDenied);
+    EXPECT_EQ(directOutcome(*direct(), QStringLiteral("SELECT Code FROM GRCompany")), "A");
+    auto again = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_EQ(firstColumn(again->Connection()->readSql(QStringLiteral("SELECT Code FROM GRCompany"))).join(QLatin1Char(','))
+                  .toStdString(),
+              "A");
 }

@@ -218,8 +218,9 @@ TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
 
 TEST_P(DsRights, SystemRecordsAreDeletedOnlyByThoseWhoMayChangeSystemObjects)
 {
-    // The clerk may design forms (the Screen design privilege).
-    dstest::rawExec(db, QStringLiteral("UPDATE QELUser SET Granted = 1 WHERE Name = 'clerk'"));
+    // The clerk may design forms (the Screen design privilege), given through
+    // the server, which a database server that holds the rights follows.
+    admin->Connection()->Execute(QStringLiteral("UPDATE QELUser SET Granted = 1 WHERE Name = 'clerk'"), 0);
     resetAll();
     auto a = admin->Connection();
     auto c = clerk->Connection();

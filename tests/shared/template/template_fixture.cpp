@@ -123,8 +123,8 @@ QString TemplateTest::demoCopy(const QString& name)
     admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(copy) + QStringLiteral(" TEMPLATE ") +
                     admin->escapeIdentifier(made),
                 {});
-    // The copy keeps the users' role of the database it was made from; the
-    // demo users' logins (made again for every test) join it.
+    // The copy keeps the owner role of the database it was made from; the
+    // demo users' logins (made again for every test) join it and work as it.
     const auto role = rawdb::serverQuery(copy, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'"));
     if (!role.empty())
         for (const DemoUser& u : demoUsers())

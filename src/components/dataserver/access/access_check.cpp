@@ -39,11 +39,35 @@ bool underHead(const Session& s, const QString& table, const QString& head)
     return false;
 }
 
-// The "#UID"s and "#."s of a row filter made ready for the translator.
-QString plainFilter(QString filter, int32_t user)
+// The "#UID"s and "#."s of a row filter made ready for the translator. A
+// "#UID" inside a quoted text is the user's ID as text, whatever stands for
+// him elsewhere (a database server's policy names him by a function).
+QString plainFilter(const QString& filter, const Actor& who)
 {
-    filter.replace(QStringLiteral("#UID"), QString::number(user), CI);
-    return filter.replace(QStringLiteral("#."), QString());
+    const QString uid = QStringLiteral("#UID");
+    QString out;
+    out.reserve(filter.size());
+    QChar quote;
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QChar c = filter[i];
+        if (quote.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"'))) {
+            quote = c;
+        } else if (!quote.isNull() && c == quote) {
+            // A doubled quote stays inside the text.
+            if (i + 1 < filter.size() && filter[i + 1] == quote) {
+                out += c;
+                ++i;
+            } else {
+                quote = QChar();
+            }
+        } else if (QStringView(filter).mid(i, uid.size()).compare(uid, CI) == 0) {
+            out += quote.isNull() ? who.uid() : QString::number(who.id);
+            i += uid.size() - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out.replace(QStringLiteral("#."), QString());
 }
 
 // Conditions ANDed, each in parentheses; empty ones are left out.
@@ -145,15 +169,15 @@ const SystemRule* systemRule(const LiveTable& table)
     return nullptr;
 }
 
-bool privileged(Session& s, int32_t mask)
+bool privileged(Session& s, const Actor& who, int32_t mask)
 {
-    return mask != 0 && s.rights.privilegesInForce(s.userId, false, mask) != 0;
+    return mask != 0 && s.rights.privilegesInForce(who.id, false, mask) != 0;
 }
 
 // The navigator rows a user may write: those of the folders where his rows
 // of QELUTrees give him the right (a folder's row is under its parent,
 // IDQELTree; an empty parent is the top level).
-QString folderCondition(Folder folder, int32_t needed, int32_t user)
+QString folderCondition(Folder folder, int32_t needed, const Actor& who)
 {
     QString rightColumns;
     if (folder == Folder::Folders)
@@ -166,18 +190,17 @@ QString folderCondition(Folder folder, int32_t needed, int32_t user)
         rightColumns = QStringLiteral("DelShortC <> 0");
     return QStringLiteral("COALESCE(IDQELTree, 0) IN (SELECT COALESCE(IDQELTree, 0) FROM QELUTrees "
                           "WHERE IDQELUser = %1 AND (%2))")
-        .arg(user)
-        .arg(rightColumns);
+        .arg(who.uid(), rightColumns);
 }
 
-QString readLimit(Session& s, const ObjectType& type, const LiveTable& table, const RightsTarget& target)
+QString readLimit(Session& s, const Actor& who, const ObjectType& type, const LiveTable& table,
+                  const RightsTarget& target)
 {
-    if (s.admin)
+    if (who.admin)
         return QString();
     QStringList parts;
     if (!target.category.isEmpty()) {
-        const QString filter =
-            plainFilter(s.rights.rowFilter(s.userId, target.category, target.object), s.userId).trimmed();
+        const QString filter = plainFilter(s.rights.rowFilter(who.id, target.category, target.object), who).trimmed();
         // The rows of a document take the document's filter through it.
         const bool ownType = type.name.compare(type.table, CI) == 0;
         const ObjectType* head = ownType && !rightsHead(s, table.name).isEmpty() ? s.findObjectType(target.object) : nullptr;
@@ -185,14 +208,14 @@ QString readLimit(Session& s, const ObjectType& type, const LiveTable& table, co
             parts << (head ? throughHead(s, table.name, head->table, filter, 0) : filter);
     }
     const SystemRule* rule = systemRule(table);
-    if (rule && rule->othersHidden && !privileged(s, rule->privileges))
-        parts << QStringLiteral("%1 = %2 OR %1 = 0 OR %1 IS NULL").arg(rule->owner).arg(s.userId);
+    if (rule && rule->othersHidden && !privileged(s, who, rule->privileges))
+        parts << QStringLiteral("%1 = %2 OR %1 = 0 OR %1 IS NULL").arg(rule->owner, who.uid());
     return allOf(parts);
 }
 
-QString writeLimit(Session& s, const LiveTable& table, int32_t needed, const QString& read)
+QString writeLimit(Session& s, const Actor& who, const LiveTable& table, int32_t needed, const QString& read)
 {
-    if (s.admin)
+    if (who.admin)
         return QString();
     const Table* st = table.schemaTable;
     if (!st)
@@ -201,7 +224,7 @@ QString writeLimit(Session& s, const LiveTable& table, int32_t needed, const QSt
         fail(err::PermissionDenied, QStringLiteral("%1 is written by administrators only").arg(table.name));
     if (st->has(tableflag::DesignWrite) || st->has(tableflag::ReportWrite)) {
         const bool design = st->has(tableflag::DesignWrite);
-        if (!privileged(s, design ? right::ScreenDesign : right::ReportDesign))
+        if (!privileged(s, who, design ? right::ScreenDesign : right::ReportDesign))
             fail(err::PermissionDenied, QStringLiteral("%1 needs the privilege %2")
                                             .arg(table.name, design ? QStringLiteral("Screen design")
                                                                     : QStringLiteral("Report design")));
@@ -212,27 +235,39 @@ QString writeLimit(Session& s, const LiveTable& table, int32_t needed, const QSt
     const SystemRule* rule = systemRule(table);
     if (!rule)
         fail(err::PermissionDenied, QStringLiteral("%1 is written by administrators only").arg(table.name));
-    if (rule->everyone || privileged(s, rule->privileges))
+    if (rule->everyone || privileged(s, who, rule->privileges))
         return read;
     // His own rows only: never the shared ones (user 0 or none) or another's.
     QString own;
     if (!rule->owner.isEmpty())
-        own = QStringLiteral("%1 = %2").arg(rule->owner).arg(s.userId);
+        own = QStringLiteral("%1 = %2").arg(rule->owner, who.uid());
     else if (rule->folder != Folder::None)
-        own = folderCondition(rule->folder, needed, s.userId);
+        own = folderCondition(rule->folder, needed, who);
     else
         fail(err::PermissionDenied, QStringLiteral("%1 needs the privilege Screen design").arg(table.name));
     return allOf({read, own});
 }
 
+RowLimits tableAccess(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
+
+// Administrators only: the logged-on user as the session checks him, any
+// other user by his flag.
+void requireAdmin(Session& s, const Actor& who)
+{
+    if (who.id == s.userId)
+        s.requireAdmin();
+    else if (!who.admin)
+        fail(err::PermissionDenied, QStringLiteral("administrators only"));
+}
+
 // A stored query of the structure shows rows of the tables it reads: it needs
 // the read right on each of them, and none may limit the user's rows (the
 // query would show what the limit hides).
-RowLimits storedQueryAccess(Session& s, const View& view, int32_t needed, int depth)
+RowLimits storedQueryAccess(Session& s, const Actor& who, const View& view, int32_t needed, int depth)
 {
     if (needed != right::Read)
-        s.requireAdmin();
-    if (s.admin)
+        requireAdmin(s, who);
+    if (who.admin)
         return {};
     if (depth >= kMaxChain)
         fail(err::PermissionDenied, view.name);
@@ -242,7 +277,8 @@ RowLimits storedQueryAccess(Session& s, const View& view, int32_t needed, int de
         if (!t)
             continue;
         const View* inner = t->schemaTable ? nullptr : s.schema->view(t->name);
-        const RowLimits l = inner ? storedQueryAccess(s, *inner, right::Read, depth + 1) : checkTableAccess(s, *t, right::Read);
+        const RowLimits l =
+            inner ? storedQueryAccess(s, who, *inner, right::Read, depth + 1) : tableAccess(s, who, *t, right::Read);
         if (!l.read.isEmpty())
             fail(err::PermissionDenied,
                  QStringLiteral("%1 shows rows of %2 that are hidden from the user").arg(view.name, t->name));
@@ -250,7 +286,43 @@ RowLimits storedQueryAccess(Session& s, const View& view, int32_t needed, int de
     return {};
 }
 
+RowLimits typeAccess(Session& s, const Actor& who, const ObjectType& type, const LiveTable& table, int32_t needed)
+{
+    if (s.rights.loadFailed())
+        fail(err::PermissionDenied, QStringLiteral("the rights cannot be read"));
+    const RightsTarget target = rightsTargetOf(s, type.name);
+    if (!target.category.isEmpty()
+        && s.rights.rightsInForce(who.id, who.admin, target.category, target.object, needed) != needed)
+        fail(err::PermissionDenied, QStringLiteral("%1 of %2").arg(needed).arg(type.name));
+    if (const View* view = type.has(tableflag::Query) ? s.schema->view(table.name) : nullptr)
+        return storedQueryAccess(s, who, *view, needed, 0);
+    RowLimits l;
+    l.read = readLimit(s, who, type, table, target);
+    l.write = needed == right::Read ? l.read : writeLimit(s, who, table, needed, l.read);
+    return l;
+}
+
+RowLimits tableAccess(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
+{
+    if (const ObjectType* type = s.findObjectType(table.name))
+        return typeAccess(s, who, *type, table, needed);
+    // The server's bookkeeping.
+    if (needed != right::Read)
+        requireAdmin(s, who);
+    return {};
+}
+
 }  // namespace
+
+QString Actor::uid() const
+{
+    return uidText.isEmpty() ? QString::number(id) : uidText;
+}
+
+Actor Actor::of(const Session& s)
+{
+    return Actor{s.userId, s.admin, QString()};
+}
 
 RightsTarget rightsTargetOf(const Session& s, const QString& typeName)
 {
@@ -282,28 +354,45 @@ RightsTarget rightsTargetOf(const Session& s, const QString& typeName)
 
 RowLimits checkAccess(Session& s, const ObjectType& type, const LiveTable& table, int32_t needed)
 {
-    if (s.rights.loadFailed())
-        fail(err::PermissionDenied, QStringLiteral("the rights cannot be read"));
-    const RightsTarget target = rightsTargetOf(s, type.name);
-    if (!target.category.isEmpty()
-        && s.rights.rightsInForce(s.userId, s.admin, target.category, target.object, needed) != needed)
-        fail(err::PermissionDenied, QStringLiteral("%1 of %2").arg(needed).arg(type.name));
-    if (const View* view = type.has(tableflag::Query) ? s.schema->view(table.name) : nullptr)
-        return storedQueryAccess(s, *view, needed, 0);
-    RowLimits l;
-    l.read = readLimit(s, type, table, target);
-    l.write = needed == right::Read ? l.read : writeLimit(s, table, needed, l.read);
-    return l;
+    return typeAccess(s, Actor::of(s), type, table, needed);
 }
 
 RowLimits checkTableAccess(Session& s, const LiveTable& table, int32_t needed)
 {
-    if (const ObjectType* type = s.findObjectType(table.name))
-        return checkAccess(s, *type, table, needed);
-    // The server's bookkeeping.
-    if (needed != right::Read)
-        s.requireAdmin();
-    return {};
+    return tableAccess(s, Actor::of(s), table, needed);
+}
+
+bool holdsRights(const QString& table)
+{
+    return table.compare(QLatin1String("QELUrights"), CI) == 0 || table.compare(QLatin1String("QELUser"), CI) == 0;
+}
+
+QStringList rowFilterReads(Session& s, const Actor& who, const LiveTable& table)
+{
+    const RightsTarget target = rightsTargetOf(s, table.name);
+    if (target.category.isEmpty())
+        return {};
+    const QString filter = plainFilter(s.rights.rowFilter(who.id, target.category, target.object), who).trimmed();
+    if (filter.isEmpty())
+        return {};
+    QStringList tables;
+    sql::Condition c = sql::Condition::parse(filter, sql::Dialect::Jet);
+    c.restrictTables([&](const QString& name) {
+        tables << name;
+        return sql::Condition();
+    });
+    return tables;
+}
+
+std::optional<RowLimits> accessOf(Session& s, const Actor& who, const LiveTable& table, int32_t needed)
+{
+    try {
+        return tableAccess(s, who, table, needed);
+    } catch (const Error& e) {
+        if (e.number() == err::PermissionDenied)
+            return std::nullopt;
+        throw;
+    }
 }
 
 }  // namespace qel::ds

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace qel::ds {
 
@@ -19,6 +20,18 @@ struct LiveTable;
 struct RightsTarget {
     QString category;   // "" when the type is not under rights control
     QString object;     // the name the rights table keeps it under
+};
+
+// Whose rights a check applies: the logged-on user, or any user when the
+// database server keeps its own copy of the rights (pg_rights.h). uidText is
+// what "#UID" of row filters and the user of the own-rows rules become in
+// the conditions (empty: the user's ID as a number).
+struct Actor {
+    int32_t id = 0;
+    bool admin = false;
+    QString uidText;
+    QString uid() const;
+    static Actor of(const Session& s);   // the logged-on user
 };
 
 // The category of a type and its name in the rights table: rows of another
@@ -46,5 +59,18 @@ RowLimits checkAccess(Session& s, const ObjectType& type, const LiveTable& table
 // written by administrators; a stored query is read with the read right on
 // every table it reads, none of them limited for the user.
 RowLimits checkTableAccess(Session& s, const LiveTable& table, int32_t needed);
+
+// Whether writes of the table change what users may do (the rights rows and
+// the users with their flags and privileges).
+bool holdsRights(const QString& table);
+
+// The same rules for any user, answered instead of raised: nullopt when he
+// does not have the right (other failures, such as a faulty filter, raise).
+std::optional<RowLimits> accessOf(Session& s, const Actor& who, const LiveTable& table, int32_t needed);
+
+// The tables that the row filter in force for a user on a table (his, or the
+// head's whose rights the table's rows take) reads through its sub-queries;
+// empty when there is no filter or it reads none.
+QStringList rowFilterReads(Session& s, const Actor& who, const LiveTable& table);
 
 }  // namespace qel::ds

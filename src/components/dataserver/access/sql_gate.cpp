@@ -314,6 +314,11 @@ Translated orderOf(Session& s, const QString& table, const QString& text)
     return fromEmitted(o.toSql(targetOf(s), &catalog, table));
 }
 
+std::unique_ptr<sql::Catalog> catalog(const Session& s)
+{
+    return std::make_unique<StructureCatalog>(s);
+}
+
 Translated view(Session& s, const QString& text)
 {
     StructureCatalog catalog(s);

@@ -12,7 +12,12 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <vector>
+
+namespace qel::sql {
+class Catalog;
+}
 
 namespace qel::ds {
 
@@ -71,6 +76,10 @@ Translated order(Session& s, const QString& table, const QString& text);
 
 // A stored query's SELECT (schema views), emitted without rights.
 Translated view(Session& s, const QString& text);
+
+// The structure the database has, as the translator looks names up in it
+// (secret columns are none), for definitions the server makes itself.
+std::unique_ptr<sql::Catalog> catalog(const Session& s);
 
 }  // namespace gate
 }  // namespace qel::ds

@@ -4,6 +4,7 @@
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/access/rights.h"
 #include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/pg_rights.h"
 
 namespace qel::ds {
 
@@ -238,9 +239,11 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
     if (m_general) {
         // The shared part first: its ID is the document's; the insert
         // trigger of the document's table fills in the rest.
-        id = int32_t(s.backend->insertReturningId(
-            QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
-            {QVariant(m_table->name)}, s.q(m_general->key)));
+        id = s.serverHoldsRights
+                 ? pg::newSharedId(s, m_general->name, m_table->name)
+                 : int32_t(s.backend->insertReturningId(
+                       QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
+                       {QVariant(m_table->name)}, s.q(m_general->key)));
         names.prepend(s.q(m_table->key));
         binds.insert(binds.begin(), QVariant(id));
         s.exec(rowInsertSql(s, m_table->name, names), binds);
@@ -253,7 +256,7 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
         }
     }
     checkStaysWritable(id);
-    s.noteWrite(m_type->name, id, 8);
+    noteWrite(id, 8);
     return id;
 }
 
@@ -278,7 +281,7 @@ void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector
                binds);
     }
     checkStaysWritable(id);
-    s.noteWrite(m_type->name, id, 4);
+    noteWrite(id, 4);
 }
 
 TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields) const
@@ -307,7 +310,7 @@ void TypeAccess::update(const UpdateStatement& st, int32_t id, const std::vector
     checkWritable(id, false);
     m_s.exec(st.sql, binds);
     checkStaysWritable(id);
-    m_s.noteWrite(m_type->name, id, 4);
+    noteWrite(id, 4);
 }
 
 void TypeAccess::remove(int32_t id, bool checkVisible) const
@@ -331,7 +334,14 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     // The delete trigger takes the shared part along.
     s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
            {QVariant(id)});
-    s.noteWrite(m_type->name, id, 16);
+    noteWrite(id, 16);
+}
+
+void TypeAccess::noteWrite(int32_t id, int action) const
+{
+    m_s.noteWrite(m_type->name, id, action);
+    if (holdsRights(m_table->name))
+        m_s.rightsChanged();
 }
 
 }  // namespace qel::ds

@@ -92,6 +92,9 @@ public:
 
 private:
     bool meets(int32_t id, const QString& limit) const;
+    // The audit scope learns of the write; a write of the rights tables
+    // changes what users may do.
+    void noteWrite(int32_t id, int action) const;
     void checkWritable(int32_t id, bool checkVisible) const;
     void checkStaysWritable(int32_t id) const;
     const WhereClause& visibleWhere() const

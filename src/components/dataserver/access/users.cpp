@@ -77,7 +77,13 @@ std::optional<PasswordCost> argon2Cost(const QString& stored)
     return PasswordCost{m.captured(2).toULongLong(), std::size_t(m.captured(1).toULongLong()) * 1024};
 }
 
-const QString kUserColumns = QStringLiteral("ID, Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted");
+// On a database server the password is the server's to check: QELUser
+// keeps no hash there, and no user's login may read the column.
+QString userColumns(const Session& s)
+{
+    return s.kind == 2 ? QStringLiteral("ID, Name, '' AS PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted")
+                       : QStringLiteral("ID, Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted");
+}
 
 UserRow userFromRow(Session& s, const std::vector<QVariant>& row)
 {
@@ -182,7 +188,7 @@ namespace users {
 
 std::optional<UserRow> find(Session& s, const QString& name)
 {
-    ResultSet rs = s.query(QStringLiteral("SELECT ") + kUserColumns + QStringLiteral(" FROM QELUser WHERE Name = ?"),
+    ResultSet rs = s.query(QStringLiteral("SELECT ") + userColumns(s) + QStringLiteral(" FROM QELUser WHERE Name = ?"),
                            {QVariant(name.trimmed())});
     if (rs.empty())
         return std::nullopt;
@@ -191,7 +197,7 @@ std::optional<UserRow> find(Session& s, const QString& name)
 
 std::optional<UserRow> findById(Session& s, int32_t id)
 {
-    ResultSet rs = s.query(QStringLiteral("SELECT ") + kUserColumns + QStringLiteral(" FROM QELUser WHERE ID = ?"),
+    ResultSet rs = s.query(QStringLiteral("SELECT ") + userColumns(s) + QStringLiteral(" FROM QELUser WHERE ID = ?"),
                            {QVariant(id)});
     if (rs.empty())
         return std::nullopt;
@@ -254,8 +260,8 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
         s.exec(QStringLiteral("UPDATE QELUser SET Granted = (SELECT Granted FROM QELUser WHERE ID = ?) WHERE ID = ?"),
                {QVariant(likeUser), QVariant(id)});
     }
+    s.rightsChanged();
     tx.commit();
-    s.rights.reset();
     return id;
 }
 
@@ -313,14 +319,10 @@ void setFlag(Session& s, const QString& name, const QString& column, bool value)
     TxLevel tx(s);
     s.exec(QStringLiteral("UPDATE QELUser SET ") + column + QStringLiteral(" = ? WHERE ID = ?"),
            {QVariant(value), QVariant(u->id)});
-    // The server's login follows: a disabled user may not connect, an
-    // administrator manages the logins of his users.
-    if (s.kind == 2 && column == QLatin1String("IsEnabled"))
-        pg::setEnabled(s, u->name, value);
-    else if (s.kind == 2 && column == QLatin1String("IsAdmin"))
-        pg::setAdmin(s, u->name, value);
+    // A database server's login follows: a disabled user may not connect,
+    // an administrator works as the owner and manages the logins of his users.
+    s.rightsChanged();
     tx.commit();
-    s.rights.reset();
 }
 
 }  // namespace users

@@ -9,6 +9,7 @@
 #include "components/dataserver/backends/pg_backend.h"
 
 #include "components/dataserver/server/errors.h"
+#include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QDateTime>
@@ -1137,10 +1138,11 @@ private:
                                  .arg(QLatin1String(kinds)),
                              {});
         // Names with capitals were made past the suite, which folds every
-        // name it writes: it could not reach them.
+        // name it writes: it could not reach them. The server's own
+        // relations (pg_rights.h) are no tables of the suite.
         for (const auto& row : rs.rows) {
             const QString name = row[0].toString();
-            if (name == name.toLower())
+            if (name == name.toLower() && !pg::isServerRelation(name))
                 out << name;
         }
         return out;

@@ -50,15 +50,21 @@ QString PgDialect::columnDefinition(const Column& c) const
     return def;
 }
 
+// Trigger functions keep what every write must keep (the shared part of
+// documents, owned rows, references), whoever writes: they run as their
+// owner (the database's owner role), with the search path of their making,
+// so a user's own privileges and row policies neither stop nor narrow them.
+const QString kTriggerFunction =
+    QStringLiteral("() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $qel$\nBEGIN\n");
+
 QStringList PgDialect::syncTriggers(const Table& t, const Table& g) const
 {
     const SyncStatements st = syncStatements(t, g);
     const QString T = quote(t.name);
     const QString name = quote(QStringLiteral("qel_sync_") + t.name);
     QStringList out;
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
-               + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $qel$\nBEGIN\n"
-                                "  IF TG_OP = 'DELETE' THEN\n    ")
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name + kTriggerFunction
+               + QStringLiteral("  IF TG_OP = 'DELETE' THEN\n    ")
                + st.remove + QStringLiteral(";\n    RETURN NULL;\n  END IF;\n  IF TG_OP = 'INSERT' AND ") + st.otherKind
                + QStringLiteral(" THEN\n    RAISE EXCEPTION 'the ID belongs to another kind of document' "
                                 "USING ERRCODE = 'integrity_constraint_violation';\n  END IF;\n")
@@ -88,8 +94,7 @@ QStringList PgDialect::referenceTriggers(const Table& t, const Schema& schema) c
                 + QStringLiteral(" USING ERRCODE = 'foreign_key_violation';\n  END IF;\n");
     for (const QString& d : st.cascade)
         body += QStringLiteral("  ") + d + QStringLiteral(";\n");
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
-               + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $qel$\nBEGIN\n") + body
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION ") + name + kTriggerFunction + body
                + QStringLiteral("  RETURN OLD;\nEND $qel$");
     out << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE DELETE ON ") + T
                + QStringLiteral(" FOR EACH ROW EXECUTE PROCEDURE ") + name + QStringLiteral("()");

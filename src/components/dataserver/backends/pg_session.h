@@ -4,13 +4,11 @@
 // key counters of the repair. Internal to the library; the callers branch on
 // Session::kind.
 //
-// Roles: every database has one role of its users (NOLOGIN, named in
-// QELDBInfo "UserRole", "qel_<database>" when made); it owns the database's
-// tables and functions, and may connect. A suite user is a login role (the
-// user's name folded to lower case) that is a member of it: PostgreSQL checks
-// the password at logon (SCRAM), then the session works as the users' role
-// (SET ROLE), and QELUser carries the suite's own flags and rights. Disabling
-// a user takes the membership away, so he cannot connect any more.
+// Roles (pg_rights.h): a suite user is a login role (the user's name folded
+// to lower case); PostgreSQL checks the password at logon (SCRAM) and the
+// session works as the login, an administrator's as the database's owner
+// role. QELUser carries the suite's own flags and rights, which the database
+// server keeps a copy of.
 #pragma once
 
 #include "components/dataserver/backends/backend.h"
@@ -41,15 +39,15 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
 // password that a connection string may hold.
 QString describe(const QString& dataSource);
 
-// After connecting to a database with the structure: the session works as
-// the users' role. A login that is no user of the database is refused.
+// After connecting to a database with the structure: an administrator's
+// session works as the owner role, anyone else's as the login.
 void enterDatabase(Session& s);
 
-// Before the structure is made or brought up to date: citext, the users'
-// role with its rights on the database, the support functions of the
-// translator. After it: the role is remembered in QELDBInfo. Tables a
-// database administrator makes past the suite need their rights granted to
-// the users' role (the suite's own definitions are made as that role).
+// Before the structure is made or brought up to date: the roles and their
+// rights on the database (pg_rights.h), citext, the support functions of the
+// translator. After it: the rights kept by the database server. Tables a
+// database administrator makes past the suite belong to him, not to the
+// owner role: the suite's own definitions are made as the owner.
 void prepareDatabase(Session& s);
 void finishDatabase(Session& s);
 
@@ -58,11 +56,12 @@ void finishDatabase(Session& s);
 UserRow authenticate(Session& s, const QString& name);
 
 // Suite users as login roles (administrators only; checked by the callers).
+// What a login may do in the database follows the user's row and rights
+// (pg_rights.h): enabling, disabling and the administrator flag need nothing
+// here; removeLogin takes it all away before the login goes.
 void addLogin(Session& s, const QString& name, const QString& password, bool admin);
 void setPassword(Session& s, const QString& name, const QString& password);
 void removeLogin(Session& s, const QString& name);
-void setEnabled(Session& s, const QString& name, bool enabled);
-void setAdmin(Session& s, const QString& name, bool admin);
 
 // Statements of the server itself that callers may name as SQL sources:
 // "EXECUTE sp_who" (or "sp_who") lists the server's client sessions (SPID,

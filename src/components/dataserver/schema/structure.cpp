@@ -112,6 +112,7 @@ void createSystemRows(Session& s)
         s.userName = s.pendingUser.trimmed();
         s.admin = true;
         s.sysAdmin = true;
+        s.rightsChanged();
     }
     s.pendingPassword.clear();
     s.pendingCreate = false;
@@ -152,8 +153,10 @@ void createQueries(Session& s)
             fail(err::NotSupported, QStringLiteral("the stored query %1 needs literals the database can keep").arg(v.name));
         s.exec(QStringLiteral("CREATE VIEW ") + s.q(v.name) + QStringLiteral(" AS ") + t.sql);
     }
-    tx.commit();
+    // Who may read each stored query follows the rights.
     s.loadStructure();
+    s.rightsChanged();
+    tx.commit();
 }
 
 }  // namespace qel::ds::structure

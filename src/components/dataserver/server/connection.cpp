@@ -10,6 +10,7 @@
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -321,15 +322,16 @@ int64_t QELConnect::Execute(const QString& sql, int)
         s.requireWritable();
     TxLevel tx(s);
     int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : gate::execute(s, t);
-    tx.commit();
-    if (t.kind == StatementKind::Definition) {
+    // A definition changes the structure (a new table is closed to users
+    // until granted); rights written by statement are read again. Either is
+    // kept in step where the database server holds the rights too.
+    if (t.kind == StatementKind::Definition)
         s.loadStructure();
-        s.rights.reset();
-    }
-    // Rights written by statement are read again at the next question.
-    if (t.writtenTable.compare(QLatin1String("QELUrights"), Qt::CaseInsensitive) == 0
-        || t.writtenTable.compare(QLatin1String("QELUser"), Qt::CaseInsensitive) == 0)
-        s.rights.reset();
+    if (t.kind == StatementKind::Definition || holdsRights(t.writtenTable))
+        s.rightsChanged();
+    tx.commit();
+    if (t.kind == StatementKind::Definition)
+        s.loadStructure();
     return n;
 }
 
@@ -523,6 +525,13 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
                        .arg(s.q(table)),
                    {QVariant(table)});
         }
+        tx.commit();
+    }
+    // A database server's copy of the rights is made again from the suite's
+    // (rights changed past the server, logins changed by hand).
+    if (s.kind == 2 && s.serverHoldsRights) {
+        TxLevel tx(s);
+        pg::syncRights(s);
         tx.commit();
     }
     if (option("Compact"))

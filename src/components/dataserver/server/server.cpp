@@ -7,6 +7,7 @@
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/schema/structure.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -73,6 +74,18 @@ void installRightsLoader(const std::shared_ptr<Session>& session)
         ResultSet us = s->query(QStringLiteral("SELECT Granted FROM QELUser WHERE ID = ?"), {QVariant(user)});
         return us.empty() ? 0 : us.rows[0][0].toInt();
     });
+}
+
+// The session mark of the logged-on user (QELUser.Mode1: computer and time;
+// Null when he leaves). A database server's user writes it through the
+// owner's function, since his login may not write QELUser; a write that
+// would wait for another client is skipped. Answers whether it was written.
+bool markSession(Session& s, const QString& mark)
+{
+    if (s.serverHoldsRights)
+        return pg::markSession(s, mark);
+    return s.backend->execIfFree(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
+                                 {mark.isNull() ? QVariant() : QVariant(mark), QVariant(s.userId)});
 }
 
 // The languages of the translation table: language number -> column.
@@ -199,6 +212,9 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     session->computerName = m_props.value(-10).toText();
     session->appName = m_appName;
     installRightsLoader(session);
+    // A database server keeps its own copy of the rights (pg_rights.h).
+    if (kind == 2)
+        session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
 
     auto waitForStructure = [&]() {
         // A database without structure: the create procedures may make it,
@@ -255,6 +271,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     if (session->structureVersion > session->schema->version())
         fail(err::ClientOutOfDate);
 
+    session->serverHoldsRights = kind == 2 && !pg::rightsOutOfDate(*session);
     const UserRow u = kind == 2 ? pg::authenticate(*session, user) : users::authenticate(*session, user, password);
     session->userId = u.id;
     session->userName = u.name;
@@ -273,15 +290,16 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
             const QString mark = (session->computerName.isEmpty() ? QStringLiteral("?") : session->computerName)
                                  + QLatin1Char(' ')
                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            m_marked = session->backend->execIfFree(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
-                                                    {QVariant(mark), QVariant(u.id)});
+            m_marked = markSession(*session, mark);
         } catch (const Error&) {
         }
     }
 
     m_session = session;
     m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
-    if (session->structureVersion < session->schema->version()) {
+    // A database server that does not hold the rights itself yet needs the
+    // create procedures of an administrator, as an older structure does.
+    if (session->structureVersion < session->schema->version() || (kind == 2 && !session->serverHoldsRights)) {
         session->limited = true;
         fail(err::StructureOutOfDate);
     }
@@ -297,8 +315,7 @@ void QELServ::Disconnect() noexcept
         m_session->rollbackAll();
         if (m_marked && m_session->backend && m_session->backend->isOpen() && m_session->userId != 0
             && !m_session->readOnly())
-            m_session->exec(QStringLiteral("UPDATE QELUser SET Mode1 = NULL WHERE ID = ?"),
-                            {QVariant(m_session->userId)});
+            markSession(*m_session, QString());
     } catch (...) {
         // Closing goes on whatever the database says.
     }

@@ -148,6 +148,15 @@ void Session::loadColumns(LiveTable& t) const
     }
 }
 
+QStringList Session::tableNames() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_tables.size()));
+    for (const LiveTable& t : m_tables)
+        out << t.name;
+    return out;
+}
+
 const LiveTable* Session::liveTable(const QString& name) const
 {
     auto it = m_tableIndex.constFind(sessionFold(name));
@@ -246,10 +255,34 @@ void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
     }
 }
 
+void Session::rightsChanged()
+{
+    rights.reset();
+    if (!keepRightsInStep)
+        return;
+    if (m_levels.empty())
+        keepRightsInStep(*this);
+    else
+        m_rightsPending = true;
+}
+
 void Session::commitLevel()
 {
     if (m_levels.empty())
         fail(err::TransactionState);
+    if (m_levels.size() == 1 && m_rightsPending && keepRightsInStep) {
+        // Still inside the transaction: what fails here undoes it all.
+        try {
+            keepRightsInStep(*this);
+        } catch (...) {
+            try {
+                rollbackLevel();
+            } catch (...) {
+            }
+            throw;
+        }
+        m_rightsPending = false;
+    }
     const QString name = m_levels.back();
     if (name.isEmpty())
         backend->commit();
@@ -289,10 +322,12 @@ void Session::rollbackLevel()
         m_hooks.pop_back();
     }
     runHooks(hooks, false);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        m_rightsPending = false;
         backend->rollback();
-    else
+    } else {
         backend->rollbackTo(name);
+    }
 }
 
 void Session::rollbackAll() noexcept
@@ -309,6 +344,7 @@ void Session::rollbackAll() noexcept
         }
     } catch (...) {
     }
+    m_rightsPending = false;
     m_levels.clear();
     m_hooks.clear();
 }

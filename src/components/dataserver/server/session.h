@@ -76,6 +76,8 @@ public:
     const LiveTable* liveTable(const QString& name) const;
     bool hasTable(const QString& name) const { return liveTable(name) != nullptr; }
     bool hasAnyTable() const { return !m_tables.empty(); }
+    // The names of the tables and stored queries the database has, in the spelling the server uses.
+    QStringList tableNames() const;
     // The object type of a name (schema types and tables the database has);
     // throws UnknownObjectType.
     const ObjectType& objectType(const QString& name) const;
@@ -123,6 +125,18 @@ public:
 
     // --- rights ---------------------------------------------------------------
     Rights rights;
+    // A write that changes what users may do (rights rows, users, the
+    // structure) calls rightsChanged(): the rights are read again, and a
+    // database that enforces them itself (PostgreSQL, pg_rights.h) has its
+    // own copy brought in step by keepRightsInStep inside the same
+    // transaction, just before it commits (at once outside a transaction). A
+    // failure there rolls the transaction back.
+    void rightsChanged();
+    std::function<void(Session&)> keepRightsInStep;
+    // The database server holds the users to the rights itself: an ordinary
+    // user's login works as itself, and what the server writes for him
+    // beyond his rights goes through the owner's functions.
+    bool serverHoldsRights = false;
 
     // --- callers' SQL as the gate translated it (sql_gate.cpp) ---------------------
     // Kept for this user with these rights and this structure: the stamp says
@@ -159,6 +173,7 @@ public:
 
 private:
     std::vector<QString> m_levels;   // savepoint names; the first is the transaction itself
+    bool m_rightsPending = false;    // keepRightsInStep runs before the transaction commits
     std::vector<std::vector<LevelHook>> m_hooks;   // per level
     void runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept;
     int m_savepointCounter = 0;

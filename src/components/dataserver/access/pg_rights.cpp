@@ -1,0 +1,829 @@
+#include "components/dataserver/access/pg_rights.h"
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QSet>
+
+#include <map>
+#include <set>
+
+namespace qel::ds::pg {
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+
+// Comments on roles are kept cluster-wide: they tell the roles of the
+// suite's databases apart (and the test clean-up finds them by "QEL ").
+const QString kOwnerComment = QStringLiteral("QEL owner of database ");
+const QString kUsersComment = QStringLiteral("QEL users of database ");
+const QString kLoginComment = QStringLiteral("QEL login");
+
+// The version of this arrangement of roles, privileges and policies
+// (QELDBInfo "ServerRights"); a database with an older one is brought up to
+// date by the create procedures.
+constexpr int kRightsVersion = 1;
+
+// The server's own relations in the schema, named "qel_..." like its
+// functions: the map of logins to suite users (readable by the owner only)
+// and the view of the session's user that policies read "#UID" from.
+const QString kLogins = QStringLiteral("qel_logins");
+const QString kSessionUser = QStringLiteral("qel_session_user");
+// "#UID" and the user of the own-rows rules in a policy, in the suite's SQL.
+const QString kSessionUid = QStringLiteral("(SELECT ID FROM qel_session_user)");
+
+QString ident(Session& s, const QString& name)
+{
+    return backend(s).escapeIdentifier(name);
+}
+
+bool roleExists(Session& s, const QString& role)
+{
+    return !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {QVariant(role)}).empty();
+}
+
+// A role name of the database: as QELDBInfo names it, else prefix and the
+// database's name (at most 63 bytes: a shortened name with a hash of the whole).
+QString roleName(Session& s, const QString& info, const QString& prefix)
+{
+    if (s.hasTable(QStringLiteral("QELDBInfo"))) {
+        const QString stored = s.info(info).trimmed();
+        if (!stored.isEmpty())
+            return stored;
+    }
+    const QString db = backend(s).databaseName();
+    QString name = prefix + db;
+    if (name.toUtf8().size() > 63) {
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(db.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+        QString head = db;
+        while ((prefix + head + QLatin1Char('_') + hash).toUtf8().size() > 63)
+            head.chop(1);
+        name = prefix + head + QLatin1Char('_') + hash;
+    }
+    return name;
+}
+
+// A PostgreSQL array literal of texts, bound as one value.
+QString textArray(const QStringList& items)
+{
+    QStringList quoted;
+    for (QString i : items) {
+        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted << QLatin1Char('"') + i + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString shortHash(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// A statement that may fail without spoiling the transaction: answers
+// whether it ran.
+bool tryExec(Session& s, const QString& sql)
+{
+    TxLevel level(s);
+    try {
+        s.exec(sql);
+        level.commit();
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+void makeRole(Session& s, const QString& role, const QString& comment)
+{
+    if (!roleExists(s, role))
+        s.exec(QStringLiteral("CREATE ROLE ") + ident(s, role) + QStringLiteral(" NOLOGIN"));
+    s.exec(QStringLiteral("COMMENT ON ROLE ") + ident(s, role) + QStringLiteral(" IS ")
+           + backend(s).escapeLiteral(comment + backend(s).databaseName()));
+}
+
+// A failure of a role statement that says what the login lacks.
+void roleStatements(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        if (e.number() == err::PermissionDenied)
+            fail(err::PermissionDenied,
+                 QStringLiteral("the administrator's login may not manage the server's logins (CREATEROLE): ")
+                     + e.description());
+        throw;
+    }
+}
+
+// The structure as policies name it: the database's, and the view of the
+// session's user.
+class PolicyCatalog : public sql::Catalog {
+public:
+    explicit PolicyCatalog(const Session& s) : m_base(gate::catalog(s)) {}
+
+    std::optional<QString> tableName(const QString& name) const override
+    {
+        if (name.compare(kSessionUser, CI) == 0)
+            return kSessionUser;
+        return m_base->tableName(name);
+    }
+    std::optional<sql::Column> column(const QString& table, const QString& name) const override
+    {
+        if (table.compare(kSessionUser, CI) == 0)
+            return name.compare(QLatin1String("ID"), CI) == 0 ? std::optional<sql::Column>(idColumn()) : std::nullopt;
+        return m_base->column(table, name);
+    }
+    std::vector<sql::Column> columns(const QString& table) const override
+    {
+        if (table.compare(kSessionUser, CI) == 0)
+            return {idColumn()};
+        return m_base->columns(table);
+    }
+
+private:
+    static sql::Column idColumn()
+    {
+        sql::ColumnType t;
+        t.kind = sql::ColumnType::Long;
+        return sql::Column{QStringLiteral("ID"), t};
+    }
+    std::unique_ptr<sql::Catalog> m_base;
+};
+
+// The commands of policies, with the privilege and the suite's right of each.
+enum class Command : uint8_t { Select, Insert, Update, Delete };
+struct CommandInfo {
+    Command command;
+    const char* privilege;
+    int32_t right;
+    char letter;
+};
+constexpr CommandInfo kCommands[] = {
+    {Command::Select, "SELECT", right::Read, 'r'},
+    {Command::Insert, "INSERT", right::Add, 'a'},
+    {Command::Update, "UPDATE", right::Change, 'c'},
+    {Command::Delete, "DELETE", right::Delete, 'd'},
+};
+
+struct Policy {
+    QString table;     // as the database spells it
+    Command command = Command::Select;
+    QString expression;   // SQL of PostgreSQL; "true" for every row
+    std::set<QString> roles;
+};
+
+struct SuiteUser {
+    int32_t id = 0;
+    QString role;
+    bool enabled = false;
+    bool admin = false;
+};
+
+// Brings the database's copy of the rights in step (see pg_rights.h).
+class RightsSync {
+public:
+    explicit RightsSync(Session& s)
+        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_catalog(s)
+    {
+    }
+
+    void run(const QStringList& gone)
+    {
+        readUsers(gone);
+        readLogins();
+        asLogin(m_s, [&] { keepMemberships(); });
+        keepLoginMap();
+        wantedRights();
+        keepPolicies();
+        keepPrivileges();
+    }
+
+private:
+    // --- users and their logins --------------------------------------------------
+
+    void readUsers(const QStringList& gone)
+    {
+        ResultSet rs = m_s.query(QStringLiteral("SELECT ID, Name, IsEnabled, IsAdmin FROM QELUser ORDER BY ID"));
+        for (const auto& r : rs.rows) {
+            SuiteUser u;
+            u.id = r[0].toInt();
+            u.role = pgRoleName(r[1].toString());
+            u.enabled = m_s.value(r[2], ColumnType::Boolean).isTrue();
+            u.admin = m_s.value(r[3], ColumnType::Boolean).isTrue();
+            if (!u.role.isEmpty())
+                m_suiteUsers.push_back(u);
+        }
+        for (const QString& g : gone)
+            m_gone << pgRoleName(g);
+    }
+
+    void readLogins()
+    {
+        QStringList names = m_gone;
+        for (const SuiteUser& u : m_suiteUsers)
+            names << u.role;
+        m_logins = loginStates(m_s, names);
+    }
+
+    // The logins a user of this database has and that the suite may set:
+    // not a superuser's.
+    const LoginState* login(const QString& role) const
+    {
+        auto it = m_logins.constFind(role);
+        return it == m_logins.constEnd() || it->super ? nullptr : &*it;
+    }
+
+    // Enabled users belong to the users' role, administrators to the owner
+    // role too (both with the admin option, so they can give them to the
+    // users they add); nobody else does. Administrators manage logins
+    // (CREATEROLE); an ordinary user's login loses that where no other
+    // database needs it.
+    void keepMemberships()
+    {
+        const QString me = backend(m_s).loginRole();
+        auto keep = [&](const QString& role, const QString& group, std::optional<bool> has, std::optional<bool> want) {
+            const QString R = ident(m_s, role), G = ident(m_s, group);
+            if (has == want || (role == me && !want))
+                return;
+            if (!want)
+                m_s.exec(QStringLiteral("REVOKE ") + G + QStringLiteral(" FROM ") + R);
+            else if (*want)
+                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R + QStringLiteral(" WITH ADMIN OPTION"));
+            else if (has)
+                m_s.exec(QStringLiteral("REVOKE ADMIN OPTION FOR ") + G + QStringLiteral(" FROM ") + R);
+            else
+                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R);
+        };
+        QSet<QString> done;
+        for (const SuiteUser& u : m_suiteUsers) {
+            const LoginState* l = login(u.role);
+            if (!l || done.contains(u.role))
+                continue;
+            done.insert(u.role);
+            const bool admin = u.enabled && u.admin;
+            keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(u.admin) : std::nullopt);
+            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(true) : std::nullopt);
+            if (admin && !l->createRole)
+                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" CREATEROLE"));
+            else if (!u.admin && l->createRole && l->free() && u.role != me)
+                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" NOCREATEROLE"));
+        }
+        for (const QString& role : m_gone) {
+            const LoginState* l = login(role);
+            if (!l || done.contains(role))
+                continue;
+            keep(role, m_users, l->users, std::nullopt);
+            keep(role, m_owner, l->owner, std::nullopt);
+        }
+    }
+
+    // The map qel_uid() reads: each login to its suite user.
+    void keepLoginMap()
+    {
+        QStringList want;
+        QSet<QString> seen;
+        for (const SuiteUser& u : m_suiteUsers)
+            if (!seen.contains(u.role)) {
+                seen.insert(u.role);
+                want << u.role + QLatin1Char('\x1f') + QString::number(u.id);
+            }
+        QStringList have;
+        for (const auto& r : m_s.query(QStringLiteral("SELECT rolname, id FROM ") + kLogins).rows)
+            have << r[0].toString() + QLatin1Char('\x1f') + r[1].toString();
+        want.sort();
+        have.sort();
+        if (want == have)
+            return;
+        m_s.exec(QStringLiteral("DELETE FROM ") + kLogins);
+        for (const QString& w : want)
+            m_s.exec(QStringLiteral("INSERT INTO ") + kLogins + QStringLiteral(" (rolname, id) VALUES (?, ?)"),
+                     {QVariant(w.section(QLatin1Char('\x1f'), 0, 0)), QVariant(w.section(QLatin1Char('\x1f'), 1).toInt())});
+    }
+
+    // --- what each ordinary user may do ---------------------------------------------
+
+    // A privilege on a table (column empty) or on one of its columns.
+    static QString grantKey(const QString& table, const QString& column, const QString& role, const QString& privilege)
+    {
+        return table.toLower() + QLatin1Char('\x1f') + column.toLower() + QLatin1Char('\x1f') + role
+               + QLatin1Char('\x1f') + privilege;
+    }
+
+    void wantedRights()
+    {
+        const QSet<QString> views = [&] {
+            QSet<QString> out;
+            for (const QString& v : m_s.backend->viewNames())
+                out.insert(v.toLower());
+            return out;
+        }();
+        const QStringList tables = m_s.tableNames();
+        QSet<QString> done;
+        for (const SuiteUser& u : m_suiteUsers) {
+            if (u.admin || !login(u.role) || done.contains(u.role))
+                continue;
+            done.insert(u.role);
+            const Actor who{u.id, false, kSessionUid};
+            for (const QString& name : tables) {
+                const LiveTable* t = m_s.liveTable(name);
+                if (t)
+                    wantedFor(u, who, *t, views.contains(t->name.toLower()));
+            }
+        }
+    }
+
+    void wantedFor(const SuiteUser& u, const Actor& who, const LiveTable& t, bool view)
+    {
+        bool secret = false;
+        QStringList open;   // the columns every user may name
+        for (const LiveColumn& c : t.columns) {
+            if (c.column.has(colflag::Secret))
+                secret = true;
+            else
+                open << c.column.name;
+        }
+        // A row filter that reads other tables is tested as the owner.
+        const bool asOwner = !rowFilterReads(m_s, Actor{u.id, false, QString()}, t).isEmpty();
+        std::map<Command, QString> limits;
+        for (const CommandInfo& c : kCommands) {
+            if (view && c.command != Command::Select)
+                continue;
+            std::optional<RowLimits> l = accessOf(m_s, who, t, c.right);
+            // The server's own audit entries are written in the user's
+            // session: he may add his own, and nothing else.
+            if (!l && c.command == Command::Insert && t.name.compare(QLatin1String("QELLog"), CI) == 0)
+                l = RowLimits{QString(), QStringLiteral("IDQELUser = ") + kSessionUid};
+            if (!l)
+                continue;
+            const QString privilege = QLatin1String(c.privilege);
+            const bool perColumn = secret && c.command != Command::Delete;
+            if (perColumn)
+                for (const QString& col : open)
+                    m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
+            else
+                m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
+            // Emptying a table passes its policies: only where deleting is not limited.
+            if (c.command == Command::Delete && l->write.isEmpty() && !view)
+                m_wantGrants.insert(grantKey(t.name, QString(), u.role, QStringLiteral("TRUNCATE")));
+            if (!view)
+                limits[c.command] = c.command == Command::Select ? l->read : l->write;
+        }
+        for (const auto& [command, limit] : limits) {
+            Policy p;
+            p.table = t.name.toLower();
+            p.command = command;
+            p.expression = limit.trimmed().isEmpty() ? QStringLiteral("true") : expression(t, limit, asOwner);
+            auto [it, added] = m_wantPolicies[p.table].emplace(policyName(p), p);
+            it->second.roles.insert(u.role);
+            if (p.expression != QLatin1String("true"))
+                m_limitedTables.insert(p.table);
+        }
+    }
+
+    // A limit of the suite's SQL as the expression of a policy; one that
+    // must see other tables as the owner does goes into a function of the
+    // owner that tests the row.
+    QString expression(const LiveTable& t, const QString& limit, bool asOwner)
+    {
+        const QString key = t.name + QLatin1Char('\x1f') + limit + (asOwner ? QStringLiteral("\x1f+") : QString());
+        auto found = m_expressions.constFind(key);
+        if (found != m_expressions.constEnd())
+            return *found;
+        const sql::Emitted e = sql::Condition::parse(limit, sql::Dialect::Jet).toStoredSql(&m_catalog, t.name);
+        if (!e.params.empty())
+            fail(err::NotSupported, QStringLiteral("the rights of %1 cannot be kept by the database server").arg(t.name));
+        QString out = QLatin1Char('(') + e.text + QLatin1Char(')');
+        if (asOwner) {
+            const QString T = m_s.q(t.name);
+            const QString fn = QStringLiteral("qel_rls_") + shortHash(key);
+            QString tag = QStringLiteral("$qel$");
+            for (int n = 0; e.text.contains(tag); ++n)
+                tag = QStringLiteral("$qel%1$").arg(n);
+            m_functions.insert(fn, {fn + QLatin1Char('(') + T + QLatin1Char(')'),
+                                    QStringLiteral("CREATE OR REPLACE FUNCTION %1(r %2) RETURNS boolean LANGUAGE sql "
+                                                   "STABLE SECURITY DEFINER SET search_path FROM CURRENT AS %3 "
+                                                   "SELECT EXISTS (SELECT 1 FROM (SELECT r.*) AS %2 WHERE %4) %3")
+                                        .arg(fn, T, tag, e.text)});
+            out = fn + QLatin1Char('(') + T + QLatin1Char(')');
+        }
+        m_expressions.insert(key, out);
+        return out;
+    }
+
+    static QString policyName(const Policy& p)
+    {
+        char letter = 'r';
+        for (const CommandInfo& c : kCommands)
+            if (c.command == p.command)
+                letter = c.letter;
+        return QStringLiteral("qel_%1_%2").arg(QLatin1Char(letter)).arg(shortHash(p.expression));
+    }
+
+    // --- policies -------------------------------------------------------------------------
+
+    void keepPolicies()
+    {
+        // A table gets policies where some user's rows are limited; every
+        // user with a right on it then has his policy, "true" where he sees
+        // every row. Administrators are the owner's members and pass them.
+        std::map<QString, std::map<QString, Policy>> want;   // table -> name -> policy
+        for (const auto& [table, policies] : m_wantPolicies)
+            if (m_limitedTables.contains(table))
+                want[table] = policies;
+        std::map<QString, std::map<QString, std::set<QString>>> have;   // table -> name -> roles
+        QSet<QString> secured, foreign;   // tables with row-level security; with policies of others
+        for (const auto& r : m_s.query(QStringLiteral(
+                                           "SELECT c.relname, p.polname, COALESCE(g.rolname, '') "
+                                           "FROM pg_catalog.pg_policy p JOIN pg_catalog.pg_class c ON c.oid = p.polrelid "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "LEFT JOIN pg_catalog.pg_roles g ON g.oid = ANY (p.polroles) "
+                                           "WHERE n.nspname = current_schema()"))
+                                 .rows) {
+            const QString polname = r[1].toString();
+            if (!polname.startsWith(QLatin1String("qel_"))) {
+                foreign.insert(r[0].toString());
+                continue;
+            }
+            auto& roles = have[r[0].toString()][polname];
+            if (!r[2].toString().isEmpty())
+                roles.insert(r[2].toString());
+        }
+        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                      "WHERE n.nspname = current_schema() AND c.relrowsecurity"))
+                                 .rows)
+            secured.insert(r[0].toString());
+
+        // Old policies go first (a function is replaced only when no policy uses it).
+        for (const auto& [table, policies] : have)
+            for (const auto& [name, roles] : policies)
+                if (!want.count(table) || !want[table].count(name))
+                    m_s.exec(QStringLiteral("DROP POLICY ") + ident(m_s, name) + QStringLiteral(" ON ") + m_s.q(table));
+        for (const RowTest& f : m_functions) {
+            m_s.exec(f.definition);
+            m_s.exec(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(f.signature));
+            m_s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(f.signature, ident(m_s, m_users)));
+        }
+        for (const auto& [table, policies] : want) {
+            for (const auto& [name, p] : policies) {
+                QStringList roles;
+                for (const QString& role : p.roles)
+                    roles << ident(m_s, role);
+                const QString to = roles.join(QStringLiteral(", "));
+                auto t = have.find(table);
+                if (t != have.end() && t->second.count(name)) {
+                    if (t->second[name] != p.roles)
+                        m_s.exec(QStringLiteral("ALTER POLICY %1 ON %2 TO %3").arg(ident(m_s, name), m_s.q(table), to));
+                    continue;
+                }
+                m_s.exec(createPolicy(name, p, to));
+            }
+            if (!secured.contains(table))
+                m_s.exec(QStringLiteral("ALTER TABLE ") + m_s.q(table) + QStringLiteral(" ENABLE ROW LEVEL SECURITY"));
+        }
+        for (const QString& table : secured)
+            if (!want.count(table) && !foreign.contains(table))
+                m_s.exec(QStringLiteral("ALTER TABLE ") + m_s.q(table) + QStringLiteral(" DISABLE ROW LEVEL SECURITY"));
+        // Functions of limits no policy uses any more.
+        for (const auto& r : m_s.query(QStringLiteral("SELECT p.proname, p.oid::regprocedure::text FROM pg_catalog.pg_proc p "
+                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                                                      "WHERE n.nspname = current_schema() AND p.proname LIKE 'qel\\_rls\\_%'"))
+                                 .rows)
+            if (!m_functions.contains(r[0].toString()))
+                m_s.exec(QStringLiteral("DROP FUNCTION ") + r[1].toString());
+    }
+
+    QString createPolicy(const QString& name, const Policy& p, const QString& to)
+    {
+        QString sql = QStringLiteral("CREATE POLICY %1 ON %2 AS PERMISSIVE FOR ").arg(ident(m_s, name), m_s.q(p.table));
+        switch (p.command) {
+        case Command::Select: return sql + QStringLiteral("SELECT TO %1 USING (%2)").arg(to, p.expression);
+        case Command::Insert: return sql + QStringLiteral("INSERT TO %1 WITH CHECK (%2)").arg(to, p.expression);
+        case Command::Update:
+            return sql + QStringLiteral("UPDATE TO %1 USING (%2) WITH CHECK (%2)").arg(to, p.expression);
+        case Command::Delete: return sql + QStringLiteral("DELETE TO %1 USING (%2)").arg(to, p.expression);
+        }
+        return sql;
+    }
+
+    // --- privileges ------------------------------------------------------------------------
+
+    void keepPrivileges()
+    {
+        QStringList managed = m_gone;
+        for (const SuiteUser& u : m_suiteUsers)
+            if (login(u.role))
+                managed << u.role;
+        const Binds roles{QVariant(textArray(managed))};
+        QSet<QString> have;
+        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type "
+                                                      "FROM pg_catalog.pg_class c "
+                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                      "CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                                                      "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+                                                      "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm') "
+                                                      "AND g.rolname = ANY (CAST(? AS text[]))"),
+                                       roles)
+                                 .rows)
+            have.insert(grantKey(r[0].toString(), QString(), r[1].toString(), r[2].toString()));
+        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type "
+                                                      "FROM pg_catalog.pg_attribute t "
+                                                      "JOIN pg_catalog.pg_class c ON c.oid = t.attrelid "
+                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                      "CROSS JOIN LATERAL aclexplode(t.attacl) a "
+                                                      "JOIN pg_catalog.pg_roles g ON g.oid = a.grantee "
+                                                      "WHERE n.nspname = current_schema() AND t.attnum > 0 "
+                                                      "AND g.rolname = ANY (CAST(? AS text[]))"),
+                                       roles)
+                                 .rows)
+            have.insert(grantKey(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()));
+        // One statement per role, privilege and table (columns listed together).
+        auto apply = [&](const QSet<QString>& keys, bool grant) {
+            std::map<std::tuple<QString, QString, QString>, QStringList> columns;   // (role, privilege, table) -> columns
+            std::map<std::pair<QString, QString>, QStringList> tables;             // (role, privilege) -> tables
+            for (const QString& k : keys) {
+                const QStringList p = k.split(QLatin1Char('\x1f'));
+                if (p[1].isEmpty())
+                    tables[{p[2], p[3]}] << m_s.q(p[0]);
+                else
+                    columns[{p[2], p[3], p[0]}] << m_s.q(p[1]);
+            }
+            const QString verb = grant ? QStringLiteral("GRANT ") : QStringLiteral("REVOKE ");
+            const QString towards = grant ? QStringLiteral(" TO ") : QStringLiteral(" FROM ");
+            for (auto& [rp, list] : tables) {
+                list.sort();
+                m_s.exec(verb + rp.second + QStringLiteral(" ON TABLE ") + list.join(QStringLiteral(", ")) + towards
+                         + ident(m_s, rp.first));
+            }
+            for (auto& [rpt, list] : columns) {
+                list.sort();
+                m_s.exec(verb + std::get<1>(rpt) + QStringLiteral(" (") + list.join(QStringLiteral(", "))
+                         + QStringLiteral(") ON TABLE ") + m_s.q(std::get<2>(rpt)) + towards + ident(m_s, std::get<0>(rpt)));
+            }
+        };
+        apply(have - m_wantGrants, false);
+        apply(m_wantGrants - have, true);
+    }
+
+    Session& m_s;
+    QString m_owner;
+    QString m_users;
+    PolicyCatalog m_catalog;
+    std::vector<SuiteUser> m_suiteUsers;
+    QStringList m_gone;
+    QHash<QString, LoginState> m_logins;
+    QSet<QString> m_wantGrants;
+    std::map<QString, std::map<QString, Policy>> m_wantPolicies;   // table -> name -> policy
+    QSet<QString> m_limitedTables;
+    QHash<QString, QString> m_expressions;   // table and limit -> expression
+    // A function of the owner that tests a row against a limit.
+    struct RowTest {
+        QString signature;    // qel_rls_<hash>(<table>)
+        QString definition;
+    };
+    QHash<QString, RowTest> m_functions;   // name -> function
+};
+
+// Functions of the owner that policies and the server's own writes use; the
+// users' role may run them. qel_uid() is the suite user of the session's
+// login (session_user, which SET ROLE does not change).
+QStringList supportFunctions(Session& s, const QString& usersRole)
+{
+    const QString U = ident(s, usersRole);
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kLogins
+               + QStringLiteral(" (rolname text PRIMARY KEY, id integer NOT NULL)");
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_uid() RETURNS integer LANGUAGE sql STABLE SECURITY DEFINER "
+                          "SET search_path FROM CURRENT AS $$ SELECT id FROM ")
+               + kLogins + QStringLiteral(" WHERE rolname = session_user::text $$");
+    out << QStringLiteral("CREATE OR REPLACE VIEW ") + kSessionUser + QStringLiteral(" AS SELECT qel_uid() AS id");
+    out << QStringLiteral("GRANT SELECT ON ") + kSessionUser + QStringLiteral(" TO ") + U;
+    // The database's bookkeeping (structure version, lock, role names) is
+    // read before the user is known.
+    out << QStringLiteral("GRANT SELECT ON ") + s.q(QStringLiteral("QELDBInfo")) + QStringLiteral(" TO ") + U;
+    // The session mark of the user's own row.
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_mark_session(mark text) RETURNS boolean LANGUAGE plpgsql "
+                          "SECURITY DEFINER SET search_path FROM CURRENT AS $$ BEGIN "
+                          "UPDATE qeluser SET mode1 = mark WHERE id = qel_uid(); RETURN FOUND; END $$");
+    QStringList functions{QStringLiteral("qel_uid()"), QStringLiteral("qel_mark_session(text)")};
+    // The shared part of a new row of a table that takes its ID from it,
+    // for a login that may add rows to that table.
+    QSet<QString> generals;
+    for (const Table& t : s.schema->tables())
+        if (!t.idFrom.isEmpty())
+            generals.insert(t.idFrom);
+    for (const QString& g : generals) {
+        const Table* general = s.schema->table(g);
+        if (!general)
+            continue;
+        const QString fn = QStringLiteral("qel_new_") + g.toLower();
+        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1(kind text) RETURNS integer LANGUAGE plpgsql "
+                              "SECURITY DEFINER SET search_path FROM CURRENT AS $$ DECLARE t regclass; k integer; BEGIN "
+                              "t := to_regclass(quote_ident(lower(kind))); "
+                              "IF t IS NULL OR NOT has_table_privilege(session_user, t, 'INSERT') THEN "
+                              "RAISE EXCEPTION 'permission denied to add rows to %', kind USING ERRCODE = '42501'; END IF; "
+                              "INSERT INTO %2 (reftype) VALUES (kind) RETURNING %3 INTO k; RETURN k; END $$")
+                   .arg(fn, s.q(general->name), s.q(general->key));
+        functions << fn + QStringLiteral("(text)");
+    }
+    for (const QString& f : functions) {
+        out << QStringLiteral("REVOKE ALL ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC");
+        out << QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + U;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString suiteLoginComment()
+{
+    return kLoginComment;
+}
+
+bool isServerRelation(const QString& name)
+{
+    return name.compare(kLogins, CI) == 0 || name.compare(kSessionUser, CI) == 0;
+}
+
+QString ownerRole(Session& s)
+{
+    return roleName(s, QStringLiteral("UserRole"), QStringLiteral("qel_"));
+}
+
+QString usersRole(Session& s)
+{
+    return roleName(s, QStringLiteral("UsersRole"), QStringLiteral("qelu_"));
+}
+
+void asLogin(Session& s, const std::function<void()>& f)
+{
+    s.exec(QStringLiteral("RESET ROLE"));
+    try {
+        roleStatements(f);
+    } catch (...) {
+        try {
+            enterRole(s);
+        } catch (...) {
+            // A failed transaction restores the role when it is rolled back.
+        }
+        throw;
+    }
+    enterRole(s);
+}
+
+QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles)
+{
+    const QString owner = ownerRole(s), users = usersRole(s);
+    const QString memberOf = QStringLiteral(
+        "(SELECT bool_or(m.admin_option) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
+        "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname = ?)");
+    ResultSet rs = s.query(
+        QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreaterole, "
+                       "COALESCE(shobj_description(r.oid, 'pg_authid'), '') = ?, "
+                       "(SELECT count(*) FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g "
+                       "ON g.oid = m.roleid WHERE m.member = r.oid AND g.rolname NOT IN (?, ?) "
+                       "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE ?), ")
+            + memberOf + QStringLiteral(", ") + memberOf
+            + QStringLiteral(" FROM pg_catalog.pg_roles r WHERE r.rolname = ANY (CAST(? AS text[]))"),
+        {QVariant(kLoginComment), QVariant(users), QVariant(owner), QVariant(kUsersComment + QLatin1Char('%')),
+         QVariant(users), QVariant(owner), QVariant(textArray(roles))});
+    QHash<QString, LoginState> out;
+    for (const auto& r : rs.rows) {
+        LoginState l;
+        l.super = r[1].toBool();
+        l.createRole = r[2].toBool();
+        l.madeBySuite = r[3].toBool();
+        l.otherDatabases = r[4].toInt();
+        if (!r[5].isNull())
+            l.users = r[5].toBool();
+        if (!r[6].isNull())
+            l.owner = r[6].toBool();
+        out.insert(r[0].toString(), l);
+    }
+    return out;
+}
+
+void enterRole(Session& s)
+{
+    const QString owner = ownerRole(s);
+    ResultSet rs = s.query(QStringLiteral("SELECT pg_has_role(session_user, oid, 'MEMBER') FROM pg_catalog.pg_roles "
+                                          "WHERE rolname = ?"),
+                           {QVariant(owner)});
+    if (!rs.empty() && rs.rows[0][0].toBool())
+        s.exec(QStringLiteral("SET ROLE ") + ident(s, owner));
+    else
+        s.exec(QStringLiteral("RESET ROLE"));
+}
+
+void prepareRoles(Session& s)
+{
+    PgBackend& b = backend(s);
+    const QString owner = ownerRole(s);
+    const QString users = usersRole(s);
+    const QString O = ident(s, owner), U = ident(s, users);
+    const QString db = b.escapeIdentifier(b.databaseName());
+    s.exec(QStringLiteral("RESET ROLE"));
+    roleStatements([&] {
+        makeRole(s, owner, kOwnerComment);
+        makeRole(s, users, kUsersComment);
+        // The login that makes or upgrades the structure is an administrator.
+        const QString me = b.escapeIdentifier(b.loginRole());
+        s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
+        s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
+    });
+    // Only the two roles connect (besides the database's owner and
+    // superusers). Granting on the database and its schema is for their
+    // owner: for anyone else PostgreSQL only warns.
+    s.exec(QStringLiteral("GRANT CONNECT, TEMPORARY, CREATE ON DATABASE ") + db + QStringLiteral(" TO ") + O);
+    s.exec(QStringLiteral("GRANT CONNECT ON DATABASE ") + db + QStringLiteral(" TO ") + U);
+    s.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE ") + db + QStringLiteral(" FROM PUBLIC"));
+    // The database belongs to the owner role, not to the login that made it
+    // (which may stop being an administrator); on PostgreSQL 15 and later
+    // its schema public follows.
+    if (!s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = current_database() "
+                                "AND datdba = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = session_user)"))
+             .empty())
+        tryExec(s, QStringLiteral("ALTER DATABASE ") + db + QStringLiteral(" OWNER TO ") + O);
+    ResultSet schema = s.query(QStringLiteral("SELECT current_schema()"));
+    const bool hasSchema = !schema.empty() && !schema.rows[0][0].isNull();
+    if (hasSchema) {
+        const QString S = b.escapeIdentifier(schema.rows[0][0].toString());
+        s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + S + QStringLiteral(" TO ") + O);
+        s.exec(QStringLiteral("GRANT USAGE ON SCHEMA ") + S + QStringLiteral(" TO ") + U);
+        s.exec(QStringLiteral("REVOKE CREATE ON SCHEMA ") + S + QStringLiteral(" FROM PUBLIC"));
+    }
+    s.exec(QStringLiteral("SET ROLE ") + O);
+    // citext belongs to the owner as well; a database where the owner may
+    // not make it gets it from the login, as before.
+    if (!tryExec(s, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"))) {
+        asLogin(s, [&] {
+            try {
+                s.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+            } catch (const Error& e) {
+                fail(e.number(), QStringLiteral("the extension citext cannot be made (the database's owner makes the "
+                                                "structure): ")
+                                     + e.description());
+            }
+        });
+    }
+    // The functions of the owner find the schema's tables and nothing a user
+    // could put before them.
+    if (hasSchema)
+        s.query(QStringLiteral("SELECT set_config('search_path', quote_ident(current_schema()) || ', pg_temp', true)"));
+}
+
+void finishRights(Session& s)
+{
+    const QString owner = ownerRole(s);
+    const QString users = usersRole(s);
+    for (const QString& st : supportFunctions(s, users))
+        s.exec(st);
+    if (s.info(QStringLiteral("UserRole")).trimmed().isEmpty())
+        s.setInfo(QStringLiteral("UserRole"), owner);
+    if (s.info(QStringLiteral("UsersRole")).trimmed().isEmpty())
+        s.setInfo(QStringLiteral("UsersRole"), users);
+    syncRights(s);
+    s.setInfo(QStringLiteral("ServerRights"), QString::number(kRightsVersion));
+    s.serverHoldsRights = true;
+}
+
+bool rightsOutOfDate(Session& s)
+{
+    return s.kind == 2 && s.hasTable(QStringLiteral("QELDBInfo"))
+           && s.info(QStringLiteral("ServerRights")).toInt() < kRightsVersion;
+}
+
+void syncRights(Session& s, const QStringList& gone)
+{
+    if (s.kind != 2)
+        return;
+    if (!s.admin && !s.pendingCreate)
+        fail(err::PermissionDenied, QStringLiteral("only administrators change rights"));
+    s.rights.reset();
+    RightsSync(s).run(gone);
+}
+
+int32_t newSharedId(Session& s, const QString& general, const QString& table)
+{
+    ResultSet rs = s.query(QStringLiteral("SELECT qel_new_") + general.toLower() + QStringLiteral("(?)"),
+                           {QVariant(table)});
+    return rs.empty() ? 0 : rs.rows[0][0].toInt();
+}
+
+bool markSession(Session& s, const QString& mark)
+{
+    ResultSet rs = s.query(QStringLiteral("SELECT qel_mark_session(?)"), {mark.isNull() ? QVariant() : QVariant(mark)});
+    return !rs.empty() && rs.rows[0][0].toBool();
+}
+
+}  // namespace qel::ds::pg

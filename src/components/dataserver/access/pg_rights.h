@@ -1,0 +1,105 @@
+// The suite's rights kept by PostgreSQL itself (database kind 2), so that a
+// user who connects past the suite with his own login and password gets no
+// more than the data server gives him. Internal to the library.
+//
+// Roles of a database (their names kept in QELDBInfo):
+//   - the owner role ("UserRole", "qel_<database>", NOLOGIN) owns the
+//     database, everything in its schema (tables, views, functions,
+//     triggers) and may create there. Only administrators' logins are its
+//     members (with the admin option); their sessions work as it (SET ROLE),
+//     so structure changes, user fields and upgrades are the owner's, and
+//     administrators pass every row-level security policy as the suite lets
+//     them see everything. Ordinary users are never its members.
+//   - the users' role ("UsersRole", "qelu_<database>", NOLOGIN) may connect
+//     and use the schema, nothing more. Every enabled suite user's login is
+//     its member; disabling a user takes that away.
+//   - a suite user's login works as itself. What it may do in each table
+//     comes from the suite's rights (access_check.h, asked for that user):
+//     SELECT, INSERT, UPDATE, DELETE (TRUNCATE where deleting is not
+//     limited) on the table, or on its columns other than the secret ones;
+//     the limits of his rows become row-level security policies, made by the
+//     translator from the same conditions ("#UID" is the session's user,
+//     qel_uid(): the login mapped to its suite user); a row filter that
+//     reads other tables is tested by a function that runs as the owner, so
+//     it sees those tables as the data server does.
+// syncRights brings all of it in step with QELUser and QELUrights; the data
+// server runs it inside the transaction of every write that changes rights,
+// users or the structure (Session::rightsChanged). What the data server
+// writes for an ordinary user beyond his rights goes through functions of
+// the owner that do only that: the audit log (INSERT of his own entries),
+// the session mark (Mode1 of his own QELUser row) and the shared part of a
+// new document.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QtCore/QHash>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace qel::ds {
+
+class Session;
+
+namespace pg {
+
+QString ownerRole(Session& s);
+QString usersRole(Session& s);
+// The comment of the logins AddUser made (kept cluster-wide with the role).
+QString suiteLoginComment();
+// Whether a relation of the schema is the server's own (the login map, the
+// view of the session's user): no table of the suite.
+bool isServerRelation(const QString& name);
+
+// Runs role statements as the login (CREATEROLE, the admin option and the
+// right to change one's own password are the login's); the session works as
+// before afterwards, also when they fail. A refusal says what the login lacks.
+void asLogin(Session& s, const std::function<void()>& f);
+
+// What the server knows of logins, as far as the suite cares; roles that do
+// not exist are not in the answer.
+struct LoginState {
+    bool super = false;
+    bool createRole = false;
+    bool madeBySuite = false;      // made by AddUser (comment "QEL login")
+    int otherDatabases = 0;        // users' roles of other databases it belongs to
+    std::optional<bool> users;     // member of this database's users' role (the value: with the admin option)
+    std::optional<bool> owner;     // member of its owner role
+    bool free() const { return !super && otherDatabases == 0; }
+};
+QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles);
+
+// The session works as the owner role when its login is a member of it
+// (administrators), otherwise as the login itself.
+void enterRole(Session& s);
+
+// Before the structure is made or brought up to date: the owner and users'
+// roles, the rights on the database and its schema, citext; the session
+// works as the owner afterwards. After it: the functions the policies and
+// the server's own writes use, the rights in step, the role names and the
+// version of this arrangement in QELDBInfo.
+void prepareRoles(Session& s);
+void finishRights(Session& s);
+
+// Whether the database still has the arrangement of an older server (every
+// user's login a member of the owner role): it needs the create procedures
+// of an administrator, as an older structure does.
+bool rightsOutOfDate(Session& s);
+
+// Brings privileges, policies, memberships and the login map in step with
+// the suite's rights and users (administrators only). Logins in gone lose
+// whatever this database gave them (a user being deleted).
+void syncRights(Session& s, const QStringList& gone = {});
+
+// The shared part of a new document (its ID), made for a user who may add
+// rows to table.
+int32_t newSharedId(Session& s, const QString& general, const QString& table);
+// The session mark (QELUser.Mode1) of the logged-on user; false when it
+// could not be written.
+bool markSession(Session& s, const QString& mark);
+
+}  // namespace pg
+}  // namespace qel::ds
