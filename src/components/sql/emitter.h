@@ -27,7 +27,7 @@ public:
     void orderOnly(const std::vector<OrderItem>& items);
     // Nothing bound: literals written as escaped constants (definitions
     // PostgreSQL keeps, such as row-level security policies).
-    void bindNothing() { m_inlineLiterals = m_t == Target::PostgreSQL; }
+    void bindNothing() { m_inlineLiterals = !preparesDefinitions(); }
 
 protected:
     // analyzer: the analysis of the tree (the columns of a "*"), or nullptr;

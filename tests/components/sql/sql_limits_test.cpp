@@ -8,12 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 using namespace qel;
 using namespace qel::sql;
 
 namespace {
+
+// The processor time of this thread in seconds: what the work costs,
+// whatever else the machine runs at the same time.
+double cpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 constexpr int kTerms = sqltest::kLongChainTerms;
 
@@ -44,7 +53,7 @@ TEST(SqlLongChains, TranslateRunAndEvaluateWithoutDeepRecursion)
     const std::vector<Variant> row4 = {Variant(4), Variant("10"), Variant(3), Variant(-2.0), Variant(Currency{-32500})};
     for (const sqltest::LongCase& c : sqltest::longConditions()) {
         SCOPED_TRACE(c.what);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuSeconds();
         const Condition cond = Condition::parse(c.condition, Dialect::Jet);
         // The evaluator takes any number of terms.
         const Evaluator ev(cond, [&](const QString& name) { return int(fields.indexOf(name)); });
@@ -60,7 +69,7 @@ TEST(SqlLongChains, TranslateRunAndEvaluateWithoutDeepRecursion)
         } else {
             EXPECT_EQ(idsOf(cond).toStdString(), c.ids.toStdString());
         }
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = cpuSeconds() - start;
         EXPECT_LT(seconds, 20.0);
     }
     // More values than a statement can bind: the numbers are written out.
