@@ -1,6 +1,7 @@
 #include "client/shell/shellservices.h"
 
 #include "client/data/datahooks.h"
+#include "client/data/sessions.h"
 #include "client/document/dochooks.h"
 #include "client/shell/shelltexts.h"
 #include "client/shell/status.h"
@@ -135,8 +136,24 @@ bool OpenURL(const QString& address)
     return true;
 }
 
+void installHotkeyReader()
+{
+    QELCommands::instance().setHotkeyReader([](const QString& section, const QString& key) -> QString {
+        const DataGlobalsPtr session = Sessions::first();
+        const std::shared_ptr<ds::QELConnect> c = session ? session->QELConnect() : nullptr;
+        if (!c)
+            return QString();
+        try {
+            return c->ReadOption(session->UserID(), section, key, Variant(QString())).toText();
+        } catch (const Error&) {
+            return QString();   // no key rather than no command
+        }
+    });
+}
+
 void installShellServices()
 {
+    installHotkeyReader();
     documentHooks().commands = std::make_shared<ShellCommandRegistry>();
     documentHooks().openUrl = [](const QString& url) { return OpenURL(url); };
     dataHooks().waitMessage = [](const QString& text, int pointer) { QELStatus::instance().WaitMsg(text, pointer); };

@@ -60,8 +60,13 @@ std::optional<QUrl> addressToOpen(const QString& address);
 // message. False for an empty or refused address.
 bool OpenURL(const QString& address);
 
+// Lets the command registry read the user's own hot keys: the options
+// "Hotkey.<category>" of the first logged-on session, for its user.
+void installHotkeyReader();
+
 // Connects the command registry, the status bar and the address opener to
-// the document model and the data layer (the client calls it once at start).
+// the document model and the data layer, and installs the hot-key reader
+// (the client calls it once at start).
 void installShellServices();
 
 }  // namespace qel

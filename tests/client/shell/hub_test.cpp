@@ -157,8 +157,8 @@ TEST_F(HubTest, PlaceholderMainWindowEndsTheProgramThroughTheHub)
     QPointer<MainPlaceholder> alive(main);
     main->show();
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(main->grab().save(QStringLiteral("screenshots/main_placeholder.png")));
+    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
+    EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_placeholder.png")));
     const CommandPtr exit = QELCommands::instance().Item(MainPlaceholder::exitCommand());
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->Enabled);
@@ -203,7 +203,7 @@ TEST_F(HubTest, LogonWindowShowsEverythingWhole)
             logon.show();
             QCoreApplication::processEvents();
             const QPixmap shot = logon.grab();
-            const QString dir = QStringLiteral("screenshots/%1_%2")
+            const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR "/%1_%2")
                                     .arg(UIStrings::languageCode(language), pointSize ? QStringLiteral("large")
                                                                                       : QStringLiteral("normal"));
             QDir().mkpath(dir);

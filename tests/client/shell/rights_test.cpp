@@ -3,11 +3,17 @@
 #include "client/shell/cellcheck.h"
 #include "client/shell/formlookup.h"
 #include "client/shell/rights.h"
+#include "client/shell/shellservices.h"
+#include "client/shell/status.h"
 
 #include "../data/servfunc_fixture.h"
 
 #include "client/data/sessions.h"
 #include "components/dataserver/access/rights.h"
+#include "shared/commands.h"
+
+#include <QtCore/QHash>
+#include <QtTest/QTest>
 
 using namespace qel;
 
@@ -164,6 +170,66 @@ TEST_P(ShellLookupTest, FormLookUpsUseBoundValues)
     none.setSlot(layout::LinkInfo::FormIndex, Variant(QStringLiteral("x' OR QELIndex LIKE '%")));
     EXPECT_FALSE(UIGlobalForms::ResolveFormLink(none, 0));
     EXPECT_NE(list, 0);
+}
+
+TEST_P(ShellLookupTest, UserHotKeysComeFromTheFirstSessionsOptions)
+{
+    if (IsSkipped())
+        return;
+    option(QStringLiteral("Hotkey.Data"), QStringLiteral("cmdShellHotkey"), QStringLiteral("117,2"));
+    asProgram(QStringLiteral("Admin"), QStringLiteral("secret"));
+    installHotkeyReader();
+    QELCommands r;
+    r.setHotkeyReader(nullptr);
+    const CommandPtr none = r.Add(0, QStringLiteral("cmdShellHotkey"), 0, 0, 0, 0, false, QStringLiteral("Data"));
+    EXPECT_EQ(none->KeyCode, 0);   // this registry reads nothing
+    const CommandPtr c = QELCommands::instance().Add(0, QStringLiteral("cmdShellHotkey"), 0, 0, 0, 0, false,
+                                                     QStringLiteral("Data"));
+    EXPECT_EQ(c->KeyCode, 117);
+    EXPECT_EQ(c->Shift, 2);
+    EXPECT_TRUE(c->UserHotKey);
+    QELCommands::instance().Remove(QStringLiteral("cmdShellHotkey"));
+    QELCommands::instance().setHotkeyReader(nullptr);
+}
+
+// The record position of a data object; delayed texts show only the last.
+TEST_P(ShellLookupTest, RecordPositionInTheStatusBar)
+{
+    if (IsSkipped())
+        return;
+    for (const char* code : {"R1", "R2", "R3"})
+        insert(QStringLiteral("GRArticle"), {{"Code", Variant(QLatin1String(code))}});
+    const DataGlobalsPtr s = asProgram(QStringLiteral("Admin"), QStringLiteral("secret"));
+    const SDObjectPtr data = s->GetObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code"));
+    ASSERT_TRUE(data && data->Data());
+
+    class Bar : public StatusBarView {
+    public:
+        void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
+        QString panelText(const QString& key) const override { return panels.value(key); }
+        QHash<QString, QString> panels;
+    } bar;
+    QELStatus status;
+    status.setViewProvider([&]() -> StatusBarView* { return &bar; });
+    status.RecInfo(data, false, false, 0, -1, -1, false);
+    const QString first = bar.panels.value(QStringLiteral("rec"));
+    EXPECT_TRUE(first.endsWith(QLatin1String(" (1/3)"))) << first.toStdString();
+    EXPECT_FALSE(first.startsWith(QLatin1Char(' ')));
+
+    for (int i = 0; i < 2; ++i) {
+        data->Data()->MoveNext();
+        status.RecInfo(data, true, true, 0, -1, -1, false);
+    }
+    EXPECT_EQ(bar.panels.value(QStringLiteral("rec")), first);   // not yet
+    EXPECT_TRUE(status.pendingRecordText().endsWith(QLatin1String(" (3/3+)")));
+    QTest::qWait(QELStatus::DelayMs + 300);
+    EXPECT_TRUE(bar.panels.value(QStringLiteral("rec")).endsWith(QLatin1String(" (3/3+)")));
+
+    // A pending text is dropped when the panel is cleared.
+    status.RecInfo(data, false, true, 0, -1, -1, false);
+    status.RecInfo(nullptr, false, false, 0, 0, -1, false);
+    QTest::qWait(QELStatus::DelayMs + 300);
+    EXPECT_EQ(bar.panels.value(QStringLiteral("rec")), QString());
 }
 
 QEL_DATA_BACKENDS(ShellLookupTest);
