@@ -140,6 +140,8 @@ void QELLogon::buildWindow()
     m_password->setObjectName(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordLabel->setBuddy(m_password);
+    m_user->installEventFilter(this);
+    m_password->installEventFilter(this);
 
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
@@ -631,6 +633,14 @@ bool QELLogon::unload()
     hide();
     Q_EMIT unloaded();
     return true;
+}
+
+bool QELLogon::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering the user or password box selects its whole text.
+    if (event->type() == QEvent::FocusIn && (watched == m_user || watched == m_password))
+        QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void QELLogon::customEvent(QEvent* event)
