@@ -1,14 +1,22 @@
-// QEL66, the client. Until the data windows exist it starts the run-time
-// services, builds the demo database on the first start, and tells the user
-// what this build holds.
+// QEL66, the client: the run-time services, the document model and the
+// shell are installed, the demo database is built on the first start, and
+// the logon window opens. After the logon the window the logon hands over to
+// (until the main window is built, MainPlaceholder) shows the session; the
+// hidden logon window is the message hub until the program ends.
+#include "client/document/document.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
+#include "client/shell/logon.h"
+#include "client/shell/mainplaceholder.h"
+#include "client/shell/shellservices.h"
+#include "client/shell/status.h"
+#include "shared/application.h"
 #include "shared/msgbox.h"
-#include "shared/settings.h"
 #include "shared/templatebuild.h"
+#include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
-#include "shared/application.h"
+#include <QtCore/QPointer>
 
 int main(int argc, char** argv)
 {
@@ -16,19 +24,42 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QEL66"));
     qel::UIStrings::InitUIStrings();
     qel::installRuntimeServices();
+    qel::installDocumentModel();
+    qel::installShellServices();
     qel::ProblemReport::OfferLastRunCrashReport();
+
     // The demo database the logon offers when no data source is stored.
     QString error;
-    const bool demo = qel::ensureDemoDatabase(&error);
-    QStringList users;
-    for (const qel::DemoUser& u : qel::demoUsers())
-        users << QStringLiteral("%1 (password %2)").arg(QLatin1String(u.name), QLatin1String(u.password));
-    const QString database = demo ? QStringLiteral("The demo database is %1; its users: %2.")
-                                        .arg(qel::demoDatabasePath(), users.join(QStringLiteral(", ")))
-                                  : QStringLiteral("The demo database could not be made: %1").arg(error);
-    qel::QELMsgBox(QStringLiteral("QEL 6.6\r\n\r\nThis build holds the run-time services and the data layer: "
-                                  "logon, the navigator and the data windows are not built yet.\r\n\r\n")
-                       + database,
-                   demo ? 64 : 48, QStringLiteral("QEL 6.6"));
-    return 0;
+    if (!qel::ensureDemoDatabase(&error))
+        qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), 48);
+
+    QPointer<qel::MainPlaceholder> mainWindow;
+    qel::ShellHooks& hooks = qel::UIGlobal::hooks();
+    hooks.mainWindow = [&]() -> QWidget* { return mainWindow.data(); };
+    hooks.shutDown = [&] {
+        qel::QELBug::state().Closing = true;
+        if (mainWindow)
+            mainWindow->close();
+    };
+    qel::QELStatus::instance().setViewProvider(
+        [&]() -> qel::StatusBarView* { return mainWindow ? mainWindow->statusView() : nullptr; });
+
+    qel::QELLogon::Host host;
+    host.showMainWindow = [&](qel::QELLogon& logon) {
+        const auto session = logon.session();
+        mainWindow = new qel::MainPlaceholder(qel::shellValues().currentUserName, session->DispName());
+        mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        mainWindow->show();
+        return true;
+    };
+    qel::QELLogon logon(host);
+    QObject::connect(&logon, &qel::QELLogon::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    logon.load(arguments);
+    if (logon.isUnloaded())
+        return 1;
+    if (!logon.loggedOn() && !qel::UIGlobal::silentMode())
+        logon.show();
+    return app.exec();
 }

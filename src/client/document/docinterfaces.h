@@ -20,6 +20,7 @@
 #pragma once
 
 #include "client/data/sdobject.h"
+#include "shared/tracked.h"
 
 #include <QtCore/QString>
 
@@ -31,29 +32,6 @@ class QELDocObject;
 class QELFormCache;
 using DocObjectPtr = std::shared_ptr<QELDocObject>;
 using FormCachePtr = std::shared_ptr<QELFormCache>;
-
-// A weak reference to an object that others do not own: it expires when the
-// object is destroyed. Non-copyable (the reference belongs to this object).
-template <class T>
-class Tracked {
-public:
-    Tracked(const Tracked&) = delete;
-    Tracked& operator=(const Tracked&) = delete;
-
-    std::weak_ptr<T> ref() const
-    {
-        if (!m_self)
-            m_self = std::shared_ptr<T>(static_cast<T*>(const_cast<Tracked*>(this)), [](T*) {});
-        return m_self;
-    }
-
-protected:
-    Tracked() = default;
-    ~Tracked() = default;
-
-private:
-    mutable std::shared_ptr<T> m_self;   // owns nothing: its deleter does nothing
-};
 
 // The window that owns a participant.
 class DocWindow : public Tracked<DocWindow> {

@@ -268,6 +268,37 @@ int32_t QELConnect::ObjectRights(int32_t user, const QString& category, const QS
     return s.rights.rightsInForce(user, admin, category.toUpper(), objectName, mask);
 }
 
+int32_t QELConnect::AccessRights(const QString& typeName, int32_t mask)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    const ObjectType* type = s.findObjectType(typeName);
+    const LiveTable* table = type ? s.liveTable(type->table) : nullptr;
+    if (!table)
+        return 0;
+    int32_t granted = 0;
+    for (const int32_t bit : {right::Read, right::Change, right::Add, right::Delete}) {
+        if ((mask & bit) == 0)
+            continue;
+        try {
+            checkAccess(s, *type, *table, bit);
+            granted |= bit;
+        } catch (const Error& e) {
+            if (e.number() != err::PermissionDenied)
+                throw;
+        }
+    }
+    const int32_t further = mask & ~(right::Read | right::Change | right::Add | right::Delete);
+    if (further != 0) {
+        const RightsTarget target = rightsTargetOf(s, type->name);
+        if (!target.category.isEmpty())
+            granted |= s.rights.rightsInForce(s.userId, s.admin, target.category, target.object, further);
+        else if (s.admin)
+            granted |= further;
+    }
+    return granted;
+}
+
 int32_t QELConnect::CategoryRights(int32_t, const QString& category, const QString& objectName, int32_t, int32_t mask)
 {
     Session& s = *m_session;
@@ -720,6 +751,8 @@ const MemberTable* QELConnect::memberTable() const
              return self(o).ObjectRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),
                                          argLong(a, 4, -1));
          }},
+        {QStringLiteral("AccessRights"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return self(o).AccessRights(argString(a, 0), argLong(a, 1, -1)); }},
         {QStringLiteral("CategoryRights"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              return self(o).CategoryRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),

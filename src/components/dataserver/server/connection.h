@@ -93,6 +93,13 @@ public:
     // type is not under rights control.
     RightsTarget rightsTarget(const QString& type) const;
     QString rightsCategory(const QString& type) const { return rightsTarget(type).category; }
+    // What the logged-on user may do with the rows of an object type, limited
+    // to mask, as the row access decides it: read (2), change (4), add (8)
+    // and delete (16) by the same checks as every read and write (roles and
+    // privileges of the system tables included); the further bits (certify,
+    // print, ...) from the rights in force of the type's category. 0 for a
+    // name that is no object type.
+    int32_t AccessRights(const QString& type, int32_t mask);
 
     // Row access with the logged-on user's rights: read needs the read right
     // and sees only the rows of the user's row filter; add, change and delete

@@ -1,0 +1,23 @@
+// Ids of the shell's own texts (rows of the client's further texts), looked
+// up in the current language with English fallback and "%1" substitution.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace qel {
+
+enum class ShellTextId {
+    DatabaseFileFilter = 1009,       // the browse button's file types
+    PasswordFileUnreadable = 1100,   // %1 = file
+    PasswordFileOpen = 1101,         // %1 = file
+    OutOfDateAdminOnly = 1102,
+    AddressRefused = 1103,           // %1 = address
+    LoggedOnAs = 1104,               // %1 = user, %2 = database
+    MainWindowLater = 1105,
+    BatchScriptsLater = 1106,
+};
+
+QString ShellText(ShellTextId id, const QStringList& args = QStringList());
+
+}  // namespace qel
