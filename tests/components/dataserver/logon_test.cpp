@@ -200,7 +200,7 @@ TEST_P(DsLogon, SessionMarkWhileConnected)
 {
     const QString db = createDatabase();
     auto server = QELServ::create();
-    server->SetProp(-10, Variant(QStringLiteral("DESK-7")));
+    server->SetProp(serverprop::ComputerName, Variant(QStringLiteral("DESK-7")));
     server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind());
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).toString().startsWith(QLatin1String("DESK-7")));
     server->Disconnect();

@@ -151,8 +151,8 @@ TEST_P(DsRights, AuditingAndPrivilegesInForce)
     EXPECT_EQ(c->ToolRights(clerkId, -1), 1 | 2);
     EXPECT_EQ(c->ToolRights(clerkId, 2), 2);
     EXPECT_EQ(admin->Connection()->ToolRights(1, 7), 7);
-    // The design privilege shows in the server's property 20.
-    EXPECT_TRUE(clerk->GetProp(20).toBool());
+    // The design privilege shows in the server's property MayDesign.
+    EXPECT_TRUE(clerk->GetProp(serverprop::MayDesign).toBool());
 }
 
 TEST_P(DsRights, FailureToReadTheRightsDenies)

@@ -6,11 +6,10 @@
 // registry; the registry test checks that every constant here has its entry
 // there and every entry its constant.
 //
-// Each list is one X-macro, so that the constants and the table the test
-// walks (namedProperties, namedOperations) come from the same lines.
+// Each list is one X-macro, so that the constants and the tables the test
+// walks (namedProperties, namedOperations in registry.h) come from the same
+// lines.
 #pragma once
-
-#include "components/dataserver/server/registry.h"
 
 #include <QtCore/QLatin1String>
 
@@ -162,21 +161,5 @@ namespace userop { QEL_USER_OPERATIONS(QEL_DS_NAME_CONSTANT) }
 namespace cachemethod { QEL_CACHE_METHODS(QEL_DS_NAME_CONSTANT) }
 
 #undef QEL_DS_NAME_CONSTANT
-
-// --- the tables the registry test walks ---------------------------------------------------------------
-
-struct NamedNumber {
-    Target target;
-    const char* name;
-    int number;
-};
-
-struct NamedOperation {
-    Target target;
-    const char* name;
-};
-
-const std::vector<NamedNumber>& namedProperties();
-const std::vector<NamedOperation>& namedOperations();
 
 }  // namespace qel::ds
