@@ -213,7 +213,7 @@ int32_t Db::userId() const
 
 int Db::language() const
 {
-    return call(m_connection, QStringLiteral("GetProp"), {Variant(prop::ConnLanguage)}).toLongOr(0);
+    return call(m_connection, QStringLiteral("GetProp"), {Variant(ds::connprop::Language)}).toLongOr(0);
 }
 
 Rows Db::query(const QString& sql, const QStringList& fields) const

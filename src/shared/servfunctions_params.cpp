@@ -283,7 +283,7 @@ void CleanParameterRecord(const ObjectPtr& cache)
     try {
         if (connection)
             call(connection, QStringLiteral("SetProp"),
-                 {Variant(prop::ConnCleanedType), call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)})});
+                 {Variant(ds::connprop::CleanedReportType), call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)})});
     } catch (...) {
     }
 }

@@ -201,7 +201,7 @@ bool SDObject::UpdateCaches(const QString& link, bool recursive, bool fastSave)
                 // A row marked deleted takes its copies with it.
                 p.step([&] {
                     auto conn = m_cache->Connection();
-                    if (!conn || conn->GetProp(5).toLongOr(0) == 0)
+                    if (!conn || conn->GetProp(ds::connprop::TransactionDepth).toLongOr(0) == 0)
                         removeCachesWhere(ofRow);
                 });
             } else if (link.isEmpty()) {

@@ -1,9 +1,9 @@
 // The numbers the document model works with, each named once: the bits of
 // a document object's lock word, the audit bits and rights bits of a form,
-// the window kinds of a form, the user's tool rights, the feature letters,
-// and the numbered settings of the data server that the model reads or
-// sets (kept here, behind small named helpers, so that no raw number is
-// written at a call site).
+// the window kinds of a form, the user's tool rights and the feature
+// letters, so that no raw number is written at a call site. The data
+// server's numbered properties are named in
+// components/dataserver/server/registry_names.h.
 #pragma once
 
 #include <cstdint>
@@ -87,13 +87,6 @@ constexpr int32_t General = ~int32_t(127);   // any bit from 128 up: record, vie
 constexpr int32_t All = -1;           // every category but ListFind
 constexpr int32_t EditToggle = -128;  // after the edit toggle: the general group only
 }  // namespace category
-
-// The data server's numbered settings that the model uses.
-namespace dsprop {
-// Connection: the callback (IQELCallback) through which server functions ask
-// the user during a deletion.
-constexpr int ConnectionCallback = 14;
-}  // namespace dsprop
 
 // Refresh messages of the grids (the refresh queues of a script run).
 namespace gridmsg {

@@ -123,13 +123,13 @@ public:
     explicit CallbackScope(std::shared_ptr<ds::QELConnect> connection) : m_connection(std::move(connection))
     {
         if (m_connection)
-            m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
+            m_connection->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
     }
     ~CallbackScope()
     {
         try {
             if (m_connection)
-                m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant::nothing());
+                m_connection->SetProp(ds::connprop::Callback, Variant::nothing());
         } catch (...) {
         }
     }

@@ -143,9 +143,9 @@ TEST_P(DsCatalogue, NamedFunctionsAndProperties)
     server->SetProp(serverprop::ProgramConnecting, Variant(true));
     EXPECT_TRUE(server->GetProp(serverprop::ProgramConnecting).toBool());   // kept as set
     EXPECT_EQ(errorOf([&] { server->SetProp(serverprop::DocumentCount, Variant(1)); }), dserr::BadArgument);
-    EXPECT_EQ(errorOf([&] { c->SetProp(12, Variant(QStringLiteral("x"))); }), dserr::BadArgument);
-    c->SetProp(8, Variant(6));
-    EXPECT_EQ(c->GetProp(8).toLong(), 6);
+    EXPECT_EQ(errorOf([&] { c->SetProp(connprop::Location, Variant(QStringLiteral("x"))); }), dserr::BadArgument);
+    c->SetProp(connprop::Language, Variant(6));
+    EXPECT_EQ(c->GetProp(connprop::Language).toLong(), 6);
     // OpenRecords answers a record cache, and Nothing for a source it cannot open.
     EXPECT_TRUE(server->OpenRecords(QStringLiteral("GRArticle"), {}, {}, {}, 4));
     EXPECT_FALSE(server->OpenRecords(QStringLiteral("NoSuchType"), {}, {}, {}, 4));

@@ -39,7 +39,7 @@ TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
     ASSERT_TRUE(c);
     EXPECT_NE(c->UserID(), 0);
     EXPECT_EQ(c->DBKind(), kind());
-    EXPECT_EQ(c->GetProp(12).toText(), db);
+    EXPECT_EQ(c->GetProp(connprop::Location).toText(), db);
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
     auto p = server->NewParams();
     p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("Maria")));

@@ -104,20 +104,20 @@ int QELConnect::transactionDepth() const
 Variant QELConnect::GetProp(int number) const
 {
     switch (number) {
-    case 5: return m_session->depth();
-    case 8: return m_session->language;
-    case 11:
+    case connprop::TransactionDepth: return m_session->depth();
+    case connprop::Language: return m_session->language;
+    case connprop::ReportConnection:
         // A database server: where it is, never a password.
         if (m_session->kind == 2 && m_session->backend)
             return QString(QStringLiteral("Driver={PostgreSQL};Database=") + m_session->backend->location()
                            + QLatin1Char(';'));
         return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
-    case 12:
+    case connprop::Location:
         // A database server: server, "" and database.
         if (m_session->kind == 2 && m_session->backend)
             return m_session->backend->location();
         return m_session->location;
-    case 14: return Variant(m_callback);
+    case connprop::Callback: return Variant(m_callback);
     default: return m_props.value(number);
     }
 }
@@ -125,12 +125,12 @@ Variant QELConnect::GetProp(int number) const
 void QELConnect::SetProp(int number, const Variant& value)
 {
     switch (number) {
-    case 5:
-    case 11:
-    case 12:
+    case connprop::TransactionDepth:
+    case connprop::ReportConnection:
+    case connprop::Location:
         fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
-    case 8: m_session->language = value.toLongOr(m_session->language); return;
-    case 14: m_callback = value.isObject() ? value.toObject() : ObjectPtr(); return;
+    case connprop::Language: m_session->language = value.toLongOr(m_session->language); return;
+    case connprop::Callback: m_callback = value.isObject() ? value.toObject() : ObjectPtr(); return;
     default: m_props.insert(number, value); return;
     }
 }
