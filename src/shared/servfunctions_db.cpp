@@ -79,7 +79,7 @@ bool cacheHasField(const ObjectPtr& cache, const QString& name)
 
 QString cacheType(const ObjectPtr& cache)
 {
-    return call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)}).toText().trimmed();
+    return call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::TypeName)}).toText().trimmed();
 }
 
 ObjectPtr cacheConnection(const ObjectPtr& cache)

@@ -131,9 +131,9 @@ SDObjectPtr SDObject::GetCache(const QString& link)
         if (!copy)
             raise(err::CannotCreateObject, QStringLiteral("SDObject.GetCache"));
         // A row not saved yet has no linked rows to copy.
-        const bool newRow = !onRow || m_cache->GetProp(17).isTrue();
-        copy->SetProp(10, newRow ? 0 : -1);
-        copy->SetProp(35, true);
+        const bool newRow = !onRow || m_cache->GetProp(ds::cacheprop::NewRow).isTrue();
+        copy->SetProp(ds::cacheprop::AttachRows, newRow ? 0 : -1);
+        copy->SetProp(ds::cacheprop::LinkedRows, true);
         ds::CachePtr linked;
         if (onRow) {
             // The linked rows as the database holds them now. Only a row the
@@ -197,7 +197,7 @@ bool SDObject::UpdateCaches(const QString& link, bool recursive, bool fastSave)
                 const QString tag = c.Tag.toText().toCaseFolded();
                 return link.isEmpty() ? tag.endsWith(suffix) : tag == link.toCaseFolded() + suffix;
             };
-            if (m_cache->GetProp(16).isTrue()) {
+            if (m_cache->GetProp(ds::cacheprop::Deleted).isTrue()) {
                 // A row marked deleted takes its copies with it.
                 p.step([&] {
                     auto conn = m_cache->Connection();
@@ -262,7 +262,7 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
             if (!fresh)
                 raise(InitFailed, QStringLiteral("SDObject.CacheUpdate"), server->lastOpenError());
             fresh->Link() = ds::CacheLink{linkField, masterId};
-            copy->SetPropObject(42, fresh);
+            copy->SetPropObject(ds::cacheprop::SaveTarget, fresh);
 
             // Rows numbered by their sort number are numbered 1, 2, 3 ... again.
             QString order = copy->Order().trimmed();
@@ -270,13 +270,13 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                 order = source->Order().trimmed();
             if (order.isEmpty() && source && !source->Link().field.isEmpty())
                 order = QStringLiteral("SortNo");   // the rows of a master keep their numbered order
-            if (copy->GetProp(31).isTrue() && order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive)) {
+            if (copy->GetProp(ds::cacheprop::HasSortNumber).isTrue() && order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive)) {
                 scIgnoreErrors([&] {
                     ScKeepPosition keep(copy);
                     int32_t n = 0;
                     copy->MoveFirst();
                     while (!copy->isEOF()) {
-                        if (!copy->GetProp(16).isTrue()) {
+                        if (!copy->GetProp(ds::cacheprop::Deleted).isTrue()) {
                             ++n;
                             if (copy->Field(QStringLiteral("SortNo")).toLongOr(0) != n) {
                                 copy->setField(QStringLiteral("SortNo"), Variant(int(n)));
@@ -300,13 +300,13 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                     }
                 });
             }
-            copy->SetProp(fastSave ? -59 : 9, true);
-            copy->SetPropObject(42, source);
+            copy->SetProp(fastSave ? ds::cacheprop::FastSave : ds::cacheprop::Save, true);
+            copy->SetPropObject(ds::cacheprop::SaveTarget, source);
             copy->UpdateBatch();
         } catch (const Error& e) {
             if (e.number() == int32_t(0x80040E21) || e.number() == int32_t(0x80040E57))
                 UIGlobalData::DumpObjectValues(copy, e.number(), false);
-            const QString text = copy->GetProp(37).toText();
+            const QString text = copy->GetProp(ds::cacheprop::LastError).toText();
             CCLastError = text.isEmpty() ? e.description() : text;
             return;
         }
@@ -379,7 +379,7 @@ SDObjectPtr SDObject::CloneCache(const QString& link, const Variant& sourceBookm
         if (from->RecordCount() > 0) {
             from->MoveFirst();
             while (!from->isEOF()) {
-                if (!from->GetProp(16).isTrue()) {
+                if (!from->GetProp(ds::cacheprop::Deleted).isTrue()) {
                     std::vector<Variant> values;
                     values.reserve(std::size_t(names.size()));
                     for (const QString& n : names)

@@ -190,7 +190,7 @@ ds::CachePtr SDObject::openRecords(const ds::ServerPtr& server, const QString& o
         return nullptr;
     cache->setOrder(order);
     cache->setFilter(filter);
-    cache->SetProp(50, condition);
+    cache->SetProp(ds::cacheprop::ExtraCondition, condition);
     if (!fields.trimmed().isEmpty()) {
         ds::ParamsPtr params = server->NewParams();
         std::vector<Variant> names;

@@ -234,7 +234,7 @@ SDObjectPtr QELDataGlobals::QueryData(const QString& sql)
         if (!cache)
             return nullptr;
         cache->setSQL(sql);
-        cache->SetProp(1, false);
+        cache->SetProp(ds::cacheprop::QueryWritable, false);
         cache->Open();
         SDObjectPtr o = SDObject::create();
         o->InitInDirect(cache, m_serverID);

@@ -57,9 +57,9 @@ TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
     ASSERT_FALSE(o->loaded());
     o->Load(QStringLiteral("Code"), QString(), false, QString(), false);
     ASSERT_TRUE(o->loaded());
-    EXPECT_EQ(o->Data()->GetProp(50).toText(), QStringLiteral("Code LIKE 'A*' OR Name = '%1'").arg(mari));
+    EXPECT_EQ(o->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QStringLiteral("Code LIKE 'A*' OR Name = '%1'").arg(mari));
     EXPECT_EQ(codes(o->Data()), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("C1")}));
-    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany")), o->Data()->GetProp(50).toText());
+    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany")), o->Data()->GetProp(ds::cacheprop::ExtraCondition).toText());
 
     // The caller's filter is ANDed; without the rights filter the client adds nothing.
     SDObjectPtr filtered = QELDataMap::instance().Create(QStringLiteral("GRCompany"), s->serverID());
@@ -69,7 +69,7 @@ TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
     EXPECT_EQ(filtered->Data()->fieldIndex(QStringLiteral("Name")), -1);   // the field list
     SDObjectPtr free = QELDataMap::instance().Create(QStringLiteral("GRCompany"), s->serverID());
     free->Load(QString(), QString(), false, QString(), true);
-    EXPECT_TRUE(free->Data()->GetProp(50).toText().isEmpty());
+    EXPECT_TRUE(free->Data()->GetProp(ds::cacheprop::ExtraCondition).toText().isEmpty());
 
     // The administrator has no row of his own.
     SDObjectPtr adminView = SDObject::create();
@@ -84,7 +84,7 @@ TEST_P(SDObjectTest, FixedExclusionsComeAfterTheRightsCondition)
     o->Init(QStringLiteral("PDOrder"), m_admin->Server(), 1);
     o->Load(QString(), QStringLiteral("DocNo='1'"));
     ASSERT_TRUE(o->loaded());
-    EXPECT_EQ(o->Data()->GetProp(50).toText(), QStringLiteral("DOCNAME<>'DDOrder'"));
+    EXPECT_EQ(o->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QStringLiteral("DOCNAME<>'DDOrder'"));
     EXPECT_EQ(o->Data()->Filter(), QStringLiteral("DocNo='1'"));
 
     const int32_t mari = addMari(m_admin, QString());
@@ -118,8 +118,8 @@ TEST_P(SDObjectTest, ASecondDatabaseUsesItsOwnRights)
     SDObjectPtr two = QELDataMap::instance().Create(QStringLiteral("GRCompany"), 2);
     one->Load(QStringLiteral("Code"));
     two->Load(QStringLiteral("Code"));
-    EXPECT_EQ(one->Data()->GetProp(50).toText(), QString());
-    EXPECT_EQ(two->Data()->GetProp(50).toText(), QStringLiteral("Code LIKE 'B*'"));
+    EXPECT_EQ(one->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QString());
+    EXPECT_EQ(two->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QStringLiteral("Code LIKE 'B*'"));
     EXPECT_EQ(codes(two->Data()), QStringList{QStringLiteral("B1")});
     EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 2), QStringLiteral("Code LIKE 'B*'"));
     EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 0), QString());

@@ -33,6 +33,7 @@
 // methods; registry.cpp says what each means.
 #pragma once
 
+#include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/schema/schema.h"
 #include "platform/object.h"
 
