@@ -149,35 +149,22 @@ void SDObject::InitCached(const ds::CachePtr& cache, int16_t serverID)
 
 std::optional<QString> SDObject::rightsCondition(const ds::ServerPtr& server, const QString& objectType)
 {
-    const std::shared_ptr<ds::Session> session = server ? server->session() : nullptr;
-    const std::shared_ptr<ds::QELConnect> connection = server ? server->Connection() : nullptr;
-    if (!session || !connection)
+    const std::shared_ptr<ds::QELConnect> connection = server && server->session() ? server->Connection() : nullptr;
+    if (!connection)
         return std::nullopt;
-    std::optional<QELServFunctions::ObjectTypeFlags> flags;
-    if (const ds::ObjectType* t = objectType.trimmed().isEmpty() ? nullptr : session->findObjectType(objectType))
-        flags = QELServFunctions::ObjectTypeFlags{t->has(ds::tableflag::Document), t->has(ds::tableflag::Register),
-                                                  t->has(ds::tableflag::Report), t->has(ds::tableflag::Administer)};
-    return QELServFunctions::RightsFilterConditionForType(std::static_pointer_cast<Object>(connection), objectType,
-                                                          flags, false, QString(), false);
+    try {
+        QString condition = connection->RowFilter(objectType).trimmed();
+        return condition.replace(QStringLiteral("#."), QString());
+    } catch (const Error&) {
+        return std::nullopt;   // the server cannot read the rights
+    }
 }
 
-QString SDObject::loadCondition(bool noRightsFilter)
+QString SDObject::loadCondition(bool)
 {
-    QString rights;
-    if (!noRightsFilter) {
-        // The rights of this object's own database, never another's.
-        const std::optional<QString> r = rightsCondition(m_server, m_type);
-        if (!r)
-            raise(InitFailed, QStringLiteral("SDObject.Load"),
-                  QStringLiteral("InitObject failed: the user-rights filter of %1 cannot be read").arg(m_type));
-        rights = *r;
-    }
-    const QString exclusion = sdExclusion(m_type);
-    if (exclusion.isEmpty())
-        return rights;
-    if (rights.isEmpty())
-        return exclusion;
-    return QLatin1Char('(') + rights + QStringLiteral(") AND ") + exclusion;
+    // The user's row filter is the server's to apply; the client adds only
+    // the fixed exclusions.
+    return sdExclusion(m_type);
 }
 
 ds::CachePtr SDObject::openRecords(const ds::ServerPtr& server, const QString& objectType, const QString& order,

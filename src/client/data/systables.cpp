@@ -206,21 +206,14 @@ SDObjectPtr QELDataGlobals::GetObject(const QString& objectType, const QString& 
 }
 
 ds::CachePtr QELDataGlobals::GetIQELObject(const QString& objectType, const QString& order, const QString& filter,
-                                           const QString& fields, bool noRightsFilter)
+                                           const QString& fields, bool)
 {
     Proc p(m_bug, QStringLiteral("QELDataGlobals.GetIQELObject"));
     return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
         if (!m_server)
             return nullptr;
-        QString rights;
-        if (!noRightsFilter) {
-            const std::optional<QString> r = SDObject::rightsCondition(m_server, objectType);
-            if (!r)
-                raise(SDObject::InitFailed, QStringLiteral("QELDataGlobals.GetIQELObject"),
-                      QStringLiteral("InitObject failed: the user-rights filter of %1 cannot be read").arg(objectType));
-            rights = *r;
-        }
-        return SDObject::openRecords(m_server, objectType, order, filter, fields, rights);
+        // The server limits the rows to what the user may see.
+        return SDObject::openRecords(m_server, objectType, order, filter, fields, QString());
     });
 }
 

@@ -274,6 +274,19 @@ int32_t QELConnect::CategoryRights(int32_t, const QString& category, const QStri
     return s.rights.auditingInForce(category.toUpper(), objectName, mask);
 }
 
+QString QELConnect::RowFilter(const QString& objectType)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (s.admin || objectType.trimmed().isEmpty() || !s.findObjectType(objectType))
+        return QString();
+    const RightsTarget target = rightsTargetOf(s, objectType);
+    if (target.category.isEmpty())
+        return QString();
+    QString filter = s.rights.rowFilter(s.userId, target.category, target.object);
+    return filter.replace(QStringLiteral("#UID"), QString::number(s.userId), Qt::CaseInsensitive);
+}
+
 int32_t QELConnect::ToolRights(int32_t user, int32_t mask)
 {
     Session& s = *m_session;
@@ -716,6 +729,8 @@ const MemberTable* QELConnect::memberTable() const
              return self(o).CategoryRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),
                                            argLong(a, 4, -1));
          }},
+        {QStringLiteral("RowFilter"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return self(o).RowFilter(argString(a, 0)); }},
         {QStringLiteral("ToolRights"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              int32_t bits = self(o).ToolRights(argLong(a, 0), argLong(a, 1, -1));
