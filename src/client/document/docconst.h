@@ -6,6 +6,8 @@
 // components/dataserver/server/registry_names.h.
 #pragma once
 
+#include "components/dataserver/access/rights.h"
+
 #include <cstdint>
 
 namespace qel::doc {
@@ -35,13 +37,8 @@ constexpr int32_t Print = 128;  // a record is printed
 constexpr int32_t Inherit = -1;
 }  // namespace audit
 
-// Rights bits of a user on a form or object type (URights).
-namespace rights {
-constexpr int32_t Read = 2;
-constexpr int32_t Edit = 4;
-constexpr int32_t Add = 8;
-constexpr int32_t Delete = 16;
-}  // namespace rights
+// Rights bits of a user on a form or object type (URights) are the data
+// server's: ds::right (components/dataserver/access/rights.h).
 
 // The user's tool rights (DataProgramValues::UserToolRights).
 namespace toolright {

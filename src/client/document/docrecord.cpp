@@ -205,8 +205,8 @@ bool QELDocObject::deleteRightFor(const QString& objectType)
     const ds::RightsTarget target = c->rightsTarget(objectType);
     if (target.category.isEmpty())
         return true;   // not under rights control
-    return (c->ObjectRights(c->UserID(), target.category, target.object, 0, doc::rights::Delete)
-            & doc::rights::Delete)
+    return (c->ObjectRights(c->UserID(), target.category, target.object, 0, ds::right::Delete)
+            & ds::right::Delete)
            != 0;
 }
 

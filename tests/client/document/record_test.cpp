@@ -439,7 +439,7 @@ TEST_P(RecordTest, NavigationFollowsThePosition)
 {
     window.doc->isNavigable = true;
     window.doc->isEditable = true;
-    window.doc->setURights(doc::rights::Edit);
+    window.doc->setURights(ds::right::Change);
     cache->MoveFirst();
     window.doc->EnableCommands(true, doc::category::Navigation);
     EXPECT_EQ(fakes.registry->enabled(QStringLiteral("cmdDataPrev")), false);
