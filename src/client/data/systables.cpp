@@ -13,22 +13,6 @@
 
 namespace qel {
 
-namespace {
-
-ds::CachePtr stAsCache(const Variant& v)
-{
-    if (!v.isObject())
-        return nullptr;
-    return std::dynamic_pointer_cast<ds::QELObjCache>(v.toObject());
-}
-
-bool stOnRow(const ds::CachePtr& c)
-{
-    return c && c->isOpen() && !c->isBOF() && !c->isEOF();
-}
-
-}  // namespace
-
 // --- the plain list ----------------------------------------------------------------------------------
 
 ObjectPtr ObjectList::Item(int32_t index) const
@@ -193,7 +177,7 @@ SDObjectPtr QELDataGlobals::GetObject(const QString& objectType, const QString& 
             o->Load(order, filter, true, QString(), false);
             return o->loaded() && o->Data() ? o : nullptr;
         }
-        ds::CachePtr cache = stAsCache(parent->call(QString(), {Variant(objectType)}));
+        ds::CachePtr cache = ds::cacheOf(parent->call(QString(), {Variant(objectType)}));
         if (!cache)
             return nullptr;
         o->InitInDirect(cache, m_serverID);
@@ -223,7 +207,7 @@ SDObjectPtr QELDataGlobals::QueryData(const QString& sql)
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
         if (!m_server)
             return nullptr;
-        ds::CachePtr cache = stAsCache(Variant(m_server->NewRecords(QStringLiteral("IQELObject"))));
+        ds::CachePtr cache = ds::cacheOf(Variant(m_server->NewRecords(QStringLiteral("IQELObject"))));
         if (!cache)
             return nullptr;
         cache->setSQL(sql);
@@ -275,8 +259,8 @@ ObjectPtr QELDataGlobals::GetShortcutOB(int32_t shortcutId)
     return p.run(ObjectPtr(), [&]() -> ObjectPtr {
         if (!m_server)
             return nullptr;
-        ds::CachePtr row = stAsCache(Variant(m_server->OpenRecords(shortcutQuery(shortcutId, 0), QString(), QString(), QString(), 2)));
-        if (!stOnRow(row) || !dataHooks().formInfoFromRow)
+        ds::CachePtr row = ds::cacheOf(Variant(m_server->OpenRecords(shortcutQuery(shortcutId, 0), QString(), QString(), QString(), 2)));
+        if (!ds::isOnRow(row) || !dataHooks().formInfoFromRow)
             return nullptr;
         return dataHooks().formInfoFromRow(*this, row);
     });
@@ -291,7 +275,7 @@ ObjectPtr QELDataGlobals::GetCollection(int kind, int32_t id, const QString& obj
             return nullptr;
         if (kind == 4) {
             auto list = std::make_shared<ObjectList>();
-            ds::CachePtr rows = stAsCache(Variant(m_server->OpenRecords(shortcutQuery(0, id), QString(), QString(), QString(), 2)));
+            ds::CachePtr rows = ds::cacheOf(Variant(m_server->OpenRecords(shortcutQuery(0, id), QString(), QString(), QString(), 2)));
             if (!rows || !dataHooks().formInfoFromRow)
                 return list;
             Variant previous;

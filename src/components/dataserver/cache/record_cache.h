@@ -447,4 +447,16 @@ protected:
     const MemberTable* memberTable() const override;
 };
 
+// True when the cache is open and stands on a row.
+inline bool isOnRow(const CachePtr& cache)
+{
+    return cache && cache->isOpen() && !cache->isBOF() && !cache->isEOF();
+}
+
+// The record cache a value holds; null for Nothing, other objects and other values.
+inline CachePtr cacheOf(const Variant& value)
+{
+    return value.isObject() ? std::dynamic_pointer_cast<QELObjCache>(value.toObject()) : nullptr;
+}
+
 }  // namespace qel::ds
