@@ -64,7 +64,7 @@ void BM_CacheOpenAndRead(benchmark::State& state)
     for (auto _ : state) {
         ds::CachePtr c = ds::QELObjCache::createServer(g_user->Server(), QStringLiteral("GRCompany"));
         c->setOrder(QStringLiteral("Code"));
-        c->SetProp(50, QStringLiteral("CreditLimit >= 0"));
+        c->SetProp(ds::cacheprop::ExtraCondition, QStringLiteral("CreditLimit >= 0"));
         c->Open();
         readRows(c, state);
     }

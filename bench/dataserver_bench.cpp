@@ -69,9 +69,9 @@ void logonThroughServer(benchmark::State& state, const QString& user, const QStr
 {
     for (auto _ : state) {
         auto server = QELServ::create();
-        server->SetProp(-10, Variant(QStringLiteral("BENCH")));
-        server->SetProp(-1479, Variant(true));
-        server->SetProp(5, Variant(4));
+        server->SetProp(serverprop::ComputerName, Variant(QStringLiteral("BENCH")));
+        server->SetProp(serverprop::ProgramConnecting, Variant(true));
+        server->SetProp(serverprop::Language, Variant(4));
         server->Connect(g_db, user, password, false, 1);
         auto c = server->Connection();
         const int32_t id = c->UserID();

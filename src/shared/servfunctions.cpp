@@ -151,63 +151,11 @@ std::optional<QString> RightsFilterConditionChecked(const ObjectPtr& connection,
     try {
         if (!connection)
             return std::nullopt;
-        ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
-        if (!server)
-            return std::nullopt;
-        ObjectPtr types = objectOf(call(server, QStringLiteral("ObjectTypes"), {}));
-        if (!types)
-            return std::nullopt;
-        std::optional<ObjectTypeFlags> flags;
-        if (!objectName.trimmed().isEmpty() && call(types, QStringLiteral("Exists"), {Variant(objectName)}).isTrue()) {
-            if (ObjectPtr info = objectOf(call(types, QStringLiteral("Item"), {Variant(objectName)}))) {
-                auto flag = [&](const char* name) {
-                    return call(info, QStringLiteral("Item"), {Variant(QLatin1String(name))}).isTrue();
-                };
-                flags = ObjectTypeFlags{flag("isDocument"), flag("isRegister"), flag("isReport"), flag("CanAdminister")};
-            }
-        }
-        return RightsFilterConditionForType(connection, objectName, flags, asIdList, alias, asSubQuery);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection, const QString& objectName,
-                                                    const std::optional<ObjectTypeFlags>& flags, bool asIdList,
-                                                    const QString& alias, bool asSubQuery)
-{
-    try {
-        if (!connection)
-            return std::nullopt;
-        // A source the server does not list (a free query) is under the
-        // rights of the tables it reads, which the server checks itself.
-        if (!flags)
-            return QString();
-        const QString category =
-            RightsCategory(objectName, flags->isDocument, flags->isRegister, flags->isReport, flags->canAdminister);
-        if (category.isEmpty())
-            return QString();
-        const QString user = call(connection, QStringLiteral("UserID"), {}).toText();
-        ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
-        if (!server)
-            return std::nullopt;
-
-        // The user's ID is the server's number; the object name is quoted.
-        const QString sql = QStringLiteral("select fcondition from qelurights ") + QStringLiteral("where idqeluser = ")
-                            + QString::number(user.toLongLong()) + QStringLiteral(" and objectname = ")
-                            + text::SQLQuote(objectName) + QStringLiteral(" and category = '") + category
-                            + QLatin1Char('\'') + QStringLiteral(" and factive <> 0")
-                            + QStringLiteral(" order by id");   // the first row counts, as in the server
-        ObjectPtr rows = sfOpen(connection, sql, QString(), QString(), 3);
-        if (!rows)
-            return std::nullopt;   // the rights table cannot be read
-        if (sfEof(rows))
-            return QString();
-        QString condition = sfField(rows, QStringLiteral("FCondition")).toText().trimmed();
-        rows.reset();
+        // The server's rule decides; the client only puts the answer into
+        // the form the caller wants.
+        QString condition = call(connection, QStringLiteral("RowFilter"), {Variant(objectName)}).toText().trimmed();
         if (condition.isEmpty())
             return QString();
-        condition = sfReplaceNoCase(condition, QStringLiteral("#UID"), user);
 
         if (asIdList) {
             condition = sfReplaceNoCase(condition, QStringLiteral("#."), QString());
@@ -222,6 +170,9 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
             return ids.join(QLatin1Char(','));
         }
         if (asSubQuery) {
+            ObjectPtr server = objectOf(call(connection, QStringLiteral("Server"), {}));
+            if (!server)
+                return std::nullopt;
             condition = sfReplaceNoCase(condition, QStringLiteral("#."), QString());
             ObjectPtr cache = objectOf(call(server, QStringLiteral("NewRecords"), {Variant(objectName)}));
             ObjectPtr params = objectOf(call(server, QStringLiteral("NewParams"), {}));
@@ -231,9 +182,9 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
             params->set(QStringLiteral("Item"), set, Variant(QStringLiteral("<<<23>>>") + condition));
             Args setLeft{Variant(QStringLiteral("LeftJoin"))};
             params->set(QStringLiteral("Item"), setLeft, Variant(true));
-            const QString parsed =
-                call(cache, QStringLiteral("CallMethod"), {Variant(QStringLiteral("ParseFields")), Variant(params), Variant(0)})
-                    .toText();
+            const QString parsed = call(cache, QStringLiteral("CallMethod"),
+                                        {Variant(QString(ds::cachemethod::ParseFields)), Variant(params), Variant(0)})
+                                       .toText();
             const QString from = call(params, QStringLiteral("Item"), {Variant(QStringLiteral("From"))}).toText();
             return QStringLiteral("SELECT A23.ID FROM ") + from + QStringLiteral(" WHERE ") + parsed;
         }

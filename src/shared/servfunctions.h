@@ -31,39 +31,22 @@ namespace qel::QELServFunctions {
 
 // --- user rights and document types ---------------------------------------------------------
 
-// The stored row filter of the logged-on user on an object, from the user's
-// active row of the rights table in the object's category ("DOCUMENT",
-// "REGISTER", "REPORT", "XTABLES"), with "#UID" replaced by the user's ID.
+// The row filter of the logged-on user on an object as the server applies
+// it (QELConnect::RowFilter: his own active rights row, else the all-users
+// row; none for administrators), with "#UID" replaced by the user's ID:
 //   plain:      "#." becomes alias + "." (removed without an alias);
 //   asIdList:   the IDs of the object's rows that meet it, joined by ",";
 //   asSubQuery: "SELECT A23.ID FROM <joined tables> WHERE <condition>".
-// "" when the object is not under rights control, when the user has no
-// active row or the row's condition is blank. Never raises: any failure
-// also gives "" (callers that must not take a failure for "no condition" use
-// RightsFilterConditionChecked).
+// "" when the object is not under rights control or no condition applies.
+// Never raises: any failure also gives "" (callers that must not take a
+// failure for "no condition" use RightsFilterConditionChecked).
 QString RightsFilterCondition(const ObjectPtr& connection, const QString& objectName, bool asIdList,
                               const QString& alias, bool asSubQuery);
 
-// The same, but a failure (no connection, object types or rights table that
-// cannot be read, a condition the server cannot apply) answers nullopt, so
-// that a data object is never opened without the rights condition it needs.
+// The same, but a failure (no connection, rights the server cannot read, a
+// condition the server cannot apply) answers nullopt.
 std::optional<QString> RightsFilterConditionChecked(const ObjectPtr& connection, const QString& objectName,
                                                     bool asIdList, const QString& alias, bool asSubQuery);
-
-// The flags of an object type that decide its rights category.
-struct ObjectTypeFlags {
-    bool isDocument = false;
-    bool isRegister = false;
-    bool isReport = false;
-    bool canAdminister = false;
-};
-
-// RightsFilterConditionChecked for a caller that knows the type's flags
-// already (nullopt: the server does not list the type), which saves asking
-// the server for its whole type list.
-std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection, const QString& objectName,
-                                                    const std::optional<ObjectTypeFlags>& flags, bool asIdList,
-                                                    const QString& alias, bool asSubQuery);
 
 // The rights category of an object from its type information ("isDocument",
 // "isRegister", "isReport", "CanAdminister"); "" when none applies.

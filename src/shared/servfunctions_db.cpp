@@ -79,7 +79,7 @@ bool cacheHasField(const ObjectPtr& cache, const QString& name)
 
 QString cacheType(const ObjectPtr& cache)
 {
-    return call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)}).toText().trimmed();
+    return call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::TypeName)}).toText().trimmed();
 }
 
 ObjectPtr cacheConnection(const ObjectPtr& cache)
@@ -213,7 +213,7 @@ int32_t Db::userId() const
 
 int Db::language() const
 {
-    return call(m_connection, QStringLiteral("GetProp"), {Variant(prop::ConnLanguage)}).toLongOr(0);
+    return call(m_connection, QStringLiteral("GetProp"), {Variant(ds::connprop::Language)}).toLongOr(0);
 }
 
 Rows Db::query(const QString& sql, const QStringList& fields) const

@@ -11,6 +11,7 @@
 // holds ever changes what a statement does.
 #pragma once
 
+#include "components/dataserver/server/registry_names.h"
 #include "platform/object.h"
 
 #include <QtCore/QString>
@@ -29,14 +30,7 @@ Variant itemOf(const ObjectPtr& bag, const QString& name);
 bool hasItem(const ObjectPtr& bag, const QString& name);
 void setItem(const ObjectPtr& bag, const QString& name, const Variant& value);
 
-// Numbered properties of the data server's objects and field types.
-namespace prop {
-constexpr int CacheTypeName = 14;      // record cache: its object type
-constexpr int CacheNewRow = 17;        // record cache: the current row is new
-constexpr int CacheKeepBookmark = -58; // record cache: the bookmark to keep while re-sorting
-constexpr int ConnCleanedType = 9;     // connection: the parameter record type cleaned last
-constexpr int ConnLanguage = 8;        // connection: the user's interface language
-}  // namespace prop
+// Field types of the data server (the numbered properties are in registry_names.h).
 constexpr int32_t LinkFieldType = 1000;   // a field that links to other rows
 
 // Members of a record cache.

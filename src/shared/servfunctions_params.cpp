@@ -283,7 +283,7 @@ void CleanParameterRecord(const ObjectPtr& cache)
     try {
         if (connection)
             call(connection, QStringLiteral("SetProp"),
-                 {Variant(prop::ConnCleanedType), call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)})});
+                 {Variant(ds::connprop::CleanedReportType), call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::TypeName)})});
     } catch (...) {
     }
 }
@@ -292,7 +292,7 @@ bool FillParameterCodes(const ObjectPtr& cache)
 {
     try {
         const Db db(objectOf(call(cache, QStringLiteral("Connection"))));
-        const QString type = call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheTypeName)}).toText().trimmed();
+        const QString type = call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::TypeName)}).toText().trimmed();
         const QString table = db.tableOf(type);
         if (table.isEmpty())
             return false;

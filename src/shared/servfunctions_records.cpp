@@ -326,7 +326,7 @@ QString UniqueCodeError(const ObjectPtr& cache)
             select << sqlName(n);
         QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sqlName(table)
                       + QStringLiteral(" WHERE (") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-        if (!call(cache, QStringLiteral("GetProp"), {Variant(prop::CacheNewRow)}).isTrue())
+        if (!call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::NewRow)}).isTrue())
             sql += QStringLiteral(" AND ID <> ") + sqlNumber(cacheField(cache, QStringLiteral("ID")).toLongOr(0));
         const Rows found = db.query(sql, names);
         if (found.empty())
@@ -447,7 +447,7 @@ Variant MoveSortNo(const ObjectPtr& params)
         tx->commit();
 
     if (call(cache, QStringLiteral("TypeName")).toText() == QLatin1String("QELObjCache")) {
-        cache->call(QStringLiteral("SetProp"), {Variant(prop::CacheKeepBookmark), second});
+        cache->call(QStringLiteral("SetProp"), {Variant(ds::cacheprop::KeepBookmark), second});
         cache->set(QStringLiteral("Order"), call(cache, QStringLiteral("Order")));
         cache->set(QStringLiteral("Bookmark"), second);
     } else {

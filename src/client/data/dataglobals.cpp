@@ -300,9 +300,9 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
                 raise(err::CannotCreateObject, QStringLiteral("QELDataGlobals.Logon"));
             const QString computer = QSysInfo::machineHostName().left(100);
             if (!computer.isEmpty())
-                m_server->SetProp(-10, computer);
-            m_server->SetProp(-1479, true);
-            m_server->SetProp(5, UIStrings::UILanguage());
+                m_server->SetProp(ds::serverprop::ComputerName, computer);
+            m_server->SetProp(ds::serverprop::ProgramConnecting, true);
+            m_server->SetProp(ds::serverprop::Language, UIStrings::UILanguage());
             ds::ParamsPtr app = m_server->NewParams();
             app->setItem(QStringLiteral("AppName"), QStringLiteral("QEL 6.6"));
             m_server->RunProcedure(QStringLiteral("AppName"), app);

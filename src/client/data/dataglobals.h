@@ -159,9 +159,9 @@ public:
     // parent's default member gives for the type). Nothing on failure.
     SDObjectPtr GetObject(const QString& objectType, const QString& filter, const QString& order,
                           const ObjectPtr& parent = nullptr);
-    // A record cache of the type with the user's rights filter (unless
-    // noRightsFilter); Nothing without a server. Raises when the rights
-    // filter cannot be read.
+    // A record cache of the type, limited by the server to the rows the user
+    // may see (noRightsFilter changes nothing); Nothing without a server or
+    // when the server refuses the rows.
     ds::CachePtr GetIQELObject(const QString& objectType, const QString& order, const QString& filter,
                                const QString& fields = QString(), bool noRightsFilter = false);
     // A data object over a free SQL query.

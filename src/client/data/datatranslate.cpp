@@ -15,18 +15,18 @@ namespace {
 // statements rather than cut.
 constexpr int kTrValuesPerStatement = 500;
 
-ds::CachePtr trAsCache(const ObjectPtr& o)
+ds::CachePtr cacheOfObject(const ObjectPtr& o)
 {
     return std::dynamic_pointer_cast<ds::QELObjCache>(o);
 }
 
-bool trIsText(int daoType)
+bool isTextFieldType(int daoType)
 {
     return daoType == 18 || daoType == 10;
 }
 
 // The values of a list where ",," stands for a comma inside a value.
-QStringList trSplitValues(const QString& list)
+QStringList splitListValues(const QString& list)
 {
     QStringList out;
     QString current;
@@ -83,7 +83,7 @@ QString QELDataGlobals::TranslateList(const QString& csvList, const QString& obj
         int srcKind = knownKind(srcField);
         int tgtKind = knownKind(tgtField);
         if (srcKind < 0 || tgtKind < 0) {
-            ds::CachePtr fields = trAsCache(m_server->NewRecords(objectType));
+            ds::CachePtr fields = cacheOfObject(m_server->NewRecords(objectType));
             auto typeOf = [&](const QString& name) {
                 const int fi = fields ? fields->fieldIndex(name) : -1;
                 return fi < 0 ? 0 : fields->fieldDefs()[std::size_t(fi)].daoType;
@@ -95,8 +95,8 @@ QString QELDataGlobals::TranslateList(const QString& csvList, const QString& obj
         // The values as literals: texts quoted, numbers as numbers (anything
         // else cannot match a number field and is left out).
         QStringList literals;
-        if (trIsText(srcKind)) {
-            for (const QString& v : trSplitValues(csvList))
+        if (isTextFieldType(srcKind)) {
+            for (const QString& v : splitListValues(csvList))
                 literals << text::SQLQuote(v.trimmed());
         } else {
             for (const QString& v : csvList.trimmed().split(QLatin1Char(','))) {
@@ -118,11 +118,11 @@ QString QELDataGlobals::TranslateList(const QString& csvList, const QString& obj
                                  + QLatin1Char(')');
             ds::CachePtr rows;
             if (!linkFilter.trimmed().isEmpty())
-                rows = trAsCache(
+                rows = cacheOfObject(
                     m_server->OpenRecords(base + QStringLiteral(" AND (") + linkFilter + QLatin1Char(')'), QString(),
                                           QString(), QString(), 3));
             if (!rows)
-                rows = trAsCache(m_server->OpenRecords(base, QString(), QString(), QString(), 3));
+                rows = cacheOfObject(m_server->OpenRecords(base, QString(), QString(), QString(), 3));
             if (!rows)
                 continue;
             anyOpened = true;
@@ -134,7 +134,7 @@ QString QELDataGlobals::TranslateList(const QString& csvList, const QString& obj
                 const QString folded = value.toCaseFolded();
                 if (!seen.contains(folded)) {
                     seen.insert(folded);
-                    if (trIsText(tgtKind))
+                    if (isTextFieldType(tgtKind))
                         value.replace(QLatin1Char(','), QStringLiteral(",,"));
                     out << value;
                 }
@@ -178,7 +178,7 @@ int32_t QELDataGlobals::GetColumnMaxChars(const QString& objectType, const QStri
     if (!m_server)
         return 0;
     try {
-        ds::CachePtr rows = trAsCache(m_server->OpenRecords(
+        ds::CachePtr rows = cacheOfObject(m_server->OpenRecords(
             QStringLiteral("select max(len(") + column + QStringLiteral(")) as MaxChars from ") + objectType, QString(),
             QString(), QString(), 3));
         if (!rows || rows->RecordCount() == 0)

@@ -9,27 +9,15 @@ namespace qel {
 
 namespace {
 
-ds::CachePtr scAsCache(const Variant& v)
-{
-    if (!v.isObject())
-        return nullptr;
-    return std::dynamic_pointer_cast<ds::QELObjCache>(v.toObject());
-}
-
-bool scOnRow(const ds::CachePtr& c)
-{
-    return c && c->isOpen() && !c->isBOF() && !c->isEOF();
-}
-
 // The position of a cache to come back to; restored on every way out.
-class ScKeepPosition {
+class KeptPosition {
 public:
-    explicit ScKeepPosition(const ds::CachePtr& c) : m_cache(c)
+    explicit KeptPosition(const ds::CachePtr& c) : m_cache(c)
     {
-        if (scOnRow(c))
+        if (ds::isOnRow(c))
             m_bookmark = c->Bookmark();
     }
-    ~ScKeepPosition()
+    ~KeptPosition()
     {
         try {
             if (m_cache && !m_bookmark.isEmpty())
@@ -38,8 +26,8 @@ public:
             // The row went away meanwhile.
         }
     }
-    ScKeepPosition(const ScKeepPosition&) = delete;
-    ScKeepPosition& operator=(const ScKeepPosition&) = delete;
+    KeptPosition(const KeptPosition&) = delete;
+    KeptPosition& operator=(const KeptPosition&) = delete;
 
 private:
     ds::CachePtr m_cache;
@@ -48,7 +36,7 @@ private:
 
 // Runs a step whose failure only leaves it undone.
 template <class F>
-void scIgnoreErrors(F&& f)
+void runIgnoringErrors(F&& f)
 {
     try {
         f();
@@ -57,7 +45,7 @@ void scIgnoreErrors(F&& f)
 }
 
 // Types whose rows carry their document's ID in IDDoc.
-bool scCarriesIdDoc(const QString& type)
+bool rowsCarryDocumentId(const QString& type)
 {
     const QString t = type.toUpper();
     if (t == QLatin1String("DDSTOREDROW"))
@@ -84,7 +72,7 @@ QString SDObject::bookmarkKey(const Variant& bookmark)
 
 QString SDObject::currentRowKey(bool)
 {
-    return scOnRow(m_cache) ? bookmarkKey(m_cache->Bookmark()) : QString();
+    return ds::isOnRow(m_cache) ? bookmarkKey(m_cache->Bookmark()) : QString();
 }
 
 SDObjectPtr SDObject::findCache(const QString& key) const
@@ -118,7 +106,7 @@ SDObjectPtr SDObject::GetCache(const QString& link)
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
         if (!m_loaded || !m_cache)
             return nullptr;
-        const bool onRow = scOnRow(m_cache);
+        const bool onRow = ds::isOnRow(m_cache);
         const QString key = link + QLatin1Char('.') + currentRowKey(true);
         if (SDObjectPtr existing = findCache(key))
             return existing;
@@ -127,13 +115,13 @@ SDObjectPtr SDObject::GetCache(const QString& link)
             raise(err::TypeMismatch, QStringLiteral("SDObject.GetCache"),
                   QStringLiteral("%1 is no link field of %2").arg(link, OType()));
 
-        ds::CachePtr copy = scAsCache(Variant(createObject(QStringLiteral("QELFunctions.QELObjCache"))));
+        ds::CachePtr copy = ds::cacheOf(Variant(createObject(QStringLiteral("QELFunctions.QELObjCache"))));
         if (!copy)
             raise(err::CannotCreateObject, QStringLiteral("SDObject.GetCache"));
         // A row not saved yet has no linked rows to copy.
-        const bool newRow = !onRow || m_cache->GetProp(17).isTrue();
-        copy->SetProp(10, newRow ? 0 : -1);
-        copy->SetProp(35, true);
+        const bool newRow = !onRow || m_cache->GetProp(ds::cacheprop::NewRow).isTrue();
+        copy->SetProp(ds::cacheprop::AttachRows, newRow ? 0 : -1);
+        copy->SetProp(ds::cacheprop::LinkedRows, true);
         ds::CachePtr linked;
         if (onRow) {
             // The linked rows as the database holds them now. Only a row the
@@ -141,7 +129,7 @@ SDObjectPtr SDObject::GetCache(const QString& link)
             // or the rows of a master would lose their pending changes.
             if (!newRow && !m_cache->isClient() && !m_cache->editing() && m_cache->Link().field.isEmpty())
                 m_cache->Refresh(false, true);
-            linked = scAsCache(m_cache->Field(link));
+            linked = ds::cacheOf(m_cache->Field(link));
         }
         copy->Attach(linked);
         copy->setKey(key);
@@ -189,7 +177,7 @@ bool SDObject::UpdateCaches(const QString& link, bool recursive, bool fastSave)
         bool result = true;
         if (m_caches.empty() || !m_cache || !m_cache->isOpen())
             return true;
-        ScKeepPosition keep(m_cache);
+        KeptPosition keep(m_cache);
         m_cache->MoveFirst();
         while (result && !m_cache->isEOF()) {
             const QString suffix = QString(QLatin1Char('.') + bookmarkKey(m_cache->Bookmark())).toCaseFolded();
@@ -197,11 +185,11 @@ bool SDObject::UpdateCaches(const QString& link, bool recursive, bool fastSave)
                 const QString tag = c.Tag.toText().toCaseFolded();
                 return link.isEmpty() ? tag.endsWith(suffix) : tag == link.toCaseFolded() + suffix;
             };
-            if (m_cache->GetProp(16).isTrue()) {
+            if (m_cache->GetProp(ds::cacheprop::Deleted).isTrue()) {
                 // A row marked deleted takes its copies with it.
                 p.step([&] {
                     auto conn = m_cache->Connection();
-                    if (!conn || conn->GetProp(5).toLongOr(0) == 0)
+                    if (!conn || conn->GetProp(ds::connprop::TransactionDepth).toLongOr(0) == 0)
                         removeCachesWhere(ofRow);
                 });
             } else if (link.isEmpty()) {
@@ -257,12 +245,12 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
             ds::ServerPtr server = m_cache->Server();
             if (!server)
                 raise(err::ObjectVariableNotSet, QStringLiteral("SDObject.CacheUpdate"));
-            ds::CachePtr fresh = scAsCache(Variant(server->OpenRecords(
+            ds::CachePtr fresh = ds::cacheOf(Variant(server->OpenRecords(
                 def.linkedType, QString(), linkField + QLatin1Char('=') + QString::number(masterId), QString(), 4)));
             if (!fresh)
                 raise(InitFailed, QStringLiteral("SDObject.CacheUpdate"), server->lastOpenError());
             fresh->Link() = ds::CacheLink{linkField, masterId};
-            copy->SetPropObject(42, fresh);
+            copy->SetPropObject(ds::cacheprop::SaveTarget, fresh);
 
             // Rows numbered by their sort number are numbered 1, 2, 3 ... again.
             QString order = copy->Order().trimmed();
@@ -270,13 +258,13 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                 order = source->Order().trimmed();
             if (order.isEmpty() && source && !source->Link().field.isEmpty())
                 order = QStringLiteral("SortNo");   // the rows of a master keep their numbered order
-            if (copy->GetProp(31).isTrue() && order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive)) {
-                scIgnoreErrors([&] {
-                    ScKeepPosition keep(copy);
+            if (copy->GetProp(ds::cacheprop::HasSortNumber).isTrue() && order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive)) {
+                runIgnoringErrors([&] {
+                    KeptPosition keep(copy);
                     int32_t n = 0;
                     copy->MoveFirst();
                     while (!copy->isEOF()) {
-                        if (!copy->GetProp(16).isTrue()) {
+                        if (!copy->GetProp(ds::cacheprop::Deleted).isTrue()) {
                             ++n;
                             if (copy->Field(QStringLiteral("SortNo")).toLongOr(0) != n) {
                                 copy->setField(QStringLiteral("SortNo"), Variant(int(n)));
@@ -287,10 +275,10 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                     }
                 });
             }
-            if (fastSave && scCarriesIdDoc(copy->TypeName())
+            if (fastSave && rowsCarryDocumentId(copy->TypeName())
                 && copy->TypeName().compare(m_cache->TypeName(), Qt::CaseInsensitive) == 0) {
-                scIgnoreErrors([&] {
-                    ScKeepPosition keep(copy);
+                runIgnoringErrors([&] {
+                    KeptPosition keep(copy);
                     const Variant idDoc = m_cache->Field(QStringLiteral("IDDoc"));
                     copy->MoveFirst();
                     while (!copy->isEOF()) {
@@ -300,13 +288,13 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
                     }
                 });
             }
-            copy->SetProp(fastSave ? -59 : 9, true);
-            copy->SetPropObject(42, source);
+            copy->SetProp(fastSave ? ds::cacheprop::FastSave : ds::cacheprop::Save, true);
+            copy->SetPropObject(ds::cacheprop::SaveTarget, source);
             copy->UpdateBatch();
         } catch (const Error& e) {
             if (e.number() == int32_t(0x80040E21) || e.number() == int32_t(0x80040E57))
                 UIGlobalData::DumpObjectValues(copy, e.number(), false);
-            const QString text = copy->GetProp(37).toText();
+            const QString text = copy->GetProp(ds::cacheprop::LastError).toText();
             CCLastError = text.isEmpty() ? e.description() : text;
             return;
         }
@@ -354,9 +342,9 @@ SDObjectPtr SDObject::CloneCache(const QString& link, const Variant& sourceBookm
 {
     Proc p(m_bug, QStringLiteral("SDObject.CloneCache"));
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
-        if (!m_loaded || !scOnRow(m_cache))
+        if (!m_loaded || !ds::isOnRow(m_cache))
             return nullptr;
-        ScKeepPosition keep(m_cache);
+        KeptPosition keep(m_cache);
         SDObjectPtr target = GetCache(link);
         m_cache->setBookmark(sourceBookmark);
         SDObjectPtr source = GetCache(link);
@@ -375,11 +363,11 @@ SDObjectPtr SDObject::CloneCache(const QString& link, const Variant& sourceBookm
             if (f.kind == ds::FieldKind::Column && f.daoType != 1000 && f.writable
                 && !skip.contains(f.name, Qt::CaseInsensitive))
                 names << f.name;
-        ScKeepPosition keepFrom(from);
+        KeptPosition keepFrom(from);
         if (from->RecordCount() > 0) {
             from->MoveFirst();
             while (!from->isEOF()) {
-                if (!from->GetProp(16).isTrue()) {
+                if (!from->GetProp(ds::cacheprop::Deleted).isTrue()) {
                     std::vector<Variant> values;
                     values.reserve(std::size_t(names.size()));
                     for (const QString& n : names)

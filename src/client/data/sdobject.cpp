@@ -12,15 +12,8 @@ namespace qel {
 
 namespace {
 
-ds::CachePtr sdAsCache(const Variant& v)
-{
-    if (!v.isObject())
-        return nullptr;
-    return std::dynamic_pointer_cast<ds::QELObjCache>(v.toObject());
-}
-
 // The fixed exclusions of document types that share their table with others.
-QString sdExclusion(const QString& type)
+QString fixedExclusionOf(const QString& type)
 {
     if (type.compare(QLatin1String("DDMovement"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("DOCNAME<>'DDProduction'");
@@ -31,13 +24,13 @@ QString sdExclusion(const QString& type)
     return QString();
 }
 
-enum class SdClass { Text, Number, Date, Boolean, Other };
+enum class ValueClass { Text, Number, Date, Boolean, Other };
 
-SdClass sdClassOf(int fieldType)
+ValueClass valueClassOf(int fieldType)
 {
     switch (fieldType) {
     case 10:
-    case 12: return SdClass::Text;
+    case 12: return ValueClass::Text;
     case 3:
     case 4:
     case 5:
@@ -46,16 +39,16 @@ SdClass sdClassOf(int fieldType)
     case 16:
     case 19:
     case 20:
-    case 21: return SdClass::Number;
+    case 21: return ValueClass::Number;
     case 8:
-    case 22: return SdClass::Date;
-    case 1: return SdClass::Boolean;
-    default: return SdClass::Other;
+    case 22: return ValueClass::Date;
+    case 1: return ValueClass::Boolean;
+    default: return ValueClass::Other;
     }
 }
 
 // A typed Yes: the "Yes" of the current language, a non-zero number, Yes or True.
-bool sdTypedYes(const QString& text)
+bool isTypedYes(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.compare(UIStrings::textOr(2, QStringLiteral("Yes")), Qt::CaseInsensitive) == 0)
@@ -72,7 +65,7 @@ bool sdTypedYes(const QString& text)
 // Makes "[", "#", "%" and "_" literal in a LIKE pattern of the suite's SQL
 // (which also reads "%" and "_" as wildcards), leaving the wildcards "*" and
 // "?" the user typed.
-QString sdLiteralBrackets(const QString& pattern)
+QString escapeLikeSpecials(const QString& pattern)
 {
     QString out;
     out.reserve(pattern.size() + 4);
@@ -149,48 +142,35 @@ void SDObject::InitCached(const ds::CachePtr& cache, int16_t serverID)
 
 std::optional<QString> SDObject::rightsCondition(const ds::ServerPtr& server, const QString& objectType)
 {
-    const std::shared_ptr<ds::Session> session = server ? server->session() : nullptr;
-    const std::shared_ptr<ds::QELConnect> connection = server ? server->Connection() : nullptr;
-    if (!session || !connection)
+    const std::shared_ptr<ds::QELConnect> connection = server && server->session() ? server->Connection() : nullptr;
+    if (!connection)
         return std::nullopt;
-    std::optional<QELServFunctions::ObjectTypeFlags> flags;
-    if (const ds::ObjectType* t = objectType.trimmed().isEmpty() ? nullptr : session->findObjectType(objectType))
-        flags = QELServFunctions::ObjectTypeFlags{t->has(ds::tableflag::Document), t->has(ds::tableflag::Register),
-                                                  t->has(ds::tableflag::Report), t->has(ds::tableflag::Administer)};
-    return QELServFunctions::RightsFilterConditionForType(std::static_pointer_cast<Object>(connection), objectType,
-                                                          flags, false, QString(), false);
+    try {
+        QString condition = connection->RowFilter(objectType).trimmed();
+        return condition.replace(QStringLiteral("#."), QString());
+    } catch (const Error&) {
+        return std::nullopt;   // the server cannot read the rights
+    }
 }
 
-QString SDObject::loadCondition(bool noRightsFilter)
+QString SDObject::loadCondition(bool)
 {
-    QString rights;
-    if (!noRightsFilter) {
-        // The rights of this object's own database, never another's.
-        const std::optional<QString> r = rightsCondition(m_server, m_type);
-        if (!r)
-            raise(InitFailed, QStringLiteral("SDObject.Load"),
-                  QStringLiteral("InitObject failed: the user-rights filter of %1 cannot be read").arg(m_type));
-        rights = *r;
-    }
-    const QString exclusion = sdExclusion(m_type);
-    if (exclusion.isEmpty())
-        return rights;
-    if (rights.isEmpty())
-        return exclusion;
-    return QLatin1Char('(') + rights + QStringLiteral(") AND ") + exclusion;
+    // The user's row filter is the server's to apply; the client adds only
+    // the fixed exclusions.
+    return fixedExclusionOf(m_type);
 }
 
 ds::CachePtr SDObject::openRecords(const ds::ServerPtr& server, const QString& objectType, const QString& order,
                                    const QString& filter, const QString& fields, const QString& condition)
 {
     if (condition.isEmpty())
-        return sdAsCache(Variant(server->OpenRecords(objectType, order, filter, fields, 4)));
-    ds::CachePtr cache = sdAsCache(Variant(server->NewRecords(objectType)));
+        return ds::cacheOf(Variant(server->OpenRecords(objectType, order, filter, fields, 4)));
+    ds::CachePtr cache = ds::cacheOf(Variant(server->NewRecords(objectType)));
     if (!cache)
         return nullptr;
     cache->setOrder(order);
     cache->setFilter(filter);
-    cache->SetProp(50, condition);
+    cache->SetProp(ds::cacheprop::ExtraCondition, condition);
     if (!fields.trimmed().isEmpty()) {
         ds::ParamsPtr params = server->NewParams();
         std::vector<Variant> names;
@@ -239,7 +219,7 @@ ds::CachePtr SDObject::Data()
 {
     if (!m_cache && !m_loaded && m_server && !m_type.isEmpty() && m_server->session()) {
         try {
-            m_cache = sdAsCache(Variant(m_server->NewRecords(m_type)));
+            m_cache = ds::cacheOf(Variant(m_server->NewRecords(m_type)));
         } catch (const Error&) {
             // An unknown source has no cache.
         }
@@ -342,7 +322,7 @@ ds::CachePtr SDObject::LinkOB(const QString& path, const ds::CachePtr& source, c
             return nullptr;
         const qsizetype dot = path.indexOf(QLatin1Char('.'));
         if (dot >= 0) {
-            ds::CachePtr next = sdAsCache(at->Field(path.left(dot).trimmed()));
+            ds::CachePtr next = ds::cacheOf(at->Field(path.left(dot).trimmed()));
             if (!next)
                 return nullptr;
             return LinkOB(path.mid(dot + 1), next, QString());
@@ -355,14 +335,14 @@ ds::CachePtr SDObject::LinkOB(const QString& path, const ds::CachePtr& source, c
         if (def.kind != ds::FieldKind::Link)
             return nullptr;
         if (cloneName.isEmpty())
-            return sdAsCache(at->Field(name));
+            return ds::cacheOf(at->Field(name));
         // A second, independent cache of the same link under the clone name.
         if (at->fieldIndex(cloneName) < 0) {
             ds::FieldDef clone = def;
             clone.name = cloneName;
             at->addField(clone);
         }
-        return sdAsCache(at->Field(cloneName));
+        return ds::cacheOf(at->Field(cloneName));
     });
 }
 
@@ -376,7 +356,7 @@ int32_t SDObject::LinkFieldType(const QString& linkAndField)
         const qsizetype dot = linkAndField.indexOf(QLatin1Char('.'));
         if (dot < 0)
             return 0;
-        ds::CachePtr linked = sdAsCache(m_cache->Field(linkAndField.left(dot).trimmed()));
+        ds::CachePtr linked = ds::cacheOf(m_cache->Field(linkAndField.left(dot).trimmed()));
         if (!linked)
             return 0;
         const QString field = linkAndField.mid(dot + 1).trimmed();
@@ -394,17 +374,17 @@ QString SDObject::findCondition(const QString& field, const QString& typed, int 
     // Find conditions are the suite's SQL (Jet) whatever the database: the
     // record cache evaluates them over its rows.
     Q_UNUSED(localFind);
-    const SdClass cls = sdClassOf(fieldType);
+    const ValueClass cls = valueClassOf(fieldType);
     QString text = typed;
     text.remove(QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
-    if (cls == SdClass::Number) {
+    if (cls == ValueClass::Number) {
         text.remove(QLatin1Char(' '));
         text.remove(QChar(0xA0));
         text = QELServFunctions::DecimalCommaToDot(Variant(text));
     }
 
-    bool equality = cls == SdClass::Boolean || mode == 3 || (cls == SdClass::Date && mode != 0);
+    bool equality = cls == ValueClass::Boolean || mode == 3 || (cls == ValueClass::Date && mode != 0);
     if (!equality) {
         if (mode != 0) {
             if (mode & 1)
@@ -412,7 +392,7 @@ QString SDObject::findCondition(const QString& field, const QString& typed, int 
             if (mode & 2)
                 text.append(QLatin1Char('*'));
             equality = (mode & (1 | 2 | 8)) == 0;
-        } else if (cls == SdClass::Text || cls == SdClass::Number) {
+        } else if (cls == ValueClass::Text || cls == ValueClass::Number) {
             text = QLatin1Char('*') + text + QLatin1Char('*');
         } else {
             equality = !text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?'));
@@ -421,23 +401,23 @@ QString SDObject::findCondition(const QString& field, const QString& typed, int 
 
     if (equality) {
         switch (cls) {
-        case SdClass::Text: return field + QLatin1Char('=') + text::SQLQuote(text);
-        case SdClass::Date: return field + QLatin1Char('=') + QELServFunctions::FormatDateLiteral(Variant(text), false);
-        case SdClass::Boolean: return field + (sdTypedYes(text) ? QStringLiteral("<>0") : QStringLiteral("=0"));
-        case SdClass::Number: {
+        case ValueClass::Text: return field + QLatin1Char('=') + text::SQLQuote(text);
+        case ValueClass::Date: return field + QLatin1Char('=') + QELServFunctions::FormatDateLiteral(Variant(text), false);
+        case ValueClass::Boolean: return field + (isTypedYes(text) ? QStringLiteral("<>0") : QStringLiteral("=0"));
+        case ValueClass::Number: {
             // Only a number is compared with a number field.
             const Variant v(text);
             if (text.isEmpty() || !v.isNumeric())
                 raise(err::TypeMismatch, QStringLiteral("SDObject.FindEx"));
             return field + QLatin1Char('=') + Variant(v.toDouble()).toText();
         }
-        case SdClass::Other: return field + QLatin1Char('=') + text::SQLQuote(text);
+        case ValueClass::Other: return field + QLatin1Char('=') + text::SQLQuote(text);
         }
     }
-    const QString pattern = text::SQLQuote(sdLiteralBrackets(text));
+    const QString pattern = text::SQLQuote(escapeLikeSpecials(text));
     switch (cls) {
-    case SdClass::Text: return field + QStringLiteral(" LIKE ") + pattern;
-    case SdClass::Number: return QStringLiteral("format(") + field + QStringLiteral(",'0.00') LIKE ") + pattern;
+    case ValueClass::Text: return field + QStringLiteral(" LIKE ") + pattern;
+    case ValueClass::Number: return QStringLiteral("format(") + field + QStringLiteral(",'0.00') LIKE ") + pattern;
     default: return QStringLiteral("CStr(") + field + QStringLiteral(") LIKE ") + pattern;
     }
 }
@@ -482,12 +462,12 @@ const MemberTable* SDObject::memberTable() const
          }},
         {QStringLiteral("InitInDirect"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             self(o).InitInDirect(sdAsCache(arg(a, 0)), int16_t(arg(a, 1).toLongOr(0)));
+             self(o).InitInDirect(ds::cacheOf(arg(a, 0)), int16_t(arg(a, 1).toLongOr(0)));
              return Variant();
          }},
         {QStringLiteral("InitCached"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             self(o).InitCached(sdAsCache(arg(a, 0)), int16_t(arg(a, 1).toLongOr(0)));
+             self(o).InitCached(ds::cacheOf(arg(a, 0)), int16_t(arg(a, 1).toLongOr(0)));
              return Variant();
          }},
         {QStringLiteral("Load"), nullptr, nullptr,
@@ -508,7 +488,7 @@ const MemberTable* SDObject::memberTable() const
         {QStringLiteral("Cached"), [](Object& o, Args&) -> Variant { return Variant(self(o).Cached()); }},
         {QStringLiteral("LinkOB"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             return obj(self(o).LinkOB(arg(a, 0).toText(), sdAsCache(arg(a, 1)), arg(a, 2).toText()));
+             return obj(self(o).LinkOB(arg(a, 0).toText(), ds::cacheOf(arg(a, 1)), arg(a, 2).toText()));
          }},
         {QStringLiteral("LinkFieldType"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant { return Variant(int(self(o).LinkFieldType(arg(a, 0).toText()))); }},

@@ -1,7 +1,7 @@
 // SDObject: the client's handle on the rows of one source of one database
 // (an object type, a stored query or a free SQL text). It holds the record
 // cache of those rows and the server number through which it finds its data
-// server, applies the user-rights filter of its own database when it loads,
+// server (which limits the rows to what the user may see),
 // finds rows by a typed value, walks link fields, and keeps one secondary
 // cache per row and link field: a client-side copy of the linked rows that
 // grids and scripts edit without touching the master row, written back later
@@ -49,24 +49,22 @@ public:
     void InitCached(const ds::CachePtr& cache, int16_t serverID);
 
     // Opens the rows: the order, the caller's filter, the field list ("" all)
-    // and, unless noRightsFilter, the user-rights condition of the type on
-    // this object's own database, plus the fixed exclusions of a few document
-    // types. A second Load does nothing. Failure raises InitFailed (7979)
-    // "InitObject failed:" type "," order "," filter "," fields; so does a
-    // rights condition that cannot be read: the rows are never opened
-    // without it. raiseErrors: the error goes to the caller (else the error
-    // dialog).
+    // and the fixed exclusions of a few document types; the server limits
+    // them to what the user may see, whatever noRightsFilter says (kept for
+    // the callers that once skipped a condition of their own). A second Load
+    // does nothing. Failure raises InitFailed (7979) "InitObject failed:"
+    // type "," order "," filter "," fields, with the server's reason.
+    // raiseErrors: the error goes to the caller (else the error dialog).
     void Load(const QString& order = QString(), const QString& filter = QString(), bool raiseErrors = false,
               const QString& fields = QString(), bool noRightsFilter = false);
     // Releases the cache (the object stays marked loaded).
     void Unload();
 
-    // The extra condition Load gives the cache (rights and exclusions), "" for none.
-    // Raises InitFailed when the rights condition cannot be read.
+    // The extra condition Load gives the cache: the fixed exclusions, "" for none.
     QString loadCondition(bool noRightsFilter);
-    // The logged-on user's rights condition on a type on that server ("" for
-    // none); nullopt when it cannot be read. The type's flags come from the
-    // server's own catalogue.
+    // The logged-on user's row filter on a type as the server applies it
+    // ("" for none, "#." taken out), for what the client shows; nullopt
+    // when the server cannot read the rights.
     static std::optional<QString> rightsCondition(const ds::ServerPtr& server, const QString& objectType);
     // Opens the rows of a type on the server in the order, filter and field
     // list ("" all) given, limited by an extra condition the filter cannot

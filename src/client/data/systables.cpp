@@ -13,22 +13,6 @@
 
 namespace qel {
 
-namespace {
-
-ds::CachePtr stAsCache(const Variant& v)
-{
-    if (!v.isObject())
-        return nullptr;
-    return std::dynamic_pointer_cast<ds::QELObjCache>(v.toObject());
-}
-
-bool stOnRow(const ds::CachePtr& c)
-{
-    return c && c->isOpen() && !c->isBOF() && !c->isEOF();
-}
-
-}  // namespace
-
 // --- the plain list ----------------------------------------------------------------------------------
 
 ObjectPtr ObjectList::Item(int32_t index) const
@@ -193,7 +177,7 @@ SDObjectPtr QELDataGlobals::GetObject(const QString& objectType, const QString& 
             o->Load(order, filter, true, QString(), false);
             return o->loaded() && o->Data() ? o : nullptr;
         }
-        ds::CachePtr cache = stAsCache(parent->call(QString(), {Variant(objectType)}));
+        ds::CachePtr cache = ds::cacheOf(parent->call(QString(), {Variant(objectType)}));
         if (!cache)
             return nullptr;
         o->InitInDirect(cache, m_serverID);
@@ -206,21 +190,14 @@ SDObjectPtr QELDataGlobals::GetObject(const QString& objectType, const QString& 
 }
 
 ds::CachePtr QELDataGlobals::GetIQELObject(const QString& objectType, const QString& order, const QString& filter,
-                                           const QString& fields, bool noRightsFilter)
+                                           const QString& fields, bool)
 {
     Proc p(m_bug, QStringLiteral("QELDataGlobals.GetIQELObject"));
     return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
         if (!m_server)
             return nullptr;
-        QString rights;
-        if (!noRightsFilter) {
-            const std::optional<QString> r = SDObject::rightsCondition(m_server, objectType);
-            if (!r)
-                raise(SDObject::InitFailed, QStringLiteral("QELDataGlobals.GetIQELObject"),
-                      QStringLiteral("InitObject failed: the user-rights filter of %1 cannot be read").arg(objectType));
-            rights = *r;
-        }
-        return SDObject::openRecords(m_server, objectType, order, filter, fields, rights);
+        // The server limits the rows to what the user may see.
+        return SDObject::openRecords(m_server, objectType, order, filter, fields, QString());
     });
 }
 
@@ -230,11 +207,11 @@ SDObjectPtr QELDataGlobals::QueryData(const QString& sql)
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
         if (!m_server)
             return nullptr;
-        ds::CachePtr cache = stAsCache(Variant(m_server->NewRecords(QStringLiteral("IQELObject"))));
+        ds::CachePtr cache = ds::cacheOf(Variant(m_server->NewRecords(QStringLiteral("IQELObject"))));
         if (!cache)
             return nullptr;
         cache->setSQL(sql);
-        cache->SetProp(1, false);
+        cache->SetProp(ds::cacheprop::QueryWritable, false);
         cache->Open();
         SDObjectPtr o = SDObject::create();
         o->InitInDirect(cache, m_serverID);
@@ -282,8 +259,8 @@ ObjectPtr QELDataGlobals::GetShortcutOB(int32_t shortcutId)
     return p.run(ObjectPtr(), [&]() -> ObjectPtr {
         if (!m_server)
             return nullptr;
-        ds::CachePtr row = stAsCache(Variant(m_server->OpenRecords(shortcutQuery(shortcutId, 0), QString(), QString(), QString(), 2)));
-        if (!stOnRow(row) || !dataHooks().formInfoFromRow)
+        ds::CachePtr row = ds::cacheOf(Variant(m_server->OpenRecords(shortcutQuery(shortcutId, 0), QString(), QString(), QString(), 2)));
+        if (!ds::isOnRow(row) || !dataHooks().formInfoFromRow)
             return nullptr;
         return dataHooks().formInfoFromRow(*this, row);
     });
@@ -298,7 +275,7 @@ ObjectPtr QELDataGlobals::GetCollection(int kind, int32_t id, const QString& obj
             return nullptr;
         if (kind == 4) {
             auto list = std::make_shared<ObjectList>();
-            ds::CachePtr rows = stAsCache(Variant(m_server->OpenRecords(shortcutQuery(0, id), QString(), QString(), QString(), 2)));
+            ds::CachePtr rows = ds::cacheOf(Variant(m_server->OpenRecords(shortcutQuery(0, id), QString(), QString(), QString(), 2)));
             if (!rows || !dataHooks().formInfoFromRow)
                 return list;
             Variant previous;

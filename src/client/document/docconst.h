@@ -1,10 +1,12 @@
 // The numbers the document model works with, each named once: the bits of
 // a document object's lock word, the audit bits and rights bits of a form,
-// the window kinds of a form, the user's tool rights, the feature letters,
-// and the numbered settings of the data server that the model reads or
-// sets (kept here, behind small named helpers, so that no raw number is
-// written at a call site).
+// the window kinds of a form, the user's tool rights and the feature
+// letters, so that no raw number is written at a call site. The data
+// server's numbered properties are named in
+// components/dataserver/server/registry_names.h.
 #pragma once
+
+#include "components/dataserver/access/rights.h"
 
 #include <cstdint>
 
@@ -35,13 +37,8 @@ constexpr int32_t Print = 128;  // a record is printed
 constexpr int32_t Inherit = -1;
 }  // namespace audit
 
-// Rights bits of a user on a form or object type (URights).
-namespace rights {
-constexpr int32_t Read = 2;
-constexpr int32_t Edit = 4;
-constexpr int32_t Add = 8;
-constexpr int32_t Delete = 16;
-}  // namespace rights
+// Rights bits of a user on a form or object type (URights) are the data
+// server's: ds::right (components/dataserver/access/rights.h).
 
 // The user's tool rights (DataProgramValues::UserToolRights).
 namespace toolright {
@@ -87,13 +84,6 @@ constexpr int32_t General = ~int32_t(127);   // any bit from 128 up: record, vie
 constexpr int32_t All = -1;           // every category but ListFind
 constexpr int32_t EditToggle = -128;  // after the edit toggle: the general group only
 }  // namespace category
-
-// The data server's numbered settings that the model uses.
-namespace dsprop {
-// Connection: the callback (IQELCallback) through which server functions ask
-// the user during a deletion.
-constexpr int ConnectionCallback = 14;
-}  // namespace dsprop
 
 // Refresh messages of the grids (the refresh queues of a script run).
 namespace gridmsg {

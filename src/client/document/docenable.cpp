@@ -96,8 +96,7 @@ bool editOn(const S& s)
 }
 bool editValue(const S& s)
 {
-    using namespace doc::rights;
-    return s.has(Edit) && !s.K && !s.report && !s.d->isBlank;
+    return s.has(ds::right::Change) && !s.K && !s.report && !s.d->isBlank;
 }
 bool selectAll(const S& s)
 {
@@ -129,15 +128,15 @@ bool newAllowed(const S& s)
 }
 bool newValue(const S& s)
 {
-    return s.has(doc::rights::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->noAddNewBtn;
+    return s.has(ds::right::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->noAddNewBtn;
 }
 bool newFromMenuValue(const S& s)
 {
-    return s.has(doc::rights::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->useCustomEditFunctions;
+    return s.has(ds::right::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->useCustomEditFunctions;
 }
 bool newByOldValue(const S& s)
 {
-    return s.has(doc::rights::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->noAddNewByOld
+    return s.has(ds::right::Add) && s.d->isNavigable && !s.d->isBlank && !s.d->noAddNewByOld
            && !s.d->useCustomEditFunctions;
 }
 bool newByOldAllowed(const S& s)
@@ -168,7 +167,7 @@ bool quietNot8New(const S& s)
 }
 bool deleteValue(const S& s)
 {
-    const bool D = s.has(doc::rights::Delete) && !s.isT("QELLOG");
+    const bool D = s.has(ds::right::Delete) && !s.isT("QELLOG");
     if (s.d->isEditable && !s.N)
         return D && s.d->isNavigable && !s.d->isBlank && !s.d->noDeleteBtn;
     return D && s.d->isDeletable && !s.d->isBlank && !s.d->noDeleteBtn;

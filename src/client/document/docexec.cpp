@@ -94,7 +94,7 @@ QString QELDocObject::SetCaption()
                         .toLongOr(0);
                 if (base == 0 || base == Doc_CurID)
                     return;
-                const ds::CachePtr row = asCache(Variant(session->Server()->OpenRecords(
+                const ds::CachePtr row = ds::cacheOf(Variant(session->Server()->OpenRecords(
                     QStringLiteral("GRCurrency"), QString(), QStringLiteral("ID=") + QString::number(Doc_CurID),
                     QStringLiteral("Code"), 1)));
                 if (row && row->RecordCount() > 0) {
@@ -310,7 +310,7 @@ QString QELDocObject::LoadInputFilter(const ObjectPtr& cell)
         QString terms;
         const DataGlobalsPtr session = GData() ? GData() : Sessions::first();
         if (session && session->Server()) {
-            const ds::CachePtr row = asCache(Variant(session->Server()->OpenRecords(
+            const ds::CachePtr row = ds::cacheOf(Variant(session->Server()->OpenRecords(
                 QStringLiteral("GRFilter"), QString(), QStringLiteral("ID=") + QString::number(id),
                 QStringLiteral("Terms"), 1)));
             if (row && row->RecordCount() > 0) {

@@ -164,7 +164,7 @@ int32_t QELDocObject::URights() const
 void QELDocObject::setURights(int32_t r)
 {
     m_uRights = r;
-    setLockState(doc::lock::ReadOnly, (r & doc::rights::Edit) == 0);
+    setLockState(doc::lock::ReadOnly, (r & ds::right::Change) == 0);
 }
 
 int32_t QELDocObject::OAudits() const

@@ -123,13 +123,13 @@ public:
     explicit CallbackScope(std::shared_ptr<ds::QELConnect> connection) : m_connection(std::move(connection))
     {
         if (m_connection)
-            m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
+            m_connection->SetProp(ds::connprop::Callback, Variant(ObjectPtr(std::make_shared<DeleteCallback>())));
     }
     ~CallbackScope()
     {
         try {
             if (m_connection)
-                m_connection->SetProp(doc::dsprop::ConnectionCallback, Variant::nothing());
+                m_connection->SetProp(ds::connprop::Callback, Variant::nothing());
         } catch (...) {
         }
     }
@@ -205,8 +205,8 @@ bool QELDocObject::deleteRightFor(const QString& objectType)
     const ds::RightsTarget target = c->rightsTarget(objectType);
     if (target.category.isEmpty())
         return true;   // not under rights control
-    return (c->ObjectRights(c->UserID(), target.category, target.object, 0, doc::rights::Delete)
-            & doc::rights::Delete)
+    return (c->ObjectRights(c->UserID(), target.category, target.object, 0, ds::right::Delete)
+            & ds::right::Delete)
            != 0;
 }
 

@@ -35,12 +35,6 @@ inline bool sameName(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// The cache of an object given late-bound (a record cache or Nothing).
-inline ds::CachePtr asCache(const Variant& v)
-{
-    return v.isObject() ? std::dynamic_pointer_cast<ds::QELObjCache>(v.toObject()) : nullptr;
-}
-
 // The expression of a cell: a layout cell's without its currency view, else
 // the object's Expr (or Key) member; "" for Nothing.
 QString cellExpression(const ObjectPtr& cell);

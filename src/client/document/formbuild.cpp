@@ -106,7 +106,7 @@ bool FormInfo::readLayoutOption(const ds::CachePtr& row, const QString& category
     if (!server || !connection)
         return false;
     // All users' row first (its user is empty), the user's own after it.
-    const ds::CachePtr options = docsupport::asCache(Variant(server->OpenRecords(
+    const ds::CachePtr options = ds::cacheOf(Variant(server->OpenRecords(
         QStringLiteral("QELMOption"), QStringLiteral("IDQELUser"),
         QStringLiteral("Category=") + text::SQLQuote(category) + QStringLiteral(" AND Name=") + text::SQLQuote(context)
             + QStringLiteral(" AND (IDQELUser=") + QString::number(connection->UserID())

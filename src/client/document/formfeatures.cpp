@@ -35,7 +35,7 @@ ds::CachePtr optionRows(const ds::ServerPtr& server, const QString& condition, c
 {
     if (!server)
         return nullptr;
-    return docsupport::asCache(
+    return ds::cacheOf(
         Variant(server->OpenRecords(QStringLiteral("QELMOption"), order, condition, QString(), 4)));
 }
 

@@ -319,7 +319,7 @@ TEST_P(ServerEntryTest, ConnectionFilesOfBothTypesLogOn)
         EXPECT_EQ(s->DispName(), file);
         EXPECT_EQ(s->lockHint(), QStringLiteral(" with (nolock) "));
         if (QString::fromLatin1(k.lines).contains(QStringLiteral("Path=%D"))) {
-            EXPECT_TRUE(s->QELConnect()->GetProp(12).toText().endsWith(QLatin1Char('\\') + m_name));
+            EXPECT_TRUE(s->QELConnect()->GetProp(ds::connprop::Location).toText().endsWith(QLatin1Char('\\') + m_name));
         }
         s->Destroy();
     }
@@ -337,7 +337,7 @@ TEST_P(ServerEntryTest, ServerEntriesLogOn)
     ASSERT_EQ(s->Logon(s->DataBase(), QStringLiteral("Admin"), QStringLiteral("secret"), s->DBType(), 0), 0)
         << s->ErrorDescription().toStdString();
     EXPECT_EQ(companies(s), QStringList{QStringLiteral("MARK")});
-    EXPECT_EQ(s->QELConnect()->GetProp(12).toText(), entry);
+    EXPECT_EQ(s->QELConnect()->GetProp(ds::connprop::Location).toText(), entry);
     EXPECT_TRUE(s->ConnectionFile().isEmpty());
     EXPECT_EQ(s->DataSource(), entry);
     // Without a connection file the database's own files take its name,

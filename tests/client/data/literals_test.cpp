@@ -142,14 +142,15 @@ TEST_P(LiteralsTest, RightsConditionForms)
     exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FActive) "
                              "VALUES (%1, 'REGISTER', '', 30, 0)")
                   .arg(mari));
-    // Rows that do not count: inactive, another user's, another category.
+    // Rows that do not count: another user's, another category. (The server
+    // takes a user's first row of a category and object, active or not.)
     const int32_t other = addUser(m_admin, QStringLiteral("Juhan"), QStringLiteral("pw"));
     struct Row {
         int32_t user;
         const char* category;
         const char* active;
     };
-    for (const Row& r : {Row{mari, "REGISTER", "0"}, Row{other, "REGISTER", "-1"}, Row{mari, "DOCUMENT", "-1"}})
+    for (const Row& r : {Row{other, "REGISTER", "-1"}, Row{mari, "DOCUMENT", "-1"}})
         exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
                                  "VALUES (%1, '%2', 'GRCompany', 30, '#.Code = ''Q''', %3)")
                       .arg(r.user)
@@ -214,10 +215,11 @@ TEST_P(LiteralsTest, RightsConditionForms)
     EXPECT_FALSE(sf::RightsFilterConditionChecked(nullptr, QStringLiteral("GRCompany"), false, QString(), false));
     EXPECT_EQ(sf::RightsFilterCondition(nullptr, QStringLiteral("GRCompany"), false, QString(), false), QString());
 
-    // Without a readable rights table: a failure for a type under rights
-    // control; a type outside it never asks the table.
+    // Rights the server cannot read: a failure for a type under rights
+    // control; a type outside it never asks for them.
     auto late = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
     rawExec(m_db, QStringLiteral("DROP TABLE QELUrights"));
+    late->Server()->SetProp(ds::serverprop::ReloadOptions, true);   // the server reads its rights anew
     EXPECT_FALSE(sf::RightsFilterConditionChecked(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false));
     EXPECT_EQ(sf::RightsFilterCondition(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false), QString());
     EXPECT_EQ(sf::RightsFilterConditionChecked(late->QELConnect(), QStringLiteral("QELForms"), false, QString(), false),

@@ -74,9 +74,9 @@ TEST_P(LogonTest, ServerIsPreparedAndProgramValuesWritten)
     const ds::ServerPtr server = s->Server();
     ASSERT_TRUE(server);
     const QString host = QSysInfo::machineHostName().left(100);
-    EXPECT_EQ(server->GetProp(-10).toText(), host);
-    EXPECT_TRUE(server->GetProp(-1479).isTrue());
-    EXPECT_EQ(server->GetProp(5).toLong(), 6);
+    EXPECT_EQ(server->GetProp(ds::serverprop::ComputerName).toText(), host);
+    EXPECT_TRUE(server->GetProp(ds::serverprop::ProgramConnecting).isTrue());
+    EXPECT_EQ(server->GetProp(ds::serverprop::Language).toLong(), 6);
     EXPECT_EQ(server->appName(), QStringLiteral("QEL 6.6"));
     // The connected-users mark names the computer.
     if (!host.isEmpty()) {

@@ -222,7 +222,7 @@ TEST_P(SDCachesTest, DeletingEveryRowOfACopyIsWritten)
         const ds::CachePtr d = m_docs->GetCache(QStringLiteral("SDInvoiceRow"))->Data();
         if (d->RecordCount() > 0)
             for (d->MoveFirst(); !d->isEOF(); d->MoveNext())
-                if (!d->GetProp(16).isTrue())
+                if (!d->GetProp(ds::cacheprop::Deleted).isTrue())
                     d->Delete();
         EXPECT_TRUE(m_docs->UpdateCaches(QString(), false, fastSave)) << m_docs->CCLastError.toStdString();
         EXPECT_EQ(dbRows(m_inv1), QString());

@@ -1,9 +1,10 @@
-// Data objects: loading with the rights filter of their own database and
-// the fixed exclusions, failures, finding rows, links.
+// Data objects: loading under the rights of their own database (the
+// server's rule) and the fixed exclusions, failures, finding rows, links.
 #include "data_fixture.h"
 
 #include "client/data/uiglobaldata.h"
 #include "components/dataserver/server/connection.h"
+#include "shared/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -46,7 +47,7 @@ protected:
     static QStringList codes(const ds::CachePtr& c) { return fieldTexts(c, QStringLiteral("Code")); }
 };
 
-TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
+TEST_P(SDObjectTest, LoadShowsTheRowsTheServersRightsAllow)
 {
     const int32_t mari = addMari(m_admin, QStringLiteral("#.Code LIKE 'A*' OR #.Name = '#UID'"));
     addCompanies(m_admin, {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2")});
@@ -57,11 +58,13 @@ TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
     ASSERT_FALSE(o->loaded());
     o->Load(QStringLiteral("Code"), QString(), false, QString(), false);
     ASSERT_TRUE(o->loaded());
-    EXPECT_EQ(o->Data()->GetProp(50).toText(), QStringLiteral("Code LIKE 'A*' OR Name = '%1'").arg(mari));
+    // The client sends no rights condition down; the server applies its own.
+    EXPECT_EQ(o->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QString());
     EXPECT_EQ(codes(o->Data()), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("C1")}));
-    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany")), o->Data()->GetProp(50).toText());
+    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany")),
+              QStringLiteral("Code LIKE 'A*' OR Name = '%1'").arg(mari));
 
-    // The caller's filter is ANDed; without the rights filter the client adds nothing.
+    // The caller's filter is ANDed; asked for no rights filter, the server's still holds.
     SDObjectPtr filtered = QELDataMap::instance().Create(QStringLiteral("GRCompany"), s->serverID());
     filtered->Load(QString(), QStringLiteral("Code <> 'A2'"), false, QStringLiteral("ID, Code"), false);
     EXPECT_EQ(codes(filtered->Data()), (QStringList{QStringLiteral("A1"), QStringLiteral("C1")}));
@@ -69,7 +72,8 @@ TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
     EXPECT_EQ(filtered->Data()->fieldIndex(QStringLiteral("Name")), -1);   // the field list
     SDObjectPtr free = QELDataMap::instance().Create(QStringLiteral("GRCompany"), s->serverID());
     free->Load(QString(), QString(), false, QString(), true);
-    EXPECT_TRUE(free->Data()->GetProp(50).toText().isEmpty());
+    EXPECT_TRUE(free->Data()->GetProp(ds::cacheprop::ExtraCondition).toText().isEmpty());
+    EXPECT_EQ(codes(free->Data()).size(), 3);
 
     // The administrator has no row of his own.
     SDObjectPtr adminView = SDObject::create();
@@ -78,13 +82,13 @@ TEST_P(SDObjectTest, LoadAppliesTheUsersRightsCondition)
     EXPECT_EQ(adminView->Data()->RecordCount(), 4);
 }
 
-TEST_P(SDObjectTest, FixedExclusionsComeAfterTheRightsCondition)
+TEST_P(SDObjectTest, FixedExclusionsAreTheOnlyConditionSentDown)
 {
     SDObjectPtr o = SDObject::create();
     o->Init(QStringLiteral("PDOrder"), m_admin->Server(), 1);
     o->Load(QString(), QStringLiteral("DocNo='1'"));
     ASSERT_TRUE(o->loaded());
-    EXPECT_EQ(o->Data()->GetProp(50).toText(), QStringLiteral("DOCNAME<>'DDOrder'"));
+    EXPECT_EQ(o->Data()->GetProp(ds::cacheprop::ExtraCondition).toText(), QStringLiteral("DOCNAME<>'DDOrder'"));
     EXPECT_EQ(o->Data()->Filter(), QStringLiteral("DocNo='1'"));
 
     const int32_t mari = addMari(m_admin, QString());
@@ -94,8 +98,9 @@ TEST_P(SDObjectTest, FixedExclusionsComeAfterTheRightsCondition)
     auto s = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
     SDObjectPtr moves = SDObject::create();
     moves->Init(QStringLiteral("ddmovement"), s->Server(), 1);
-    EXPECT_EQ(moves->loadCondition(false),
-              QStringLiteral("(IDQELUser = %1) AND DOCNAME<>'DDProduction'").arg(mari));
+    EXPECT_EQ(moves->loadCondition(false), QStringLiteral("DOCNAME<>'DDProduction'"));
+    EXPECT_EQ(SDObject::rightsCondition(s->Server(), QStringLiteral("DDMovement")),
+              QStringLiteral("IDQELUser = %1").arg(mari));
     SDObjectPtr consignments = SDObject::create();
     consignments->Init(QStringLiteral("SDConsignmD"), s->Server(), 1);
     EXPECT_EQ(consignments->loadCondition(true), QStringLiteral("DOCNAME<>'SDExpenseD'"));
@@ -118,9 +123,9 @@ TEST_P(SDObjectTest, ASecondDatabaseUsesItsOwnRights)
     SDObjectPtr two = QELDataMap::instance().Create(QStringLiteral("GRCompany"), 2);
     one->Load(QStringLiteral("Code"));
     two->Load(QStringLiteral("Code"));
-    EXPECT_EQ(one->Data()->GetProp(50).toText(), QString());
-    EXPECT_EQ(two->Data()->GetProp(50).toText(), QStringLiteral("Code LIKE 'B*'"));
+    EXPECT_EQ(codes(one->Data()), (QStringList{QStringLiteral("A1"), QStringLiteral("B1")}));
     EXPECT_EQ(codes(two->Data()), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 1), QString());
     EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 2), QStringLiteral("Code LIKE 'B*'"));
     EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 0), QString());
     EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), 3), QString());
@@ -131,9 +136,11 @@ TEST_P(SDObjectTest, RowsAreNeverOpenedWithoutAReadableRightsCondition)
     addMari(m_admin, QString());
     addCompanies(m_admin, {QStringLiteral("A1")});
     auto s = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
-    // The server has read the rights; then the rights table goes away.
+    // The server has read the rights; then the rights table goes away and
+    // the server reads them anew.
     ASSERT_TRUE(s->Server()->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 3));
     rawExec(m_db, QStringLiteral("DROP TABLE QELUrights"));
+    s->Server()->SetProp(ds::serverprop::ReloadOptions, true);   // the server reads its rights anew
 
     Proc outer(Proc::Module, QStringLiteral("Test.outer"));
     outer.setErrorAction(action::PassUp);
@@ -150,9 +157,48 @@ TEST_P(SDObjectTest, RowsAreNeverOpenedWithoutAReadableRightsCondition)
     EXPECT_FALSE(o->Data() && o->Data()->isOpen());
     EXPECT_EQ(errorOf([&] { s->GetIQELObject(QStringLiteral("GRCompany"), {}, {}); }), 0);   // shown, not raised
     EXPECT_FALSE(s->GetIQELObject(QStringLiteral("GRCompany"), {}, {}));
-    // Asked not to apply it, the rows open.
-    o->Load(QString(), QString(), true, QString(), true);
-    EXPECT_TRUE(o->loaded());
+    // Asked for no rights filter, the server still refuses.
+    try {
+        o->Load(QString(), QString(), true, QString(), true);
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), SDObject::InitFailed);
+    }
+    EXPECT_FALSE(o->loaded());
+    EXPECT_FALSE(o->Data() && o->Data()->isOpen());
+}
+
+// A user without a rights row of his own is under the all-users row: the
+// rows the client shows, the filter it shows and what the shared functions
+// answer are what the server decides.
+TEST_P(SDObjectTest, AUserWithOnlyTheAllUsersRowSeesWhatTheServerDecides)
+{
+    addUser(m_admin, QStringLiteral("Mari"), QStringLiteral("pw"));
+    addCompanies(m_admin, {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("B2")});
+    exec(m_admin, QStringLiteral("INSERT INTO QELUrights (IDQELUser, Category, ObjectName, Granted, FCondition, FActive) "
+                                 "VALUES (0, 'REGISTER', 'GRCompany', 30, '#.Code LIKE ''B*''', -1)"));
+    auto s = logonAsProgram(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
+
+    auto direct = std::dynamic_pointer_cast<ds::QELObjCache>(
+        s->Server()->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), {}, {}, 3));
+    ASSERT_TRUE(direct) << s->Server()->lastOpenError().toStdString();
+    const QStringList serverRows = codes(direct);
+    EXPECT_EQ(serverRows, (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
+
+    SDObjectPtr o = QELDataMap::instance().Create(QStringLiteral("GRCompany"), s->serverID());
+    o->Load(QStringLiteral("Code"));
+    ASSERT_TRUE(o->loaded());
+    EXPECT_EQ(codes(o->Data()), serverRows);
+    EXPECT_EQ(codes(s->GetIQELObject(QStringLiteral("GRCompany"), QStringLiteral("Code"), QString())), serverRows);
+
+    EXPECT_EQ(s->QELConnect()->RowFilter(QStringLiteral("GRCompany")), QStringLiteral("#.Code LIKE 'B*'"));
+    EXPECT_EQ(UIGlobalData::GetRightsFilter(QStringLiteral("GRCompany"), s->serverID()), QStringLiteral("Code LIKE 'B*'"));
+    const ObjectPtr conn = s->QELConnect();
+    EXPECT_EQ(QELServFunctions::RightsFilterCondition(conn, QStringLiteral("GRCompany"), false, QStringLiteral("c"), false),
+              QStringLiteral("c.Code LIKE 'B*'"));
+    EXPECT_EQ(QELServFunctions::RightsFilterCondition(conn, QStringLiteral("GRCompany"), true, QString(), false)
+                  .split(QLatin1Char(','))
+                  .size(),
+              serverRows.size());
 }
 
 TEST_P(SDObjectTest, LoadFailuresAndASecondLoad)

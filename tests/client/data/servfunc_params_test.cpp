@@ -73,7 +73,7 @@ TEST_P(ServFuncParams, CleaningDropsWhatIsGone)
     EXPECT_EQ(field("IDBQList"), n(list));
     EXPECT_EQ(field("PartnerIDs"), n(c3) + QLatin1Char(',') + n(c1));   // in the list's order
     EXPECT_EQ(field("AccountIDs"), QStringLiteral("x"));                   // no IDs in it: left alone
-    EXPECT_EQ(connect()->GetProp(9).toText(), QStringLiteral("BPBooking"));
+    EXPECT_EQ(connect()->GetProp(ds::connprop::CleanedReportType).toText(), QStringLiteral("BPBooking"));
     // Nothing is saved until the caller saves.
     EXPECT_EQ(rawText(QStringLiteral("SELECT IDPartner FROM BPBooking WHERE ID = %1").arg(record)), n(gone));
     cache->call(QStringLiteral("Update"), {});

@@ -56,7 +56,7 @@ protected:
     void prepare() override
     {
         callback = std::make_shared<Callback>();
-        connect()->SetProp(8, Variant(lang::English));
+        connect()->SetProp(ds::connprop::Language, Variant(lang::English));
     }
     // A document of a kind, dated, not certified.
     int32_t document(const char* type, const Variant& date, const char* state = "")
@@ -149,7 +149,7 @@ TEST_P(ServFuncPeriod, NeverTwiceNorOutOfOrderAndSaysWhy)
     EXPECT_EQ(errText(), QStringLiteral("The accountancy is closed up to 01.04.2024; an earlier date (15.03.2024) cannot be closed."));
 
     // In the user's language; an unknown area; another command.
-    connect()->SetProp(8, Variant(lang::Estonian));
+    connect()->SetProp(ds::connprop::Language, Variant(lang::Estonian));
     EXPECT_FALSE(close(QStringLiteral("Booking"), day(2024, 4, 1)).isTrue());
     EXPECT_EQ(errText(), QStringLiteral("Periood on juba suletud kuni 01.04.2024."));
     EXPECT_FALSE(close(QStringLiteral("Moon"), day(2024, 5, 1)).isTrue());
@@ -209,7 +209,7 @@ TEST_P(ServFuncPeriod, AFailingStepLeavesEverythingAsItWas)
                            0);
     const int32_t invoice = document("SDInvoice", day(2024, 1, 10));
     const DataGlobalsPtr session = logon(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    session->QELConnect()->SetProp(8, Variant(lang::English));
+    session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
     EXPECT_FALSE(close(QStringLiteral("Sales"), day(2024, 2, 1), std::static_pointer_cast<Object>(session->QELConnect())).isTrue());
     EXPECT_TRUE(errText().contains(QLatin1String("option"), Qt::CaseInsensitive)) << errText().toStdString();
     EXPECT_EQ(callback->prompts.size(), 1);   // it was asked and answered yes

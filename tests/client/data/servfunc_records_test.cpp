@@ -20,7 +20,7 @@ class ServFuncRecords : public sftest::ServFuncTest {
 protected:
     void prepare() override
     {
-        connect()->SetProp(8, Variant(lang::English));
+        connect()->SetProp(ds::connprop::Language, Variant(lang::English));
     }
     // Merges source into target through a cache of the table; ErrText.
     bool merge(const QString& table, int32_t source, int32_t target, bool remove, QString* errText = nullptr,
@@ -119,7 +119,7 @@ TEST_P(ServFuncRecords, RefusalsSayWhyAndChangeNothing)
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM GRArticle")), QStringLiteral("3"));
 
     // In the user's language.
-    connect()->SetProp(8, Variant(lang::Finnish));
+    connect()->SetProp(ds::connprop::Language, Variant(lang::Finnish));
     QString err;
     EXPECT_FALSE(merge(QStringLiteral("GRArticle"), a, b, true, &err));
     EXPECT_EQ(err, QStringLiteral("Tietueita ei voi yhdistää - nimikkeillä on eri yksiköt"));
@@ -141,7 +141,7 @@ TEST_P(ServFuncRecords, AFailedMergeLeavesBothRecordsAsTheyWere)
 
     QString err;
     const DataGlobalsPtr session = logon(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    session->QELConnect()->SetProp(8, Variant(lang::English));
+    session->QELConnect()->SetProp(ds::connprop::Language, Variant(lang::English));
     EXPECT_FALSE(merge(QStringLiteral("GRCompany"), source, target, true, &err, session));
     EXPECT_TRUE(err.startsWith(QLatin1String("The records cannot be merged - "))) << err.toStdString();
     const QString s = QString::number(source);

@@ -93,9 +93,9 @@ TEST_F(DocObjectTest, ValuesComeFromTheContainerChain)
     EXPECT_EQ(grid.OBForm(), &t.form);
     EXPECT_EQ(main.FInfo(), nullptr);
 
-    window.setURights(doc::rights::Edit | doc::rights::Add);
+    window.setURights(ds::right::Change | ds::right::Add);
     EXPECT_EQ(grid.URights(), 12);
-    grid.setURights(doc::rights::Delete);
+    grid.setURights(ds::right::Delete);
     EXPECT_EQ(grid.URights(), 16);
 
     // Audit bits: a new document object has 0 of its own; -1 inherits.
@@ -181,9 +181,9 @@ TEST_F(DocObjectTest, LockWordTable)
     t.window.doc->setLocked(false);
     EXPECT_FALSE(t.grid.doc->Locked());
     // The edit right decides the read-only bit.
-    t.window.doc->setURights(doc::rights::Read);
+    t.window.doc->setURights(ds::right::Read);
     EXPECT_TRUE(t.window.doc->LockState(doc::lock::ReadOnly));
-    t.window.doc->setURights(doc::rights::Edit);
+    t.window.doc->setURights(ds::right::Change);
     EXPECT_FALSE(t.window.doc->LockState(doc::lock::ReadOnly));
 }
 

@@ -28,7 +28,7 @@ void usualWindow(QELDocObject& d)
     d.isPrintable = true;
     d.isGrid = true;
     d.isDeletable = true;
-    d.setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Add | doc::rights::Delete);
+    d.setURights(ds::right::Read | ds::right::Change | ds::right::Add | ds::right::Delete);
     d.setDataOB(typed("GRCompany"));
 }
 
@@ -125,12 +125,12 @@ TEST_P(EnableTest, StatesAgainstCommands)
          All,
          {{"cmdDataDelete", off}, {"cmdViewLog", off}, {"cmdDataEdit", off}}},
         {"without the delete right",
-         [](QELDocObject& d) { d.setURights(doc::rights::Edit | doc::rights::Add); },
+         [](QELDocObject& d) { d.setURights(ds::right::Change | ds::right::Add); },
          true,
          All,
          {{"cmdDataDelete", off}, {"cmdDataEdit", on}}},
         {"without the add right",
-         [](QELDocObject& d) { d.setURights(doc::rights::Edit); },
+         [](QELDocObject& d) { d.setURights(ds::right::Change); },
          true,
          All,
          {{"cmdDataNew", off}, {"cmdDataNewFromMenu", off}, {"cmdDataNewByOld", off}}},

@@ -248,7 +248,7 @@ TEST_P(RecordTest, DeletionAsksAndLendsTheServerAMessageBox)
     window.doc->setOAudits(doc::audit::Delete);
     bool callbackSet = false;
     main.onDelete = [&] {
-        callbackSet = cache->Connection()->GetProp(doc::dsprop::ConnectionCallback).isObject();
+        callbackSet = cache->Connection()->GetProp(ds::connprop::Callback).isObject();
         cache->Delete();
         return true;
     };
@@ -264,7 +264,7 @@ TEST_P(RecordTest, DeletionAsksAndLendsTheServerAMessageBox)
     window.doc->isRequired = true;
     EXPECT_TRUE(window.doc->Delete(true));
     EXPECT_TRUE(callbackSet);
-    EXPECT_TRUE(cache->Connection()->GetProp(doc::dsprop::ConnectionCallback).isNothing());
+    EXPECT_TRUE(cache->Connection()->GetProp(ds::connprop::Callback).isNothing());
     EXPECT_FALSE(window.doc->isChanged);
     EXPECT_FALSE(window.doc->isRequired);
     EXPECT_EQ(logActions(), QStringLiteral("16"));
@@ -439,7 +439,7 @@ TEST_P(RecordTest, NavigationFollowsThePosition)
 {
     window.doc->isNavigable = true;
     window.doc->isEditable = true;
-    window.doc->setURights(doc::rights::Edit);
+    window.doc->setURights(ds::right::Change);
     cache->MoveFirst();
     window.doc->EnableCommands(true, doc::category::Navigation);
     EXPECT_EQ(fakes.registry->enabled(QStringLiteral("cmdDataPrev")), false);

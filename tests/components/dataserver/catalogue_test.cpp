@@ -102,7 +102,7 @@ TEST_P(DsCatalogue, TranslateTextBetweenLanguages)
         int from, to;
         const char* expect;
     };
-    server->SetProp(5, Variant(8));   // the interface language: Finnish
+    server->SetProp(serverprop::Language, Variant(8));   // the interface language: Finnish
     const Case cases[] = {
         {"SDInvoice", 2, 3, "Sales invoice"},
         {"sdinvoice", 2, 4, "Müügiarve"},
@@ -136,16 +136,16 @@ TEST_P(DsCatalogue, NamedFunctionsAndProperties)
     Args args{Variant(QStringLiteral("DBVersion")), Variant(std::static_pointer_cast<Object>(server->NewParams()))};
     EXPECT_TRUE(c->call(QStringLiteral("Execute"), args).toText().startsWith(QLatin1String("6.6.")));
 
-    EXPECT_TRUE(server->GetProp(8).toBool());       // the creator is a system administrator
-    EXPECT_TRUE(server->GetProp(-3820).toBool());
-    EXPECT_EQ(server->GetProp(30).toLong(), 0);     // no documents yet
-    EXPECT_FALSE(server->GetProp(9).toBool());
-    server->SetProp(-1479, Variant(true));
-    EXPECT_TRUE(server->GetProp(-1479).toBool());   // kept as set
-    EXPECT_EQ(errorOf([&] { server->SetProp(30, Variant(1)); }), dserr::BadArgument);
-    EXPECT_EQ(errorOf([&] { c->SetProp(12, Variant(QStringLiteral("x"))); }), dserr::BadArgument);
-    c->SetProp(8, Variant(6));
-    EXPECT_EQ(c->GetProp(8).toLong(), 6);
+    EXPECT_TRUE(server->GetProp(serverprop::IsSysAdmin).toBool());       // the creator is a system administrator
+    EXPECT_TRUE(server->GetProp(serverprop::EditSystemObjects).toBool());
+    EXPECT_EQ(server->GetProp(serverprop::DocumentCount).toLong(), 0);     // no documents yet
+    EXPECT_FALSE(server->GetProp(serverprop::UseBooking).toBool());
+    server->SetProp(serverprop::ProgramConnecting, Variant(true));
+    EXPECT_TRUE(server->GetProp(serverprop::ProgramConnecting).toBool());   // kept as set
+    EXPECT_EQ(errorOf([&] { server->SetProp(serverprop::DocumentCount, Variant(1)); }), dserr::BadArgument);
+    EXPECT_EQ(errorOf([&] { c->SetProp(connprop::Location, Variant(QStringLiteral("x"))); }), dserr::BadArgument);
+    c->SetProp(connprop::Language, Variant(6));
+    EXPECT_EQ(c->GetProp(connprop::Language).toLong(), 6);
     // OpenRecords answers a record cache, and Nothing for a source it cannot open.
     EXPECT_TRUE(server->OpenRecords(QStringLiteral("GRArticle"), {}, {}, {}, 4));
     EXPECT_FALSE(server->OpenRecords(QStringLiteral("NoSuchType"), {}, {}, {}, 4));

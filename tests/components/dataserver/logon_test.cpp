@@ -39,7 +39,7 @@ TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
     ASSERT_TRUE(c);
     EXPECT_NE(c->UserID(), 0);
     EXPECT_EQ(c->DBKind(), kind());
-    EXPECT_EQ(c->GetProp(12).toText(), db);
+    EXPECT_EQ(c->GetProp(connprop::Location).toText(), db);
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(c->Functions());
     auto p = server->NewParams();
     p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("Maria")));
@@ -200,7 +200,7 @@ TEST_P(DsLogon, SessionMarkWhileConnected)
 {
     const QString db = createDatabase();
     auto server = QELServ::create();
-    server->SetProp(-10, Variant(QStringLiteral("DESK-7")));
+    server->SetProp(serverprop::ComputerName, Variant(QStringLiteral("DESK-7")));
     server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind());
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser")).toString().startsWith(QLatin1String("DESK-7")));
     server->Disconnect();

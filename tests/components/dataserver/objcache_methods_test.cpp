@@ -171,7 +171,7 @@ TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
     CachePtr limited = objectAs<QELObjCache>(q->Item(QStringLiteral("LinkedTable")));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->RecordCount(), 2);
-    EXPECT_EQ(limited->GetProp(52).toLong(), 5);
+    EXPECT_EQ(limited->GetProp(cacheprop::RowCount).toLong(), 5);
     EXPECT_EQ(limited->Field(QStringLiteral("IDSDInvoice")).toLong(), inv);
 
     EXPECT_TRUE(callMethod(docs, QStringLiteral("AfterUpdate"), m_admin->NewParams()).isTrue());
@@ -184,50 +184,50 @@ TEST_P(ObjCacheTest, NumberedProperties)
     const int32_t inv = addInvoice(m_admin, QStringLiteral("I"), 0, 4);
     CachePtr docs = open(QStringLiteral("SDInvoice"));
     CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
-    EXPECT_EQ(rows->GetProp(14).toText(), QStringLiteral("SDInvoiceRow"));
-    EXPECT_TRUE(rows->GetProp(31).isTrue());
+    EXPECT_EQ(rows->GetProp(cacheprop::TypeName).toText(), QStringLiteral("SDInvoiceRow"));
+    EXPECT_TRUE(rows->GetProp(cacheprop::HasSortNumber).isTrue());
     rows->Move(1);
-    EXPECT_EQ(rows->GetProp(45).toLong(), 1);
-    EXPECT_DOUBLE_EQ(rows->GetProp(15).toDouble(), 25.0);
+    EXPECT_EQ(rows->GetProp(cacheprop::Position).toLong(), 1);
+    EXPECT_DOUBLE_EQ(rows->GetProp(cacheprop::PercentPosition).toDouble(), 25.0);
     // 29/30: the row changes places with its neighbour, sort numbers exchanged.
-    rows->SetProp(29, true);
-    EXPECT_EQ(rows->GetProp(45).toLong(), 0);
+    rows->SetProp(cacheprop::MoveUp, true);
+    EXPECT_EQ(rows->GetProp(cacheprop::Position).toLong(), 0);
     EXPECT_EQ(column(rows, QStringLiteral("Quantity")).join(QLatin1Char(',')), QStringLiteral("2,1,3,4"));
     EXPECT_EQ(column(rows, QStringLiteral("SortNo")).join(QLatin1Char(',')), QStringLiteral("1,2,3,4"));
     rows->MoveLast();
-    rows->SetProp(30, true);   // already the last: nothing moves
-    EXPECT_EQ(rows->GetProp(45).toLong(), 3);
+    rows->SetProp(cacheprop::MoveDown, true);   // already the last: nothing moves
+    EXPECT_EQ(rows->GetProp(cacheprop::Position).toLong(), 3);
     docs->Update();            // the linked rows are written with their document
     EXPECT_EQ(raw(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE IDSDInvoice = %1 ORDER BY SortNo").arg(inv)),
               QStringLiteral("2,1,3,4"));
     // 16 and 17: marks of the current row.
     rows->MoveFirst();
-    rows->SetProp(16, true);
-    EXPECT_TRUE(rows->GetProp(16).isTrue());
-    rows->SetProp(16, false);
+    rows->SetProp(cacheprop::Deleted, true);
+    EXPECT_TRUE(rows->GetProp(cacheprop::Deleted).isTrue());
+    rows->SetProp(cacheprop::Deleted, false);
     rows->AddNew();
-    EXPECT_TRUE(rows->GetProp(17).isTrue());
+    EXPECT_TRUE(rows->GetProp(cacheprop::NewRow).isTrue());
     rows->CancelUpdate();
     // 22: valid mark.
-    rows->SetProp(22, false);
-    EXPECT_FALSE(rows->GetProp(22).isTrue());
+    rows->SetProp(cacheprop::RowValid, false);
+    EXPECT_FALSE(rows->GetProp(cacheprop::RowValid).isTrue());
     // 50 and 56: extra conditions applied when the set is read again.
     addCompanies(10);
     exec(QStringLiteral("UPDATE GRCompany SET record_state = 'A' WHERE CreditLimit > 80"));
     CachePtr c = open(QStringLiteral("GRCompany"));
-    c->SetProp(50, QStringLiteral("CreditLimit > 30"));
-    c->SetProp(56, QStringLiteral("record_state<>'A' OR record_state IS NULL"));
+    c->SetProp(cacheprop::ExtraCondition, QStringLiteral("CreditLimit > 30"));
+    c->SetProp(cacheprop::ArchiveCondition, QStringLiteral("record_state<>'A' OR record_state IS NULL"));
     EXPECT_EQ(c->RecordCount(), 10);
     c->Refresh(true);
     EXPECT_EQ(c->RecordCount(), 5);
     // 53 and 52: a limit holds the rows back and tells how many there are.
-    c->SetProp(53, 3);
+    c->SetProp(cacheprop::RowLimit, 3);
     c->Refresh(true);
     EXPECT_EQ(c->RecordCount(), 0);
-    EXPECT_EQ(c->GetProp(52).toLong(), 5);
+    EXPECT_EQ(c->GetProp(cacheprop::RowCount).toLong(), 5);
     c->call(QStringLiteral("Requery"), {Variant(-1), Variant(0), Variant(-1)});
     EXPECT_EQ(c->RecordCount(), 5);
-    EXPECT_EQ(errorOf([&] { c->SetProp(14, QStringLiteral("x")); }), dserr::BadArgument);
+    EXPECT_EQ(errorOf([&] { c->SetProp(cacheprop::TypeName, QStringLiteral("x")); }), dserr::BadArgument);
 }
 
 // A secondary cache saved through a fresh set of the linked rows (property
@@ -238,8 +238,8 @@ TEST_P(ObjCacheTest, SaveThroughPropertyFortyTwo)
     CachePtr docs = open(QStringLiteral("SDInvoice"));
     CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
     CachePtr secondary = QELObjCache::createClient();
-    secondary->SetProp(10, -1);
-    secondary->SetProp(35, true);
+    secondary->SetProp(cacheprop::AttachRows, -1);
+    secondary->SetProp(cacheprop::LinkedRows, true);
     secondary->Attach(rows);
     secondary->setField(QStringLiteral("Price"), 3);
     secondary->AddNew();
@@ -249,14 +249,14 @@ TEST_P(ObjCacheTest, SaveThroughPropertyFortyTwo)
     CachePtr fresh = open(QStringLiteral("SDInvoiceRow"), {}, QStringLiteral("IDSDInvoice = %1").arg(inv));
     fresh->call(QStringLiteral("Link"), {Variant(rows->Link().field), docs->Field(QStringLiteral("@@ID"))});
     EXPECT_EQ(fresh->Link().masterId, inv);
-    secondary->SetPropObject(42, fresh);
-    secondary->SetProp(9, true);
+    secondary->SetPropObject(cacheprop::SaveTarget, fresh);
+    secondary->SetProp(cacheprop::Save, true);
     EXPECT_TRUE(secondary->LastSaveOK());
     EXPECT_EQ(rowsText(QStringLiteral("SELECT IDSDInvoice, SortNo, Price FROM SDInvoiceRow ORDER BY SortNo")),
               QStringLiteral("%1:1:3,%1:2:0,%1:3:0").arg(inv));
     // The Source reads its rows again.
     EXPECT_EQ(column(rows, QStringLiteral("Price")).join(QLatin1Char(',')), QStringLiteral("3,0,0"));
-    secondary->SetPropObject(42, nullptr);
+    secondary->SetPropObject(cacheprop::SaveTarget, nullptr);
     secondary->UpdateBatch();   // nothing pending any more
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), QStringLiteral("3"));
 }

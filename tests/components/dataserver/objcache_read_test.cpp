@@ -48,7 +48,7 @@ TEST_P(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
     c->MovePrevious();
     EXPECT_TRUE(c->isBOF());
     EXPECT_TRUE(c->Bookmark().isNull());
-    EXPECT_EQ(c->GetProp(45).toLong(), -1);
+    EXPECT_EQ(c->GetProp(cacheprop::Position).toLong(), -1);
 }
 
 TEST_P(ObjCacheTest, EmptySetIsBothBofAndEof)
@@ -82,7 +82,7 @@ TEST_P(ObjCacheTest, BookmarksSurviveOrderFilterAndRefresh)
         {"refresh", [](const CachePtr& c) { c->Refresh(true); }},
         {"extra filter and requery",
          [](const CachePtr& c) {
-             c->SetProp(50, QStringLiteral("Code LIKE 'C07*'"));
+             c->SetProp(cacheprop::ExtraCondition, QStringLiteral("Code LIKE 'C07*'"));
              c->Refresh(true);
          }},
     };
@@ -282,7 +282,7 @@ TEST_P(ObjCacheTest, OpenRecordsSourcesAndModes)
 
     CachePtr readOnly = open(QStringLiteral("GRCompany"), {}, {}, {}, 1);
     EXPECT_EQ(errorOf([&] { readOnly->AddNew(); }), dserr::PermissionDenied);
-    EXPECT_TRUE(readOnly->GetProp(0).isTrue());
+    EXPECT_TRUE(readOnly->GetProp(cacheprop::ReadOnly).isTrue());
 
     // A field list limits the fields (the key is always there).
     CachePtr few = open(QStringLiteral("GRCompany"), {}, {}, QStringLiteral("Code, GRCurrency"));
@@ -298,7 +298,7 @@ TEST_P(ObjCacheTest, NewRecordsSpecialSources)
     auto q = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("IQELObject")));
     ASSERT_TRUE(q);
     q->setSQL(QStringLiteral("SELECT Code FROM GRCompany WHERE CreditLimit < 30 ORDER BY Code"));
-    q->SetProp(1, false);
+    q->SetProp(cacheprop::QueryWritable, false);
     q->Open();
     EXPECT_EQ(column(q, QStringLiteral("Code")).join(QLatin1Char(',')), QStringLiteral("C001,C002"));
 
@@ -315,7 +315,7 @@ TEST_P(ObjCacheTest, NewRecordsSpecialSources)
 
     // A proxy stands for the cache of its property 19.
     auto proxy = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("IQELObjectProxy")));
-    proxy->SetPropObject(19, q);
+    proxy->SetPropObject(cacheprop::Proxy, q);
     EXPECT_TRUE(proxy->call(QStringLiteral("Find"), {Variant("Code = 'C002'")}).isTrue());
     Args code{Variant("Code")};
     EXPECT_EQ(proxy->get(QStringLiteral("Field"), code).toText(), QStringLiteral("C002"));

@@ -21,14 +21,14 @@ TEST_P(ObjCacheTest, ServerCacheWritesAtOnce)
     addCompanies(3);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
     c->AddNew();
-    EXPECT_TRUE(c->GetProp(17).isTrue());
+    EXPECT_TRUE(c->GetProp(cacheprop::NewRow).isTrue());
     EXPECT_EQ(c->Field(QStringLiteral("CreditLimit")).toCurrency().raw, 0);   // the column's default
     c->setField(QStringLiteral("Code"), QStringLiteral("C004"));
     c->setField(QStringLiteral("CreditLimit"), QStringLiteral("12.5"));
     c->Update();
     const int32_t id = c->Field(QStringLiteral("ID")).toLong();
     EXPECT_GT(id, 3);
-    EXPECT_FALSE(c->GetProp(17).isTrue());
+    EXPECT_FALSE(c->GetProp(cacheprop::NewRow).isTrue());
     EXPECT_EQ(raw(QStringLiteral("SELECT CreditLimit FROM GRCompany WHERE Code = 'C004'")), QStringLiteral("12.5"));
 
     c->MoveFirst();
@@ -191,7 +191,7 @@ TEST_P(ObjCacheTest, DocumentSavedWithItsRows)
     EXPECT_EQ(errorOf([&] { companies->Update(); }), dserr::ValueOverflow);
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany")), QStringLiteral("0"));
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompContPerson")), QStringLiteral("0"));
-    EXPECT_TRUE(companies->GetProp(17).isTrue());
+    EXPECT_TRUE(companies->GetProp(cacheprop::NewRow).isTrue());
     persons->setField(QStringLiteral("Code"), QStringLiteral("P2"));
     persons->Update();
     companies->Update();
@@ -230,7 +230,7 @@ TEST_P(ObjCacheTest, ClientCacheSavesThroughItsSource)
     wrapper->setField(QStringLiteral("Quantity"), 7);      // row 1 changed
     wrapper->MoveNext();
     wrapper->Delete();                                     // row 2 marked deleted, still shown
-    EXPECT_TRUE(wrapper->GetProp(16).isTrue());
+    EXPECT_TRUE(wrapper->GetProp(cacheprop::Deleted).isTrue());
     EXPECT_EQ(wrapper->RecordCount(), 3);
     wrapper->AddNew();
     wrapper->setField(QStringLiteral("SortNo"), 4);
@@ -243,9 +243,9 @@ TEST_P(ObjCacheTest, ClientCacheSavesThroughItsSource)
 
     // The database changed under the copy: the save is refused and nothing moves.
     exec(QStringLiteral("UPDATE SDInvoiceRow SET Price = 9 WHERE SortNo = 1"));
-    EXPECT_EQ(errorOf([&] { wrapper->SetProp(9, true); }), dserr::RecordChanged);
+    EXPECT_EQ(errorOf([&] { wrapper->SetProp(cacheprop::Save, true); }), dserr::RecordChanged);
     EXPECT_FALSE(wrapper->LastSaveOK());
-    EXPECT_FALSE(wrapper->GetProp(37).toText().isEmpty());
+    EXPECT_FALSE(wrapper->GetProp(cacheprop::LastError).toText().isEmpty());
     EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo, Quantity FROM SDInvoiceRow ORDER BY SortNo")),
               QStringLiteral("1:0,2:0,3:0"));
     EXPECT_EQ(rows->RecordCount(), 3);
@@ -262,7 +262,7 @@ TEST_P(ObjCacheTest, ClientCacheSavesThroughItsSource)
     wrapper->AddNew();
     wrapper->setField(QStringLiteral("SortNo"), 4);
     wrapper->Update();
-    wrapper->SetProp(9, true);
+    wrapper->SetProp(cacheprop::Save, true);
     EXPECT_TRUE(wrapper->LastSaveOK());
     EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo, Quantity, Price FROM SDInvoiceRow ORDER BY SortNo")),
               QStringLiteral("1:7:9,3:0:0,4:0:0"));
@@ -280,8 +280,8 @@ TEST_P(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
     addCompanies(2);
     CachePtr list = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
     CachePtr edit = QELObjCache::createClient();
-    edit->SetProp(23, true);
-    edit->SetProp(10, 1);
+    edit->SetProp(cacheprop::RowEdit, true);
+    edit->SetProp(cacheprop::AttachRows, 1);
     edit->Attach(list);
     EXPECT_EQ(edit->RecordCount(), 1);
     EXPECT_EQ(text(edit, "Code"), QStringLiteral("C001"));
@@ -289,12 +289,12 @@ TEST_P(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
     edit->Update();
     EXPECT_EQ(text(list, "Name"), QStringLiteral("Edited"));   // in the Source's row
     EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Name 1"));
-    edit->SetProp(9, true);
-    EXPECT_TRUE(edit->GetProp(22).isTrue());
+    edit->SetProp(cacheprop::Save, true);
+    EXPECT_TRUE(edit->GetProp(cacheprop::RowValid).isTrue());
     EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C001'")), QStringLiteral("Edited"));
 
     // A new row (property 10 = 0).
-    edit->SetProp(10, 0);
+    edit->SetProp(cacheprop::AttachRows, 0);
     edit->Attach(list);
     EXPECT_EQ(edit->RecordCount(), 0);
     edit->AddNew();
@@ -302,7 +302,7 @@ TEST_P(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
     edit->Update();
     EXPECT_EQ(list->RecordCount(), 3);
     EXPECT_EQ(text(list, "Code"), QStringLiteral("C003"));   // the Source stands on it
-    edit->SetProp(9, true);
+    edit->SetProp(cacheprop::Save, true);
     EXPECT_GT(list->Field(QStringLiteral("ID")).toLong(), 2);
     EXPECT_EQ(edit->Field(QStringLiteral("ID")).toLong(), list->Field(QStringLiteral("ID")).toLong());
     EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")), QStringLiteral("C001,C002,C003"));
@@ -325,7 +325,7 @@ TEST_P(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
     conn->RollbackTrans();
     EXPECT_EQ(raw(QStringLiteral("SELECT Code || Name FROM GRCompany")), QStringLiteral("C001Name 1"));
     // The new row is new again, the changed row changed again.
-    EXPECT_TRUE(c->GetProp(17).isTrue());
+    EXPECT_TRUE(c->GetProp(cacheprop::NewRow).isTrue());
     EXPECT_TRUE(c->Field(QStringLiteral("ID")).isNull());
     c->MoveFirst();
     EXPECT_EQ(text(c, "Name"), QStringLiteral("In transaction"));

@@ -336,7 +336,7 @@ TEST_P(DsPostgres, ConnectionFilesWithoutClearTextPasswords)
         EXPECT_EQ(std::dynamic_pointer_cast<QELUserAdmin>(server->Connection()->Functions())->Name(),
                   QStringLiteral("Anna"));
         // The connection's description names the server, never a password.
-        EXPECT_FALSE(server->Connection()->GetProp(11).toText().contains(QLatin1String("s3cret")));
+        EXPECT_FALSE(server->Connection()->GetProp(connprop::ReportConnection).toText().contains(QLatin1String("s3cret")));
     }
     QFile::remove(pass);
     EXPECT_EQ(errorOf([&] { connect(service, QString(), QString()); }), dserr::BadDatabaseUserOrPassword);
@@ -347,7 +347,7 @@ TEST_P(DsPostgres, ConnectionFilesWithoutClearTextPasswords)
     const QString file = pgtWriteFile(m_dir.path() + QStringLiteral("/old.qeldb"), old);
     {
         auto server = connect(file, QStringLiteral("Anna"), QString());
-        EXPECT_EQ(server->Connection()->GetProp(12).toText(), QStringLiteral("%1:%2\\%3").arg(c.host, c.port, dbName));
+        EXPECT_EQ(server->Connection()->GetProp(connprop::Location).toText(), QStringLiteral("%1:%2\\%3").arg(c.host, c.port, dbName));
     }
     EXPECT_EQ(pgtReadFile(file), old);
     qunsetenv("PGSERVICEFILE");
@@ -362,7 +362,7 @@ TEST_P(DsPostgres, ConnectedProcessesFromTheServer)
     auto clerk = connect(m_db, QStringLiteral("Clerk"), QStringLiteral("pw"));
     CachePtr who = open(QStringLiteral("EXECUTE sp_who"), {}, {}, {}, 25, clerk);
     ASSERT_TRUE(who);
-    QString dbName = m_admin->Connection()->GetProp(12).toText();
+    QString dbName = m_admin->Connection()->GetProp(connprop::Location).toText();
     dbName = dbName.mid(dbName.lastIndexOf(QLatin1Char('\\')) + 1);
     QStringList here;
     for (who->MoveFirst(); !who->isEOF(); who->MoveNext()) {

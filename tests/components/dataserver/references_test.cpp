@@ -22,7 +22,7 @@ protected:
         db = createDatabase();
         admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         c = admin->Connection();
-        c->SetProp(8, Variant(3));   // English
+        c->SetProp(connprop::Language, Variant(3));   // English
         auto company = [&](const char* code) {
             return c->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QLatin1String(code))});
         };
@@ -146,11 +146,11 @@ TEST_P(DsReferences, RefusalInTheUsersLanguageAndTheCacheKeepsTheRow)
         {2, "The record cannot be deleted: records of GDocument refer to it."},
     };
     for (const Case& k : cases) {
-        c->SetProp(8, Variant(k.language));
+        c->SetProp(connprop::Language, Variant(k.language));
         EXPECT_EQ(descriptionOf([&] { c->deleteRow(QStringLiteral("GRCompany"), used); }), QString::fromUtf8(k.text))
             << k.language;
     }
-    c->SetProp(8, Variant(3));
+    c->SetProp(connprop::Language, Variant(3));
     auto companies = std::dynamic_pointer_cast<QELObjCache>(
         admin->OpenRecords(QStringLiteral("GRCompany"), QStringLiteral("Code"), QStringLiteral("Code = 'USED'"), {}, 4));
     ASSERT_TRUE(companies);

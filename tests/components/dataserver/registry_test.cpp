@@ -4,12 +4,14 @@
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/registry.h"
+#include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/server/server.h"
 
 #include <gtest/gtest.h>
 
 namespace dserr = qel::ds::err;
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
 using namespace qel::ds;
@@ -62,6 +64,39 @@ TEST(DsRegistry, EntriesAreUnique)
     for (const ErrorInfo& e : errorTable()) {
         EXPECT_FALSE(numbers.contains(e.number)) << std::hex << e.number;
         numbers.insert(e.number);
+    }
+}
+
+// The named constants callers write (registry_names.h) and the registry
+// describe the same numbers and names: each constant has its entry, each
+// entry one constant, and no name stands for two numbers.
+TEST(DsRegistry, EveryNumberAndNameHasOneConstant)
+{
+    QSet<QString> names;
+    for (const NamedNumber& n : namedProperties()) {
+        const QString key = QStringLiteral("%1/%2").arg(int(n.target)).arg(QLatin1String(n.name));
+        EXPECT_FALSE(names.contains(key)) << "named twice: " << key.toStdString();
+        names.insert(key);
+        EXPECT_NE(findProperty(n.target, n.number), nullptr) << "no registry entry for " << n.name;
+    }
+    for (const PropertyInfo& p : propertyRegistry()) {
+        int constants = 0;
+        for (const NamedNumber& n : namedProperties())
+            constants += n.target == p.target && n.number == p.number;
+        EXPECT_EQ(constants, 1) << "property " << p.number << " of target " << int(p.target);
+    }
+
+    for (const NamedOperation& o : namedOperations())
+        EXPECT_NE(findOperation(o.target, QLatin1String(o.name)), nullptr) << "no registry entry for " << o.name;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const OperationInfo& o : operationRegistry()) {
+        const QString name = QLatin1String(o.name);
+        if (!identifier.match(name).hasMatch())
+            continue;   // an entry for a family of names ("Create*", lists)
+        int constants = 0;
+        for (const NamedOperation& n : namedOperations())
+            constants += n.target == o.target && name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(constants, 1) << o.name;
     }
 }
 

@@ -10,10 +10,6 @@ using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
 
-namespace {
-constexpr int32_t kRead = 2, kChange = 4, kAdd = 8, kDelete = 16;
-}
-
 class DsRights : public dstest::ClerkTest {
 protected:
     // A row of QELUrights written as the administration page writes it.
@@ -56,11 +52,11 @@ TEST_P(DsRights, RightsInForceFromTheMostSpecificRow)
         int32_t expect;   // clerk's rights on SDInvoice afterwards
     };
     const Step steps[] = {
-        {0, "", kRead, 0, kRead},                       // all users, the whole category
-        {0, "SDInvoice", kChange, 0, kRead | kChange},  // all users, this object
-        {-1, "SDInvoice", 0, kRead, kChange},           // the clerk: read denied on the object
-        {-1, "", kAdd, 0, kChange | kAdd},              // the clerk's category row adds
-        {-1, "SDOrder", kDelete, 0, kChange | kAdd},    // another object changes nothing here
+        {0, "", right::Read, 0, right::Read},                       // all users, the whole category
+        {0, "SDInvoice", right::Change, 0, right::Read | right::Change},  // all users, this object
+        {-1, "SDInvoice", 0, right::Read, right::Change},           // the clerk: read denied on the object
+        {-1, "", right::Add, 0, right::Change | right::Add},              // the clerk's category row adds
+        {-1, "SDOrder", right::Delete, 0, right::Change | right::Add},    // another object changes nothing here
     };
     for (const Step& st : steps) {
         rightsRow(st.user < 0 ? clerkId : 0, QStringLiteral("DOCUMENT"), QLatin1String(st.object), st.granted,
@@ -71,10 +67,10 @@ TEST_P(DsRights, RightsInForceFromTheMostSpecificRow)
     EXPECT_EQ(clerk->Connection()
                   ->call(QStringLiteral("ObjectRights"),
                          {Variant(clerkId), Variant(QStringLiteral("document")), Variant(QStringLiteral("sdinvoice")),
-                          Variant(0), Variant(kAdd)})
+                          Variant(0), Variant(right::Add)})
                   .toLong(),
-              kAdd);
-    EXPECT_EQ(inForce(QStringLiteral("SDOrder")), kRead | kAdd | kDelete);
+              right::Add);
+    EXPECT_EQ(inForce(QStringLiteral("SDOrder")), right::Read | right::Add | right::Delete);
 }
 
 TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
@@ -86,7 +82,7 @@ TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
     EXPECT_EQ(errorOf([&] { c->readRows({type, {}, {}, {}, -1}); }), dserr::PermissionDenied);
     EXPECT_EQ(errorOf([&] { c->insertRow(type, fields, values); }), dserr::PermissionDenied);
 
-    rightsRow(clerkId, QStringLiteral("REGISTER"), type, kRead | kAdd);
+    rightsRow(clerkId, QStringLiteral("REGISTER"), type, right::Read | right::Add);
     int32_t id = 0;
     EXPECT_EQ(errorOf([&] { id = c->insertRow(type, fields, values); }), 0);
     RowSet rows = c->readRows({type, {QStringLiteral("Code")}, {}, {}, -1});
@@ -95,7 +91,7 @@ TEST_P(DsRights, ServerRefusesWhatTheRightsDoNotAllow)
     EXPECT_EQ(errorOf([&] { c->updateRow(type, id, {QStringLiteral("Name")}, {Variant(QStringLiteral("x"))}); }),
               dserr::PermissionDenied);
     EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), dserr::PermissionDenied);
-    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kChange | kDelete);
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), right::Change | right::Delete);
     EXPECT_EQ(errorOf([&] { c->updateRow(type, id, {QStringLiteral("Name")}, {Variant(QStringLiteral("x"))}); }), 0);
     EXPECT_EQ(errorOf([&] { c->deleteRow(type, id); }), 0);
     // The row is gone: a second delete finds nothing.
@@ -128,9 +124,9 @@ TEST_P(DsRights, SystemTablesAndSecretColumns)
               dserr::NoSuchColumn);
     // A user sees his own rights rows and those of all users, not another's.
     const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
-    rightsRow(otherId, QStringLiteral("DOCUMENT"), QString(), kRead);
-    rightsRow(clerkId, QStringLiteral("DOCUMENT"), QString(), kRead);
-    rightsRow(0, QStringLiteral("REPORT"), QString(), kRead);
+    rightsRow(otherId, QStringLiteral("DOCUMENT"), QString(), right::Read);
+    rightsRow(clerkId, QStringLiteral("DOCUMENT"), QString(), right::Read);
+    rightsRow(0, QStringLiteral("REPORT"), QString(), right::Read);
     EXPECT_EQ(c->readRows({QStringLiteral("QELUrights"), {}, {}, {}, -1}).rows.size(), 2u);
     EXPECT_EQ(admin->Connection()->readRows({QStringLiteral("QELUrights"), {}, {}, {}, -1}).rows.size(), 3u);
 }
@@ -151,13 +147,13 @@ TEST_P(DsRights, AuditingAndPrivilegesInForce)
     EXPECT_EQ(c->ToolRights(clerkId, -1), 1 | 2);
     EXPECT_EQ(c->ToolRights(clerkId, 2), 2);
     EXPECT_EQ(admin->Connection()->ToolRights(1, 7), 7);
-    // The design privilege shows in the server's property 20.
-    EXPECT_TRUE(clerk->GetProp(20).toBool());
+    // The design privilege shows in the server's property MayDesign.
+    EXPECT_TRUE(clerk->GetProp(serverprop::MayDesign).toBool());
 }
 
 TEST_P(DsRights, FailureToReadTheRightsDenies)
 {
-    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kRead);
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), right::Read);
     auto c = clerk->Connection();
     EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("GRCurrency"), {}, {}, {}, -1}); }), 0);
     dstest::rawExec(db, QStringLiteral("DROP TABLE QELUrights"));
@@ -169,15 +165,13 @@ TEST_P(DsRights, FailureToReadTheRightsDenies)
 
 TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
 {
-    if (!gate::available())
-        GTEST_SKIP() << "the SQL translator is not in the build yet";
     auto a = admin->Connection();
     const QString type = QStringLiteral("GRCompany");
     const int32_t mine = a->insertRow(type, {QStringLiteral("Code"), QStringLiteral("CreditLimit")},
                                       {Variant(QStringLiteral("A")), Variant(100)});
     a->insertRow(type, {QStringLiteral("Code"), QStringLiteral("CreditLimit")},
                  {Variant(QStringLiteral("B")), Variant(5000)});
-    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), kRead | kChange | kAdd | kDelete);
+    rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), right::Read | right::Change | right::Add | right::Delete);
     // The clerk's filter on companies, written as the rights page writes it.
     const int32_t rowId = a->insertRow(QStringLiteral("QELUrights"),
                                        {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
@@ -204,7 +198,7 @@ TEST_P(DsRights, RowFilterLimitsReadsAndWrites)
     EXPECT_EQ(errorOf([&] { c->deleteRow(type, other); }), dserr::RecordDeleted);
     // An all-users filter applies to users without their own.
     const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
-    rightsRow(otherId, QStringLiteral("REGISTER"), QString(), kRead);
+    rightsRow(otherId, QStringLiteral("REGISTER"), QString(), right::Read);
     a->insertRow(QStringLiteral("QELUrights"),
                  {QStringLiteral("Category"), QStringLiteral("ObjectName"), QStringLiteral("FCondition"),
                   QStringLiteral("FActive")},

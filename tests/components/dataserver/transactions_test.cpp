@@ -33,7 +33,7 @@ TEST_P(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
     c->BeginTrans();
     addCurrency(QStringLiteral("A"));
     c->BeginTrans();
-    EXPECT_EQ(c->GetProp(5).toLong(), 2);
+    EXPECT_EQ(c->GetProp(connprop::TransactionDepth).toLong(), 2);
     addCurrency(QStringLiteral("B"));
     c->RollbackTrans();   // only B goes
     c->BeginTrans();
@@ -41,7 +41,7 @@ TEST_P(DsTransactions, NestedLevelsCommitAndRollBackSeparately)
     c->CommitTrans();     // C belongs to the outer level now
     EXPECT_EQ(count(QStringLiteral("GRCurrency")), 0);   // nothing is visible outside before the commit
     c->CommitTrans();
-    EXPECT_EQ(c->GetProp(5).toLong(), 0);
+    EXPECT_EQ(c->GetProp(connprop::TransactionDepth).toLong(), 0);
     EXPECT_EQ(dstest::rawColumn(db, QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code")).join(QString()),
               QStringLiteral("AC"));
     EXPECT_EQ(errorOf([&] { c->CommitTrans(); }), dserr::TransactionState);

@@ -88,8 +88,8 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
     ds::ServerPtr admin = connect(db, QStringLiteral("Admin"), QStringLiteral("demo"));
     ds::ServerPtr clerk = connect(db, QStringLiteral("Clerk"), QStringLiteral("demo"));
     ASSERT_TRUE(admin->isConnected() && clerk->isConnected());
-    EXPECT_TRUE(admin->GetProp(8).isTrue());
-    EXPECT_FALSE(clerk->GetProp(8).isTrue());
+    EXPECT_TRUE(admin->GetProp(ds::serverprop::IsSysAdmin).isTrue());
+    EXPECT_FALSE(clerk->GetProp(ds::serverprop::IsSysAdmin).isTrue());
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees T, QELUser U WHERE T.IDQELUser = U.ID AND U.Name = 'Admin' "
                                        "AND T.IDQELTree IS NOT NULL")),
               QStringLiteral("7"));

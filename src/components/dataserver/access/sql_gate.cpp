@@ -208,11 +208,6 @@ private:
 
 namespace gate {
 
-bool available()
-{
-    return true;
-}
-
 Translated statementOf(Session& s, const QString& text)
 {
     s.requireUser();

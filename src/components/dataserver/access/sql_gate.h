@@ -41,9 +41,6 @@ struct Translated {
 
 namespace gate {
 
-// True when caller text can be run (the translator is part of the build).
-bool available();
-
 // A statement of the suite's SQL with the logged-on user's rights, one rule
 // for every table it reads at any depth (FROM, joins, derived tables,
 // sub-queries in any clause, UNION members): the read right, and every read

@@ -294,8 +294,8 @@ WhereClause QELObjCache::setWhere(const TypeAccess& a)
     Session& s = *m_session;
     WhereClause w = a.visibleRows(m_filterText);
     const QString table = a.table().name;
-    w.add(gate::condition(s, table, m_props.value(50).toText()));
-    w.add(gate::condition(s, table, m_props.value(56).toText()));
+    w.add(gate::condition(s, table, m_props.value(cacheprop::ExtraCondition).toText()));
+    w.add(gate::condition(s, table, m_props.value(cacheprop::ArchiveCondition).toText()));
     if (!m_fixedColumn.isEmpty()) {
         const LiveColumn* c = a.column(m_fixedColumn);
         if (!c)

@@ -1028,27 +1028,27 @@ Variant QELObjCache::GetProp(int number)
 {
     const int32_t st = m_open ? currentStore() : -1;
     switch (number) {
-    case 0: return m_readOnly || (m_kind == SourceKind::Sql);
-    case 1: return m_props.value(1, Variant(true));
-    case 10: return m_rowEditMode;
-    case 14: return TypeName();
-    case 15:
+    case cacheprop::ReadOnly: return m_readOnly || (m_kind == SourceKind::Sql);
+    case cacheprop::QueryWritable: return m_props.value(cacheprop::QueryWritable, Variant(true));
+    case cacheprop::AttachRows: return m_rowEditMode;
+    case cacheprop::TypeName: return TypeName();
+    case cacheprop::PercentPosition:
         if (!m_open || count() == 0 || st < 0)
             return 0.0;
         return double(m_cur) * 100.0 / double(count());
-    case 16: return st >= 0 && row(st).has(Deleted);
-    case 17: return st >= 0 && row(st).has(Added);
-    case 19: return Variant(m_proxy);
-    case 22: return st >= 0 ? !row(st).has(Invalid) : m_lastSaveOK;
-    case 23: return m_rowEdit;
-    case 31: return hasSortNumber();
-    case 37: return m_lastError;
-    case 42: return Variant(std::static_pointer_cast<Object>(m_saveTarget.lock()));
-    case 45: return m_open ? AbsolutePosition() : -1;
-    case 50: return m_props.value(50, Variant(QString()));
-    case 52: return m_heldBack >= 0 ? m_heldBack : (m_open ? count() : 0);
-    case 53: return m_rowLimit;
-    case 56: return m_props.value(56, Variant(QString()));
+    case cacheprop::Deleted: return st >= 0 && row(st).has(Deleted);
+    case cacheprop::NewRow: return st >= 0 && row(st).has(Added);
+    case cacheprop::Proxy: return Variant(m_proxy);
+    case cacheprop::RowValid: return st >= 0 ? !row(st).has(Invalid) : m_lastSaveOK;
+    case cacheprop::RowEdit: return m_rowEdit;
+    case cacheprop::HasSortNumber: return hasSortNumber();
+    case cacheprop::LastError: return m_lastError;
+    case cacheprop::SaveTarget: return Variant(std::static_pointer_cast<Object>(m_saveTarget.lock()));
+    case cacheprop::Position: return m_open ? AbsolutePosition() : -1;
+    case cacheprop::ExtraCondition: return m_props.value(cacheprop::ExtraCondition, Variant(QString()));
+    case cacheprop::RowCount: return m_heldBack >= 0 ? m_heldBack : (m_open ? count() : 0);
+    case cacheprop::RowLimit: return m_rowLimit;
+    case cacheprop::ArchiveCondition: return m_props.value(cacheprop::ArchiveCondition, Variant(QString()));
     default: return m_props.value(number);
     }
 }
@@ -1057,14 +1057,14 @@ void QELObjCache::SetProp(int number, const Variant& value)
 {
     const int32_t st = m_open ? currentStore() : -1;
     switch (number) {
-    case 1: m_props.insert(1, value.isTrue()); return;
-    case 9:
-    case -59:
+    case cacheprop::QueryWritable: m_props.insert(cacheprop::QueryWritable, value.isTrue()); return;
+    case cacheprop::Save:
+    case cacheprop::FastSave:
         if (value.isTrue())
-            saveProperty(number == -59);
+            saveProperty(number == cacheprop::FastSave);
         return;
-    case 10: m_rowEditMode = value.isTrue() ? 1 : 0; return;
-    case 16:
+    case cacheprop::AttachRows: m_rowEditMode = value.isTrue() ? 1 : 0; return;
+    case cacheprop::Deleted:
         if (st < 0)
             fail(err::NoRows, QStringLiteral("no current row"));
         if (value.isTrue())
@@ -1073,7 +1073,7 @@ void QELObjCache::SetProp(int number, const Variant& value)
             row(st).flags &= uint16_t(~Deleted);
         noteDirty(st);
         return;
-    case 17:
+    case cacheprop::NewRow:
         if (st < 0)
             fail(err::NoRows, QStringLiteral("no current row"));
         // Cleared by callers once the row is saved through another cache.
@@ -1083,7 +1083,7 @@ void QELObjCache::SetProp(int number, const Variant& value)
             row(st).flags |= Added;
         noteDirty(st);
         return;
-    case 22:
+    case cacheprop::RowValid:
         if (st >= 0) {
             if (value.isTrue())
                 row(st).flags &= uint16_t(~Invalid);
@@ -1091,22 +1091,22 @@ void QELObjCache::SetProp(int number, const Variant& value)
                 row(st).flags |= Invalid;
         }
         return;
-    case 23: m_rowEdit = value.isTrue(); return;
-    case 29:
-    case 30: moveBySortNumber(number == 29 ? -1 : 1); return;
-    case 14:
-    case 15:
-    case 31:
-    case 37:
-    case 45:
-    case 52: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
-    case 19:
-    case 42: SetPropObject(number, value.isObject() ? value.toObject() : ObjectPtr()); return;
-    case 53:
+    case cacheprop::RowEdit: m_rowEdit = value.isTrue(); return;
+    case cacheprop::MoveUp:
+    case cacheprop::MoveDown: moveBySortNumber(number == cacheprop::MoveUp ? -1 : 1); return;
+    case cacheprop::TypeName:
+    case cacheprop::PercentPosition:
+    case cacheprop::HasSortNumber:
+    case cacheprop::LastError:
+    case cacheprop::Position:
+    case cacheprop::RowCount: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
+    case cacheprop::Proxy:
+    case cacheprop::SaveTarget: SetPropObject(number, value.isObject() ? value.toObject() : ObjectPtr()); return;
+    case cacheprop::RowLimit:
         m_rowLimit = std::max(0, value.toLongOr(0));
         return;
-    case 50:
-    case 56:
+    case cacheprop::ExtraCondition:
+    case cacheprop::ArchiveCondition:
         // An extra condition of an open set applies at its next read.
         m_props.insert(number, value.toText());
         return;
@@ -1117,12 +1117,12 @@ void QELObjCache::SetProp(int number, const Variant& value)
 void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
 {
     switch (number) {
-    case 19:
+    case cacheprop::Proxy:
         if (object.get() == this)
             fail(err::BadArgument, QStringLiteral("a proxy cannot stand for itself"));
         m_proxy = object;
         return;
-    case 42: {
+    case cacheprop::SaveTarget: {
         auto c = std::dynamic_pointer_cast<QELObjCache>(object);
         if (object && !c)
             fail(err::WrongValueType, QStringLiteral("property 42 takes a record cache"));
@@ -1143,7 +1143,7 @@ void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
 namespace {
 bool ocOwnProxyMember(const QString& name, const Args& a)
 {
-    if (a.empty() || a[0].toLongOr(0) != 19)
+    if (a.empty() || a[0].toLongOr(0) != cacheprop::Proxy)
         return false;
     return name.compare(QLatin1String("GetProp"), Qt::CaseInsensitive) == 0
            || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0
@@ -1160,7 +1160,7 @@ Variant QELObjCache::get(const QString& name, Args& args)
         return m_proxy->get(name, args);
     if (name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0) {
-        SetPropObject(19, args.size() > 1 && args[1].isObject() ? args[1].toObject() : ObjectPtr());
+        SetPropObject(cacheprop::Proxy, args.size() > 1 && args[1].isObject() ? args[1].toObject() : ObjectPtr());
         return Variant();
     }
     return Variant(m_proxy);
@@ -1172,7 +1172,7 @@ void QELObjCache::set(const QString& name, Args& args, const Variant& value)
         return Object::set(name, args, value);
     if (!ocOwnProxyMember(name, args))
         return m_proxy->set(name, args, value);
-    SetPropObject(19, value.isObject() ? value.toObject() : ObjectPtr());
+    SetPropObject(cacheprop::Proxy, value.isObject() ? value.toObject() : ObjectPtr());
 }
 
 Variant QELObjCache::call(const QString& name, Args& args)

@@ -33,6 +33,7 @@
 // methods; registry.cpp says what each means.
 #pragma once
 
+#include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/schema/schema.h"
 #include "platform/object.h"
 
@@ -445,5 +446,17 @@ public:
 protected:
     const MemberTable* memberTable() const override;
 };
+
+// True when the cache is open and stands on a row.
+inline bool isOnRow(const CachePtr& cache)
+{
+    return cache && cache->isOpen() && !cache->isBOF() && !cache->isEOF();
+}
+
+// The record cache a value holds; null for Nothing, other objects and other values.
+inline CachePtr cacheOf(const Variant& value)
+{
+    return value.isObject() ? std::dynamic_pointer_cast<QELObjCache>(value.toObject()) : nullptr;
+}
 
 }  // namespace qel::ds

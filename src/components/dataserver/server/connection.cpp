@@ -105,20 +105,20 @@ int QELConnect::transactionDepth() const
 Variant QELConnect::GetProp(int number) const
 {
     switch (number) {
-    case 5: return m_session->depth();
-    case 8: return m_session->language;
-    case 11:
+    case connprop::TransactionDepth: return m_session->depth();
+    case connprop::Language: return m_session->language;
+    case connprop::ReportConnection:
         // A database server: where it is, never a password.
         if (m_session->kind == 2 && m_session->backend)
             return QString(QStringLiteral("Driver={PostgreSQL};Database=") + m_session->backend->location()
                            + QLatin1Char(';'));
         return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
-    case 12:
+    case connprop::Location:
         // A database server: server, "" and database.
         if (m_session->kind == 2 && m_session->backend)
             return m_session->backend->location();
         return m_session->location;
-    case 14: return Variant(m_callback);
+    case connprop::Callback: return Variant(m_callback);
     default: return m_props.value(number);
     }
 }
@@ -126,12 +126,12 @@ Variant QELConnect::GetProp(int number) const
 void QELConnect::SetProp(int number, const Variant& value)
 {
     switch (number) {
-    case 5:
-    case 11:
-    case 12:
+    case connprop::TransactionDepth:
+    case connprop::ReportConnection:
+    case connprop::Location:
         fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
-    case 8: m_session->language = value.toLongOr(m_session->language); return;
-    case 14: m_callback = value.isObject() ? value.toObject() : ObjectPtr(); return;
+    case connprop::Language: m_session->language = value.toLongOr(m_session->language); return;
+    case connprop::Callback: m_callback = value.isObject() ? value.toObject() : ObjectPtr(); return;
     default: m_props.insert(number, value); return;
     }
 }
@@ -304,6 +304,19 @@ int32_t QELConnect::CategoryRights(int32_t, const QString& category, const QStri
     Session& s = *m_session;
     s.requireUser();
     return s.rights.auditingInForce(category.toUpper(), objectName, mask);
+}
+
+QString QELConnect::RowFilter(const QString& objectType)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    if (s.admin || objectType.trimmed().isEmpty() || !s.findObjectType(objectType))
+        return QString();
+    const RightsTarget target = rightsTargetOf(s, objectType);
+    if (target.category.isEmpty())
+        return QString();
+    QString filter = s.rights.rowFilter(s.userId, target.category, target.object);
+    return filter.replace(QStringLiteral("#UID"), QString::number(s.userId), Qt::CaseInsensitive);
 }
 
 int32_t QELConnect::ToolRights(int32_t user, int32_t mask)
@@ -758,6 +771,8 @@ const MemberTable* QELConnect::memberTable() const
              return self(o).CategoryRights(argLong(a, 0), argString(a, 1), argString(a, 2), argLong(a, 3),
                                            argLong(a, 4, -1));
          }},
+        {QStringLiteral("RowFilter"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return self(o).RowFilter(argString(a, 0)); }},
         {QStringLiteral("ToolRights"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              int32_t bits = self(o).ToolRights(argLong(a, 0), argLong(a, 1, -1));

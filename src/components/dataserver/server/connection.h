@@ -8,6 +8,7 @@
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/schema/schema.h"
+#include "components/dataserver/server/registry_names.h"
 #include "platform/object.h"
 
 #include <QtCore/QHash>
@@ -87,6 +88,15 @@ public:
     int32_t CategoryRights(int32_t user, const QString& category, const QString& objectName, int32_t item,
                            int32_t mask);
     int32_t ToolRights(int32_t user, int32_t mask);
+    // The row filter the server applies to the logged-on user's reads of an
+    // object type, the one rule of every caller: the condition of his own
+    // active rights row, else that of the all-users row; "" for an
+    // administrator, a type not under rights control or one the server does
+    // not know. "#UID" is replaced by his ID; "#." stays where a caller puts
+    // a table qualifier. Throws PermissionDenied when the rights cannot be
+    // read. Callers ask it for what they show (a caption, a disabled
+    // command); reads need not add it, the server does.
+    QString RowFilter(const QString& objectType);
     // The rights category of an object type and the name the rights table
     // keeps it under (rows of another table take that table's; the parts of
     // a person are asked for under the person); an empty category when the

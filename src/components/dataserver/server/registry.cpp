@@ -1,5 +1,7 @@
 #include "components/dataserver/server/registry.h"
 
+#include "components/dataserver/server/registry_names.h"
+
 namespace qel::ds {
 
 // Callers are named by the part of the suite that relies on the number or
@@ -12,142 +14,142 @@ const std::vector<PropertyInfo>& propertyRegistry()
     using S = Status;
     static const std::vector<PropertyInfo> table = {
         // Server (QELServ)
-        {T::Server, -10, "set", S::Built, "computer name of the client; becomes part of the user's session mark",
+        {T::Server, serverprop::ComputerName, "set", S::Built, "computer name of the client; becomes part of the user's session mark",
          "logon (set before Connect)"},
-        {T::Server, -1479, "set", S::Stored, "set True by every program before it connects; kept, no effect",
+        {T::Server, serverprop::ProgramConnecting, "set", S::Stored, "set True by every program before it connects; kept, no effect",
          "logon, administration database page, archive page (second server)"},
-        {T::Server, 5, "get/set", S::Built,
+        {T::Server, serverprop::Language, "get/set", S::Built,
          "user-interface language (3 English, 4 Estonian, 5 Russian, 6 Latvian, 7 Lithuanian, 8 Finnish); the "
          "language 1 of TranslateText",
          "logon, language change, administration program"},
-        {T::Server, -3820, "get", S::Built,
+        {T::Server, serverprop::EditSystemObjects, "get", S::Built,
          "True when system forms and reports may be changed: the user is a system administrator, or the option "
          "Database/EditSystemObjects is True",
          "form design (saving the layout of a system form)"},
-        {T::Server, 8, "get", S::Built, "True when the logged-on user is a system administrator",
+        {T::Server, serverprop::IsSysAdmin, "get", S::Built, "True when the logged-on user is a system administrator",
          "form design (editing allowed), administration database page (no backup warning)"},
-        {T::Server, 9, "get", S::Built, "True when booking is in use (option Database/UseBooking)",
+        {T::Server, serverprop::UseBooking, "get", S::Built, "True when booking is in use (option Database/UseBooking)",
          "administration options page (new fiscal year: documents without booking)"},
-        {T::Server, -11, "set", S::Built, "set True after a new fiscal year: the server reloads its cached options",
+        {T::Server, serverprop::ReloadOptions, "set", S::Built, "set True after a new fiscal year: the server reloads its cached options",
          "administration options page"},
-        {T::Server, 20, "get", S::Built,
+        {T::Server, serverprop::MayDesign, "get", S::Built,
          "True when the user may design (administrator, or the privilege Screen design): calculated and link "
          "fields are offered as list columns",
          "field picker of lists, form design"},
-        {T::Server, 30, "get", S::Built,
+        {T::Server, serverprop::DocumentCount, "get", S::Built,
          "number of documents in the database (GDocument rows); below 10 no backup warning is given",
          "administration database page"},
 
         // Connection (QELConnect)
-        {T::Connection, 5, "get", S::Built,
+        {T::Connection, connprop::TransactionDepth, "get", S::Built,
          "depth of the open transactions (0 when none): caches of deleted rows are dropped only outside a "
          "transaction",
          "secondary caches of a data object"},
-        {T::Connection, 8, "get/set", S::Built, "the user's interface language", "period closing, language change"},
-        {T::Connection, 9, "get/set", S::Stored, "object type of the report-parameter record cleaned last",
+        {T::Connection, connprop::Language, "get/set", S::Built, "the user's interface language", "period closing, language change"},
+        {T::Connection, connprop::CleanedReportType, "get/set", S::Stored, "object type of the report-parameter record cleaned last",
          "report parameters"},
-        {T::Connection, 11, "get", S::Built, "connection text of the database for the report engine",
+        {T::Connection, connprop::ReportConnection, "get", S::Built, "connection text of the database for the report engine",
          "reports"},
-        {T::Connection, 12, "get", S::Built,
+        {T::Connection, connprop::Location, "get", S::Built,
          "location of the database: the file path (kind 1), server and database joined by a backslash (kind 2)",
          "error log, problem report, connected users, backup, archive, database page"},
-        {T::Connection, 14, "object", S::Stored,
+        {T::Connection, connprop::Callback, "object", S::Stored,
          "callback (IQELCallback) through which server functions ask the user questions during a deletion",
          "document model (record deletion)"},
 
         // Record cache (QELObjCache, record_cache.h)
-        {T::RecordCache, 0, "get", S::Built,
+        {T::RecordCache, cacheprop::ReadOnly, "get", S::Built,
          "True when the cache cannot write its rows (opened read-only, a query); a full cache over it saves nothing",
          "grid"},
-        {T::RecordCache, 1, "get/set", S::Stored,
+        {T::RecordCache, cacheprop::QueryWritable, "get/set", S::Stored,
          "switch set False on a free SQL query cache before Open; kept (a query's rows are never written)",
          "database session (QueryData), administration users page"},
-        {T::RecordCache, 9, "set", S::Built,
+        {T::RecordCache, cacheprop::Save, "set", S::Built,
          "True saves: a row-edit cache its row through its Source, any other cache everything pending; the "
          "outcome is LastSaveOK and properties 22 and 37, a failure is raised too",
          "grid, header, rows browser, secondary caches"},
-        {T::RecordCache, -59, "set", S::Built,
+        {T::RecordCache, cacheprop::FastSave, "set", S::Built,
          "True saves as property 9 does (fast save: there are no follow-up updates in the cache itself)",
          "grid, secondary caches"},
-        {T::RecordCache, 10, "get/set", S::Built,
+        {T::RecordCache, cacheprop::AttachRows, "get/set", S::Built,
          "how Attach fills the cache: 1 (True) the Source's rows (a row-edit cache: its current row), 0 none (a "
          "row-edit cache then starts a new row with AddNew)",
          "grid, header, rows browser, secondary caches"},
-        {T::RecordCache, 14, "get", S::Built, "the cache's object type name (a query: the first table it reads)",
+        {T::RecordCache, cacheprop::TypeName, "get", S::Built, "the cache's object type name (a query: the first table it reads)",
          "record maintenance, reports, printing"},
-        {T::RecordCache, 15, "get", S::Built, "position of the current row in percent (0 to 100)", "grid"},
-        {T::RecordCache, 16, "get/set", S::Built,
+        {T::RecordCache, cacheprop::PercentPosition, "get", S::Built, "position of the current row in percent (0 to 100)", "grid"},
+        {T::RecordCache, cacheprop::Deleted, "get/set", S::Built,
          "the current row is marked deleted; it stays in the set until the cache is saved", "grid, secondary caches"},
-        {T::RecordCache, 17, "get/set", S::Built, "the current row was added and is not saved yet",
+        {T::RecordCache, cacheprop::NewRow, "get/set", S::Built, "the current row was added and is not saved yet",
          "grid, record maintenance, header"},
-        {T::RecordCache, 19, "object", S::Built,
+        {T::RecordCache, cacheprop::Proxy, "object", S::Built,
          "the record cache a proxy (source IQELObjectProxy or IQELObject) stands for: every member goes there",
          "explanation texts, form-definition import"},
-        {T::RecordCache, 22, "get/set", S::Built, "the current row is valid; after a save: the save succeeded",
+        {T::RecordCache, cacheprop::RowValid, "get/set", S::Built, "the current row is valid; after a save: the save succeeded",
          "grid, header"},
-        {T::RecordCache, 23, "get/set", S::Built, "the cache is a row-edit cache holding one row of its Source",
+        {T::RecordCache, cacheprop::RowEdit, "get/set", S::Built, "the cache is a row-edit cache holding one row of its Source",
          "grid, header"},
-        {T::RecordCache, 29, "set", S::Built,
+        {T::RecordCache, cacheprop::MoveUp, "set", S::Built,
          "the current row changes places with the one above it, their sort numbers (SortNo) exchanged", "grid"},
-        {T::RecordCache, 30, "set", S::Built, "the same with the row below it", "grid"},
-        {T::RecordCache, 31, "get", S::Built, "the rows have a sort number (a field SortNo)",
+        {T::RecordCache, cacheprop::MoveDown, "set", S::Built, "the same with the row below it", "grid"},
+        {T::RecordCache, cacheprop::HasSortNumber, "get", S::Built, "the rows have a sort number (a field SortNo)",
          "grid, rows browser, secondary caches"},
-        {T::RecordCache, 33, "get/set", S::Stored, "re-read linked fields too when the current row is refreshed; "
+        {T::RecordCache, cacheprop::RefreshLinked, "get/set", S::Stored, "re-read linked fields too when the current row is refreshed; "
          "kept (Refresh of the current row always drops its linked rows)",
          "explanation texts"},
-        {T::RecordCache, 35, "set", S::Stored, "set True on an empty cache for linked rows; kept",
+        {T::RecordCache, cacheprop::LinkedRows, "set", S::Stored, "set True on an empty cache for linked rows; kept",
          "secondary caches"},
-        {T::RecordCache, 37, "get", S::Built, "text of the last save error", "grid, header, rows browser"},
-        {T::RecordCache, 38, "get/set", S::Stored, "switch saved and cleared around making follow-up documents; kept",
+        {T::RecordCache, cacheprop::LastError, "get", S::Built, "text of the last save error", "grid, header, rows browser"},
+        {T::RecordCache, cacheprop::FollowUpSwitch, "get/set", S::Stored, "switch saved and cleared around making follow-up documents; kept",
          "sales completion, rows browser"},
-        {T::RecordCache, 41, "set", S::Later, "target record of an aggregation", "record maintenance"},
-        {T::RecordCache, 42, "object", S::Built,
+        {T::RecordCache, cacheprop::AggregationTarget, "set", S::Later, "target record of an aggregation", "record maintenance"},
+        {T::RecordCache, cacheprop::SaveTarget, "object", S::Built,
          "the cache a save of this one writes through (a fresh set of the linked rows); without it the Source",
          "secondary caches"},
-        {T::RecordCache, 45, "get", S::Built, "current position (counted from 0; -1 before the first and after the last row)",
+        {T::RecordCache, cacheprop::Position, "get", S::Built, "current position (counted from 0; -1 before the first and after the last row)",
          "search, find dialog"},
-        {T::RecordCache, 49, "set", S::Stored, "a re-query is in progress; kept", "grid, sales completion"},
-        {T::RecordCache, 50, "get/set", S::Built,
+        {T::RecordCache, cacheprop::Requerying, "set", S::Stored, "a re-query is in progress; kept", "grid, sales completion"},
+        {T::RecordCache, cacheprop::ExtraCondition, "get/set", S::Built,
          "an extra condition ANDed to the rows when the set is read (the rights filter of the data object)",
          "data object, printing"},
-        {T::RecordCache, 52, "get", S::Built,
+        {T::RecordCache, cacheprop::RowCount, "get", S::Built,
          "the rows of the set; while they are held back (property 53) the number the query found",
          "grid, windows (status bar)"},
-        {T::RecordCache, 53, "get/set", S::Built,
+        {T::RecordCache, cacheprop::RowLimit, "get/set", S::Built,
          "the most rows a read shows: a set with more shows none and property 52 tells how many (0: no limit); "
          "Requery with a third argument lifts it",
          "grid"},
-        {T::RecordCache, 54, "set", S::Stored, "set on the list data by the key step and the drop-down close; kept",
+        {T::RecordCache, cacheprop::KeyStep, "set", S::Stored, "set on the list data by the key step and the drop-down close; kept",
          "grid"},
-        {T::RecordCache, 56, "get/set", S::Built,
+        {T::RecordCache, cacheprop::ArchiveCondition, "get/set", S::Built,
          "archive condition (record_state<>'A' or empty), ANDed to the rows when the set is read", "grid, windows"},
-        {T::RecordCache, -57, "set", S::Stored, "the old row a new record copies (new by old); kept", "rows browser"},
-        {T::RecordCache, -58, "set", S::Stored, "bookmark to keep while the cache is re-sorted; kept "
+        {T::RecordCache, cacheprop::CopiedRow, "set", S::Stored, "the old row a new record copies (new by old); kept", "rows browser"},
+        {T::RecordCache, cacheprop::KeepBookmark, "set", S::Stored, "bookmark to keep while the cache is re-sorted; kept "
          "(bookmarks stay valid whatever the order)",
          "record maintenance"},
 
         // Field descriptors of a table descriptor
-        {T::FieldDescriptor, 5, "get/set", S::Later, "new: created when the descriptor is applied",
+        {T::FieldDescriptor, descprop::New, "get/set", S::Later, "new: created when the descriptor is applied",
          "administration user-field editors and import"},
-        {T::FieldDescriptor, 8, "get", S::Later, "not to be listed among user columns", "administration tables page"},
-        {T::FieldDescriptor, 14, "set", S::Later, "a list filter applies to the sub-object field", "grid"},
-        {T::FieldDescriptor, 19, "get/set", S::Later, "deleted: the column is dropped when the descriptor is applied",
+        {T::FieldDescriptor, descprop::Unlisted, "get", S::Later, "not to be listed among user columns", "administration tables page"},
+        {T::FieldDescriptor, descprop::ListFilter, "set", S::Later, "a list filter applies to the sub-object field", "grid"},
+        {T::FieldDescriptor, descprop::Dropped, "get/set", S::Later, "deleted: the column is dropped when the descriptor is applied",
          "administration user-field editors"},
-        {T::FieldDescriptor, 20, "get", S::Later, "the field's New by old setting", "administration user-field export"},
+        {T::FieldDescriptor, descprop::NewByOld, "get", S::Later, "the field's New by old setting", "administration user-field export"},
 
         // Field descriptions of a record cache (its Fields)
-        {T::CacheField, 5, "get", S::Built, "the field is offered as a plain field (every column but the key)",
+        {T::CacheField, fieldprop::PlainField, "get", S::Built, "the field is offered as a plain field (every column but the key)",
          "field-path picker, search"},
-        {T::CacheField, 6, "get/set", S::Stored, "a link not offered in pickers; False unless set",
+        {T::CacheField, fieldprop::NotInPickers, "get/set", S::Stored, "a link not offered in pickers; False unless set",
          "field-path picker"},
-        {T::CacheField, 7, "get/set", S::Stored, "a link not offered in pickers; False unless set",
+        {T::CacheField, fieldprop::NotInPickersToo, "get/set", S::Stored, "a link not offered in pickers; False unless set",
          "field-path picker"},
-        {T::CacheField, 14, "get/set", S::Stored, "a list filter applies to the linked rows of the field; kept",
+        {T::CacheField, fieldprop::ListFilter, "get/set", S::Stored, "a list filter applies to the linked rows of the field; kept",
          "grid, header look-up lists"},
-        {T::CacheField, 15, "get", S::Built, "a number column", "header (default data, new by old)"},
-        {T::CacheField, 16, "get", S::Built, "a text column", "header (default data, new by old)"},
-        {T::CacheField, 17, "get", S::Built, "a date column", "header (default data, new by old)"},
-        {T::CacheField, 20, "get/set", S::Built,
+        {T::CacheField, fieldprop::IsNumber, "get", S::Built, "a number column", "header (default data, new by old)"},
+        {T::CacheField, fieldprop::IsText, "get", S::Built, "a text column", "header (default data, new by old)"},
+        {T::CacheField, fieldprop::IsDate, "get", S::Built, "a date column", "header (default data, new by old)"},
+        {T::CacheField, fieldprop::NewByOld, "get/set", S::Built,
          "taken over by a new record made from an old one: written columns that identify nothing (not DocNo, "
          "ReferenceNo, RefType, DocName, BookState, IsCertified, record_state, QELIndex, DXCode); as set when set",
          "header and rows browser (new by old)"},
@@ -316,6 +318,45 @@ const OperationInfo* findOperation(Target target, const QString& name)
         if (o.target == target && name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0)
             return &o;
     return nullptr;
+}
+
+const std::vector<NamedNumber>& namedProperties()
+{
+    static const std::vector<NamedNumber> table = [] {
+        std::vector<NamedNumber> out;
+        auto add = [&out](Target target, std::initializer_list<std::pair<const char*, int>> rows) {
+            for (const auto& [name, number] : rows)
+                out.push_back({target, name, number});
+        };
+#define QEL_DS_PAIR(name, number) {#name, number},
+        add(Target::Server, {QEL_SERVER_PROPERTIES(QEL_DS_PAIR)});
+        add(Target::Connection, {QEL_CONNECTION_PROPERTIES(QEL_DS_PAIR)});
+        add(Target::RecordCache, {QEL_CACHE_PROPERTIES(QEL_DS_PAIR)});
+        add(Target::FieldDescriptor, {QEL_FIELD_DESCRIPTOR_PROPERTIES(QEL_DS_PAIR)});
+        add(Target::CacheField, {QEL_CACHE_FIELD_PROPERTIES(QEL_DS_PAIR)});
+#undef QEL_DS_PAIR
+        return out;
+    }();
+    return table;
+}
+
+const std::vector<NamedOperation>& namedOperations()
+{
+    static const std::vector<NamedOperation> table = [] {
+        std::vector<NamedOperation> out;
+        auto add = [&out](Target target, std::initializer_list<const char*> names) {
+            for (const char* name : names)
+                out.push_back({target, name});
+        };
+#define QEL_DS_NAME(name) #name,
+        add(Target::Server, {QEL_SERVER_PROCEDURES(QEL_DS_NAME)});
+        add(Target::Connection, {QEL_CONNECTION_FUNCTIONS(QEL_DS_NAME)});
+        add(Target::UserObject, {QEL_USER_OPERATIONS(QEL_DS_NAME)});
+        add(Target::RecordCache, {QEL_CACHE_METHODS(QEL_DS_NAME)});
+#undef QEL_DS_NAME
+        return out;
+    }();
+    return table;
 }
 
 }  // namespace qel::ds

@@ -53,4 +53,19 @@ const std::vector<OperationInfo>& operationRegistry();
 const PropertyInfo* findProperty(Target target, int number);
 const OperationInfo* findOperation(Target target, const QString& name);
 
+// The named constants of registry_names.h, by target.
+struct NamedNumber {
+    Target target;
+    const char* name;
+    int number;
+};
+
+struct NamedOperation {
+    Target target;
+    const char* name;
+};
+
+const std::vector<NamedNumber>& namedProperties();
+const std::vector<NamedOperation>& namedOperations();
+
 }  // namespace qel::ds

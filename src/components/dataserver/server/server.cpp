@@ -134,8 +134,8 @@ Variant QELServ::GetProp(int number) const
     const Session* s = m_session.get();
     const bool user = s && s->userId != 0;
     switch (number) {
-    case 5: return m_props.value(5, Variant(4));
-    case -3820:
+    case serverprop::Language: return m_props.value(serverprop::Language, Variant(4));
+    case serverprop::EditSystemObjects:
         if (!user)
             return false;
         if (s->sysAdmin)
@@ -143,19 +143,19 @@ Variant QELServ::GetProp(int number) const
         return const_cast<QELConnect&>(*m_connection)
             .ReadOption(0, QStringLiteral("Database"), QStringLiteral("EditSystemObjects"), Variant(false))
             .isTrue();
-    case 8: return user && s->sysAdmin;
-    case 9:
+    case serverprop::IsSysAdmin: return user && s->sysAdmin;
+    case serverprop::UseBooking:
         if (!user)
             return false;
         return const_cast<QELConnect&>(*m_connection)
             .ReadOption(0, QStringLiteral("Database"), QStringLiteral("UseBooking"), Variant(false))
             .isTrue();
-    case 20:
+    case serverprop::MayDesign:
         if (!user)
             return false;
         return s->admin
                || const_cast<Session*>(s)->rights.privilegesInForce(s->userId, false, right::ScreenDesign) != 0;
-    case 30: {
+    case serverprop::DocumentCount: {
         if (!user || !s->hasTable(QStringLiteral("GDocument")))
             return 0;
         ResultSet rs = const_cast<Session*>(s)->query(QStringLiteral("SELECT COUNT(*) FROM GDocument"));
@@ -168,20 +168,20 @@ Variant QELServ::GetProp(int number) const
 void QELServ::SetProp(int number, const Variant& value)
 {
     switch (number) {
-    case 5:
-        m_props.insert(5, value.toLongOr(4));
+    case serverprop::Language:
+        m_props.insert(serverprop::Language, value.toLongOr(4));
         if (m_session)
             m_session->language = value.toLongOr(4);
         return;
-    case -11:
+    case serverprop::ReloadOptions:
         if (m_session)
             m_session->resetCaches();
         return;
-    case -3820:
-    case 8:
-    case 9:
-    case 20:
-    case 30: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
+    case serverprop::EditSystemObjects:
+    case serverprop::IsSysAdmin:
+    case serverprop::UseBooking:
+    case serverprop::MayDesign:
+    case serverprop::DocumentCount: fail(err::BadArgument, QStringLiteral("property %1 cannot be set").arg(number));
     default: m_props.insert(number, value); return;
     }
 }
@@ -208,8 +208,8 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     auto session = std::make_shared<Session>(Schema::builtIn());
     session->kind = kind;
     session->location = dataSource;
-    session->language = m_props.value(5, Variant(4)).toLongOr(4);
-    session->computerName = m_props.value(-10).toText();
+    session->language = m_props.value(serverprop::Language, Variant(4)).toLongOr(4);
+    session->computerName = m_props.value(serverprop::ComputerName).toText();
     session->appName = m_appName;
     installRightsLoader(session);
     // A database server keeps its own copy of the rights (pg_rights.h).
@@ -376,7 +376,7 @@ QString QELServ::TranslateText(const QString& text, int fromLanguage, int toLang
 {
     requireSession();
     Session& s = *m_session;
-    const int language = m_props.value(5, Variant(4)).toLongOr(4);
+    const int language = m_props.value(serverprop::Language, Variant(4)).toLongOr(4);
     const int from = fromLanguage == 1 ? language : fromLanguage;
     const int to = toLanguage == 1 ? language : toLanguage;
     const QString key = text.trimmed();
