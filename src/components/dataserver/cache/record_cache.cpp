@@ -522,50 +522,7 @@ void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
         w.values.resize(std::size_t(m_valueSlots));
     w.values[std::size_t(f.slot)] = v;
     // A reference's cached row follows its ID column.
-    if (r.x && !r.x->links.empty()) {
-        for (const FieldDef& l : m_fields)
-            if (l.kind == FieldKind::Link && l.link == LinkKind::Reference && l.idSlot == f.slot
-                && l.slot < int(r.x->links.size()))
-                r.x->links[std::size_t(l.slot)].reset();
-    }
-}
-
-Variant QELObjCache::pathValue(int32_t store, const QString& path, bool lenient)
-{
-    // A dotted path of link fields: each part but the last names a link whose
-    // cache's current row gives the rest. A first part that names the cache's
-    // own table is a qualifier.
-    const int dot = path.indexOf(QLatin1Char('.'));
-    const QString head = path.left(dot).trimmed();
-    const QString rest = path.mid(dot + 1).trimmed();
-    const int fi = fieldIndex(head);
-    if (fi < 0) {
-        if (head.compare(TypeName(), Qt::CaseInsensitive) == 0)
-            return fieldValue(store, rest, lenient);
-        if (lenient)
-            return Variant();
-        fail(err::NoSuchColumn, path);
-    }
-    const FieldDef& f = m_fields[std::size_t(fi)];
-    if (f.kind != FieldKind::Link) {
-        if (lenient)
-            return Variant();
-        fail(err::NoSuchColumn, path);
-    }
-    CachePtr linked = objectAs<QELObjCache>(valueAt(store, fi));
-    if (!linked)
-        return Variant();
-    if (!linked->m_open)
-        linked->Open();
-    if (linked->currentStore() < 0) {
-        if (linked->count() == 0)
-            return lenient ? Variant() : Variant::null();
-        linked->MoveFirst();
-    }
-    const int32_t ls = linked->currentStore();
-    if (ls < 0)
-        return Variant::null();
-    return linked->fieldValue(ls, rest, lenient);
+    dropReferenceLinks(store, f.slot);
 }
 
 Variant QELObjCache::fieldValue(int32_t store, const QString& name, bool lenient)
@@ -705,10 +662,7 @@ void QELObjCache::CancelUpdate()
         if (!m_edit.originalBefore.empty() || r.x)
             r.extra().original = m_edit.originalBefore;
         // Rows that references pointed to while the edit ran are read again.
-        if (r.x)
-            for (const FieldDef& f : m_fields)
-                if (f.kind == FieldKind::Link && f.link == LinkKind::Reference && f.slot < int(r.x->links.size()))
-                    r.x->links[std::size_t(f.slot)].reset();
+        dropReferenceLinks(st, -1);
     }
     m_edit = EditState();
 }

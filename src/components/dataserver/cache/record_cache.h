@@ -50,6 +50,7 @@
 namespace qel::ds {
 
 struct WhereClause;
+struct LiveColumn;
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -286,7 +287,6 @@ private:
     const std::vector<Variant>& baseline(int32_t store);   // the values as read
     Variant valueAt(int32_t store, int field);
     void setValueAt(int32_t store, int field, const Variant& value);
-    Variant pathValue(int32_t store, const QString& path, bool lenient);
     Variant fieldValue(int32_t store, const QString& name, bool lenient);
     Variant convertFor(const FieldDef& f, const Variant& value) const;
     int fieldOfSlot(int slot) const;
@@ -296,12 +296,15 @@ private:
     void registerRevert(Snapshot snap);
     void saveProperty(bool fast);
 
-    // --- reading (cache_io.cpp) ---
+    // --- reading (cache_read.cpp) ---
     std::shared_ptr<Session> session() const;
     void requireSession() const;
     void openType();
     void openSql();
+    void clearFields();
     void buildTypeFields();
+    QStringList addTypeColumns(const TypeAccess& a);   // answers the links a field list asks for
+    void addColumnField(const TypeAccess& a, const LiveColumn& column);
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
@@ -316,20 +319,36 @@ private:
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
+    void refreshSet();
+    void refreshRow(bool withLinks);
     void reselect();   // the rows again under a new order or filter
+
+    // --- link fields (cache_links.cpp) ---
+    void addLinkFields(const TypeAccess& a, const QStringList& asked);
+    void addRowsLinks(const TypeAccess& a, const std::function<bool(const QString&)>& wanted);
+    void addReferenceLinks(const TypeAccess& a, const std::function<bool(const QString&)>& wanted);
     CachePtr makeLinkCache(int32_t store, int field);
     void dropLinks(int32_t store);
+    void dropReferenceLinks(int32_t store, int idSlot);   // idSlot -1: every reference
+    bool hasPendingLinks(int32_t store);
+    void writeLinksOf(int32_t store, int32_t id, std::vector<std::pair<CachePtr, int32_t>>& moved);
+    Variant pathValue(int32_t store, const QString& path, bool lenient);
 
-    // --- writing (cache_io.cpp) ---
+    // --- writing (cache_write.cpp) ---
+    class RowWriter;   // one save of a server cache into the database
     bool writable() const;
     bool hasPending();
-    bool hasPendingLinks(int32_t store);
     std::vector<int32_t> pendingRows();
     void noteDirty(int32_t store) { m_dirty.push_back(store); }
     void saveRows(const std::vector<int32_t>& stores);   // either of the two below
     void writeRows(std::vector<int32_t> stores);         // server caches: into the database now
-    void saveClient(std::vector<int32_t> stores);        // client caches: through the Source
+    void saveClient(std::vector<int32_t> stores);        // client caches: through the Source (cache_client.cpp)
+
+    // --- a client cache's own work (cache_client.cpp) ---
+    class ClientSave;   // one save of a client cache through its target
+    void refreshAttached(bool wholeSet, bool withLinks);
     void pushRowEdit();
+    int32_t newTargetRow(const CachePtr& target, int32_t store);
     void applyRowTo(const CachePtr& target, int32_t store, int32_t& t);
     int32_t targetRowOf(const CachePtr& target, int32_t store);
     void checkAgainst(const CachePtr& target, int32_t store, int32_t t);
