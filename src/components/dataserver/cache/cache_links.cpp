@@ -213,7 +213,7 @@ Variant QELObjCache::pathValue(int32_t store, const QString& path, bool lenient)
     if (!linked->m_open)
         linked->Open();
     if (linked->currentStore() < 0) {
-        if (linked->count() == 0)
+        if (!linked->within(0))
             return lenient ? Variant() : Variant::null();
         linked->MoveFirst();
     }

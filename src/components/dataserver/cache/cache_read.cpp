@@ -29,6 +29,9 @@ namespace qel::ds {
 
 namespace {
 
+// The rows a keyset reads at Open, before its keys.
+constexpr int kFirstBlock = 100;
+
 bool readLooksLikeSql(const QString& text)
 {
     const QString t = text.trimmed();
@@ -223,10 +226,67 @@ void QELObjCache::openType()
     buildTypeFields();
     resetRows();
     m_open = true;
-    readKeys();
-    m_cur = count() > 0 ? 0 : -1;
+    // The first rows are shown at once; the keys after them are read when
+    // a caller needs them (RecordCount, MoveLast, reading on).
+    if (!readFirstBlock())
+        readKeys();
+    m_cur = known() > 0 ? 0 : -1;
     if (m_cur >= 0)
         ensureLoaded(0, 1);
+}
+
+bool QELObjCache::readFirstBlock()
+{
+    // The rows of the first block in the set's order, read whole: one
+    // statement with the conditions and order of the keys and a limit. When
+    // they are all the set has, the set is complete.
+    if (!m_keyset || m_rowLimit > 0 || (m_linked && m_fixedValue == 0))
+        return false;
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    if (m_readSql.isEmpty())
+        prepareReads();
+    if (m_keyColumn < 0)
+        return false;
+    const WhereClause w = setWhere(a);
+    Binds binds = w.binds;
+    const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    const std::size_t columns = m_readFields.size();
+    const Dialect& dialect = s.backend->dialect();
+    s.forEachRow(sql, binds, [&](const std::vector<QVariant>& r) {
+        const int32_t key = r[std::size_t(m_keyColumn)].toInt();
+        if (m_byKey.contains(key))
+            return;
+        const int32_t st = newRow(Loaded);
+        Row& row = m_store[std::size_t(st)];
+        row.key = key;
+        row.values.resize(std::size_t(m_valueSlots));
+        for (std::size_t i = 0; i < columns; ++i) {
+            const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
+            row.values[std::size_t(f.slot)] = dialect.fromStorage(r[i], f.type);
+        }
+        m_byKey.insert(key, st);
+        m_order.push_back(st);
+    });
+    m_keysPending = int(m_order.size()) >= kFirstBlock;
+    m_posDirty = true;
+    m_lastLoadEnd = known();
+    return true;
+}
+
+void QELObjCache::completeKeys()
+{
+    // The keys of the whole set; the rows read already keep their stores
+    // and the current row its place.
+    m_keysPending = false;
+    const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const bool beforeFirst = m_cur < 0;
+    const int loaded = known();
+    readKeys();
+    const int p = st >= 0 ? positionOf(st) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    if (m_lastLoadEnd < 0)
+        m_lastLoadEnd = loaded;
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -262,6 +322,7 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 
 void QELObjCache::readKeys()
 {
+    m_keysPending = false;
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
@@ -382,9 +443,11 @@ void QELObjCache::openSql()
 
 void QELObjCache::ensureLoaded(int position, int n)
 {
-    if (position < 0 || position >= count() || n <= 0)
+    if (position < 0 || n <= 0 || !within(position))
         return;
-    const int end = std::min(count(), position + n);
+    if (m_keysPending && position + n > known())
+        completeKeys();
+    const int end = std::min(known(), position + n);
     if (m_kind == SourceKind::Attached) {
         std::vector<int32_t> stores;
         for (int p = position; p < end; ++p)
@@ -406,7 +469,7 @@ void QELObjCache::ensureLoaded(int position, int n)
     const int want = std::max(n, m_nextBlock);
     std::vector<int32_t> stores;
     int p = position;
-    for (; p < count() && int(stores.size()) < want; ++p) {
+    for (; p < known() && int(stores.size()) < want; ++p) {
         const int32_t st = storeAt(p);
         const Row& r = row(st);
         if (!r.has(Loaded) && !r.has(Added))

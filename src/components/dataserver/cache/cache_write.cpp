@@ -387,7 +387,7 @@ void QELObjCache::RowWriter::settle()
         r.flags = uint16_t((r.flags & ~Added) | Loaded);
         c.m_byKey.insert(in.id, in.store);
     }
-    if (c.m_cur >= c.count())
+    if (c.m_cur >= c.known() && c.m_cur >= c.count())
         c.m_cur = c.count() > 0 ? c.count() : -1;
 }
 

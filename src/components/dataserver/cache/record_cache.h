@@ -269,7 +269,22 @@ private:
     };
 
     // --- store and order (record_cache.cpp) ---
-    int count() const { return int(m_order.size()); }
+    // Every row of the set: the keys after the first block are read first
+    // when they are not read yet.
+    int count()
+    {
+        if (m_keysPending)
+            completeKeys();
+        return known();
+    }
+    int known() const { return int(m_order.size()); }   // the rows whose place is known
+    // Whether the set has a row at position p (keys read as needed).
+    bool within(int p)
+    {
+        if (p < known())
+            return p >= 0;
+        return m_keysPending && (completeKeys(), p >= 0 && p < known());
+    }
     int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
     int positionOf(int32_t store) const;
     int32_t newRow(uint16_t flags);
@@ -308,6 +323,8 @@ private:
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
+    bool readFirstBlock();   // false: the set is read by its keys instead
+    void completeKeys();
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
@@ -414,6 +431,7 @@ private:
     int32_t m_handleBase = 0;
     int m_cur = -1;                     // position; -1 before the first row, count() after the last
     bool m_keyset = false;              // rows come in blocks by key
+    bool m_keysPending = false;         // the keys after the first block are not read yet
     int m_nextBlock = 64;
     int m_lastLoadEnd = -1;
     int m_heldBack = -1;                // rows held back (-1: none)
