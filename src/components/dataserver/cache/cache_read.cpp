@@ -1,12 +1,13 @@
 // Reading a record cache's rows: making and opening a source, the fields of
 // an object type, keys and blocks of rows, Refresh, Order and Filter.
 //
-// Reading an object type with a key is a keyset: the keys in the set's
-// order are read at Open (one small column), the rows in blocks by key when
-// first needed ("WHERE ID IN (...)", padded to a few fixed sizes so the
-// prepared statements are reused). No statement stays open between calls,
-// so the cache never holds a read lock that would keep other users from
-// writing; positioning anywhere, MoveLast, RecordCount and bookmarks need no
+// Reading an object type with a key is a keyset: Open reads the first rows
+// whole, the keys in the set's order (one small column) when a caller needs
+// them, the other rows in blocks by key when first needed ("WHERE ID IN
+// (...)", padded to a few fixed sizes so the prepared statements are
+// reused). No statement stays open between calls, so the cache never holds
+// a read lock that would keep other users from writing; once the keys are
+// read, positioning anywhere, MoveLast, RecordCount and bookmarks need no
 // further reads. Sources without a key (stored queries, SQL texts) are read
 // whole at Open.
 #include "components/dataserver/cache/record_cache.h"

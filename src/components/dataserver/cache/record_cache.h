@@ -6,10 +6,11 @@
 //
 // Two kinds share the class:
 //   - a server cache, opened by the server (OpenRecords, NewRecords + Open)
-//     over a source. Over an object type with a key it is a keyset: the keys
-//     in order are read at Open, the rows themselves in blocks when first
-//     needed, so a large table opens without reading its rows and no
-//     statement stays open between calls (other users are never locked out).
+//     over a source. Over an object type with a key it is a keyset: Open
+//     reads the first rows, the keys in order when a caller needs them, the
+//     other rows in blocks when first needed, so a large table opens without
+//     reading its rows and no statement stays open between calls (other
+//     users are never locked out).
 //     Update and Delete write at once; UpdateBatch writes what is pending.
 //     Link fields (type 1000) hold a server cache of the linked rows, loaded
 //     on first use and written with their master row;
