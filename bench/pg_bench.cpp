@@ -3,6 +3,8 @@
 //   - open and read 100,000 rows (GRCompany; the cache reads in blocks of
 //     three fields as the grid does; the plain side reads every column
 //     forward, and once more keeping the rows as Variants as a cache must);
+//   - open and show the first block (64 rows) against the count and the
+//     first 64 rows read plainly;
 //   - UpdateBatch of 1,000 changed rows (one transaction);
 //   - 8 concurrent clients, each saving 200 times a document with its 10
 //     rows, all on a pool of 16 documents: every save adds 1 to the quantity
@@ -236,6 +238,46 @@ void openReadPlain(benchmark::State& state, Target* t, bool keep)
         if (n != kRows)
             state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(rows.size());
+    }
+    if (pg)
+        PQfinish(pg);
+}
+
+// --- open and show the first block ------------------------------------------------------------------
+
+void firstBlockCache(benchmark::State& state, Target* t)
+{
+    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
+    for (auto _ : state) {
+        CachePtr c = openCompanies(*t);
+        benchmark::DoNotOptimize(c->GetRows(64, Variant(), Variant(names), true));
+    }
+}
+
+// The count and the first 64 rows, as a list window without a cache needs them.
+void firstBlockPlain(benchmark::State& state, Target* t)
+{
+    const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID LIMIT 64");
+    PGconn* pg = t->kind == 2 ? plainPg(*t) : nullptr;
+    for (auto _ : state) {
+        if (pg) {
+            PGresult* n = PQexec(pg, "SELECT COUNT(*) FROM grcompany");
+            benchmark::DoNotOptimize(PQgetvalue(n, 0, 0));
+            PQclear(n);
+            PGresult* r = PQexec(pg, sql.toUtf8().constData());
+            for (int i = 0; i < PQntuples(r); ++i)
+                benchmark::DoNotOptimize(PQgetvalue(r, i, 1));
+            PQclear(r);
+            continue;
+        }
+        QSqlQuery q(plainSqlite(*t));
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+        q.exec(sql);
+        while (q.next())
+            benchmark::DoNotOptimize(q.value(1));
     }
     if (pg)
         PQfinish(pg);
@@ -507,6 +549,8 @@ void registerFor(Target* t)
     ms(benchmark::RegisterBenchmark(("OpenRead100k/Cache/" + n).c_str(), openReadCache, t));
     ms(benchmark::RegisterBenchmark(("OpenRead100k/Plain/" + n).c_str(), openReadPlain, t, false));
     ms(benchmark::RegisterBenchmark(("OpenRead100k/PlainKeep/" + n).c_str(), openReadPlain, t, true));
+    ms(benchmark::RegisterBenchmark(("OpenFirstBlock/Cache/" + n).c_str(), firstBlockCache, t));
+    ms(benchmark::RegisterBenchmark(("OpenFirstBlock/Plain/" + n).c_str(), firstBlockPlain, t));
     ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Cache/" + n).c_str(), updateBatchCache, t));
     ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Plain/" + n).c_str(), updateBatchPlain, t));
     for (bool server : {true, false})

@@ -51,6 +51,96 @@ TEST_P(ObjCacheTest, NavigatesAKeysetAcrossBlocks)
     EXPECT_EQ(c->GetProp(cacheprop::Position).toLong(), -1);
 }
 
+// A keyset shows its first rows before it reads its keys. Every way past
+// those rows reads the rest: the rows arrive once each, in order, and the
+// count is the set's.
+TEST_P(ObjCacheTest, ReadsPastTheFirstRowsWithoutCountingFirst)
+{
+    addCompanies(250);
+    const QString all = raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code"));
+    VariantArray codeOnly = VariantArray::fromList({Variant("Code")});
+    struct Case {
+        const char* what;
+        std::function<QString(const CachePtr&)> walk;   // answers the codes it passed or the row it stands on
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"MoveNext to the end", [](const CachePtr& c) { return column(c, QStringLiteral("Code")).join(QLatin1Char(',')); },
+         all},
+        {"GetRows in blocks",
+         [&](const CachePtr& c) {
+             QStringList codes;
+             for (int block : {64, 50, 1000}) {
+                 const Variant rows = c->GetRows(block, Variant(), Variant(codeOnly), false);
+                 for (int i = 0; i <= rows.array().ubound(1); ++i)
+                     if (const Variant& v = rows.array().items()[std::size_t(i)]; !v.isEmpty())
+                         codes << v.toText();
+             }
+             return codes.join(QLatin1Char(','));
+         },
+         all},
+        {"Move past the first rows",
+         [](const CachePtr& c) {
+             c->Move(200);
+             return c->Field(QStringLiteral("Code")).toText();
+         },
+         QStringLiteral("C201")},
+        {"MoveLast", [](const CachePtr& c) {
+             c->MoveLast();
+             return c->Field(QStringLiteral("Code")).toText();
+         },
+         QStringLiteral("C250")},
+        {"Find the last row", [](const CachePtr& c) {
+             EXPECT_TRUE(c->Find(QStringLiteral("Code = 'C250'")));
+             return QString::number(c->AbsolutePosition());
+         },
+         QStringLiteral("249")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(k.walk(c), k.expected);
+        EXPECT_EQ(c->RecordCount(), 250);
+    }
+}
+
+// Between the first rows and the keys another user adds and deletes rows:
+// the current row, its edit and its bookmark stay with it, the set is the
+// database's when the keys are read.
+TEST_P(ObjCacheTest, FirstRowsKeepTheirPlaceWhenTheKeysAreRead)
+{
+    addCompanies(250);
+    CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    ASSERT_TRUE(c);
+    c->Move(5);
+    const Variant mark = c->Bookmark();
+    c->setField(QStringLiteral("Name"), QStringLiteral("edited"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name) VALUES ('C000', 'first')"));
+    exec(QStringLiteral("DELETE FROM GRCompany WHERE Code = 'C250'"));
+
+    EXPECT_EQ(c->RecordCount(), 250);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C006"));
+    EXPECT_EQ(c->AbsolutePosition(), 6);
+    c->Update();
+    EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C006'")), QStringLiteral("edited"));
+    c->MoveFirst();
+    c->setBookmark(mark);
+    EXPECT_EQ(c->Field(QStringLiteral("Code")).toText(), QStringLiteral("C006"));
+    EXPECT_EQ(column(c, QStringLiteral("Code")).join(QLatin1Char(',')),
+              raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")));
+
+    // A row added before the keys are read stays at the end.
+    CachePtr d = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    d->AddNew();
+    d->setField(QStringLiteral("Code"), QStringLiteral("ZZZ"));
+    EXPECT_EQ(d->RecordCount(), 251);
+    EXPECT_EQ(d->AbsolutePosition(), 250);
+    d->Update();
+    d->MoveLast();
+    EXPECT_EQ(d->Field(QStringLiteral("Code")).toText(), QStringLiteral("ZZZ"));
+}
+
 TEST_P(ObjCacheTest, EmptySetIsBothBofAndEof)
 {
     CachePtr c = open(QStringLiteral("GRCompany"), {}, QStringLiteral("1=0"), {}, 2);

@@ -147,6 +147,7 @@ void QELObjCache::resetRows()
     m_lastLoadEnd = -1;
     m_nextBlock = 64;
     m_heldBack = -1;
+    m_keysPending = false;
 }
 
 void QELObjCache::removeFromOrder(int32_t store)
@@ -167,7 +168,8 @@ void QELObjCache::removeFromOrder(int32_t store)
 
 int32_t QELObjCache::currentStore()
 {
-    if (m_cur < 0 || m_cur >= count())
+    // While keys are pending the current row is always among those known.
+    if (m_cur < 0 || m_cur >= known())
         return -1;
     return storeAt(m_cur);
 }
@@ -216,20 +218,20 @@ int QELObjCache::RecordCount()
 bool QELObjCache::isBOF()
 {
     requireOpen();
-    return count() == 0 || m_cur < 0;
+    return m_cur < 0 || !within(0);
 }
 
 bool QELObjCache::isEOF()
 {
     requireOpen();
-    return count() == 0 || m_cur >= count();
+    return !within(std::max(m_cur, 0));
 }
 
 void QELObjCache::MoveFirst()
 {
     requireOpen();
     leaveRow();
-    m_cur = count() == 0 ? -1 : 0;
+    m_cur = within(0) ? 0 : -1;
     if (m_cur >= 0)
         ensureLoaded(m_cur, 1);
 }
@@ -246,11 +248,11 @@ void QELObjCache::MoveLast()
 void QELObjCache::MoveNext()
 {
     requireOpen();
-    if (m_cur >= count())
+    if (m_cur >= 0 && !within(m_cur))
         fail(err::NoRows, QStringLiteral("after the last row"));
     leaveRow();
     ++m_cur;
-    if (m_cur < count())
+    if (within(m_cur))
         ensureLoaded(m_cur, 1);
 }
 
@@ -277,9 +279,15 @@ void QELObjCache::Move(int rows, const Variant& start)
         from = p;
     }
     leaveRow();
-    const int64_t to = int64_t(from) + rows;
-    m_cur = int(std::clamp<int64_t>(to, -1, count()));
-    if (m_cur >= 0 && m_cur < count())
+    if (m_keysPending && int64_t(from) + rows >= known()) {
+        // Positions past the rows known are positions in the whole set.
+        const int32_t st = from >= 0 && from < known() ? storeAt(from) : -1;
+        completeKeys();
+        from = st >= 0 ? positionOf(st) : from;
+    }
+    const int64_t target = int64_t(from) + rows;
+    m_cur = int(std::clamp<int64_t>(target, -1, target < known() ? known() : count()));
+    if (within(m_cur))
         ensureLoaded(m_cur, 1);
 }
 
@@ -308,7 +316,7 @@ void QELObjCache::setBookmark(const Variant& bookmark)
 int QELObjCache::AbsolutePosition()
 {
     requireOpen();
-    return m_cur < 0 || m_cur >= count() ? -1 : m_cur;
+    return m_cur < 0 || !within(m_cur) ? -1 : m_cur;
 }
 
 // --- fields ------------------------------------------------------------------------------------------
@@ -522,50 +530,7 @@ void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
         w.values.resize(std::size_t(m_valueSlots));
     w.values[std::size_t(f.slot)] = v;
     // A reference's cached row follows its ID column.
-    if (r.x && !r.x->links.empty()) {
-        for (const FieldDef& l : m_fields)
-            if (l.kind == FieldKind::Link && l.link == LinkKind::Reference && l.idSlot == f.slot
-                && l.slot < int(r.x->links.size()))
-                r.x->links[std::size_t(l.slot)].reset();
-    }
-}
-
-Variant QELObjCache::pathValue(int32_t store, const QString& path, bool lenient)
-{
-    // A dotted path of link fields: each part but the last names a link whose
-    // cache's current row gives the rest. A first part that names the cache's
-    // own table is a qualifier.
-    const int dot = path.indexOf(QLatin1Char('.'));
-    const QString head = path.left(dot).trimmed();
-    const QString rest = path.mid(dot + 1).trimmed();
-    const int fi = fieldIndex(head);
-    if (fi < 0) {
-        if (head.compare(TypeName(), Qt::CaseInsensitive) == 0)
-            return fieldValue(store, rest, lenient);
-        if (lenient)
-            return Variant();
-        fail(err::NoSuchColumn, path);
-    }
-    const FieldDef& f = m_fields[std::size_t(fi)];
-    if (f.kind != FieldKind::Link) {
-        if (lenient)
-            return Variant();
-        fail(err::NoSuchColumn, path);
-    }
-    CachePtr linked = objectAs<QELObjCache>(valueAt(store, fi));
-    if (!linked)
-        return Variant();
-    if (!linked->m_open)
-        linked->Open();
-    if (linked->currentStore() < 0) {
-        if (linked->count() == 0)
-            return lenient ? Variant() : Variant::null();
-        linked->MoveFirst();
-    }
-    const int32_t ls = linked->currentStore();
-    if (ls < 0)
-        return Variant::null();
-    return linked->fieldValue(ls, rest, lenient);
+    dropReferenceLinks(store, f.slot);
 }
 
 Variant QELObjCache::fieldValue(int32_t store, const QString& name, bool lenient)
@@ -705,10 +670,7 @@ void QELObjCache::CancelUpdate()
         if (!m_edit.originalBefore.empty() || r.x)
             r.extra().original = m_edit.originalBefore;
         // Rows that references pointed to while the edit ran are read again.
-        if (r.x)
-            for (const FieldDef& f : m_fields)
-                if (f.kind == FieldKind::Link && f.link == LinkKind::Reference && f.slot < int(r.x->links.size()))
-                    r.x->links[std::size_t(f.slot)].reset();
+        dropReferenceLinks(st, -1);
     }
     m_edit = EditState();
 }
@@ -870,13 +832,13 @@ void QELObjCache::restore(Snapshot& snap)
     }
     std::sort(back.begin(), back.end(), [](const RowSnap* a, const RowSnap* b) { return a->position < b->position; });
     for (RowSnap* rs : back) {
-        const int p = std::min(rs->position, count());
+        const int p = std::min(rs->position, known());
         m_order.insert(m_order.begin() + p, rs->store);
         if (m_kind != SourceKind::Type)
             m_all.push_back(rs->store);
         m_posDirty = true;
     }
-    m_cur = std::clamp(snap.current, -1, count());
+    m_cur = std::clamp(snap.current, -1, known());
     m_edit = EditState();
 }
 
@@ -976,7 +938,7 @@ Variant QELObjCache::GetRows(int rowCount, const Variant& start, const Variant& 
     requireOpen();
     if (!start.isEmpty() && !start.isNull() && !start.isMissing())
         setBookmark(start);
-    if (m_cur < 0 && count() > 0)
+    if (m_cur < 0 && within(0))
         m_cur = 0;
     // The fields asked for: one name, an array of names, or all of them.
     std::vector<int> fieldIdx;
@@ -994,10 +956,12 @@ Variant QELObjCache::GetRows(int rowCount, const Variant& start, const Variant& 
     for (const QString& n : names)
         fieldIdx.push_back(fieldIndex(n));
 
-    const int available = std::max(0, count() - std::max(m_cur, 0));
+    // The rows asked for are known, or the whole set is counted.
+    const int from = std::max(m_cur, 0);
+    const int available = rowCount > 0 && within(from + rowCount - 1) ? rowCount : std::max(0, count() - from);
     if (rowCount < 0)
         rowCount = available;
-    if (available == 0 || m_cur >= count())
+    if (available == 0 || !within(m_cur))
         return Variant();
     const int take = std::min(rowCount, available);
     ensureLoaded(m_cur, take);
@@ -1017,7 +981,7 @@ Variant QELObjCache::GetRows(int rowCount, const Variant& start, const Variant& 
     }
     leaveRow();
     m_cur += take;
-    if (m_cur < count())
+    if (within(m_cur))
         ensureLoaded(m_cur, 1);
     return Variant(out);
 }

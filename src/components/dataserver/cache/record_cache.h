@@ -6,10 +6,11 @@
 //
 // Two kinds share the class:
 //   - a server cache, opened by the server (OpenRecords, NewRecords + Open)
-//     over a source. Over an object type with a key it is a keyset: the keys
-//     in order are read at Open, the rows themselves in blocks when first
-//     needed, so a large table opens without reading its rows and no
-//     statement stays open between calls (other users are never locked out).
+//     over a source. Over an object type with a key it is a keyset: Open
+//     reads the first rows, the keys in order when a caller needs them, the
+//     other rows in blocks when first needed, so a large table opens without
+//     reading its rows and no statement stays open between calls (other
+//     users are never locked out).
 //     Update and Delete write at once; UpdateBatch writes what is pending.
 //     Link fields (type 1000) hold a server cache of the linked rows, loaded
 //     on first use and written with their master row;
@@ -51,6 +52,7 @@
 namespace qel::ds {
 
 struct WhereClause;
+struct LiveColumn;
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -269,7 +271,22 @@ private:
     };
 
     // --- store and order (record_cache.cpp) ---
-    int count() const { return int(m_order.size()); }
+    // Every row of the set: the keys after the first block are read first
+    // when they are not read yet.
+    int count()
+    {
+        if (m_keysPending)
+            completeKeys();
+        return known();
+    }
+    int known() const { return int(m_order.size()); }   // the rows whose place is known
+    // Whether the set has a row at position p (keys read as needed).
+    bool within(int p)
+    {
+        if (p < known())
+            return p >= 0;
+        return m_keysPending && (completeKeys(), p >= 0 && p < known());
+    }
     int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
     int positionOf(int32_t store) const;
     int32_t newRow(uint16_t flags);
@@ -287,7 +304,6 @@ private:
     const std::vector<Variant>& baseline(int32_t store);   // the values as read
     Variant valueAt(int32_t store, int field);
     void setValueAt(int32_t store, int field, const Variant& value);
-    Variant pathValue(int32_t store, const QString& path, bool lenient);
     Variant fieldValue(int32_t store, const QString& name, bool lenient);
     Variant convertFor(const FieldDef& f, const Variant& value) const;
     int fieldOfSlot(int slot) const;
@@ -297,15 +313,20 @@ private:
     void registerRevert(Snapshot snap);
     void saveProperty(bool fast);
 
-    // --- reading (cache_io.cpp) ---
+    // --- reading (cache_read.cpp) ---
     std::shared_ptr<Session> session() const;
     void requireSession() const;
     void openType();
     void openSql();
+    void clearFields();
     void buildTypeFields();
+    QStringList addTypeColumns(const TypeAccess& a);   // answers the links a field list asks for
+    void addColumnField(const TypeAccess& a, const LiveColumn& column);
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
+    bool readFirstBlock();   // false: the set is read by its keys instead
+    void completeKeys();
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
@@ -317,20 +338,36 @@ private:
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
+    void refreshSet();
+    void refreshRow(bool withLinks);
     void reselect();   // the rows again under a new order or filter
+
+    // --- link fields (cache_links.cpp) ---
+    void addLinkFields(const TypeAccess& a, const QStringList& asked);
+    void addRowsLinks(const TypeAccess& a, const std::function<bool(const QString&)>& wanted);
+    void addReferenceLinks(const TypeAccess& a, const std::function<bool(const QString&)>& wanted);
     CachePtr makeLinkCache(int32_t store, int field);
     void dropLinks(int32_t store);
+    void dropReferenceLinks(int32_t store, int idSlot);   // idSlot -1: every reference
+    bool hasPendingLinks(int32_t store);
+    void writeLinksOf(int32_t store, int32_t id, std::vector<std::pair<CachePtr, int32_t>>& moved);
+    Variant pathValue(int32_t store, const QString& path, bool lenient);
 
-    // --- writing (cache_io.cpp) ---
+    // --- writing (cache_write.cpp) ---
+    class RowWriter;   // one save of a server cache into the database
     bool writable() const;
     bool hasPending();
-    bool hasPendingLinks(int32_t store);
     std::vector<int32_t> pendingRows();
     void noteDirty(int32_t store) { m_dirty.push_back(store); }
     void saveRows(const std::vector<int32_t>& stores);   // either of the two below
     void writeRows(std::vector<int32_t> stores);         // server caches: into the database now
-    void saveClient(std::vector<int32_t> stores);        // client caches: through the Source
+    void saveClient(std::vector<int32_t> stores);        // client caches: through the Source (cache_client.cpp)
+
+    // --- a client cache's own work (cache_client.cpp) ---
+    class ClientSave;   // one save of a client cache through its target
+    void refreshAttached(bool wholeSet, bool withLinks);
     void pushRowEdit();
+    int32_t newTargetRow(const CachePtr& target, int32_t store);
     void applyRowTo(const CachePtr& target, int32_t store, int32_t& t);
     int32_t targetRowOf(const CachePtr& target, int32_t store);
     void checkAgainst(const CachePtr& target, int32_t store, int32_t t);
@@ -396,6 +433,7 @@ private:
     int32_t m_handleBase = 0;
     int m_cur = -1;                     // position; -1 before the first row, count() after the last
     bool m_keyset = false;              // rows come in blocks by key
+    bool m_keysPending = false;         // the keys after the first block are not read yet
     int m_nextBlock = 64;
     int m_lastLoadEnd = -1;
     int m_heldBack = -1;                // rows held back (-1: none)

@@ -1,0 +1,776 @@
+// Reading a record cache's rows: making and opening a source, the fields of
+// an object type, keys and blocks of rows, Refresh, Order and Filter.
+//
+// Reading an object type with a key is a keyset: Open reads the first rows
+// whole, the keys in the set's order (one small column) when a caller needs
+// them, the other rows in blocks by key when first needed ("WHERE ID IN
+// (...)", padded to a few fixed sizes so the prepared statements are
+// reused). No statement stays open between calls, so the cache never holds
+// a read lock that would keep other users from writing; once the keys are
+// read, positioning anywhere, MoveLast, RecordCount and bookmarks need no
+// further reads. Sources without a key (stored queries, SQL texts) are read
+// whole at Open.
+#include "components/dataserver/cache/record_cache.h"
+
+#include "components/dataserver/cache/cache_parts.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/server/session.h"
+#include "components/dataserver/access/sql_gate.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace qel::ds {
+
+namespace {
+
+// The rows a keyset reads at Open, before its keys.
+constexpr int kFirstBlock = 100;
+
+bool readLooksLikeSql(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.contains(QLatin1Char(' ')) || t.startsWith(QLatin1Char('(')) || t.contains(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+int cacheparts::blockBucket(int n)
+{
+    int b = 64;
+    while (b < n)
+        b *= 2;
+    return std::min(b, kMaxBlock);
+}
+
+// --- making and opening -----------------------------------------------------------------------
+
+CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const QString& source)
+{
+    if (!server || !server->session())
+        fail(err::NotConnected);
+    const QString src = source.trimmed();
+    if (src.compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0) {
+        CachePtr c = createClient();
+        c->m_server = server;
+        c->m_session = server->session();
+        return c;
+    }
+    auto c = std::make_shared<QELObjCache>();
+    c->m_server = server;
+    c->m_session = server->session();
+    c->requireSession();
+    c->m_session->requireUser();
+    if (src.compare(QLatin1String("IQELObject"), Qt::CaseInsensitive) == 0) {
+        c->m_kind = SourceKind::Sql;   // the SQL text comes later
+    } else if (src.compare(QLatin1String("IQELObjectProxy"), Qt::CaseInsensitive) == 0) {
+        c->m_kind = SourceKind::None;  // property 19 names the cache it stands for
+    } else if (const ObjectType* t = c->m_session->findObjectType(src)) {
+        c->m_kind = SourceKind::Type;
+        c->m_type = t->name;
+    } else if (readLooksLikeSql(src)) {
+        c->m_kind = SourceKind::Sql;
+        c->m_sql = src;
+    } else {
+        fail(err::UnknownObjectType, src);
+    }
+    return c;
+}
+
+CachePtr QELObjCache::openServer(const std::shared_ptr<QELServ>& server, const QString& source, const QString& order,
+                                 const QString& filter, const QString& fields, int mode)
+{
+    CachePtr c = createServer(server, source);
+    c->m_mode = mode;
+    // Modes 1 and 3 read; the others read and write.
+    c->m_readOnly = mode == 1 || mode == 3;
+    c->m_orderText = order.trimmed();
+    c->m_filterText = filter.trimmed();
+    for (const QString& f : fields.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!f.trimmed().isEmpty())
+            c->m_fieldList << f.trimmed();
+    c->Open();
+    return c;
+}
+
+void QELObjCache::setSQL(const QString& text)
+{
+    if (m_kind != SourceKind::Sql && m_kind != SourceKind::None)
+        fail(err::BadArgument, QStringLiteral("SQL belongs to a cache of a query (IQELObject)"));
+    m_kind = SourceKind::Sql;
+    m_sql = text;
+}
+
+void QELObjCache::PrepareFields(const QStringList& fields)
+{
+    m_fieldList.clear();
+    for (const QString& f : fields)
+        if (!f.trimmed().isEmpty())
+            m_fieldList << f.trimmed();
+    if (m_kind == SourceKind::Type) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+        if (m_open)
+            Open();
+    }
+}
+
+void QELObjCache::Open()
+{
+    if (m_proxy)
+        return;
+    switch (m_kind) {
+    case SourceKind::Type: openType(); break;
+    case SourceKind::Sql: openSql(); break;
+    case SourceKind::Attached:
+        if (m_base)
+            Attach(m_base);
+        break;
+    case SourceKind::None:
+        // A free set: rows come from its callers.
+        if (!m_open) {
+            resetRows();
+            m_open = true;
+        }
+        break;
+    }
+}
+
+void QELObjCache::clearFields()
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_fieldsObject.reset();
+    m_valueSlots = 0;
+    m_linkSlots = 0;
+    m_keySlot = -1;
+}
+
+void QELObjCache::buildTypeFields()
+{
+    requireSession();
+    const TypeAccess a(*m_session, m_type, right::Read);
+    const LiveTable& t = a.table();
+    clearFields();
+    m_keyset = !t.key.isEmpty() && !a.type().has(tableflag::Query);
+    if (a.type().has(tableflag::Query) || t.key.isEmpty())
+        m_readOnly = true;
+    const QStringList links = addTypeColumns(a);
+    addLinkFields(a, links);
+    for (const QString& l : links)
+        if (fieldIndex(l) < 0)
+            fail(err::NoSuchColumn, m_type + QLatin1Char('.') + l);
+    m_readSql.clear();
+    m_blockSql.clear();
+}
+
+void QELObjCache::addColumnField(const TypeAccess& a, const LiveColumn& lc)
+{
+    if (fieldIndex(lc.column.name) >= 0)
+        return;
+    FieldDef f;
+    f.name = lc.column.name;
+    f.kind = FieldKind::Column;
+    f.type = lc.column.type;
+    f.daoType = daoTypeCode(lc.column.type);
+    f.size = lc.column.size;
+    const bool isKey = lc.column.name.compare(a.table().key, Qt::CaseInsensitive) == 0;
+    f.writable = !m_readOnly && !isKey && lc.column.type != ColumnType::Id && !lc.column.has(colflag::ReadOnly);
+    f.attributes = (isKey ? fieldattr::Key : 0) | (f.writable ? fieldattr::Updatable : 0);
+    f.slot = m_valueSlots++;
+    if (isKey)
+        m_keySlot = f.slot;
+    indexField(f.name, int(m_fields.size()));
+    m_fields.push_back(std::move(f));
+}
+
+QStringList QELObjCache::addTypeColumns(const TypeAccess& a)
+{
+    // Every column but secret ones, or the key and the columns of the field
+    // list; the answer is the links the field list asks for.
+    const LiveTable& t = a.table();
+    QStringList links;
+    if (m_fieldList.isEmpty()) {
+        for (const LiveColumn& lc : t.columns)
+            if (!lc.column.has(colflag::Secret))
+                addColumnField(a, lc);
+        return links;
+    }
+    if (const LiveColumn* k = a.column(t.key))
+        addColumnField(a, *k);
+    for (const QString& name : m_fieldList) {
+        const QString head = name.section(QLatin1Char('.'), 0, 0).trimmed();
+        if (const LiveColumn* c = a.column(head)) {
+            if (!name.contains(QLatin1Char('.')))
+                addColumnField(a, *c);
+            continue;
+        }
+        // A reference link needs its ID column.
+        if (const LiveColumn* id = a.column(QStringLiteral("ID") + head); id && !id->column.references.isEmpty())
+            addColumnField(a, *id);
+        links << head;
+    }
+    return links;
+}
+
+void QELObjCache::openType()
+{
+    requireSession();
+    m_session->requireUser();
+    // The fields are made anew: the structure or the field list may have changed.
+    buildTypeFields();
+    resetRows();
+    m_open = true;
+    // The first rows are shown at once; the keys after them are read when
+    // a caller needs them (RecordCount, MoveLast, reading on).
+    if (!readFirstBlock())
+        readKeys();
+    m_cur = known() > 0 ? 0 : -1;
+    if (m_cur >= 0)
+        ensureLoaded(0, 1);
+}
+
+bool QELObjCache::readFirstBlock()
+{
+    // The rows of the first block in the set's order, read whole: one
+    // statement with the conditions and order of the keys and a limit. When
+    // they are all the set has, the set is complete.
+    if (!m_keyset || m_rowLimit > 0 || (m_linked && m_fixedValue == 0))
+        return false;
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    if (m_readSql.isEmpty())
+        prepareReads();
+    if (m_keyColumn < 0)
+        return false;
+    const WhereClause w = setWhere(a);
+    Binds binds = w.binds;
+    const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    const std::size_t columns = m_readFields.size();
+    const Dialect& dialect = s.backend->dialect();
+    s.forEachRow(sql, binds, [&](const std::vector<QVariant>& r) {
+        const int32_t key = r[std::size_t(m_keyColumn)].toInt();
+        if (m_byKey.contains(key))
+            return;
+        const int32_t st = newRow(Loaded);
+        Row& row = m_store[std::size_t(st)];
+        row.key = key;
+        row.values.resize(std::size_t(m_valueSlots));
+        for (std::size_t i = 0; i < columns; ++i) {
+            const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
+            row.values[std::size_t(f.slot)] = dialect.fromStorage(r[i], f.type);
+        }
+        m_byKey.insert(key, st);
+        m_order.push_back(st);
+    });
+    m_keysPending = int(m_order.size()) >= kFirstBlock;
+    m_posDirty = true;
+    m_lastLoadEnd = known();
+    return true;
+}
+
+void QELObjCache::completeKeys()
+{
+    // The keys of the whole set; the rows read already keep their stores
+    // and the current row its place.
+    m_keysPending = false;
+    const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const bool beforeFirst = m_cur < 0;
+    const int loaded = known();
+    readKeys();
+    const int p = st >= 0 ? positionOf(st) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    if (m_lastLoadEnd < 0)
+        m_lastLoadEnd = loaded;
+}
+
+WhereClause QELObjCache::setWhere(const TypeAccess& a)
+{
+    Session& s = *m_session;
+    WhereClause w = a.visibleRows(m_filterText);
+    const QString table = a.table().name;
+    w.add(gate::condition(s, table, m_props.value(cacheprop::ExtraCondition).toText()));
+    w.add(gate::condition(s, table, m_props.value(cacheprop::ArchiveCondition).toText()));
+    if (!m_fixedColumn.isEmpty()) {
+        const LiveColumn* c = a.column(m_fixedColumn);
+        if (!c)
+            fail(err::NoSuchColumn, m_type + QLatin1Char('.') + m_fixedColumn);
+        w.addOwn(s.q(c->column.name) + QStringLiteral(" = ?"), {QVariant(m_fixedValue)});
+    }
+    return w;
+}
+
+QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
+{
+    Session& s = *m_session;
+    QString text = m_orderText;
+    // Linked rows keep the order they are numbered in.
+    if (text.isEmpty() && m_linked && a.column(QStringLiteral("SortNo")))
+        text = QStringLiteral("SortNo");
+    const Translated order = gate::order(s, a.table().name, text);
+    binds.insert(binds.end(), order.binds.begin(), order.binds.end());
+    QString sql = order.sql;
+    if (a.hasKey())
+        sql += (sql.isEmpty() ? QString() : QStringLiteral(", ")) + a.keySql();
+    return sql.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + sql;
+}
+
+void QELObjCache::readKeys()
+{
+    m_keysPending = false;
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    m_readSql.clear();
+    std::vector<int32_t> order;
+    if (m_linked && m_fixedValue == 0) {
+        // The rows of a master row that is not saved yet: none in the database.
+    } else if (!m_keyset) {
+        readAllRows(a, order);
+    } else {
+        const WhereClause w = setWhere(a);
+        Binds binds = w.binds;
+        const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
+                            + w.text() + orderSql(a, binds);
+        const bool fresh = m_byKey.isEmpty();
+        s.forEachRow(sql, binds, [&](const std::vector<QVariant>& r) {
+            const int32_t key = r[0].toInt();
+            int32_t st = fresh ? -1 : m_byKey.value(key, -1);
+            if (st < 0) {
+                st = int32_t(m_store.size());
+                m_store.emplace_back();
+                m_store.back().key = key;
+                m_byKey.insert(key, st);
+            } else if (m_store[std::size_t(st)].has(Removed)) {
+                m_store[std::size_t(st)].flags = 0;
+            }
+            order.push_back(st);
+        });
+    }
+    // Rows added here and not written yet stay at the end.
+    for (std::size_t st = 0; st < m_store.size(); ++st) {
+        const Row& r = m_store[st];
+        if (r.has(Added) && !r.has(Removed) && r.key == 0)
+            order.push_back(int32_t(st));
+    }
+    m_heldBack = -1;
+    if (m_rowLimit > 0 && int(order.size()) > m_rowLimit) {
+        // Too many rows for the caller: none are shown, property 52 tells how many.
+        m_heldBack = int(order.size());
+        order.clear();
+    }
+    m_order = std::move(order);
+    m_posDirty = true;
+    m_lastLoadEnd = -1;
+    m_nextBlock = 64;
+}
+
+void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
+{
+    Session& s = *m_session;
+    QStringList cols;
+    std::vector<const FieldDef*> defs;
+    for (const FieldDef& f : m_fields)
+        if (f.kind == FieldKind::Column) {
+            cols << s.q(f.name);
+            defs.push_back(&f);
+        }
+    const WhereClause w = setWhere(a);
+    Binds binds = w.binds;
+    const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                        + s.q(a.table().name) + w.text() + orderSql(a, binds);
+    const ResultSet rs = s.query(sql, binds);
+    for (const auto& r : rs.rows) {
+        const int32_t st = newRow(Loaded);
+        Row& row = m_store[std::size_t(st)];
+        row.values.resize(std::size_t(m_valueSlots));
+        for (std::size_t i = 0; i < defs.size(); ++i)
+            row.values[std::size_t(defs[i]->slot)] = s.value(r[i], defs[i]->type);
+        order.push_back(st);
+    }
+}
+
+void QELObjCache::openSql()
+{
+    requireSession();
+    Session& s = *m_session;
+    s.requireUser();
+    if (m_sql.trimmed().isEmpty())
+        fail(err::BadArgument, QStringLiteral("the query has no SQL text"));
+    auto server = m_server.lock();
+    if (!server || !server->Connection())
+        fail(err::NotConnected);
+    const RowSet rs = server->Connection()->readSql(m_sql);
+    clearFields();
+    m_keyset = false;
+    m_readOnly = true;
+    for (int i = 0; i < rs.fields.size(); ++i) {
+        FieldDef f;
+        f.name = rs.fields[i];
+        f.kind = FieldKind::Column;
+        f.type = rs.types[std::size_t(i)];
+        f.daoType = daoTypeCode(f.type);
+        f.slot = m_valueSlots++;
+        if (fieldIndex(f.name) < 0)
+            indexField(f.name, int(m_fields.size()));
+        m_fields.push_back(std::move(f));
+    }
+    // The type of a query is the first table it reads.
+    if (m_type.isEmpty()) {
+        try {
+            m_type = sql::Statement::parse(m_sql, sql::Dialect::Jet).tableName();
+        } catch (const Error&) {
+        }
+    }
+    resetRows();
+    m_store.reserve(rs.rows.size());
+    for (const auto& values : rs.rows) {
+        const int32_t st = newRow(Loaded);
+        m_store[std::size_t(st)].values = values;
+        m_all.push_back(st);
+    }
+    m_open = true;
+    rebuildInMemory();
+    m_cur = count() > 0 ? 0 : -1;
+}
+
+// --- rows in blocks ------------------------------------------------------------------------------
+
+void QELObjCache::ensureLoaded(int position, int n)
+{
+    if (position < 0 || n <= 0 || !within(position))
+        return;
+    if (m_keysPending && position + n > known())
+        completeKeys();
+    const int end = std::min(known(), position + n);
+    if (m_kind == SourceKind::Attached) {
+        std::vector<int32_t> stores;
+        for (int p = position; p < end; ++p)
+            stores.push_back(storeAt(p));
+        loadStores(stores);
+        return;
+    }
+    if (m_kind != SourceKind::Type || !m_keyset)
+        return;
+    bool missing = false;
+    for (int p = position; p < end && !missing; ++p) {
+        const Row& r = row(storeAt(p));
+        missing = !r.has(Loaded) && !r.has(Added);
+    }
+    if (!missing)
+        return;
+    // Reading on where the last block ended reads larger blocks.
+    m_nextBlock = position == m_lastLoadEnd ? std::min(m_nextBlock * 2, cacheparts::kMaxBlock) : 64;
+    const int want = std::max(n, m_nextBlock);
+    std::vector<int32_t> stores;
+    int p = position;
+    for (; p < known() && int(stores.size()) < want; ++p) {
+        const int32_t st = storeAt(p);
+        const Row& r = row(st);
+        if (!r.has(Loaded) && !r.has(Added))
+            stores.push_back(st);
+    }
+    m_lastLoadEnd = p;
+    loadStores(stores);
+}
+
+void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+                             bool lock)
+{
+    // The rows with the keys, in blocks: a range when the keys lie close
+    // together (the key order, a set read on from where it stopped; rows of
+    // the range outside the set are the caller's to skip), else a list.
+    Session& s = *m_session;
+    if (m_readSql.isEmpty())
+        prepareReads();
+    if (m_keyColumn < 0)
+        fail(err::BadArgument, QStringLiteral("%1: the key is not among the fields").arg(m_type));
+    std::sort(keys.begin(), keys.end());
+    // Rows to be written are locked where the database locks rows: only
+    // those rows (a list, never a range), in key order so that two writers
+    // take their locks in the same order.
+    const QString lockSql = lock ? s.backend->dialect().lockRows() : QString();
+    auto listSql = [&](int places) -> QString {
+        return m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
+               + QStringList(places, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')') + m_visibleSqlAnd;
+    };
+    for (std::size_t from = 0; from < keys.size(); from += cacheparts::kMaxBlock) {
+        const int n = int(std::min<std::size_t>(cacheparts::kMaxBlock, keys.size() - from));
+        const int32_t lo = keys[from];
+        const int32_t hi = keys[from + std::size_t(n) - 1];
+        Binds binds;
+        if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
+            binds = {QVariant(lo), QVariant(hi)};
+            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
+            s.forEachRow(m_rangeSql, binds, take);
+            continue;
+        }
+        const int bucket = cacheparts::blockBucket(n);
+        binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
+        for (int i = 0; i < n; ++i)
+            binds.emplace_back(keys[from + std::size_t(i)]);
+        // The places left over match nothing.
+        for (int i = n; i < bucket; ++i)
+            binds.emplace_back(QVariant());
+        binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
+        if (!lockSql.isEmpty()) {
+            s.forEachRow(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds, take);
+        } else {
+            QString& sql = m_blockSql[bucket];
+            if (sql.isEmpty())
+                sql = listSql(bucket);
+            s.forEachRow(sql, binds, take);
+        }
+    }
+}
+
+QHash<int32_t, std::vector<QVariant>> QELObjCache::currentRows(const std::vector<int32_t>& keys)
+{
+    QHash<int32_t, std::vector<QVariant>> out;
+    out.reserve(qsizetype(keys.size()));
+    QSet<int32_t> wanted(keys.begin(), keys.end());
+    readByKeys(keys, [&](const std::vector<QVariant>& r) {
+        const int32_t key = r[std::size_t(m_keyColumn)].toInt();
+        if (wanted.contains(key))
+            out.insert(key, r);
+    });
+    return out;
+}
+
+void QELObjCache::loadStores(const std::vector<int32_t>& stores)
+{
+    if (stores.empty())
+        return;
+    if (m_kind == SourceKind::Attached) {
+        if (!m_base)
+            return;
+        std::vector<int32_t> src;
+        for (int32_t st : stores) {
+            const Row& r = row(st);
+            if (r.has(Shadow) && r.x && r.x->src >= 0)
+                src.push_back(r.x->src);
+        }
+        m_base->loadStores(src);
+        return;
+    }
+    if (m_kind != SourceKind::Type || !m_keyset)
+        return;
+    std::vector<int32_t> keys;
+    keys.reserve(stores.size());
+    for (int32_t st : stores) {
+        const Row& r = row(st);
+        if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
+            keys.push_back(r.key);
+    }
+    if (keys.empty())
+        return;
+    requireSession();
+    Session& s = *m_session;
+    if (m_readSql.isEmpty())
+        prepareReads();
+    const std::size_t columns = m_readFields.size();
+    const Dialect& dialect = s.backend->dialect();
+    readByKeys(keys, [&](const std::vector<QVariant>& r) {
+        const int32_t st = m_byKey.value(r[std::size_t(m_keyColumn)].toInt(), -1);
+        if (st < 0)
+            return;   // a row of the range that is not in the set
+        Row& row = m_store[std::size_t(st)];
+        if (row.has(Loaded) || row.has(Added))
+            return;
+        row.values.resize(std::size_t(m_valueSlots));
+        for (std::size_t i = 0; i < columns; ++i) {
+            const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
+            row.values[std::size_t(f.slot)] = dialect.fromStorage(r[i], f.type);
+        }
+        row.flags |= Loaded;
+    });
+    // Rows another user deleted meanwhile (or the user no longer sees) stay
+    // as empty holes until the set is read again, so that positions do not
+    // move under a caller; writing them fails as deleted.
+    for (int32_t key : keys) {
+        const int32_t st = m_byKey.value(key, -1);
+        if (st < 0)
+            continue;
+        Row& row = m_store[std::size_t(st)];
+        if (!row.has(Loaded) && !row.has(Added)) {
+            row.values.assign(std::size_t(m_valueSlots), Variant::null());
+            if (m_keySlot >= 0)
+                row.values[std::size_t(m_keySlot)] = Variant(int(row.key));
+            row.flags |= Loaded | Gone;
+        }
+    }
+}
+
+void QELObjCache::prepareReads()
+{
+    // The statements that read rows by key, made once per set of fields and
+    // rights: the columns, the range and the conditions the user sees rows by.
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    const WhereClause visible = a.visibleRows();
+    m_visibleSqlAnd = visible.andText();
+    m_visibleBinds = visible.binds;
+    m_keyName = a.table().key;
+    QStringList cols;
+    m_readFields.clear();
+    m_keyColumn = -1;
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const FieldDef& f = m_fields[std::size_t(i)];
+        if (f.kind != FieldKind::Column)
+            continue;
+        if (f.slot == m_keySlot)
+            m_keyColumn = int(m_readFields.size());
+        m_readFields.push_back(i);
+        cols << s.q(f.name);
+    }
+    m_readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + s.q(a.table().name);
+    m_rangeSql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" >= ? AND ") + s.q(m_keyName)
+                 + QStringLiteral(" <= ?") + m_visibleSqlAnd;
+    m_blockSql.clear();
+}
+
+QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
+{
+    requireSession();
+    Session& s = *m_session;
+    const TypeAccess a(s, m_type, right::Read);
+    const WhereClause w = a.visibleRows(criteria);
+    QSet<int32_t> out;
+    s.forEachRow(QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name) + w.text(), w.binds,
+                 [&](const std::vector<QVariant>& r) { out.insert(r[0].toInt()); });
+    return out;
+}
+
+int32_t QELObjCache::storeForKey(int32_t key)
+{
+    const int32_t st = m_byKey.value(key, -1);
+    if (st < 0 || row(st).has(Removed))
+        return -1;
+    loadStores({st});
+    return row(st).has(Gone) ? -1 : st;
+}
+
+void QELObjCache::unloadRow(int32_t store)
+{
+    Row& r = row(store);
+    if (r.has(Added)) {
+        r.flags = Removed;
+        removeFromOrder(store);
+        return;
+    }
+    r.values.clear();
+    r.flags &= uint16_t(~(Loaded | Changed | Deleted | Gone | Invalid));
+    if (r.x) {
+        r.x->original.clear();
+        r.x->pseudo.clear();
+    }
+}
+
+void QELObjCache::Refresh(bool wholeSet, bool withLinks)
+{
+    requireOpen();
+    m_edit = EditState();
+    switch (m_kind) {
+    case SourceKind::Attached: refreshAttached(wholeSet, withLinks); return;
+    case SourceKind::Sql:
+        if (wholeSet) {
+            const int old = m_cur;
+            openSql();
+            m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
+        }
+        return;
+    case SourceKind::Type:
+        if (wholeSet)
+            refreshSet();
+        else
+            refreshRow(withLinks);
+        return;
+    case SourceKind::None: return;
+    }
+}
+
+void QELObjCache::refreshSet()
+{
+    // Every row is read again; a keyset stays on the current row's key.
+    const int32_t curStore = currentStore();
+    const int32_t key = curStore >= 0 ? row(curStore).key : 0;
+    const int old = m_cur;
+    for (std::size_t st = 0; st < m_store.size(); ++st) {
+        if (m_store[st].has(Removed))
+            continue;
+        unloadRow(int32_t(st));
+        dropLinks(int32_t(st));
+    }
+    if (!m_keyset) {
+        resetRows();
+        readKeys();
+        m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
+    } else {
+        readKeys();
+        const int p = key != 0 ? positionOf(m_byKey.value(key, -1)) : -1;
+        m_cur = p >= 0 ? p : (count() > 0 ? std::clamp(old, 0, count() - 1) : -1);
+    }
+    if (m_cur >= 0)
+        ensureLoaded(m_cur, 1);
+}
+
+void QELObjCache::refreshRow(bool withLinks)
+{
+    // The current row of a keyset is read again; one another user deleted
+    // leaves the set.
+    const int32_t curStore = currentStore();
+    if (curStore < 0 || row(curStore).has(Added) || !m_keyset)
+        return;
+    unloadRow(curStore);
+    if (withLinks)
+        dropLinks(curStore);
+    loadStores({curStore});
+    if (row(curStore).has(Gone)) {
+        const int32_t key = row(curStore).key;
+        row(curStore).flags = Removed;
+        m_byKey.remove(key);
+        removeFromOrder(curStore);
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type).arg(key));
+    }
+}
+
+// --- order and filter --------------------------------------------------------------------------
+
+void QELObjCache::setOrder(const QString& text)
+{
+    m_orderText = text.trimmed();
+    if (m_open)
+        reselect();
+}
+
+void QELObjCache::setFilter(const QString& text)
+{
+    m_filterText = text.trimmed();
+    if (!m_open)
+        return;
+    m_edit = EditState();
+    reselect();
+}
+
+// Stays on the current row where it is still in the set, else on the first.
+void QELObjCache::reselect()
+{
+    const int32_t st = currentStore();
+    if (m_kind == SourceKind::Type)
+        readKeys();
+    else
+        rebuildInMemory();
+    const int p = st >= 0 ? positionOf(st) : -1;
+    m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
+    if (m_cur >= 0)
+        ensureLoaded(m_cur, 1);
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,394 @@
+// Writing a server cache: what is pending, and the save of pending rows
+// into the database (RowWriter).
+//
+// A save is one transaction level (a savepoint inside a caller's
+// transaction). The rights of each action are checked once (TypeAccess);
+// the rows to update or delete are read back inside the transaction in one
+// block, locked where the database locks rows, and compared with what the
+// cache read: a row another user changed fails with RecordChanged, one he
+// deleted with RecordDeleted. Only changed columns are updated; new rows are
+// read back (defaults, the shared part of documents); the linked rows of
+// the rows written go in the same transaction. Any failure rolls the level
+// back and leaves the cache as it was.
+#include "components/dataserver/cache/record_cache.h"
+
+#include "components/dataserver/cache/cache_parts.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/server/session.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace qel::ds {
+
+bool cacheparts::sameValue(const Variant& a, const Variant& b)
+{
+    if (a.isNull() || a.isEmpty() || b.isNull() || b.isEmpty())
+        return (a.isNull() || a.isEmpty()) == (b.isNull() || b.isEmpty());
+    if (a.kind() == Variant::Kind::ByteArray || b.kind() == Variant::Kind::ByteArray)
+        return a.kind() == b.kind() && a.byteArray() == b.byteArray();
+    if (a.isObject() || b.isObject())
+        return Variant::sameObject(a, b);
+    if (a.isString() || b.isString())
+        return a.isString() && b.isString() && a.stringRef() == b.stringRef();
+    try {
+        const std::optional<int> c = Variant::compare(a, b, false);
+        return c && *c == 0;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// --- pending changes ------------------------------------------------------------------------------
+
+bool QELObjCache::hasPending()
+{
+    if (m_kind == SourceKind::Type)
+        return !pendingRows().empty();
+    for (std::size_t st = 0; st < m_store.size(); ++st) {
+        const Row& r = m_store[st];
+        if (r.has(Removed))
+            continue;
+        if (r.has(Added) || r.has(Changed) || r.has(Deleted))
+            return true;
+        if (r.x && !r.x->links.empty() && hasPendingLinks(int32_t(st)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<int32_t> QELObjCache::pendingRows()
+{
+    std::vector<int32_t> out;
+    if (m_kind == SourceKind::Type) {
+        // Server caches note the rows that may hold changes: a large set
+        // with a few changes is not walked whole.
+        std::sort(m_dirty.begin(), m_dirty.end());
+        m_dirty.erase(std::unique(m_dirty.begin(), m_dirty.end()), m_dirty.end());
+        std::vector<int32_t> keep;
+        for (int32_t st : m_dirty) {
+            const Row& r = row(st);
+            if (r.has(Removed))
+                continue;
+            const bool links = r.x && !r.x->links.empty();
+            if (links)
+                keep.push_back(st);
+            if (r.has(Added) || r.has(Changed) || r.has(Deleted) || (links && hasPendingLinks(st))) {
+                out.push_back(st);
+                if (!links)
+                    keep.push_back(st);
+            }
+        }
+        m_dirty.swap(keep);
+        return out;
+    }
+    for (std::size_t st = 0; st < m_store.size(); ++st) {
+        const Row& r = m_store[st];
+        if (r.has(Removed))
+            continue;
+        if (r.has(Added) || r.has(Changed) || r.has(Deleted)
+            || (r.x && !r.x->links.empty() && hasPendingLinks(int32_t(st))))
+            out.push_back(int32_t(st));
+        else if (m_kind == SourceKind::Attached && m_base && r.has(Shadow) && r.x && r.x->src >= 0
+                 && m_base->hasPendingLinks(r.x->src))
+            out.push_back(int32_t(st));
+    }
+    return out;
+}
+
+bool QELObjCache::writable() const
+{
+    return m_kind == SourceKind::Type && !m_readOnly && m_session;
+}
+
+void QELObjCache::saveRows(const std::vector<int32_t>& stores)
+{
+    if (m_kind == SourceKind::Attached || m_client)
+        saveClient(stores);
+    else
+        writeRows(stores);
+}
+
+// --- writing a server cache ----------------------------------------------------------------------------
+
+// One save of a server cache's rows: sorted into deletes, updates, inserts
+// and rows whose linked rows alone changed, written in one transaction
+// level, then settled in memory.
+class QELObjCache::RowWriter {
+public:
+    explicit RowWriter(QELObjCache& cache) : c(cache), s(*cache.m_session) {}
+    void write(const std::vector<int32_t>& stores);
+
+private:
+    struct Inserted {
+        int32_t store;
+        int32_t id;
+        std::vector<Variant> values;
+    };
+    void sortRows(const std::vector<int32_t>& stores);
+    void checkUnchanged();
+    void deleteRows();
+    void updateRows();
+    void insertRows();
+    void readBackInserted();
+    void writeLinkedRows();
+    void settle();
+
+    QELObjCache& c;
+    Session& s;
+    std::vector<int> columns;   // the column fields
+    std::vector<int32_t> deletes, updates, inserts, linksOnly;
+    std::vector<Inserted> inserted;
+    std::vector<std::pair<CachePtr, int32_t>> masterIds;   // link caches given a new master ID
+};
+
+void QELObjCache::writeRows(std::vector<int32_t> stores)
+{
+    if (stores.empty())
+        return;
+    if (!writable()) {
+        if (m_kind == SourceKind::Sql)
+            fail(err::NotSupported, QStringLiteral("the rows of a query cannot be written"));
+        fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
+    }
+    requireSession();
+    m_session->requireUser();
+    m_session->requireWritable();
+    if (m_linked && m_link.masterId == 0)
+        fail(err::BadArgument, QStringLiteral("the rows of %1 are written with their master row").arg(m_type));
+    RowWriter(*this).write(stores);
+}
+
+void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
+{
+    sortRows(stores);
+    for (int i = 0; i < int(c.m_fields.size()); ++i)
+        if (c.m_fields[std::size_t(i)].kind == FieldKind::Column)
+            columns.push_back(i);
+    if (c.m_readSql.isEmpty())
+        c.prepareReads();
+    try {
+        TxLevel tx(s);
+        checkUnchanged();
+        deleteRows();
+        updateRows();
+        insertRows();
+        writeLinkedRows();
+        tx.commit();
+    } catch (...) {
+        for (auto& [link, id] : masterIds) {
+            link->m_link.masterId = id;
+            link->m_fixedValue = id;
+        }
+        throw;
+    }
+    settle();
+}
+
+void QELObjCache::RowWriter::sortRows(const std::vector<int32_t>& stores)
+{
+    for (int32_t st : stores) {
+        const Row& r = c.row(st);
+        if (r.has(Removed))
+            continue;
+        if (r.has(Deleted)) {
+            if (!r.has(Added))
+                deletes.push_back(st);
+            continue;
+        }
+        if (r.has(Added))
+            inserts.push_back(st);
+        else if (r.has(Changed))
+            updates.push_back(st);
+        else if (c.hasPendingLinks(st))
+            linksOnly.push_back(st);
+    }
+}
+
+void QELObjCache::RowWriter::checkUnchanged()
+{
+    // What the database holds for the rows to delete or update, read back in
+    // one block inside the transaction (locked where the database locks
+    // rows) and compared with what the cache read as the rows come in.
+    std::vector<int32_t> keys;
+    QHash<int32_t, int32_t> byKey;
+    for (const auto* list : {&deletes, &updates})
+        for (int32_t st : *list) {
+            byKey.insert(c.row(st).key, st);
+            keys.push_back(c.row(st).key);
+        }
+    if (keys.empty())
+        return;
+    QSet<int32_t> seen;
+    c.readByKeys(
+        keys,
+        [&](const std::vector<QVariant>& now) {
+            const int32_t key = now[std::size_t(c.m_keyColumn)].toInt();
+            const int32_t st = byKey.value(key, -1);
+            if (st < 0)
+                return;
+            seen.insert(key);
+            const std::vector<Variant>& was = c.baseline(st);
+            for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
+                const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
+                if (std::size_t(f.slot) < was.size()
+                    && !cacheparts::sameValue(s.value(now[i], f.type), was[std::size_t(f.slot)]))
+                    fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
+            }
+        },
+        true);
+    for (int32_t key : keys)
+        if (!seen.contains(key))
+            fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(c.m_type).arg(key));
+}
+
+void QELObjCache::RowWriter::deleteRows()
+{
+    if (deletes.empty())
+        return;
+    const TypeAccess a(s, c.m_type, right::Delete);
+    for (int32_t st : deletes)
+        a.remove(c.row(st).key, false);
+}
+
+void QELObjCache::RowWriter::updateRows()
+{
+    // Only the changed columns; rows changing the same fields share one
+    // statement.
+    if (updates.empty())
+        return;
+    const TypeAccess a(s, c.m_type, right::Change);
+    QHash<QString, TypeAccess::UpdateStatement> statements;
+    QStringList names;
+    std::vector<Variant> values;
+    for (int32_t st : updates) {
+        const Row& r = c.row(st);
+        const std::vector<Variant>& was = c.baseline(st);
+        names.clear();
+        values.clear();
+        for (int i : columns) {
+            const FieldDef& f = c.m_fields[std::size_t(i)];
+            if (!f.writable || std::size_t(f.slot) >= r.values.size())
+                continue;
+            const Variant& v = r.values[std::size_t(f.slot)];
+            if (std::size_t(f.slot) < was.size() && cacheparts::sameValue(v, was[std::size_t(f.slot)]))
+                continue;
+            names << f.name;
+            values.push_back(v);
+        }
+        if (names.isEmpty())
+            continue;
+        const QString signature = names.join(QLatin1Char(','));
+        auto it = statements.find(signature);
+        if (it == statements.end())
+            it = statements.insert(signature, a.prepareUpdate(names));
+        a.update(*it, r.key, values);
+    }
+}
+
+void QELObjCache::RowWriter::insertRows()
+{
+    // The columns given (a link cache's rows get their master's ID).
+    if (inserts.empty())
+        return;
+    const TypeAccess a(s, c.m_type, right::Add);
+    const CacheLink& link = c.m_link;
+    const int linkColumn = link.field.isEmpty() ? -1 : c.fieldIndex(link.field);
+    for (int32_t st : inserts) {
+        const Row& r = c.row(st);
+        QStringList names;
+        std::vector<Variant> values;
+        for (int i : columns) {
+            const FieldDef& f = c.m_fields[std::size_t(i)];
+            if (!f.writable || std::size_t(f.slot) >= r.values.size())
+                continue;
+            Variant v = r.values[std::size_t(f.slot)];
+            if (i == linkColumn)
+                v = link.masterId != 0 ? Variant(int(link.masterId)) : v;
+            if (v.isNull() || v.isEmpty())
+                continue;
+            names << f.name;
+            values.push_back(v);
+        }
+        if (linkColumn < 0 && !link.field.isEmpty() && link.masterId != 0) {
+            names << link.field;
+            values.push_back(Variant(int(link.masterId)));
+        }
+        const int32_t id = a.insert(names, values);
+        inserted.push_back(Inserted{st, id, {}});
+    }
+    readBackInserted();
+}
+
+void QELObjCache::RowWriter::readBackInserted()
+{
+    // What the database made of the new rows (defaults, the shared part).
+    std::vector<int32_t> ids;
+    for (const Inserted& in : inserted)
+        ids.push_back(in.id);
+    const QHash<int32_t, std::vector<QVariant>> fresh = c.currentRows(ids);
+    for (Inserted& in : inserted) {
+        auto it = fresh.constFind(in.id);
+        if (it == fresh.constEnd())
+            continue;
+        in.values.resize(std::size_t(c.m_valueSlots));
+        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
+            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
+            in.values[std::size_t(f.slot)] = s.value((*it)[i], f.type);
+        }
+    }
+}
+
+void QELObjCache::RowWriter::writeLinkedRows()
+{
+    // The linked rows of the rows written, in the same transaction; new
+    // masters' rows get the new ID.
+    for (int32_t st : updates)
+        c.writeLinksOf(st, c.row(st).key, masterIds);
+    for (int32_t st : linksOnly)
+        c.writeLinksOf(st, c.row(st).key, masterIds);
+    for (const Inserted& in : inserted)
+        c.writeLinksOf(in.store, in.id, masterIds);
+}
+
+void QELObjCache::RowWriter::settle()
+{
+    // Written: the rows in memory follow. Inside a caller's transaction the
+    // change is taken back when that one is rolled back.
+    if (s.depth() > 0) {
+        std::vector<int32_t> all = deletes;
+        all.insert(all.end(), updates.begin(), updates.end());
+        all.insert(all.end(), inserts.begin(), inserts.end());
+        c.registerRevert(c.snapshot(all));
+    }
+    for (int32_t st : deletes) {
+        Row& r = c.row(st);
+        c.m_byKey.remove(r.key);
+        r.flags = Removed;
+        c.removeFromOrder(st);
+        c.dropLinks(st);
+    }
+    for (int32_t st : updates) {
+        Row& r = c.row(st);
+        r.flags &= uint16_t(~Changed);
+        if (r.x)
+            r.x->original.clear();
+    }
+    for (Inserted& in : inserted) {
+        Row& r = c.row(in.store);
+        r.key = in.id;
+        if (!in.values.empty())
+            r.values = std::move(in.values);
+        else if (c.m_keySlot >= 0)
+            r.values[std::size_t(c.m_keySlot)] = Variant(int(in.id));
+        r.flags = uint16_t((r.flags & ~Added) | Loaded);
+        c.m_byKey.insert(in.id, in.store);
+    }
+    if (c.m_cur >= c.known() && c.m_cur >= c.count())
+        c.m_cur = c.count() > 0 ? c.count() : -1;
+}
+
+}  // namespace qel::ds
