@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <cstdint>
 #include <exception>
+#include <source_location>
 
 namespace qel {
 
@@ -79,5 +80,13 @@ private:
 
 // Throws Error(number, source, description).
 [[noreturn]] void raise(int32_t number, const QString& source = {}, const QString& description = {});
+
+// For a catch (...) after which the work goes on without the failed step
+// (clean-up, a destructor, a best-effort read that has a default): writes the
+// caught exception as a warning of the logging category "qel.ignored" with
+// the function and line that let it go, secrets hidden. Call it only inside
+// a catch block; it never throws. No catch (...) is silent: it rethrows, turns
+// the error into the caller's answer, or calls this.
+void reportIgnoredError(std::source_location where = std::source_location::current()) noexcept;
 
 }  // namespace qel

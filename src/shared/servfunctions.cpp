@@ -168,6 +168,7 @@ std::optional<QString> RightsFilterConditionChecked(const ObjectPtr& connection,
         }
         return RightsFilterConditionForType(connection, objectName, flags, asIdList, alias, asSubQuery);
     } catch (...) {
+        qel::reportIgnoredError();
         return std::nullopt;
     }
 }
@@ -239,6 +240,7 @@ std::optional<QString> RightsFilterConditionForType(const ObjectPtr& connection,
         }
         return sfReplaceNoCase(condition, QStringLiteral("#."), alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
     } catch (...) {
+        qel::reportIgnoredError();
         return std::nullopt;
     }
 }
@@ -324,6 +326,7 @@ bool QueryOpens(const ObjectPtr& connection, const QString& sql)
         sfEof(rows);
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -498,6 +501,7 @@ bool WriteBlobFile(const QString& path, const Variant& data)
         f.close();
         return ok && f.error() == QFileDevice::NoError;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -585,6 +589,7 @@ int32_t WorkingDays(const Variant& from, const Variant& to)
         }
         return int32_t(count);
     } catch (...) {
+        qel::reportIgnoredError();
         return 0;
     }
 }

@@ -36,6 +36,7 @@ public:
                 m_cache->setBookmark(m_bookmark);
         } catch (...) {
             // The row went away meanwhile.
+            qel::reportIgnoredError();
         }
     }
     ScKeepPosition(const ScKeepPosition&) = delete;

@@ -376,6 +376,7 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
             f();
         } catch (...) {
             // Events never break a run.
+            qel::reportIgnoredError();
         }
     };
     if (outermost)

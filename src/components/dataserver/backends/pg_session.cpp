@@ -70,6 +70,7 @@ void pgsAsLogin(Session& s, const QString& usersRole, F&& f)
                 pgsSetRole(s, usersRole);
         } catch (...) {
             // A failed transaction restores the role when it is rolled back.
+            qel::reportIgnoredError();
         }
         throw;
     }

@@ -242,6 +242,7 @@ void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
             h(kept);
         } catch (...) {
             // A hook only brings memory in step; it must not stop the others.
+            qel::reportIgnoredError();
         }
     }
 }
@@ -308,6 +309,7 @@ void Session::rollbackAll() noexcept
             backend->rollback();
         }
     } catch (...) {
+        qel::reportIgnoredError();
     }
     m_levels.clear();
     m_hooks.clear();
