@@ -25,6 +25,8 @@ void captureMessage(QtMsgType, const QMessageLogContext& context, const QString&
     captured() << QString::fromLatin1(context.category ? context.category : "") + QLatin1Char('|') + text;
 }
 
+}  // namespace
+
 class ReportIgnoredErrorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,6 +43,8 @@ protected:
 private:
     QtMessageHandler m_previous = nullptr;
 };
+
+namespace {
 
 void failingCleanUp(const std::function<void()>& failure)
 {
