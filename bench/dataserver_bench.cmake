@@ -2,4 +2,4 @@
 # server, against the raw SQLite statements the same logon needs.
 add_executable(qel_dataserver_bench ${CMAKE_CURRENT_LIST_DIR}/dataserver_bench.cpp)
 qel_target_defaults(qel_dataserver_bench)
-target_link_libraries(qel_dataserver_bench PRIVATE qel_dataserver benchmark::benchmark)
+target_link_libraries(qel_dataserver_bench PRIVATE qel_dataserver qel_bench_baselines)

@@ -2,4 +2,4 @@
 # the first block, Find, and UpdateBatch of 1,000 changed rows.
 add_executable(qel_objcache_bench ${CMAKE_CURRENT_LIST_DIR}/objcache_bench.cpp)
 qel_target_defaults(qel_objcache_bench)
-target_link_libraries(qel_objcache_bench PRIVATE qel_dataserver benchmark::benchmark)
+target_link_libraries(qel_objcache_bench PRIVATE qel_dataserver qel_bench_baselines)

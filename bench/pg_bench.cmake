@@ -3,4 +3,4 @@
 # concurrent clients saving documents (run it with scripts/pg-harness run).
 add_executable(qel_pg_bench ${CMAKE_CURRENT_LIST_DIR}/pg_bench.cpp)
 qel_target_defaults(qel_pg_bench)
-target_link_libraries(qel_pg_bench PRIVATE qel_dataserver benchmark::benchmark)
+target_link_libraries(qel_pg_bench PRIVATE qel_dataserver qel_bench_baselines)

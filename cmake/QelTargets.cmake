@@ -15,14 +15,36 @@ function(qel_target_defaults target)
   endif()
 endfunction()
 
-# qel_add_library(<name> SOURCES ... [DEPS ...])
-# One static library per folder under src/.
+# qel_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per folder under src/ (or tools/). DEPS are the
+# libraries its headers include: whoever links it gets them too. PRIVATE_DEPS
+# are used by its sources only and stay hidden from the libraries above.
+# A library exposes only its own headers: they are reached as
+# "<folder>/<file>.h" (e.g. "components/sql/sql.h") through an include root
+# of its own in the build tree that holds nothing but a link to its folder,
+# so a file can include only the headers of the libraries it links, and an
+# include that points up a layer, or at a library not named here, does not
+# build.
 function(qel_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   qel_target_defaults(${name})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  qel_expose_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# qel_expose_headers(<target> <folder>)
+# Makes <folder>'s headers reachable for <target> and whoever links it, as
+# the folder's path below its top folder (src/components/sql ->
+# "components/sql/..."; tools/textconv -> "textconv/...").
+function(qel_expose_headers target folder)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${folder})
+  string(REGEX REPLACE "^[^/]+/(.*)$" "\\1" rel "${rel}")
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${folder} ${root}/${rel} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
 # qel_add_test(<name> SOURCES ... [DEPS ...] [SLOW <gtest filter>])

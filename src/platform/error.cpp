@@ -1,5 +1,10 @@
 #include "platform/error.h"
 
+#include "platform/secrets.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <cstdio>
 #include <new>
 
 namespace qel {
@@ -97,6 +102,25 @@ void raiseAbout(int32_t number, const QString& source, const QString& member)
     Error e(number, source);
     e.setMember(member);
     throw e;
+}
+
+namespace {
+Q_LOGGING_CATEGORY(ignoredErrors, "qel.ignored")
+}  // namespace
+
+void reportIgnoredError(std::source_location where) noexcept
+{
+    try {
+        const Error e = Error::fromCurrentException();
+        qCWarning(ignoredErrors).noquote()
+            << QStringLiteral("%1 (line %2) went on after error %3: %4")
+                   .arg(QString::fromUtf8(where.function_name()))
+                   .arg(where.line())
+                   .arg(errorNumberText(e.number()), hideSecrets(e.description()));
+    } catch (...) {
+        // Writing the warning failed too (out of memory): the plainest line there is.
+        std::fputs("qel: an error was ignored and could not be reported\n", stderr);
+    }
 }
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <cstdint>
 #include <exception>
+#include <source_location>
 
 namespace qel {
 
@@ -91,5 +92,13 @@ private:
 [[noreturn]] void raise(int32_t number, const QString& source = {}, const QString& description = {});
 // Throws Error(number, source) with its standard description and the member it is about.
 [[noreturn]] void raiseAbout(int32_t number, const QString& source, const QString& member);
+
+// For a catch (...) after which the work goes on without the failed step
+// (clean-up, a destructor, a best-effort read that has a default): writes the
+// caught exception as a warning of the logging category "qel.ignored" with
+// the function and line that let it go, secrets hidden. Call it only inside
+// a catch block; it never throws. No catch (...) is silent: it rethrows, turns
+// the error into the caller's answer, or calls this.
+void reportIgnoredError(std::source_location where = std::source_location::current()) noexcept;
 
 }  // namespace qel

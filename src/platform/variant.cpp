@@ -1271,14 +1271,20 @@ double Variant::toDoubleOr(double fallback) const noexcept
         try {
             if (textToDouble(m_u.s, d) == NumScan::Ok)
                 return d;
+        } catch (const Error&) {
+            // not a number: the fallback is the answer
         } catch (...) {
+            reportIgnoredError();
         }
         return fallback;
     }
     case Kind::Object:
         try {
             return defaultOf(m_u.o).toDoubleOr(fallback);
+        } catch (const Error&) {
+            return fallback;   // no default value: the fallback is the answer
         } catch (...) {
+            reportIgnoredError();
             return fallback;
         }
     default: return numericValue();
@@ -1297,7 +1303,10 @@ int32_t Variant::toLongOr(int32_t fallback) const noexcept
     default:
         try {
             return toLong();
+        } catch (const Error&) {
+            return fallback;   // not a whole number in range: the fallback is the answer
         } catch (...) {
+            reportIgnoredError();
             return fallback;
         }
     }

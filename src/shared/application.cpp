@@ -28,6 +28,7 @@ void Application::handleStrayException(const QObject* receiver)
         p.run([&] { throw e; });
     } catch (...) {
         // Nothing may leave the event dispatch.
+        qel::reportIgnoredError();
     }
 }
 

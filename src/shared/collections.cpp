@@ -62,14 +62,12 @@ void XCItem::setMark(bool XCItem::*mark, bool value, const QString& notice, cons
 
 void XCItem::setSelected(bool value)
 {
-    static const QString source = QStringLiteral("XCItem.Selected");
-    setMark(&XCItem::m_selected, value, kLetSelected, source);
+    setMark(&XCItem::m_selected, value, kLetSelected, QStringLiteral("XCItem.Selected"));
 }
 
 void XCItem::setDefault(bool value)
 {
-    static const QString source = QStringLiteral("XCItem.Default");
-    setMark(&XCItem::m_default, value, kLetDefault, source);
+    setMark(&XCItem::m_default, value, kLetDefault, QStringLiteral("XCItem.Default"));
 }
 
 void XCItem::setID(int32_t id)
@@ -172,8 +170,7 @@ int XCollection::positionOf(const Variant& indexOrKey) const
 
 XCItemPtr XCollection::Add(const QString& key, const Variant& before, const Variant& after)
 {
-    static const QString source = QStringLiteral("XCollection.Add");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("XCollection.Add"));
     return p.run(XCItemPtr(), [&] {
         const bool hasBefore = !before.isMissing() && !before.isEmpty();
         const bool hasAfter = !after.isMissing() && !after.isEmpty();
@@ -211,8 +208,7 @@ XCItemPtr XCollection::Item(const Variant& indexOrKey) const
 
 bool XCollection::Exists(const Variant& indexOrKey)
 {
-    static const QString source = QStringLiteral("XCollection.Exists");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("XCollection.Exists"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         positionOf(indexOrKey);
@@ -222,8 +218,7 @@ bool XCollection::Exists(const Variant& indexOrKey)
 
 void XCollection::Remove(const Variant& indexOrKey)
 {
-    static const QString source = QStringLiteral("XCollection.Remove");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("XCollection.Remove"));
     p.run([&] {
         const int pos = positionOf(indexOrKey);
         XCItemPtr item = m_items[std::size_t(pos)];
@@ -240,8 +235,7 @@ void XCollection::Remove(const Variant& indexOrKey)
 
 void XCollection::Clear()
 {
-    static const QString source = QStringLiteral("XCollection.Clear");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("XCollection.Clear"));
     p.run([&] {
         for (const XCItemPtr& it : m_items)
             it->m_owner.reset();
@@ -289,8 +283,7 @@ void XCollection::Notify(int index, const QString& notice)
 {
     if (m_busy)
         return;
-    static const QString source = QStringLiteral("XCollection.Notify");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("XCollection.Notify"));
     p.run([&] {
         m_busy = true;
         struct BusyReset {
@@ -381,8 +374,7 @@ int SCollection::positionOf(const Variant& indexOrKey) const
 
 void SCollection::Add(const Variant& value, const QString& key)
 {
-    static const QString source = QStringLiteral("SCollection.Add");
-    Proc p(m_bug, source, Proc::NoHistory);
+    Proc p(m_bug, QStringLiteral("SCollection.Add"), Proc::NoHistory);
     p.setErrorAction(action::Quiet);
     p.run([&] {
         std::size_t at = m_entries.size();
@@ -399,16 +391,14 @@ void SCollection::Add(const Variant& value, const QString& key)
 
 Variant SCollection::Item(const Variant& indexOrKey)
 {
-    static const QString source = QStringLiteral("SCollection.Item");
-    Proc p(m_bug, source, Proc::NoHistory);
+    Proc p(m_bug, QStringLiteral("SCollection.Item"), Proc::NoHistory);
     p.setErrorAction(action::Quiet);
     return p.run(Variant(), [&] { return m_entries[std::size_t(positionOf(indexOrKey))].value; });
 }
 
 void SCollection::Remove(const Variant& indexOrKey)
 {
-    static const QString source = QStringLiteral("SCollection.Remove");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("SCollection.Remove"));
     p.setErrorAction(action::Quiet);
     p.run([&] { m_entries.erase(m_entries.begin() + positionOf(indexOrKey)); });
 }

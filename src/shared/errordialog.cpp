@@ -49,6 +49,7 @@ QString currentUser()
     try {
         return QELSettings::instance().User();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -62,6 +63,7 @@ int32_t showBox(const QString& prompt, int32_t style, const QString& title, int3
     } catch (...) {
         // A shut-down requested while the box was open: the decision is taken
         // by the flags the tracker already holds.
+        qel::reportIgnoredError();
         return 0;
     }
 }
@@ -111,6 +113,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
         try {
             UIGlobal::hooks().endWaitMessage();
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
 
@@ -171,6 +174,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
         WriteErrorLog(formatMessage(number, formatBody(hideSecrets(e.description())), hideSecrets(sourceText)),
                       answer, false);
     } catch (...) {
+        qel::reportIgnoredError();
     }
 
     if (answer == 3 && UIGlobal::developmentMode())
@@ -195,6 +199,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
     try {
         WriteErrorLog(formatMessage(e.number(), hideSecrets(e.description()), hideSecrets(source)), answer, false);
     } catch (...) {
+        qel::reportIgnoredError();
     }
     return answer;
 }

@@ -390,14 +390,13 @@ clsIniFile& clsIniFile::operator=(const clsIniFile& other)
 
 QString clsIniFile::Value(const QString& section, const QString& key) const
 {
-    Proc p(m_bug, kIniValueSource);
+    Proc p(m_bug, QStringLiteral("clsIniFile.Value"));
     return p.run(QString(), [&] { return readValue(section, key); });
 }
 
 QString clsIniFile::DV(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    static const QString source = QStringLiteral("clsIniFile.DV");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("clsIniFile.DV"));
     return p.run(defaultValue, [&] {
         QString v = readValue(section, key);
         return v.isEmpty() ? defaultValue : v;
@@ -406,7 +405,7 @@ QString clsIniFile::DV(const QString& section, const QString& key, const QString
 
 void clsIniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    Proc p(m_bug, kIniValueSource);
+    Proc p(m_bug, QStringLiteral("clsIniFile.Value"));
     p.run([&] { writeValue(section, key, value); });
 }
 

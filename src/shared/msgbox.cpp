@@ -168,6 +168,7 @@ public:
                 delete form.data();
             }
         } catch (...) {
+            qel::reportIgnoredError();
         }
         --UIGlobal::modalDepth();
         UIGlobal::msgBoxOpen() = m_previousOpen;
@@ -358,144 +359,140 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
                         int32_t context, bool showDontDisplay)
 {
     Q_UNUSED(helpfile);
-    Proc p(m_bug, QStringLiteral("frmMsgBox.Prepare"));
-    p.setErrorAction(action::PassUp);
-    p.run([&] {
-        m_style = buttons;
-        m_set = buttons & 7;
-        if (m_set > 5)
-            m_set = 0;
-        for (Btn& b : m_buttons) {
-            b.tag = 0;
-            b.position = 0;
-        }
+    m_style = buttons;
+    m_set = buttons & 7;
+    if (m_set > 5)
+        m_set = 0;
+    for (Btn& b : m_buttons) {
+        b.tag = 0;
+        b.position = 0;
+    }
 
-        // The button set.
-        Btn& yes = m_buttons[mbox::IdxYes];
-        Btn& no = m_buttons[mbox::IdxNo];
-        Btn& cancel = m_buttons[mbox::IdxCancel];
-        Btn& help = m_buttons[mbox::IdxHelp];
-        int count = 0;
-        switch (m_set) {
-        case 1:
-            setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
-            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
-            m_escape = true;
-            m_defaultButtonName = yes.name;
-            count = 2;
-            break;
-        case 2:
-            setButton(yes, mbox::caption(mbox::txt::Abort), answer::Abort, 1);
-            setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 2);
+    // The button set.
+    Btn& yes = m_buttons[mbox::IdxYes];
+    Btn& no = m_buttons[mbox::IdxNo];
+    Btn& cancel = m_buttons[mbox::IdxCancel];
+    Btn& help = m_buttons[mbox::IdxHelp];
+    int count = 0;
+    switch (m_set) {
+    case 1:
+        setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
+        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+        m_escape = true;
+        m_defaultButtonName = yes.name;
+        count = 2;
+        break;
+    case 2:
+        setButton(yes, mbox::caption(mbox::txt::Abort), answer::Abort, 1);
+        setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 2);
+        setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
+        m_escape = false;
+        m_defaultButtonName.clear();
+        count = 3;
+        break;
+    case 3:
+        setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
+        setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
+        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 3);
+        m_escape = true;
+        m_defaultButtonName.clear();
+        count = 3;
+        break;
+    case 4:
+        setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
+        setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
+        m_escape = false;
+        m_defaultButtonName.clear();
+        count = 2;
+        break;
+    case 5:
+        setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 1);
+        setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
+        m_escape = true;
+        m_defaultButtonName.clear();
+        count = 2;
+        break;
+    default:
+        setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
+        m_escape = false;
+        m_defaultButtonName = yes.name;
+        count = 1;
+        break;
+    }
+    const int32_t iconBits = m_style & 0xF0;
+    if (m_set == 0 && iconBits == 0)
+        m_style += 0x40;
+    else if (m_set == 4 && iconBits == 0)
+        m_style += 0x20;
+
+    // The fourth button.
+    m_replacedSet = false;
+    m_reportMode = false;
+    m_helpPosition = 0;
+    const bool client = UIGlobal::programKind() == ProgramKind::Client;
+    if (context != 0 && client && (context == msgctx::ErrorSet || context == msgctx::ChoiceSet)) {
+        // The replaced sets always hold three buttons, whatever set the
+        // style names; the fourth button follows them.
+        m_replacedSet = true;
+        m_escape = false;
+        if (context == msgctx::ErrorSet) {
+            setButton(yes, mbox::caption(mbox::txt::CloseQel), answer::Abort, 1);
+            setButton(no, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
             setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
-            m_escape = false;
-            m_defaultButtonName.clear();
-            count = 3;
-            break;
-        case 3:
-            setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
-            setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
-            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 3);
-            m_escape = true;
-            m_defaultButtonName.clear();
-            count = 3;
-            break;
-        case 4:
-            setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
-            setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
-            m_escape = false;
-            m_defaultButtonName.clear();
-            count = 2;
-            break;
-        case 5:
-            setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 1);
-            setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
-            m_escape = true;
-            m_defaultButtonName.clear();
-            count = 2;
-            break;
-        default:
-            setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
-            m_escape = false;
-            m_defaultButtonName = yes.name;
-            count = 1;
-            break;
-        }
-        const int32_t iconBits = m_style & 0xF0;
-        if (m_set == 0 && iconBits == 0)
-            m_style += 0x40;
-        else if (m_set == 4 && iconBits == 0)
-            m_style += 0x20;
-
-        // The fourth button.
-        m_replacedSet = false;
-        m_reportMode = false;
-        m_helpPosition = 0;
-        const bool client = UIGlobal::programKind() == ProgramKind::Client;
-        if (context != 0 && client && (context == msgctx::ErrorSet || context == msgctx::ChoiceSet)) {
-            // The replaced sets always hold three buttons, whatever set the
-            // style names; the fourth button follows them.
-            m_replacedSet = true;
-            m_escape = false;
-            if (context == msgctx::ErrorSet) {
-                setButton(yes, mbox::caption(mbox::txt::CloseQel), answer::Abort, 1);
-                setButton(no, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
-                setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
-                setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, 4);
-                m_reportMode = true;
-            } else {
-                setButton(yes, mbox::caption(mbox::txt::ChoiceExecute), answer::Yes, 1);
-                setButton(no, mbox::caption(mbox::txt::ChoiceContinue), answer::No, 2);
-                setButton(cancel, mbox::caption(mbox::txt::ChoiceSearch), answer::Cancel, 3);
-                setButton(help, mbox::caption(mbox::txt::CloseQel), answer::Abort, 4);
-            }
-            count = 3;
-            m_helpPosition = 4;
-        } else if (context == msgctx::Report && client) {
-            m_helpPosition = count + 1;
-            setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, m_helpPosition);
+            setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, 4);
             m_reportMode = true;
-        } else if (context != 0) {
-            // A help button that does nothing when pressed.
-            m_helpPosition = count + 1;
-            setButton(help, QStringLiteral("&Help"), 0, m_helpPosition);
+        } else {
+            setButton(yes, mbox::caption(mbox::txt::ChoiceExecute), answer::Yes, 1);
+            setButton(no, mbox::caption(mbox::txt::ChoiceContinue), answer::No, 2);
+            setButton(cancel, mbox::caption(mbox::txt::ChoiceSearch), answer::Cancel, 3);
+            setButton(help, mbox::caption(mbox::txt::CloseQel), answer::Abort, 4);
         }
-        for (const Btn& b : m_buttons)
-            b.widget->setVisible(b.position > 0);
+        count = 3;
+        m_helpPosition = 4;
+    } else if (context == msgctx::Report && client) {
+        m_helpPosition = count + 1;
+        setButton(help, mbox::caption(mbox::txt::Report), mbox::ReportTag, m_helpPosition);
+        m_reportMode = true;
+    } else if (context != 0) {
+        // A help button that does nothing when pressed.
+        m_helpPosition = count + 1;
+        setButton(help, QStringLiteral("&Help"), 0, m_helpPosition);
+    }
+    for (const Btn& b : m_buttons)
+        b.widget->setVisible(b.position > 0);
 
-        if (showDontDisplay)
-            m_chkDontDisplay->setText(mbox::caption(mbox::txt::DontDisplay));
+    if (showDontDisplay)
+        m_chkDontDisplay->setText(mbox::caption(mbox::txt::DontDisplay));
 
-        // The prompt as given; only line breaks around it are dropped.
-        m_prompt = trimPrompt(prompt);
-        const QString shown = mbox::displayText(m_prompt);
-        m_lblPrompt->setText(shown);
-        m_txtPrompt->setPlainText(shown);
-        m_txtPromptS->setPlainText(shown);
+    // The prompt as given; only line breaks around it are dropped.
+    m_prompt = trimPrompt(prompt);
+    const QString shown = mbox::displayText(m_prompt);
+    m_lblPrompt->setText(shown);
+    m_txtPrompt->setPlainText(shown);
+    m_txtPromptS->setPlainText(shown);
 
-        switch (m_style & 0xF0) {
-        case 0x10:
-            m_iconKind = IconKind::Critical;
-            break;
-        case 0x20:
-            m_iconKind = IconKind::Question;
-            break;
-        case 0x30:
-            m_iconKind = IconKind::Exclamation;
-            break;
-        case 0x40:
-            m_iconKind = IconKind::Information;
-            break;
-        default:
-            m_iconKind = IconKind::None;
-            break;
-        }
+    switch (m_style & 0xF0) {
+    case 0x10:
+        m_iconKind = IconKind::Critical;
+        break;
+    case 0x20:
+        m_iconKind = IconKind::Question;
+        break;
+    case 0x30:
+        m_iconKind = IconKind::Exclamation;
+        break;
+    case 0x40:
+        m_iconKind = IconKind::Information;
+        break;
+    default:
+        m_iconKind = IconKind::None;
+        break;
+    }
 
-        computeLayout(shown, showDontDisplay);
-        // Captions from the text tables may start with a blank.
-        if (!title.trimmed().isEmpty())
-            setWindowTitle(title.trimmed());
-    });
+    computeLayout(shown, showDontDisplay);
+    // Captions from the text tables may start with a blank.
+    if (!title.trimmed().isEmpty())
+        setWindowTitle(title.trimmed());
 }
 
 void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)

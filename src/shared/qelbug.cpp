@@ -517,6 +517,7 @@ Proc::~Proc()
             m_exited = true;
             m_levelResult = m_bug.Level(m_flags & WndProc);
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
     m_bug.Leave();

@@ -1,17 +1,19 @@
 // The error tracker and the procedure error frame.
 //
-// Every procedure of the programs runs inside a frame (qel::Proc) that keeps a
-// process-wide call stack and a ring of the last 50 calls, and decides in one
-// place what an error does: retry, go on with the next step, pass to the
+// The local tops of the programs (slots, event overrides, callbacks) and the
+// procedures whose error action decides something run inside a frame
+// (qel::Proc); the plain C++ below them throws and lets errors pass. A frame
+// keeps a process-wide call stack and a ring of the last 50 calls, and decides
+// in one place what an error does: retry, go on with the next step, pass to the
 // caller, show the error dialog, leave quietly or shut the program down. The
 // program-wide states shutting down, cancel pending, closing and quit
 // requested travel through the call chain so that, once one is set, every
 // level unwinds without further dialogs.
 //
-//     bool Foo::save()
+//     bool Foo::Save()
 //     {
-//         qel::Proc p(m_bug, QStringLiteral("Foo.save"));   // enter; leaves on every way out
-//         p.setErrorAction(2);                               // failing steps are skipped
+//         qel::Proc p(m_bug, QStringLiteral("Foo.Save"));   // enter; leaves on every way out
+//         p.setErrorAction(action::GoOn);                    // failing steps are skipped
 //         return p.run(false, [&] {
 //             p.step([&] { writeHeader(); });                 // guarded step
 //             if (p.ErrorNumber() != 0) { ... }               // did it fail?

@@ -190,6 +190,7 @@ std::optional<QString> RightsFilterConditionChecked(const ObjectPtr& connection,
         }
         return sfReplaceNoCase(condition, QStringLiteral("#."), alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
     } catch (...) {
+        qel::reportIgnoredError();
         return std::nullopt;
     }
 }
@@ -275,6 +276,7 @@ bool QueryOpens(const ObjectPtr& connection, const QString& sql)
         sfEof(rows);
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -449,6 +451,7 @@ bool WriteBlobFile(const QString& path, const Variant& data)
         f.close();
         return ok && f.error() == QFileDevice::NoError;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -536,6 +539,7 @@ int32_t WorkingDays(const Variant& from, const Variant& to)
         }
         return int32_t(count);
     } catch (...) {
+        qel::reportIgnoredError();
         return 0;
     }
 }

@@ -270,6 +270,7 @@ std::optional<AssetState> CapitalAssetState(const ObjectPtr& connection, int32_t
         out.lastRow = lastRow;
         return out;
     } catch (...) {
+        qel::reportIgnoredError();
         return std::nullopt;
     }
 }

@@ -398,6 +398,7 @@ Transaction::~Transaction()
     try {
         call(m_connection, QStringLiteral("RollbackTrans"));
     } catch (...) {
+        qel::reportIgnoredError();
     }
 }
 

@@ -207,6 +207,7 @@ QString CodesToIDs(const QString& field, const QString& condition, const QString
             ids << r[0].toText();
         return ids.join(QLatin1Char(','));
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -235,6 +236,7 @@ QString IDsToCodes(const QString& field, const QString& condition, const QString
                 out << QString(codes.value(i)).replace(QLatin1Char(','), QStringLiteral(",,"));
         return out.join(QLatin1Char(','));
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -279,12 +281,14 @@ void CleanParameterRecord(const ObjectPtr& cache)
                 setCacheField(cache, f.name, Variant(text));
         }
     } catch (...) {
+        qel::reportIgnoredError();
     }
     try {
         if (connection)
             call(connection, QStringLiteral("SetProp"),
                  {Variant(ds::connprop::CleanedReportType), call(cache, QStringLiteral("GetProp"), {Variant(ds::cacheprop::TypeName)})});
     } catch (...) {
+        qel::reportIgnoredError();
     }
 }
 
@@ -360,6 +364,7 @@ bool FillParameterCodes(const ObjectPtr& cache)
                        + QStringLiteral(" WHERE ID = ") + QString::number(cacheField(cache, QStringLiteral("ID")).toLongOr(0)));
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }

@@ -251,9 +251,11 @@ bool ClosePeriod(const ObjectPtr& params)
         try {
             setItem(params, QStringLiteral("ErrText"), Variant(e.description()));
         } catch (...) {
+            qel::reportIgnoredError();
         }
         return false;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -264,6 +266,7 @@ Variant CallFunction(const QString& command, const ObjectPtr& params)
         if (command.trimmed().compare(QLatin1String("ClosePeriod"), Qt::CaseInsensitive) == 0)
             return Variant(ClosePeriod(params));
     } catch (...) {
+        qel::reportIgnoredError();
     }
     return Variant();
 }
@@ -281,6 +284,7 @@ Variant LastDocDateBefore(const ObjectPtr& connection, const Variant& date, cons
             return Variant();
         return r.rows[0][0];
     } catch (...) {
+        qel::reportIgnoredError();
         return Variant(0);
     }
 }

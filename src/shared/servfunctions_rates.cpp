@@ -304,6 +304,7 @@ Currency OverdueInterest(Currency amount, double days, double freeDays, double d
         const Decimal interest = Decimal::fromCurrency(amount) * Decimal::fromWhole(late) * Decimal::fromDouble(dailyRatePercent);
         return money::toCurrency(money::divide(interest, Decimal::fromWhole(100), money::CentDecimals), money::CentDecimals);
     } catch (...) {
+        qel::reportIgnoredError();
         return Currency{0};
     }
 }

@@ -217,6 +217,7 @@ bool runInTransaction(const ObjectPtr& connection, const QString& sql, int optio
         tx.commit();
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -235,6 +236,7 @@ bool AggregateRecord(const ObjectPtr& cache, int32_t source, const ObjectPtr& pa
         try {
             setItem(params, QStringLiteral("ErrText"), Variant(text));
         } catch (...) {
+            qel::reportIgnoredError();
         }
         return false;
     };
@@ -282,6 +284,7 @@ bool ResetIDOptions(const ObjectPtr& connection, const QString& table, int32_t o
         call(connection, QStringLiteral("RunFunction"), {Variant(QStringLiteral("ResetOptions")), Variant(db.newParams())});
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -342,6 +345,7 @@ QString UniqueCodeError(const ObjectPtr& cache)
         }
         return QString();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -386,6 +390,7 @@ QString RecordCode(const ObjectPtr& cache, const QString& quotedCode)
         }
         return named("Code");
     } catch (...) {
+        qel::reportIgnoredError();
         return out;
     }
 }

@@ -176,6 +176,7 @@ double StockQuantity(const ObjectPtr& connection, int32_t article, int32_t store
         }
         return kits;
     } catch (...) {
+        qel::reportIgnoredError();
         return 0;
     }
 }

@@ -281,6 +281,7 @@ QString AmountInWords(const Variant& amount, const QString& language, const QStr
             text[0] = text[0].toUpper();
         return text;
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }

@@ -180,6 +180,7 @@ public:
             try {
                 m_conn->RollbackTrans();
             } catch (...) {
+                qel::reportIgnoredError();
             }
             throw;
         }

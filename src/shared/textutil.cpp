@@ -218,6 +218,7 @@ bool SameBookmark(const Variant& a, const Variant& b)
             return a.byteArray().left(4) == b.byteArray().left(4);
         return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }

@@ -302,6 +302,7 @@ QString UIStrings::GetUIString(int id, const QStringList& args)
             text = substitute(text, args);
         return text;
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -318,6 +319,7 @@ QString UIStrings::GetUIString(int id, std::initializer_list<Variant> args)
         for (const Variant& v : args)
             texts << v.toText();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
     return GetUIString(id, texts);
@@ -390,6 +392,7 @@ QString AdminUIStrings::GetUIString(int id, const QStringList& args)
             text = t.cell(lang::English, id);
         return fill(text, args);
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }

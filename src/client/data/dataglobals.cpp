@@ -266,6 +266,7 @@ void QELDataGlobals::failureEnd(int32_t& result, const Error& e)
         try {
             m_server->Disconnect();
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
     m_server.reset();
@@ -274,10 +275,13 @@ void QELDataGlobals::failureEnd(int32_t& result, const Error& e)
 int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, const QString& password,
                               int32_t dbKind, int32_t options)
 {
+    // Every failure, also of the preparing steps, ends the logon with its
+    // number: the frame leaves quietly keeping the number, and a logon never
+    // answers success without a connection.
     Proc p(m_bug, QStringLiteral("QELDataGlobals.Logon"));
     p.setErrorAction(action::Quiet);
     int32_t result = 0;
-    p.run([&] {
+    const bool loggedOn = p.run(false, [&] {
         m_errorDescription.clear();
         m_loggedOn = false;
         m_userId = 0;
@@ -290,58 +294,48 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         }
         if (!password.isEmpty())
             ProblemReport::rememberSecret(password);
-        // Every failure, also of the preparing steps, ends the logon with
-        // its number: a logon never answers success without a connection.
-        try {
-            if (!isProgIdRegistered(QStringLiteral("QELServer.QELServ")))
-                ds::registerComponents();
-            m_server = objectAs<ds::QELServ>(Variant(createObject(QStringLiteral("QELServer.QELServ"))));
-            if (!m_server)
-                raise(err::CannotCreateObject, QStringLiteral("QELDataGlobals.Logon"));
-            const QString computer = QSysInfo::machineHostName().left(100);
-            if (!computer.isEmpty())
-                m_server->SetProp(ds::serverprop::ComputerName, computer);
-            m_server->SetProp(ds::serverprop::ProgramConnecting, true);
-            m_server->SetProp(ds::serverprop::Language, UIStrings::UILanguage());
-            ds::ParamsPtr app = m_server->NewParams();
-            app->setItem(QStringLiteral("AppName"), QStringLiteral("QEL 6.6"));
-            m_server->RunProcedure(QStringLiteral("AppName"), app);
+        if (!isProgIdRegistered(QStringLiteral("QELServer.QELServ")))
+            ds::registerComponents();
+        m_server = objectAs<ds::QELServ>(Variant(createObject(QStringLiteral("QELServer.QELServ"))));
+        if (!m_server)
+            raise(err::CannotCreateObject, QStringLiteral("QELDataGlobals.Logon"));
+        const QString computer = QSysInfo::machineHostName().left(100);
+        if (!computer.isEmpty())
+            m_server->SetProp(ds::serverprop::ComputerName, computer);
+        m_server->SetProp(ds::serverprop::ProgramConnecting, true);
+        m_server->SetProp(ds::serverprop::Language, UIStrings::UILanguage());
+        ds::ParamsPtr app = m_server->NewParams();
+        app->setItem(QStringLiteral("AppName"), QStringLiteral("QEL 6.6"));
+        m_server->RunProcedure(QStringLiteral("AppName"), app);
 
-            const QString source = connectSource(dataSource, dbKind);
-            const bool connectFlag = (options & logonopt::ConnectFlag) != 0;
-            if (options & logonopt::CreateStructure) {
-                int32_t outcome = 0;
-                try {
-                    m_server->Connect(source, user, password, true, dbKind);
-                } catch (const Error& e) {
-                    outcome = e.number();
-                    if (outcome != StructureOutOfDate)
-                        throw;
-                }
-                if (outcome == 0)
-                    raise(-1, QStringLiteral("QELDataGlobals.Logon"),
-                          QStringLiteral("The database structure is up to date: there was nothing to create."));
-                for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
-                    m_server->RunProcedure(QLatin1String(proc), m_server->NewParams());
-                m_server->Disconnect();
+        const QString source = connectSource(dataSource, dbKind);
+        const bool connectFlag = (options & logonopt::ConnectFlag) != 0;
+        if (options & logonopt::CreateStructure) {
+            int32_t outcome = 0;
+            try {
+                m_server->Connect(source, user, password, true, dbKind);
+            } catch (const Error& e) {
+                outcome = e.number();
+                if (outcome != StructureOutOfDate)
+                    throw;
             }
-            if (options & logonopt::ReturnResult) {
-                try {
-                    m_server->Connect(source, user, password, connectFlag, dbKind);
-                } catch (const Error& e) {
-                    if (e.number() != StructureOutOfDate)
-                        throw;
-                    result = e.number();
-                }
-            } else {
+            if (outcome == 0)
+                raise(-1, QStringLiteral("QELDataGlobals.Logon"),
+                      QStringLiteral("The database structure is up to date: there was nothing to create."));
+            for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
+                m_server->RunProcedure(QLatin1String(proc), m_server->NewParams());
+            m_server->Disconnect();
+        }
+        if (options & logonopt::ReturnResult) {
+            try {
                 m_server->Connect(source, user, password, connectFlag, dbKind);
+            } catch (const Error& e) {
+                if (e.number() != StructureOutOfDate)
+                    throw;
+                result = e.number();
             }
-        } catch (const Error& e) {
-            failureEnd(result, e);
-            return;
-        } catch (...) {
-            failureEnd(result, Error::fromCurrentException());
-            return;
+        } else {
+            m_server->Connect(source, user, password, connectFlag, dbKind);
         }
 
         m_user = user;
@@ -356,23 +350,24 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         auto connection = m_server->Connection();
         m_userId = connection ? connection->UserID() : 0;
 
+        // The user's settings read here have defaults: a step that fails is
+        // recorded in the frame and the logon goes on.
+        p.setErrorAction(action::GoOn);
         DataProgramValues& values = dataProgramValues();
-        if (connection && !values.IgnoreNoAutoEdit && !UIGlobal::developmentMode()) {
-            try {
+        if (connection && !values.IgnoreNoAutoEdit && !UIGlobal::developmentMode())
+            p.step([&] {
                 values.NoAutoEdit = connection->ReadOption(m_userId, QStringLiteral("General"),
                                                            QStringLiteral("NoAutoEdit"), Variant(QStringLiteral("False")))
                                         .toBool();
-            } catch (...) {
-            }
-        }
-        try {
-            if (connection)
-                values.UserToolRights = connection->ToolRights(m_userId, -1);
-        } catch (...) {
-        }
+            });
+        if (connection)
+            p.step([&] { values.UserToolRights = connection->ToolRights(m_userId, -1); });
         m_lockHint = dbKind == 2 ? QStringLiteral(" with (nolock) ") : QString();
         m_loggedOn = true;
+        return true;
     });
+    if (!loggedOn)
+        failureEnd(result, Error(p.ErrorNumber(), QStringLiteral("QELDataGlobals.Logon"), p.ErrorDescription()));
     return result;
 }
 

@@ -71,13 +71,7 @@ QELDataMap::QELDataMap()
     m_bug.Register(QStringLiteral("QELDataMap"));
 }
 
-QELDataMap::~QELDataMap()
-{
-    try {
-        Cleanup();
-    } catch (...) {
-    }
-}
+QELDataMap::~QELDataMap() = default;
 
 SDObjectPtr QELDataMap::Create(const QString& objectType, int16_t serverID)
 {
@@ -115,12 +109,6 @@ ds::ServerPtr QELDataMap::Server(int16_t serverID) const
     if (serverID < 1 || std::size_t(serverID) > m_servers.size())
         return nullptr;
     return m_servers[std::size_t(serverID - 1)];
-}
-
-void QELDataMap::Cleanup()
-{
-    Proc p(m_bug, QStringLiteral("QELDataMap.Cleanup"));
-    p.run([] {});
 }
 
 void QELDataMap::clear()

@@ -39,8 +39,9 @@ public:
     void setSrvName(const QStringList& names) { m_names = names; }
     const QStringList& SrvName() const { return m_names; }
     int16_t Count() const { return int16_t(m_servers.size()); }
-    // The frame of the original's clean-up; the servers stay.
-    void Cleanup();
+    // The script-visible clean-up: the map holds nothing to release (the
+    // servers stay), so it does nothing.
+    void Cleanup() {}
     // Forgets the servers and names (the logon window's unload, tests).
     void clear();
 

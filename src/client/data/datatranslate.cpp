@@ -193,6 +193,7 @@ int32_t QELDataGlobals::GetColumnMaxChars(const QString& objectType, const QStri
         m_columnLengths.insert(key, n);
         return n;
     } catch (...) {
+        qel::reportIgnoredError();
         return 0;
     }
 }

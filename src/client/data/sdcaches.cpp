@@ -24,6 +24,7 @@ public:
                 m_cache->setBookmark(m_bookmark);
         } catch (...) {
             // The row went away meanwhile.
+            qel::reportIgnoredError();
         }
     }
     KeptPosition(const KeptPosition&) = delete;

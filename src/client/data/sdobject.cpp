@@ -90,6 +90,7 @@ SDObject::~SDObject()
     try {
         Unload();
     } catch (...) {
+        qel::reportIgnoredError();
     }
 }
 
@@ -102,15 +103,12 @@ SDObjectPtr SDObject::create()
 
 void SDObject::Init(const QString& objectType, const ds::ServerPtr& server, int16_t serverID)
 {
-    Proc p(m_bug, QStringLiteral("SDObject.Init"));
-    p.run([&] {
-        m_server = server;
-        m_type = objectType;
-        m_cache.reset();
-        m_serverID = serverID;
-        m_loaded = false;
-        m_cached = false;
-    });
+    m_server = server;
+    m_type = objectType;
+    m_cache.reset();
+    m_serverID = serverID;
+    m_loaded = false;
+    m_cached = false;
 }
 
 void SDObject::InitInDirect(const ds::CachePtr& cache, int16_t serverID)
@@ -275,7 +273,8 @@ void SDObject::setBookmark(const Variant& bookmark)
 
 Variant SDObject::Field(const QString& name)
 {
-    // Read often by grids and headers: no frame, a failure answers the marker.
+    // Read often by grids and headers: no frame, a failure answers the
+    // marker, which the grid shows in the cell.
     try {
         if (!m_cache)
             return Variant(QString::fromLatin1(FieldError));

@@ -103,6 +103,7 @@ void Sessions::installProviders()
             if (auto connection = Sessions::first()->QELConnect())
                 db.isMSDE = connection->RunFunction(QStringLiteral("IsMSDE"), ds::IQELParamsImpl::create()).isTrue();
         } catch (...) {
+            qel::reportIgnoredError();
             db.isMSDE = false;
         }
         return db;

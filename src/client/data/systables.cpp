@@ -60,6 +60,7 @@ bool QELDataGlobals::openSystem(SDObjectPtr& slot, const QString& table, const Q
         slot = o;
         return true;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }

@@ -21,6 +21,7 @@ QString ugUser()
     try {
         return QELSettings::instance().User();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -58,6 +59,7 @@ QString ugValueText(const Variant& v)
     try {
         return v.toText();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -74,6 +76,7 @@ void ugFieldLines(const ds::CachePtr& cache, QStringList& lines)
                          + QStringLiteral("), \"") + ProblemReport::maskSecrets(shown) + QLatin1Char('"');
         } catch (...) {
             // A field that cannot be read is left out.
+            qel::reportIgnoredError();
         }
     }
 }
@@ -90,6 +93,7 @@ QString UIGlobalData::GetRightsFilter(const QString& objectName, int16_t serverI
             return QString();
         return SDObject::rightsCondition(session->Server(), objectName).value_or(QString());
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }
@@ -208,6 +212,7 @@ void UIGlobalData::DumpObjectValues(const ds::CachePtr& cache, int32_t errorNumb
                 try {
                     cache->setBookmark(bookmark);
                 } catch (...) {
+                    qel::reportIgnoredError();
                 }
             }
         } else {
@@ -218,6 +223,7 @@ void UIGlobalData::DumpObjectValues(const ds::CachePtr& cache, int32_t errorNumb
         ugAppendPrivate(path, lines);
     } catch (...) {
         // A dump never adds a failure of its own.
+        qel::reportIgnoredError();
     }
 }
 
@@ -235,6 +241,7 @@ void UIGlobalData::WriteDatabaseLog(const QString& text, const QString& suffix, 
             return;
         UIGlobal::appendLines(path, {UIGlobal::logHeaderLine(ugUser()), QString(), text, QString()});
     } catch (...) {
+        qel::reportIgnoredError();
     }
 }
 

@@ -212,6 +212,7 @@ bool QELDocObject::bShowToolTips()
         }
         return m_toolTipsState == 1;
     } catch (...) {
+        qel::reportIgnoredError();
         return false;
     }
 }
@@ -363,6 +364,7 @@ QString QELDocObject::GetArchiveFilter(const QString& linkObject, const QString&
         const ds::LiveTable* table = t ? s->liveTable(t->table) : nullptr;
         return table && table->find(QStringLiteral("record_state")) ? QStringLiteral("record_state<>'A'") : QString();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
 }

@@ -362,24 +362,23 @@ void QELDocObject::AddDO(IQELDoc& child, IQELDoc* master)
 
 void QELDocObject::Remove(int32_t uid)
 {
+    Proc p(m_bug, QStringLiteral("QELDocObject.Remove"));
+    p.setErrorAction(action::GoOn);
     const QString key = DocChildren::keyOf(uid);
-    {
-        Proc p(m_bug, QStringLiteral("QELDocObject.Remove"));
-        p.setErrorAction(action::Quiet);
-        p.run([&] {
+    p.run([&] {
+        p.step([&] {
             if (IQELDoc* child = LChilds.item(key))
                 child->SetContainer(nullptr);
             LChilds.remove(key);
         });
-    }
-    // The data child goes whether or not the layout child did.
-    try {
-        if (IQELDoc* child = DChilds.item(key))
-            child->SetMaster(nullptr);
-    } catch (...) {
-        // A child that fails to let go is removed all the same.
-    }
-    DChilds.remove(key);
+        // The data child goes whether or not the layout child did, also
+        // when it fails to let go.
+        p.step([&] {
+            if (IQELDoc* child = DChilds.item(key))
+                child->SetMaster(nullptr);
+        });
+        DChilds.remove(key);
+    });
 }
 
 void QELDocObject::Cleanup()
@@ -547,6 +546,7 @@ void QELDocObject::postQueue(RefreshQueue& queue, int message)
                 g->PostMsg(message);
         } catch (...) {
             // A grid that cannot take its message is left for its next refresh.
+            qel::reportIgnoredError();
         }
     }
 }

@@ -85,6 +85,7 @@ public:
             m_connection->RunFunction(QStringLiteral("RollbackLog"), m_params);
         } catch (...) {
             // CommitLog rolls its level back itself when it fails.
+            qel::reportIgnoredError();
         }
     }
 
@@ -131,6 +132,7 @@ public:
             if (m_connection)
                 m_connection->SetProp(ds::connprop::Callback, Variant::nothing());
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
 
@@ -192,6 +194,7 @@ bool QELDocObject::isAdministrator()
         p->setItem(QStringLiteral("UserName"), Variant(c->UserName()));
         return admin->Execute(QStringLiteral("IsAdmin"), p).isTrue();
     } catch (...) {
+        qel::reportIgnoredError();
         return false;   // a failure counts as not an administrator
     }
 }
@@ -413,6 +416,7 @@ bool QELDocObject::IsSystemRecord(bool ask)
             system = c->Field(QStringLiteral("QELINDEX")).toText().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive)
                      == 0;
     } catch (...) {
+        qel::reportIgnoredError();
         system = true;   // a field that cannot be read counts as a system record
     }
     if (system && ask) {
@@ -420,6 +424,7 @@ bool QELDocObject::IsSystemRecord(bool ask)
             docMsgBox(UIStrings::textOr(383, QStringLiteral("Deletion aborted. Cannot delete system records.")),
                       Exclamation);
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
     return system;

@@ -268,7 +268,9 @@ bool FormInfo::SaveLayoutPrefs(QELDataGlobals& session)
 
 bool FormInfo::LoadFDescriptions(const ds::ServerPtr& server, int32_t formId)
 {
-    try {
+    Proc p(m_bug, QStringLiteral("FormInfo.LoadFDescriptions"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
         if (!RTFDescriptions)
             RTFDescriptions = SectionTree::create();
         const ds::CachePtr rows = optionRows(
@@ -280,9 +282,7 @@ bool FormInfo::LoadFDescriptions(const ds::ServerPtr& server, int32_t formId)
                 RTFDescriptions->Item(rows->Field(QStringLiteral("Name")).toText())
                     ->setValue(rows->Field(QStringLiteral("OptValue")));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 namespace {
@@ -302,13 +302,16 @@ QString FormInfo::CheckFDescription(const QString& expr, const QString& parent) 
             if (SectionNodePtr n = RTFDescriptions->find(key))
                 return n->Value().toText();
     } catch (...) {
+        qel::reportIgnoredError();
     }
     return QString();
 }
 
 bool FormInfo::SaveFDescription(QELDataGlobals& session, const ObjectPtr& cell, const QString& parent)
 {
-    try {
+    Proc p(m_bug, QStringLiteral("FormInfo.SaveFDescription"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
         if (FormID() == 0 || !cell)
             return false;
         const QString key = descriptionKey(docsupport::cellExpression(cell), parent);
@@ -350,9 +353,7 @@ bool FormInfo::SaveFDescription(QELDataGlobals& session, const ObjectPtr& cell, 
             if (t)
                 t->Item(key)->setValue(Variant(text));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 namespace {
@@ -384,6 +385,7 @@ void readArchiveOptions()
             return connection->ReadOption(session->UserID(), QLatin1String(category), QLatin1String(name), Variant(false))
                 .isTrue();
         } catch (...) {
+            qel::reportIgnoredError();
             return false;
         }
     };

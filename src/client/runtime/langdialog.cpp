@@ -43,8 +43,7 @@ QELChangeLang::QELChangeLang(QWidget* parent)
     layout->addLayout(buttons);
 
     // Loading runs with errors ignored: a failing step leaves its part out.
-    static const QString source = QStringLiteral("QELChangeLang.Form_Load");
-    Proc p(Proc::Module, source, Proc::LocalTop);
+    Proc p(Proc::Module, QStringLiteral("QELChangeLang.Form_Load"), Proc::LocalTop);
     p.setErrorAction(action::GoOn);
     p.run([&] {
         m_result = false;

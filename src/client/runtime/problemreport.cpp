@@ -170,6 +170,7 @@ QString ProblemReport::OpenFormsText()
     try {
         forms = provider->openForms();
     } catch (...) {
+        qel::reportIgnoredError();
         return QString();
     }
     const int count = qMin(int(forms.size()), MaxOpenForms);
@@ -256,8 +257,7 @@ void ProblemReport::ReportLastError()
 bool ProblemReport::showReport(int32_t type, int32_t number, const QString& source, const QString& text,
                                const QString& crashLog)
 {
-    static const QString procSource = QStringLiteral("UIGlobal.ShowProblemReport");
-    Proc p(Proc::Module, procSource);
+    Proc p(Proc::Module, QStringLiteral("UIGlobal.ShowProblemReport"));
     p.setErrorAction(action::GoOn);   // every failing step is skipped
     return p.run(false, [&] {
         if (UIGlobal::silentMode())
@@ -344,8 +344,7 @@ bool ProblemReport::showReport(int32_t type, int32_t number, const QString& sour
 
 bool ProblemReport::OfferLastRunCrashReport(const QString& crashFolder)
 {
-    static const QString procSource = QStringLiteral("UIGlobal.OfferLastRunCrashReport");
-    Proc p(Proc::Module, procSource);
+    Proc p(Proc::Module, QStringLiteral("UIGlobal.OfferLastRunCrashReport"));
     p.setErrorAction(action::GoOn);
     return p.run(false, [&] {
         // Taking the record removes its marker: the user is told only once.

@@ -71,6 +71,7 @@ frmDebug* frmDebug::load()
                 TraceOutput(traceLineText(objectName, procName, comment));
             } catch (...) {
                 // A failing trace line is dropped.
+                qel::reportIgnoredError();
             }
         });
     }

@@ -449,6 +449,7 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
             f(*h);
         } catch (...) {
             // Events never break a run.
+            qel::reportIgnoredError();
         }
     };
     if (outermost)

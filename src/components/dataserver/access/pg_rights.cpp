@@ -675,6 +675,7 @@ void asLogin(Session& s, const std::function<void()>& f)
             enterRole(s);
         } catch (...) {
             // A failed transaction restores the role when it is rolled back.
+            qel::reportIgnoredError();
         }
         throw;
     }

@@ -52,6 +52,7 @@ void Rights::ensure()
                 m_index.insert(key, i);
         }
     } catch (...) {
+        qel::reportIgnoredError();
         m_rows.clear();
         m_index.clear();
         m_privileges.clear();
@@ -130,6 +131,7 @@ int32_t Rights::privilegesInForce(int32_t user, bool admin, int32_t mask)
             try {
                 bits = m_privilegeReader ? m_privilegeReader(user) : 0;
             } catch (...) {
+                qel::reportIgnoredError();
                 return 0;   // unreadable: nothing granted
             }
             m_privileges.insert(user, bits);

@@ -402,6 +402,7 @@ int32_t recordIdOf(const Variant& docData)
         Args args{Variant(QStringLiteral("ID"))};
         return o->get(QString(), args).toLongOr(0);
     } catch (...) {
+        qel::reportIgnoredError();
         return 0;
     }
 }

@@ -318,11 +318,13 @@ void QELServ::Disconnect() noexcept
             markSession(*m_session, QString());
     } catch (...) {
         // Closing goes on whatever the database says.
+        qel::reportIgnoredError();
     }
     try {
         if (m_session->backend)
             m_session->backend->close();
     } catch (...) {
+        qel::reportIgnoredError();
     }
     m_session->userId = 0;
     m_session->pendingPassword.clear();

@@ -251,6 +251,7 @@ void Session::runHooks(std::vector<LevelHook>& hooks, bool kept) noexcept
             h(kept);
         } catch (...) {
             // A hook only brings memory in step; it must not stop the others.
+            qel::reportIgnoredError();
         }
     }
 }
@@ -343,6 +344,7 @@ void Session::rollbackAll() noexcept
             backend->rollback();
         }
     } catch (...) {
+        qel::reportIgnoredError();
     }
     m_rightsPending = false;
     m_levels.clear();

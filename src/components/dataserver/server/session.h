@@ -203,6 +203,7 @@ public:
             m_s.rollbackLevel();
         } catch (...) {
             // A failed rollback leaves the transaction to the outer level.
+            qel::reportIgnoredError();
         }
     }
     void commit()
