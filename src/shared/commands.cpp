@@ -372,6 +372,7 @@ void QELCommands::Enable(const QString& cmd, bool state, bool buttonOnly)
             try {
                 object->setEnabled(state);
             } catch (...) {
+                qel::reportIgnoredError();
                 // One object that fails does not stop the walk.
             }
         }
@@ -392,6 +393,7 @@ void QELCommands::Disable(const QString& cmd)
                 try {
                     object->setEnabled(false);
                 } catch (...) {
+                    qel::reportIgnoredError();
                 }
             }
         }
@@ -413,6 +415,7 @@ void QELCommands::Check(const QString& cmd, bool checked, bool buttonOnly)
             try {
                 object->setChecked(checked);
             } catch (...) {
+                qel::reportIgnoredError();
             }
         }
     });
@@ -577,6 +580,7 @@ void QELCommands::captionObjects(clsCommand& c)
             else
                 object->setCaption(keyText.isEmpty() ? caption : caption + QChar(8) + keyText);
         } catch (...) {
+            qel::reportIgnoredError();
         }
     }
 }

@@ -401,6 +401,7 @@ bool QELLogon::isAdministrator() const
         params->setItem(QStringLiteral("UserName"), Variant(c->UserName()));
         return users->Execute(QStringLiteral("IsAdmin"), params).isTrue();
     } catch (...) {
+        qel::reportIgnoredError();
         return false;   // a failure counts as no administrator
     }
 }

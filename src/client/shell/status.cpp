@@ -278,6 +278,7 @@ void QELStatus::ClearStatus()
             WaitMsg(QString(), Hourglass);
         WaitMsg(QString(), 0);
     } catch (...) {
+        qel::reportIgnoredError();
         // Clearing the status never fails its caller.
     }
 }
