@@ -69,8 +69,11 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
     beginResetModel();
     m_columns = std::move(columns);
     std::vector<Variant> names;
-    for (const GridColumn& c : m_columns)
+    for (GridColumn& c : m_columns) {
         names.push_back(Variant(c.field));
+        c.scripted = !c.cell->text(layout::CellInfo::OnDisplay).isEmpty()
+                     || (c.cell->tempCType() == celltype::Expression && !c.cell->text(layout::CellInfo::Script).isEmpty());
+    }
     m_fieldList = Variant(VariantArray::fromList(std::move(names)));
     m_blocks.clear();
     m_lru.clear();
@@ -203,10 +206,11 @@ const GridModel::Block* GridModel::block(int row)
             m_lru.pop_back();
         }
         it = m_blocks.insert(number, readBlock(number * BlockSize, BlockSize));
-    } else {
+        m_lru.push_front(number);
+    } else if (m_lru.front() != number) {
         m_lru.remove(number);
+        m_lru.push_front(number);
     }
-    m_lru.push_front(number);
     return &it.value();
 }
 
@@ -379,9 +383,19 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (check && role == Qt::DisplayRole)
             return QVariant();
         Variant v = self->cellValue(index.row(), index.column());
-        if (m_display && role == Qt::DisplayRole && !isAddNewRow(index.row()))
-            if (auto shown = m_display(index.column(), self->bookmarkAt(index.row()), v))
-                return displayText(cell, *shown);
+        if (m_display && role == Qt::DisplayRole && m_columns[std::size_t(index.column())].scripted
+            && !isAddNewRow(index.row())) {
+            // A failing display script is logged: never a dialog inside a paint.
+            try {
+                if (auto shown = m_display(index.column(), self->bookmarkAt(index.row()), v))
+                    return displayText(cell, *shown);
+            } catch (const Error& e) {
+                qWarning("grid: the display script of column %d failed: %s", index.column(),
+                         qPrintable(e.description()));
+            } catch (const std::exception& e) {
+                qWarning("grid: the display script of column %d failed: %s", index.column(), e.what());
+            }
+        }
         return role == Qt::DisplayRole ? displayText(cell, v) : editTextOf(cell, v);
     }
     case Qt::CheckStateRole:

@@ -33,6 +33,7 @@ namespace qel::grid {
 struct GridColumn {
     std::shared_ptr<layout::CellInfo> cell;
     QString field;
+    bool scripted = false;   // a display script decides what it shows (set by the model)
 };
 
 class GridModel : public QAbstractTableModel {
