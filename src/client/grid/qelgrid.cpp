@@ -75,6 +75,9 @@ QELGrid::~QELGrid()
 {
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
+    // The view calls back into the grid: it goes while the grid is whole.
+    delete m_view;
+    m_view = nullptr;
 }
 
 // --- properties ----------------------------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ TEST_P(GridEditTable, TypedTextIsStoredOrRefused)
     const EditCase& c = GetParam();
     const QString table = QString::fromLatin1(c.table);
     const int32_t id = table == QLatin1String("GRPriceList")
-                           ? m_admin->QELConnect()->insertRow(table, {QStringLiteral("Code")}, {Variant(QStringLiteral("P1"))})
+                           ? m_admin->QELConnect()->insertRow(table, {QStringLiteral("Code"), QStringLiteral("BeginDate")},
+                                                              {Variant(QStringLiteral("P1")), Variant::fromDate(45000)})
                            : m_admin->QELConnect()->insertRow(table, {QStringLiteral("Code"), QStringLiteral("Cost")},
                                                               {Variant(QStringLiteral("A1")), Variant(1.0)});
     SDObjectPtr data = dataObject(table, QStringLiteral("ID=") + QString::number(id));
@@ -73,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TextTooLong", "GRPriceList", 1, "Code", "123456789012345678901234567890123456789012345678901",
                  Variant(), "50"},
         EditCase{"Date", "GRPriceList", 1, "BeginDate", "14.03.2025", Variant::fromDate(45730), ""},
+        EditCase{"DateEmptied", "GRPriceList", 1, "BeginDate", ".  .", Variant::null(), ""},
+        EditCase{"DateBlank", "GRPriceList", 1, "BeginDate", "  ", Variant::null(), ""},
         EditCase{"DateNotADate", "GRPriceList", 1, "BeginDate", "31.02.2025", Variant(), "dd.mm.yyyy"},
         EditCase{"YesNo", "GRPriceList", 2, "IsBruto", "Yes", Variant(true), ""},
         EditCase{"YesNoNeither", "GRPriceList", 2, "IsBruto", "perhaps", Variant(), "Yes or No"},

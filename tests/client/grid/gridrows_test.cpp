@@ -291,6 +291,39 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
 }
 
+TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
+{
+    newList(QStringLiteral("A"));
+    auto grid = makeGrid(fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), listCells(),
+                         Mode::Plain);
+    EXPECT_TRUE(grid->FullCache());
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), Variant()));
+    EXPECT_FALSE(grid->FullCache());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
+}
+
+TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
+{
+    for (const char* code : {"A", "B", "C"})
+        newList(QString::fromLatin1(code));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B','C')"),
+                                  QStringLiteral("Code"));
+    QELGrid grid;
+    grid.resize(600, 300);
+    ASSERT_TRUE(grid.InitLayout(cellArray(listCells())));
+    ASSERT_TRUE(grid.Init(data, Variant()));
+    EXPECT_EQ(grid.model()->rowCount(), 0);   // hidden: the bind waits
+    grid.show();
+    settle();
+    EXPECT_EQ(grid.model()->cacheRows(), 3);
+    grid.setCurrentCell(2, 0);
+    const Variant third = grid.Bookmark();
+    grid.setCurrentCell(0, 0);
+    ASSERT_TRUE(grid.Refresh(nullptr, third, Variant()));
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Bookmark().toText(), third.toText());
+}
+
 TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
 {
     const int32_t a = newList(QStringLiteral("A"));
