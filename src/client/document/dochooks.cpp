@@ -1,6 +1,11 @@
 #include "client/document/dochooks.h"
 
+#include "client/document/docobject.h"
 #include "shared/msgbox.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
+#include <QtWidgets/QApplication>
 
 namespace qel {
 
@@ -43,6 +48,76 @@ CommandRegistry& commandRegistry()
     static CommandRegistry none;
     const std::shared_ptr<CommandRegistry>& r = documentHooks().commands;
     return r ? *r : none;
+}
+
+Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
+{
+    const DocumentHooks& h = documentHooks();
+    if (!h.evaluateScript)
+        return call.name.isEmpty() ? Variant(true) : Variant();
+    DocObjectPtr owner = doc.ScriptOB();
+    QELDocObject& counter = owner ? *owner : doc;
+    ++counter.inScript;
+    struct Done {
+        QELDocObject& d;
+        ~Done()
+        {
+            if (--d.inScript <= 0) {
+                d.inScript = 0;
+                d.PostScheduledMsgs();
+            }
+        }
+    } done{counter};
+    return h.evaluateScript(doc, call);
+}
+
+void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object)
+{
+    if (const auto& f = documentHooks().scriptObject)
+        f(doc, name, object);
+}
+
+void docStatusMessage(const QString& text)
+{
+    if (const auto& f = documentHooks().statusMessage)
+        f(text);
+}
+
+void docBeep()
+{
+    if (const auto& f = documentHooks().beep)
+        f();
+    else
+        QApplication::beep();
+}
+
+namespace {
+QHash<QString, int64_t>& refreshStamps()
+{
+    static QHash<QString, int64_t> stamps;
+    return stamps;
+}
+}  // namespace
+
+void QELRefreshHandler::Update(const QString& objectName)
+{
+    if (!objectName.isEmpty())
+        refreshStamps().insert(objectName.toCaseFolded(), Timestamp());
+}
+
+int64_t QELRefreshHandler::Last(const QString& objectName)
+{
+    return refreshStamps().value(objectName.toCaseFolded(), 0);
+}
+
+int64_t QELRefreshHandler::Timestamp()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed() + 1;
 }
 
 }  // namespace qel

@@ -91,6 +91,15 @@ struct LinkFormRequest {
     bool formIdChanged = false;   // out: another form than the link's was opened
 };
 
+// One run of a document script function (QELDocObject.EvaluateScript).
+struct ScriptCall {
+    QString name;          // the function; "" answers True
+    bool showError = false;
+    bool noError = false;   // a failing script answers Empty instead of raising
+    QString scriptName;    // the script collection ("" the document's own)
+    bool noLog = false;
+};
+
 // What the order dialog (QELDOrder) is shown with.
 struct OrderDialogRequest {
     QString order;
@@ -120,6 +129,17 @@ struct DocumentHooks {
     std::function<bool(const QString& url)> openUrl;
     // The mass mail of a document (Execute "MassMail"); empty: nothing is sent.
     std::function<void(QELDocObject& doc, const ObjectPtr& params)> massMail;
+    // Runs a script function of the document's scripts (the scripting
+    // subsystem); empty: an empty name answers True, any other Empty.
+    std::function<Variant(QELDocObject& doc, const ScriptCall& call)> evaluateScript;
+    // Publishes an object to the window's scripts under a name, replacing
+    // the one there (AddScriptObject, ChScriptIQELObject); empty: nothing.
+    std::function<void(QELDocObject& doc, const QString& name, const ObjectPtr& object)> scriptObject;
+    // The status bar's message line (QELStatus.Message; an empty text clears
+    // it); empty: nothing is shown.
+    std::function<void(const QString& text)> statusMessage;
+    // The bell of a refused key or value; empty: the application's beep.
+    std::function<void()> beep;
     // The address of the outside company look-up page ("https://host"), to
     // which "/jakjs.php?eregnr=" and the registration number are appended;
     // empty: the look-up is not offered.
@@ -133,5 +153,27 @@ int32_t docMsgBox(const QString& prompt, int32_t style, const QString& title = Q
 
 // The registry through the hook; every call does nothing without one.
 CommandRegistry& commandRegistry();
+
+// QELDocObject.EvaluateScript through the hook: counts the run in the script
+// owner's inScript and, when the last running script returned, posts the
+// grid refreshes scheduled meanwhile.
+Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call);
+// Publishes an object to the document's scripts through the hook.
+void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object);
+// The status bar's message through the hook.
+void docStatusMessage(const QString& text);
+void docBeep();
+
+// QELRefreshHandler: the time each table was last changed by a save of this
+// program, so that other views know to read it again.
+class QELRefreshHandler {
+public:
+    // Stamps the table (object type name, without regard to case) with now.
+    static void Update(const QString& objectName);
+    // The stamp of the table's last change; 0 when none.
+    static int64_t Last(const QString& objectName);
+    // Now, in milliseconds of a clock that only moves forward (never 0).
+    static int64_t Timestamp();
+};
 
 }  // namespace qel

@@ -284,6 +284,10 @@ public:
     // The IDs of every record of the data object joined by ","; Empty for none.
     Variant CreateIDArray();
 
+    // The user's delete right on the type, as the data server grants it
+    // (true for a type not under rights control).
+    bool deleteRightFor(const QString& objectType);
+
     // --- command enabling (docenable.cpp) --------------------------------------------------------------
     void EnableCommands(bool enabled, int32_t category);
 
@@ -328,7 +332,6 @@ private:
     DocObjectPtr containerDocPtr() const;
     void clearNoAutoEditOnAddNew();
     void markNoAutoEdit(bool fromList);
-    bool deleteRightFor(const QString& objectType);
     void showNoDeleteRight(const QString& objectType);
     bool systemRecordRefused(const QString& objectType, bool ask);
     bool deleteQuestions(const QString& objectType);

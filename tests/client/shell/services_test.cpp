@@ -1,6 +1,6 @@
 // The shell's global procedures that need no database.
 #include "client/shell/cellcheck.h"
-#include "client/shell/refresh.h"
+#include "client/document/dochooks.h"
 #include "client/shell/shellservices.h"
 
 #include "shared/bug_fixture.h"
@@ -73,18 +73,17 @@ TEST(OpenUrl, OnlyWebAndMailAddressesAreOpened)
 
 TEST(RefreshHandler, StampsPerTable)
 {
-    QELRefreshHandler h;
-    EXPECT_EQ(h.Last(QStringLiteral("GRArticle")), 0u);
-    const uint32_t loaded = h.Timestamp();
-    EXPECT_GT(loaded, 0u);
+    EXPECT_EQ(QELRefreshHandler::Last(QStringLiteral("SHArticleStamp")), 0);
+    const int64_t loaded = QELRefreshHandler::Timestamp();
+    EXPECT_GT(loaded, 0);
     QThread::msleep(3);
-    h.Update(QStringLiteral("GRArticle"));
-    const uint32_t first = h.Last(QStringLiteral("grarticle"));
+    QELRefreshHandler::Update(QStringLiteral("SHArticleStamp"));
+    const int64_t first = QELRefreshHandler::Last(QStringLiteral("sharticlestamp"));
     EXPECT_GT(first, loaded);   // a list loaded before must read again
     QThread::msleep(3);
-    h.Update(QStringLiteral("GRARTICLE"));
-    EXPECT_GT(h.Last(QStringLiteral("GRArticle")), first);
-    EXPECT_EQ(h.Last(QStringLiteral("GRCompany")), 0u);
+    QELRefreshHandler::Update(QStringLiteral("SHARTICLESTAMP"));
+    EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("SHArticleStamp")), first);
+    EXPECT_EQ(QELRefreshHandler::Last(QStringLiteral("SHCompanyStamp")), 0);
 }
 
 TEST(CellValues, ByFieldType)

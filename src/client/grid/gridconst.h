@@ -1,0 +1,115 @@
+// The numbers the data grid works with, each named once: its own deferred
+// messages, the record cache's numbered row flags and switches it reads and
+// sets, the add-new states of its rows and the key codes of its keyboard.
+#pragma once
+
+#include <cstdint>
+
+namespace qel::grid {
+
+// Deferred messages: the grid's own (0..255) and the host's (PostMsg adds
+// HostBase, PostEvent hands the host's number back).
+namespace msg {
+constexpr int None = 0;          // posted by the clean-up: nothing
+constexpr int Focus = 2;         // give the view the keyboard focus
+constexpr int Refresh = 5;       // refresh the display (schedule it while a script runs)
+constexpr int RefreshRow = 6;    // re-read the current row
+constexpr int Rebind = 8;        // read every row again (a new order)
+constexpr int MoveTo = 12;       // move to the requested bookmark
+constexpr int RowChange = 13;    // raise rowChange to the host
+constexpr int LayoutChanged = 14;
+constexpr int SelectionChanged = 15;   // a host message: the row selection changed
+constexpr int HostBase = 256;
+// How often rowChange is raised again while the host moves on.
+constexpr int MaxRowChangePasses = 100;
+}  // namespace msg
+
+// Numbered properties of the record cache that the grid uses as row flags and
+// switches.
+namespace cacheprop {
+constexpr int ReadOnly = 0;      // the cache cannot be written (full-cache source)
+constexpr int Save = 9;          // let True: save the pending row
+constexpr int FastSave = -59;    // let True: save without the follow-up updates
+constexpr int RowEditMode = 10;  // row-edit cache: 1 the Source's current row, 0 a new row
+constexpr int Percent = 15;      // position of the current row in percent
+constexpr int Deleted = 16;      // the row is marked deleted
+constexpr int Added = 17;        // the row is new, not saved
+constexpr int Valid = 22;        // the row passed its checks; after a save: it succeeded
+constexpr int RowEdit = 23;      // let True: the cache holds one row of its Source
+constexpr int SortNumbered = 31; // the rows are numbered by SortNo
+constexpr int LastError = 37;    // text of the last save error
+constexpr int Requerying = 49;   // a re-query of the rows is in progress
+}  // namespace cacheprop
+
+// The add-new state of the current row (the view's AddNewMode).
+namespace addnew {
+constexpr int None = 0;      // no new row involved
+constexpr int Current = 1;   // the current row is the add-new row
+constexpr int Pending = 2;   // a new row is being edited
+}  // namespace addnew
+
+// Pseudo-fields of a row (read and written like fields, no columns).
+namespace pseudo {
+constexpr const char* When = "@@when";
+constexpr const char* ValidPrefix = "@valid@";           // + column index
+constexpr const char* LinkChanged = "@@nnl@changed@";   // + data field name
+constexpr const char* LinkId = "@@nnl@id@";             // + data field name
+constexpr const char* LinkText = "@@nnl@text@";         // + data field name
+}  // namespace pseudo
+
+// Key codes of the grid's keyboard (the codes hosts receive in keyDown).
+namespace key {
+constexpr int Tab = 9;
+constexpr int Enter = 13;
+constexpr int Escape = 27;
+constexpr int PageUp = 33;
+constexpr int PageDown = 34;
+constexpr int End = 35;
+constexpr int Home = 36;
+constexpr int Left = 37;
+constexpr int Up = 38;
+constexpr int Right = 39;
+constexpr int Down = 40;
+constexpr int Insert = 45;
+constexpr int Delete = 46;
+constexpr int C = 67;
+constexpr int N = 78;
+constexpr int Y = 89;
+constexpr int F2 = 113;
+constexpr int F4 = 115;
+}  // namespace key
+
+// Shift states of the key events.
+namespace shift {
+constexpr int None = 0;
+constexpr int Shift = 1;
+constexpr int Ctrl = 2;
+constexpr int Alt = 4;
+}  // namespace shift
+
+// Direction of the last keyboard cell move.
+namespace move {
+constexpr int Back = -1;
+constexpr int None = 0;
+constexpr int Forward = 1;
+}  // namespace move
+
+// Texts of the grid in the client's text table.
+namespace textid {
+constexpr int Yes = 2;
+constexpr int No = 3;
+constexpr int New = 160;              // "(New)": the caption of the only column of an empty grid
+constexpr int DeleteRecords = 380;    // "Delete records?"
+constexpr int RequiredFields = 600;   // "Required fields must be filled"
+constexpr int CannotAddNew = 1206;
+constexpr int NoDeleteRight = 1207;
+constexpr int NotInList = 1208;
+}  // namespace textid
+
+}  // namespace qel::grid
+
+namespace qel::grid::style {
+// Styles of the program's message box the grid shows.
+constexpr int32_t Exclamation = 48;
+constexpr int32_t YesNoQuestionNoDefault = 292;   // Yes and No, question icon, No as default
+}  // namespace qel::grid::style

@@ -1,0 +1,266 @@
+// The grid's keyboard (what the grid does with a key before the view) and the
+// cell navigation: the next and previous cell that may be entered, and what
+// follows a move of the current cell.
+#include "client/grid/qelgrid.h"
+
+#include "client/document/cellvalue.h"
+#include "client/document/docobject.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridview.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
+
+#include <functional>
+
+namespace qel {
+
+using layout::CellInfo;
+
+// --- cell navigation -----------------------------------------------------------------------------------------------
+
+namespace {
+enum class Direction { Forward, Back };
+}
+
+static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction direction,
+                                          const std::function<bool(const CellInfo&)>& whenAllows, bool locked,
+                                          bool allShown)
+{
+    const int step = direction == Direction::Forward ? 1 : -1;
+    for (int i = from + step; i >= 0 && i < grid.cellCount(); i += step) {
+        const auto& cell = grid.cells()[std::size_t(i)];
+        if (!cell->visible() && !allShown)
+            continue;
+        if (!locked) {
+            if (!cell->editable())
+                continue;
+            // Skipped cells are passed going forward only.
+            if (direction == Direction::Forward && cell->flag(CellInfo::Skip))
+                continue;
+            if (!whenAllows(*cell))
+                continue;
+        }
+        cell->setSlot(CellInfo::Col, Variant(i));
+        return cell;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CellInfo> QELGrid::NextCell(int col)
+{
+    static const QString source = QStringLiteral("QELGrid.NextCell");
+    Proc p(m_bug, source);
+    return p.run(std::shared_ptr<CellInfo>(), [&] {
+        const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
+        const bool scripts = m_view->isVisible();
+        return findCell(
+            *this, col, Direction::Forward,
+            [&](const CellInfo& c) {
+                const QString when = c.text(CellInfo::When);
+                return !scripts || when.isEmpty() || runScript(when).isTrue();
+            },
+            m_locked, all);
+    });
+}
+
+std::shared_ptr<CellInfo> QELGrid::PrevCell(int col)
+{
+    static const QString source = QStringLiteral("QELGrid.PrevCell");
+    Proc p(m_bug, source);
+    return p.run(std::shared_ptr<CellInfo>(), [&] {
+        const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
+        const bool scripts = m_view->isVisible();
+        return findCell(
+            *this, col, Direction::Back,
+            [&](const CellInfo& c) {
+                const QString when = c.text(CellInfo::When);
+                return !scripts || when.isEmpty() || runScript(when).isTrue();
+            },
+            m_locked, all);
+    });
+}
+
+// --- keys -------------------------------------------------------------------------------------------------------------
+
+bool QELGrid::handleKeyDown(int keyCode, int shiftState)
+{
+    static const QString source = QStringLiteral("QELGrid.BrowGrid_KeyDown");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const bool ctrl = (shiftState & grid::shift::Ctrl) != 0;
+        const bool shifted = (shiftState & grid::shift::Shift) != 0;
+        const bool alt = (shiftState & grid::shift::Alt) != 0;
+        const int row = Row(), col = Col();
+        const bool docLocked = m_doc->Locked() || m_locked;
+        if (ctrl && !alt && !m_dataChanged) {
+            const ds::CachePtr data = m_sheet ? m_sheet->Data() : nullptr;
+            const int rows = m_model->cacheRows();
+            if (shifted && rows > 0
+                && (keyCode == grid::key::PageUp || keyCode == grid::key::PageDown || keyCode == grid::key::Home
+                    || keyCode == grid::key::End)) {
+                int target = std::max(0, std::min(row, rows - 1));
+                switch (keyCode) {
+                case grid::key::PageUp: target = std::max(0, target - 1); break;
+                case grid::key::PageDown: target = std::min(rows - 1, target + 1); break;
+                case grid::key::Home: target = 0; break;
+                default: target = rows - 1; break;
+                }
+                setCurrentCell(target, std::max(col, 0));
+                return true;
+            }
+            if (!shifted
+                && (keyCode == grid::key::Tab || keyCode == grid::key::PageUp || keyCode == grid::key::PageDown
+                    || keyCode == grid::key::Home || keyCode == grid::key::End))
+                return true;   // hot keys of the command registry, never the view's
+        }
+        if (ctrl && (keyCode == grid::key::Left || keyCode == grid::key::Right)) {
+            int code = keyCode, s = shiftState;
+            Q_EMIT KeyDown(code, s);
+            return code == 0;   // the host consumed it
+        }
+        if (ctrl && !shifted && keyCode == grid::key::C && row >= 0) {
+            if (!m_view->editorOpen())
+                QApplication::clipboard()->setText(m_model->shownText(row, col));
+            return false;
+        }
+        if (!ctrl && !alt && (keyCode == grid::key::Tab || keyCode == grid::key::Enter)) {
+            m_cellMoveDirection = keyCode == grid::key::Tab && shifted ? grid::move::Back : grid::move::Forward;
+            if (m_view->editorOpen()) {
+                m_view->closeCellEditor(true);
+                if (!m_cellError.isEmpty())
+                    return true;   // a text that does not fit stays
+            }
+            if (row < 0)
+                return true;
+            if (m_cellMoveDirection == grid::move::Forward) {
+                if (const auto next = NextCell(col)) {
+                    setCurrentCell(row, int(next->number(CellInfo::Col)));
+                } else if (row + 1 < m_model->rowCount()) {
+                    const auto first = FirstCell();
+                    setCurrentCell(row + 1, first ? int(first->number(CellInfo::Col)) : 0);
+                }
+            } else if (const auto prev = PrevCell(col)) {
+                setCurrentCell(row, int(prev->number(CellInfo::Col)));
+            } else if (row > 0) {
+                const auto last = LastCell();
+                setCurrentCell(row - 1, last ? int(last->number(CellInfo::Col)) : 0);
+            }
+            m_cellMoveDirection = grid::move::None;
+            return true;
+        }
+        if (!alt && keyCode == grid::key::Escape) {
+            if (m_view->editorOpen())
+                return false;   // the editor drops its text itself
+            if (m_rowEditActive || m_dataChanged || m_newRowAdded) {
+                const bool pending = m_dataChanged;
+                CancelUpdate(false);
+                if (!pending)
+                    m_doc->NotifyContainer(QStringLiteral("DataRestored"));
+                return true;
+            }
+            return false;
+        }
+        if (ctrl && !shifted && !docLocked) {
+            if (keyCode == grid::key::Y) {
+                if (m_allowDelete && AddNewMode() == grid::addnew::None) {
+                    if (rowCache) {
+                        // The delete right is needed here too, before the command runs.
+                        if (!mayDelete()) {
+                            setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
+                            docBeep();
+                        } else {
+                            commandRegistry().Post(QStringLiteral("cmdDataDelete"));
+                        }
+                    } else {
+                        deleteSelectedRows();
+                    }
+                }
+                return true;
+            }
+            if (keyCode == grid::key::N) {
+                if (m_model->hasAddNewRow() && AddNewMode() == grid::addnew::None) {
+                    const auto first = FirstCell();
+                    setCurrentCell(m_model->cacheRows(), first ? int(first->number(CellInfo::Col)) : 0);
+                }
+                return true;
+            }
+        }
+        if (shiftState == grid::shift::None && keyCode == grid::key::Delete && !m_view->editorOpen()) {
+            if (m_allowDelete && !docLocked && AddNewMode() == grid::addnew::None)
+                deleteSelectedRows();
+            return true;
+        }
+        if (shiftState == grid::shift::None && keyCode == grid::key::Insert && m_allowRowSelect && row >= 0
+            && !m_dataChanged) {
+            const QModelIndex here = m_model->index(row, std::max(col, 0));
+            m_view->selectionModel()->select(here, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+            if (row + 1 < m_model->cacheRows())
+                m_view->selectionModel()->setCurrentIndex(m_model->index(row + 1, std::max(col, 0)),
+                                                          QItemSelectionModel::NoUpdate);
+            PostHostMsg(grid::msg::SelectionChanged);
+            return true;
+        }
+        return false;
+    });
+}
+
+// --- after the current cell moved ------------------------------------------------------------------------------
+
+void QELGrid::rowColChanged(int, int lastCol)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_RowColChange");
+    Proc p(m_bug, source, Proc::LocalTop);
+    p.run([&] {
+        if (m_cells.empty() || m_gridDisabled || m_gridClosed)
+            return;
+        const int mode = AddNewMode();
+        const Variant bookmark = Bookmark();
+        const Variant lastRow = m_lastRowBookmark;
+        bool rowChanged = false;
+        if (mode != grid::addnew::Current) {
+            if (m_lastAddNewMode == grid::addnew::Current)
+                rowChanged = true;
+            else if (bookmark.toText() != m_lastRowBookmark.toText())
+                rowChanged = true;
+        }
+        if (m_rowsReloaded) {
+            m_rowsReloaded = false;
+            if (mode != grid::addnew::Current)
+                rowChanged = true;
+        }
+        m_lastRowBookmark = bookmark;
+        m_lastAddNewMode = mode;
+        if (mode != grid::addnew::None || rowChanged) {
+            const Variant b = m_newRowAdded ? m_newRowBookmark : bookmark;
+            if (!b.isNull() && !b.isEmpty()) {
+                if (!m_rowChangePending) {
+                    m_rowChangePending = true;
+                    PostMsg(grid::msg::RowChange);
+                }
+                m_rowChangeBookmark = b;
+            }
+        }
+        if (rowChanged) {
+            // The list data follows the grid's current row.
+            positionSheet(bookmark);
+            for (const auto& c : m_cells)
+                c->setSlot(CellInfo::Editing, Variant(false));
+            m_rowWhen = true;
+            if (!When.isEmpty() && !FullEdit && !m_locked && !bookmark.isNull()) {
+                m_rowWhen = runScript(When).isTrue();
+                try {
+                    if (m_fullCache)
+                        m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_rowWhen));
+                } catch (const Error&) {
+                }
+                positionSheet(bookmark);
+            }
+        }
+        Q_EMIT RowColChange(lastRow, lastCol);
+    });
+}
+
+}  // namespace qel

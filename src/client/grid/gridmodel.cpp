@@ -1,0 +1,470 @@
+#include "client/grid/gridmodel.h"
+
+#include "client/document/cellvalue.h"
+#include "client/grid/gridconst.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/datetyping.h"
+#include "shared/uistrings.h"
+
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+
+#include <cmath>
+
+namespace qel::grid {
+
+namespace {
+
+// The cache's "no rows" while reading (the row reader answers no rows).
+constexpr int32_t NoRows = int32_t(0x80040264);
+
+// The date part and, when it has one, the time of a stored date.
+QString dateText(double days)
+{
+    const QDateTime dt = dateTimeFromDate(days);
+    QString text = DatePattern::current().format(dt.date());
+    if (days != std::floor(days))
+        text += QLatin1Char(' ') + dt.time().toString(dt.time().second() != 0 ? QStringLiteral("hh:mm:ss")
+                                                                                : QStringLiteral("hh:mm"));
+    return text;
+}
+
+bool isZeroDate(const Variant& v)
+{
+    if (v.isNull() || v.isEmpty())
+        return true;
+    try {
+        return v.toDate() == 0;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool rightAligned(const layout::CellInfo& cell)
+{
+    const QString format = cell.format();
+    if (format.compare(QLatin1String("Left"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (format.compare(QLatin1String("Right"), Qt::CaseInsensitive) == 0)
+        return true;
+    return datatype::isNumber(cell.dataType()) && cell.tempCType() != celltype::LinkCombo
+           && cell.tempCType() != celltype::Select;
+}
+
+}  // namespace
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+GridModel::~GridModel() = default;
+
+void GridModel::setCache(const ds::CachePtr& cache)
+{
+    m_cache = cache;
+    reload();
+}
+
+void GridModel::setColumns(std::vector<GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    std::vector<Variant> names;
+    for (GridColumn& c : m_columns) {
+        names.push_back(Variant(c.field));
+        c.scripted = !c.cell->text(layout::CellInfo::OnDisplay).isEmpty()
+                     || (c.cell->tempCType() == celltype::Expression && !c.cell->text(layout::CellInfo::Script).isEmpty());
+    }
+    m_fieldList = Variant(VariantArray::fromList(std::move(names)));
+    m_blocks.clear();
+    m_lru.clear();
+    endResetModel();
+}
+
+void GridModel::setAddNewRow(bool on)
+{
+    if (on == m_addNewRow)
+        return;
+    if (on) {
+        beginInsertRows(QModelIndex(), m_count, m_count);
+        m_addNewRow = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), m_count, m_count);
+        m_addNewRow = false;
+        endRemoveRows();
+    }
+}
+
+void GridModel::setOverlay(int row, Overlay overlay)
+{
+    const int old = m_overlayRow;
+    m_overlayRow = overlay ? row : -1;
+    m_overlay = std::move(overlay);
+    const int last = std::max(0, int(m_columns.size()) - 1);
+    if (old >= 0 && old < rowCount())
+        Q_EMIT dataChanged(index(old, 0), index(old, last));
+    if (m_overlayRow >= 0 && m_overlayRow < rowCount())
+        Q_EMIT dataChanged(index(m_overlayRow, 0), index(m_overlayRow, last));
+}
+
+void GridModel::reload()
+{
+    beginResetModel();
+    m_blocks.clear();
+    m_lru.clear();
+    m_count = 0;
+    if (m_cache && m_cache->isOpen()) {
+        try {
+            m_count = std::max(0, m_cache->RecordCount());
+        } catch (const Error&) {
+            m_count = 0;
+        }
+    }
+    if (m_overlayRow > m_count)
+        m_overlayRow = -1, m_overlay = nullptr;
+    endResetModel();
+}
+
+void GridModel::syncRows(bool adoptIntoAddNewRow)
+{
+    int n = 0;
+    if (m_cache && m_cache->isOpen()) {
+        try {
+            n = std::max(0, m_cache->RecordCount());
+        } catch (const Error&) {
+            n = 0;
+        }
+    }
+    m_blocks.clear();
+    m_lru.clear();
+    if (n > m_count) {
+        const int at = adoptIntoAddNewRow && m_addNewRow ? m_count + 1 : m_count;
+        beginInsertRows(QModelIndex(), at, at + (n - m_count) - 1);
+        m_count = n;
+        endInsertRows();
+    } else if (n < m_count) {
+        beginRemoveRows(QModelIndex(), n, m_count - 1);
+        m_count = n;
+        endRemoveRows();
+    }
+    if (rowCount() > 0 && !m_columns.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1));
+}
+
+GridModel::Block GridModel::readBlock(int first, int count)
+{
+    Block b;
+    ds::QELObjCache& c = *m_cache;
+    // The cache's own position is put back afterwards.
+    Variant saved;
+    if (!c.isBOF() && !c.isEOF())
+        saved = c.Bookmark();
+    try {
+        c.MoveFirst();
+        if (first > 0)
+            c.Move(first);
+        const Variant rows = c.GetRows(count, Variant(), m_fieldList, true);
+        ++m_blockReads;
+        if (rows.isArray() && rows.kind() == Variant::Kind::Array) {
+            const VariantArray& a = rows.array();
+            const int n = a.ubound(1) - a.lbound(1) + 1;
+            const int cols = int(m_columns.size());
+            for (int i = 0; i < n; ++i) {
+                const Variant& bm = a.at({i, 0});
+                if (bm.isEmpty())
+                    break;
+                b.bookmarks.push_back(bm);
+                std::vector<Variant> values(static_cast<std::size_t>(cols));
+                for (int k = 0; k < cols; ++k)
+                    values[std::size_t(k)] = a.at({i, k + 1});
+                b.values.push_back(std::move(values));
+            }
+            m_rowsRead += int64_t(b.bookmarks.size());
+        }
+    } catch (const Error& e) {
+        if (e.number() != NoRows)
+            qWarning("grid: rows %d..%d could not be read: %s", first, first + count - 1,
+                     qPrintable(e.description()));
+    }
+    try {
+        if (!saved.isEmpty())
+            c.setBookmark(saved);
+    } catch (const Error&) {
+    }
+    return b;
+}
+
+const GridModel::Block* GridModel::block(int row)
+{
+    if (!m_cache || row < 0 || row >= m_count)
+        return nullptr;
+    const int number = row / BlockSize;
+    auto it = m_blocks.find(number);
+    if (it == m_blocks.end()) {
+        if (int(m_blocks.size()) >= MaxBlocks && !m_lru.empty()) {
+            m_blocks.remove(m_lru.back());
+            m_lru.pop_back();
+        }
+        it = m_blocks.insert(number, readBlock(number * BlockSize, BlockSize));
+        m_lru.push_front(number);
+    } else if (m_lru.front() != number) {
+        m_lru.remove(number);
+        m_lru.push_front(number);
+    }
+    return &it.value();
+}
+
+void GridModel::refreshRow(int row)
+{
+    if (row < 0 || row >= m_count || !m_cache)
+        return;
+    auto it = m_blocks.find(row / BlockSize);
+    if (it != m_blocks.end()) {
+        const std::size_t i = std::size_t(row % BlockSize);
+        Block one = readBlock(row, 1);
+        if (i < it->bookmarks.size() && !one.bookmarks.empty()) {
+            it->bookmarks[i] = one.bookmarks[0];
+            it->values[i] = std::move(one.values[0]);
+        }
+    }
+    if (!m_columns.empty())
+        Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+Variant GridModel::bookmarkAt(int row)
+{
+    const Block* b = block(row);
+    if (!b)
+        return Variant();
+    const std::size_t i = std::size_t(row % BlockSize);
+    return i < b->bookmarks.size() ? b->bookmarks[i] : Variant();
+}
+
+int GridModel::rowOf(const Variant& bookmark)
+{
+    if (!m_cache || bookmark.isEmpty() || bookmark.isNull())
+        return -1;
+    const QString key = bookmarkKey(bookmark);
+    for (auto it = m_blocks.cbegin(); it != m_blocks.cend(); ++it)
+        for (std::size_t i = 0; i < it->bookmarks.size(); ++i)
+            if (bookmarkKey(it->bookmarks[i]) == key)
+                return it.key() * BlockSize + int(i);
+    ds::QELObjCache& c = *m_cache;
+    Variant saved;
+    if (!c.isBOF() && !c.isEOF())
+        saved = c.Bookmark();
+    int row = -1;
+    try {
+        c.setBookmark(bookmark);
+        row = c.AbsolutePosition();
+    } catch (const Error&) {
+        row = -1;
+    }
+    try {
+        if (!saved.isEmpty())
+            c.setBookmark(saved);
+    } catch (const Error&) {
+    }
+    return row >= 0 && row < m_count ? row : -1;
+}
+
+Variant GridModel::cellValue(int row, int column)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return Variant();
+    if (row == m_overlayRow && m_overlay)
+        if (auto v = m_overlay(column))
+            return *v;
+    const Block* b = block(row);
+    if (!b)
+        return Variant();
+    const std::size_t i = std::size_t(row % BlockSize);
+    return i < b->values.size() ? b->values[i][std::size_t(column)] : Variant();
+}
+
+Variant GridModel::stored(int row, int column)
+{
+    return cellValue(row, column);
+}
+
+QString GridModel::displayText(const layout::CellInfo& cell, const Variant& value)
+{
+    const int type = cell.tempCType();
+    if (type == celltype::YesNo || type == celltype::Checkbox)
+        return UIStrings::GetUIString(value.isTrue() ? textid::Yes : textid::No);
+    if (type == celltype::Select)
+        if (const auto items = cell.listItems(); items && items->count() > 0) {
+            const Variant t = items->textOf(value);
+            if (!t.isEmpty())
+                return t.toText();
+        }
+    if (value.isNull() || value.isEmpty())
+        return QString();
+    if (datatype::isDate(cell.dataType()) || value.kind() == Variant::Kind::Date) {
+        if (isZeroDate(value))
+            return QString();
+        try {
+            return dateText(value.toDate());
+        } catch (const Error&) {
+            return value.toText();
+        }
+    }
+    const QLocale locale;
+    switch (value.kind()) {
+    case Variant::Kind::Currency:
+        return locale.toString(value.toDouble(), 'f', 2);
+    case Variant::Kind::Double:
+    case Variant::Kind::Single: {
+        const double d = value.toDouble();
+        return locale.toString(d, 'g', 15);
+    }
+    case Variant::Kind::Boolean:
+        return UIStrings::GetUIString(value.isTrue() ? textid::Yes : textid::No);
+    default:
+        return value.toText();
+    }
+}
+
+QString GridModel::editTextOf(const layout::CellInfo& cell, const Variant& value)
+{
+    if (value.isNull() || value.isEmpty())
+        return QString();
+    if (datatype::isDate(cell.dataType()) || value.kind() == Variant::Kind::Date)
+        return isZeroDate(value) ? QString() : displayText(cell, value);
+    if (cell.tempCType() == celltype::YesNo || cell.tempCType() == celltype::Select)
+        return displayText(cell, value);
+    return value.toText();
+}
+
+QString GridModel::shownText(int row, int column)
+{
+    return data(index(row, column), Qt::DisplayRole).toString();
+}
+
+QString GridModel::editText(int row, int column)
+{
+    return data(index(row, column), Qt::EditRole).toString();
+}
+
+void GridModel::setCellInvalid(const Variant& bookmark, int column, bool invalid)
+{
+    const QString key = bookmarkKey(bookmark) + QLatin1Char('#') + QString::number(column);
+    if (invalid)
+        m_invalid.insert(key);
+    else
+        m_invalid.remove(key);
+}
+
+bool GridModel::cellInvalid(const Variant& bookmark, int column) const
+{
+    return m_invalid.contains(bookmarkKey(bookmark) + QLatin1Char('#') + QString::number(column));
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count + (m_addNewRow ? 1 : 0);
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= int(m_columns.size()))
+        return QVariant();
+    auto* self = const_cast<GridModel*>(this);
+    const layout::CellInfo& cell = *m_columns[std::size_t(index.column())].cell;
+    const bool check = cell.tempCType() == celltype::YesNo || cell.tempCType() == celltype::Checkbox;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (check && role == Qt::DisplayRole)
+            return QVariant();
+        Variant v = self->cellValue(index.row(), index.column());
+        if (m_display && role == Qt::DisplayRole && m_columns[std::size_t(index.column())].scripted
+            && !isAddNewRow(index.row())) {
+            // A failing display script is logged: never a dialog inside a paint.
+            try {
+                if (auto shown = m_display(index.column(), self->bookmarkAt(index.row()), v))
+                    return displayText(cell, *shown);
+            } catch (const Error& e) {
+                qWarning("grid: the display script of column %d failed: %s", index.column(),
+                         qPrintable(e.description()));
+            } catch (const std::exception& e) {
+                qWarning("grid: the display script of column %d failed: %s", index.column(), e.what());
+            }
+        }
+        return role == Qt::DisplayRole ? displayText(cell, v) : editTextOf(cell, v);
+    }
+    case Qt::CheckStateRole:
+        if (!check)
+            return QVariant();
+        return self->cellValue(index.row(), index.column()).isTrue() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter)
+                                   | (rightAligned(cell) ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::BackgroundRole:
+        if (!isAddNewRow(index.row()) && !m_invalid.isEmpty()
+            && cellInvalid(self->bookmarkAt(index.row()), index.column()))
+            return QBrush(QColor(255, 214, 214));
+        if (!cell.editable() || m_locked)
+            return QVariant();
+        return QVariant();
+    case BookmarkRole:
+        return self->bookmarkAt(index.row()).toQVariant();
+    case StoredRole:
+        return self->cellValue(index.row(), index.column()).toQVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole && m_addNewRow && section == m_count)
+            return QStringLiteral("*");
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
+    if (section < 0 || section >= int(m_columns.size()))
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_columns[std::size_t(section)].cell->caption();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | Qt::AlignLeft));
+    return QVariant();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const layout::CellInfo& cell = *m_columns[std::size_t(index.column())].cell;
+    if (m_locked || !cell.editable())
+        return f;
+    if (cell.tempCType() == celltype::YesNo || cell.tempCType() == celltype::Checkbox)
+        return f | Qt::ItemIsUserCheckable;
+    return f | Qt::ItemIsEditable;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !m_writer)
+        return false;
+    Variant v;
+    if (role == Qt::CheckStateRole)
+        v = Variant(value.toInt() == Qt::Checked);
+    else if (role == Qt::EditRole)
+        v = Variant(value.toString());
+    else
+        return false;
+    if (!m_writer(index.row(), index.column(), v))
+        return false;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+}  // namespace qel::grid

@@ -1,0 +1,138 @@
+// The grid's model over a record cache: the rows are never copied into the
+// view. The view asks for the rows it paints; the model reads them from the
+// cache in blocks of BlockSize rows by position (one GetRows call each, the
+// cache's position put back afterwards) and keeps the last MaxBlocks blocks,
+// so scrolling through a table reads every row once and a large table never
+// sits whole in the widget. The row after the cache's rows is the add-new
+// row when the grid offers one.
+//
+// What a cell shows comes from the stored value by the column's cell rules
+// (Yes/No as a check box, the zero date empty, fixed value lists by their
+// text, dates in the program's pattern, numbers in the user's format). The
+// row being edited shows the values of the row-edit buffer (the overlay);
+// writes go to the grid's edit chain (the writer), never into the cache here.
+#pragma once
+
+#include "components/dataserver/cache/record_cache.h"
+#include "components/layout/cellinfo.h"
+#include "platform/variant.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qel::grid {
+
+// One column: its cell description and the field it reads.
+struct GridColumn {
+    std::shared_ptr<layout::CellInfo> cell;
+    QString field;
+    bool scripted = false;   // a display script decides what it shows (set by the model)
+};
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int BlockSize = 64;
+    static constexpr int MaxBlocks = 256;
+
+    enum Role {
+        BookmarkRole = Qt::UserRole + 1,   // the row's bookmark (Empty on the add-new row)
+        StoredRole,                        // the stored value (a Variant in a QVariant)
+    };
+
+    // The values of the row being edited, by column; nullopt: read the cache.
+    using Overlay = std::function<std::optional<Variant>(int column)>;
+    // A value a display script gives for a cell (OnDisplay, script cells); nullopt: none.
+    using DisplayHook = std::function<std::optional<Variant>(int column, const Variant& bookmark, const Variant& stored)>;
+    // The edit chain: true when the value was taken.
+    using Writer = std::function<bool(int row, int column, const Variant& value)>;
+
+    explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
+
+    // The rows of the cache (nullptr: none); the model starts again.
+    void setCache(const ds::CachePtr& cache);
+    const ds::CachePtr& cache() const { return m_cache; }
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    void setAddNewRow(bool on);
+    bool hasAddNewRow() const { return m_addNewRow; }
+    void setOverlay(int row, Overlay overlay);   // row -1: none
+    void setDisplayHook(DisplayHook hook) { m_display = std::move(hook); }
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
+    void setLocked(bool locked) { m_locked = locked; }
+
+    // Reads the rows again from the cache (the count too).
+    void reload();
+    // The row count again after rows were added or removed (the current row
+    // keeps its place); with adoptIntoAddNewRow the new row at the end takes
+    // the add-new row's place and a new add-new row follows it.
+    void syncRows(bool adoptIntoAddNewRow = false);
+    // Re-reads one row (the others stay as read).
+    void refreshRow(int row);
+    // Marks a cell as failed by its validation (painted in the error style).
+    void setCellInvalid(const Variant& bookmark, int column, bool invalid);
+    bool cellInvalid(const Variant& bookmark, int column) const;
+
+    int cacheRows() const { return m_count; }
+    bool isAddNewRow(int row) const { return m_addNewRow && row == m_count; }
+    // The bookmark of a row (Empty for the add-new row and past the end).
+    Variant bookmarkAt(int row);
+    // The row of a bookmark; -1 when the cache has no such row.
+    int rowOf(const Variant& bookmark);
+    // The stored value of a cell.
+    Variant stored(int row, int column);
+    // The text a cell shows, and its edit text.
+    QString shownText(int row, int column);
+    QString editText(int row, int column);
+
+    // Counters: rows handed over by the cache, block reads.
+    int64_t rowsRead() const { return m_rowsRead; }
+    int64_t blockReads() const { return m_blockReads; }
+
+    // The text of a stored value by the cell's rules (Yes/No, dates, lists, numbers).
+    static QString displayText(const layout::CellInfo& cell, const Variant& value);
+    static QString editTextOf(const layout::CellInfo& cell, const Variant& value);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    struct Block {
+        std::vector<Variant> bookmarks;
+        std::vector<std::vector<Variant>> values;   // by row, then column
+    };
+    const Block* block(int row);
+    Block readBlock(int first, int count);
+    Variant cellValue(int row, int column);
+    static QString bookmarkKey(const Variant& bookmark) { return bookmark.toText(); }
+
+    ds::CachePtr m_cache;
+    std::vector<GridColumn> m_columns;
+    Variant m_fieldList;
+    int m_count = 0;
+    bool m_addNewRow = false;
+    bool m_locked = false;
+    int m_overlayRow = -1;
+    Overlay m_overlay;
+    DisplayHook m_display;
+    Writer m_writer;
+    QHash<int, Block> m_blocks;
+    std::list<int> m_lru;   // block numbers, most recent first
+    QSet<QString> m_invalid;   // bookmark key + "#" + column
+    int64_t m_rowsRead = 0;
+    int64_t m_blockReads = 0;
+};
+
+}  // namespace qel::grid

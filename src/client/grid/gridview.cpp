@@ -1,0 +1,261 @@
+#include "client/grid/gridview.h"
+
+#include "client/document/cellvalue.h"
+#include "client/document/dochooks.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridmodel.h"
+#include "client/grid/qelgrid.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHeaderView>
+
+namespace qel::grid {
+
+// --- the date typing over a line editor --------------------------------------------------------------
+
+int LineDateEditor::caret() const
+{
+    return m_edit.hasSelectedText() ? m_edit.selectionStart() : m_edit.cursorPosition();
+}
+
+void LineDateEditor::setCaret(int position)
+{
+    m_edit.setCursorPosition(position);
+}
+
+int LineDateEditor::selectionLength() const
+{
+    return m_edit.hasSelectedText() ? int(m_edit.selectedText().size()) : 0;
+}
+
+void LineDateEditor::setSelectionLength(int length)
+{
+    const int start = caret();
+    if (length > 0)
+        m_edit.setSelection(start, length);
+    else
+        m_edit.setCursorPosition(start);
+}
+
+CellEditor::CellEditor(QWidget* parent, bool dateTyping)
+    : QLineEdit(parent), m_dateTyping(dateTyping), m_adapter(*this)
+{
+    setFrame(false);
+    if (m_dateTyping)
+        connect(this, &QLineEdit::textChanged, this, [this] { m_typing.change(m_adapter); });
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (m_dateTyping) {
+        int code = 0;
+        if (event->key() == Qt::Key_Backspace)
+            code = DateTyping::Backspace;
+        else if (event->key() == Qt::Key_D && (event->modifiers() & Qt::ControlModifier))
+            code = DateTyping::CtrlD;
+        else if (event->text().size() == 1 && event->text().at(0).unicode() >= 32)
+            code = event->text().at(0).unicode();
+        if (code != 0) {
+            const int typed = code;
+            m_typing.keyPress(m_adapter, code);
+            if (code == 0)
+                return;   // consumed or refused by the typing
+            if (typed == DateTyping::CtrlD)
+                return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// --- the delegate ---------------------------------------------------------------------------------------------
+
+GridDelegate::GridDelegate(QELGrid& grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const auto cell = m_grid.cells().at(std::size_t(index.column()));
+    const QString format = cell->format();
+    const bool dates = (datatype::isDate(cell->dataType()) && !format.contains(QLatin1Char(':')))
+                       || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
+    auto* editor = new CellEditor(parent, dates);
+    const int size = cell->number(layout::CellInfo::MaxLength);
+    if (datatype::isText(cell->dataType()) && size > 0)
+        editor->setMaxLength(size);
+    editor->installEventFilter(const_cast<GridDelegate*>(this));
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* line = static_cast<QLineEdit*>(editor);
+    line->setText(index.data(Qt::EditRole).toString());
+    line->selectAll();
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->isModified() || line->property("qelTyped").toBool())
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (line && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                             || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (commits && line->isModified()) {
+            // A text that does not fit stays in the editor with the reason.
+            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
+            const int col = view ? view->currentIndex().column() : -1;
+            QString error;
+            if (col >= 0 && !m_grid.acceptsText(col, line->text(), &error)) {
+                line->setToolTip(error);
+                line->setStyleSheet(QStringLiteral("background: #ffd6d6"));
+                Q_EMIT m_grid.CellError(col, error);
+                docBeep();
+                return true;
+            }
+        }
+        if (key->key() == Qt::Key_Escape) {
+            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
+            if (view)
+                m_grid.endCellEdit(view->currentIndex().column());
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// --- current-cell moves ------------------------------------------------------------------------------------
+
+GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemModel* model)
+    : QItemSelectionModel(model), m_grid(grid)
+{
+}
+
+void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+{
+    const QModelIndex from = currentIndex();
+    if (index.isValid() && from.isValid() && index.row() != from.row() && !m_grid.mayLeaveRow(from.row(), index.row()))
+        return;
+    QItemSelectionModel::setCurrentIndex(index, command);
+}
+
+// --- the view ----------------------------------------------------------------------------------------------------
+
+GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableView(parent), m_grid(grid)
+{
+    setModel(model);
+    setSelectionModel(new GridSelectionModel(grid, model));
+    setItemDelegate(new GridDelegate(grid, this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
+}
+
+QWidget* GridView::openEditor() const
+{
+    return editorOpen() ? indexWidget(currentIndex()) : nullptr;
+}
+
+bool GridView::editCell(const QModelIndex& index, int keyAscii)
+{
+    m_editKey = keyAscii;
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    if (currentIndex() != index)
+        return false;
+    return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return false;
+    const bool opening = state() != QAbstractItemView::EditingState
+                         && (trigger & editTriggers() || trigger == QAbstractItemView::AllEditTriggers);
+    if (opening && trigger != QAbstractItemView::CurrentChanged && (model()->flags(index) & Qt::ItemIsEditable)) {
+        int key = m_editKey;
+        if (event && event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            key = text.isEmpty() ? 0 : text.at(0).unicode();
+        }
+        m_editKey = 0;
+        if (!m_grid.beginCellEdit(index.column(), key))
+            return false;
+        const bool opened = QTableView::edit(index, trigger, event);
+        if (opened)
+            if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index)); line && key >= 32)
+                line->setProperty("qelTyped", true);
+        return opened;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridView::closeCellEditor(bool commit)
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return;
+    if (commit)
+        commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    int shift = shift::None;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= shift::Shift;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= shift::Ctrl;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= shift::Alt;
+    int code = 0;
+    switch (event->key()) {
+    case Qt::Key_Tab: code = key::Tab; break;
+    case Qt::Key_Backtab: code = key::Tab; shift |= shift::Shift; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: code = key::Enter; break;
+    case Qt::Key_Escape: code = key::Escape; break;
+    case Qt::Key_PageUp: code = key::PageUp; break;
+    case Qt::Key_PageDown: code = key::PageDown; break;
+    case Qt::Key_End: code = key::End; break;
+    case Qt::Key_Home: code = key::Home; break;
+    case Qt::Key_Left: code = key::Left; break;
+    case Qt::Key_Up: code = key::Up; break;
+    case Qt::Key_Right: code = key::Right; break;
+    case Qt::Key_Down: code = key::Down; break;
+    case Qt::Key_Insert: code = key::Insert; break;
+    case Qt::Key_Delete: code = key::Delete; break;
+    case Qt::Key_F2: code = key::F2; break;
+    case Qt::Key_F4: code = key::F4; break;
+    default:
+        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            code = event->key();
+        break;
+    }
+    if (code != 0 && m_grid.handleKeyDown(code, shift)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    m_grid.rowColChanged(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
+}
+
+}  // namespace qel::grid

@@ -1,0 +1,103 @@
+// The grid's inner control: a QTableView over GridModel whose editing,
+// current-cell moves and keys go through the grid first (BeforeColEdit,
+// leaving a changed row, the key handler), and its cell editors: a line
+// editor per cell, with the date typing on date cells and the typed value
+// checked before it is committed (a refused text stays in the editor).
+#pragma once
+
+#include "shared/datetyping.h"
+
+#include <QtCore/QItemSelectionModel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTableView>
+
+namespace qel {
+class QELGrid;
+}
+
+namespace qel::grid {
+
+class GridModel;
+
+// The date typing's view of a line editor.
+class LineDateEditor : public DateEditor {
+public:
+    explicit LineDateEditor(QLineEdit& edit) : m_edit(edit) {}
+    QString text() const override { return m_edit.text(); }
+    void setText(const QString& text) override { m_edit.setText(text); }
+    int caret() const override;
+    void setCaret(int position) override;
+    int selectionLength() const override;
+    void setSelectionLength(int length) override;
+
+private:
+    QLineEdit& m_edit;
+};
+
+// A cell editor: the line editor with the date typing when the cell holds a date.
+class CellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    CellEditor(QWidget* parent, bool dateTyping);
+    bool dateTyping() const { return m_dateTyping; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_dateTyping;
+    LineDateEditor m_adapter;
+    DateTyping m_typing;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    GridDelegate(QELGrid& grid, QObject* parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QELGrid& m_grid;
+};
+
+// Current-cell moves ask the grid first: leaving a changed row commits it,
+// and a refused commit keeps the current cell where it is.
+class GridSelectionModel : public QItemSelectionModel {
+    Q_OBJECT
+public:
+    GridSelectionModel(QELGrid& grid, QAbstractItemModel* model);
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+
+private:
+    QELGrid& m_grid;
+};
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    GridView(QELGrid& grid, GridModel* model, QWidget* parent);
+    // Opens the editor of a cell (as a key or click would); false when refused.
+    bool editCell(const QModelIndex& index, int keyAscii = 0);
+    // Ends the open editor: commit (false: drop the text).
+    void closeCellEditor(bool commit);
+    bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
+    QWidget* openEditor() const;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    QELGrid& m_grid;
+    int m_editKey = 0;
+};
+
+}  // namespace qel::grid

@@ -1,0 +1,278 @@
+// QELGrid: the data grid. It shows the rows of one data object (SDObject)
+// with columns from the layout's cell descriptions, lets the user edit cells
+// with validation and saves rows through the record cache. It is the list of
+// every list window, the rows browser's sheets and the document sheet.
+//
+// The inner control is our own QTableView (GridView) over GridModel, which
+// reads the rows from the record cache in blocks by position; the grid gives
+// it the events and properties the hosts use:
+//   - veto events (a bool& cancel the host may set): BeforeColEdit,
+//     BeforeColUpdate, BeforeUpdate, BeforeRowChange, BeforeDelete;
+//   - AfterColEdit, AfterColUpdate, AfterUpdate, AfterDelete, RowColChange,
+//     RowChange (deferred), DataChanged, KeyDown (consumable: keyCode 0),
+//     SelChanged, LayOutChanged, PostEvent (the host's deferred messages);
+//   - the add-new row, selected bookmarks, the current cell's Value/Text.
+//
+// Data modes (set by the host before Init):
+//   - rowCache: edits go into a row-edit cache (a client record cache with
+//     property 23 over SheetOB's cache) and are saved from there with the
+//     link-table statements in one transaction;
+//   - full cache (the host data is itself a client record cache): edits go
+//     into its rows, Update saves them all;
+//   - listCache: the grid shows a client cache of its own over the host data;
+//   - plain: neither.
+//
+// Files: qelgrid.cpp (life, properties, messages, binding, columns),
+// gridedit.cpp (cell edit chain, row save, add, cancel, delete),
+// gridkeys.cpp (keyboard and cell navigation), gridview.cpp (the view and
+// its editors), gridmodel.cpp (rows and cell values).
+#pragma once
+
+#include "client/document/docinterfaces.h"
+#include "client/document/dochooks.h"
+#include "client/grid/gridmodel.h"
+#include "shared/qelbug.h"
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace qel {
+
+namespace grid {
+class GridView;
+}
+
+class QELGrid : public QWidget, public IQELDoc, public RefreshTarget {
+    Q_OBJECT
+public:
+    explicit QELGrid(QWidget* parent = nullptr);
+    ~QELGrid() override;
+
+    // --- host switches, set before Init ------------------------------------------------------
+    bool listCache = false;
+    bool rowCache = false;
+    QString LinkName;
+    QString ScriptName;     // Init publishes the data to the scripts under this name
+    QString When, Valid, OnAddNew, OnDelete, OnGetStyle;   // list-level scripts
+    bool EditOnly = false;  // rows may be edited, not added or deleted
+    bool FullEdit = false;
+
+    // --- properties ---------------------------------------------------------------------------
+    bool FullCache() const { return m_fullCache; }
+    bool Locked() const { return m_locked; }
+    void setLocked(bool on);
+    bool AllowAddNew() const { return m_allowAddNew; }
+    void setAllowAddNew(bool on);
+    bool AllowDelete() const { return m_allowDelete; }
+    void setAllowDelete(bool on) { m_allowDelete = on; }
+    bool AllowUpdate() const { return m_allowUpdate; }
+    void setAllowUpdate(bool on);
+    bool AllowRowSelect() const { return m_allowRowSelect; }
+    void setAllowRowSelect(bool on);
+    bool AutoSave() const { return m_autoSave; }
+    void setAutoSave(bool on) { m_autoSave = on; }
+    bool AutoNew() const { return m_autoNew; }
+    void setAutoNew(bool on);
+    bool RequiredFieldsExist() const { return m_requiredFieldsExist; }
+    void setRequiredFieldsExist(bool on) { m_requiredFieldsExist = on; }
+
+    SDObjectPtr SheetOB() const { return m_sheet; }
+    void setSheetOB(const SDObjectPtr& sheet) { m_sheet = sheet; }
+    SDObjectPtr rowEditData() const { return m_rowEdit; }
+    grid::GridView* GridCtrl() const { return m_view; }
+    grid::GridModel* model() const { return m_model; }
+
+    // The cell descriptions (CellArray) and the column count.
+    const std::vector<std::shared_ptr<layout::CellInfo>>& cells() const { return m_cells; }
+    int cellCount() const { return int(m_cells.size()); }
+
+    // --- the current cell and rows ------------------------------------------------------------
+    int Row() const;                  // -1: none
+    int Col() const;
+    void setCurrentCell(int row, int col);
+    Variant Bookmark() const;         // the current row's (Null on the add-new row or none)
+    void setBookmark(const Variant& bookmark);
+    // 0 none, 1 the current row is the add-new row, 2 a new row is being edited.
+    int AddNewMode() const;
+    // The current cell's value as the scripts read it, and its text.
+    Variant Value() const;
+    QString Text() const;
+    // The bookmarks of the selected rows, in row order.
+    std::vector<Variant> SelBookmarks() const;
+    // The current row has cell changes not yet committed.
+    bool DataChangedFlag() const { return m_dataChanged; }
+    // The message of the last refused value ("" after an accepted one).
+    const QString& cellError() const { return m_cellError; }
+    const QString& statusText() const { return m_status; }
+
+    // --- IQELDoc --------------------------------------------------------------------------------
+    bool Init(const SDObjectPtr& data, const Variant& bookmark) override;
+    bool Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param) override;
+    void Cleanup() override;
+    bool SetMaster(IQELDoc* master) override;
+    bool SetContainer(IQELDoc* container) override;
+    int32_t GetUID() override;
+    DocObjectPtr DocOB() override { return m_doc; }
+    bool AddNew() override;
+    bool Update(bool ask, bool fastSave) override;
+    bool CancelUpdate(bool ask) override;
+    bool Delete(bool ask) override;
+    // The columns from a layout object (DSInfo, BrowInfo), a cell array, or
+    // (Empty) the document's layout.
+    bool InitLayout(const Variant& layout) override;
+
+    // --- binding and refresh ------------------------------------------------------------------
+    void Rebind();
+    void RefreshDisplay();
+    void RefreshRow(const QString& like = QString(), bool forceReload = false);
+
+    // --- deferred messages ----------------------------------------------------------------------
+    // The grid's own message (refresh 5, row refresh 6, ...), handled after
+    // the running event chain; the document object posts 5 and 6 too.
+    void PostMsg(int message) override;
+    // A message of the host, handed back as PostEvent(message).
+    void PostHostMsg(int message);
+    void setRequestedBookmark(const Variant& bookmark) { m_requestedBookmark = bookmark; }
+
+    // --- cell edit chain (gridedit.cpp) -----------------------------------------------------------
+    // May the cell be edited (BeforeColEdit); prepares the row edit. keyAscii 0: no key.
+    bool beginCellEdit(int col, int keyAscii = 0);
+    // A typed text for a cell: checked, converted, written, validated. False
+    // when refused (cellError() says why; nothing is written).
+    bool commitCellText(int col, const QString& text);
+    // A value for a cell (a check box, a choice).
+    bool commitCellValue(int col, const Variant& value);
+    // The check of a typed text alone (the editor keeps a refused text).
+    bool acceptsText(int col, const QString& text, QString* error = nullptr) const;
+    // The cell is no longer edited (Esc in the editor).
+    void endCellEdit(int col);
+    // Commits the current row (the view's own update on leaving a row):
+    // false when it stays in edit.
+    bool commitRow();
+    // Any required cell of the current row (allRows: of every row) empty.
+    bool CheckRequiredFields(bool allRows);
+    // Runs every cell's and the list's Valid scripts over all rows.
+    void EvaluateAllValidScripts();
+
+    // --- keyboard and navigation (gridkeys.cpp) ----------------------------------------------------
+    // The next (previous) cell after (before) col that may be entered; null when none.
+    std::shared_ptr<layout::CellInfo> NextCell(int col);
+    std::shared_ptr<layout::CellInfo> PrevCell(int col);
+    std::shared_ptr<layout::CellInfo> FirstCell() { return NextCell(-1); }
+    std::shared_ptr<layout::CellInfo> LastCell() { return PrevCell(cellCount()); }
+    // A key before the view handles it; true when consumed.
+    bool handleKeyDown(int keyCode, int shiftState);
+
+    // The view asks before the current cell moves (false: it stays).
+    bool mayLeaveRow(int fromRow, int toRow);
+    // After the current cell moved.
+    void rowColChanged(int lastRow, int lastCol);
+
+Q_SIGNALS:
+    void KeyDown(int& keyCode, int& shiftState);
+    void BeforeColEdit(int col, int keyAscii, bool& cancel);
+    void AfterColEdit(int col);
+    void BeforeColUpdate(int col, const qel::Variant& oldValue, qel::Variant& newValue, bool& cancel);
+    void AfterColUpdate(int col);
+    void BeforeUpdate(bool& cancel);
+    void AfterUpdate();
+    void BeforeRowChange(const qel::Variant& bookmark, bool& cancel);
+    void BeforeDelete(bool& cancel);
+    void AfterDelete();
+    void RowColChange(const qel::Variant& lastRow, int lastCol);
+    void RowChange(qel::Variant& bookmark, int addNewRow);
+    void DataChanged();
+    void SelChanged(int rowCount);
+    void LayOutChanged(double& height);
+    void PostEvent(int message);
+    // A typed value was refused; the text says why.
+    void CellError(int col, const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    friend class grid::GridView;
+
+    // qelgrid.cpp
+    void handleMessage(int message);
+    void reBind();
+    void gridLoad();
+    void columnLoad(layout::CellInfo& cell);
+    void applyColumns();
+    void updateAddNewRow();
+    void deliverRowChange();
+    void setStatus(const QString& text);
+    bool scriptRunning() const;
+    Variant runScript(const QString& name, bool showError = false, bool noError = false);
+
+    // gridedit.cpp
+    bool prepareRowEdit(int col);
+    bool writeCell(int col, const Variant& value);
+    void validateCell(int col);
+    void cellChanged();
+    bool beforeUpdate();
+    void afterUpdate();
+    bool saveRowEdit();
+    void writeLinkTables(const ds::CachePtr& data, ds::QELConnect& connection);
+    void endRowEdit();
+    bool mayDelete();
+    bool deleteSelectedRows();
+    ds::CachePtr rowData() const;   // where the current row's edits go
+    void positionSheet(const Variant& bookmark) const;
+    std::shared_ptr<layout::CellInfo> cellAt(int col) const;
+    int viewRowOfEdit() const;
+
+    QELBug m_bug;
+    DocObjectPtr m_doc;
+    grid::GridView* m_view = nullptr;
+    grid::GridModel* m_model = nullptr;
+    SDObjectPtr m_data;      // the host's data object
+    SDObjectPtr m_sheet;     // the data shown (SheetOB)
+    SDObjectPtr m_rowEdit;   // the row-edit cache (rowCache mode)
+    std::vector<std::shared_ptr<layout::CellInfo>> m_cells;
+    int m_buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
+
+    bool m_fullCache = false;
+    bool m_locked = false;
+    bool m_allowAddNew = false;
+    bool m_allowDelete = false;
+    bool m_allowUpdate = true;
+    bool m_allowRowSelect = true;
+    bool m_autoSave = true;
+    bool m_autoNew = false;
+    bool m_requiredFieldsExist = true;
+
+    bool m_shown = false;
+    bool m_rebindPending = false;
+    bool m_refreshPending = false;
+    bool m_gridClosed = false;
+    bool m_gridDisabled = false;
+    bool m_rowsReloaded = false;
+    bool m_rowChangePending = false;
+    bool m_rowEditActive = false;
+    bool m_newRowAdded = false;
+    bool m_onAddNewRan = false;
+    bool m_saveRequested = false;
+    bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
+    bool m_inBeforeColEdit = false;
+    bool m_committing = false;
+    bool m_rowWhen = true;         // the list's When script allows editing the current row
+    bool m_adoptRow = false;       // the saved row was new: the add-new row becomes it
+    int m_cellMoveDirection = 0;
+    int m_editRow = -1;            // the view row of the row edit
+    Variant m_editRowBookmark;     // Null while the edited row is new
+    Variant m_newRowBookmark;
+    Variant m_deferredBookmark;
+    Variant m_requestedBookmark;
+    Variant m_rowChangeBookmark;
+    Variant m_lastRowBookmark;
+    int m_lastAddNewMode = 0;
+    QString m_cellError;
+    QString m_status;
+};
+
+}  // namespace qel

@@ -1,0 +1,166 @@
+#include "grid_fixture.h"
+
+
+#include "client/data/sessions.h"
+#include "client/document/dochooks.h"
+#include "client/document/docobject.h"
+#include "client/document/document.h"
+#include "shared/datetyping.h"
+#include "shared/uistrings.h"
+#include "shared/templatebuild.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+
+namespace gridtest {
+
+using namespace qel;
+using layout::CellInfo;
+
+CellPtr makeCell(int type, const QString& expr, bool editable, bool visible, bool skip, bool required,
+                 const QString& valid, const QString& when)
+{
+    auto c = CellInfo::make();
+    c->setType(type);
+    c->setExpr(expr);
+    c->setCaption(expr);
+    c->setEditable(editable);
+    c->setVisible(visible);
+    c->setWidth(1500);
+    c->setSlot(CellInfo::Skip, Variant(skip));
+    c->setSlot(CellInfo::Required, Variant(required));
+    c->setSlot(CellInfo::Valid, Variant(valid));
+    c->setSlot(CellInfo::When, Variant(when));
+    return c;
+}
+
+void addListItem(const CellPtr& cell, const Variant& value, const QString& text)
+{
+    if (!cell->listItems())
+        cell->setSlot(CellInfo::ListItems, Variant(ObjectPtr(layout::ValueItems::make())));
+    cell->listItems()->add(value, text);
+}
+
+Variant cellArray(const std::vector<CellPtr>& cells)
+{
+    std::vector<Variant> items;
+    for (const CellPtr& c : cells)
+        items.push_back(Variant(ObjectPtr(c)));
+    return Variant(VariantArray::fromList(std::move(items)));
+}
+
+namespace {
+
+// Names the made-once demo database after the test program's build.
+QString madeOnceKey()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QStringLiteral("%1 %2").arg(program.lastModified().toMSecsSinceEpoch()).arg(program.size()).toUtf8());
+    return QString::fromLatin1(h.result().toHex().left(12));
+}
+
+}  // namespace
+
+void GridTest::SetUp()
+{
+    DataTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);
+    QDir().mkpath(dir);
+    const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
+    if (!QFile::exists(made)) {
+        for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
+            QFile::remove(old.absoluteFilePath());
+        const QString fresh = path(QStringLiteral("made-once.sqlite"));
+        createDemoDatabase(fresh, 1);
+        const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(QFile::copy(fresh, part));
+        if (!QFile::rename(part, made))
+            QFile::remove(part);
+    }
+    m_db = path(QStringLiteral("demo.sqlite"));
+    ASSERT_TRUE(QFile::copy(made, m_db));
+    QFile(m_db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_admin = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
+    ASSERT_TRUE(m_admin);
+    Sessions::publish(m_admin);
+    installDocumentModel();
+    UIStrings::InitUIStrings();
+    UIStrings::setUILanguage(TextTable::languageOfColumn(QStringLiteral("en")));
+    DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
+    DocumentHooks& h = documentHooks();
+    h = DocumentHooks();
+    h.msgBox = [this](const QString& prompt, int32_t, const QString&) {
+        prompts << prompt;
+        return int32_t(answer);
+    };
+    h.evaluateScript = [this](QELDocObject&, const ScriptCall& call) -> Variant {
+        if (call.name.isEmpty())
+            return Variant(true);
+        scriptsRun << call.name;
+        for (auto it = scripts.cbegin(); it != scripts.cend(); ++it)
+            if (it.key().compare(call.name, Qt::CaseInsensitive) == 0)
+                return it.value()();
+        return Variant();
+    };
+    h.statusMessage = [this](const QString& text) { status << text; };
+    h.beep = [this] { ++beeps; };
+}
+
+void GridTest::TearDown()
+{
+    documentHooks() = DocumentHooks();
+    DataTest::TearDown();
+}
+
+SDObjectPtr GridTest::dataObject(const QString& type, const QString& filter, const QString& order)
+{
+    SDObjectPtr o = SDObject::create();
+    o->Init(type, m_admin->Server(), 1);
+    o->Load(order, filter, true);
+    return o;
+}
+
+SDObjectPtr GridTest::fullCacheOf(const QString& type, const QString& filter)
+{
+    SDObjectPtr rows = dataObject(type, filter);
+    SDObjectPtr o = SDObject::create();
+    o->InitCached(rows->Data(), 1);
+    return o;
+}
+
+std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::vector<CellPtr>& cells, Mode mode)
+{
+    auto g = std::make_unique<QELGrid>();
+    g->rowCache = mode == Mode::RowCache;
+    g->listCache = mode == Mode::ListCache;
+    g->resize(900, 420);
+    g->setAllowAddNew(true);
+    g->setAllowDelete(true);
+    if (!cells.empty()) {
+        EXPECT_TRUE(g->InitLayout(cellArray(cells)));
+    }
+    g->show();
+    EXPECT_TRUE(g->Init(data, Variant()));
+    settle();
+    return g;
+}
+
+void GridTest::settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString GridTest::dbValue(const QString& sql)
+{
+    return rawValue(m_db, sql);
+}
+
+}  // namespace gridtest

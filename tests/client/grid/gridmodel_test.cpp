@@ -1,0 +1,119 @@
+// The grid's model over a real record cache: the model tester, rows read in
+// blocks (each once while scrolling), columns from a demo layout and what
+// the cells show; and a look at the grid bound to the demo articles.
+#include "grid_fixture.h"
+
+#include "components/layout/layout_run.h"
+#include "support/test_support.h"
+
+#include "components/layout/sheetinfo.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtWidgets/QHeaderView>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+class GridModelTest : public GridTest {
+protected:
+    // The demo's list layout of a register, as its window runs it.
+    std::shared_ptr<layout::DSInfo> listLayout(const QString& form)
+    {
+        const QString text = QString::fromUtf8(
+            qeltest::readAll(qeltest::dataDir() + QStringLiteral("/templates/setup/forms/") + form + QStringLiteral(".bas")));
+        static const bool registered = (layout::registerLayoutClasses(), true);
+        (void)registered;
+        const layouttest::RunResult r = layouttest::runLayout(text, layout::LayoutWindow::List);
+        EXPECT_TRUE(layouttest::ranWell(r));
+        return std::static_pointer_cast<layout::DSInfo>(r.layout);
+    }
+};
+
+TEST_F(GridModelTest, ModelTesterAndScrollingReadEveryRowOnce)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+    const int rows = data->Data()->RecordCount();
+    ASSERT_GT(rows, 200);
+    auto grid = makeGrid(data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
+                                makeCell(12, QStringLiteral("Cost"))});
+    grid::GridModel& model = *grid->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.cacheRows(), rows);
+    EXPECT_EQ(model.rowCount(), rows + 1);   // the add-new row
+    // The first paint read the first block only.
+    EXPECT_LE(model.rowsRead(), int64_t(grid::GridModel::BlockSize) * 2);
+    const int64_t before = model.rowsRead();
+    QStringList codes;
+    for (int r = 0; r < rows; ++r) {
+        grid->GridCtrl()->scrollTo(model.index(r, 0));
+        codes << model.shownText(r, 0);
+    }
+    EXPECT_EQ(model.rowsRead(), int64_t(rows)) << "read twice: " << (model.rowsRead() - before);
+    EXPECT_EQ(codes.first(), dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY ID LIMIT 1")));
+    EXPECT_EQ(codes.last(), dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY ID DESC LIMIT 1")));
+    // The cache's own position is where the grid's current row is.
+    EXPECT_EQ(data->Data()->Bookmark().toText(), grid->Bookmark().toText());
+}
+
+TEST_F(GridModelTest, ColumnsFromTheDemoListLayout)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+    auto layout = listLayout(QStringLiteral("QELGRArticleList"));
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(1000, 400);
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    grid->show();
+    ASSERT_TRUE(grid->Init(data, Variant()));
+    settle();
+    ASSERT_EQ(grid->cellCount(), 6);
+    const grid::GridModel& model = *grid->model();
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Code"));
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Cost price"));
+    EXPECT_EQ(grid->GridCtrl()->columnWidth(0), 1500 / 15);
+    EXPECT_EQ(grid->cells()[0]->dataType(), 10);                      // text, from the field
+    EXPECT_EQ(grid->cells()[0]->number(CellInfo::MaxLength), 50);
+    EXPECT_EQ(grid->cells()[5]->dataType(), 5);                       // currency
+    // A dotted path reads through the link.
+    const QString unit = dbValue(QStringLiteral("SELECT U.Code FROM GRArticle A JOIN GRUnit U ON U.ID = A.IDGRUnit "
+                                                "ORDER BY A.ID LIMIT 1"));
+    EXPECT_EQ(grid->model()->shownText(0, 2), unit);
+    // The list is locked: no cell edits, no add-new row.
+    EXPECT_FALSE(grid->model()->flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->beginCellEdit(1));
+
+    // A look at it: a readable grid with its captions and rows.
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    const QImage shot = grid->grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_articles.png")));
+    const int header = grid->GridCtrl()->horizontalHeader()->height();
+    EXPECT_GT(header, grid->fontMetrics().height());
+    EXPECT_GE(grid->GridCtrl()->verticalHeader()->defaultSectionSize(), grid->fontMetrics().height());
+}
+
+TEST_F(GridModelTest, CellsShowByTheirRules)
+{
+    const int list = m_admin->QELConnect()->insertRow(
+        QStringLiteral("GRPriceList"), {QStringLiteral("Code"), QStringLiteral("IsBruto"), QStringLiteral("record_state")},
+        {Variant(QStringLiteral("ZZ")), Variant(true), Variant(QStringLiteral("A"))});
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(list));
+    auto state = makeCell(8, QStringLiteral("record_state"));
+    addListItem(state, Variant(QStringLiteral("A")), QStringLiteral("Archived"));
+    auto grid = makeGrid(data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("BeginDate")),
+                                makeCell(2, QStringLiteral("IsBruto")), state});
+    const grid::GridModel& model = *grid->model();
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString());   // no date: empty
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("Archived"));
+    EXPECT_EQ(grid::GridModel::displayText(*grid->cells()[1], Variant::fromDate(dateSerial(2025, 3, 14))),
+              QStringLiteral("14.03.2025"));
+    EXPECT_EQ(grid::GridModel::displayText(*grid->cells()[1], Variant::fromDate(0)), QString());
+}
+
+
+}  // namespace
+}  // namespace gridtest

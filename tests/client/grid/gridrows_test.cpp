@@ -1,0 +1,378 @@
+// Rows of the grid over real record caches: the row save through the
+// row-edit cache with its link-table rows in one transaction (and nothing
+// written when any part fails), adding, cancelling and deleting rows with the
+// delete right, leaving a changed row, the full-cache save, required cells,
+// the refresh stamps and the deferred messages.
+#include "grid_fixture.h"
+
+#include "client/document/docconst.h"
+#include "client/document/docobject.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+#include <QtTest/QTest>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+class GridRowsTest : public GridTest {
+protected:
+    int32_t newList(const QString& code)
+    {
+        return m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code")}, {Variant(code)});
+    }
+    QString listValue(const QString& column, int32_t id)
+    {
+        return dbValue(QStringLiteral("SELECT %1 FROM GRPriceList WHERE ID = %2").arg(column).arg(id));
+    }
+    std::vector<CellPtr> listCells()
+    {
+        return {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))};
+    }
+};
+
+TEST_F(GridRowsTest, LeavingAChangedRowSavesItAndStampsTheTable)
+{
+    const int32_t a = newList(QStringLiteral("A")), b = newList(QStringLiteral("B"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    auto grid = makeGrid(data, listCells());
+    int saved = 0;
+    QObject::connect(grid.get(), &QELGrid::AfterUpdate, [&] { ++saved; });
+    const int64_t before = QELRefreshHandler::Last(QStringLiteral("GRPriceList"));
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("First")));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());   // not yet
+    grid->setCurrentCell(1, 1);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("First"));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), b), QString());
+    // An existing row's save is stamped like a new one's.
+    EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("GRPriceList")), before);
+    EXPECT_EQ(grid->model()->shownText(0, 1), QStringLiteral("First"));
+}
+
+TEST_F(GridRowsTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    newList(QStringLiteral("B"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    auto grid = makeGrid(data, listCells());
+    grid->setAutoSave(false);
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Kept")));
+    grid->setCurrentCell(1, 1);
+    EXPECT_EQ(grid->Row(), 0);   // the changed row stays current
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
+    bool veto = true;
+    QObject::connect(grid.get(), &QELGrid::BeforeUpdate, [&](bool& cancel) { cancel = veto; });
+    EXPECT_FALSE(grid->Update(true, false));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
+    veto = false;
+    EXPECT_TRUE(grid->Update(true, false));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("Kept"));
+    // The host may refuse leaving a row too.
+    QObject::connect(grid.get(), &QELGrid::BeforeRowChange, [](const Variant&, bool& cancel) { cancel = true; });
+    grid->setCurrentCell(1, 1);
+    EXPECT_EQ(grid->Row(), 0);
+}
+
+TEST_F(GridRowsTest, ListValidationRefusesTheSave)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
+    auto grid = makeGrid(data, listCells());
+    grid->Valid = QStringLiteral("ListValid");
+    bool ok = false;
+    scripts[QStringLiteral("ListValid")] = [&] { return Variant(ok); };
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Checked")));
+    EXPECT_FALSE(grid->Update(false, false));
+    EXPECT_FALSE(grid->rowEditData()->Data()->GetProp(grid::cacheprop::Valid).isTrue());
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
+    ok = true;
+    EXPECT_TRUE(grid->Update(false, false));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("Checked"));
+}
+
+// The categories of an article as a link-table column: GRArticleCATREL holds
+// (IDGRArticle, IDGRArticleCat); the list row carries the link row's ID and
+// the category as pseudo-fields, as a query over both tables would.
+class GridLinkTableTest : public GridRowsTest {
+protected:
+    void SetUp() override
+    {
+        GridRowsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_article = m_admin->QELConnect()->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
+                                                     {Variant(QStringLiteral("LT1"))});
+        m_cat1 = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRArticleCat")).toInt();
+        m_cat2 = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRArticleCat")).toInt();
+        ASSERT_NE(m_cat1, m_cat2);
+        m_data = dataObject(QStringLiteral("GRArticle"), QStringLiteral("ID=") + QString::number(m_article));
+    }
+    // The link-table cell at index 0 (the first column takes part too).
+    std::unique_ptr<QELGrid> grid(const QString& tableField = QStringLiteral("IDGRArticleCat"))
+    {
+        auto link = makeCell(20, QStringLiteral("CatLink"));
+        link->setSlot(CellInfo::ValueFilter, Variant(QStringLiteral("ID>0")));
+        link->setSlot(CellInfo::LinkTable, Variant(QStringLiteral("GRArticleCATREL")));
+        link->setSlot(CellInfo::LinkRowIDField, Variant(QStringLiteral("CatRelID")));
+        link->setSlot(CellInfo::LinkIDField, Variant(QStringLiteral("CatID")));
+        link->setSlot(CellInfo::LinkTableField, Variant(tableField));
+        auto g = makeGrid(m_data, {link, makeCell(1, QStringLiteral("Name"))});
+        g->setCurrentCell(0, 1);
+        return g;
+    }
+    // A choice in the link cell as the look-up leaves it in the row-edit cache.
+    void choose(QELGrid& g, int32_t category, const QString& name = QStringLiteral("Linked"))
+    {
+        ASSERT_TRUE(g.commitCellText(1, name));
+        const SDObjectPtr edit = g.rowEditData();
+        edit->setField(QStringLiteral("@@nnl@changed@CatLink"), Variant(true));
+        edit->setField(QStringLiteral("@@nnl@id@CatLink"), Variant(int(category)));
+    }
+    QString relations()
+    {
+        return dbValue(QStringLiteral("SELECT GROUP_CONCAT(IDGRArticleCat) FROM GRArticleCATREL WHERE IDGRArticle = ")
+                       + QString::number(m_article));
+    }
+    int32_t m_article = 0, m_cat1 = 0, m_cat2 = 0;
+    SDObjectPtr m_data;
+};
+
+TEST_F(GridLinkTableTest, InsertUpdateDeleteWithTheRow)
+{
+    auto g = grid();
+    m_data->setField(QStringLiteral("CatID"), Variant(0));
+    m_data->setField(QStringLiteral("CatRelID"), Variant(0));
+    choose(*g, m_cat1);
+    ASSERT_TRUE(g->Update(false, false)) << g->statusText().toStdString();
+    EXPECT_EQ(relations(), QString::number(m_cat1));
+    const int relId = dbValue(QStringLiteral("SELECT ID FROM GRArticleCATREL WHERE IDGRArticle = ")
+                              + QString::number(m_article)).toInt();
+    m_data->setField(QStringLiteral("CatID"), Variant(int(m_cat1)));
+    m_data->setField(QStringLiteral("CatRelID"), Variant(relId));
+    choose(*g, m_cat2, QStringLiteral("Changed"));
+    ASSERT_TRUE(g->Update(false, false)) << g->statusText().toStdString();
+    EXPECT_EQ(relations(), QString::number(m_cat2));
+    m_data->setField(QStringLiteral("CatID"), Variant(int(m_cat2)));
+    choose(*g, m_cat2, QStringLiteral("Unchanged link"));   // the same: nothing issued
+    ASSERT_TRUE(g->Update(false, false));
+    EXPECT_EQ(relations(), QString::number(m_cat2));
+    choose(*g, 0, QStringLiteral("Cleared"));
+    ASSERT_TRUE(g->Update(false, false)) << g->statusText().toStdString();
+    EXPECT_EQ(relations(), QString());
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRArticle WHERE ID = ") + QString::number(m_article)),
+              QStringLiteral("Cleared"));
+}
+
+TEST_F(GridLinkTableTest, AFailingLinkStatementRollsTheRowBack)
+{
+    auto g = grid(QStringLiteral("NoSuchColumn"));   // the catalogue refuses the column
+    m_data->setField(QStringLiteral("CatID"), Variant(0));
+    m_data->setField(QStringLiteral("CatRelID"), Variant(0));
+    choose(*g, m_cat1, QStringLiteral("Never saved"));
+    EXPECT_FALSE(g->Update(false, false));
+    EXPECT_FALSE(g->statusText().isEmpty());
+    EXPECT_GE(beeps, 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRArticle WHERE ID = ") + QString::number(m_article)), QString());
+    EXPECT_EQ(relations(), QString());
+    EXPECT_EQ(m_admin->QELConnect()->transactionDepth(), 0);
+}
+
+TEST_F(GridRowsTest, AddNewSavesANewRowAndCancelDropsOne)
+{
+    newList(QStringLiteral("A"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'A%' OR Code LIKE 'N%'"),
+                                  QStringLiteral("ID"));
+    auto grid = makeGrid(data, listCells());
+    scripts[QStringLiteral("StartRow")] = [] { return Variant(true); };
+    grid->OnAddNew = QStringLiteral("StartRow");
+    ASSERT_TRUE(grid->AddNew());
+    EXPECT_EQ(grid->AddNewMode(), grid::addnew::Pending);
+    EXPECT_TRUE(scriptsRun.contains(QStringLiteral("StartRow")));
+    grid->GridCtrl()->closeCellEditor(false);
+    ASSERT_TRUE(grid->commitCellText(0, QStringLiteral("N1")));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList WHERE Code = 'N1'")), QStringLiteral("1"));
+    EXPECT_EQ(grid->model()->cacheRows(), 2);
+    EXPECT_EQ(grid->model()->shownText(1, 0), QStringLiteral("N1"));
+    // A second new row, cancelled: nothing is written and the rows stay.
+    ASSERT_TRUE(grid->AddNew());
+    grid->GridCtrl()->closeCellEditor(false);
+    ASSERT_TRUE(grid->commitCellText(0, QStringLiteral("N2")));
+    EXPECT_TRUE(grid->CancelUpdate(false));
+    EXPECT_EQ(grid->AddNewMode(), grid::addnew::Current);
+    EXPECT_FALSE(grid->DocOB()->isChanged);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList WHERE Code = 'N2'")), QStringLiteral("0"));
+    EXPECT_EQ(grid->model()->cacheRows(), 2);
+}
+
+TEST_F(GridRowsTest, AddNewThatCannotStartSaysSo)
+{
+    newList(QStringLiteral("A"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'"));
+    auto grid = makeGrid(data, listCells());
+    grid->EditOnly = true;
+    EXPECT_FALSE(grid->AddNew());
+    EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::CannotAddNew));
+    grid->EditOnly = false;
+    scripts[QStringLiteral("NoRow")] = [] { return Variant(false); };
+    grid->OnAddNew = QStringLiteral("NoRow");
+    status.clear();
+    EXPECT_FALSE(grid->AddNew());   // the OnAddNew script refused it
+    EXPECT_FALSE(grid->statusText().isEmpty());
+    EXPECT_EQ(grid->model()->cacheRows(), 1);
+}
+
+TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    newList(QStringLiteral("B"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    auto grid = makeGrid(data, listCells());
+    grid->setCurrentCell(0, 0);
+    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Add);
+    EXPECT_FALSE(grid->Delete(false));
+    EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::NoDeleteRight));
+    // Ctrl+Y asks for the right too before the delete command is posted.
+    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A"));
+    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Delete);
+    answer = 7;   // No
+    EXPECT_FALSE(grid->Delete(true));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0], UIStrings::GetUIString(grid::textid::DeleteRecords));
+    answer = 6;
+    scripts[QStringLiteral("MayDelete")] = [] { return Variant(false); };
+    grid->OnDelete = QStringLiteral("MayDelete");
+    EXPECT_FALSE(grid->Delete(false));
+    grid->OnDelete.clear();
+    ASSERT_TRUE(grid->Delete(true));
+    EXPECT_EQ(listValue(QStringLiteral("Code"), a), QString());
+    EXPECT_EQ(grid->model()->cacheRows(), 1);
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
+}
+
+TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    const int32_t b = newList(QStringLiteral("B"));
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"));
+    auto grid = makeGrid(data, listCells(), Mode::FullCache);
+    ASSERT_TRUE(grid->FullCache());
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("One")));
+    grid->setCurrentCell(1, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Two")));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());   // kept in the cache until Update
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("One"));
+    EXPECT_EQ(listValue(QStringLiteral("Name"), b), QStringLiteral("Two"));
+    // Deleting marks the row; a second deletion restores it; Update deletes.
+    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Delete);
+    grid->setCurrentCell(0, 0);
+    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_TRUE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
+    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
+    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(listValue(QStringLiteral("Code"), a), QString());
+    // Without the right, not even the mark is set.
+    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit);
+    grid->setCurrentCell(0, 0);
+    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
+}
+
+TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
+{
+    newList(QStringLiteral("A"));
+    auto grid = makeGrid(fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), listCells(),
+                         Mode::Plain);
+    EXPECT_TRUE(grid->FullCache());
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), Variant()));
+    EXPECT_FALSE(grid->FullCache());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
+}
+
+TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
+{
+    for (const char* code : {"A", "B", "C"})
+        newList(QString::fromLatin1(code));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B','C')"),
+                                  QStringLiteral("Code"));
+    QELGrid grid;
+    grid.resize(600, 300);
+    ASSERT_TRUE(grid.InitLayout(cellArray(listCells())));
+    ASSERT_TRUE(grid.Init(data, Variant()));
+    EXPECT_EQ(grid.model()->rowCount(), 0);   // hidden: the bind waits
+    grid.show();
+    settle();
+    EXPECT_EQ(grid.model()->cacheRows(), 3);
+    grid.setCurrentCell(2, 0);
+    const Variant third = grid.Bookmark();
+    grid.setCurrentCell(0, 0);
+    ASSERT_TRUE(grid.Refresh(nullptr, third, Variant()));
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Bookmark().toText(), third.toText());
+}
+
+TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
+    auto grid = makeGrid(data, {makeCell(1, QStringLiteral("Code")),
+                                makeCell(1, QStringLiteral("Name"), true, true, false, true)});
+    grid->setCurrentCell(0, 0);
+    ASSERT_TRUE(grid->commitCellText(0, QStringLiteral("A2")));
+    EXPECT_FALSE(grid->Update(false, false));
+    EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::RequiredFields));
+    EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A"));
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Named")));
+    EXPECT_TRUE(grid->Update(false, false));
+    EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A2"));
+}
+
+TEST_F(GridRowsTest, DeferredMessagesArriveAfterTheEventChain)
+{
+    newList(QStringLiteral("A"));
+    newList(QStringLiteral("B"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    auto grid = makeGrid(data, listCells());
+    std::vector<int> events;
+    QObject::connect(grid.get(), &QELGrid::PostEvent, [&](int m) { events.push_back(m); });
+    grid->PostHostMsg(0);
+    grid->PostHostMsg(21);
+    EXPECT_TRUE(events.empty());
+    settle();
+    EXPECT_EQ(events, (std::vector<int>{0, 21}));
+    // RowChange follows a move, once per chain; the host may move on.
+    std::vector<QString> seen;
+    const Variant second = grid->model()->bookmarkAt(1);
+    QObject::connect(grid.get(), &QELGrid::RowChange, [&](Variant& bookmark, int) {
+        seen.push_back(bookmark.toText());
+        if (seen.size() == 1)
+            bookmark = second;
+    });
+    grid->setCurrentCell(0, 0);
+    grid->setCurrentCell(1, 0);
+    grid->setCurrentCell(0, 0);
+    settle();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], second.toText());
+    // A move asked while the grid is closed waits for the next bind.
+    grid->setRequestedBookmark(second);
+    grid->PostMsg(grid::msg::MoveTo);
+    settle();
+    EXPECT_EQ(grid->Row(), 1);
+}
+
+}  // namespace
+}  // namespace gridtest
