@@ -783,7 +783,7 @@ bool QELGrid::mayDelete()
 {
     const int32_t rights = m_doc->URights();
     if (rights != 0)
-        return (rights & doc::rights::Delete) != 0;
+        return (rights & ds::right::Delete) != 0;
     return m_sheet && m_doc->deleteRightFor(m_sheet->Data()->TypeName());
 }
 

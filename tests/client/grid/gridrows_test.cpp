@@ -237,13 +237,13 @@ TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
     auto grid = makeGrid(data, listCells());
     grid->setCurrentCell(0, 0);
-    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Add);
+    grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Add);
     EXPECT_FALSE(grid->Delete(false));
     EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::NoDeleteRight));
     // Ctrl+Y asks for the right too before the delete command is posted.
     EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A"));
-    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Delete);
+    grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete);
     answer = 7;   // No
     EXPECT_FALSE(grid->Delete(true));
     ASSERT_EQ(prompts.size(), 1);
@@ -275,7 +275,7 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("One"));
     EXPECT_EQ(listValue(QStringLiteral("Name"), b), QStringLiteral("Two"));
     // Deleting marks the row; a second deletion restores it; Update deletes.
-    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit | doc::rights::Delete);
+    grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete);
     grid->setCurrentCell(0, 0);
     EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
     EXPECT_TRUE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
@@ -285,7 +285,7 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QString());
     // Without the right, not even the mark is set.
-    grid->DocOB()->setURights(doc::rights::Read | doc::rights::Edit);
+    grid->DocOB()->setURights(ds::right::Read | ds::right::Change);
     grid->setCurrentCell(0, 0);
     EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
     EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
