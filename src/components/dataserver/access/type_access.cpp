@@ -319,19 +319,6 @@ void TypeAccess::remove(int32_t id, bool checkVisible) const
     const LiveTable& t = *m_table;
     checkWritable(id, checkVisible);
     checkSystemRecordDelete(s, t, id);
-    // The rows of a head go with it.
-    if (t.schemaTable) {
-        for (const RowsLink& r : t.schemaTable->rows) {
-            if (!r.owned)
-                continue;
-            const LiveTable* rt = s.liveTable(r.table);
-            if (rt && rt->find(r.column))
-                s.exec(QStringLiteral("DELETE FROM ") + s.q(rt->name) + QStringLiteral(" WHERE ") + s.q(r.column)
-                           + QStringLiteral(" = ?"),
-                       {QVariant(id)});
-        }
-    }
-    // The delete trigger takes the shared part along.
     s.exec(QStringLiteral("DELETE FROM ") + s.q(t.name) + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?"),
            {QVariant(id)});
     noteWrite(id, 16);
