@@ -27,23 +27,23 @@ bool isName(const QString& s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); });
 }
 
-TableColumn parseColumn(const QString& spec, const QString& file, int line)
+TableColumn parseColumn(const QString& heading, const QString& file, int line)
 {
     TableColumn c;
     c.line = line;
-    const qsizetype arrow = spec.indexOf(QLatin1Char('>'));
-    c.name = (arrow < 0 ? spec : spec.left(arrow)).trimmed();
+    const qsizetype arrow = heading.indexOf(QLatin1Char('>'));
+    c.name = (arrow < 0 ? heading : heading.left(arrow)).trimmed();
     if (!isName(c.name))
-        formatError(file, line, QStringLiteral("\"%1\" is not a column name").arg(spec));
+        formatError(file, line, QStringLiteral("\"%1\" is not a column name").arg(heading));
     if (arrow >= 0) {
-        const QString target = spec.mid(arrow + 1).trimmed();
+        const QString target = heading.mid(arrow + 1).trimmed();
         const qsizetype dot = target.indexOf(QLatin1Char('.'));
         c.linkKey = dot < 0 ? target : target.mid(dot + 1);
         c.linkTable = dot < 0 ? QString() : target.left(dot);
         if (!isName(c.linkKey) || (dot >= 0 && !isName(c.linkTable)))
             formatError(file, line,
                         QStringLiteral("the link \"%1\" must name the key it is written as (Name>Key or Name>Table.Key)")
-                            .arg(spec));
+                            .arg(heading));
     }
     return c;
 }
@@ -142,8 +142,8 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
                     formatError(file, lineNo, QStringLiteral("\"key\" must come before \"columns\""));
                 if (values.isEmpty())
                     formatError(file, lineNo, QStringLiteral("\"columns\" names no column"));
-                for (const QString& spec : values) {
-                    const TableColumn c = parseColumn(spec, file, lineNo);
+                for (const QString& heading : values) {
+                    const TableColumn c = parseColumn(heading, file, lineNo);
                     if (d.columnIndex(c.name) >= 0)
                         formatError(file, lineNo, QStringLiteral("the column %1 is named twice").arg(c.name));
                     d.columns.push_back(c);
@@ -206,14 +206,14 @@ QString TableData::toText() const
     out += QStringLiteral("key\t") + key.join(QLatin1Char(',')) + QLatin1Char('\n');
     if (existing == ExistingRows::Keep)
         out += QStringLiteral("mode\tkeep\n");
-    QStringList specs;
+    QStringList headings;
     for (const TableColumn& c : columns) {
-        QString spec = c.name;
+        QString heading = c.name;
         if (c.isLink())
-            spec += QLatin1Char('>') + (c.linkTable.isEmpty() ? QString() : c.linkTable + QLatin1Char('.')) + c.linkKey;
-        specs << spec;
+            heading += QLatin1Char('>') + (c.linkTable.isEmpty() ? QString() : c.linkTable + QLatin1Char('.')) + c.linkKey;
+        headings << heading;
     }
-    out += QStringLiteral("columns\t") + specs.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    out += QStringLiteral("columns\t") + headings.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const TableRow& r : rows) {
         QStringList cells;
         for (const QString& c : r.cells)

@@ -895,12 +895,12 @@ TableData table(const QString& name, const QStringList& key, const QStringList& 
     TableData t;
     t.table = name;
     t.key = key;
-    for (const QString& spec : columns) {
+    for (const QString& heading : columns) {
         TableColumn c;
-        const qsizetype arrow = spec.indexOf(QLatin1Char('>'));
-        c.name = arrow < 0 ? spec : spec.left(arrow);
+        const qsizetype arrow = heading.indexOf(QLatin1Char('>'));
+        c.name = arrow < 0 ? heading : heading.left(arrow);
         if (arrow >= 0) {
-            const QString target = spec.mid(arrow + 1);
+            const QString target = heading.mid(arrow + 1);
             const qsizetype dot = target.indexOf(QLatin1Char('.'));
             c.linkKey = dot < 0 ? target : target.mid(dot + 1);
             c.linkTable = dot < 0 ? QString() : target.left(dot);

@@ -221,34 +221,34 @@ public:
     }
 
     // The value cell of a field of the table.
-    std::shared_ptr<CellInfo> valueCell(const ds::Table& table, const CellSpec& spec, bool editable) const
+    std::shared_ptr<CellInfo> valueCell(const ds::Table& table, const CellSpec& cellDef, bool editable) const
     {
         auto cell = CellInfo::make();
-        cell->setSlot(CellInfo::Expr, Variant(spec.field));
-        const qsizetype dot = spec.field.indexOf(QLatin1Char('.'));
+        cell->setSlot(CellInfo::Expr, Variant(cellDef.field));
+        const qsizetype dot = cellDef.field.indexOf(QLatin1Char('.'));
         int type = 1;
-        QString format = spec.format;
+        QString format = cellDef.format;
         if (dot > 0) {
-            const QString link = spec.field.left(dot);
-            const QString shown = spec.field.mid(dot + 1);
+            const QString link = cellDef.field.left(dot);
+            const QString shown = cellDef.field.mid(dot + 1);
             const ds::Column* key = table.column(QStringLiteral("ID") + link);
             if (!key || key->references.isEmpty())
-                fail(m_file, spec.line, QStringLiteral("%1 has no link %2").arg(table.name, link));
+                fail(m_file, cellDef.line, QStringLiteral("%1 has no link %2").arg(table.name, link));
             const ds::Table* target = m_schema->table(key->references);
             if (!target || !target->column(shown))
-                fail(m_file, spec.line, QStringLiteral("%1 has no column %2").arg(key->references, shown));
+                fail(m_file, cellDef.line, QStringLiteral("%1 has no column %2").arg(key->references, shown));
             type = 6;
             cell->setSlot(CellInfo::ListShowTable, Variant(target->name));
             cell->setSlot(CellInfo::ListShowField, Variant(target->column(shown)->name));
         } else {
-            const ds::Column* c = table.column(spec.field);
+            const ds::Column* c = table.column(cellDef.field);
             if (!c)
-                fail(m_file, spec.line, QStringLiteral("%1 has no column %2").arg(table.name, spec.field));
+                fail(m_file, cellDef.line, QStringLiteral("%1 has no column %2").arg(table.name, cellDef.field));
             switch (c->type) {
             case ds::ColumnType::Boolean: type = 2; break;
             case ds::ColumnType::Memo: type = 10; break;
             case ds::ColumnType::Currency:
-                if (table.column(spec.field + QStringLiteral("Base")))
+                if (table.column(cellDef.field + QStringLiteral("Base")))
                     type = 12;
                 if (format.isEmpty())
                     format = QStringLiteral("0.00");
@@ -257,24 +257,24 @@ public:
             }
         }
         cell->setSlot(CellInfo::Type, Variant(type));
-        setLang(*cell, CellInfo::Caption, captionOf(spec.caption.isEmpty() ? spec.field : spec.caption, spec.line));
-        if (spec.width > 0)
-            cell->setSlot(CellInfo::Width, Variant(spec.width));
+        setLang(*cell, CellInfo::Caption, captionOf(cellDef.caption.isEmpty() ? cellDef.field : cellDef.caption, cellDef.line));
+        if (cellDef.width > 0)
+            cell->setSlot(CellInfo::Width, Variant(cellDef.width));
         if (!format.isEmpty())
             cell->setSlot(CellInfo::Format, Variant(format));
-        cell->setSlot(CellInfo::Editable, Variant(editable && !spec.readOnly));
-        if (spec.required)
+        cell->setSlot(CellInfo::Editable, Variant(editable && !cellDef.readOnly));
+        if (cellDef.required)
             cell->setSlot(CellInfo::Required, Variant(true));
-        if (!spec.valid.isEmpty())
-            cell->setSlot(CellInfo::Valid, Variant(spec.valid));
+        if (!cellDef.valid.isEmpty())
+            cell->setSlot(CellInfo::Valid, Variant(cellDef.valid));
         return cell;
     }
 
-    std::shared_ptr<CellInfo> labelCell(const CellSpec& spec) const
+    std::shared_ptr<CellInfo> labelCell(const CellSpec& cellDef) const
     {
         auto cell = CellInfo::make();
         cell->setSlot(CellInfo::Type, Variant(0));
-        setLang(*cell, CellInfo::Expr, captionOf(spec.caption.isEmpty() ? spec.field : spec.caption, spec.line));
+        setLang(*cell, CellInfo::Expr, captionOf(cellDef.caption.isEmpty() ? cellDef.field : cellDef.caption, cellDef.line));
         cell->setSlot(CellInfo::Editable, Variant(false));
         return cell;
     }
@@ -301,9 +301,9 @@ public:
         Variant cells = newArray2(0, rows - 1, 0, 3);
         for (int r = 0; r < rows; ++r)
             for (int p = 0; p < int(f.rows[std::size_t(r)].size()); ++p) {
-                const CellSpec& spec = f.rows[std::size_t(r)][std::size_t(p)];
-                cells.mutableArray().at({r, 2 * p}) = Variant(ObjectPtr(labelCell(spec)));
-                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, spec, true)));
+                const CellSpec& cellDef = f.rows[std::size_t(r)][std::size_t(p)];
+                cells.mutableArray().at({r, 2 * p}) = Variant(ObjectPtr(labelCell(cellDef)));
+                cells.mutableArray().at({r, 2 * p + 1}) = Variant(ObjectPtr(valueCell(*table, cellDef, true)));
             }
         ds->setSlot(DSInfo::Rows, Variant(rows));
         ds->setSlot(DSInfo::Cols, Variant(4));
@@ -317,16 +317,16 @@ public:
             return ds;
         Variant sheets = newArray1(0, int(f.sheets.size()) - 1);
         for (int s = 0; s < int(f.sheets.size()); ++s) {
-            const SheetSpec& spec = f.sheets[std::size_t(s)];
+            const SheetSpec& cellDef = f.sheets[std::size_t(s)];
             const ds::RowsLink* link = nullptr;
             for (const ds::RowsLink& l : table->rows)
-                if (l.name.compare(spec.link, Qt::CaseInsensitive) == 0)
+                if (l.name.compare(cellDef.link, Qt::CaseInsensitive) == 0)
                     link = &l;
             if (!link)
-                fail(m_file, f.line, QStringLiteral("%1 has no rows %2").arg(table->name, spec.link));
+                fail(m_file, f.line, QStringLiteral("%1 has no rows %2").arg(table->name, cellDef.link));
             const ds::Table* rowsTable = m_schema->table(link->table);
             auto sheet = BrowInfo::make();
-            setLang(*sheet, BrowInfo::Caption, captionOf(spec.caption, f.line));
+            setLang(*sheet, BrowInfo::Caption, captionOf(cellDef.caption, f.line));
             sheet->setSlot(BrowInfo::Expr, Variant(link->name));
             sheet->setSlot(BrowInfo::SheetName, Variant(link->name));
             if (!f.script.isEmpty())
@@ -335,9 +335,9 @@ public:
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("SortNo")));
             else if (rowsTable->column(QStringLiteral("ChangeDate")))
                 sheet->setSlot(BrowInfo::Order, Variant(QStringLiteral("ChangeDate")));
-            Variant cols = newArray1(0, int(spec.columns.size()) - 1);
-            for (int i = 0; i < int(spec.columns.size()); ++i)
-                cols.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*rowsTable, spec.columns[std::size_t(i)], true)));
+            Variant cols = newArray1(0, int(cellDef.columns.size()) - 1);
+            for (int i = 0; i < int(cellDef.columns.size()); ++i)
+                cols.mutableArray().at(i) = Variant(ObjectPtr(valueCell(*rowsTable, cellDef.columns[std::size_t(i)], true)));
             sheet->setCellArray(cols);
             sheets.mutableArray().at(s) = Variant(ObjectPtr(sheet));
         }

@@ -1524,13 +1524,13 @@ private:
         expectSym(Sym::LParen);
         if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT"))
             return castCall(upper == QLatin1String("CAST"), pos);
-        const FnSpec* spec = functionSpec(upper);
-        if (!spec)
+        const FnSpec* fnInfo = functionSpec(upper);
+        if (!fnInfo)
             syntaxError(m_text, pos, QStringLiteral("Unknown function"));
         auto e = node(ExprKind::Call, pos);
-        e->fn = spec->fn;
-        int minArgs = spec->minArgs;
-        int maxArgs = spec->maxArgs;
+        e->fn = fnInfo->fn;
+        int minArgs = fnInfo->minArgs;
+        int maxArgs = fnInfo->maxArgs;
         const bool aggregate = e->fn == Fn::Count || e->fn == Fn::Sum || e->fn == Fn::Avg || e->fn == Fn::Min
             || e->fn == Fn::Max;
         if (e->fn == Fn::DatePart || e->fn == Fn::DateAdd || e->fn == Fn::DateDiff) {
