@@ -5,6 +5,8 @@
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QTime>
+
 #include <cmath>
 #include <limits>
 
@@ -257,6 +259,13 @@ private:
     qsizetype m_pos = 0;
 };
 
+// A time of day alone: h:mm or h:mm:ss.
+bool isTimeOfDay(const QString& trimmed)
+{
+    return QTime::fromString(trimmed, QStringLiteral("H:mm")).isValid()
+           || QTime::fromString(trimmed, QStringLiteral("H:mm:ss")).isValid();
+}
+
 }  // namespace
 
 bool isEmptyDateMask(const QString& trimmed)
@@ -342,24 +351,28 @@ Typed typedForCell(const layout::CellInfo& cell, const QString& text)
     return t;
 }
 
-bool ValidateCellValue(const layout::CellInfo& cell, const Variant& v)
+bool checksOwnValues(const layout::CellInfo& cell)
 {
     if (!cell.text(layout::CellInfo::OnDisplay).isEmpty() && !cell.text(layout::CellInfo::Valid).isEmpty())
         return true;
-    if (const auto items = cell.listItems(); items && items->count() > 0)
-        return true;
+    const auto items = cell.listItems();
+    return items && items->count() > 0;
+}
+
+bool fitsDataType(int dt, int maxLength, const QString& format, const Variant& v)
+{
     const QString text = v.toText().trimmed();
     if (text.isEmpty())
         return true;
-    const int dt = cell.dataType();
     if (datatype::isDate(dt)) {
         if (isEmptyDateMask(text))
             return true;
         if (v.isNumericKind() || v.kind() == Variant::Kind::Date)
             return true;   // a date value, or a value before day 1
+        if (isTimeOfDay(text))
+            return true;   // a time of day alone is a value before day 1
         if (!DatePattern::current().parse(text))
             return false;
-        const QString format = cell.format();
         if (format.isEmpty() || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) {
             int separators = 0;
             for (QChar c : text)
@@ -369,13 +382,17 @@ bool ValidateCellValue(const layout::CellInfo& cell, const Variant& v)
         }
         return true;
     }
-    if (datatype::isText(dt)) {
-        const int size = cell.number(layout::CellInfo::MaxLength);
-        return size > 0 ? text.size() <= size : (dt == datatype::Memo || text.size() <= DefaultTextLimit);
-    }
+    if (datatype::isText(dt))
+        return maxLength > 0 ? text.size() <= maxLength : (dt == datatype::Memo || text.size() <= DefaultTextLimit);
     if (datatype::isNumber(dt) && v.isNumericKind())
         return convertTyped(dt, v.toText().replace(QLatin1Char(','), QLatin1Char('.'))).ok();
-    return convertTyped(dt, text, cell.number(layout::CellInfo::MaxLength)).ok();
+    return convertTyped(dt, text, maxLength).ok();
+}
+
+bool ValidateCellValue(const layout::CellInfo& cell, const Variant& v)
+{
+    return checksOwnValues(cell)
+           || fitsDataType(cell.dataType(), cell.number(layout::CellInfo::MaxLength), cell.format(), v);
 }
 
 QString misfitText(Misfit m, const layout::CellInfo* cell)

@@ -113,11 +113,19 @@ std::optional<double> evaluateArithmetic(const QString& text);
 // the expression's value.
 Typed typedForCell(const layout::CellInfo& cell, const QString& text);
 
+// Whether the cell checks its own values: a cell with both a display and a
+// validation script, or a cell with a value list.
+bool checksOwnValues(const layout::CellInfo& cell);
+
+// Whether a value fits a field of the data type, its size (0: the default
+// limit) and Format: a value empty after trimming always does, otherwise it
+// must convert to the data type (a date may be a time of day alone). A date
+// typed with no Format or the Format "Date" must hold the separator twice.
+bool fitsDataType(int dataType, int maxLength, const QString& format, const Variant& value);
+
 // UIGlobal.ValidateCellValue: whether a value may be stored in the cell.
-// True at once for a cell with both a display and a validation script, for a
-// cell with a value list, and for a value empty after trimming; otherwise the
-// value must convert to the cell's data type. A date typed into a cell with
-// no Format or the Format "Date" must hold the separator twice.
+// True at once for a cell that checks its own values, otherwise the value
+// must fit the cell's data type, size and Format.
 bool ValidateCellValue(const layout::CellInfo& cell, const Variant& value);
 
 // The message of a misfit in the current language.

@@ -11,65 +11,19 @@
 
 namespace qel {
 
-namespace {
-
 using layout::CellInfo;
-
-// A typed date must hold its separator twice ("1.2.2024", "1/2/24").
-bool ccHasTwoSeparators(const QString& text)
-{
-    for (const QChar sep : {QLatin1Char('.'), QLatin1Char('-'), QLatin1Char('/')}) {
-        const qsizetype first = text.indexOf(sep);
-        if (first >= 0)
-            return text.indexOf(sep, first + 1) > first;
-    }
-    return false;
-}
-
-bool ccDate(const QString& typed, const QString& format)
-{
-    const QString t = typed.trimmed();
-    if (t.isEmpty() || t == QLatin1String("-  -") || t == QLatin1String(".  .") || t == QLatin1String("/  /"))
-        return true;   // an empty date mask
-    const double day = Variant(t).toDate();
-    if (day < 1)
-        return true;   // a time of day
-    if (!format.isEmpty() && format.compare(QLatin1String("date"), Qt::CaseInsensitive) != 0)
-        return true;
-    return ccHasTwoSeparators(t);
-}
-
-}  // namespace
 
 bool UIGlobalCells::validValue(int fieldType, int textSize, const QString& format, Variant& value)
 {
-    if (value.toText().trimmed().isEmpty() || fieldType <= 0)
-        return true;
-    try {
-        switch (fieldType) {
-        case fieldtype::Boolean: value.toBool(); return true;
-        case fieldtype::Byte:
-        case fieldtype::Char: value.toByte(); return true;
-        case fieldtype::Integer: value = Variant::fromInteger(value.toInteger()); return true;
-        case fieldtype::Long:
-        case fieldtype::LongBinary: value = Variant::fromLong(value.toLong()); return true;
-        case fieldtype::Currency: value.toCurrency(); return true;
-        case fieldtype::Single:
-        case fieldtype::Float: value.toSingle(); return true;
-        case fieldtype::Double:
-        case fieldtype::Numeric:
-        case fieldtype::Decimal: value.toDouble(); return true;
-        case fieldtype::Date: return ccDate(value.toText(), format);
-        case fieldtype::Text: {
-            const qsizetype length = value.toText().size();
-            return textSize <= 0 ? length < DefaultTextSize : length <= textSize;
-        }
-        case fieldtype::Time: value.toDate(); return true;
-        default: return true;
-        }
-    } catch (const Error&) {
+    if (!cellvalue::fitsDataType(fieldType, textSize, format, value))
         return false;
+    if (fieldType == datatype::Integer || fieldType == datatype::Long) {
+        // The caller stores the number, not the text typed.
+        const cellvalue::Typed typed = cellvalue::convertTyped(fieldType, value.toText());
+        if (typed.ok() && !typed.value.isNull())
+            value = typed.value;
     }
+    return true;
 }
 
 bool UIGlobalCells::ValidateCellValue(CellInfo& cell, Variant& value)
@@ -77,10 +31,8 @@ bool UIGlobalCells::ValidateCellValue(CellInfo& cell, Variant& value)
     Proc p(Proc::Module, QStringLiteral("UIGlobal.ValidateCellValue"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        if (!cell.text(CellInfo::OnDisplay).isEmpty() && !cell.text(CellInfo::Valid).isEmpty())
-            return true;
-        if (!cell.text(CellInfo::ListShowTable).isEmpty() || cell.listItems())
-            return true;   // a look-up cell checks its own values
+        if (cellvalue::checksOwnValues(cell) || !cell.text(CellInfo::ListShowTable).isEmpty())
+            return true;   // scripts or a look-up check the cell's values
         return validValue(cell.dataType(), cell.number(CellInfo::MaxLength), cell.format(), value);
     });
 }

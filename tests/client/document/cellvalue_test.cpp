@@ -88,6 +88,8 @@ TEST(CellCheck, ValidateCellValue)
     EXPECT_TRUE(ValidateCellValue(*cell, Variant(QStringLiteral("14.03.2025"))));
     EXPECT_FALSE(ValidateCellValue(*cell, Variant(QStringLiteral("14.03"))));   // one separator only
     EXPECT_TRUE(ValidateCellValue(*cell, Variant(QStringLiteral(" "))));
+    EXPECT_TRUE(ValidateCellValue(*cell, Variant(QStringLiteral("12:30"))));   // a time of day
+    EXPECT_FALSE(ValidateCellValue(*cell, Variant(QStringLiteral("25:30"))));
     cell->setSlot(layout::CellInfo::DataType, Variant(datatype::Text));
     cell->setSlot(layout::CellInfo::MaxLength, Variant(3));
     EXPECT_TRUE(ValidateCellValue(*cell, Variant(QStringLiteral("abc"))));

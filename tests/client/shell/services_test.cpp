@@ -4,6 +4,7 @@
 #include "client/shell/shellservices.h"
 
 #include "shared/bug_fixture.h"
+#include "shared/datetyping.h"
 #include "shared/keys.h"
 #include "shared/uistrings.h"
 
@@ -88,6 +89,9 @@ TEST(RefreshHandler, StampsPerTable)
 
 TEST(CellValues, ByFieldType)
 {
+    // Typed dates are read in the program's date pattern.
+    const DatePattern before = DatePattern::current();
+    DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
     struct Case {
         int type;
         int size;
@@ -96,26 +100,26 @@ TEST(CellValues, ByFieldType)
         bool ok;
     };
     const Case cases[] = {
-        {fieldtype::Boolean, 0, "", Variant(QStringLiteral("True")), true},
-        {fieldtype::Boolean, 0, "", Variant(QStringLiteral("maybe")), false},
-        {fieldtype::Byte, 0, "", Variant(QStringLiteral("255")), true},
-        {fieldtype::Byte, 0, "", Variant(QStringLiteral("256")), false},
-        {fieldtype::Integer, 0, "", Variant(QStringLiteral("40000")), false},
-        {fieldtype::Long, 0, "", Variant(QStringLiteral("12x")), false},
-        {fieldtype::Currency, 0, "", Variant(QStringLiteral("12.3456")), true},
-        {fieldtype::Double, 0, "", Variant(QStringLiteral("1e3")), true},
-        {fieldtype::Date, 0, "date", Variant(QStringLiteral("1.2.2024")), true},
-        {fieldtype::Date, 0, "date", Variant(QStringLiteral("1/2/2024")), true},
-        {fieldtype::Date, 0, "date", Variant(QStringLiteral("01022024")), false},
-        {fieldtype::Date, 0, "date", Variant(QStringLiteral("12:30")), true},   // a time of day
-        {fieldtype::Date, 0, "", Variant(QStringLiteral(".  .")), true},        // an empty date mask
-        {fieldtype::Date, 0, "date", Variant(QStringLiteral("nonsense")), false},
-        {fieldtype::Text, 0, "", Variant(QString(127, QLatin1Char('x'))), true},
-        {fieldtype::Text, 0, "", Variant(QString(128, QLatin1Char('x'))), false},
-        {fieldtype::Text, 5, "", Variant(QStringLiteral("12345")), true},
-        {fieldtype::Text, 5, "", Variant(QStringLiteral("123456")), false},
-        {fieldtype::Memo, 0, "", Variant(QString(5000, QLatin1Char('x'))), true},
-        {fieldtype::Long, 0, "", Variant(QStringLiteral("   ")), true},   // empty: always
+        {datatype::Boolean, 0, "", Variant(QStringLiteral("True")), true},
+        {datatype::Boolean, 0, "", Variant(QStringLiteral("maybe")), false},
+        {datatype::Byte, 0, "", Variant(QStringLiteral("255")), true},
+        {datatype::Byte, 0, "", Variant(QStringLiteral("256")), false},
+        {datatype::Integer, 0, "", Variant(QStringLiteral("40000")), false},
+        {datatype::Long, 0, "", Variant(QStringLiteral("12x")), false},
+        {datatype::Currency, 0, "", Variant(QStringLiteral("12.3456")), true},
+        {datatype::Double, 0, "", Variant(QStringLiteral("1e3")), true},
+        {datatype::Date, 0, "date", Variant(QStringLiteral("1.2.2024")), true},
+        {datatype::Date, 0, "date", Variant(QStringLiteral("1/2/2024")), true},
+        {datatype::Date, 0, "date", Variant(QStringLiteral("01022024")), false},
+        {datatype::Date, 0, "date", Variant(QStringLiteral("12:30")), true},   // a time of day
+        {datatype::Date, 0, "", Variant(QStringLiteral(".  .")), true},        // an empty date mask
+        {datatype::Date, 0, "date", Variant(QStringLiteral("nonsense")), false},
+        {datatype::Text, 0, "", Variant(QString(127, QLatin1Char('x'))), true},
+        {datatype::Text, 0, "", Variant(QString(128, QLatin1Char('x'))), false},
+        {datatype::Text, 5, "", Variant(QStringLiteral("12345")), true},
+        {datatype::Text, 5, "", Variant(QStringLiteral("123456")), false},
+        {datatype::Memo, 0, "", Variant(QString(5000, QLatin1Char('x'))), true},
+        {datatype::Long, 0, "", Variant(QStringLiteral("   ")), true},   // empty: always
         {0, 0, "", Variant(QStringLiteral("anything")), true},
     };
     for (const Case& c : cases) {
@@ -125,9 +129,10 @@ TEST(CellValues, ByFieldType)
     }
     // Integer and Long cells hold the number afterwards.
     Variant seven(QStringLiteral("007"));
-    EXPECT_TRUE(UIGlobalCells::validValue(fieldtype::Integer, 0, QString(), seven));
+    EXPECT_TRUE(UIGlobalCells::validValue(datatype::Integer, 0, QString(), seven));
     EXPECT_EQ(seven.kind(), Variant::Kind::Integer);
     EXPECT_EQ(seven.toLong(), 7);
+    DatePattern::setCurrent(before);
 }
 
 TEST(KeyTexts, Names)
