@@ -32,9 +32,8 @@ inline void createDatabase(const QString& db, const QString& user, const QString
         server->Connect(db, user, password, true, kind);
     } catch (const qel::Error&) {
     }
-    server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams());
-    server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams());
+    for (QLatin1String proc : qel::ds::serverproc::StructureProcedures)
+        server->RunProcedure(proc, server->NewParams());
     server->Disconnect();
 }
 

@@ -521,8 +521,8 @@ private:
 
 void runCreateProcedures(ds::QELServ& server)
 {
-    for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
-        server.RunProcedure(QLatin1String(proc), server.NewParams());
+    for (QLatin1String proc : ds::serverproc::StructureProcedures)
+        server.RunProcedure(proc, server.NewParams());
 }
 
 // A new database connected as its administrator, its structure made.

@@ -1,5 +1,5 @@
 // Program-wide state of the user-interface services that both programs share,
-// and the hooks through which the shell (built later, above this library)
+// and the hooks through which the shell (a layer above this library)
 // plugs its main window, logon window and status bar into them.
 #pragma once
 

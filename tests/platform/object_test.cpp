@@ -1,4 +1,5 @@
 #include "platform/object.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@ using qel::Variant;
 
 namespace {
 
-template <class F>
-int errorNumberOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using qeltest::errorOf;
 
 // Value (read/write, the default member), Name (read only), Bump (method),
 // Add (method with arguments).
@@ -125,7 +117,7 @@ TEST(ObjectMembers, UnknownOrMissingAccessGives438)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
-        EXPECT_EQ(errorNumberOf(r.f), qel::err::NoSuchMember);
+        EXPECT_EQ(errorOf(r.f), qel::err::NoSuchMember);
     }
     EXPECT_EQ(plain->typeName(), QStringLiteral("Object"));
     EXPECT_FALSE(plain->hasMember(QString()));
@@ -165,7 +157,7 @@ TEST(ObjectProgId, CreateByProgId)
         EXPECT_EQ(e.number(), qel::err::CannotCreateObject);
         EXPECT_EQ(e.source(), QStringLiteral("QelTest.Unknown"));
     }
-    EXPECT_EQ(errorNumberOf([] { qel::createObject(QStringLiteral("QelTest.Broken")); }),
+    EXPECT_EQ(errorOf([] { qel::createObject(QStringLiteral("QelTest.Broken")); }),
               qel::err::CannotCreateObject);
 }
 
@@ -174,6 +166,6 @@ TEST(ObjectCast, ObjectAs)
     const Variant counter(ObjectPtr(std::make_shared<NamedCounter>()));
     EXPECT_NE(qel::objectAs<Counter>(counter), nullptr);   // a derived class casts to its base
     EXPECT_EQ(qel::objectAs<Counter>(Variant::nothing()), nullptr);
-    EXPECT_EQ(errorNumberOf([&] { qel::objectAs<Plain>(counter); }), qel::err::TypeMismatch);
-    EXPECT_EQ(errorNumberOf([] { qel::objectAs<Plain>(Variant(5)); }), qel::err::ObjectRequired);
+    EXPECT_EQ(errorOf([&] { qel::objectAs<Plain>(counter); }), qel::err::TypeMismatch);
+    EXPECT_EQ(errorOf([] { qel::objectAs<Plain>(Variant(5)); }), qel::err::ObjectRequired);
 }

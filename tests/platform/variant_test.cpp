@@ -1,5 +1,6 @@
 #include "platform/object.h"
 #include "platform/variant.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,7 @@ using Kind = qel::Variant::Kind;
 
 namespace {
 
-// The number of the qel::Error that f throws, or 0.
-template <class F>
-int thrownNumber(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using qeltest::errorOf;
 
 // An object whose default member answers a stored value.
 class DefaultValueObject : public qel::Object {
@@ -78,7 +69,7 @@ void checkCases(const std::vector<Case<T>>& cases, Conv conv)
     for (const Case<T>& c : cases) {
         SCOPED_TRACE(c.label);
         T got{};
-        const int number = thrownNumber([&] { got = conv(c.in); });
+        const int number = errorOf([&] { got = conv(c.in); });
         EXPECT_EQ(number, c.error);
         if (c.error == 0 && number == 0) {
             if constexpr (std::is_floating_point_v<T>) {
@@ -430,10 +421,10 @@ TEST(VariantConversion, ToStringFormatsNumbersLikeBasic)
         SCOPED_TRACE(r.text);
         EXPECT_EQ(r.v.toString(), QString::fromLatin1(r.text));
     }
-    EXPECT_EQ(thrownNumber([] { Variant::null().toString(); }), NullUse);
-    EXPECT_EQ(thrownNumber([] { Variant::fromError(5).toString(); }), Mismatch);
-    EXPECT_EQ(thrownNumber([] { Variant(VariantArray({{0, 1}})).toString(); }), Mismatch);
-    EXPECT_EQ(thrownNumber([] { Variant::fromDate(1e7).toString(); }), Overflow);
+    EXPECT_EQ(errorOf([] { Variant::null().toString(); }), NullUse);
+    EXPECT_EQ(errorOf([] { Variant::fromError(5).toString(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant(VariantArray({{0, 1}})).toString(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant::fromDate(1e7).toString(); }), Overflow);
 }
 
 TEST(VariantConversion, TextAndTruthAsOperatorsTakeThem)
@@ -441,13 +432,13 @@ TEST(VariantConversion, TextAndTruthAsOperatorsTakeThem)
     EXPECT_EQ(Variant::null().toText(), QString());
     EXPECT_EQ(Variant().toText(), QString());
     EXPECT_EQ(Variant(2.5).toText(), QStringLiteral("2.5"));
-    EXPECT_EQ(thrownNumber([] { Variant::fromError(5).toText(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant::fromError(5).toText(); }), Mismatch);
 
     EXPECT_FALSE(Variant::null().isTrue());
     EXPECT_FALSE(Variant().isTrue());
     EXPECT_TRUE(Variant("true").isTrue());
     EXPECT_TRUE(Variant(-1).isTrue());
-    EXPECT_EQ(thrownNumber([] { Variant("maybe").isTrue(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant("maybe").isTrue(); }), Mismatch);
 
     EXPECT_EQ(Variant("x").toDoubleOr(-7), -7);
     EXPECT_EQ(Variant().toDoubleOr(-7), -7);
@@ -542,8 +533,8 @@ TEST(VariantDate, SerialFunctionsNormalise)
         SCOPED_TRACE(QStringLiteral("%1-%2-%3").arg(r.y).arg(r.m).arg(r.d).toStdString());
         EXPECT_EQ(qel::dateSerial(r.y, r.m, r.d), serial(r.expected.year(), r.expected.month(), r.expected.day()));
     }
-    EXPECT_EQ(thrownNumber([] { qel::dateSerial(10000, 1, 1); }), qel::err::InvalidProcedureCall);
-    EXPECT_EQ(thrownNumber([] { qel::dateSerial(100, 0, 1); }), qel::err::InvalidProcedureCall);
+    EXPECT_EQ(errorOf([] { qel::dateSerial(10000, 1, 1); }), qel::err::InvalidProcedureCall);
+    EXPECT_EQ(errorOf([] { qel::dateSerial(100, 0, 1); }), qel::err::InvalidProcedureCall);
 
     EXPECT_DOUBLE_EQ(qel::timeSerial(6, 0, 0), 0.25);
     EXPECT_DOUBLE_EQ(qel::timeSerial(0, 90, 0), 1.5 / 24);
@@ -655,7 +646,7 @@ TEST(VariantCompare, BasicOrdering)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         std::optional<int> got;
-        EXPECT_EQ(thrownNumber([&] { got = Variant::compare(r.a, r.b, r.text); }), r.error);
+        EXPECT_EQ(errorOf([&] { got = Variant::compare(r.a, r.b, r.text); }), r.error);
         if (r.error == 0) {
             EXPECT_EQ(got, r.expected);
             EXPECT_EQ(Variant::equals(r.a, r.b, r.text), r.expected == 0);
@@ -702,14 +693,14 @@ TEST(VariantArrays, BoundsAndIndexing)
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.label);
-        EXPECT_EQ(thrownNumber(b.f), qel::err::SubscriptOutOfRange);
+        EXPECT_EQ(errorOf(b.f), qel::err::SubscriptOutOfRange);
     }
 
     VariantArray list = VariantArray::fromList({Variant(1), Variant("two")}, 1);
     EXPECT_EQ(list.lbound(), 1);
     EXPECT_EQ(list.ubound(), 2);
     EXPECT_EQ(list.at(2).toString(), QStringLiteral("two"));
-    EXPECT_EQ(thrownNumber([&] { list.at(0); }), qel::err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { list.at(0); }), qel::err::SubscriptOutOfRange);
     VariantArray empty = VariantArray::fromList({});
     EXPECT_EQ(empty.ubound(), -1);
 }
@@ -729,11 +720,11 @@ TEST(VariantArrays, RedimPreserveKeepsElements)
 
     a.redim({{0, 2}, {0, 1}}, true);
     EXPECT_EQ(a.at({1, 0}).toLong(), 10);
-    EXPECT_EQ(thrownNumber([&] { a.at({0, 1}); }), qel::err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { a.at({0, 1}); }), qel::err::SubscriptOutOfRange);
 
-    EXPECT_EQ(thrownNumber([&] { a.redim({{0, 3}, {0, 1}}, true); }), qel::err::SubscriptOutOfRange);
-    EXPECT_EQ(thrownNumber([&] { a.redim({{0, 2}, {1, 1}}, true); }), qel::err::SubscriptOutOfRange);
-    EXPECT_EQ(thrownNumber([&] { a.redim({{0, 2}}, true); }), qel::err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { a.redim({{0, 3}, {0, 1}}, true); }), qel::err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { a.redim({{0, 2}, {1, 1}}, true); }), qel::err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { a.redim({{0, 2}}, true); }), qel::err::SubscriptOutOfRange);
     EXPECT_EQ(a.at({1, 0}).toLong(), 10);   // a failed ReDim leaves the array as it was
 
     a.redim({{5, 2}}, false);
@@ -759,10 +750,10 @@ TEST(VariantArrays, CopyOnWriteGivesValueSemantics)
     VariantArray* before = &a.mutableArray();
     EXPECT_EQ(&a.mutableArray(), before);   // an unshared array is written in place
 
-    EXPECT_EQ(thrownNumber([] { Variant(1).array(); }), Mismatch);
-    EXPECT_EQ(thrownNumber([] { Variant(1).mutableArray(); }), Mismatch);
-    EXPECT_EQ(thrownNumber([] { Variant("x").byteArray(); }), Mismatch);
-    EXPECT_EQ(thrownNumber([] { Variant(1).toObject(); }), qel::err::ObjectRequired);
+    EXPECT_EQ(errorOf([] { Variant(1).array(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant(1).mutableArray(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant("x").byteArray(); }), Mismatch);
+    EXPECT_EQ(errorOf([] { Variant(1).toObject(); }), qel::err::ObjectRequired);
     EXPECT_EQ(Variant::nothing().toObject(), nullptr);
 }
 
@@ -773,7 +764,7 @@ TEST(VariantBytes, ByteArraysAndUtf16)
     EXPECT_EQ(Variant(bytes).toString(), QStringLiteral("Aõ"));
     EXPECT_EQ(Variant(QByteArray("AB")).byteArray(), QByteArray("AB"));
     EXPECT_EQ(Variant(12).toBytes(), QByteArray("1\0" "2\0", 4));
-    EXPECT_EQ(thrownNumber([] { Variant::null().toBytes(); }), NullUse);
+    EXPECT_EQ(errorOf([] { Variant::null().toBytes(); }), NullUse);
 }
 
 TEST(VariantQt, FromQVariant)

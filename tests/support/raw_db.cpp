@@ -28,16 +28,6 @@ std::map<QString, std::unique_ptr<qel::ds::PgBackend>>& openServers()
 
 }  // namespace
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const qel::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 QString textOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Bool)

@@ -5,6 +5,8 @@
 // naming it.
 #pragma once
 
+#include "error_of.h"
+
 #include "components/dataserver/backends/backend.h"
 
 #include <QtCore/QString>
@@ -17,8 +19,7 @@ namespace rawdb {
 
 using Row = std::vector<QVariant>;
 
-// The error number a call raises (0 when it raises none).
-int32_t errorOf(const std::function<void()>& f);
+using qeltest::errorOf;
 // A value as text: numbers in their shortest form, Booleans 1 and 0, Null empty.
 QString textOf(const QVariant& v);
 

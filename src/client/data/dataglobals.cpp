@@ -306,7 +306,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
         m_server->SetProp(ds::serverprop::Language, UIStrings::UILanguage());
         ds::ParamsPtr app = m_server->NewParams();
         app->setItem(QStringLiteral("AppName"), QStringLiteral("QEL 6.6"));
-        m_server->RunProcedure(QStringLiteral("AppName"), app);
+        m_server->RunProcedure(ds::serverproc::AppName, app);
 
         const QString source = connectSource(dataSource, dbKind);
         const bool connectFlag = (options & logonopt::ConnectFlag) != 0;
@@ -322,8 +322,8 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
             if (outcome == 0)
                 raise(-1, QStringLiteral("QELDataGlobals.Logon"),
                       QStringLiteral("The database structure is up to date: there was nothing to create."));
-            for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
-                m_server->RunProcedure(QLatin1String(proc), m_server->NewParams());
+            for (QLatin1String proc : ds::serverproc::StructureProcedures)
+                m_server->RunProcedure(proc, m_server->NewParams());
             m_server->Disconnect();
         }
         if (options & logonopt::ReturnResult) {

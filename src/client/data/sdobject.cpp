@@ -175,7 +175,7 @@ ds::CachePtr SDObject::openRecords(const ds::ServerPtr& server, const QString& o
         for (const QString& f : fields.split(QLatin1Char(',')))
             names.emplace_back(f);
         params->setItem(QStringLiteral("FieldList"), Variant(VariantArray::fromList(std::move(names))));
-        cache->CallMethod(QStringLiteral("PrepareFields"), params, Variant(0));
+        cache->CallMethod(ds::cachemethod::PrepareFields, params, Variant(0));
     }
     cache->Open();
     return cache;
@@ -430,7 +430,7 @@ bool SDObject::FindEx(const QString& field, const QString& text, int direction, 
             return false;
         ds::ParamsPtr params = ds::IQELParamsImpl::create();
         params->setItem(QStringLiteral("Field"), field);
-        const int type = m_cache->CallMethod(QStringLiteral("LinkedFieldType"), params, Variant(0)).toLongOr(0);
+        const int type = m_cache->CallMethod(ds::cachemethod::LinkedFieldType, params, Variant(0)).toLongOr(0);
         const QString condition = findCondition(field, text, type, mode, localFind);
         return m_cache->Find(condition, direction);
     });

@@ -101,7 +101,7 @@ void Sessions::installProviders()
         db.target = *target;
         try {
             if (auto connection = Sessions::first()->QELConnect())
-                db.isMSDE = connection->RunFunction(QStringLiteral("IsMSDE"), ds::IQELParamsImpl::create()).isTrue();
+                db.isMSDE = connection->RunFunction(ds::connfunc::IsMSDE, ds::IQELParamsImpl::create()).isTrue();
         } catch (...) {
             qel::reportIgnoredError();
             db.isMSDE = false;

@@ -52,7 +52,7 @@ public:
         std::shared_ptr<ds::QELServ> server = connection->Server();
         m_params = server ? server->NewParams() : ds::IQELParamsImpl::create();
         m_params->setItem(QStringLiteral("QELType"), Variant(objectType));
-        connection->RunFunction(QStringLiteral("BeginLog"), m_params);
+        connection->RunFunction(ds::connfunc::BeginLog, m_params);
         m_connection = connection;
         m_open = true;
     }
@@ -67,7 +67,7 @@ public:
             m_params->setItem(QStringLiteral("DocData"), Variant(ObjectPtr(docData)));
         m_params->setItem(QStringLiteral("Description"), Variant(description));
         try {
-            m_connection->RunFunction(QStringLiteral("CommitLog"), m_params);
+            m_connection->RunFunction(ds::connfunc::CommitLog, m_params);
             m_open = false;
         } catch (...) {
             rollback();
@@ -82,7 +82,7 @@ public:
             return;
         m_open = false;
         try {
-            m_connection->RunFunction(QStringLiteral("RollbackLog"), m_params);
+            m_connection->RunFunction(ds::connfunc::RollbackLog, m_params);
         } catch (...) {
             // CommitLog rolls its level back itself when it fails.
             qel::reportIgnoredError();

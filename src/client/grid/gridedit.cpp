@@ -512,7 +512,7 @@ bool QELGrid::saveRowEdit()
     const Variant id = data->Field(QStringLiteral("ID"));
     const ds::ParamsPtr params = ds::IQELParamsImpl::create();
     params->setItem(QStringLiteral("ID"), QStringLiteral("1"), id);
-    data->CallMethod(QStringLiteral("AfterUpdate"), params, Variant(id.toLongOr(0)));
+    data->CallMethod(ds::cachemethod::AfterUpdate, params, Variant(id.toLongOr(0)));
     // Other views read the table again, after a new row and a changed one alike.
     QELRefreshHandler::Update(data->TypeName());
     if (m_editRowBookmark.isNull()) {

@@ -166,7 +166,7 @@ bool UIGlobalForms::FindLinkForm(CellInfo& cell, const SDObjectPtr& dataObject, 
         if (table.isEmpty() && key.contains(QLatin1Char('.')) && rows) {
             ds::ParamsPtr params = ds::IQELParamsImpl::create();
             params->setItem(QStringLiteral("Field"), key);
-            table = rows->CallMethod(QStringLiteral("LinkedTableName"), params, Variant()).toText();
+            table = rows->CallMethod(ds::cachemethod::LinkedTableName, params, Variant()).toText();
         }
         const QString linkIndex = cell.linkQELIndex();
         const bool explicitLink =

@@ -518,7 +518,7 @@ void QELLogon::afterLogon(const QString& typedUser)
 {
     const ds::ServerPtr server = m_session->Server();
     try {
-        server->RunProcedure(QStringLiteral("InitPlugins"), server->NewParams());
+        server->RunProcedure(ds::serverproc::InitPlugins, server->NewParams());
     } catch (const Error&) {
         // Plug-ins that cannot start leave the logon as it is.
     }

@@ -5,6 +5,8 @@
 // reached through a connection file, with the same expected results.
 #pragma once
 
+#include "support/qstring_print.h"
+
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
@@ -20,12 +22,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace datatest {
 

@@ -59,7 +59,7 @@ TEST_P(ServFuncRecords, MergingCompaniesMovesEveryReference)
     // Deletions of companies are audited.
     insert(QStringLiteral("QELUrights"), {{"Category", Variant(QStringLiteral("REGISTER"))}, {"ObjectName", Variant(QStringLiteral("GRCompany"))},
                                           {"Auditing", Variant(16)}});
-    connect()->RunFunction(QStringLiteral("ResetAuditInfo"), {});
+    connect()->RunFunction(ds::connfunc::ResetAuditInfo, {});
 
     QString err;
     ASSERT_TRUE(merge(QStringLiteral("GRCompany"), source, target, true, &err)) << err.toStdString();

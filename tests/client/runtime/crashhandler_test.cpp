@@ -2,7 +2,7 @@
 
 #include "shared/uistrings.h"
 
-#include "qstring_print.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "client/runtime/runtimetexts.h"
 #include "shared/uistrings.h"
 
-#include "qstring_print.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

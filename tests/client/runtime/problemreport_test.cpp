@@ -10,7 +10,7 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-#include "qstring_print.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

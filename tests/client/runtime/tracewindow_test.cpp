@@ -5,7 +5,7 @@
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
-#include "qstring_print.h"
+#include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
 

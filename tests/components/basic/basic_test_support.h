@@ -2,18 +2,14 @@
 // that gives a program's Debug.Print output or its error.
 #pragma once
 
+#include "support/qstring_print.h"
+
 #include "components/basic/engine.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace basictest {
 

@@ -119,16 +119,17 @@ TEST_P(DsCatalogue, TranslateTextBetweenLanguages)
     // A new row is seen after the caches are renewed.
     c->insertRow(QStringLiteral("QELLanguage"), {QStringLiteral("Name"), QStringLiteral("ENG")},
                  {Variant(QStringLiteral("GRArticle")), Variant(QStringLiteral("Articles"))});
-    c->RunFunction(QStringLiteral("RefreshCache"), server->NewParams());
+    c->RunFunction(ds::connfunc::RefreshCache, server->NewParams());
     EXPECT_EQ(server->TranslateText(QStringLiteral("GRArticle"), 2, 3), QStringLiteral("Articles"));
 }
 
 TEST_P(DsCatalogue, NamedFunctionsAndProperties)
 {
     auto c = server->Connection();
-    EXPECT_FALSE(c->RunFunction(QStringLiteral("Version"), server->NewParams()).toText().isEmpty());
-    EXPECT_FALSE(c->RunFunction(QStringLiteral("IsMSDE"), server->NewParams()).toBool());
-    EXPECT_TRUE(c->RunFunction(QStringLiteral("DBVersion"), server->NewParams()).toText().startsWith(QLatin1String("6.6.")));
+    EXPECT_FALSE(c->RunFunction(ds::connfunc::Version, server->NewParams()).toText().isEmpty());
+    EXPECT_FALSE(c->RunFunction(ds::connfunc::IsMSDE, server->NewParams()).toBool());
+    EXPECT_TRUE(c->RunFunction(ds::connfunc::DBVersion, server->NewParams())
+                .toText().startsWith(QLatin1String("6.6.")));
     EXPECT_TRUE(c->RunFunction(QStringLiteral("dbflush"), server->NewParams()).toBool());
     EXPECT_EQ(errorOf([&] { c->RunFunction(QStringLiteral("NoSuchFunction"), server->NewParams()); }),
               dserr::UnknownOperation);
@@ -163,6 +164,6 @@ TEST_P(DsCatalogue, RepairAnswersOkOnASoundDatabase)
         dstest::rawValue(db, QStringLiteral("SELECT setval(pg_get_serial_sequence('grunit', 'id'), 1, false)"));
     else
         dstest::rawExec(db, QStringLiteral("UPDATE sqlite_sequence SET seq = 0 WHERE name = 'GRUnit'"));
-    EXPECT_EQ(c->RunFunction(QStringLiteral("RepairDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(c->RunFunction(ds::connfunc::RepairDatabase, server->NewParams()).toText(), QStringLiteral("OK"));
     EXPECT_GT(c->insertRow(QStringLiteral("GRUnit"), {QStringLiteral("Code")}, {Variant(QStringLiteral("kg"))}), id);
 }

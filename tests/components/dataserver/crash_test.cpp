@@ -102,7 +102,7 @@ TEST_P(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
     EXPECT_EQ(c->ReadOption(0, QStringLiteral("General"), QStringLiteral("Marker"), Variant()).toText(),
               QStringLiteral("committed"));
     EXPECT_EQ(c->readRows({QStringLiteral("QELMOption"), {}, {}, {}, -1}).rows.size(), 0u);
-    EXPECT_EQ(c->RunFunction(QStringLiteral("RepairDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(c->RunFunction(ds::connfunc::RepairDatabase, server->NewParams()).toText(), QStringLiteral("OK"));
     // And it can be written again at once: no lock was left behind, also not
     // on the row the child changed.
     c->WriteOption(0, QStringLiteral("General"), QStringLiteral("After"), Variant(1));

@@ -175,11 +175,11 @@ QString DataServerTest::createDatabase(const QString& name, const QString& admin
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), err::StructureOutOfDate) << e.description().toStdString();
     }
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(serverproc::CreateQELDatabase, server->NewParams()).toText(),
               QStringLiteral("OK"));
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(serverproc::CreateQELSystem, server->NewParams()).toText(),
               QStringLiteral("OK"));
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELQueries"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(serverproc::CreateQELQueries, server->NewParams()).toText(),
               QStringLiteral("OK"));
     server->Disconnect();
     return db;
@@ -223,7 +223,7 @@ void ClerkTest::grant(int32_t user, const QString& category, const QString& obje
         v.push_back(qel::Variant(true));
     }
     admin->Connection()->insertRow(QStringLiteral("QELUrights"), f, v);
-    clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    clerk->Connection()->RunFunction(connfunc::ResetAuditInfo, ParamsPtr());
 }
 
 }  // namespace dstest

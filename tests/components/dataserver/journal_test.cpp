@@ -59,12 +59,12 @@ QString journalAtRest(const QString& file)
 
 QString journalOf(const ServerPtr& s)
 {
-    return s->Connection()->RunFunction(QStringLiteral("JournalMode"), s->NewParams()).toText();
+    return s->Connection()->RunFunction(ds::connfunc::JournalMode, s->NewParams()).toText();
 }
 
 QString noteOf(const ServerPtr& s)
 {
-    return s->Connection()->RunFunction(QStringLiteral("StorageNote"), s->NewParams()).toText();
+    return s->Connection()->RunFunction(ds::connfunc::StorageNote, s->NewParams()).toText();
 }
 
 }  // namespace

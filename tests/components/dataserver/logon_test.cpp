@@ -127,13 +127,13 @@ TEST_P(DsLogon, CreateProceduresNeedTheCreateFlagOrAnAdministrator)
     addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     admin->Disconnect();
     auto clerk = connect(db, QStringLiteral("clerk"), QStringLiteral("pw"));
-    for (const char* proc : {"CreateQELDatabase", "CreateQELSystem", "CreateQELQueries"})
-        EXPECT_EQ(errorOf([&] { clerk->RunProcedure(QLatin1String(proc), clerk->NewParams()); }),
+    for (QLatin1String proc : ds::serverproc::StructureProcedures)
+        EXPECT_EQ(errorOf([&] { clerk->RunProcedure(proc, clerk->NewParams()); }),
                   dserr::PermissionDenied)
-            << proc;
+            << proc.data();
     // Without a connection there is nothing to create.
     auto none = QELServ::create();
-    EXPECT_EQ(errorOf([&] { none->RunProcedure(QStringLiteral("CreateQELDatabase"), none->NewParams()); }),
+    EXPECT_EQ(errorOf([&] { none->RunProcedure(ds::serverproc::CreateQELDatabase, none->NewParams()); }),
               dserr::NotConnected);
     EXPECT_EQ(errorOf([&] { none->RunProcedure(QStringLiteral("NoSuchThing"), none->NewParams()); }),
               dserr::UnknownOperation);
@@ -151,9 +151,9 @@ TEST_P(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
               dserr::StructureOutOfDate);
     ASSERT_TRUE(server->Connection());   // logged on with an old structure
     EXPECT_NE(server->Connection()->UserID(), 0);
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
               QStringLiteral("OK"));
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELSystem, server->NewParams()).toText(),
               QStringLiteral("OK"));
     server->Disconnect();
     EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("QELForms"), QStringLiteral("Name_FIN")));
@@ -178,8 +178,8 @@ TEST_P(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
         auto p = admin->NewParams();
         p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("Database")));
         p->setItem(QStringLiteral("ID"), Variant(QStringLiteral("1")));
-        EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Lock"), p).toBool());
-        EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("LockInfo"), p).toBool());
+        EXPECT_TRUE(admin->Connection()->RunFunction(ds::connfunc::Lock, p).toBool());
+        EXPECT_TRUE(admin->Connection()->RunFunction(ds::connfunc::LockInfo, p).toBool());
     }
     auto clerk = QELServ::create();
     EXPECT_EQ(errorOf([&] { clerk->Connect(db, QStringLiteral("clerk"), QStringLiteral("pw"), false, kind()); }),
@@ -192,7 +192,7 @@ TEST_P(DsLogon, LockedDatabaseAdmitsOnlyAdministrators)
     ASSERT_TRUE(admin->Connection());   // an administrator is logged on all the same
     auto p = admin->NewParams();
     p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("Database")));
-    EXPECT_TRUE(admin->Connection()->RunFunction(QStringLiteral("Unlock"), p).toBool());
+    EXPECT_TRUE(admin->Connection()->RunFunction(ds::connfunc::Unlock, p).toBool());
     EXPECT_NO_THROW(connect(db, QStringLiteral("clerk"), QStringLiteral("pw")));
 }
 
@@ -245,11 +245,11 @@ TEST_P(DsLogon, CreateDatabaseMakesAClosedDatabaseWithItsAdministrator)
     p->setItem(QStringLiteral("DataType"), Variant(kind()));
     p->setItem(QStringLiteral("User"), Variant(QStringLiteral("Owner")));
     p->setItem(QStringLiteral("UserInfo"), Variant(QStringLiteral("pass")));
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateDatabase"), p).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateDatabase, p).toText(), QStringLiteral("OK"));
     EXPECT_FALSE(server->isConnected());
     EXPECT_NO_THROW(connect(db, QStringLiteral("Owner"), QStringLiteral("pass")));
     // An existing database is never overwritten.
-    EXPECT_EQ(errorOf([&] { server->RunProcedure(QStringLiteral("CreateDatabase"), p); }), dserr::BadArgument);
+    EXPECT_EQ(errorOf([&] { server->RunProcedure(ds::serverproc::CreateDatabase, p); }), dserr::BadArgument);
 }
 
 // A database another program holds: a clear error, nothing left half done,
@@ -310,9 +310,9 @@ TEST_P(DsLogon, ReadOnlyFileIsReadButNotWritten)
               dserr::CannotWrite);
     if (!onServer()) {
         // The file keeps its rollback journal and leaves nothing beside it.
-        EXPECT_EQ(ro->Connection()->RunFunction(QStringLiteral("JournalMode"), ro->NewParams()).toText(),
+        EXPECT_EQ(ro->Connection()->RunFunction(ds::connfunc::JournalMode, ro->NewParams()).toText(),
                   QStringLiteral("delete"));
-        EXPECT_TRUE(ro->Connection()->RunFunction(QStringLiteral("StorageNote"), ro->NewParams()).toText().contains(
+        EXPECT_TRUE(ro->Connection()->RunFunction(ds::connfunc::StorageNote, ro->NewParams()).toText().contains(
             QLatin1String("read-only")));
     }
     ro->Disconnect();

@@ -84,8 +84,8 @@ TEST_P(ObjCacheTest, LinkedTableNameAndFieldType)
         SCOPED_TRACE(k.path);
         ParamsPtr p = m_admin->NewParams();
         p->setItem(QStringLiteral("Field"), Variant(QString::fromLatin1(k.path)));
-        EXPECT_EQ(callMethod(c, QStringLiteral("LinkedTableName"), p).toText(), QLatin1String(k.table));
-        EXPECT_EQ(callMethod(c, QStringLiteral("LinkedFieldType"), p).toLong(), k.type);
+        EXPECT_EQ(callMethod(c, ds::cachemethod::LinkedTableName, p).toText(), QLatin1String(k.table));
+        EXPECT_EQ(callMethod(c, ds::cachemethod::LinkedFieldType, p).toLong(), k.type);
     }
     EXPECT_FALSE(c->isOpen());
 }
@@ -129,7 +129,7 @@ TEST_P(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
         ParamsPtr p = m_admin->NewParams();
         p->setItem(QStringLiteral("SelectQuery"), Variant(QStringLiteral("<<<23>>>") + QString::fromLatin1(k.condition)));
         p->setItem(QStringLiteral("LeftJoin"), k.left);
-        const QString parsed = callMethod(c, QStringLiteral("ParseFields"), p).toText();
+        const QString parsed = callMethod(c, ds::cachemethod::ParseFields, p).toText();
         const QString sql = QStringLiteral("SELECT A23.ID FROM ") + p->text(QStringLiteral("From"))
                             + QStringLiteral(" WHERE ") + parsed;
         EXPECT_EQ(ids(sql), ids(QLatin1String(k.handWritten))) << sql.toStdString();
@@ -137,7 +137,7 @@ TEST_P(ObjCacheTest, ParseFieldsJoinsTheLinkedTables)
     }
     ParamsPtr bad = m_admin->NewParams();
     bad->setItem(QStringLiteral("SelectQuery"), QStringLiteral("Partner.NoSuch = 1"));
-    EXPECT_EQ(errorOf([&] { callMethod(c, QStringLiteral("ParseFields"), bad); }), dserr::NoSuchColumn);
+    EXPECT_EQ(errorOf([&] { callMethod(c, ds::cachemethod::ParseFields, bad); }), dserr::NoSuchColumn);
 }
 
 TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
@@ -145,7 +145,7 @@ TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
     addCompanies(3);
     CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
     c->MoveNext();
-    const Variant mark = callMethod(c, QStringLiteral("CloneRow"), nullptr);
+    const Variant mark = callMethod(c, ds::cachemethod::CloneRow, nullptr);
     EXPECT_EQ(c->Bookmark().toLong(), mark.toLong());
     EXPECT_EQ(c->AbsolutePosition(), 2);   // right below the row it copies
     EXPECT_TRUE(c->Field(QStringLiteral("ID")).isNull());
@@ -157,7 +157,7 @@ TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
     auto few = std::dynamic_pointer_cast<QELObjCache>(m_admin->NewRecords(QStringLiteral("GRCompany")));
     ParamsPtr p = m_admin->NewParams();
     p->setItem(QStringLiteral("FieldList"), Variant(VariantArray::fromList({Variant("Code"), Variant("Name")})));
-    EXPECT_TRUE(callMethod(few, QStringLiteral("PrepareFields"), p).isTrue());
+    EXPECT_TRUE(callMethod(few, ds::cachemethod::PrepareFields, p).isTrue());
     few->Open();
     EXPECT_EQ(few->fieldDefs().size(), 3u);
     EXPECT_EQ(few->RecordCount(), 4);
@@ -167,14 +167,14 @@ TEST_P(ObjCacheTest, CloneRowPrepareFieldsAndLinkedTable)
     ParamsPtr q = m_admin->NewParams();
     q->setItem(QStringLiteral("fieldName"), QStringLiteral("SDInvoiceRow"));
     q->setItem(QStringLiteral("MaxLinkedRecords"), 2);
-    EXPECT_TRUE(callMethod(docs, QStringLiteral("GetLinkedTable"), q).isTrue());
+    EXPECT_TRUE(callMethod(docs, ds::cachemethod::GetLinkedTable, q).isTrue());
     CachePtr limited = objectAs<QELObjCache>(q->Item(QStringLiteral("LinkedTable")));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->RecordCount(), 2);
     EXPECT_EQ(limited->GetProp(cacheprop::RowCount).toLong(), 5);
     EXPECT_EQ(limited->Field(QStringLiteral("IDSDInvoice")).toLong(), inv);
 
-    EXPECT_TRUE(callMethod(docs, QStringLiteral("AfterUpdate"), m_admin->NewParams()).isTrue());
+    EXPECT_TRUE(callMethod(docs, ds::cachemethod::AfterUpdate, m_admin->NewParams()).isTrue());
     EXPECT_EQ(errorOf([&] { callMethod(docs, QStringLiteral("NoSuchMethod"), nullptr); }), dserr::UnknownOperation);
 }
 

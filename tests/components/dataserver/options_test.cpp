@@ -57,7 +57,7 @@ TEST_P(DsOptions, OnlyAdministratorsOrTheOptionsPrivilegeWriteForOthers)
     // (given by an administrator through the server, which a database server
     // follows).
     admin->Connection()->Execute(QStringLiteral("UPDATE QELUser SET Granted = 4 WHERE Name = 'clerk'"), 0);
-    c->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+    c->RunFunction(ds::connfunc::ResetAuditInfo, ParamsPtr());
     EXPECT_EQ(errorOf([&] { c->WriteOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant(1)); }), 0);
     EXPECT_EQ(admin->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("X"), Variant()).toText(),
               QStringLiteral("1"));

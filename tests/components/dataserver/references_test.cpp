@@ -173,7 +173,7 @@ TEST_P(DsReferences, AnOlderDatabaseGetsTheReferencesWithTheUpgrade)
     auto server = QELServ::create();
     EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
               dserr::StructureOutOfDate);
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(),
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
               QStringLiteral("OK"));
     server->Disconnect();
     auto again = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));

@@ -65,7 +65,7 @@ protected:
     void grantPrivileges(int32_t bits)
     {
         admin->Connection()->Execute(QStringLiteral("UPDATE QELUser SET Granted = %1 WHERE ID = %2").arg(bits).arg(clerkId), 0);
-        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+        clerk->Connection()->RunFunction(ds::connfunc::ResetAuditInfo, ParamsPtr());
     }
 
     // The first column of what a read gives, joined by ",", or "error <hex>".
@@ -621,8 +621,10 @@ TEST_P(DsRightsDirect, TheOlderArrangementIsClosedUntilAnAdministratorUpgradesIt
     auto server = QELServ::create();
     EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
               dserr::StructureOutOfDate);
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELDatabase"), server->NewParams()).toText(), QStringLiteral("OK"));
-    EXPECT_EQ(server->RunProcedure(QStringLiteral("CreateQELSystem"), server->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
+              QStringLiteral("OK"));
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELSystem, server->NewParams()).toText(),
+              QStringLiteral("OK"));
     server->Disconnect();
 
     EXPECT_FALSE(rawValue(db, isMember).toBool());

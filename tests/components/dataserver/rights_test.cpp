@@ -29,8 +29,8 @@ protected:
     }
     void resetAll()
     {
-        admin->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
-        clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr());
+        admin->Connection()->RunFunction(ds::connfunc::ResetAuditInfo, ParamsPtr());
+        clerk->Connection()->RunFunction(ds::connfunc::ResetAuditInfo, ParamsPtr());
     }
     int32_t inForce(const QString& object = QStringLiteral("SDInvoice"), int32_t mask = 30)
     {

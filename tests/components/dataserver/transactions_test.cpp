@@ -101,10 +101,10 @@ TEST_P(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
 {
     auto p = server->NewParams();
     p->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRCurrency")));
-    c->RunFunction(QStringLiteral("BeginLog"), p);
+    c->RunFunction(ds::connfunc::BeginLog, p);
     const int32_t id = addCurrency(QStringLiteral("USD"));
     p->setItem(QStringLiteral("Description"), Variant(QStringLiteral("Form caption/FID/SCID: Currencies/3/4")));
-    c->RunFunction(QStringLiteral("CommitLog"), p);
+    c->RunFunction(ds::connfunc::CommitLog, p);
     EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT RecID FROM QELLog")).toInt(), id);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Action FROM QELLog")).toInt(), 8);
@@ -115,21 +115,21 @@ TEST_P(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)
     // A failed save: the record and its entry both go.
     auto q = server->NewParams();
     q->setItem(QStringLiteral("QELType"), Variant(QStringLiteral("GRCurrency")));
-    c->RunFunction(QStringLiteral("BeginLog"), q);
+    c->RunFunction(ds::connfunc::BeginLog, q);
     c->deleteRow(QStringLiteral("GRCurrency"), id);
-    c->RunFunction(QStringLiteral("RollbackLog"), q);
+    c->RunFunction(ds::connfunc::RollbackLog, q);
     EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
     EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
 
     // The log commits inside an outer transaction and goes with its rollback.
     c->BeginTrans();
-    c->RunFunction(QStringLiteral("BeginLog"), q);
+    c->RunFunction(ds::connfunc::BeginLog, q);
     c->deleteRow(QStringLiteral("GRCurrency"), id);
-    c->RunFunction(QStringLiteral("CommitLog"), q);
+    c->RunFunction(ds::connfunc::CommitLog, q);
     c->RollbackTrans();
     EXPECT_EQ(count(QStringLiteral("QELLog")), 1);
     EXPECT_EQ(count(QStringLiteral("GRCurrency")), 1);
-    EXPECT_EQ(errorOf([&] { c->RunFunction(QStringLiteral("CommitLog"), q); }), dserr::TransactionState);
+    EXPECT_EQ(errorOf([&] { c->RunFunction(ds::connfunc::CommitLog, q); }), dserr::TransactionState);
 
     c->WriteLog(16, QStringLiteral("SDInvoice"), 42, QStringLiteral("printed"), QStringLiteral("report 7"), Variant());
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Action = 16 AND RecID = 42")).toInt(), 1);

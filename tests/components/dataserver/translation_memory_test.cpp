@@ -28,7 +28,7 @@ protected:
     }
 
     // The clerk's session reads the rights again, as after ResetAuditInfo.
-    void clerkReadsRightsAgain() { clerk->Connection()->RunFunction(QStringLiteral("ResetAuditInfo"), ParamsPtr()); }
+    void clerkReadsRightsAgain() { clerk->Connection()->RunFunction(ds::connfunc::ResetAuditInfo, ParamsPtr()); }
 
     QString codes(const ServerPtr& server, const QString& sql)
     {

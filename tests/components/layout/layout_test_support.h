@@ -1,16 +1,14 @@
 // Helpers of the layout tests: member access by name and readable values.
 #pragma once
 
+#include "support/error_of.h"
+#include "support/qstring_print.h"
+
 #include "components/layout/layout.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace layouttest {
 
@@ -29,17 +27,7 @@ inline void set(const ObjectPtr& o, const QString& name, const Variant& v, Args 
     o->set(name, args, v);
 }
 
-// The error number a callable throws (0 when it does not throw).
-template <class F>
-int32_t errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const qel::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using qeltest::errorOf;
 
 // Asserts structural equality and shows where two layouts differ.
 inline ::testing::AssertionResult sameLayout(const Variant& a, const Variant& b)

@@ -5,6 +5,8 @@
 // users log on with their demo passwords.
 #pragma once
 
+#include "support/qstring_print.h"
+
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "raw_db.h"
@@ -15,11 +17,6 @@
 
 #include <ostream>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tmpltest {
 

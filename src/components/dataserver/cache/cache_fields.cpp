@@ -1,20 +1,10 @@
 // The field collection of a record cache and its field descriptions.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/errors.h"
 
 namespace qel::ds {
-
-namespace {
-
-int cfArgInt(const Args& a, std::size_t i, int fallback = 0)
-{
-    if (i >= a.size() || a[i].isMissing() || a[i].isEmpty() || a[i].isNull())
-        return fallback;
-    return a[i].toLong();
-}
-
-}  // namespace
 
 // --- QELFields ------------------------------------------------------------------------------
 
@@ -85,7 +75,7 @@ const MemberTable* QELFields::memberTable() const
     };
     static const auto prop = [](Object& o, Args& a) -> Variant {
         // Option 1: a missing name answers Nothing instead of raising.
-        return cfArgInt(a, 0) == 1 ? Variant(self(o).quiet) : Variant(false);
+        return argIntOr(a, 0) == 1 ? Variant(self(o).quiet) : Variant(false);
     };
     static const MemberTable table(QStringLiteral("QELFields"), {
         {QString(), item},
@@ -106,13 +96,13 @@ const MemberTable* QELFields::memberTable() const
         {QStringLiteral("GetProp"), prop},
         {QStringLiteral("SetProp"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             if (cfArgInt(a, 0) == 1)
+             if (argIntOr(a, 0) == 1)
                  self(o).quiet = a.size() > 1 && a[1].isTrue();
              return Variant();
          }},
         {QStringLiteral("Prop"), prop,
          [](Object& o, Args& a, const Variant& v) {
-             if (cfArgInt(a, 0) == 1)
+             if (argIntOr(a, 0) == 1)
                  self(o).quiet = v.isTrue();
          }},
     });
@@ -133,12 +123,12 @@ ObjectPtr QELField::Clone(const QString& name) const
 
 Variant QELField::GetProp(int number) const
 {
-    // 5 offered as a plain field, 15 a number, 16 a text, 17 a date; 20
+    // Whether offered as a plain field, a number, a text, a date; whether
     // taken over by a new record made from an old one (a written column that
     // identifies nothing); others as set.
     switch (number) {
-    case 5: return def.kind == FieldKind::Column && !(def.attributes & fieldattr::Key);
-    case 15:
+    case fieldprop::PlainField: return def.kind == FieldKind::Column && !(def.attributes & fieldattr::Key);
+    case fieldprop::IsNumber:
         switch (def.type) {
         case ColumnType::Byte:
         case ColumnType::Integer:
@@ -149,11 +139,12 @@ Variant QELField::GetProp(int number) const
         case ColumnType::Currency: return def.kind == FieldKind::Column;
         default: return false;
         }
-    case 16: return def.kind == FieldKind::Column && (def.type == ColumnType::Text || def.type == ColumnType::Memo);
-    case 17: return def.kind == FieldKind::Column && def.type == ColumnType::Date;
-    case 20: {
-        if (def.props.contains(20))
-            return def.props.value(20).isTrue();
+    case fieldprop::IsText:
+        return def.kind == FieldKind::Column && (def.type == ColumnType::Text || def.type == ColumnType::Memo);
+    case fieldprop::IsDate: return def.kind == FieldKind::Column && def.type == ColumnType::Date;
+    case fieldprop::NewByOld: {
+        if (def.props.contains(fieldprop::NewByOld))
+            return def.props.value(fieldprop::NewByOld).isTrue();
         static const QStringList identity = {QStringLiteral("DocNo"),    QStringLiteral("ReferenceNo"),
                                              QStringLiteral("RefType"),  QStringLiteral("DocName"),
                                              QStringLiteral("BookState"), QStringLiteral("IsCertified"),
@@ -212,18 +203,18 @@ const MemberTable* QELField::memberTable() const
          [](Object& o, Args& a) -> Variant {
              return Variant(self(o).Clone(a.empty() ? QString() : a[0].toText()));
          }},
-        {QStringLiteral("GetProp"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(cfArgInt(a, 0)); }},
+        {QStringLiteral("GetProp"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argIntOr(a, 0)); }},
         {QStringLiteral("SetProp"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             self(o).SetProp(cfArgInt(a, 0), a.size() > 1 ? a[1] : Variant());
+             self(o).SetProp(argIntOr(a, 0), a.size() > 1 ? a[1] : Variant());
              return Variant();
          }},
-        {QStringLiteral("Prop"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(cfArgInt(a, 0)); },
-         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(cfArgInt(a, 0), v); }},
-        {QStringLiteral("Attribute"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(cfArgInt(a, 0)); },
-         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(cfArgInt(a, 0), v); }},
-        {QStringLiteral("Option"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(cfArgInt(a, 0)); },
-         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(cfArgInt(a, 0), v); }},
+        {QStringLiteral("Prop"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argIntOr(a, 0)); },
+         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(argIntOr(a, 0), v); }},
+        {QStringLiteral("Attribute"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argIntOr(a, 0)); },
+         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(argIntOr(a, 0), v); }},
+        {QStringLiteral("Option"), [](Object& o, Args& a) -> Variant { return self(o).GetProp(argIntOr(a, 0)); },
+         [](Object& o, Args& a, const Variant& v) { self(o).SetProp(argIntOr(a, 0), v); }},
     });
     return &table;
 }

@@ -3,6 +3,7 @@
 // rows by their sort numbers.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/access/rights.h"
@@ -19,25 +20,20 @@ namespace qel::ds {
 
 namespace {
 
-QString cmFold(const QString& s)
-{
-    return s.trimmed().toCaseFolded();
-}
-
 // One item of an order text: a field name (brackets removed) and its direction.
-struct CmOrderItem {
+struct SortOrderItem {
     QString name;
     bool descending = false;
 };
 
-std::vector<CmOrderItem> cmParseOrder(const QString& text)
+std::vector<SortOrderItem> parseSortOrder(const QString& text)
 {
-    std::vector<CmOrderItem> out;
+    std::vector<SortOrderItem> out;
     for (QString item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         item = item.trimmed();
         if (item.isEmpty())
             continue;
-        CmOrderItem o;
+        SortOrderItem o;
         const QString upper = item.toUpper();
         if (upper.endsWith(QLatin1String(" DESC"))) {
             o.descending = true;
@@ -57,7 +53,7 @@ std::vector<CmOrderItem> cmParseOrder(const QString& text)
 
 // Order of two values as the database sorts them: Null first, numbers by
 // value, texts without regard to case.
-int cmCompare(const Variant& a, const Variant& b)
+int compareValues(const Variant& a, const Variant& b)
 {
     const bool an = a.isNull() || a.isEmpty();
     const bool bn = b.isNull() || b.isEmpty();
@@ -156,9 +152,9 @@ void QELObjCache::rebuildInMemory()
         rows.swap(kept);
     }
     if (!m_orderText.isEmpty()) {
-        const std::vector<CmOrderItem> items = cmParseOrder(m_orderText);
+        const std::vector<SortOrderItem> items = parseSortOrder(m_orderText);
         std::vector<int> fields;
-        for (const CmOrderItem& o : items) {
+        for (const SortOrderItem& o : items) {
             QString name = o.name;
             const int dot = name.indexOf(QLatin1Char('.'));
             if (fieldIndex(name) < 0 && dot > 0 && name.left(dot).compare(TypeName(), Qt::CaseInsensitive) == 0)
@@ -180,7 +176,7 @@ void QELObjCache::rebuildInMemory()
             const auto& ka = keys[std::size_t(a)];
             const auto& kb = keys[std::size_t(b)];
             for (std::size_t i = 0; i < items.size(); ++i) {
-                const int c = cmCompare(ka[i], kb[i]);
+                const int c = compareValues(ka[i], kb[i]);
                 if (c != 0)
                     return items[i].descending ? c > 0 : c < 0;
             }
@@ -216,7 +212,7 @@ void QELObjCache::moveBySortNumber(int direction)
     const int32_t b = storeAt(other);
     Variant na = valueAt(a, fi);
     Variant nb = valueAt(b, fi);
-    if (cmCompare(na, nb) == 0) {
+    if (compareValues(na, nb) == 0) {
         // Rows not numbered yet take their positions.
         na = Variant(m_cur + 1);
         nb = Variant(other + 1);
@@ -344,7 +340,7 @@ Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
             const FieldDef* f = fi >= 0 ? &at->m_fields[std::size_t(fi)] : nullptr;
             if (!f || f->kind != FieldKind::Link || f->link != LinkKind::Reference)
                 fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
-            prefix += cmFold(parts[i]) + QLatin1Char('.');
+            prefix += foldedName(parts[i]) + QLatin1Char('.');
             auto next = std::make_shared<QELObjCache>();
             next->m_server = m_server;
             next->m_session = session();

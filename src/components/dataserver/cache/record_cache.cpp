@@ -4,6 +4,7 @@
 // field objects in cache_fields.cpp.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/params.h"
@@ -17,38 +18,6 @@
 #include <cmath>
 
 namespace qel::ds {
-
-namespace {
-
-QString ocFold(const QString& s)
-{
-    return s.trimmed().toCaseFolded();
-}
-
-QString ocArgText(const Args& a, std::size_t i)
-{
-    return i < a.size() && !a[i].isMissing() ? a[i].toText() : QString();
-}
-
-bool ocArgGiven(const Args& a, std::size_t i)
-{
-    return i < a.size() && !a[i].isMissing();
-}
-
-int ocArgInt(const Args& a, std::size_t i, int fallback = 0)
-{
-    if (!ocArgGiven(a, i) || a[i].isEmpty() || a[i].isNull())
-        return fallback;
-    return a[i].toLong();
-}
-
-void ocWriteOut(Args& a, std::size_t i, const Variant& v)
-{
-    if (i < a.size())
-        a[i] = v;
-}
-
-}  // namespace
 
 // --- creation ------------------------------------------------------------------------------
 
@@ -327,14 +296,14 @@ int QELObjCache::fieldIndex(const QString& name) const
     auto it = m_fieldIndex.constFind(name);
     if (it != m_fieldIndex.constEnd())
         return *it;
-    it = m_fieldIndex.constFind(ocFold(name));
+    it = m_fieldIndex.constFind(foldedName(name));
     return it == m_fieldIndex.constEnd() ? -1 : *it;
 }
 
 void QELObjCache::indexField(const QString& name, int field)
 {
     m_fieldIndex.insert(name, field);
-    m_fieldIndex.insert(ocFold(name), field);
+    m_fieldIndex.insert(foldedName(name), field);
 }
 
 void QELObjCache::addField(const FieldDef& def)
@@ -405,7 +374,7 @@ Variant QELObjCache::valueAt(int32_t store, int field)
     }
     case FieldKind::Extra:
         if (r.x) {
-            auto it = r.x->pseudo.constFind(ocFold(f.name));
+            auto it = r.x->pseudo.constFind(foldedName(f.name));
             if (it != r.x->pseudo.constEnd())
                 return *it;
         }
@@ -514,7 +483,7 @@ void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
         return;
     }
     if (f.kind == FieldKind::Extra) {
-        r.extra().pseudo.insert(ocFold(f.name), value);
+        r.extra().pseudo.insert(foldedName(f.name), value);
         return;
     }
     if (f.attributes & fieldattr::Key)
@@ -538,7 +507,7 @@ Variant QELObjCache::fieldValue(int32_t store, const QString& name, bool lenient
     const int fi = fieldIndex(name);
     if (fi >= 0)
         return valueAt(store, fi);
-    const QString key = ocFold(name);
+    const QString key = foldedName(name);
     if (key == QLatin1String("@@id")) {
         const Row& r = row(store);
         if (r.has(Shadow) && m_base && r.x && r.x->src >= 0)
@@ -599,7 +568,7 @@ void QELObjCache::setField(const QString& name, const Variant& value)
     }
     // A value kept with the row that is no column (pseudo-fields, values
     // scripts store); never written to the database.
-    row(st).extra().pseudo.insert(ocFold(name), value);
+    row(st).extra().pseudo.insert(foldedName(name), value);
 }
 
 CachePtr QELObjCache::linkCache(const QString& name)
@@ -1105,7 +1074,7 @@ void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
 // another cache, so that callers that keep members per call site (the script
 // engine) come through get, set and call.
 namespace {
-bool ocOwnProxyMember(const QString& name, const Args& a)
+bool isProxyPropertyCall(const QString& name, const Args& a)
 {
     if (a.empty() || a[0].toLongOr(0) != cacheprop::Proxy)
         return false;
@@ -1120,7 +1089,7 @@ Variant QELObjCache::get(const QString& name, Args& args)
 {
     if (!m_proxy)
         return Object::get(name, args);
-    if (!ocOwnProxyMember(name, args))
+    if (!isProxyPropertyCall(name, args))
         return m_proxy->get(name, args);
     if (name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0) {
@@ -1134,14 +1103,14 @@ void QELObjCache::set(const QString& name, Args& args, const Variant& value)
 {
     if (!m_proxy)
         return Object::set(name, args, value);
-    if (!ocOwnProxyMember(name, args))
+    if (!isProxyPropertyCall(name, args))
         return m_proxy->set(name, args, value);
     SetPropObject(cacheprop::Proxy, value.isObject() ? value.toObject() : ObjectPtr());
 }
 
 Variant QELObjCache::call(const QString& name, Args& args)
 {
-    if (!m_proxy || ocOwnProxyMember(name, args))
+    if (!m_proxy || isProxyPropertyCall(name, args))
         return m_proxy ? get(name, args) : Object::call(name, args);
     return m_proxy->call(name, args);
 }
@@ -1186,16 +1155,16 @@ const MemberTable* QELObjCache::memberTable() const
     };
     // Calls with a status argument report the outcome there instead of raising.
     static const auto withStatus = [](Args& a, std::size_t i, const std::function<void()>& f) -> Variant {
-        if (!ocArgGiven(a, i)) {
+        if (!argGiven(a, i)) {
             f();
             return true;
         }
         try {
             f();
-            ocWriteOut(a, i, true);
+            writeOutArg(a, i, true);
             return true;
         } catch (const Error&) {
-            ocWriteOut(a, i, false);
+            writeOutArg(a, i, false);
             return false;
         }
     };
@@ -1220,27 +1189,27 @@ const MemberTable* QELObjCache::memberTable() const
     static const auto refreshM = [](Object& o, Args& a) -> Variant {
         // (0, 0, -1): the whole set; (a, b, 0): the current row, its linked
         // rows read again too unless b is True. No arguments: the whole set.
-        const bool whole = a.empty() || (ocArgGiven(a, 2) && a[2].isTrue());
-        const bool links = !(ocArgGiven(a, 1) && a[1].isTrue());
+        const bool whole = a.empty() || (argGiven(a, 2) && a[2].isTrue());
+        const bool links = !(argGiven(a, 1) && a[1].isTrue());
         return withStatus(a, 3, [&] { self(o).Refresh(whole, links); });
     };
     static const auto requeryM = [](Object& o, Args& a) -> Variant {
         // Reads the rows again; a third argument lifts a hold-back.
         QELObjCache& c = self(o);
-        if (ocArgGiven(a, 2) && a[2].isTrue())
+        if (argGiven(a, 2) && a[2].isTrue())
             c.m_rowLimit = 0;
         c.Refresh(true, true);
         return Variant();
     };
     static const auto findM = [](Object& o, Args& a) -> Variant {
-        const bool found = self(o).Find(ocArgText(a, 0), ocArgInt(a, 1, 0));
-        ocWriteOut(a, 2, found);
+        const bool found = self(o).Find(argText(a, 0), argIntOr(a, 1, 0));
+        writeOutArg(a, 2, found);
         return found;
     };
     static const auto getRowsM = [](Object& o, Args& a) -> Variant {
-        const bool marks = !ocArgGiven(a, 3) || a[3].isTrue();
-        return self(o).GetRows(ocArgInt(a, 0, -1), ocArgGiven(a, 1) ? a[1] : Variant(),
-                               ocArgGiven(a, 2) ? a[2] : Variant(), marks);
+        const bool marks = !argGiven(a, 3) || a[3].isTrue();
+        return self(o).GetRows(argIntOr(a, 0, -1), argGiven(a, 1) ? a[1] : Variant(),
+                               argGiven(a, 2) ? a[2] : Variant(), marks);
     };
     static const auto attachM = [](Object& o, Args& a) -> Variant {
         self(o).Attach(a.empty() ? CachePtr() : objectAs<QELObjCache>(a[0]));
@@ -1253,25 +1222,25 @@ const MemberTable* QELObjCache::memberTable() const
         self(o).Attach(objectAs<QELObjCache>(v));
     };
     static const auto callMethodM = [](Object& o, Args& a) -> Variant {
-        ParamsPtr p = ocArgGiven(a, 1) && a[1].isObject() ? std::dynamic_pointer_cast<IQELParamsImpl>(a[1].toObject())
+        ParamsPtr p = argGiven(a, 1) && a[1].isObject() ? std::dynamic_pointer_cast<IQELParamsImpl>(a[1].toObject())
                                                            : ParamsPtr();
-        Variant r = self(o).CallMethod(ocArgText(a, 0), p, ocArgGiven(a, 2) ? a[2] : Variant());
-        ocWriteOut(a, 3, r);
+        Variant r = self(o).CallMethod(argText(a, 0), p, argGiven(a, 2) ? a[2] : Variant());
+        writeOutArg(a, 3, r);
         return r;
     };
-    static const auto propGet = [](Object& o, Args& a) -> Variant { return self(o).GetProp(ocArgInt(a, 0)); };
+    static const auto propGet = [](Object& o, Args& a) -> Variant { return self(o).GetProp(argIntOr(a, 0)); };
     static const auto propSet = [](Object& o, Args& a, const Variant& v) {
         if (v.isObject() && !v.isNothing())
-            self(o).SetPropObject(ocArgInt(a, 0), v.toObject());
+            self(o).SetPropObject(argIntOr(a, 0), v.toObject());
         else
-            self(o).SetProp(ocArgInt(a, 0), v);
+            self(o).SetProp(argIntOr(a, 0), v);
     };
     static const auto linkGet = [](Object& o, Args& a) -> Variant {
         QELObjCache& c = self(o);
         // Link(field, masterID) sets both; Link alone answers the link.
-        if (ocArgGiven(a, 0))
+        if (argGiven(a, 0))
             c.m_link.field = a[0].toText().trimmed();
-        if (ocArgGiven(a, 1))
+        if (argGiven(a, 1))
             c.m_link.masterId = a[1].toLongOr(0);
         ParamsPtr p = IQELParamsImpl::create(QStringLiteral("Link"));
         p->setValue(c.m_link.field);
@@ -1300,7 +1269,7 @@ const MemberTable* QELObjCache::memberTable() const
          [](Object& o, Args&, const Variant& v) { self(o).setBookmark(v); }},
         {QStringLiteral("Move"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             return withStatus(a, 2, [&] { self(o).Move(ocArgInt(a, 0), ocArgGiven(a, 1) ? a[1] : Variant()); });
+             return withStatus(a, 2, [&] { self(o).Move(argIntOr(a, 0), argGiven(a, 1) ? a[1] : Variant()); });
          }},
         {QStringLiteral("MoveFirst"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant { return withStatus(a, 0, [&] { self(o).MoveFirst(); }); }},
@@ -1327,12 +1296,12 @@ const MemberTable* QELObjCache::memberTable() const
         {QStringLiteral("GetProp"), propGet},
         {QStringLiteral("SetProp"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             self(o).SetProp(ocArgInt(a, 0), ocArgGiven(a, 1) ? a[1] : Variant());
+             self(o).SetProp(argIntOr(a, 0), argGiven(a, 1) ? a[1] : Variant());
              return Variant();
          }},
         {QStringLiteral("SetPropObject"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
-             self(o).SetPropObject(ocArgInt(a, 0), ocArgGiven(a, 1) && a[1].isObject() ? a[1].toObject() : ObjectPtr());
+             self(o).SetPropObject(argIntOr(a, 0), argGiven(a, 1) && a[1].isObject() ? a[1].toObject() : ObjectPtr());
              return Variant();
          }},
         {QStringLiteral("Prop"), propGet, propSet},
@@ -1359,10 +1328,10 @@ const MemberTable* QELObjCache::memberTable() const
         {QStringLiteral("PrepareFields"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              QStringList names;
-             if (ocArgGiven(a, 0) && a[0].kind() == Variant::Kind::Array)
+             if (argGiven(a, 0) && a[0].kind() == Variant::Kind::Array)
                  for (const Variant& v : a[0].array().items())
                      names << v.toText();
-             else if (ocArgGiven(a, 0))
+             else if (argGiven(a, 0))
                  names = a[0].toText().split(QLatin1Char(','), Qt::SkipEmptyParts);
              self(o).PrepareFields(names);
              return Variant();

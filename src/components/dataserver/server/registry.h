@@ -26,7 +26,7 @@ enum class Status : uint8_t {
     Built,        // implemented by this library
     Stored,       // kept and answered as set; no further effect on the server
     Later,        // belongs to a later step (record cache, PostgreSQL, business functions)
-    NotApplicable // meaningful only for the original database servers; answered without effect
+    NotApplicable // meaningful only for database servers other than SQLite and PostgreSQL; answered without effect
 };
 
 struct PropertyInfo {

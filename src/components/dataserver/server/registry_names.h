@@ -162,4 +162,9 @@ namespace cachemethod { QEL_CACHE_METHODS(QEL_DS_NAME_CONSTANT) }
 
 #undef QEL_DS_NAME_CONSTANT
 
+namespace serverproc {
+// The procedures that make a new database's structure, in the order they run.
+inline constexpr QLatin1String StructureProcedures[] = {CreateQELDatabase, CreateQELSystem, CreateQELQueries};
+}
+
 }  // namespace qel::ds

@@ -523,9 +523,9 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
         fail(err::BadArgument, QStringLiteral("a database already exists at %1").arg(path));
     }
     try {
-        server.RunProcedure(QStringLiteral("CreateQELDatabase"), ParamsPtr());
-        server.RunProcedure(QStringLiteral("CreateQELSystem"), ParamsPtr());
-        server.RunProcedure(QStringLiteral("CreateQELQueries"), ParamsPtr());
+        server.RunProcedure(ds::serverproc::CreateQELDatabase, ParamsPtr());
+        server.RunProcedure(ds::serverproc::CreateQELSystem, ParamsPtr());
+        server.RunProcedure(ds::serverproc::CreateQELQueries, ParamsPtr());
     } catch (...) {
         server.Disconnect();
         throw;

@@ -1,4 +1,5 @@
-// Readable QString values in test failure messages.
+// Readable QString values in test failure messages (gtest finds PrintTo by
+// argument lookup, so it lives beside QString in the global namespace).
 #pragma once
 
 #include <QtCore/QString>
