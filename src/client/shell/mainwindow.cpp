@@ -11,6 +11,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
 
+#include <algorithm>
+
 namespace qel {
 
 namespace {
@@ -83,7 +85,7 @@ bool QELMDIMain::Execute(const QString& command, Args&)
         } else if (is(command, kTileV)) {
             tile(true);
         } else if (is(command, kCascade)) {
-            m_area->cascadeSubWindows();
+            cascade();
         } else if (is(command, kArrange)) {
             arrangeIcons();
         } else if (is(command, kNext)) {
@@ -118,6 +120,31 @@ void QELMDIMain::tile(bool sideBySide)
             const int y1 = area.height() * (i + 1) / n;
             windows[i]->setGeometry(0, y0, area.width(), y1 - y0);
         }
+    }
+}
+
+// Each window two thirds of the area, one title bar lower and to the right
+// than the one before; the row starts again at the top when it runs out.
+void QELMDIMain::cascade()
+{
+    const QRect area = m_area->viewport()->rect();
+    const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+    int step = 0;
+    int n = 0;
+    for (QMdiSubWindow* w : m_area->subWindowList()) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        w->showNormal();
+        if (step == 0)
+            step = std::max(w->height() - w->widget()->height(), 20);
+        int offset = n * step;
+        if (offset + size.height() > area.height() || offset + size.width() > area.width()) {
+            n = 0;
+            offset = 0;
+        }
+        w->setGeometry(offset, offset, size.width(), size.height());
+        w->raise();
+        ++n;
     }
 }
 

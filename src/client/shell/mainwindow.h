@@ -45,6 +45,7 @@ protected:
 private:
     // Side by side (columns) or one above the other (rows).
     void tile(bool sideBySide);
+    void cascade();
     // Minimised windows in a row along the bottom edge.
     void arrangeIcons();
     void fillWindowList();

@@ -91,7 +91,13 @@ TEST_F(MainWindowTest, WindowCommands)
         EXPECT_EQ(all[i]->y(), i == 0 ? 0 : all[i - 1]->geometry().bottom() + 1);
     }
     ASSERT_TRUE(run("cmdWindowCascade"));
-    EXPECT_LT(a->y(), b->y());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all[i]->size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+        if (i > 0) {
+            EXPECT_GT(all[i]->y(), all[i - 1]->y());
+            EXPECT_GT(all[i]->x(), all[i - 1]->x());
+        }
+    }
 
     main->mdiArea()->setActiveSubWindow(a);
     ASSERT_TRUE(run("cmdWindowNext"));
