@@ -1,13 +1,12 @@
 // QEL66, the client: the run-time services, the document model and the
 // shell are installed, the demo database is built on the first start, and
-// the logon window opens. After the logon the window the logon hands over to
-// (until the main window is built, MainPlaceholder) shows the session; the
-// hidden logon window is the message hub until the program ends.
+// the logon window opens. After the logon the main window holds the session;
+// the hidden logon window is the message hub until the program ends.
 #include "client/document/document.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
 #include "client/shell/logon.h"
-#include "client/shell/mainplaceholder.h"
+#include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/status.h"
 #include "shared/application.h"
@@ -33,7 +32,7 @@ int main(int argc, char** argv)
     if (!qel::ensureDemoDatabase(&error))
         qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), 48);
 
-    QPointer<qel::MainPlaceholder> mainWindow;
+    QPointer<qel::QELMDIMain> mainWindow;
     qel::ShellHooks& hooks = qel::UIGlobal::hooks();
     hooks.mainWindow = [&]() -> QWidget* { return mainWindow.data(); };
     hooks.shutDown = [&] {
@@ -47,7 +46,9 @@ int main(int argc, char** argv)
     qel::QELLogon::Host host;
     host.showMainWindow = [&](qel::QELLogon& logon) {
         const auto session = logon.session();
-        mainWindow = new qel::MainPlaceholder(qel::shellValues().currentUserName, session->DispName());
+        qel::MenuConditions conditions;
+        conditions.testScripts = qel::shellValues().testScriptsMenu;
+        mainWindow = new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         mainWindow->show();
         return true;

@@ -1,6 +1,6 @@
 // The hidden logon window as the message hub, and the logon window's look.
 #include "client/shell/logon.h"
-#include "client/shell/mainplaceholder.h"
+#include "client/shell/mainwindow.h"
 
 #include "shared/bug_fixture.h"
 #include "shared/commands.h"
@@ -145,32 +145,26 @@ TEST_F(HubTest, TheRegistryExecutesAtOnceWhenTheHubIsGone)
     EXPECT_EQ(log, QStringList({QStringLiteral("cmdHubAfter")}));
 }
 
-// The window the logon hands over to: its Exit runs through the registry
-// (menu and hot key), and its close ends the program the deferred way.
-TEST_F(HubTest, PlaceholderMainWindowEndsTheProgramThroughTheHub)
+// The main window the logon hands over to: its Exit runs through the
+// registry, and its close ends the program the deferred way.
+TEST_F(HubTest, MainWindowEndsTheProgramThroughTheHub)
 {
     QELLogon logon(QELLogon::Host(), &settings);
     bool ended = false;
     QObject::connect(&logon, &QELLogon::unloaded, [&] { ended = true; });
-    auto* main = new MainPlaceholder(QStringLiteral("Admin"), QStringLiteral("Demo.sqlite"));
+    auto* main = new QELMDIMain(QStringLiteral("Admin"), QStringLiteral("Demo.sqlite"), MenuConditions());
     main->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<MainPlaceholder> alive(main);
+    QPointer<QELMDIMain> alive(main);
     main->show();
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_placeholder.png")));
-    const CommandPtr exit = QELCommands::instance().Item(MainPlaceholder::exitCommand());
+    const CommandPtr exit = QELCommands::instance().Item(QStringLiteral("cmdFileExit"));
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->Enabled);
-    const QList<QAction*> items = main->menuBar()->actions().first()->menu()->actions();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_TRUE(items.first()->isEnabled());
-    EXPECT_FALSE(items.first()->text().isEmpty());
+    EXPECT_TRUE(main->menus().item(QStringLiteral("cmdFileExit"))->isEnabled());
 
-    // Ctrl+Q is posted, runs from the message loop, closes the window, and
-    // the hub then unloads the logon window.
-    QKeyEvent ctrlQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
-    QCoreApplication::sendEvent(main, &ctrlQ);
+    // Posted, it runs from the message loop, closes the window, and the hub
+    // then unloads the logon window.
+    QELCommands::instance().Post(QStringLiteral("cmdFileExit"));
     EXPECT_TRUE(alive);
     EXPECT_FALSE(ended);
     flush();
@@ -178,7 +172,7 @@ TEST_F(HubTest, PlaceholderMainWindowEndsTheProgramThroughTheHub)
     EXPECT_FALSE(alive);
     EXPECT_TRUE(ended);
     // The window took its bindings with it.
-    EXPECT_FALSE(QELCommands::instance().Execute(MainPlaceholder::exitCommand()));
+    EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("cmdFileExit")));
 }
 
 // Every label and button shows its whole text, in every language and with a

@@ -1,0 +1,108 @@
+// The client's built-in commands and its menu bar, read from the command
+// table (data/commands/client-commands.tsv, carried as the resource
+// ":/commands/client-commands.tsv"). Each row registers a named command in
+// QELCommands with its menu number, caption text id, default key and group;
+// rows with a menu item also get a QAction in their group's menu, bound to the
+// command so that the registry's enabling, checking and showing reach it. A
+// click runs the command through QELCommands::UserExecute.
+#pragma once
+
+#include "shared/commandaction.h"
+#include "shared/qelbug.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QMenu>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenuBar;
+
+namespace qel {
+
+struct MenuTableRow {
+    enum class Kind { Group, Item, Separator, Command };
+    Kind kind = Kind::Item;
+    QString group;            // Group: the menu's control name ("FileGroup")
+    bool hidden = false;      // Group: the menu stays hidden until filled later
+    int16_t index = 0;        // menu number, the command's idCmd
+    QString command;
+    int16_t textId = 0;       // caption text id (0: no text)
+    int16_t keyCode = 0;
+    int16_t shift = 0;
+    bool enabled = false;
+    QStringList flags;        // conditions and "nokeyhook"
+    int line = 0;             // line in the table, for error texts
+};
+
+// The start-up state the conditional rows depend on.
+struct MenuConditions {
+    bool noAutoEdit = false;    // the user edits only after "Modify"
+    bool designRight = false;   // the user's privileges include screen design
+    bool translator = false;    // the translator could be made at logon
+    bool testScripts = false;   // switch t holds the letter s
+    bool helpFile = false;      // the help file lies beside the program
+};
+
+class MenuTable {
+public:
+    // Reads a table; nullopt and a message naming the line on a bad row, a
+    // number used twice or an unknown flag.
+    static std::optional<std::vector<MenuTableRow>> parse(const QByteArray& data, QString* error = nullptr);
+    // The table the program carries.
+    static const std::vector<MenuTableRow>& builtIn();
+
+    // Flags a row may carry.
+    static const QStringList& knownFlags();
+};
+
+// The menus of one main window built from a table.
+class MainMenus {
+public:
+    MainMenus();
+    ~MainMenus();
+    MainMenus(const MainMenus&) = delete;
+    MainMenus& operator=(const MainMenus&) = delete;
+
+    // Registers every command of the table and fills the menu bar with its
+    // groups, as the conditions decide.
+    void build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, const MenuConditions& conditions);
+    // Gives every menu and item the texts of the current language and the
+    // keys in force.
+    void recaption();
+    // Unbinds the items from their commands.
+    void clear();
+
+    QMenu* menu(const QString& group) const;
+    // The item of a command, nullptr when it has none.
+    QAction* item(const QString& command) const;
+    // The commands registered without a menu item, in table order.
+    const QStringList& menuLess() const { return m_menuLess; }
+
+    // The group category and its display name ("Menu.FileGroup", "Menu.File").
+    static QString category(const QString& group);
+    static QString displayCategory(int16_t groupTextId);
+
+private:
+    struct Group {
+        QString name;
+        int16_t textId = 0;
+        QPointer<QMenu> menu;
+    };
+    struct Item {
+        QString command;
+        std::unique_ptr<CommandAction> binding;
+    };
+    static bool rowApplies(const MenuTableRow& row, const MenuConditions& conditions);
+
+    QELBug m_bug;
+    std::vector<Group> m_groups;
+    std::vector<Item> m_items;
+    QStringList m_menuLess;
+};
+
+}  // namespace qel
