@@ -1,4 +1,5 @@
 #include "client/scripting/scriptman.h"
+#include "client/data/dataglobals.h"
 
 namespace qel::scripting {
 
@@ -168,6 +169,32 @@ void ScriptMan::unRegScript(const ScriptPtr& script)
     }
 }
 
+void ScriptMan::loadSource(Script& script)
+{
+    ScriptLocation& where = script.location;
+    if (where.isLoaded)
+        return;
+    // The table and field come from the loaders and the document object, never from a user.
+    if (m_session && !where.table.isEmpty() && !where.field.isEmpty()) {
+        try {
+            const ds::CachePtr row = m_session->GetIQELObject(where.table, QString(),
+                                                              QStringLiteral("ID=") + QString::number(where.id), where.field);
+            if (row && row->RecordCount() > 0) {
+                row->MoveFirst();
+                script.source = row->Field(where.field).toText();
+            }
+        } catch (const Error&) {
+            // An unreadable row leaves the text as it is; the module then compiles what it holds.
+        }
+    }
+    where.isLoaded = true;
+    // The template keeps the text for its later copies.
+    if (auto parent = script.parent()) {
+        parent->source = script.source;
+        parent->location.isLoaded = true;
+    }
+}
+
 ScriptPtr ScriptMan::module(const QString& name) const
 {
     return m_modules.value(foldKey(name));
@@ -178,8 +205,9 @@ bool ScriptMan::readMacro(const QString& module, QString& text, int& flags)
     ScriptPtr script = this->module(module);
     if (!script)
         return false;
-    if (auto parent = script->parent(); parent && parent->location.isLoaded && !script->location.isLoaded)
+    if (auto parent = script->parent())
         script->setParent(parent);
+    loadSource(*script);
     flags = 0;
     text = script->source + kEndOfText;
     return true;

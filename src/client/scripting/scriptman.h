@@ -113,6 +113,10 @@ public:
     ScriptPtr module(const QString& name) const;
     int moduleCount() const { return static_cast<int>(m_modules.size()); }
 
+    // Reads the script's text from its location once (the template keeps it
+    // for its other copies); without a session or a row the text stays.
+    void loadSource(Script& script);
+
     // basic::Host: the text of a registered module, ending with Chr(26).
     bool readMacro(const QString& module, QString& text, int& flags) override;
 
