@@ -1,5 +1,7 @@
 #include "client/scripting/scriptman.h"
 #include "client/data/dataglobals.h"
+#include "client/scripting/storedscripts.h"
+#include "components/dataserver/server/server.h"
 
 namespace qel::scripting {
 
@@ -96,7 +98,14 @@ int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
 {
     m_session = &session;
     m_noUI = noUserInterface;
-    engine();
+    // The session's data server, as scripts know it.
+    if (const ds::ServerPtr server = session.Server())
+        engine()->addExtension(QStringLiteral("-QELServer."), server);
+    else
+        engine();
+    // Without a user interface the stored scripts are not offered.
+    if (!m_noUI)
+        loadStoredScripts(*this, session.User());
     return 0;
 }
 

@@ -65,7 +65,8 @@ TEST_P(StoredScriptsTest, TemplatesGoToTheNamedContextsOrTheGlobalOne)
     insert(QStringLiteral("QELScript"), {{"Name", Variant(QStringLiteral("Hidden"))}});
 
     auto manager = std::make_shared<ScriptMan>();
-    manager->Create(*m_admin, false);
+    manager->Create(*m_admin, true);   // without a user interface nothing is loaded yet
+    EXPECT_EQ(manager->scripts(QStringLiteral("QEL"))->scripts().size(), 0u);
     EXPECT_EQ(loadStoredScripts(*manager, QStringLiteral("Admin")), 3);
 
     for (const QString& context : {QStringLiteral("SDInvoice"), QStringLiteral("pdinvoice")}) {
@@ -81,6 +82,21 @@ TEST_P(StoredScriptsTest, TemplatesGoToTheNamedContextsOrTheGlobalOne)
     EXPECT_FALSE(global->item(QStringLiteral("NotForAdmin")));
     EXPECT_FALSE(global->item(QStringLiteral("Hidden")));
     EXPECT_EQ(manager->moduleCount(), 0);
+}
+
+TEST_P(StoredScriptsTest, TheSessionsManagerLoadsThemAndPublishesTheServer)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    stored(QStringLiteral("Everywhere"), QStringLiteral("[General]\nmenu=Go\n"));
+    ScriptMan::install();
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    dataHooks().newScriptManager = nullptr;
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->scripts(QStringLiteral("QEL"))->item(QStringLiteral("Everywhere")));
+    auto result = manager->engine()->evaluate(QStringLiteral("Not (QELServer Is Nothing)"));
+    ASSERT_TRUE(result.has_value()) << manager->engine()->errorMessage().toStdString();
+    EXPECT_TRUE(result->toBool());
 }
 
 QEL_SERVFUNC_BACKENDS(StoredScriptsTest);
