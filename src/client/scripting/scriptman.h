@@ -1,0 +1,135 @@
+// The session's script manager and its script collections.
+//
+// One Basic engine serves a session. Scripts are grouped in collections by
+// context: "QEL" and the document-type contexts hold the stored scripts and
+// macros loaded at logon as templates (never engine modules); a document's
+// private context holds its form script and copies of the templates, and
+// each of those is registered with the engine as a module named "**" and a
+// number that only grows during the session. The engine asks the manager
+// for a module's text when it first loads the module (readMacro).
+#pragma once
+
+#include "client/data/datahooks.h"
+#include "components/basic/engine.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <memory>
+#include <vector>
+
+namespace qel::scripting {
+
+class ScriptCollection;
+class ScriptMan;
+
+// Where a script's text is stored (table, record, field) and whether the
+// script's Source already holds it.
+struct ScriptLocation {
+    QString table;
+    int32_t id = 0;
+    QString field;
+    bool readOnly = false;
+    bool isLoaded = false;
+};
+
+// One script (QELScript): its text, its location, its module name in the
+// engine (empty for templates) and the template it was copied from.
+class Script : public Object {
+public:
+    QString caption;
+    QString source;
+    bool useVBScript = false;
+    Variant tag;
+    ScriptLocation location;
+
+    const QString& key() const { return m_key; }
+    const QString& name() const { return m_name; }
+    std::shared_ptr<Script> parent() const { return m_parent; }
+    // Copies the template's location and, when the template holds its text, the text.
+    void setParent(const std::shared_ptr<Script>& parent);
+    QString typeName() const override { return QStringLiteral("QELScript"); }
+
+private:
+    friend class ScriptCollection;
+    friend class ScriptMan;
+    QString m_key;
+    QString m_name;
+    std::shared_ptr<Script> m_parent;
+};
+using ScriptPtr = std::shared_ptr<Script>;
+
+// The scripts of one context (QELScripts), keyed without regard to case.
+class ScriptCollection : public Object {
+public:
+    const QString& context() const { return m_context; }
+    std::shared_ptr<ScriptMan> manager() const { return m_manager.lock(); }
+    // Adds a script under the key (no key when empty), copied from the
+    // parent when given. In an initialised collection the script becomes an
+    // engine module at once. Nothing when the key is taken.
+    ScriptPtr add(const QString& key, const ScriptPtr& parent = nullptr);
+    ScriptPtr item(const QString& key) const;
+    const std::vector<ScriptPtr>& scripts() const { return m_scripts; }
+    // Registers every script with the engine (once).
+    void init();
+    bool isInitialised() const { return m_initialised; }
+    // Unregisters every script and empties the collection.
+    void clear();
+    QString typeName() const override { return QStringLiteral("QELScripts"); }
+
+private:
+    friend class ScriptMan;
+    void registerScript(const ScriptPtr& script);
+    QString m_context;
+    std::weak_ptr<ScriptMan> m_manager;
+    std::vector<ScriptPtr> m_scripts;
+    QHash<QString, ScriptPtr> m_byKey;   // lower-case key
+    bool m_initialised = false;
+};
+using ScriptCollectionPtr = std::shared_ptr<ScriptCollection>;
+
+// The script manager of a session (clsScriptMan).
+class ScriptMan : public ScriptManager, public basic::Host {
+public:
+    ScriptMan();
+    ~ScriptMan() override;
+
+    int16_t Create(QELDataGlobals& session, bool noUserInterface) override;
+    bool Destroy(const QString& context) override;
+    ObjectPtr Scripts(const QString& context) override;
+
+    // The collection of the context, created on first request.
+    ScriptCollectionPtr scripts(const QString& context);
+    bool hasContext(const QString& context) const;
+    // The engine of the session; created on first use, released by Destroy("").
+    std::shared_ptr<basic::Engine> engine();
+    bool noUI() const { return m_noUI; }
+    QELDataGlobals* session() const { return m_session; }
+
+    // The module registry.
+    int32_t nextModuleNumber() { return ++m_moduleCounter; }
+    void regScript(const ScriptPtr& script);
+    void unRegScript(const ScriptPtr& script);
+    ScriptPtr module(const QString& name) const;
+    int moduleCount() const { return static_cast<int>(m_modules.size()); }
+
+    // Reads the script's text from its location once (the template keeps it
+    // for its other copies); without a session or a row the text stays.
+    void loadSource(Script& script);
+
+    // basic::Host: the text of a registered module, ending with Chr(26).
+    bool readMacro(const QString& module, QString& text, int& flags) override;
+
+    // Installs this class as the sessions' script manager (DataHooks).
+    static void install();
+
+private:
+    QELDataGlobals* m_session = nullptr;
+    bool m_noUI = false;
+    int32_t m_moduleCounter = 0;
+    QHash<QString, ScriptCollectionPtr> m_contexts;   // lower-case context
+    QHash<QString, ScriptPtr> m_modules;              // lower-case module name
+    std::shared_ptr<basic::Engine> m_engine;
+};
+
+}  // namespace qel::scripting
