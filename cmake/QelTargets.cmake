@@ -2,14 +2,29 @@
 
 set(QEL_PCH_HEADER ${PROJECT_SOURCE_DIR}/src/qel_pch.h)
 
+# The precompiled header is compiled once, by qel_pch, and every target reuses
+# it: one header of the standard library and QtCore instead of one copy per
+# target (some 140 MB and 15 s each). Every target gets the same warnings,
+# definitions and Qt linkage as qel_pch; -Winvalid-pch makes a target whose
+# flags stop matching fail to build (with -Werror) instead of silently
+# compiling without the header.
+add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/src/qel_pch.cpp)
+target_link_libraries(qel_pch PUBLIC Qt6::Core)
+target_precompile_headers(qel_pch PRIVATE ${QEL_PCH_HEADER})
+
 # Warnings and common settings for one of our own targets.
-function(qel_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+function(qel_target_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Winvalid-pch)
   if(QEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-  target_precompile_headers(${target} PRIVATE ${QEL_PCH_HEADER})
+endfunction()
+qel_target_flags(qel_pch)
+
+function(qel_target_defaults target)
+  qel_target_flags(${target})
+  target_precompile_headers(${target} REUSE_FROM qel_pch)
   if(QEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
