@@ -223,8 +223,10 @@ void redimArray(Frame& f, const Instr& in)
         if (elem == VT::Variant)
             elem = typeOfElements(arr.elementType());
         if (elem == VT::Record) {
-            for (std::size_t k = old; k < arr.size(); ++k)
+            for (std::size_t k = old; k < arr.size(); ++k) {
+                interruptPoint(k);
                 arr.items()[k] = Variant(ObjectPtr(std::make_shared<Record>(record)));
+            }
         } else if (elem != VT::Variant) {
             const Variant d = defaultValue(elem);
             for (std::size_t k = old; k < arr.size(); ++k)

@@ -242,8 +242,11 @@ Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const st
     VariantArray arr(bounds);
     arr.setElementType(varTypeOf(t));
     if (t == VT::Record) {
-        for (Variant& item : arr.items())
+        std::size_t n = 0;
+        for (Variant& item : arr.items()) {
+            interruptPoint(++n);
             item = Variant(ObjectPtr(std::make_shared<Record>(record)));
+        }
     } else if (t != VT::Variant) {
         const Variant d = defaultValue(t);
         for (Variant& item : arr.items())

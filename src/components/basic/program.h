@@ -345,6 +345,18 @@ struct EndRun {};
 // Thrown when the host interrupts: no error handler of a script can catch it.
 struct Interrupted {};
 
+// The interrupt flag of the run going on in this thread (null outside runs).
+extern thread_local const std::atomic<bool>* tl_runningInterrupt;
+// Called per item by work that one statement can make long (making or copying
+// arrays of millions of records): every 4096 items it looks at the running
+// engine's interrupt flag, so that an abort or a time limit stops it as well
+// as it stops a loop.
+inline void interruptPoint(std::size_t item)
+{
+    if ((item & 4095u) == 0 && tl_runningInterrupt && tl_runningInterrupt->load(std::memory_order_relaxed))
+        throw Interrupted();
+}
+
 class ErrObject;
 
 class Runtime : public std::enable_shared_from_this<Runtime> {

@@ -163,8 +163,11 @@ Variant copyRecords(const Variant& v, int depth)
     if (!holdsRecords(v))
         return v;
     Variant copy = v;
-    for (Variant& item : copy.mutableArray().items())
+    std::size_t n = 0;
+    for (Variant& item : copy.mutableArray().items()) {
+        interruptPoint(++n);
         item = copyRecords(item, depth);
+    }
     return copy;
 }
 

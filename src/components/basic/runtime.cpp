@@ -427,6 +427,8 @@ void Runtime::recordFailure(int32_t number, const QString& module, const QString
     failure.module = module;
 }
 
+thread_local const std::atomic<bool>* tl_runningInterrupt = nullptr;
+
 Variant Runtime::entry(const QString& macro, const std::function<Variant()>& body)
 {
     std::shared_ptr<Runtime> keep = shared_from_this();
@@ -462,8 +464,10 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
         bool outermost;
         const QString& macro;
         decltype(notify)& note;
+        const std::atomic<bool>* outerInterrupt = tl_runningInterrupt;
         ~Leave()
         {
+            tl_runningInterrupt = outerInterrupt;
             --rt.runDepth;
             if (!macro.isEmpty())
                 note([&](Host& h) { h.macroEnd(macro); });
@@ -473,6 +477,7 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
             }
         }
     } leave{*this, outermost, macro, notify};
+    tl_runningInterrupt = &interruptFlag;
     try {
         return body();
     } catch (const EndRun&) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThread>
+#include <QtCore/QElapsedTimer>
 
+#include <atomic>
 #include <thread>
 
 using namespace basictest;
@@ -436,6 +438,34 @@ TEST(Interrupts, FromAnotherThreadAndThroughRecursion)
     stopper.join();
     EXPECT_FALSE(ok);
     EXPECT_EQ(engine->errorNumber(), 18);
+}
+
+// Making or copying an array of millions of records is one statement: the
+// interrupt must stop it inside, not only at the next loop turn (which took
+// 30 to 70 s here). What is left after the interrupt is freeing the arrays.
+TEST(Interrupts, StopLongRecordArrayWorkWithinAStatement)
+{
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setCode(QStringLiteral("Type Item\r\n n As Long\r\nEnd Type\r\n"
+                                  "Type Holder\r\n items() As Item\r\nEnd Type\r\n"
+                                  "Sub Main\r\n Dim h As Holder, c As Holder\r\n"
+                                  " Do\r\n  ReDim h.items(9999999)\r\n  c = h\r\n Loop\r\nEnd Sub\r\n"));
+    for (const int afterMs : {30, 400}) {
+        std::atomic<qint64> interruptedAt{0};
+        QElapsedTimer clock;
+        clock.start();
+        std::thread stopper([&] {
+            QThread::msleep(afterMs);
+            interruptedAt = clock.elapsed();
+            engine->interrupt();
+        });
+        const bool ok = engine->run();
+        const qint64 stoppedAt = clock.elapsed();
+        stopper.join();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(engine->errorNumber(), 18);
+        EXPECT_LT(stoppedAt - interruptedAt, 10000) << "interrupted after " << afterMs << " ms";
+    }
 }
 
 TEST(Recursion, StackGuardStopsRecursionBeyondAnyDepthLimit)
