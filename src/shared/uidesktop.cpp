@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
@@ -68,6 +69,23 @@ bool CanCloseNow()
 {
     const BugState& st = QELBug::state();
     return st.DoEventsDepth == 0 && (st.QuitStarted || st.StackDepth <= 1);
+}
+
+qint64 tracerPidOf(const QByteArray& statusText)
+{
+    for (const QByteArray& line : statusText.split('\n')) {
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+bool inDevEnvironment()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    return tracerPidOf(status.readAll()) != 0;
 }
 
 int32_t SyncShell(const QString& commandLine, bool raiseOnFailure)

@@ -21,6 +21,12 @@ namespace qel {
 // was already posted or nothing but the caller is on the call stack.
 bool CanCloseNow();
 
+// Whether the program runs under a debugger (a tracer is attached to the
+// process); it decides the development mode at start-up.
+bool inDevEnvironment();
+// The tracer's process id in the text of /proc/<pid>/status, 0 for none.
+qint64 tracerPidOf(const QByteArray& statusText);
+
 // UIGlobal.EnoughResources: there is no shortage of window resources to fear
 // on this platform; the callers keep asking before they create a window.
 inline bool EnoughResources() { return true; }

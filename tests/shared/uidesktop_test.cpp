@@ -50,6 +50,14 @@ TEST(UIDesktop, CanCloseNowOnlyOutsideDoEventsAndAtTheTopOrAfterAPostedShutDown)
     qel::QELBug::state().reset();
 }
 
+TEST(UIDesktop, DevelopmentModeWhenATracerIsAttached)
+{
+    EXPECT_EQ(qel::tracerPidOf("Name:\tQEL66\nTracerPid:\t4711\nUid:\t0\n"), 4711);
+    EXPECT_EQ(qel::tracerPidOf("Name:\tQEL66\nTracerPid:\t0\n"), 0);
+    EXPECT_EQ(qel::tracerPidOf("Name:\tQEL66\n"), 0);
+    EXPECT_FALSE(qel::inDevEnvironment());   // the tests run without a debugger
+}
+
 int32_t errorNumberOfShell(const QString& commandLine, QString* description = nullptr, QString* source = nullptr)
 {
     try {

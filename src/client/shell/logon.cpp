@@ -11,6 +11,7 @@
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -268,6 +269,7 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
         QELTrace::SetTraceFlags(m_options.fullTrace() ? 0xFFFF : 0);
 
         LoadIniFile(m_options.parametersFile);
+        UIGlobal::setDevelopmentMode(inDevEnvironment());
         if (m_options.logonFlags & logonflag::Silent)
             UIGlobal::setSilentMode(true, m_options.silentLogFile);
 
