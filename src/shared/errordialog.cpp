@@ -27,7 +27,7 @@ struct DialogState {
     std::function<int32_t(const QString&, int32_t, int32_t)> answerOverride;
 };
 
-DialogState& ds()
+DialogState& dialogState()
 {
     static DialogState s;
     return s;
@@ -35,7 +35,7 @@ DialogState& ds()
 
 QDateTime now()
 {
-    return ds().clock ? ds().clock() : QDateTime::currentDateTime();
+    return dialogState().clock ? dialogState().clock() : QDateTime::currentDateTime();
 }
 
 // Keeps ErrorDialogDepth raised for exactly the time of one dialog call.
@@ -56,8 +56,8 @@ QString currentUser()
 
 int32_t showBox(const QString& prompt, int32_t style, const QString& title, int32_t context)
 {
-    if (ds().answerOverride)
-        return ds().answerOverride(prompt, style, context);
+    if (dialogState().answerOverride)
+        return dialogState().answerOverride(prompt, style, context);
     try {
         return QELMsgBox(prompt, style, title, QString(), context);
     } catch (...) {
@@ -105,7 +105,7 @@ QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QS
 int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
 {
     DepthGuard depth;
-    DialogState& s = ds();
+    DialogState& s = dialogState();
     const Error& e = Err::current();
     const int32_t number = e.number();
 
@@ -207,7 +207,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
 QString ErrorDialog::errorLogPath(const ErrorLogTarget& target)
 {
     static const QString suffix = QStringLiteral(".errors.txt");
-    if (target.dbKind == 2) {
+    if (target.dbKind == ds::dbkind::PostgreSQL) {
         if (!target.connectionFile.isEmpty())
             return target.connectionFile + suffix;
         const QString docs = UIGlobal::GetMyDocumentsFolder();
@@ -227,7 +227,7 @@ QString ErrorDialog::errorLogPath(const ErrorLogTarget& target)
 
 void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ignored)
 {
-    DialogState& s = ds();
+    DialogState& s = dialogState();
     if (!s.logTarget)
         return;
     const std::optional<ErrorLogTarget> target = s.logTarget();
@@ -257,43 +257,43 @@ void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ign
 
 void ErrorDialog::setLogTargetProvider(std::function<std::optional<ErrorLogTarget>()> provider)
 {
-    ds().logTarget = std::move(provider);
+    dialogState().logTarget = std::move(provider);
 }
 
 void ErrorDialog::setClock(std::function<QDateTime()> clock)
 {
-    ds().clock = std::move(clock);
+    dialogState().clock = std::move(clock);
 }
 
 void ErrorDialog::setAnswerProvider(std::function<int32_t(const QString&, int32_t, int32_t)> provider)
 {
-    ds().answerOverride = std::move(provider);
+    dialogState().answerOverride = std::move(provider);
 }
 
 void ErrorDialog::resetRetryRecord()
 {
-    ds().retryCount = 0;
-    ds().lastRetry = QDateTime();
+    dialogState().retryCount = 0;
+    dialogState().lastRetry = QDateTime();
 }
 
 int32_t ErrorDialog::LastErrorNumber()
 {
-    return ds().lastNumber;
+    return dialogState().lastNumber;
 }
 
 QString ErrorDialog::LastErrorSource()
 {
-    return ds().lastSource;
+    return dialogState().lastSource;
 }
 
 QString ErrorDialog::LastErrorText()
 {
-    return ds().lastText;
+    return dialogState().lastText;
 }
 
 bool ErrorDialog::ProblemReportMode()
 {
-    return ds().problemReportMode;
+    return dialogState().problemReportMode;
 }
 
 }  // namespace qel

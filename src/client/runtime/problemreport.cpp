@@ -2,6 +2,7 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/runtimetexts.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "components/problem/bugreport.h"
 #include "platform/object.h"
 #include "shared/actionlog.h"
@@ -221,7 +222,7 @@ QString ProblemReport::VersionText()
 
 QString ProblemReport::DatabaseKindName(int dbKind)
 {
-    return dbKind == 1 ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    return dbKind == ds::dbkind::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 // ---------------------------------------------------------------- secrets

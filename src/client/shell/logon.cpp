@@ -7,6 +7,7 @@
 #include "client/shell/shelltexts.h"
 #include "client/shell/status.h"
 #include "components/dataserver/server/user_object.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "shared/commands.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
@@ -534,7 +535,7 @@ void QELLogon::afterLogon(const QString& typedUser)
 
     QString user = typedUser;
     const std::shared_ptr<ds::QELConnect> c = m_session->QELConnect();
-    if (user.isEmpty() && c && c->DBKind() == 2)
+    if (user.isEmpty() && c && c->DBKind() == ds::dbkind::PostgreSQL)
         user = c->UserName();
     ShellValues& values = shellValues();
     values.currentUserName = user;
