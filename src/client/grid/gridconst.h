@@ -1,7 +1,9 @@
 // The numbers the data grid works with, each named once: its own deferred
-// messages, the record cache's numbered row flags and switches it reads and
-// sets, the add-new states of its rows and the key codes of its keyboard.
+// messages, the add-new states of its rows and the key codes of its
+// keyboard. The record cache's properties are the registry's (ds::cacheprop).
 #pragma once
+
+#include "components/dataserver/server/registry_names.h"
 
 #include <cstdint>
 
@@ -23,23 +25,6 @@ constexpr int HostBase = 256;
 // How often rowChange is raised again while the host moves on.
 constexpr int MaxRowChangePasses = 100;
 }  // namespace msg
-
-// Numbered properties of the record cache that the grid uses as row flags and
-// switches.
-namespace cacheprop {
-constexpr int ReadOnly = 0;      // the cache cannot be written (full-cache source)
-constexpr int Save = 9;          // let True: save the pending row
-constexpr int FastSave = -59;    // let True: save without the follow-up updates
-constexpr int RowEditMode = 10;  // row-edit cache: 1 the Source's current row, 0 a new row
-constexpr int Percent = 15;      // position of the current row in percent
-constexpr int Deleted = 16;      // the row is marked deleted
-constexpr int Added = 17;        // the row is new, not saved
-constexpr int Valid = 22;        // the row passed its checks; after a save: it succeeded
-constexpr int RowEdit = 23;      // let True: the cache holds one row of its Source
-constexpr int SortNumbered = 31; // the rows are numbered by SortNo
-constexpr int LastError = 37;    // text of the last save error
-constexpr int Requerying = 49;   // a re-query of the rows is in progress
-}  // namespace cacheprop
 
 // The add-new state of the current row (the view's AddNewMode).
 namespace addnew {
