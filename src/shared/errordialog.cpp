@@ -15,6 +15,10 @@ namespace qel {
 
 namespace {
 
+// The question after an error: abort, retry or ignore, with the second
+// button as the default.
+constexpr int32_t kErrorChoice = msgstyle::AbortRetryIgnore | msgstyle::Exclamation | msgstyle::Default2;
+
 struct DialogState {
     int32_t lastNumber = 0;
     QString lastSource;
@@ -142,7 +146,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     } else if (number == err::Cancelled) {
         return tracker ? 2 : 3;
     } else if (number == err::RecordDeleted) {
-        showBox(UIStrings::GetUIString(602), 48, shortTitle(), 0);
+        showBox(UIStrings::GetUIString(602), msgstyle::Exclamation, shortTitle(), 0);
         answer = 2;
     }
     message = formatMessage(number, body, sourceText);
@@ -158,13 +162,13 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
             QString prompt = message;
             if (mode == CriticalCloseForms)
                 prompt += QStringLiteral("\r\n\r\n") + UIStrings::GetUIString(631);
-            showBox(prompt, 272, UIGlobal::errorTitle(), -1);
+            showBox(prompt, msgstyle::OKOnly | msgstyle::Critical | msgstyle::Default2, UIGlobal::errorTitle(), msgctx::Report);
             answer = 3;
             s.problemReportMode = false;
         } else if (tracker) {
-            answer = showBox(message, 306, UIGlobal::errorTitle(), -2);
+            answer = showBox(message, kErrorChoice, UIGlobal::errorTitle(), msgctx::ErrorSet);
         } else {
-            answer = showBox(message, 306, UIGlobal::errorTitle(), -1);
+            answer = showBox(message, kErrorChoice, UIGlobal::errorTitle(), msgctx::Report);
         }
     }
 
@@ -194,7 +198,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
                               {UIGlobal::logHeaderLine(currentUser()),
                                QStringLiteral("Execution terminated due to error - see error log."), QString()});
     } else {
-        answer = showBox(message, 274, shortTitle(), 0);
+        answer = showBox(message, msgstyle::AbortRetryIgnore | msgstyle::Critical | msgstyle::Default2, shortTitle(), 0);
     }
     try {
         WriteErrorLog(formatMessage(e.number(), hideSecrets(e.description()), hideSecrets(source)), answer, false);

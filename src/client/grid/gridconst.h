@@ -1,9 +1,12 @@
 // The numbers the data grid works with, each named once: its own deferred
-// messages, the add-new states of its rows and the key codes of its
-// keyboard. The record cache's properties are the registry's (ds::cacheprop).
+// messages, the add-new states of its rows and its texts. The record cache's
+// properties (ds::cacheprop), key codes and shift bits (keys::vk,
+// keys::shift) and message-box styles (msgstyle) are the suite's own.
 #pragma once
 
 #include "components/dataserver/server/registry_names.h"
+#include "shared/keys.h"
+#include "shared/msgbox.h"
 
 #include <cstdint>
 
@@ -42,36 +45,6 @@ constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
 }  // namespace pseudo
 
-// Key codes of the grid's keyboard (the codes hosts receive in keyDown).
-namespace key {
-constexpr int Tab = 9;
-constexpr int Enter = 13;
-constexpr int Escape = 27;
-constexpr int PageUp = 33;
-constexpr int PageDown = 34;
-constexpr int End = 35;
-constexpr int Home = 36;
-constexpr int Left = 37;
-constexpr int Up = 38;
-constexpr int Right = 39;
-constexpr int Down = 40;
-constexpr int Insert = 45;
-constexpr int Delete = 46;
-constexpr int C = 67;
-constexpr int N = 78;
-constexpr int Y = 89;
-constexpr int F2 = 113;
-constexpr int F4 = 115;
-}  // namespace key
-
-// Shift states of the key events.
-namespace shift {
-constexpr int None = 0;
-constexpr int Shift = 1;
-constexpr int Ctrl = 2;
-constexpr int Alt = 4;
-}  // namespace shift
-
 // Direction of the last keyboard cell move.
 namespace move {
 constexpr int Back = -1;
@@ -92,9 +65,3 @@ constexpr int NotInList = 1208;
 }  // namespace textid
 
 }  // namespace qel::grid
-
-namespace qel::grid::style {
-// Styles of the program's message box the grid shows.
-constexpr int32_t Exclamation = 48;
-constexpr int32_t YesNoQuestionNoDefault = 292;   // Yes and No, question icon, No as default
-}  // namespace qel::grid::style

@@ -676,7 +676,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                 data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
             } catch (const Error& e) {
                 if (e.number() == int32_t(0x8004020D)) {
-                    docMsgBox(e.description(), grid::style::Exclamation);
+                    docMsgBox(e.description(), msgstyle::Exclamation);
                 } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {
                     throw;
                 }
@@ -800,7 +800,7 @@ bool QELGrid::Delete(bool ask)
             return false;
         }
         if (ask
-            && docMsgBox(UIStrings::GetUIString(grid::textid::DeleteRecords), grid::style::YesNoQuestionNoDefault)
+            && docMsgBox(UIStrings::GetUIString(grid::textid::DeleteRecords), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
                    != answer::Yes)
             return false;
         const Variant bookmark = Bookmark();

@@ -355,7 +355,7 @@ bool ProblemReport::OfferLastRunCrashReport(const QString& crashFolder)
         const QString what = crash->description.isEmpty()
             ? QStringLiteral("signal ") + QString::number(crash->signal)
             : crash->description;
-        const int32_t answerGiven = QELMsgBox(RuntimeText(RuntimeTextId::LastRunCrashed, {what}), 4 + 48);
+        const int32_t answerGiven = QELMsgBox(RuntimeText(RuntimeTextId::LastRunCrashed, {what}), msgstyle::YesNo | msgstyle::Exclamation);
         if (answerGiven != answer::Yes)
             return false;
         return showReport(CriticalReport, err::FatalCrash, crash->source, crash->description, crash->text);

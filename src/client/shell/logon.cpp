@@ -52,14 +52,6 @@ constexpr int NotFound = 620;
 constexpr int NoBackup = 719;
 }  // namespace lt
 
-// Message box styles.
-namespace style {
-constexpr int32_t OKCancel = 1;
-constexpr int32_t Critical = 16;
-constexpr int32_t Exclamation = 48;
-constexpr int32_t Information = 64;
-}  // namespace style
-
 // The user's language before the logon (Estonian unless stored).
 constexpr int kDefaultLanguage = 4;
 
@@ -434,7 +426,7 @@ bool QELLogon::CmdOK_Click()
             // Working on a database of an older structure without upgrading
             // it is for administrators only.
             if (isAdministrator()) {
-                message(lgText(lt::OutOfDate), style::Critical);
+                message(lgText(lt::OutOfDate), msgstyle::Critical);
                 result = 0;
             } else {
                 m_session->Destroy();
@@ -469,7 +461,7 @@ bool QELLogon::evaluate(int32_t result, const QString& user)
             return true;
         case logonresult::OutOfDate:
             if (m_options.logonFlags & logonflag::Upgrade) {
-                if (message(lgText(lt::OutOfDate), style::OKCancel | style::Information) == answer::OK) {
+                if (message(lgText(lt::OutOfDate), msgstyle::OKCancel | msgstyle::Information) == answer::OK) {
                     if (!UIGlobal::silentMode())
                         repaint();
                     result = logonOnce(user, logonopt::CreateStructure);

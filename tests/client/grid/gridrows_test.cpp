@@ -241,7 +241,7 @@ TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
     EXPECT_FALSE(grid->Delete(false));
     EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::NoDeleteRight));
     // Ctrl+Y asks for the right too before the delete command is posted.
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A"));
     grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete);
     answer = 7;   // No
