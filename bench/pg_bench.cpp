@@ -22,6 +22,7 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
 #include "bench_support.h"
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/user_object.h"
@@ -61,7 +62,7 @@ const QString kColumns = QStringLiteral(
 
 // One database kind with its data source and a plain way in.
 struct Target {
-    int kind = 1;
+    int kind = dbkind::SQLite;
     QString name;          // "SQLite", "PostgreSQL"
     QString db;            // the data source
     QString user = QStringLiteral("Bench");
@@ -113,7 +114,7 @@ void makeDocuments(Target& t)
 Target* sqliteTarget()
 {
     auto* t = new Target;
-    t->kind = 1;
+    t->kind = dbkind::SQLite;
     t->name = QStringLiteral("SQLite");
     t->db = g_dir->path() + QStringLiteral("/bench.qeldb");
     qelbench::createDatabase(t->db, t->user, t->password, t->kind);
@@ -132,7 +133,7 @@ Target* postgresTarget()
     if (!cluster)
         return nullptr;
     auto* t = new Target;
-    t->kind = 2;
+    t->kind = dbkind::PostgreSQL;
     t->name = QStringLiteral("PostgreSQL");
     const QString dbName = QStringLiteral("qelbench_%1").arg(getpid());
     t->db = cluster->dataSource(dbName);
@@ -196,7 +197,7 @@ void openReadCache(benchmark::State& state, Target* t)
 void openReadPlain(benchmark::State& state, Target* t, bool keep)
 {
     const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID");
-    PGconn* pg = t->kind == 2 ? plainPg(*t) : nullptr;
+    PGconn* pg = t->kind == dbkind::PostgreSQL ? plainPg(*t) : nullptr;
     for (auto _ : state) {
         std::vector<std::vector<Variant>> rows;
         int64_t n = 0;
@@ -258,7 +259,7 @@ void firstBlockCache(benchmark::State& state, Target* t)
 void firstBlockPlain(benchmark::State& state, Target* t)
 {
     const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID LIMIT 64");
-    PGconn* pg = t->kind == 2 ? plainPg(*t) : nullptr;
+    PGconn* pg = t->kind == dbkind::PostgreSQL ? plainPg(*t) : nullptr;
     for (auto _ : state) {
         if (pg) {
             PGresult* n = PQexec(pg, "SELECT COUNT(*) FROM grcompany");
@@ -292,7 +293,7 @@ void updateBatchCache(benchmark::State& state, Target* t)
 
 void updateBatchPlain(benchmark::State& state, Target* t)
 {
-    if (t->kind == 2) {
+    if (t->kind == dbkind::PostgreSQL) {
         int round = 0;
         PGconn* c = plainPg(*t);
         std::vector<QByteArray> ids;
@@ -321,7 +322,7 @@ void updateBatchPlain(benchmark::State& state, Target* t)
 
 double quantitySum(const Target& t)
 {
-    if (t.kind == 2) {
+    if (t.kind == dbkind::PostgreSQL) {
         PGconn* c = plainPg(t);
         PGresult* r = PQexec(c, "SELECT COALESCE(sum(quantity), 0) FROM sdinvoicerow");
         const double sum = std::strtod(PQgetvalue(r, 0, 0), nullptr);
@@ -371,7 +372,7 @@ void cacheClient(Target* t, int client, std::atomic<int>& retries, std::atomic<i
 // The same statements without the server: lock the rows, write them, commit.
 void plainClient(Target* t, int client, std::atomic<int>& retries, std::atomic<int>& failures)
 {
-    if (t->kind == 2) {
+    if (t->kind == dbkind::PostgreSQL) {
         PGconn* c = plainPg(*t);
         PQclear(PQprepare(c, "rows", "SELECT id, quantity FROM sdinvoicerow WHERE idsdinvoice = $1 ORDER BY id FOR UPDATE",
                           1, nullptr));
@@ -588,7 +589,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (Target* t : g_targets) {
-        if (t->kind == 2)
+        if (t->kind == dbkind::PostgreSQL)
             dropPostgres(*t);
         t->clerk.reset();
         t->server.reset();

@@ -12,6 +12,7 @@
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_servfunc_bench
 #include "bench_support.h"
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "shared/servfunctions_period.h"
@@ -40,7 +41,7 @@ constexpr int kFirstDay = 45292;        // 2024-01-01
 constexpr int kFixedDay = kFirstDay + 182;
 
 struct Target {
-    int kind = 1;
+    int kind = ds::dbkind::SQLite;
     QString name;
     QString db;
     QString conninfo;   // PostgreSQL: libpq as the superuser
@@ -134,7 +135,7 @@ Target* postgresTarget()
     if (!cluster)
         return nullptr;
     auto* t = new Target;
-    t->kind = 2;
+    t->kind = ds::dbkind::PostgreSQL;
     t->name = QStringLiteral("PostgreSQL");
     const QString dbName = QStringLiteral("qelbench_stock_%1").arg(getpid());
     t->db = cluster->dataSource(dbName);
@@ -169,7 +170,7 @@ void closeFirstHalf(Target& t)
 // The aggregate as one plain statement; dates as each database keeps them.
 QString plainSql(const Target& t)
 {
-    const QString fixed = t.kind == 2 ? QStringLiteral("DATE '1899-12-30' + %1").arg(kFixedDay) : QString::number(kFixedDay);
+    const QString fixed = t.kind == ds::dbkind::PostgreSQL ? QStringLiteral("DATE '1899-12-30' + %1").arg(kFixedDay) : QString::number(kFixedDay);
     const QString moves = QStringLiteral(
         "SELECT IDGRArticle AS a, CASE WHEN DealState = 'P' THEN 0 ELSE %1BaseQuantity END AS q, "
         "CASE WHEN DealState = 'P' THEN %1BaseQuantity ELSE 0 END AS pq, "
@@ -222,7 +223,7 @@ void stockListServer(benchmark::State& state, Target* t)
 
 void stockListPlain(benchmark::State& state, Target* t)
 {
-    PGconn* pg = t->kind == 2 ? plainPg(*t) : nullptr;
+    PGconn* pg = t->kind == ds::dbkind::PostgreSQL ? plainPg(*t) : nullptr;
     for (auto _ : state) {
         const std::vector<Line> lines = plainLines(*t, pg);
         if (lines.size() != std::size_t(kArticles))
@@ -247,7 +248,7 @@ void stockPerArticle(benchmark::State& state, Target* t)
 // Both ways must give the same figures before anything is timed.
 void checkSame(Target& t)
 {
-    PGconn* pg = t.kind == 2 ? plainPg(t) : nullptr;
+    PGconn* pg = t.kind == ds::dbkind::PostgreSQL ? plainPg(t) : nullptr;
     std::vector<Line> plain = plainLines(t, pg);
     if (pg)
         PQfinish(pg);
@@ -294,7 +295,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     for (Target* t : g_targets) {
         t->server->Disconnect();
-        if (t->kind == 2) {
+        if (t->kind == ds::dbkind::PostgreSQL) {
             const QString dbName = t->db.mid(t->db.lastIndexOf(QLatin1Char('\\')) + 1);
             PGconn* c = PQconnectdb(QString(t->conninfo).replace(dbName, QStringLiteral("postgres")).toUtf8().constData());
             PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName).toUtf8().constData()));

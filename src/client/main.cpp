@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     // The demo database the logon offers when no data source is stored.
     QString error;
     if (!qel::ensureDemoDatabase(&error))
-        qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), 48);
+        qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), qel::msgstyle::Exclamation);
 
     QPointer<qel::QELMDIMain> mainWindow;
     qel::ShellHooks& hooks = qel::UIGlobal::hooks();

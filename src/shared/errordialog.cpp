@@ -15,6 +15,10 @@ namespace qel {
 
 namespace {
 
+// The question after an error: abort, retry or ignore, with the second
+// button as the default.
+constexpr int32_t kErrorChoice = msgstyle::AbortRetryIgnore | msgstyle::Exclamation | msgstyle::Default2;
+
 struct DialogState {
     int32_t lastNumber = 0;
     QString lastSource;
@@ -27,7 +31,7 @@ struct DialogState {
     std::function<int32_t(const QString&, int32_t, int32_t)> answerOverride;
 };
 
-DialogState& ds()
+DialogState& dialogState()
 {
     static DialogState s;
     return s;
@@ -35,7 +39,7 @@ DialogState& ds()
 
 QDateTime now()
 {
-    return ds().clock ? ds().clock() : QDateTime::currentDateTime();
+    return dialogState().clock ? dialogState().clock() : QDateTime::currentDateTime();
 }
 
 // Keeps ErrorDialogDepth raised for exactly the time of one dialog call.
@@ -56,8 +60,8 @@ QString currentUser()
 
 int32_t showBox(const QString& prompt, int32_t style, const QString& title, int32_t context)
 {
-    if (ds().answerOverride)
-        return ds().answerOverride(prompt, style, context);
+    if (dialogState().answerOverride)
+        return dialogState().answerOverride(prompt, style, context);
     try {
         return QELMsgBox(prompt, style, title, QString(), context);
     } catch (...) {
@@ -105,7 +109,7 @@ QString ErrorDialog::formatMessage(int32_t number, const QString& body, const QS
 int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMessage, bool critical, int32_t mode)
 {
     DepthGuard depth;
-    DialogState& s = ds();
+    DialogState& s = dialogState();
     const Error& e = Err::current();
     const int32_t number = e.number();
 
@@ -142,7 +146,7 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
     } else if (number == err::Cancelled) {
         return tracker ? 2 : 3;
     } else if (number == err::RecordDeleted) {
-        showBox(UIStrings::GetUIString(602), 48, shortTitle(), 0);
+        showBox(UIStrings::GetUIString(602), msgstyle::Exclamation, shortTitle(), 0);
         answer = 2;
     }
     message = formatMessage(number, body, sourceText);
@@ -158,13 +162,13 @@ int32_t ErrorDialog::ShowErrorDialog(const QString& errorSource, int keepWaitMes
             QString prompt = message;
             if (mode == CriticalCloseForms)
                 prompt += QStringLiteral("\r\n\r\n") + UIStrings::GetUIString(631);
-            showBox(prompt, 272, UIGlobal::errorTitle(), -1);
+            showBox(prompt, msgstyle::OKOnly | msgstyle::Critical | msgstyle::Default2, UIGlobal::errorTitle(), msgctx::Report);
             answer = 3;
             s.problemReportMode = false;
         } else if (tracker) {
-            answer = showBox(message, 306, UIGlobal::errorTitle(), -2);
+            answer = showBox(message, kErrorChoice, UIGlobal::errorTitle(), msgctx::ErrorSet);
         } else {
-            answer = showBox(message, 306, UIGlobal::errorTitle(), -1);
+            answer = showBox(message, kErrorChoice, UIGlobal::errorTitle(), msgctx::Report);
         }
     }
 
@@ -194,7 +198,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
                               {UIGlobal::logHeaderLine(currentUser()),
                                QStringLiteral("Execution terminated due to error - see error log."), QString()});
     } else {
-        answer = showBox(message, 274, shortTitle(), 0);
+        answer = showBox(message, msgstyle::AbortRetryIgnore | msgstyle::Critical | msgstyle::Default2, shortTitle(), 0);
     }
     try {
         WriteErrorLog(formatMessage(e.number(), hideSecrets(e.description()), hideSecrets(source)), answer, false);
@@ -207,7 +211,7 @@ int32_t ErrorDialog::ShowUnexpectedError(const QString& source)
 QString ErrorDialog::errorLogPath(const ErrorLogTarget& target)
 {
     static const QString suffix = QStringLiteral(".errors.txt");
-    if (target.dbKind == 2) {
+    if (target.dbKind == ds::dbkind::PostgreSQL) {
         if (!target.connectionFile.isEmpty())
             return target.connectionFile + suffix;
         const QString docs = UIGlobal::GetMyDocumentsFolder();
@@ -227,7 +231,7 @@ QString ErrorDialog::errorLogPath(const ErrorLogTarget& target)
 
 void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ignored)
 {
-    DialogState& s = ds();
+    DialogState& s = dialogState();
     if (!s.logTarget)
         return;
     const std::optional<ErrorLogTarget> target = s.logTarget();
@@ -257,43 +261,43 @@ void ErrorDialog::WriteErrorLog(const QString& message, int32_t answer, bool ign
 
 void ErrorDialog::setLogTargetProvider(std::function<std::optional<ErrorLogTarget>()> provider)
 {
-    ds().logTarget = std::move(provider);
+    dialogState().logTarget = std::move(provider);
 }
 
 void ErrorDialog::setClock(std::function<QDateTime()> clock)
 {
-    ds().clock = std::move(clock);
+    dialogState().clock = std::move(clock);
 }
 
 void ErrorDialog::setAnswerProvider(std::function<int32_t(const QString&, int32_t, int32_t)> provider)
 {
-    ds().answerOverride = std::move(provider);
+    dialogState().answerOverride = std::move(provider);
 }
 
 void ErrorDialog::resetRetryRecord()
 {
-    ds().retryCount = 0;
-    ds().lastRetry = QDateTime();
+    dialogState().retryCount = 0;
+    dialogState().lastRetry = QDateTime();
 }
 
 int32_t ErrorDialog::LastErrorNumber()
 {
-    return ds().lastNumber;
+    return dialogState().lastNumber;
 }
 
 QString ErrorDialog::LastErrorSource()
 {
-    return ds().lastSource;
+    return dialogState().lastSource;
 }
 
 QString ErrorDialog::LastErrorText()
 {
-    return ds().lastText;
+    return dialogState().lastText;
 }
 
 bool ErrorDialog::ProblemReportMode()
 {
-    return ds().problemReportMode;
+    return dialogState().problemReportMode;
 }
 
 }  // namespace qel

@@ -5,6 +5,8 @@
 // the error with the answer is appended to the error log of the database.
 #pragma once
 
+#include "components/dataserver/backends/database_kind.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
@@ -17,7 +19,7 @@ namespace qel {
 // Where the error log of the first logged-on database lies. The data layer
 // installs a provider once databases can be logged on.
 struct ErrorLogTarget {
-    int dbKind = 1;              // 1 file database, 2 database server
+    int dbKind = ds::dbkind::SQLite;   // the kind of database (ds::dbkind::)
     QString connectionFile;      // the connection file, when the logon used one
     QString displayName;         // the database's display name
     QString databasePath;        // file database: the database file

@@ -13,6 +13,7 @@ namespace qel::keys {
 
 // Shift bits.
 namespace shift {
+constexpr int16_t None = 0;
 constexpr int16_t Shift = 1;
 constexpr int16_t Ctrl = 2;
 constexpr int16_t Alt = 4;
@@ -39,10 +40,16 @@ constexpr int16_t Down = 40;
 constexpr int16_t Insert = 45;
 constexpr int16_t Delete = 46;
 constexpr int16_t F1 = 112;
+constexpr int16_t F2 = 113;
 constexpr int16_t F4 = 115;
 constexpr int16_t F9 = 120;
 constexpr int16_t F16 = 127;
 constexpr int16_t F24 = 135;
+// The code of a letter or digit key: the upper-case letter or the digit.
+constexpr int16_t letter(char c)
+{
+    return int16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
 }  // namespace vk
 
 // The key code of a Qt key (Qt::Key_...), 0 when the suite has none for it.

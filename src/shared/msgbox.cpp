@@ -330,18 +330,18 @@ QString frmMsgBox::trimPrompt(const QString& prompt)
 
 int32_t frmMsgBox::silentAnswer(int32_t buttons)
 {
-    const bool second = (buttons & 0x100) != 0;
-    const bool third = (buttons & 0x200) != 0;
-    switch (buttons & 7) {
-    case 1:
+    const bool second = (buttons & msgstyle::Default2) != 0;
+    const bool third = (buttons & msgstyle::Default3) != 0;
+    switch (buttons & msgstyle::ButtonSet) {
+    case msgstyle::OKCancel:
         return second ? answer::Cancel : answer::OK;
-    case 2:
+    case msgstyle::AbortRetryIgnore:
         return second ? answer::Retry : third ? answer::Ignore : answer::Abort;
-    case 3:
+    case msgstyle::YesNoCancel:
         return second ? answer::No : third ? answer::Cancel : answer::Yes;
-    case 4:
+    case msgstyle::YesNo:
         return second ? answer::No : answer::Yes;
-    case 5:
+    case msgstyle::RetryCancel:
         return second ? answer::Cancel : answer::Retry;
     default:
         return answer::OK;
@@ -360,9 +360,9 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
 {
     Q_UNUSED(helpfile);
     m_style = buttons;
-    m_set = buttons & 7;
-    if (m_set > 5)
-        m_set = 0;
+    m_set = buttons & msgstyle::ButtonSet;
+    if (m_set > msgstyle::RetryCancel)
+        m_set = msgstyle::OKOnly;
     for (Btn& b : m_buttons) {
         b.tag = 0;
         b.position = 0;
@@ -375,14 +375,14 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
     Btn& help = m_buttons[mbox::IdxHelp];
     int count = 0;
     switch (m_set) {
-    case 1:
+    case msgstyle::OKCancel:
         setButton(yes, mbox::caption(mbox::txt::OK), answer::OK, 1);
         setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
         m_escape = true;
         m_defaultButtonName = yes.name;
         count = 2;
         break;
-    case 2:
+    case msgstyle::AbortRetryIgnore:
         setButton(yes, mbox::caption(mbox::txt::Abort), answer::Abort, 1);
         setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 2);
         setButton(cancel, mbox::caption(mbox::txt::Ignore), answer::Ignore, 3);
@@ -390,7 +390,7 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         m_defaultButtonName.clear();
         count = 3;
         break;
-    case 3:
+    case msgstyle::YesNoCancel:
         setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
         setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
         setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 3);
@@ -398,14 +398,14 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         m_defaultButtonName.clear();
         count = 3;
         break;
-    case 4:
+    case msgstyle::YesNo:
         setButton(yes, mbox::caption(mbox::txt::Yes), answer::Yes, 1);
         setButton(no, mbox::caption(mbox::txt::No), answer::No, 2);
         m_escape = false;
         m_defaultButtonName.clear();
         count = 2;
         break;
-    case 5:
+    case msgstyle::RetryCancel:
         setButton(no, mbox::caption(mbox::txt::Retry), answer::Retry, 1);
         setButton(cancel, mbox::caption(mbox::txt::Cancel), answer::Cancel, 2);
         m_escape = true;
@@ -419,11 +419,11 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         count = 1;
         break;
     }
-    const int32_t iconBits = m_style & 0xF0;
-    if (m_set == 0 && iconBits == 0)
-        m_style += 0x40;
-    else if (m_set == 4 && iconBits == 0)
-        m_style += 0x20;
+    const int32_t iconBits = m_style & msgstyle::Icon;
+    if (m_set == msgstyle::OKOnly && iconBits == 0)
+        m_style += msgstyle::Information;
+    else if (m_set == msgstyle::YesNo && iconBits == 0)
+        m_style += msgstyle::Question;
 
     // The fourth button.
     m_replacedSet = false;
@@ -471,17 +471,17 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
     m_txtPrompt->setPlainText(shown);
     m_txtPromptS->setPlainText(shown);
 
-    switch (m_style & 0xF0) {
-    case 0x10:
+    switch (m_style & msgstyle::Icon) {
+    case msgstyle::Critical:
         m_iconKind = IconKind::Critical;
         break;
-    case 0x20:
+    case msgstyle::Question:
         m_iconKind = IconKind::Question;
         break;
-    case 0x30:
+    case msgstyle::Exclamation:
         m_iconKind = IconKind::Exclamation;
         break;
-    case 0x40:
+    case msgstyle::Information:
         m_iconKind = IconKind::Information;
         break;
     default:
@@ -499,7 +499,7 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
 {
     Layout& L = m_layout;
     L = Layout();
-    const bool question = (m_style & 0xF0) == 0x20;
+    const bool question = (m_style & msgstyle::Icon) == msgstyle::Question;
     const QFontMetricsF fm(font());
 
     // The prompt's natural size, as the widget that shows it lays it out.
@@ -638,7 +638,7 @@ frmMsgBox::PromptKind frmMsgBox::promptKind() const
     // the scroll bar like any other long prompt.
     if (m_layout.scrolling)
         return PromptKind::ScrollingText;
-    if ((m_style & 0xF0) == 0x20)
+    if ((m_style & msgstyle::Icon) == msgstyle::Question)
         return PromptKind::Label;
     return PromptKind::Text;
 }
@@ -683,23 +683,23 @@ QPushButton* frmMsgBox::button(const QString& name) const
 
 QString frmMsgBox::activationButtonName() const
 {
-    const bool threeButtons = m_replacedSet || m_set == 2 || m_set == 3;
-    switch (m_style & 0x300) {
-    case 0x100:
+    const bool threeButtons = m_replacedSet || m_set == msgstyle::AbortRetryIgnore || m_set == msgstyle::YesNoCancel;
+    switch (m_style & msgstyle::DefaultButton) {
+    case msgstyle::Default2:
         if (m_helpPosition == 2)
             return m_buttons[mbox::IdxHelp].name;
-        if (threeButtons || m_set == 4)
+        if (threeButtons || m_set == msgstyle::YesNo)
             return m_buttons[mbox::IdxNo].name;
-        if (m_set == 1 || m_set == 5)
+        if (m_set == msgstyle::OKCancel || m_set == msgstyle::RetryCancel)
             return m_buttons[mbox::IdxCancel].name;
         break;
-    case 0x200:
+    case msgstyle::Default3:
         if (m_helpPosition == 3)
             return m_buttons[mbox::IdxHelp].name;
         if (threeButtons)
             return m_buttons[mbox::IdxCancel].name;
         break;
-    case 0x300:
+    case msgstyle::Default4:
         if (m_helpPosition == 4)
             return m_buttons[mbox::IdxHelp].name;
         break;

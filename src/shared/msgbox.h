@@ -33,6 +33,28 @@ constexpr int32_t Yes = 6;
 constexpr int32_t No = 7;
 }  // namespace answer
 
+// The style word of the box: one button set, one icon and the default
+// button, added together (msgstyle::YesNo | msgstyle::Question |
+// msgstyle::Default2).
+namespace msgstyle {
+constexpr int32_t OKOnly = 0;
+constexpr int32_t OKCancel = 1;
+constexpr int32_t AbortRetryIgnore = 2;
+constexpr int32_t YesNoCancel = 3;
+constexpr int32_t YesNo = 4;
+constexpr int32_t RetryCancel = 5;
+constexpr int32_t ButtonSet = 0x7;       // the bits of the button set
+constexpr int32_t Critical = 0x10;
+constexpr int32_t Question = 0x20;
+constexpr int32_t Exclamation = 0x30;
+constexpr int32_t Information = 0x40;
+constexpr int32_t Icon = 0xF0;           // the bits of the icon
+constexpr int32_t Default2 = 0x100;      // the second button is the default
+constexpr int32_t Default3 = 0x200;
+constexpr int32_t Default4 = 0x300;
+constexpr int32_t DefaultButton = 0x300; // the bits of the default button
+}  // namespace msgstyle
+
 // Context values with a meaning of their own (any other non-zero value adds
 // a "&Help" button).
 namespace msgctx {
@@ -42,8 +64,8 @@ constexpr int32_t ChoiceSet = -3;   // the three choice texts, then Close QEL
 }  // namespace msgctx
 
 // UIGlobal.QELMsgBox: asks the user and returns the answer (0 when nothing
-// was chosen). Buttons is the style word: bits 0x007 the button set, 0x0F0
-// the icon, 0x300 the default button. Helpfile is accepted and not used.
+// was chosen). Buttons is the style word (msgstyle::). Helpfile is accepted
+// and not used.
 int32_t QELMsgBox(const QString& prompt, int32_t buttons = 0, const QString& title = QString(),
                   const QString& helpfile = QString(), int32_t context = 0);
 

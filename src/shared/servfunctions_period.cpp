@@ -4,6 +4,7 @@
 #include "shared/servfunctions_db.h"
 #include "shared/servfunctions_rates.h"
 #include "shared/servfunctions_stock.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDate>
@@ -18,9 +19,9 @@ namespace {
 
 // The callback's conventions.
 constexpr int kCallerId = 77;
-constexpr int kButtonsYesNoQuestion = 36;
-constexpr int kButtonsExclamation = 48;
-constexpr int kAnswerYes = 6;
+constexpr int kButtonsYesNoQuestion = msgstyle::YesNo | msgstyle::Question;
+constexpr int kButtonsExclamation = msgstyle::Exclamation;
+constexpr int kAnswerYes = answer::Yes;
 constexpr int kNotifySetSteps = 2;
 constexpr int kNotifyStep = 4;
 

@@ -5,6 +5,7 @@
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/params.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -171,19 +172,19 @@ bool QELDataGlobals::LoadDB(const QString& entry)
             const QString type = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Type")).trimmed();
             int16_t defaultSpeed = 1;
             if (type.compare(QLatin1String("Oracle"), Qt::CaseInsensitive) == 0) {
-                m_dbKind = 3;
+                m_dbKind = ds::dbkind::Oracle;
                 defaultSpeed = 3;
             } else if (type.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0
                        || type.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
-                m_dbKind = 2;
+                m_dbKind = ds::dbkind::PostgreSQL;
                 defaultSpeed = 3;
             } else {
-                m_dbKind = 1;
+                m_dbKind = ds::dbkind::SQLite;
             }
             m_dataSource = ini.Value(QStringLiteral("DataBase"), QStringLiteral("DataSource"));
             m_database = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Path"));
             // A database file named relative to the connection file lies beside it.
-            if (m_dbKind == 1 && !m_database.isEmpty() && QDir::isRelativePath(m_database)
+            if (m_dbKind == ds::dbkind::SQLite && !m_database.isEmpty() && QDir::isRelativePath(m_database)
                 && !(m_database.size() >= 2 && m_database[1] == QLatin1Char(':')))
                 m_database = QDir::cleanPath(fi.absoluteDir().filePath(m_database));
             m_dispName = text;
@@ -207,7 +208,7 @@ bool QELDataGlobals::LoadDB(const QString& entry)
         m_dataSource.clear();
         if (dgIsServerEntry(text) || !dgIsFileEntry(text)) {
             // A database server's name, with "\" and the database.
-            m_dbKind = 2;
+            m_dbKind = ds::dbkind::PostgreSQL;
             m_serverEntry = text;
             m_dispName = text;
             m_database = text.contains(QLatin1Char('\\')) ? text : QString();
@@ -225,7 +226,7 @@ bool QELDataGlobals::LoadDB(const QString& entry)
         m_dataSource = QLatin1String(DefaultDataSource);
         m_database = QFileInfo(path).absoluteFilePath();
         m_dispName = m_database;
-        m_dbKind = 1;
+        m_dbKind = ds::dbkind::SQLite;
         m_speed = 1;
         return true;
     });
@@ -235,7 +236,7 @@ bool QELDataGlobals::LoadDB(const QString& entry)
 
 QString QELDataGlobals::connectSource(const QString& dataSource, int32_t dbKind) const
 {
-    if (dbKind != 2 || m_dbKind != 2)
+    if (dbKind != ds::dbkind::PostgreSQL || m_dbKind != ds::dbkind::PostgreSQL)
         return dataSource;
     const QString given = dataSource.trimmed();
     // A connection file describes the whole server (host, port, database,
@@ -362,7 +363,7 @@ int32_t QELDataGlobals::Logon(const QString& dataSource, const QString& user, co
             });
         if (connection)
             p.step([&] { values.UserToolRights = connection->ToolRights(m_userId, -1); });
-        m_lockHint = dbKind == 2 ? QStringLiteral(" with (nolock) ") : QString();
+        m_lockHint = dbKind == ds::dbkind::PostgreSQL ? QStringLiteral(" with (nolock) ") : QString();
         m_loggedOn = true;
         return true;
     });

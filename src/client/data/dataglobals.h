@@ -15,6 +15,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sdobject.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"
@@ -212,7 +213,7 @@ private:
     QString m_dispName;
     QString m_rServer;
     QString m_serverEntry;   // the server entry LoadDB read (kind 2 without a connection file)
-    int32_t m_dbKind = 1;
+    int32_t m_dbKind = ds::dbkind::SQLite;
     QHash<QString, int32_t> m_columnLengths;   // "TYPE.COLUMN" -> longest text
     SDObjectPtr m_forms, m_shortcuts, m_userDefaults, m_filters, m_reports, m_currency;
     bool m_loggedOn = false;

@@ -3,6 +3,7 @@
 #include "client/data/datamap.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/params.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "shared/errordialog.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,7 +28,7 @@ std::optional<ErrorLogTarget> ssFirstTarget()
     t.dbKind = s->DBType();
     t.connectionFile = s->ConnectionFile();
     t.displayName = s->DispName();
-    t.databasePath = s->DBType() == 2 ? QString() : s->DataBase();
+    t.databasePath = s->DBType() == ds::dbkind::PostgreSQL ? QString() : s->DataBase();
     return t;
 }
 

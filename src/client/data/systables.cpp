@@ -405,7 +405,7 @@ bool QELDataGlobals::Verify(int32_t what, const ObjectPtr& record)
             english = QStringLiteral("Deleting system components not allowed.");
         }
         if (!allowed && textId != 0 && (what & 0x1000))
-            QELMsgBox(UIStrings::textOr(textId, english), 64, QStringLiteral("QEL 6.6"));
+            QELMsgBox(UIStrings::textOr(textId, english), msgstyle::Information, QStringLiteral("QEL 6.6"));
         return allowed;
     });
 }

@@ -1,6 +1,7 @@
 #include "client/data/uiglobaldata.h"
 
 #include "platform/secrets.h"
+#include "components/dataserver/backends/database_kind.h"
 
 #include "client/data/sessions.h"
 #include "client/runtime/problemreport.h"
@@ -137,7 +138,7 @@ QString UIGlobalData::databaseFilePath(const QString& suffix)
     const DataGlobalsPtr s = Sessions::first();
     if (!s)
         return QString();
-    if (s->DBType() != 2)
+    if (s->DBType() != ds::dbkind::PostgreSQL)
         return s->DataBase().isEmpty() ? QString() : ugWithSuffix(s->DataBase(), suffix);
     if (!s->ConnectionFile().isEmpty()) {
         QString path = s->ConnectionFile();
@@ -162,7 +163,7 @@ QString UIGlobalData::dumpFilePath()
     if (!s)
         return QString();
     QString base;
-    if (s->DBType() != 2)
+    if (s->DBType() != ds::dbkind::PostgreSQL)
         base = QFileInfo(s->DataBase()).completeBaseName();
     else if (!s->ConnectionFile().isEmpty())
         base = QFileInfo(s->ConnectionFile()).completeBaseName();

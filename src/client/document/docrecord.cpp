@@ -15,6 +15,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/server.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 namespace qel {
@@ -24,11 +25,11 @@ using namespace docsupport;
 namespace {
 
 // Message box styles of the questions.
-constexpr int32_t YesNoCancelQuestion = 35;
-constexpr int32_t YesNoQuestion = 36;
-constexpr int32_t YesNoQuestionNoDefault = 292;
-constexpr int32_t Exclamation = 48;
-constexpr int32_t OkCancelExclamation = 49;
+constexpr int32_t YesNoCancelQuestion = msgstyle::YesNoCancel | msgstyle::Question;
+constexpr int32_t YesNoQuestion = msgstyle::YesNo | msgstyle::Question;
+constexpr int32_t YesNoQuestionNoDefault = msgstyle::YesNo | msgstyle::Question | msgstyle::Default2;
+constexpr int32_t Exclamation = msgstyle::Exclamation;
+constexpr int32_t OkCancelExclamation = msgstyle::OKCancel | msgstyle::Exclamation;
 
 
 // One audit entry around an operation: opened with "BeginLog"; "CommitLog"

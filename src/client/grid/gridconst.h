@@ -1,7 +1,12 @@
 // The numbers the data grid works with, each named once: its own deferred
-// messages, the record cache's numbered row flags and switches it reads and
-// sets, the add-new states of its rows and the key codes of its keyboard.
+// messages, the add-new states of its rows and its texts. The record cache's
+// properties (ds::cacheprop), key codes and shift bits (keys::vk,
+// keys::shift) and message-box styles (msgstyle) are the suite's own.
 #pragma once
+
+#include "components/dataserver/server/registry_names.h"
+#include "shared/keys.h"
+#include "shared/msgbox.h"
 
 #include <cstdint>
 
@@ -24,23 +29,6 @@ constexpr int HostBase = 256;
 constexpr int MaxRowChangePasses = 100;
 }  // namespace msg
 
-// Numbered properties of the record cache that the grid uses as row flags and
-// switches.
-namespace cacheprop {
-constexpr int ReadOnly = 0;      // the cache cannot be written (full-cache source)
-constexpr int Save = 9;          // let True: save the pending row
-constexpr int FastSave = -59;    // let True: save without the follow-up updates
-constexpr int RowEditMode = 10;  // row-edit cache: 1 the Source's current row, 0 a new row
-constexpr int Percent = 15;      // position of the current row in percent
-constexpr int Deleted = 16;      // the row is marked deleted
-constexpr int Added = 17;        // the row is new, not saved
-constexpr int Valid = 22;        // the row passed its checks; after a save: it succeeded
-constexpr int RowEdit = 23;      // let True: the cache holds one row of its Source
-constexpr int SortNumbered = 31; // the rows are numbered by SortNo
-constexpr int LastError = 37;    // text of the last save error
-constexpr int Requerying = 49;   // a re-query of the rows is in progress
-}  // namespace cacheprop
-
 // The add-new state of the current row (the view's AddNewMode).
 namespace addnew {
 constexpr int None = 0;      // no new row involved
@@ -56,36 +44,6 @@ constexpr const char* LinkChanged = "@@nnl@changed@";   // + data field name
 constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
 }  // namespace pseudo
-
-// Key codes of the grid's keyboard (the codes hosts receive in keyDown).
-namespace key {
-constexpr int Tab = 9;
-constexpr int Enter = 13;
-constexpr int Escape = 27;
-constexpr int PageUp = 33;
-constexpr int PageDown = 34;
-constexpr int End = 35;
-constexpr int Home = 36;
-constexpr int Left = 37;
-constexpr int Up = 38;
-constexpr int Right = 39;
-constexpr int Down = 40;
-constexpr int Insert = 45;
-constexpr int Delete = 46;
-constexpr int C = 67;
-constexpr int N = 78;
-constexpr int Y = 89;
-constexpr int F2 = 113;
-constexpr int F4 = 115;
-}  // namespace key
-
-// Shift states of the key events.
-namespace shift {
-constexpr int None = 0;
-constexpr int Shift = 1;
-constexpr int Ctrl = 2;
-constexpr int Alt = 4;
-}  // namespace shift
 
 // Direction of the last keyboard cell move.
 namespace move {
@@ -107,9 +65,3 @@ constexpr int NotInList = 1208;
 }  // namespace textid
 
 }  // namespace qel::grid
-
-namespace qel::grid::style {
-// Styles of the program's message box the grid shows.
-constexpr int32_t Exclamation = 48;
-constexpr int32_t YesNoQuestionNoDefault = 292;   // Yes and No, question icon, No as default
-}  // namespace qel::grid::style

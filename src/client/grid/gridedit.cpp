@@ -17,7 +17,7 @@
 namespace qel {
 
 using layout::CellInfo;
-namespace cp = grid::cacheprop;
+namespace cp = ds::cacheprop;
 
 namespace {
 
@@ -169,11 +169,11 @@ bool QELGrid::prepareRowEdit(int)
     const bool isNew = m_model->isAddNewRow(row);
     if (isNew) {
         m_editRowBookmark = Variant::null();
-        edit->SetProp(cp::RowEditMode, Variant(0));
+        edit->SetProp(cp::AttachRows, Variant(0));
     } else {
         m_editRowBookmark = m_model->bookmarkAt(row);
         positionSheet(m_editRowBookmark);
-        edit->SetProp(cp::RowEditMode, Variant(1));
+        edit->SetProp(cp::AttachRows, Variant(1));
     }
     edit->Attach(m_sheet->Data());
     docScriptObject(*m_doc, QStringLiteral("DocData"), edit);
@@ -469,13 +469,13 @@ bool QELGrid::saveRowEdit()
 {
     const ds::CachePtr edit = m_rowEdit->Data();
     const ds::CachePtr data = m_sheet->Data();
-    edit->SetProp(cp::Valid, Variant(true));
+    edit->SetProp(cp::RowValid, Variant(true));
     if (!Valid.isEmpty()) {
         const Variant saved = data->isBOF() || data->isEOF() ? Variant() : data->Bookmark();
         const bool ok = runScript(Valid).isTrue();
         positionSheet(saved);
         if (!ok) {
-            edit->SetProp(cp::Valid, Variant(false));
+            edit->SetProp(cp::RowValid, Variant(false));
             return false;
         }
     }
@@ -504,7 +504,7 @@ bool QELGrid::saveRowEdit()
         } catch (const Error&) {
         }
         setStatus(text.isEmpty() ? e.description() : text);
-        edit->SetProp(cp::Valid, Variant(false));
+        edit->SetProp(cp::RowValid, Variant(false));
         docBeep();
         return false;
     }
@@ -518,7 +518,7 @@ bool QELGrid::saveRowEdit()
     if (m_editRowBookmark.isNull()) {
         m_adoptRow = true;
         m_editRowBookmark = data->Bookmark();
-        edit->SetProp(cp::RowEditMode, Variant(1));
+        edit->SetProp(cp::AttachRows, Variant(1));
         edit->Attach(data);
     }
     return true;
@@ -578,9 +578,9 @@ void QELGrid::afterUpdate()
             m_newRowAdded = false;
             if (m_fullCache && !Valid.isEmpty()) {
                 const ds::CachePtr data = m_sheet->Data();
-                const bool before = data->GetProp(cp::Valid).isTrue();
+                const bool before = data->GetProp(cp::RowValid).isTrue();
                 const bool now = runScript(Valid).isTrue();
-                data->SetProp(cp::Valid, Variant(now));
+                data->SetProp(cp::RowValid, Variant(now));
                 if (before != now)
                     PostMsg(grid::msg::Refresh);
             }
@@ -598,7 +598,7 @@ void QELGrid::endRowEdit()
         try {
             positionSheet(m_editRowBookmark);
             const ds::CachePtr edit = m_rowEdit->Data();
-            edit->SetProp(cp::RowEditMode, Variant(1));
+            edit->SetProp(cp::AttachRows, Variant(1));
             edit->Attach(m_sheet->Data());   // drops what was not saved
         } catch (const Error&) {
         }
@@ -644,7 +644,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
         if (rowCache) {
             if (m_rowEditActive) {
                 const bool ok = commitRow();
-                result = ok && m_rowEdit->Data()->GetProp(cp::Valid).isTrue();
+                result = ok && m_rowEdit->Data()->GetProp(cp::RowValid).isTrue();
                 if (result)
                     setStatus(QString());
                 PostMsg(grid::msg::Refresh);
@@ -663,7 +663,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                 result = true;
                 return true;
             }
-            const bool sortNumbers = data->GetProp(cp::SortNumbered).isTrue();
+            const bool sortNumbers = data->GetProp(cp::HasSortNumber).isTrue();
             const auto bySortNo = [](const QString& order) {
                 return order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive);
             };
@@ -676,7 +676,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                 data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
             } catch (const Error& e) {
                 if (e.number() == int32_t(0x8004020D)) {
-                    docMsgBox(e.description(), grid::style::Exclamation);
+                    docMsgBox(e.description(), msgstyle::Exclamation);
                 } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {
                     throw;
                 }
@@ -760,7 +760,7 @@ bool QELGrid::CancelUpdate(bool)
             const ds::CachePtr data = m_sheet->Data();
             positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
             data->CancelUpdate();
-            if (m_newRowAdded && data->GetProp(cp::Added).isTrue())
+            if (m_newRowAdded && data->GetProp(cp::NewRow).isTrue())
                 data->Delete();   // a row never saved just goes
             result = true;
         }
@@ -800,7 +800,7 @@ bool QELGrid::Delete(bool ask)
             return false;
         }
         if (ask
-            && docMsgBox(UIStrings::GetUIString(grid::textid::DeleteRecords), grid::style::YesNoQuestionNoDefault)
+            && docMsgBox(UIStrings::GetUIString(grid::textid::DeleteRecords), msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
                    != answer::Yes)
             return false;
         const Variant bookmark = Bookmark();

@@ -90,44 +90,44 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
     static const QString source = QStringLiteral("QELGrid.BrowGrid_KeyDown");
     Proc p(m_bug, source, Proc::LocalTop);
     return p.run(false, [&] {
-        const bool ctrl = (shiftState & grid::shift::Ctrl) != 0;
-        const bool shifted = (shiftState & grid::shift::Shift) != 0;
-        const bool alt = (shiftState & grid::shift::Alt) != 0;
+        const bool ctrl = (shiftState & keys::shift::Ctrl) != 0;
+        const bool shifted = (shiftState & keys::shift::Shift) != 0;
+        const bool alt = (shiftState & keys::shift::Alt) != 0;
         const int row = Row(), col = Col();
         const bool docLocked = m_doc->Locked() || m_locked;
         if (ctrl && !alt && !m_dataChanged) {
             const ds::CachePtr data = m_sheet ? m_sheet->Data() : nullptr;
             const int rows = m_model->cacheRows();
             if (shifted && rows > 0
-                && (keyCode == grid::key::PageUp || keyCode == grid::key::PageDown || keyCode == grid::key::Home
-                    || keyCode == grid::key::End)) {
+                && (keyCode == keys::vk::PageUp || keyCode == keys::vk::PageDown || keyCode == keys::vk::Home
+                    || keyCode == keys::vk::End)) {
                 int target = std::max(0, std::min(row, rows - 1));
                 switch (keyCode) {
-                case grid::key::PageUp: target = std::max(0, target - 1); break;
-                case grid::key::PageDown: target = std::min(rows - 1, target + 1); break;
-                case grid::key::Home: target = 0; break;
+                case keys::vk::PageUp: target = std::max(0, target - 1); break;
+                case keys::vk::PageDown: target = std::min(rows - 1, target + 1); break;
+                case keys::vk::Home: target = 0; break;
                 default: target = rows - 1; break;
                 }
                 setCurrentCell(target, std::max(col, 0));
                 return true;
             }
             if (!shifted
-                && (keyCode == grid::key::Tab || keyCode == grid::key::PageUp || keyCode == grid::key::PageDown
-                    || keyCode == grid::key::Home || keyCode == grid::key::End))
+                && (keyCode == keys::vk::Tab || keyCode == keys::vk::PageUp || keyCode == keys::vk::PageDown
+                    || keyCode == keys::vk::Home || keyCode == keys::vk::End))
                 return true;   // hot keys of the command registry, never the view's
         }
-        if (ctrl && (keyCode == grid::key::Left || keyCode == grid::key::Right)) {
+        if (ctrl && (keyCode == keys::vk::Left || keyCode == keys::vk::Right)) {
             int code = keyCode, s = shiftState;
             Q_EMIT KeyDown(code, s);
             return code == 0;   // the host consumed it
         }
-        if (ctrl && !shifted && keyCode == grid::key::C && row >= 0) {
+        if (ctrl && !shifted && keyCode == keys::vk::letter('C') && row >= 0) {
             if (!m_view->editorOpen())
                 QApplication::clipboard()->setText(m_model->shownText(row, col));
             return false;
         }
-        if (!ctrl && !alt && (keyCode == grid::key::Tab || keyCode == grid::key::Enter)) {
-            m_cellMoveDirection = keyCode == grid::key::Tab && shifted ? grid::move::Back : grid::move::Forward;
+        if (!ctrl && !alt && (keyCode == keys::vk::Tab || keyCode == keys::vk::Return)) {
+            m_cellMoveDirection = keyCode == keys::vk::Tab && shifted ? grid::move::Back : grid::move::Forward;
             if (m_view->editorOpen()) {
                 m_view->closeCellEditor(true);
                 if (!m_cellError.isEmpty())
@@ -151,7 +151,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             m_cellMoveDirection = grid::move::None;
             return true;
         }
-        if (!alt && keyCode == grid::key::Escape) {
+        if (!alt && keyCode == keys::vk::Escape) {
             if (m_view->editorOpen())
                 return false;   // the editor drops its text itself
             if (m_rowEditActive || m_dataChanged || m_newRowAdded) {
@@ -164,7 +164,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             return false;
         }
         if (ctrl && !shifted && !docLocked) {
-            if (keyCode == grid::key::Y) {
+            if (keyCode == keys::vk::letter('Y')) {
                 if (m_allowDelete && AddNewMode() == grid::addnew::None) {
                     if (rowCache) {
                         // The delete right is needed here too, before the command runs.
@@ -180,7 +180,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
                 }
                 return true;
             }
-            if (keyCode == grid::key::N) {
+            if (keyCode == keys::vk::letter('N')) {
                 if (m_model->hasAddNewRow() && AddNewMode() == grid::addnew::None) {
                     const auto first = FirstCell();
                     setCurrentCell(m_model->cacheRows(), first ? int(first->number(CellInfo::Col)) : 0);
@@ -188,12 +188,12 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
                 return true;
             }
         }
-        if (shiftState == grid::shift::None && keyCode == grid::key::Delete && !m_view->editorOpen()) {
+        if (shiftState == keys::shift::None && keyCode == keys::vk::Delete && !m_view->editorOpen()) {
             if (m_allowDelete && !docLocked && AddNewMode() == grid::addnew::None)
                 deleteSelectedRows();
             return true;
         }
-        if (shiftState == grid::shift::None && keyCode == grid::key::Insert && m_allowRowSelect && row >= 0
+        if (shiftState == keys::shift::None && keyCode == keys::vk::Insert && m_allowRowSelect && row >= 0
             && !m_dataChanged) {
             const QModelIndex here = m_model->index(row, std::max(col, 0));
             m_view->selectionModel()->select(here, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);

@@ -214,32 +214,32 @@ void GridView::closeCellEditor(bool commit)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
-    int shift = shift::None;
+    int shift = keys::shift::None;
     if (event->modifiers() & Qt::ShiftModifier)
-        shift |= shift::Shift;
+        shift |= keys::shift::Shift;
     if (event->modifiers() & Qt::ControlModifier)
-        shift |= shift::Ctrl;
+        shift |= keys::shift::Ctrl;
     if (event->modifiers() & Qt::AltModifier)
-        shift |= shift::Alt;
+        shift |= keys::shift::Alt;
     int code = 0;
     switch (event->key()) {
-    case Qt::Key_Tab: code = key::Tab; break;
-    case Qt::Key_Backtab: code = key::Tab; shift |= shift::Shift; break;
+    case Qt::Key_Tab: code = keys::vk::Tab; break;
+    case Qt::Key_Backtab: code = keys::vk::Tab; shift |= keys::shift::Shift; break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: code = key::Enter; break;
-    case Qt::Key_Escape: code = key::Escape; break;
-    case Qt::Key_PageUp: code = key::PageUp; break;
-    case Qt::Key_PageDown: code = key::PageDown; break;
-    case Qt::Key_End: code = key::End; break;
-    case Qt::Key_Home: code = key::Home; break;
-    case Qt::Key_Left: code = key::Left; break;
-    case Qt::Key_Up: code = key::Up; break;
-    case Qt::Key_Right: code = key::Right; break;
-    case Qt::Key_Down: code = key::Down; break;
-    case Qt::Key_Insert: code = key::Insert; break;
-    case Qt::Key_Delete: code = key::Delete; break;
-    case Qt::Key_F2: code = key::F2; break;
-    case Qt::Key_F4: code = key::F4; break;
+    case Qt::Key_Enter: code = keys::vk::Return; break;
+    case Qt::Key_Escape: code = keys::vk::Escape; break;
+    case Qt::Key_PageUp: code = keys::vk::PageUp; break;
+    case Qt::Key_PageDown: code = keys::vk::PageDown; break;
+    case Qt::Key_End: code = keys::vk::End; break;
+    case Qt::Key_Home: code = keys::vk::Home; break;
+    case Qt::Key_Left: code = keys::vk::Left; break;
+    case Qt::Key_Up: code = keys::vk::Up; break;
+    case Qt::Key_Right: code = keys::vk::Right; break;
+    case Qt::Key_Down: code = keys::vk::Down; break;
+    case Qt::Key_Insert: code = keys::vk::Insert; break;
+    case Qt::Key_Delete: code = keys::vk::Delete; break;
+    case Qt::Key_F2: code = keys::vk::F2; break;
+    case Qt::Key_F4: code = keys::vk::F4; break;
     default:
         if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
             code = event->key();

@@ -273,10 +273,10 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
             m_sheet = data;
             if (rowCache) {
                 auto cache = ds::QELObjCache::createClient();
-                cache->SetProp(grid::cacheprop::RowEdit, Variant(true));
+                cache->SetProp(ds::cacheprop::RowEdit, Variant(true));
                 m_rowEdit = SDObject::create();
                 m_rowEdit->InitInDirect(cache, data->serverID());
-                cache->SetProp(grid::cacheprop::RowEditMode, Variant(0));
+                cache->SetProp(ds::cacheprop::AttachRows, Variant(0));
                 cache->Attach(m_sheet->Data());
                 docScriptObject(*m_doc, QStringLiteral("DocData"), m_sheet->Data());
             }
@@ -372,7 +372,7 @@ void QELGrid::reBind()
         gridLoad();
     const ds::CachePtr cache = m_sheet->Data();
     if (m_fullCache)
-        cache->SetProp(grid::cacheprop::RowEditMode, Variant(true));
+        cache->SetProp(ds::cacheprop::AttachRows, Variant(true));
     // Position: the document's bookmark, else the first row.
     try {
         if (m_doc->DataBKM.isNull() || m_doc->DataBKM.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/runtimetexts.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "components/problem/bugreport.h"
 #include "platform/object.h"
 #include "shared/actionlog.h"
@@ -221,7 +222,7 @@ QString ProblemReport::VersionText()
 
 QString ProblemReport::DatabaseKindName(int dbKind)
 {
-    return dbKind == 1 ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    return dbKind == ds::dbkind::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 // ---------------------------------------------------------------- secrets
@@ -354,7 +355,7 @@ bool ProblemReport::OfferLastRunCrashReport(const QString& crashFolder)
         const QString what = crash->description.isEmpty()
             ? QStringLiteral("signal ") + QString::number(crash->signal)
             : crash->description;
-        const int32_t answerGiven = QELMsgBox(RuntimeText(RuntimeTextId::LastRunCrashed, {what}), 4 + 48);
+        const int32_t answerGiven = QELMsgBox(RuntimeText(RuntimeTextId::LastRunCrashed, {what}), msgstyle::YesNo | msgstyle::Exclamation);
         if (answerGiven != answer::Yes)
             return false;
         return showReport(CriticalReport, err::FatalCrash, crash->source, crash->description, crash->text);

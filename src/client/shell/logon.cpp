@@ -7,6 +7,7 @@
 #include "client/shell/shelltexts.h"
 #include "client/shell/status.h"
 #include "components/dataserver/server/user_object.h"
+#include "components/dataserver/backends/database_kind.h"
 #include "shared/commands.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
@@ -51,14 +52,6 @@ constexpr int UseAdministrator = 614;
 constexpr int NotFound = 620;
 constexpr int NoBackup = 719;
 }  // namespace lt
-
-// Message box styles.
-namespace style {
-constexpr int32_t OKCancel = 1;
-constexpr int32_t Critical = 16;
-constexpr int32_t Exclamation = 48;
-constexpr int32_t Information = 64;
-}  // namespace style
 
 // The user's language before the logon (Estonian unless stored).
 constexpr int kDefaultLanguage = 4;
@@ -435,7 +428,7 @@ bool QELLogon::CmdOK_Click()
             // Working on a database of an older structure without upgrading
             // it is for administrators only.
             if (isAdministrator()) {
-                message(lgText(lt::OutOfDate), style::Critical);
+                message(lgText(lt::OutOfDate), msgstyle::Critical);
                 result = 0;
             } else {
                 m_session->Destroy();
@@ -470,7 +463,7 @@ bool QELLogon::evaluate(int32_t result, const QString& user)
             return true;
         case logonresult::OutOfDate:
             if (m_options.logonFlags & logonflag::Upgrade) {
-                if (message(lgText(lt::OutOfDate), style::OKCancel | style::Information) == answer::OK) {
+                if (message(lgText(lt::OutOfDate), msgstyle::OKCancel | msgstyle::Information) == answer::OK) {
                     if (!UIGlobal::silentMode())
                         repaint();
                     result = logonOnce(user, logonopt::CreateStructure);
@@ -536,7 +529,7 @@ void QELLogon::afterLogon(const QString& typedUser)
 
     QString user = typedUser;
     const std::shared_ptr<ds::QELConnect> c = m_session->QELConnect();
-    if (user.isEmpty() && c && c->DBKind() == 2)
+    if (user.isEmpty() && c && c->DBKind() == ds::dbkind::PostgreSQL)
         user = c->UserName();
     ShellValues& values = shellValues();
     values.currentUserName = user;

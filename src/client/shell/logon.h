@@ -13,6 +13,7 @@
 #include "client/data/dataglobals.h"
 #include "client/shell/cmdline.h"
 #include "client/shell/singlesession.h"
+#include "shared/msgbox.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QStringList>
@@ -125,7 +126,7 @@ private:
     void buildWindow();
     void applyTexts();
     void handleMessage(int message);
-    int32_t message(const QString& prompt, int32_t style = 48);
+    int32_t message(const QString& prompt, int32_t style = msgstyle::Exclamation);
     int32_t logonOnce(const QString& user, int32_t options);
     bool evaluate(int32_t result, const QString& user);
     bool isAdministrator() const;

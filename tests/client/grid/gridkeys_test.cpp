@@ -131,21 +131,21 @@ TEST_F(GridKeysTest, CtrlArrowsReachTheHostAndEscDropsTheRow)
     bool consume = true;
     QObject::connect(g.get(), &QELGrid::KeyDown, [&](int& code, int& shift) {
         ++keys;
-        EXPECT_EQ(shift, grid::shift::Ctrl);
+        EXPECT_EQ(shift, keys::shift::Ctrl);
         if (consume)
             code = 0;
     });
-    EXPECT_TRUE(g->handleKeyDown(grid::key::Right, grid::shift::Ctrl));
+    EXPECT_TRUE(g->handleKeyDown(keys::vk::Right, keys::shift::Ctrl));
     consume = false;
-    EXPECT_FALSE(g->handleKeyDown(grid::key::Left, grid::shift::Ctrl));
-    EXPECT_FALSE(g->handleKeyDown(grid::key::Left, grid::shift::None));   // only Ctrl+arrows are raised
+    EXPECT_FALSE(g->handleKeyDown(keys::vk::Left, keys::shift::Ctrl));
+    EXPECT_FALSE(g->handleKeyDown(keys::vk::Left, keys::shift::None));   // only Ctrl+arrows are raised
     EXPECT_EQ(keys, 2);
     // Ctrl+Shift+Page Down on the last row stays there.
-    EXPECT_TRUE(g->handleKeyDown(grid::key::PageDown, grid::shift::Ctrl | grid::shift::Shift));
-    EXPECT_TRUE(g->handleKeyDown(grid::key::PageDown, grid::shift::Ctrl | grid::shift::Shift));
+    EXPECT_TRUE(g->handleKeyDown(keys::vk::PageDown, keys::shift::Ctrl | keys::shift::Shift));
+    EXPECT_TRUE(g->handleKeyDown(keys::vk::PageDown, keys::shift::Ctrl | keys::shift::Shift));
     EXPECT_EQ(g->Row(), 1);
     ASSERT_TRUE(g->commitCellText(0, QStringLiteral("K9")));
-    EXPECT_TRUE(g->handleKeyDown(grid::key::Escape, grid::shift::None));
+    EXPECT_TRUE(g->handleKeyDown(keys::vk::Escape, keys::shift::None));
     EXPECT_FALSE(g->DataChangedFlag());
     EXPECT_EQ(g->model()->shownText(1, 0), QStringLiteral("K2"));
     EXPECT_FALSE(g->Update(false, false));   // no row edit left: nothing to save

@@ -91,7 +91,7 @@ TEST_F(GridRowsTest, ListValidationRefusesTheSave)
     grid->setCurrentCell(0, 1);
     ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Checked")));
     EXPECT_FALSE(grid->Update(false, false));
-    EXPECT_FALSE(grid->rowEditData()->Data()->GetProp(grid::cacheprop::Valid).isTrue());
+    EXPECT_FALSE(grid->rowEditData()->Data()->GetProp(ds::cacheprop::RowValid).isTrue());
     EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
     ok = true;
     EXPECT_TRUE(grid->Update(false, false));
@@ -241,7 +241,7 @@ TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
     EXPECT_FALSE(grid->Delete(false));
     EXPECT_EQ(grid->statusText(), UIStrings::GetUIString(grid::textid::NoDeleteRight));
     // Ctrl+Y asks for the right too before the delete command is posted.
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A"));
     grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete);
     answer = 7;   // No
@@ -277,18 +277,18 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     // Deleting marks the row; a second deletion restores it; Update deletes.
     grid->DocOB()->setURights(ds::right::Read | ds::right::Change | ds::right::Delete);
     grid->setCurrentCell(0, 0);
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
-    EXPECT_TRUE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
-    EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
+    EXPECT_TRUE(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue());
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
+    EXPECT_FALSE(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue());
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
     ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QString());
     // Without the right, not even the mark is set.
     grid->DocOB()->setURights(ds::right::Read | ds::right::Change);
     grid->setCurrentCell(0, 0);
-    EXPECT_TRUE(grid->handleKeyDown(grid::key::Y, grid::shift::Ctrl));
-    EXPECT_FALSE(data->Data()->GetProp(grid::cacheprop::Deleted).isTrue());
+    EXPECT_TRUE(grid->handleKeyDown(keys::vk::letter('Y'), keys::shift::Ctrl));
+    EXPECT_FALSE(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue());
 }
 
 TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)

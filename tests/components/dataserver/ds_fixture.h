@@ -5,6 +5,7 @@
 // the tests of the data server.
 #pragma once
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/server/errors.h"
@@ -61,7 +62,7 @@ protected:
     void TearDown() override;
 
     int kind() const { return GetParam(); }
-    bool onServer() const { return GetParam() == 2; }
+    bool onServer() const { return GetParam() == qel::ds::dbkind::PostgreSQL; }
 
     // A file in the temporary folder.
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }

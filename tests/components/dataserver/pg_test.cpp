@@ -354,6 +354,27 @@ TEST_P(DsPostgres, ConnectionFilesWithoutClearTextPasswords)
     qunsetenv("PGPASSFILE");
 }
 
+// A database not made yet, named by a connection string that carries the
+// password: the session waiting for its structure shows the server and the
+// database, never the connection string.
+TEST_P(DsPostgres, WaitingSessionShowsWhereNotThePassword)
+{
+    const pgtest::Cluster& c = pgtest::cluster();
+    const QString source =
+        QStringLiteral("host=%1 port=%2 dbname=qel_waiting password=secret").arg(c.host, c.port);
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(source, QStringLiteral("Admin"), QStringLiteral("secret"), true, kind()); }),
+              dserr::StructureOutOfDate);
+    ASSERT_TRUE(server->Connection());
+    for (const int prop : {connprop::Location, connprop::ReportConnection}) {
+        const QString shown = server->Connection()->GetProp(prop).toText();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.contains(QStringLiteral("%1:%2\\qel_waiting").arg(c.host, c.port)));
+        EXPECT_FALSE(shown.contains(QLatin1String("secret")));
+    }
+    server->Disconnect();
+}
+
 // The connected-users page: the server's client processes on this database,
 // as "EXECUTE sp_who" lists them.
 TEST_P(DsPostgres, ConnectedProcessesFromTheServer)

@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 namespace sqltest {
@@ -10,6 +11,8 @@ namespace {
 
 QString fixturePath(const QString& file)
 {
+    if (QDir::isAbsolutePath(file))
+        return file;
     return qeltest::sourceDir() + QStringLiteral("/components/sql/fixtures/") + file;
 }
 
@@ -87,36 +90,42 @@ std::vector<Case> loadCases(const QString& file)
     return cases;
 }
 
-void saveCases(const QString& file, const std::vector<Case>& cases, const QStringList& header)
+QStringList caseLines(const Case& c)
+{
+    QStringList out = c.comments;
+    out << QStringLiteral("== ") + c.name;
+    out << QStringLiteral("dialect: ") + c.dialect;
+    out << c.inputKind + QStringLiteral(": ") + c.input;
+    if (!c.table.isEmpty())
+        out << QStringLiteral("table: ") + c.table;
+    if (!c.sqliteError.isEmpty())
+        out << QStringLiteral("sqlite-error: ") + c.sqliteError;
+    else
+        out << QStringLiteral("sqlite: ") + c.sqlite;
+    if (!c.postgresError.isEmpty())
+        out << QStringLiteral("postgres-error: ") + c.postgresError;
+    else
+        out << QStringLiteral("postgres: ") + c.postgres;
+    if (!c.params.isEmpty())
+        out << QStringLiteral("params: ") + c.params;
+    if (c.hasPostgresParams)
+        out << QStringLiteral("postgres-params: ") + c.postgresParams;
+    if (c.hasResult)
+        out << QStringLiteral("result: ") + c.result;
+    return out;
+}
+
+bool saveCases(const QString& file, const std::vector<Case>& cases, const QStringList& header)
 {
     QStringList out = header;
     for (const Case& c : cases) {
         out << QString();
-        out << c.comments;
-        out << QStringLiteral("== ") + c.name;
-        out << QStringLiteral("dialect: ") + c.dialect;
-        out << c.inputKind + QStringLiteral(": ") + c.input;
-        if (!c.table.isEmpty())
-            out << QStringLiteral("table: ") + c.table;
-        if (!c.sqliteError.isEmpty())
-            out << QStringLiteral("sqlite-error: ") + c.sqliteError;
-        else
-            out << QStringLiteral("sqlite: ") + c.sqlite;
-        if (!c.postgresError.isEmpty())
-            out << QStringLiteral("postgres-error: ") + c.postgresError;
-        else
-            out << QStringLiteral("postgres: ") + c.postgres;
-        if (!c.params.isEmpty())
-            out << QStringLiteral("params: ") + c.params;
-        if (c.hasPostgresParams)
-            out << QStringLiteral("postgres-params: ") + c.postgresParams;
-        if (c.hasResult)
-            out << QStringLiteral("result: ") + c.result;
+        out << caseLines(c);
     }
     out << QString();
     QFile f(fixturePath(file));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(out.join(u'\n').toUtf8());
+    const QByteArray text = out.join(u'\n').toUtf8();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush();
 }
 
 }  // namespace sqltest

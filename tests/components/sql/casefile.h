@@ -43,8 +43,13 @@ inline void PrintTo(const Case& c, std::ostream* os)
     *os << c.name.toStdString();
 }
 
+// A file is named in the fixtures folder, or by its absolute path.
 std::vector<Case> loadCases(const QString& file);
-void saveCases(const QString& file, const std::vector<Case>& cases, const QStringList& header);
+// Writes the header lines and the cases; false when the file cannot be written.
+bool saveCases(const QString& file, const std::vector<Case>& cases, const QStringList& header);
+// The lines before the first case.
 QStringList caseFileHeader(const QString& file);
+// A case as the file writes it, from its comments to its last line.
+QStringList caseLines(const Case& c);
 
 }  // namespace sqltest

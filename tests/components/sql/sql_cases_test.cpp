@@ -1,8 +1,9 @@
 // The table of collected examples (fixtures/cases.txt): each input is
 // translated for SQLite and PostgreSQL and compared with the expected text and
 // parameters, and the SQLite text runs on the fixture database and must give
-// the expected rows. With QEL_SQL_UPDATE_CASES=1 the test rewrites the table
-// from the current output (for review, never in CI).
+// the expected rows. The table is rewritten from the current output by the
+// case-table tool (tools/sqlcases), for review.
+#include "case_run.h"
 #include "casefile.h"
 #include "sqltest.h"
 
@@ -10,96 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
+
 using namespace qel;
 using namespace qel::sql;
 using sqltest::Case;
+using sqltest::CaseOutcome;
 
 namespace {
 
 const QString kCaseFile = QStringLiteral("cases.txt");
-
-Dialect dialectOf(const Case& c)
-{
-    return c.dialect == QLatin1String("tsql") ? Dialect::TSql : Dialect::Jet;
-}
-
-Emitted translate(const Case& c, Target target)
-{
-    const Dialect d = dialectOf(c);
-    if (c.inputKind == QLatin1String("condition"))
-        return Condition::parse(c.input, d).toSql(target, &sqltest::catalog(), c.table);
-    if (c.inputKind == QLatin1String("order"))
-        return OrderBy::parse(c.input, d).toSql(target, &sqltest::catalog(), c.table);
-    return Statement::parse(c.input, d).toSql(target, &sqltest::catalog());
-}
-
-QString errorText(const qel::Error& e)
-{
-    return QStringLiteral("0x%1 %2").arg(QString::number(uint32_t(e.number()), 16).toUpper(), e.description());
-}
-
-struct Actual {
-    QString sqlite, sqliteError, sqliteParams;
-    QString postgres, postgresError, postgresParams;
-    QString result;
-    bool hasResult = false;
-};
-
-sqltest::SqliteDb& database()
-{
-    static sqltest::SqliteDb db;
-    return db;
-}
-
-// The rows the case gives on SQLite: statements as they are, conditions as
-// the IDs of the table's rows they select, orders as the IDs in that order.
-QString runOnSqlite(const Case& c, const Emitted& e)
-{
-    sqltest::SqliteDb& db = database();
-    db.exec(QStringLiteral("SAVEPOINT sqlcase"));
-    QString result;
-    try {
-        if (c.inputKind == QLatin1String("statement")) {
-            result = db.run(e);
-        } else if (c.inputKind == QLatin1String("condition")) {
-            Statement s = Statement::parse(QStringLiteral("SELECT ID FROM ") + c.table, dialectOf(c));
-            s.andWhere(Condition::parse(c.input, dialectOf(c)));
-            s.setOrderBy(OrderBy::parse(QStringLiteral("ID"), Dialect::Jet));
-            result = db.run(s.toSql(Target::SQLite, &sqltest::catalog()));
-        } else {
-            const Statement s = Statement::parse(
-                QStringLiteral("SELECT ID FROM %1 ORDER BY %2, ID").arg(c.table, c.input), dialectOf(c));
-            result = db.run(s.toSql(Target::SQLite, &sqltest::catalog()));
-        }
-    } catch (const qel::Error& err) {
-        result = QStringLiteral("error: ") + err.description();
-    }
-    db.exec(QStringLiteral("ROLLBACK TO sqlcase"));
-    db.exec(QStringLiteral("RELEASE sqlcase"));
-    return result;
-}
-
-Actual compute(const Case& c)
-{
-    Actual a;
-    try {
-        const Emitted e = translate(c, Target::SQLite);
-        a.sqlite = e.text;
-        a.sqliteParams = sqltest::formatParams(e.params);
-        a.result = runOnSqlite(c, e);
-        a.hasResult = true;
-    } catch (const qel::Error& e) {
-        a.sqliteError = errorText(e);
-    }
-    try {
-        const Emitted e = translate(c, Target::PostgreSQL);
-        a.postgres = e.text;
-        a.postgresParams = sqltest::formatParams(e.params);
-    } catch (const qel::Error& e) {
-        a.postgresError = errorText(e);
-    }
-    return a;
-}
 
 // "0x80040E14 fragment": the number must match and the message hold the fragment.
 void expectError(const QString& expected, const QString& actual, const char* target)
@@ -116,7 +37,7 @@ class SqlCases : public ::testing::TestWithParam<Case> {};
 TEST_P(SqlCases, TranslatesAndRuns)
 {
     const Case& c = GetParam();
-    const Actual a = compute(c);
+    const CaseOutcome a = sqltest::runCase(c);
     if (!c.sqliteError.isEmpty()) {
         expectError(c.sqliteError, a.sqliteError, "SQLite");
     } else {
@@ -149,25 +70,65 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(Collected, SqlCases, ::testing::ValuesIn(sqltest::loadCases(kCaseFile)), caseName);
 
-// Rewrites the table from the current output; run by hand and review the diff.
-TEST(SqlCaseFile, UpdateWhenAsked)
+// The rewriter of the case-table tool: a case whose expectations are wrong
+// or missing gets the translator's answers and keeps its name, comments and
+// input; a table written and read again is the same table.
+TEST(SqlCaseFile, RewrittenCasesHoldTheCurrentAnswers)
 {
-    if (qEnvironmentVariable("QEL_SQL_UPDATE_CASES") != QLatin1String("1"))
-        GTEST_SKIP() << "set QEL_SQL_UPDATE_CASES=1 to rewrite fixtures/cases.txt";
-    std::vector<Case> cases = sqltest::loadCases(kCaseFile);
-    for (Case& c : cases) {
-        const Actual a = compute(c);
-        c.sqlite = a.sqlite;
-        c.sqliteError = a.sqliteError;
-        c.postgres = a.postgres;
-        c.postgresError = a.postgresError;
-        c.params = a.sqliteError.isEmpty() ? a.sqliteParams : a.postgresParams;
-        c.hasPostgresParams = a.postgresError.isEmpty() && a.sqliteError.isEmpty() && a.postgresParams != a.sqliteParams;
-        c.postgresParams = a.postgresParams;
-        c.hasResult = a.hasResult;
-        c.result = a.result;
+    const std::vector<Case> cases = sqltest::loadCases(kCaseFile);
+    ASSERT_FALSE(cases.empty());
+    const auto named = [&](const char* inputKind, bool sqliteError, bool ownPostgresParams) -> const Case* {
+        for (const Case& c : cases)
+            if (c.inputKind == QLatin1String(inputKind) && c.sqliteError.isEmpty() != sqliteError
+                && (!ownPostgresParams || c.hasPostgresParams))
+                return &c;
+        return nullptr;
+    };
+    const Case* samples[] = {named("statement", false, false), named("condition", false, false),
+                             named("order", false, false), named("statement", true, false),
+                             named("statement", false, true)};
+    for (const Case* original : samples) {
+        ASSERT_TRUE(original);
+        SCOPED_TRACE(original->name.toStdString());
+        // Up to date: nothing changes, an error written as a part of the message included.
+        EXPECT_EQ(sqltest::caseLines(sqltest::withOutcome(*original, sqltest::runCase(*original))),
+                  sqltest::caseLines(*original));
+        Case damaged = *original;
+        damaged.sqlite = QStringLiteral("SELECT wrong");
+        damaged.sqliteError.clear();
+        damaged.postgres.clear();
+        damaged.postgresError = QStringLiteral("0x1 stale");
+        damaged.params = QStringLiteral("'stale'");
+        damaged.hasPostgresParams = !original->hasPostgresParams;
+        damaged.postgresParams = QStringLiteral("'stale'");
+        damaged.hasResult = false;
+        damaged.result.clear();
+        const Case rewritten = sqltest::withOutcome(damaged, sqltest::runCase(damaged));
+        // A stale error is replaced by the whole message; the table may hold a part of it.
+        Case expected = *original;
+        if (!expected.sqliteError.isEmpty())
+            expected.sqliteError = rewritten.sqliteError;
+        if (!expected.postgresError.isEmpty())
+            expected.postgresError = rewritten.postgresError;
+        if (!expected.hasResult) {
+            expected.hasResult = rewritten.hasResult;
+            expected.result = rewritten.result;
+        }
+        EXPECT_EQ(sqltest::caseLines(rewritten).join(u'\n').toStdString(),
+                  sqltest::caseLines(expected).join(u'\n').toStdString());
     }
-    sqltest::saveCases(kCaseFile, cases, sqltest::caseFileHeader(kCaseFile));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("cases.txt"));
+    const QStringList header = sqltest::caseFileHeader(kCaseFile);
+    ASSERT_TRUE(sqltest::saveCases(copy, cases, header));
+    EXPECT_EQ(sqltest::caseFileHeader(copy), header);
+    const std::vector<Case> again = sqltest::loadCases(copy);
+    ASSERT_EQ(again.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(sqltest::caseLines(again[i]), sqltest::caseLines(cases[i]));
+    EXPECT_FALSE(sqltest::saveCases(dir.filePath(QStringLiteral("missing/cases.txt")), cases, header));
 }
 
 }  // namespace

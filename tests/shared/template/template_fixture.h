@@ -7,6 +7,7 @@
 
 #include "support/qstring_print.h"
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "raw_db.h"
@@ -33,7 +34,7 @@ protected:
     void TearDown() override;
 
     int kind() const { return GetParam(); }
-    bool onServer() const { return kind() == 2; }
+    bool onServer() const { return kind() == qel::ds::dbkind::PostgreSQL; }
 
     // The data source of a database called name that does not exist yet.
     QString newSource(const QString& name);

@@ -800,13 +800,13 @@ void finishRights(Session& s)
 
 bool rightsOutOfDate(Session& s)
 {
-    return s.kind == 2 && s.hasTable(QStringLiteral("QELDBInfo"))
+    return s.dialect().holdsRights() && s.hasTable(QStringLiteral("QELDBInfo"))
            && s.info(QStringLiteral("ServerRights")).toInt() < kRightsVersion;
 }
 
 void syncRights(Session& s, const QStringList& gone)
 {
-    if (s.kind != 2)
+    if (!s.dialect().holdsRights())
         return;
     if (!s.admin && !s.pendingCreate)
         fail(err::PermissionDenied, QStringLiteral("only administrators change rights"));

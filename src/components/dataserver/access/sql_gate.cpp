@@ -56,7 +56,7 @@ std::optional<ColumnType> resultType(sql::ValueType v)
 
 sql::Target targetOf(const Session& s)
 {
-    return s.kind == 2 ? sql::Target::PostgreSQL : sql::Target::SQLite;
+    return s.dialect().target();
 }
 
 // The structure the database has, as the translator asks for it. Secret
@@ -212,11 +212,9 @@ Translated statementOf(Session& s, const QString& text)
 {
     s.requireUser();
     // The server's own statements that a database server answers (sp_who).
-    if (s.kind == 2) {
-        Translated own;
-        if (pg::serverQuery(s, text, own))
-            return own;
-    }
+    Translated own;
+    if (pg::serverQuery(s, text, own))
+        return own;
     sql::Statement st = sql::Statement::parse(text, sql::Dialect::Jet);
     const StatementKind kind = kindOf(st.kind());
     if (kind == StatementKind::NoOp) {

@@ -81,7 +81,7 @@ std::optional<PasswordCost> argon2Cost(const QString& stored)
 // keeps no hash there, and no user's login may read the column.
 QString userColumns(const Session& s)
 {
-    return s.kind == 2 ? QStringLiteral("ID, Name, '' AS PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted")
+    return s.dialect().checksLogins() ? QStringLiteral("ID, Name, '' AS PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted")
                        : QStringLiteral("ID, Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted");
 }
 
@@ -242,12 +242,13 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
     TxLevel tx(s);
     // On a database server the user is a login whose password the server
     // checks; the row keeps no hash then.
-    if (s.kind == 2)
+    const bool logins = s.dialect().checksLogins();
+    if (logins)
         pg::addLogin(s, n, password, admin);
     const int32_t id = int32_t(s.backend->insertReturningId(
         QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted) "
                        "VALUES (?, ?, TRUE, ?, FALSE, 0)"),
-        {QVariant(n), QVariant(s.kind == 2 ? QString(QLatin1String("")) : hashPassword(password)), QVariant(admin)},
+        {QVariant(n), QVariant(logins ? QString(QLatin1String("")) : hashPassword(password)), QVariant(admin)},
         s.q(QStringLiteral("ID"))));
     // The rights of the like user become the new user's own; 0 keeps the
     // all-users rights alone.
@@ -267,7 +268,7 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
 
 void setPassword(Session& s, const QString& name, const QString& password)
 {
-    if (s.kind == 2) {
+    if (s.dialect().checksLogins()) {
         pg::setPassword(s, name, password);
         return;
     }
@@ -292,7 +293,7 @@ void remove(Session& s, const QString& name)
     TxLevel tx(s);
     s.exec(QStringLiteral("DELETE FROM QELUrights WHERE IDQELUser = ?"), {QVariant(u->id)});
     s.exec(QStringLiteral("DELETE FROM QELUser WHERE ID = ?"), {QVariant(u->id)});
-    if (s.kind == 2)
+    if (s.dialect().checksLogins())
         pg::removeLogin(s, u->name);
     tx.commit();
     s.rights.reset();

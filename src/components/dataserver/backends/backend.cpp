@@ -1,4 +1,5 @@
 #include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/pg_backend.h"
 
 #include "components/dataserver/server/errors.h"
 #include "components/sql/sql.h"
@@ -19,6 +20,16 @@ int ResultSet::column(const QString& name) const
 }
 
 Dialect::~Dialect() = default;
+
+const Dialect& dialectOf(int kind)
+{
+    static const PgDialect postgres;
+    switch (kind) {
+    case dbkind::SQLite: return sqliteDialect();
+    case dbkind::PostgreSQL: return postgres;
+    default: fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
+    }
+}
 Backend::~Backend() = default;
 
 void Backend::forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit)
@@ -223,7 +234,7 @@ QVariant Dialect::toStorage(const Variant& value, const Column& c) const
         // The storage convention of the SQL translator (days counted on a
         // straight line, also before 1899-12-30).
         return sql::storageValue(Variant::fromDate(convertValue(c, [&] { return value.toDate(); })),
-                                 kind() == 2 ? sql::Target::PostgreSQL : sql::Target::SQLite);
+                                 target());
     case ColumnType::Text: {
         QString s = convertValue(c, [&] { return value.toString(); });
         if (c.size > 0 && s.size() > c.size)
@@ -269,7 +280,7 @@ Variant Dialect::fromStorage(const QVariant& v, ColumnType type) const
     case ColumnType::Currency:
         return Variant::fromCurrencyRaw(std::llround(v.toDouble(&ok) * double(Currency::Scale)));
     case ColumnType::Date:
-        return sql::valueFromStorage(v, sql::ValueType::Date, kind() == 2 ? sql::Target::PostgreSQL : sql::Target::SQLite);
+        return sql::valueFromStorage(v, sql::ValueType::Date, target());
     case ColumnType::Text:
     case ColumnType::Memo:
         return Variant(v.toString());

@@ -1,6 +1,6 @@
 // The database behind the data server, kept behind two interfaces so that
-// SQLite (database kind 1, sqlite_backend.cpp) and PostgreSQL (kind 2,
-// pg_backend.*) differ only here:
+// SQLite (dbkind::SQLite, sqlite_backend.cpp) and PostgreSQL
+// (dbkind::PostgreSQL, pg_backend.*) differ only here:
 //   - Dialect: how the schema becomes DDL and how values are stored (the
 //     storage conventions of docs/architecture.md);
 //   - Backend: one open database: statements with bound values, results,
@@ -10,7 +10,9 @@
 // translator (sql_gate.h).
 #pragma once
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/schema/schema.h"
+#include "components/sql/sql.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -35,8 +37,25 @@ struct ResultSet {
 class Dialect {
 public:
     virtual ~Dialect();
-    virtual int kind() const = 0;               // 1 SQLite, 2 PostgreSQL
+    virtual int kind() const = 0;               // dbkind:: (database_kind.h)
     virtual QString name() const = 0;
+    // The database the SQL translator writes for.
+    virtual sql::Target target() const = 0;
+    // The driver named in the connection text that reports are given.
+    virtual QString reportDriver() const = 0;
+    // A data source of the kind as it may be shown (no password).
+    virtual QString describeSource(const QString& dataSource) const { return dataSource; }
+
+    // What the database does beyond storing rows. A database server checks
+    // each user's login and password itself: the suite's users are its
+    // logins, and QELUser keeps no password hash (pg_session.h).
+    virtual bool checksLogins() const { return false; }
+    // The database can hold its users to the suite's rights itself, with a
+    // copy of them brought in step whenever they change (pg_rights.h).
+    virtual bool holdsRights() const { return false; }
+    // Column names of results come back folded to lower case, so a result's
+    // names are the ones the translator read in the statement.
+    virtual bool foldsResultNames() const { return false; }
 
     virtual QString quote(const QString& identifier) const;
     // The statements that create a table with its indexes.
@@ -127,6 +146,10 @@ public:
     // database that was busy); empty when nothing is to be said.
     virtual QString journalMode() const { return QString(); }
     virtual QString storageNote() const { return QString(); }
+    // Key counters that fell behind the keys in use (a copied or restored
+    // table) are set to the highest key, so that new keys are never reused;
+    // ownsTable says which tables are the suite's.
+    virtual void fixKeyCounters(const std::function<bool(const QString& table)>& ownsTable) = 0;
 
     // A statement with values bound to its "?" places; returns the rows changed.
     virtual int64_t exec(const QString& sql, const Binds& binds = {}) = 0;
@@ -178,6 +201,10 @@ public:
 };
 
 std::unique_ptr<Backend> makeSqliteBackend();
+const Dialect& sqliteDialect();
+// The dialect of a database kind (dbkind::); throws OpenFailed for a kind
+// that no backend opens.
+const Dialect& dialectOf(int kind);
 
 // How long a statement waits for a database that another program has
 // locked, before it fails with CannotWrite (a write) or DatabaseBusy (a read)

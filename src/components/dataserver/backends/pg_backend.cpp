@@ -648,6 +648,25 @@ public:
 
     bool isOpen() const override { return m_conn != nullptr; }
     QString location() const override { return m_location; }
+
+    void fixKeyCounters(const std::function<bool(const QString& table)>& ownsTable) override
+    {
+        const ResultSet keys = query(QStringLiteral(
+            "SELECT c.relname, a.attname, pg_get_serial_sequence(quote_ident(c.relname), a.attname) "
+            "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
+            "AND (a.attidentity <> '' OR pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL)"),
+            {});
+        for (const auto& row : keys.rows) {
+            if (row[2].isNull() || !ownsTable(row[0].toString()))
+                continue;
+            query(QStringLiteral("SELECT setval(CAST(? AS regclass), m) FROM (SELECT max(%1) AS m FROM %2) x "
+                                 "WHERE m IS NOT NULL AND m > COALESCE(pg_sequence_last_value(CAST(? AS regclass)), 0)")
+                      .arg(escapeIdentifier(row[1].toString()), escapeIdentifier(row[0].toString())),
+                  {row[2], row[2]});
+        }
+    }
     bool readOnly() const override { return m_readOnly; }
     QString engineVersion() const override
     {

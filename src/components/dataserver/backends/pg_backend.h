@@ -37,8 +37,14 @@ namespace qel::ds {
 // names folded to lower case like the translator's.
 class PgDialect : public Dialect {
 public:
-    int kind() const override { return 2; }
+    int kind() const override { return dbkind::PostgreSQL; }
     QString name() const override { return QStringLiteral("PostgreSQL"); }
+    sql::Target target() const override { return sql::Target::PostgreSQL; }
+    QString reportDriver() const override { return QStringLiteral("PostgreSQL"); }
+    QString describeSource(const QString& dataSource) const override;
+    bool checksLogins() const override { return true; }
+    bool holdsRights() const override { return true; }
+    bool foldsResultNames() const override { return true; }
     QString quote(const QString& identifier) const override;
     QString columnDefinition(const Column& column) const override;
     QStringList syncTriggers(const Table& table, const Table& general) const override;

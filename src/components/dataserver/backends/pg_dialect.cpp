@@ -8,6 +8,15 @@
 
 namespace qel::ds {
 
+QString PgDialect::describeSource(const QString& dataSource) const
+{
+    try {
+        return parsePgDataSource(dataSource).display();
+    } catch (const Error&) {
+        return QString();
+    }
+}
+
 QString PgDialect::quote(const QString& identifier) const
 {
     // Names are folded as PostgreSQL folds unquoted names, so the server's

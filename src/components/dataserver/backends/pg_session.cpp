@@ -35,7 +35,7 @@ QString pgsCheckedRole(const QString& name)
 
 PgBackend& backend(Session& s)
 {
-    auto* b = s.kind == 2 && s.backend ? dynamic_cast<PgBackend*>(s.backend.get()) : nullptr;
+    auto* b = s.backend ? dynamic_cast<PgBackend*>(s.backend.get()) : nullptr;
     if (!b)
         fail(err::NotConnected);
     return *b;
@@ -56,15 +56,6 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
         throw;
     }
     return b;
-}
-
-QString describe(const QString& dataSource)
-{
-    try {
-        return parsePgDataSource(dataSource).display();
-    } catch (const Error&) {
-        return QString();
-    }
 }
 
 void enterDatabase(Session& s)
@@ -171,7 +162,7 @@ bool serverQuery(Session& s, const QString& text, Translated& out)
 {
     static const QRegularExpression spWho(QStringLiteral("^\\s*(exec(ute)?\\s+)?(dbo\\.)?sp_who2?\\s*;?\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (s.kind != 2 || !spWho.match(text).hasMatch())
+    if (!dynamic_cast<PgBackend*>(s.backend.get()) || !spWho.match(text).hasMatch())
         return false;
     s.requireUser();
     out = Translated();
@@ -189,26 +180,6 @@ bool serverQuery(Session& s, const QString& text, Translated& out)
                        ColumnType::Memo, ColumnType::Memo, ColumnType::Date};
     out.typesKnown = true;
     return true;
-}
-
-void fixKeyCounters(Session& s)
-{
-    PgBackend& b = backend(s);
-    ResultSet rs = s.query(QStringLiteral(
-        "SELECT c.relname, a.attname, pg_get_serial_sequence(quote_ident(c.relname), a.attname) "
-        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
-        "AND (a.attidentity <> '' OR pg_get_serial_sequence(quote_ident(c.relname), a.attname) IS NOT NULL)"));
-    for (const auto& row : rs.rows) {
-        if (row[2].isNull())
-            continue;
-        const QString key = b.escapeIdentifier(row[1].toString());
-        s.query(QStringLiteral("SELECT setval(CAST(? AS regclass), m) FROM (SELECT max(%1) AS m FROM %2) x "
-                               "WHERE m IS NOT NULL AND m > COALESCE(pg_sequence_last_value(CAST(? AS regclass)), 0)")
-                    .arg(key, b.escapeIdentifier(row[0].toString())),
-                {row[2], row[2]});
-    }
 }
 
 }  // namespace qel::ds::pg

@@ -35,9 +35,6 @@ PgBackend& backend(Session& s);
 std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, const QString& password, bool create,
                               bool* missing = nullptr);
 
-// The data source as messages may show it: server and database, never a
-// password that a connection string may hold.
-QString describe(const QString& dataSource);
 
 // After connecting to a database with the structure: an administrator's
 // session works as the owner role, anyone else's as the login.
@@ -67,10 +64,9 @@ void removeLogin(Session& s, const QString& name);
 // "EXECUTE sp_who" (or "sp_who") lists the server's client sessions (SPID,
 // loginame, dbname, hostname, program_name, status, login_time; the server
 // shows the last four of other logins' sessions only to its superusers).
+// False, with out untouched, for any other text or another kind of database.
 bool serverQuery(Session& s, const QString& text, Translated& out);
 
-// The repair's FixID: every key counter is set past the highest key in use.
-void fixKeyCounters(Session& s);
 
 }  // namespace pg
 }  // namespace qel::ds

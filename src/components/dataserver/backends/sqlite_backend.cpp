@@ -51,8 +51,10 @@ const QString kDelete = QStringLiteral("delete");
 
 class SqliteDialect : public Dialect {
 public:
-    int kind() const override { return 1; }
+    int kind() const override { return dbkind::SQLite; }
     QString name() const override { return QStringLiteral("SQLite"); }
+    sql::Target target() const override { return sql::Target::SQLite; }
+    QString reportDriver() const override { return QStringLiteral("SQLite3"); }
 
     // Declared types carry the logical type (SQLite keeps any type name), so
     // the structure read back from a database tells a date from a double and a
@@ -237,6 +239,20 @@ public:
     QString engineVersion() const override { return QString::fromLatin1(sqlite3_libversion()); }
     QString journalMode() const override { return m_journal; }
     QString storageNote() const override { return m_note; }
+
+    void fixKeyCounters(const std::function<bool(const QString& table)>& ownsTable) override
+    {
+        const ResultSet counters = query(QStringLiteral("SELECT name FROM sqlite_sequence"), {});
+        for (const auto& row : counters.rows) {
+            const QString table = row[0].toString();
+            if (!ownsTable(table))
+                continue;
+            exec(QStringLiteral("UPDATE sqlite_sequence SET seq = (SELECT MAX(ID) FROM %1) WHERE name = ? AND seq < "
+                                "(SELECT MAX(ID) FROM %1)")
+                     .arg(dialect().quote(table)),
+                 {QVariant(table)});
+        }
+    }
 
     int64_t exec(const QString& sql, const Binds& binds) override
     {
@@ -562,6 +578,12 @@ private:
 std::unique_ptr<Backend> makeSqliteBackend()
 {
     return std::make_unique<SqliteBackend>();
+}
+
+const Dialect& sqliteDialect()
+{
+    static const SqliteDialect dialect;
+    return dialect;
 }
 
 int busyTimeout()

@@ -29,7 +29,8 @@ void createOrUpgrade(Session& s)
         fail(err::ClientOutOfDate);
 
     TxLevel tx(s);
-    if (s.kind == 2)
+    // A database that holds the rights itself: its roles first.
+    if (d.holdsRights())
         pg::prepareDatabase(s);
     // Upgrade steps first: they may rename or reshape what the comparison
     // below would otherwise add a second time.
@@ -80,7 +81,7 @@ void createOrUpgrade(Session& s)
         for (const QString& st : d.referenceTriggers(t, schema))
             s.exec(st);
     s.loadStructure();
-    if (s.kind == 2)
+    if (d.holdsRights())
         pg::finishDatabase(s);
     s.setInfo(QStringLiteral("StructureVersion"), QString::number(schema.version()));
     tx.commit();
@@ -98,8 +99,8 @@ void createSystemRows(Session& s)
     if (users.rows[0][0].toInt() == 0) {
         if (s.pendingUser.trimmed().isEmpty())
             fail(err::BadArgument, QStringLiteral("the new database needs the name of its administrator"));
-        // On a database server the login's password is the server's to check.
-        const QString hash = s.kind == 2 ? QString(QLatin1String("")) : hashPassword(s.pendingPassword);
+        // A database that checks logins keeps the password itself.
+        const QString hash = s.dialect().checksLogins() ? QString(QLatin1String("")) : hashPassword(s.pendingPassword);
         const int32_t id = int32_t(s.backend->insertReturningId(
             QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted, "
                            "QELIndex) VALUES (?, ?, TRUE, TRUE, TRUE, 0, 'ADMIN')"),

@@ -108,16 +108,10 @@ Variant QELConnect::GetProp(int number) const
     case connprop::TransactionDepth: return m_session->depth();
     case connprop::Language: return m_session->language;
     case connprop::ReportConnection:
-        // A database server: where it is, never a password.
-        if (m_session->kind == 2 && m_session->backend)
-            return QString(QStringLiteral("Driver={PostgreSQL};Database=") + m_session->backend->location()
-                           + QLatin1Char(';'));
-        return QString(QStringLiteral("Driver={SQLite3};Database=") + m_session->location + QLatin1Char(';'));
-    case connprop::Location:
-        // A database server: server, "" and database.
-        if (m_session->kind == 2 && m_session->backend)
-            return m_session->backend->location();
-        return m_session->location;
+        // Where the database is, never a password.
+        return QString(QStringLiteral("Driver={") + m_session->dialect().reportDriver() + QStringLiteral("};Database=")
+                       + m_session->shownLocation() + QLatin1Char(';'));
+    case connprop::Location: return m_session->shownLocation();
     case connprop::Callback: return Variant(m_callback);
     default: return m_props.value(number);
     }
@@ -558,23 +552,13 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         // Key counters that fell behind the keys in use (a copied or restored
         // table) are set to the highest key, so new IDs are never reused.
         TxLevel tx(s);
-        ResultSet seq = s.kind == 2 ? ResultSet() : s.query(QStringLiteral("SELECT name FROM sqlite_sequence"));
-        if (s.kind == 2)
-            pg::fixKeyCounters(s);
-        for (const auto& row : seq.rows) {
-            const QString table = row[0].toString();
-            if (!s.liveTable(table))
-                continue;
-            s.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = (SELECT MAX(ID) FROM %1) WHERE name = ? AND seq < "
-                                  "(SELECT MAX(ID) FROM %1)")
-                       .arg(s.q(table)),
-                   {QVariant(table)});
-        }
+        s.requireOpen();
+        s.backend->fixKeyCounters([&s](const QString& table) { return s.liveTable(table) != nullptr; });
         tx.commit();
     }
     // A database server's copy of the rights is made again from the suite's
     // (rights changed past the server, logins changed by hand).
-    if (s.kind == 2 && s.serverHoldsRights) {
+    if (s.serverHoldsRights) {
         TxLevel tx(s);
         pg::syncRights(s);
         tx.commit();

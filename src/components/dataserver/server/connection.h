@@ -55,7 +55,7 @@ public:
     Variant GetProp(int number) const;
     void SetProp(int number, const Variant& value);
 
-    int DBKind() const;
+    int DBKind() const;   // dbkind::
     std::shared_ptr<QELServ> Server() const { return m_server.lock(); }
     int32_t UserID() const;
     QString UserName() const;

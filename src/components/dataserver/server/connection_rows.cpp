@@ -81,9 +81,9 @@ RowSet QELConnect::readSql(const QString& text)
     ResultSet rs = s.query(t.sql, t.binds);
     RowSet out;
     out.fields = rs.columns;
-    // PostgreSQL answers the folded names of its columns: the catalogue's
-    // spelling is the one callers see.
-    if (s.kind == 2 && t.resultNames.size() == rs.columns.size())
+    // A database that folds the names of its result columns: the
+    // catalogue's spelling is the one callers see.
+    if (s.dialect().foldsResultNames() && t.resultNames.size() == rs.columns.size())
         out.fields = t.resultNames;
     for (int i = 0; i < rs.columns.size(); ++i)
         out.types.push_back(std::size_t(i) < t.resultTypes.size() ? t.resultTypes[std::size_t(i)] : ColumnType::Memo);

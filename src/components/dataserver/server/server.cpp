@@ -76,6 +76,29 @@ void installRightsLoader(const std::shared_ptr<Session>& session)
     });
 }
 
+// Opens the database of a session's kind at its location. A database that
+// does not exist yet (a missing or empty file; a server's database not made
+// yet) answers nullptr unless create is given; with create it is made.
+std::unique_ptr<Backend> openDatabase(const Session& s, const QString& user, const QString& password, bool create)
+{
+    if (s.kind == dbkind::PostgreSQL) {
+        bool missing = false;
+        try {
+            return pg::open(s.location, user, password, create, &missing);
+        } catch (const Error&) {
+            if (create || !missing)
+                throw;
+        }
+        return nullptr;
+    }
+    const QFileInfo fi(s.location);
+    if (!create && (!fi.exists() || fi.size() == 0))
+        return nullptr;
+    std::unique_ptr<Backend> b = makeSqliteBackend();
+    b->open(s.location, create);
+    return b;
+}
+
 // The session mark of the logged-on user (QELUser.Mode1: computer and time;
 // Null when he leaves). A database server's user writes it through the
 // owner's function, since his login may not write QELUser; a write that
@@ -201,9 +224,8 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
                       int dbType)
 {
     Disconnect();
-    const int kind = dbType == 0 ? 1 : dbType;
-    if (kind != 1 && kind != 2)
-        fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
+    const int kind = dbType == 0 ? dbkind::SQLite : dbType;
+    const Dialect& dialect = dialectOf(kind);
 
     auto session = std::make_shared<Session>(Schema::builtIn());
     session->kind = kind;
@@ -212,15 +234,15 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     session->computerName = m_props.value(serverprop::ComputerName).toText();
     session->appName = m_appName;
     installRightsLoader(session);
-    // A database server keeps its own copy of the rights (pg_rights.h).
-    if (kind == 2)
+    // A database that holds the rights keeps its own copy of them (pg_rights.h).
+    if (dialect.holdsRights())
         session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
 
     auto waitForStructure = [&]() {
         // A database without structure: the create procedures may make it,
         // with this user as its administrator.
         if (!openOutOfDate)
-            fail(err::OpenFailed, kind == 2 ? pg::describe(dataSource) : dataSource);
+            fail(err::OpenFailed, dialect.describeSource(dataSource));
         if (user.trimmed().isEmpty())
             fail(err::BadDatabaseUserOrPassword);
         session->pendingCreate = true;
@@ -231,18 +253,12 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
         m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
         fail(err::StructureOutOfDate);
     };
-    if (kind == 2) {
-        // A database server: the server checks the login; a database that
-        // does not exist yet may be made by the create procedures.
-        bool missing = false;
-        try {
-            session->backend = pg::open(dataSource, user, password, false, &missing);
-        } catch (const Error&) {
-            if (!missing)
-                throw;
-        }
-        if (missing)
-            waitForStructure();
+    // A database that does not exist yet may be made by the create
+    // procedures. A database that checks logins has checked this one.
+    session->backend = openDatabase(*session, user, password, false);
+    if (!session->backend)
+        waitForStructure();
+    if (dialect.checksLogins()) {
         try {
             session->loadStructure();
             pg::enterDatabase(*session);
@@ -252,12 +268,6 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
                 fail(err::BadDatabaseUserOrPassword);
             throw;
         }
-    } else {
-        const QFileInfo fi(dataSource);
-        if (!fi.exists() || fi.size() == 0)
-            waitForStructure();
-        session->backend = makeSqliteBackend();
-        session->backend->open(dataSource, false);
     }
     session->loadStructure();
     if (!session->hasAnyTable()) {
@@ -271,8 +281,9 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     if (session->structureVersion > session->schema->version())
         fail(err::ClientOutOfDate);
 
-    session->serverHoldsRights = kind == 2 && !pg::rightsOutOfDate(*session);
-    const UserRow u = kind == 2 ? pg::authenticate(*session, user) : users::authenticate(*session, user, password);
+    session->serverHoldsRights = dialect.holdsRights() && !pg::rightsOutOfDate(*session);
+    const UserRow u = dialect.checksLogins() ? pg::authenticate(*session, user)
+                                             : users::authenticate(*session, user, password);
     session->userId = u.id;
     session->userName = u.name;
     session->admin = u.admin;
@@ -297,9 +308,10 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
 
     m_session = session;
     m_connection = std::make_shared<QELConnect>(session, std::static_pointer_cast<QELServ>(shared_from_this()));
-    // A database server that does not hold the rights itself yet needs the
-    // create procedures of an administrator, as an older structure does.
-    if (session->structureVersion < session->schema->version() || (kind == 2 && !session->serverHoldsRights)) {
+    // A database that may hold the rights but does not yet needs the create
+    // procedures of an administrator, as an older structure does.
+    if (session->structureVersion < session->schema->version()
+        || (dialect.holdsRights() && !session->serverHoldsRights)) {
         session->limited = true;
         fail(err::StructureOutOfDate);
     }
@@ -445,14 +457,8 @@ Variant procAppName(QELServ& server, const ParamsPtr& p)
 Variant procCreateQELDatabase(QELServ& server, const ParamsPtr&)
 {
     auto s = needSession(server);
-    if (s->pendingCreate && !s->backend) {
-        if (s->kind == 2) {
-            s->backend = pg::open(s->location, s->pendingUser, s->pendingPassword, true);
-        } else {
-            s->backend = makeSqliteBackend();
-            s->backend->open(s->location, true);
-        }
-    }
+    if (s->pendingCreate && !s->backend)
+        s->backend = openDatabase(*s, s->pendingUser, s->pendingPassword, true);
     requireMayBuild(*s);
     structure::createOrUpgrade(*s);
     return QStringLiteral("OK");
@@ -489,15 +495,15 @@ Variant procCreateDatabase(QELServ& server, const ParamsPtr& p)
 {
     if (!p)
         fail(err::BadArgument, QStringLiteral("CreateDatabase needs its parameters"));
-    const int kind = p->Item(QStringLiteral("DataType")).toLongOr(1);
-    if (kind != 1 && kind != 2)
+    const int kind = p->Item(QStringLiteral("DataType")).toLongOr(dbkind::SQLite);
+    if (!dbkind::opens(kind))
         fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
     QString folder = p->text(QStringLiteral("DataPath"));
     const QString name = p->text(QStringLiteral("DataName"));
     if (name.trimmed().isEmpty())
         fail(err::BadArgument, QStringLiteral("the database needs a name"));
     QString path;
-    if (kind == 2) {
+    if (kind == dbkind::PostgreSQL) {
         // A database server: DataPath names the server (host, host:port or a
         // socket folder), DataName the database.
         path = folder.trimmed().isEmpty() ? name.trimmed() : folder.trimmed() + QLatin1Char('\\') + name.trimmed();

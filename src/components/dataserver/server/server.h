@@ -1,5 +1,5 @@
-// The data server "QELServer.QELServ": connects to a database (kind 1, an
-// SQLite file; kind 2, a PostgreSQL database, pg_backend.h), hands out its
+// The data server "QELServer.QELServ": connects to a database (dbkind::SQLite,
+// a file; dbkind::PostgreSQL, a database server, pg_backend.h), hands out its
 // connection and parameters objects, knows the object types, translates
 // identifiers and runs the named procedures that create and upgrade a
 // database. Script-visible through its member table; C++ callers use the
@@ -38,7 +38,8 @@ public:
     // database without structure may be created by the named procedures.
     // Raises the outcome: BadDatabaseUserOrPassword, OpenFailed,
     // ClientOutOfDate; StructureOutOfDate and DatabaseLocked leave the
-    // connection open (administrators, an older structure).
+    // connection open (administrators, an older structure). dbType is a
+    // dbkind:: (0: SQLite).
     void Connect(const QString& dataSource, const QString& user, const QString& password, bool openOutOfDate,
                  int dbType);
     void Disconnect() noexcept;

@@ -51,8 +51,13 @@ public:
 
     SchemaPtr schema;
     std::unique_ptr<Backend> backend;
-    int kind = 1;
+    int kind = dbkind::SQLite;
     QString location;
+    // The dialect of the database's kind, also before the database is open.
+    const Dialect& dialect() const { return dialectOf(kind); }
+    // Where the database is, as it may be shown: a file's path, a server and
+    // its database (never a password of a connection string).
+    QString shownLocation() const { return backend ? backend->location() : dialect().describeSource(location); }
 
     // The user. A session waiting for its structure (a new database) has no
     // user yet: the pending name and password become its administrator.
