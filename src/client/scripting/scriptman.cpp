@@ -1,7 +1,12 @@
 #include "client/scripting/scriptman.h"
 #include "client/data/dataglobals.h"
 #include "client/scripting/storedscripts.h"
+#include "client/document/docconst.h"
+#include "client/document/dochooks.h"
 #include "components/dataserver/server/server.h"
+#include "components/dataserver/server/registry_names.h"
+#include "components/layout/cellinfo.h"
+#include "shared/uistrings.h"
 
 namespace qel::scripting {
 
@@ -50,6 +55,17 @@ ScriptPtr ScriptCollection::item(const QString& key) const
     return m_byKey.value(foldKey(key));
 }
 
+void ScriptCollection::remove(const ScriptPtr& script)
+{
+    if (!script || std::erase(m_scripts, script) == 0)
+        return;
+    if (!script->key().isEmpty() && m_byKey.value(foldKey(script->key())) == script)
+        m_byKey.remove(foldKey(script->key()));
+    auto manager = m_manager.lock();
+    if (manager && !script->name().isEmpty())
+        manager->unRegScript(script);
+}
+
 void ScriptCollection::registerScript(const ScriptPtr& script)
 {
     auto manager = m_manager.lock();
@@ -94,19 +110,161 @@ void ScriptMan::install()
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
 }
 
+const QString kTypeLibraryReference = QStringLiteral("{CDC062A7-BEE1-4392-B7CC-486EC1613345}#6.0#0#");
+
+namespace {
+// The commands this manager carries out.
+const QString kSaveActive = QStringLiteral("cmd_SBE_SaveActive");
+const QString kRestoreActive = QStringLiteral("cmd_SBE_RestoreActive");
+const QString kReloadScript = QStringLiteral("cmd_ReloadScript");
+const QString kReloadMacro = QStringLiteral("cmd_ReloadMacro");
+const QString kScriptEditor = QStringLiteral("cmdToolsScriptEditor");
+}  // namespace
+
+void registerTypeLibrary()
+{
+    static const bool once = [] {
+        namespace lock = doc::lock;
+        namespace kind = doc::formkind;
+        basic::Engine::registerTypeLibrary(
+            kTypeLibraryReference,
+            {
+                {QStringLiteral("qelLocked"), Variant(lock::Locked)},
+                {QStringLiteral("qelCertified"), Variant(lock::Certified)},
+                {QStringLiteral("qelOtherCurrency"), Variant(lock::OtherCurrency)},
+                {QStringLiteral("qelReadOnly"), Variant(lock::ReadOnly)},
+                {QStringLiteral("qelDesign"), Variant(lock::Design)},
+                {QStringLiteral("qelInfoMode"), Variant(lock::Info)},
+                {QStringLiteral("qelUnstable"), Variant(lock::Unstable)},
+                {QStringLiteral("qelNoAutoEdit"), Variant(lock::NoAutoEdit)},
+                {QStringLiteral("qelListLocked"), Variant(lock::ListLocked)},
+                {QStringLiteral("qelLockedForm"), Variant(lock::LockedForm)},
+                {QStringLiteral("qelFormList"), Variant(kind::List)},
+                {QStringLiteral("qelFormDocument"), Variant(kind::Document)},
+                {QStringLiteral("qelFormMultiSheet"), Variant(kind::MultiSheet)},
+                {QStringLiteral("qelFormReport"), Variant(kind::Report)},
+                {QStringLiteral("qelFormInformation"), Variant(kind::Information)},
+            });
+        return true;
+    }();
+    (void)once;
+}
+
 int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
 {
     m_session = &session;
     m_noUI = noUserInterface;
-    // The session's data server, as scripts know it.
-    if (const ds::ServerPtr server = session.Server())
-        engine()->addExtension(QStringLiteral("-QELServer."), server);
-    else
-        engine();
-    // Without a user interface the stored scripts are not offered.
-    if (!m_noUI)
+    registerTypeLibrary();
+    const auto engine = this->engine();
+    engine->addExtension(kTypeLibraryReference, nullptr);
+    if (const ds::ServerPtr server = session.Server()) {
+        // An object proxy, whose members scripts use without a name: it
+        // stands for the record cache its owner gives it.
+        try {
+            engine->addExtension(QStringLiteral("*"), server->NewRecords(QStringLiteral("IQELObjectProxy")));
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+        // The session's data server, as scripts know it.
+        engine->addExtension(QStringLiteral("-QELServer."), server);
+    }
+    // A cell description whose members scripts use without a name.
+    engine->addExtension(QStringLiteral("*"), layout::CellInfo::make());
+
+    QELCommands& registry = QELCommands::instance();
+    if (m_targetId == 0)
+        m_targetId = registry.tID();
+    registry.AddTarget(kSaveActive, *this);
+    registry.AddTarget(kRestoreActive, *this);
+    registry.Enable(kScriptEditor, (dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0);
+    registry.AddTarget(kReloadScript, *this);
+    registry.AddTarget(kReloadMacro, *this);
+
+    // Without a user interface the stored scripts and macros are not offered.
+    if (!m_noUI) {
         loadStoredScripts(*this, session.User());
+        loadMacros(*this);
+    }
     return 0;
+}
+
+bool ScriptMan::Execute(const QString& command, Args&)
+{
+    const auto is = [&](const QString& name) { return command.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(kSaveActive))
+        return false;   // there is no editor sheet to save yet
+    return is(kRestoreActive) || is(kReloadScript) || is(kReloadMacro);
+}
+
+namespace {
+// Text ids of the write-back.
+constexpr int kTextSaveChanges = 387;
+constexpr int kTextSystemChange = 623;
+constexpr int kTextNoSaveRight = 1209;
+// Message box styles.
+constexpr int32_t kYesNoQuestion = 36;
+constexpr int32_t kExclamation = 48;
+constexpr int32_t kAnswerYes = 6;
+
+bool isSystemIndex(const QString& index)
+{
+    return index.trimmed().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+bool ScriptMan::writeBack(const QString& module, const QString& text, bool ask, QString* editorText)
+{
+    Proc p(Proc::Module, QStringLiteral("clsScriptMan.WriteMacro"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] { return storeText(module, text, ask, editorText); });
+}
+
+bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, QString* editorText)
+{
+    const ScriptPtr script = this->module(module);
+    if (!script)
+        return false;
+    script->source = text;
+    const ScriptLocation& where = script->location;
+    if (where.readOnly || !m_session || where.table.isEmpty() || where.field.isEmpty())
+        return false;
+    if ((dataProgramValues().UserToolRights & doc::toolright::SaveForms) == 0) {
+        docMsgBox(UIStrings::textOr(kTextNoSaveRight, QStringLiteral("You have no right to save scripts.")),
+                  kExclamation);
+        return false;
+    }
+    // The table and field come from the loaders and the document object, never from a user.
+    const ds::CachePtr row = m_session->GetIQELObject(where.table, QString(),
+                                                      QStringLiteral("ID=") + QString::number(where.id));
+    if (!row || row->RecordCount() == 0)
+        return false;
+    row->MoveFirst();
+    if (isSystemIndex(row->Field(QStringLiteral("QELIndex")).toText())) {
+        const ds::ServerPtr server = m_session->Server();
+        if (!server || !server->GetProp(ds::serverprop::EditSystemObjects).isTrue()) {
+            docMsgBox(UIStrings::textOr(kTextSystemChange, QStringLiteral("Changing system components not allowed.")),
+                      kExclamation);
+            return false;
+        }
+    }
+    if (ask && docMsgBox(UIStrings::textOr(kTextSaveChanges, QStringLiteral("Save changes?")), kYesNoQuestion) !=
+                   kAnswerYes) {
+        script->source = row->Field(where.field).toText();
+        if (editorText)
+            *editorText = script->source;
+        return false;
+    }
+    row->setField(where.field, Variant(script->source));
+    row->Update();
+    if (auto parent = script->parent())
+        parent->source = script->source;
+    return true;
+}
+
+QString ScriptMan::macroCaption(const QString& module) const
+{
+    const ScriptPtr script = this->module(module);
+    return script ? script->caption : module;
 }
 
 std::shared_ptr<basic::Engine> ScriptMan::engine()
@@ -154,10 +312,14 @@ bool ScriptMan::Destroy(const QString& context)
             ++it;
         }
     }
-    if (context.isEmpty() && m_engine) {
-        auto engine = std::move(m_engine);
-        engine->close();
-        engine->setHost(nullptr);
+    if (context.isEmpty()) {
+        if (m_engine) {
+            auto engine = std::move(m_engine);
+            engine->close();
+            engine->setHost(nullptr);
+        }
+        if (m_targetId != 0)
+            QELCommands::instance().RemoveTargets(*this);
     }
     return true;
 }
