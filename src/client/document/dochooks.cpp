@@ -50,6 +50,19 @@ CommandRegistry& commandRegistry()
     return r ? *r : none;
 }
 
+namespace {
+int& runningScripts()
+{
+    static int running = 0;
+    return running;
+}
+}  // namespace
+
+int scriptsRunning()
+{
+    return runningScripts();
+}
+
 Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
 {
     const DocumentHooks& h = documentHooks();
@@ -58,10 +71,16 @@ Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
     DocObjectPtr owner = doc.ScriptOB();
     QELDocObject& counter = owner ? *owner : doc;
     ++counter.inScript;
+    if (runningScripts()++ == 0)
+        commandRegistry().setBusyByScript(true);
     struct Done {
         QELDocObject& d;
         ~Done()
         {
+            if (--runningScripts() <= 0) {
+                runningScripts() = 0;
+                commandRegistry().setBusyByScript(false);
+            }
             if (--d.inScript <= 0) {
                 d.inScript = 0;
                 d.PostScheduledMsgs();

@@ -34,6 +34,8 @@ public:
     virtual bool Execute(const QString& command, const Args& params = {});
     // Runs the command later (queued), or at once when nothing asks for queueing.
     virtual bool Post(const QString& command);
+    // While a document script runs, commands started by the user and hot keys are refused.
+    virtual void setBusyByScript(bool) {}
 };
 
 // The functions menu of a window (QELFuncMgr) as the document object drives it.
@@ -156,8 +158,12 @@ CommandRegistry& commandRegistry();
 
 // QELDocObject.EvaluateScript through the hook: counts the run in the script
 // owner's inScript and, when the last running script returned, posts the
-// grid refreshes scheduled meanwhile.
+// grid refreshes scheduled meanwhile. The registry is busy by script while
+// any document's handler runs: one program-wide count, so a handler of one
+// document that ends never frees the registry while another's still runs.
 Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call);
+// The number of document handlers running now, in every document.
+int scriptsRunning();
 // Publishes an object to the document's scripts through the hook.
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object);
 // The status bar's message through the hook.
