@@ -28,6 +28,11 @@ FunctionManager::~FunctionManager() = default;
 void FunctionManager::Destroy(bool) {}
 
 DocumentScripts::~DocumentScripts() = default;
+
+Variant DocumentScripts::evaluate(const ScriptCall& call)
+{
+    return call.name.isEmpty() ? Variant(true) : Variant();
+}
 DocumentReports::~DocumentReports() = default;
 RefreshTarget::~RefreshTarget() = default;
 
@@ -88,6 +93,34 @@ Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
         }
     } done{counter};
     return h.evaluateScript(doc, call);
+}
+
+void docInitScript(QELDocObject& doc, const ObjectPtr& docParent)
+{
+    if (doc.scripts())
+        return;
+    if (const auto& make = documentHooks().initScripts)
+        doc.setScripts(make(doc, docParent));
+}
+
+bool docQueryUnloadScript(QELDocObject& doc)
+{
+    const std::shared_ptr<DocumentScripts> scripts = doc.scripts();
+    return scripts ? scripts->queryUnload() : true;
+}
+
+void docCloseScript(QELDocObject& doc)
+{
+    if (std::shared_ptr<DocumentScripts> scripts = doc.scripts()) {
+        doc.setScripts(nullptr);
+        scripts->release();
+    }
+}
+
+Variant docRunQELScript(QELDocObject& doc, const Variant& scriptId, Args& args)
+{
+    const std::shared_ptr<DocumentScripts> scripts = doc.scripts();
+    return scripts ? scripts->runStored(scriptId, args) : Variant();
 }
 
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object)

@@ -1,11 +1,14 @@
 #include "client/scripting/scriptman.h"
 #include "client/data/dataglobals.h"
+#include "client/scripting/docscripts.h"
+#include "client/scripting/scriptconst.h"
 #include "client/scripting/storedscripts.h"
 #include "client/document/docconst.h"
 #include "client/document/dochooks.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/layout/cellinfo.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 namespace qel::scripting {
@@ -73,6 +76,30 @@ void ScriptCollection::registerScript(const ScriptPtr& script)
         return;
     script->m_name = QStringLiteral("**") + QString::number(manager->nextModuleNumber());
     manager->regScript(script);
+    for (const auto& [name, object] : m_published)
+        publishTo(*manager, *script, name, object);
+}
+
+void ScriptCollection::publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object)
+{
+    // Scoped to the script's module: "<module>|-<name>."
+    manager.engine()->addExtension(script.name() + QStringLiteral("|-") + name + QLatin1Char('.'), object);
+}
+
+void ScriptCollection::publish(const QString& name, const ObjectPtr& object)
+{
+    const auto same = [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; };
+    auto found = std::find_if(m_published.begin(), m_published.end(), same);
+    if (found != m_published.end())
+        found->second = object;
+    else
+        m_published.emplace_back(name, object);
+    auto manager = m_manager.lock();
+    if (!manager)
+        return;
+    for (const ScriptPtr& script : m_scripts)
+        if (!script->name().isEmpty())
+            publishTo(*manager, *script, name, object);
 }
 
 void ScriptCollection::init()
@@ -93,6 +120,7 @@ void ScriptCollection::clear()
     }
     m_scripts.clear();
     m_byKey.clear();
+    m_published.clear();
     m_initialised = false;
 }
 
@@ -108,6 +136,7 @@ ScriptMan::~ScriptMan()
 void ScriptMan::install()
 {
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
+    installDocumentScripts();
 }
 
 const QString kTypeLibraryReference = QStringLiteral("{CDC062A7-BEE1-4392-B7CC-486EC1613345}#6.0#0#");
@@ -196,22 +225,6 @@ bool ScriptMan::Execute(const QString& command, Args&)
     return is(kRestoreActive) || is(kReloadScript) || is(kReloadMacro);
 }
 
-namespace {
-// Text ids of the write-back.
-constexpr int kTextSaveChanges = 387;
-constexpr int kTextSystemChange = 623;
-constexpr int kTextNoSaveRight = 1209;
-// Message box styles.
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kExclamation = 48;
-constexpr int32_t kAnswerYes = 6;
-
-bool isSystemIndex(const QString& index)
-{
-    return index.trimmed().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 bool ScriptMan::writeBack(const QString& module, const QString& text, bool ask, QString* editorText)
 {
     Proc p(Proc::Module, QStringLiteral("clsScriptMan.WriteMacro"));
@@ -229,8 +242,8 @@ bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, 
     if (where.readOnly || !m_session || where.table.isEmpty() || where.field.isEmpty())
         return false;
     if ((dataProgramValues().UserToolRights & doc::toolright::SaveForms) == 0) {
-        docMsgBox(UIStrings::textOr(kTextNoSaveRight, QStringLiteral("You have no right to save scripts.")),
-                  kExclamation);
+        docMsgBox(UIStrings::textOr(textid::NoSaveRight, QStringLiteral("You have no right to save scripts.")),
+                  boxstyle::Exclamation);
         return false;
     }
     // The table and field come from the loaders and the document object, never from a user.
@@ -242,13 +255,13 @@ bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, 
     if (isSystemIndex(row->Field(QStringLiteral("QELIndex")).toText())) {
         const ds::ServerPtr server = m_session->Server();
         if (!server || !server->GetProp(ds::serverprop::EditSystemObjects).isTrue()) {
-            docMsgBox(UIStrings::textOr(kTextSystemChange, QStringLiteral("Changing system components not allowed.")),
-                      kExclamation);
+            docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
+                      boxstyle::Exclamation);
             return false;
         }
     }
-    if (ask && docMsgBox(UIStrings::textOr(kTextSaveChanges, QStringLiteral("Save changes?")), kYesNoQuestion) !=
-                   kAnswerYes) {
+    if (ask && docMsgBox(UIStrings::textOr(textid::SaveChanges, QStringLiteral("Save changes?")), boxstyle::YesNoQuestion) !=
+                   answer::Yes) {
         script->source = row->Field(where.field).toText();
         if (editorText)
             *editorText = script->source;

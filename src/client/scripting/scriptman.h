@@ -74,6 +74,10 @@ public:
     ScriptPtr add(const QString& key, const ScriptPtr& parent = nullptr);
     ScriptPtr item(const QString& key) const;
     const std::vector<ScriptPtr>& scripts() const { return m_scripts; }
+    // Publishes the object under the name ("-name.") to every module of the
+    // collection, now and to modules added later; the same name again
+    // replaces the object.
+    void publish(const QString& name, const ObjectPtr& object);
     // Takes the script out of the collection; its module leaves the engine.
     void remove(const ScriptPtr& script);
     // Registers every script with the engine (once).
@@ -86,10 +90,12 @@ public:
 private:
     friend class ScriptMan;
     void registerScript(const ScriptPtr& script);
+    static void publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object);
     QString m_context;
     std::weak_ptr<ScriptMan> m_manager;
     std::vector<ScriptPtr> m_scripts;
     QHash<QString, ScriptPtr> m_byKey;   // lower-case key
+    std::vector<std::pair<QString, ObjectPtr>> m_published;
     bool m_initialised = false;
 };
 using ScriptCollectionPtr = std::shared_ptr<ScriptCollection>;

@@ -2,6 +2,7 @@
 
 #include "client/data/dataglobals.h"
 #include "client/document/dochooks.h"
+#include "client/scripting/scriptconst.h"
 #include "shared/actionlog.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
@@ -9,8 +10,6 @@
 namespace qel::scripting {
 
 namespace {
-constexpr int kTextScriptError = 616;
-constexpr int32_t kPlainBox = 0;
 constexpr int kHourglass = 11;   // the wait message's pointer
 // The engine's errors of a procedure or member the module does not have.
 constexpr int32_t kNoSuchProcedure = 35;
@@ -18,7 +17,7 @@ constexpr int32_t kNoSuchMember = 438;
 
 QString scriptErrorText()
 {
-    return UIStrings::textOr(kTextScriptError, QStringLiteral("Error on executing script!"));
+    return UIStrings::textOr(textid::ScriptError, QStringLiteral("Error on executing script!"));
 }
 
 void log(const RunFlags& flags, const QString& text)
@@ -77,7 +76,7 @@ Variant evaluate(ScriptMan& manager, Script& script, const QString& name, const 
                                   .arg(engine->errorOffset())
                                   .arg(engine->errorText());
         if (flags.showError) {
-            docMsgBox(scriptErrorText() + QStringLiteral("\r\n") + where, kPlainBox);
+            docMsgBox(scriptErrorText() + QStringLiteral("\r\n") + where, boxstyle::Plain);
             log(flags, QStringLiteral("scriptExecSAX:") + name + QStringLiteral(" error"));
         } else if (!flags.noError) {
             docStatusMessage(scriptErrorText() + QStringLiteral("\r\n") + where);

@@ -1,6 +1,7 @@
 #include "client/scripting/storedscripts.h"
 
 #include "client/data/dataglobals.h"
+#include "client/scripting/scriptconst.h"
 #include "client/scripting/scriptman.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
@@ -187,8 +188,8 @@ int16_t macroShift(const QString& shiftText)
 
 MacroTexts MacroTexts::current()
 {
-    return MacroTexts{UIStrings::textOr(814, QStringLiteral("Macro execution error.")),
-                      UIStrings::textOr(815, QStringLiteral("Step:"))};
+    return MacroTexts{UIStrings::textOr(textid::MacroError, QStringLiteral("Macro execution error.")),
+                      UIStrings::textOr(textid::MacroStep, QStringLiteral("Step:"))};
 }
 
 namespace {

@@ -1,0 +1,195 @@
+// A document window's scripts: the form script from its row, the objects
+// scripts get ("Doc", "Commands", "Status", "DocData"), handlers run through
+// the document model, and closing.
+#include "../data/servfunc_fixture.h"
+
+#include "client/data/sdobject.h"
+#include "client/data/sessions.h"
+#include "client/document/docobject.h"
+#include "client/scripting/docscripts.h"
+#include "components/dataserver/cache/record_cache.h"
+
+namespace qel::scripting {
+namespace {
+
+// The registry as the scripts drive it.
+class RecordingRegistry : public CommandRegistry {
+public:
+    bool Execute(const QString& command, const Args& params) override
+    {
+        executed << command + QLatin1Char('(') + (params.empty() ? QString() : params[0].toText()) + QLatin1Char(')');
+        return true;
+    }
+    bool Post(const QString& command) override
+    {
+        posted << command;
+        return true;
+    }
+    QStringList executed, posted;
+};
+
+class RecordingWindow : public DocWindow {
+public:
+    QString caption() const override { return QStringLiteral("Invoices"); }
+    bool executeCommand(const QString& command, const Args&) override
+    {
+        commands << command;
+        return true;
+    }
+    QStringList commands;
+};
+
+class DocScriptsTest : public sftest::ServFuncTest {
+protected:
+    void SetUp() override
+    {
+        ServFuncTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_server = Sessions::publish(m_admin);
+        ScriptMan::install();
+        documentHooks().commands = m_registry;
+        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+            m_boxes << prompt;
+            return int32_t(6);
+        };
+    }
+    void TearDown() override
+    {
+        documentHooks() = DocumentHooks();
+        dataHooks().newScriptManager = nullptr;
+        Sessions::clear();
+        ServFuncTest::TearDown();
+    }
+    SDObjectPtr rows(const QString& type, const QString& filter)
+    {
+        SDObjectPtr o = SDObject::create();
+        o->Init(type, m_admin->Server(), m_server);
+        o->Load(QStringLiteral("ID"), filter, true);
+        return o;
+    }
+    // A document over the company rows with a form of the script.
+    DocObjectPtr document(const QString& script, const QString& index = QString())
+    {
+        const int32_t form = insert(QStringLiteral("QELForms"), {{"Name", Variant(QStringLiteral("Companies"))},
+                                                                 {"Script", Variant(script)},
+                                                                 {"QELIndex", Variant(index)}});
+        DocObjectPtr doc = QELDocObject::create();
+        doc->setServerID(m_server);
+        doc->setOBForm(&m_window);
+        doc->FormOB = rows(QStringLiteral("QELForms"), QStringLiteral("ID=") + QString::number(form));
+        doc->setDataOB(rows(QStringLiteral("GRCompany"), QString()));
+        doc->DataOB()->Data()->MoveFirst();
+        doc->setScriptOB(doc);
+        return doc;
+    }
+    ScriptPtr formScript(QELDocObject& doc)
+    {
+        auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc.scripts());
+        return set ? set->collection()->item(QStringLiteral("@")) : nullptr;
+    }
+
+    int16_t m_server = 0;
+    std::shared_ptr<RecordingRegistry> m_registry = std::make_shared<RecordingRegistry>();
+    RecordingWindow m_window;
+    QStringList m_boxes;
+};
+
+Variant run(QELDocObject& doc, const QString& name)
+{
+    ScriptCall call;
+    call.name = name;
+    call.showError = true;
+    return docEvaluateScript(doc, call);
+}
+
+TEST_P(DocScriptsTest, TheFormScriptSeesItsDocumentAndRecord)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}, {"Name", Variant(QStringLiteral("Alpha"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Code()\n  Code = DocData.Field(\"Code\")\nEnd Function\n"
+        "Function Rename()\n  Doc.Values(\"Name\") = \"Beta \"\"B\"\"\"\n  Rename = Doc.Values(\"Name\")\nEnd Function\n"
+        "Function Props()\n  Props = Doc.Properties(\"isaddnew\") & \"|\" & Doc.Properties(\"FormCaption\") & \"|\" & "
+        "IsEmpty(Doc.Properties(\"Nothing\")) & \"|\" & (Doc.Parent Is Nothing)\nEnd Function\n"
+        "Function Ask()\n  Ask = Doc.MsgBox(\"Sure?\", 4)\nEnd Function\n"
+        "Function Commands_()\n  Doc.CmdExecute \"cmdDataSave\", False, 3\n  Doc.CmdExecute \"cmdDataNew\", True\n"
+        "  Doc.CmdExecute \"CMDREFRESHFROMSCRIPT\", True\n  Status.Message \"done\"\n  Commands_ = Commands.Doc Is Doc\nEnd Function\n"
+        "Function Outer()\n  Outer = Doc.InvokeFunc(\"Code\") & \"!\"\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    ASSERT_TRUE(doc->scripts());
+    const ScriptPtr form = formScript(*doc);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->caption, QStringLiteral("Companies"));
+    EXPECT_FALSE(form->location.readOnly);
+
+    EXPECT_EQ(run(*doc, QStringLiteral("*Code")).toText(), doc->DataOB()->Data()->Field(QStringLiteral("Code")).toText());
+    EXPECT_EQ(run(*doc, QStringLiteral("Rename")).toText(), QStringLiteral("Beta \"B\""));
+    EXPECT_EQ(doc->DataOB()->Data()->Field(QStringLiteral("Name")).toText(), QStringLiteral("Beta \"B\""));
+    EXPECT_EQ(run(*doc, QStringLiteral("Props")).toText(), QStringLiteral("False|Invoices|True|True"));
+    EXPECT_EQ(run(*doc, QStringLiteral("Ask")).toLong(), 6);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Sure?")});
+    EXPECT_TRUE(run(*doc, QStringLiteral("Commands_")).toBool());
+    EXPECT_EQ(m_registry->executed, QStringList{QStringLiteral("cmdDataSave(3)")});
+    EXPECT_EQ(m_registry->posted, QStringList{QStringLiteral("cmdDataNew")});
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("CMDREFRESHFROMSCRIPT")});   // posted or not, to the window
+    EXPECT_EQ(run(*doc, QStringLiteral("Outer")).toText(), run(*doc, QStringLiteral("Code")).toText() + QLatin1Char('!'));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ARecordPublishedAgainIsSeenThroughTheSameName)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int32_t a = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    const int32_t b = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("B2"))}});
+    DocObjectPtr doc = document(QStringLiteral("Function RowCode()\n  RowCode = Rows.Field(\"Code\")\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    const auto first = rows(QStringLiteral("GRCompany"), QStringLiteral("ID=") + QString::number(a))->Data();
+    const auto second = rows(QStringLiteral("GRCompany"), QStringLiteral("ID=") + QString::number(b))->Data();
+    first->MoveFirst();
+    second->MoveFirst();
+    docScriptObject(*doc, QStringLiteral("Rows"), first);
+    EXPECT_EQ(run(*doc, QStringLiteral("RowCode")).toText(), QStringLiteral("A1"));
+    docScriptObject(*doc, QStringLiteral("rows"), second);
+    EXPECT_EQ(run(*doc, QStringLiteral("RowCode")).toText(), QStringLiteral("B2"));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DocObjectPtr doc = document(QStringLiteral(
+        "Public keep\n"
+        "Function Doc_QueryUnload()\n  Doc_QueryUnload = keep\nEnd Function\n"
+        "Function Hold()\n  keep = True\nEnd Function\n"
+        "Function Doc_Terminate()\n  Doc.StatusMsg \"bye\"\nEnd Function\n"),
+                                QStringLiteral("qelCompanies"));
+    QStringList status;
+    documentHooks().statusMessage = [&](const QString& text) { status << text; };
+    EXPECT_TRUE(docQueryUnloadScript(*doc));   // no scripts yet: nothing keeps the window
+    docInitScript(*doc, nullptr);
+    const ScriptPtr form = formScript(*doc);
+    ASSERT_TRUE(form);
+    // The administrator is a system administrator: system forms may be changed.
+    EXPECT_FALSE(form->location.readOnly);
+    EXPECT_TRUE(docQueryUnloadScript(*doc));
+    run(*doc, QStringLiteral("Hold"));
+    EXPECT_FALSE(docQueryUnloadScript(*doc));
+
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->hasContext(doc->scriptContext()));
+    docCloseScript(*doc);
+    EXPECT_EQ(status, QStringList{QStringLiteral("bye")});
+    EXPECT_FALSE(manager->hasContext(doc->scriptContext()));
+    EXPECT_FALSE(doc->scripts());
+    EXPECT_THROW(run(*doc, QStringLiteral("Hold")), Error);   // a closed document runs nothing
+}
+
+QEL_SERVFUNC_BACKENDS(DocScriptsTest);
+
+}  // namespace
+}  // namespace qel::scripting
