@@ -41,17 +41,21 @@ ds::CachePtr recordOf(QELDocObject& doc)
     return record;
 }
 
+// The window refreshes itself (its header, or all of it).
+Variant refreshWindow(Object& o, const QString& command)
+{
+    if (DocWindow* window = liveDoc(o)->OBForm())
+        window->executeCommand(command, Args{});
+    return Variant();
+}
+
 Variant cmdExecute(Object& o, Args& a)
 {
     const auto doc = liveDoc(o);
     const QString command = arg(a, 0).toText();
     if (command.compare(QLatin1String("cmdRefreshFromScript"), Qt::CaseInsensitive) == 0 ||
-        command.compare(QLatin1String("cmdRefreshAllFromScript"), Qt::CaseInsensitive) == 0) {
-        // The window refreshes itself, also when the script asked to post it.
-        if (DocWindow* window = doc->OBForm())
-            window->executeCommand(command, Args{});
-        return Variant();
-    }
+        command.compare(QLatin1String("cmdRefreshAllFromScript"), Qt::CaseInsensitive) == 0)
+        return refreshWindow(o, command);   // also when the script asked to post it
     if (arg(a, 1).isTrue())
         commandRegistry().Post(command);
     else
@@ -108,6 +112,10 @@ const MemberTable* DocProxy::memberTable() const
              return Variant();
          }},
         {QStringLiteral("CmdExecute"), nullptr, nullptr, &cmdExecute},
+        {QStringLiteral("RefreshHeader"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshFromScript")); }},
+        {QStringLiteral("RefreshBrowser"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshAllFromScript")); }},
         {QStringLiteral("InvokeFunc"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              const auto doc = liveDoc(o);

@@ -14,6 +14,7 @@ namespace qel::scripting {
 //   StatusMsg(text)                         the status line's message
 //   CmdExecute(command [, posted [, param]]) a command; cmdRefreshFromScript and
 //                                           cmdRefreshAllFromScript go to the window
+//   RefreshHeader, RefreshBrowser           the window refreshes its header, or all of it
 //   InvokeFunc(name)                        another handler of the document's scripts
 //   Properties(name)                        IsChanged, IsAddNew, CurrencyMode,
 //                                           IDQELForms, IDQELShortcut, FormCaption

@@ -6,6 +6,8 @@
 #include "client/data/sdobject.h"
 #include "client/data/sessions.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/scripting/defaultdata.h"
 #include "client/scripting/docscripts.h"
 #include "components/dataserver/cache/record_cache.h"
 
@@ -187,6 +189,81 @@ TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)
     EXPECT_FALSE(manager->hasContext(doc->scriptContext()));
     EXPECT_FALSE(doc->scripts());
     EXPECT_THROW(run(*doc, QStringLiteral("Hold")), Error);   // a closed document runs nothing
+}
+
+TEST(DefaultDataTest, TemplateTextByParts)
+{
+    const QString header = QStringLiteral("\tWith DocData\r\n\t\t.Field(\"Name\") = \"A\"\r\n\tEnd With\r\n");
+    const QString rows = QStringLiteral("\tRows.Field(\"Qty\") = 1\r\n");
+    struct Case {
+        QString header, rows;
+        const char* type;
+        QString expected;
+    };
+    const QString head = QStringLiteral("Function FillCellsWithDefaultData\r\n");
+    const QString tail = QStringLiteral("\tFillCellsWithDefaultData = True\r\nend function\r\n");
+    const Case cases[] = {
+        {header, rows, "SDInvoice", head + header + rows + "\tDoc.RefreshHeader\r\n\tDoc.RefreshBrowser\r\n" + tail},
+        {header, QString(), "SDInvoice", head + header + "\tDoc.RefreshHeader\r\n" + tail},
+        {QString(), rows, "SDInvoice", head + rows + "\tDoc.RefreshBrowser\r\n" + tail},
+        {header, rows, "vdbalancedoc", head + header + "\tDoc.RefreshHeader\r\n" + tail},   // no rows part
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultDataScript(c.header, c.rows, QString::fromLatin1(c.type)), c.expected) << c.type;
+}
+
+TEST_P(DocScriptsTest, DefaultDataTemplatesAreSavedRunAndDeleted)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}, {"Name", Variant(QStringLiteral("N"))}});
+    DocObjectPtr doc = document(QString());
+    docInitScript(*doc, nullptr);
+    const auto name = [&] { return doc->DataOB()->Data()->Field(QStringLiteral("Name")).toText(); };
+    const auto appends = [](const char* what) {
+        return defaultDataScript(QStringLiteral("\tDoc.Values(\"Name\") = Doc.Values(\"Name\") & \"") +
+                                     QLatin1String(what) + QStringLiteral("\"\r\n"),
+                                 QString(), QStringLiteral("GRCompany"));
+    };
+    int asked = 0;
+    const auto answer = [&](bool yes) {
+        return [&asked, yes] {
+            ++asked;
+            return yes;
+        };
+    };
+    // Names are values: an apostrophe in one is no SQL.
+    const QString bobs = QStringLiteral("Bob's");
+    ASSERT_TRUE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("x"), answer(true)));
+    EXPECT_EQ(asked, 0);   // a new name is not asked about
+    EXPECT_FALSE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("y"), answer(false)));
+    EXPECT_EQ(asked, 1);
+    doc->DefaultData = bobs;
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, false, QString()));
+    EXPECT_EQ(name(), QStringLiteral("Nx"));   // the kept text, not the refused one
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("cmdRefreshFromScript")});
+    EXPECT_FALSE(fillCellsWithDefaultData(*doc, true, QString()));   // from the menu without a name: nothing
+
+    // The shortcut's system template runs first, and once when it is also the user's.
+    ASSERT_TRUE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("z"), answer(true)));
+    const int32_t id = rawText(QStringLiteral("select ID from GRFilter where Name='Bob''s'")).toInt();
+    FormInfoPtr info = FormInfo::create();
+    info->stored().STemplateID = id;
+    doc->setFInfo(info);
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, false, QString()));
+    EXPECT_EQ(name(), QStringLiteral("Nxz"));
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, true, QString()));   // the system template alone
+    EXPECT_EQ(name(), QStringLiteral("Nxzz"));
+
+    // Deleting the document's default clears it.
+    doc->DefaultData = QStringLiteral("BOB'S");
+    EXPECT_TRUE(deleteDefaultData(*doc, bobs));
+    EXPECT_TRUE(doc->DefaultData.isEmpty());
+    EXPECT_EQ(rawText(QStringLiteral("select count(*) from GRFilter where Name='Bob''s'")), QStringLiteral("0"));
+    EXPECT_EQ(doc->scripts() ? std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts())->collection()->scripts().size()
+                             : 0u,
+              1u);   // only the form script: each run's script left again
+    docCloseScript(*doc);
 }
 
 QEL_SERVFUNC_BACKENDS(DocScriptsTest);
