@@ -265,6 +265,53 @@ std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const Ob
     return set;
 }
 
+std::vector<FunctionInfoPtr> addTypeScripts(QELDocObject& doc, int menuType)
+{
+    std::vector<FunctionInfoPtr> offered;
+    const DocObjectPtr owner = doc.ScriptOB() ? doc.ScriptOB() : std::static_pointer_cast<QELDocObject>(doc.shared_from_this());
+    const auto set = std::dynamic_pointer_cast<DocumentScriptSet>(owner->scripts());
+    const SDObjectPtr data = doc.DataOB();
+    const ds::CachePtr record = data ? data->Data() : nullptr;
+    const DataGlobalsPtr session = doc.GData();
+    const auto manager = session ? std::dynamic_pointer_cast<ScriptMan>(session->ScriptMGR()) : nullptr;
+    if (!set || !set->collection() || !record || !manager)
+        return offered;
+    const QString type = record->TypeName();
+    if (!manager->hasContext(type))
+        return offered;
+    const std::vector<ScriptPtr> templates = manager->scripts(type)->scripts();
+    for (const ScriptPtr& source : templates) {
+        const FunctionInfoPtr info = source->finfo;
+        if (!info) {
+            set->collection()->add(source->caption, source);
+            continue;
+        }
+        const bool offeredHere = (menuType == 1 && info->isDocument) || (menuType == 2 && info->isBrowser) ||
+                                 (menuType == -1 && (info->isDocument || info->isBrowser));
+        if (!offeredHere)
+            continue;
+        if (set->collection()->add(info->ExtScriptName, source))
+            offered.push_back(info);
+    }
+    return offered;
+}
+
+bool setScriptText(QELDocObject& doc, const QString& text)
+{
+    const ds::CachePtr form = doc.FormOB ? doc.FormOB->Data() : nullptr;
+    const DataGlobalsPtr session = doc.GData();
+    if (!form || !session || !ds::isOnRow(form))
+        return false;
+    // A change of letter case is a change.
+    if (form->Field(QStringLiteral("Script")).toText() == text)
+        return false;
+    if (!maySaveScripts() || !mayChangeRow(*session, form))
+        return false;
+    form->setField(QStringLiteral("Script"), Variant(text));
+    form->Update();
+    return true;
+}
+
 void installDocumentScripts()
 {
     DocumentHooks& hooks = documentHooks();

@@ -86,6 +86,20 @@ private:
 // Nothing without a session, script manager or form row.
 std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const ObjectPtr& docParent);
 
+// InitExtScripts: copies of the templates of the document's type (the record
+// cache's type) into its scripts: those without a descriptor under their
+// caption; those with one under their ExtScriptName when the window kind
+// offers them (menuType 1 document windows: isDocument; 2 list windows:
+// isBrowser; -1 either). Answers the descriptors of the copies, for the
+// window's functions menu.
+std::vector<FunctionInfoPtr> addTypeScripts(QELDocObject& doc, int menuType);
+
+// The ScriptText let: the form's script text stored in its row when it
+// differs (letter case counts), with the tool right to save form
+// definitions and outside system forms (unless system objects may change).
+// True when the row was written.
+bool setScriptText(QELDocObject& doc, const QString& text);
+
 // Puts the document's scripts behind the document model's hooks.
 void installDocumentScripts();
 

@@ -225,6 +225,27 @@ bool ScriptMan::Execute(const QString& command, Args&)
     return is(kRestoreActive) || is(kReloadScript) || is(kReloadMacro);
 }
 
+bool maySaveScripts()
+{
+    if ((dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0)
+        return true;
+    docMsgBox(UIStrings::textOr(textid::NoSaveRight, QStringLiteral("You have no right to save scripts.")),
+              boxstyle::Exclamation);
+    return false;
+}
+
+bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row)
+{
+    if (!isSystemIndex(row->Field(QStringLiteral("QELIndex")).toText()))
+        return true;
+    const ds::ServerPtr server = session.Server();
+    if (server && server->GetProp(ds::serverprop::EditSystemObjects).isTrue())
+        return true;
+    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
+              boxstyle::Exclamation);
+    return false;
+}
+
 bool ScriptMan::writeBack(const QString& module, const QString& text, bool ask, QString* editorText)
 {
     Proc p(Proc::Module, QStringLiteral("clsScriptMan.WriteMacro"));
@@ -241,25 +262,16 @@ bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, 
     const ScriptLocation& where = script->location;
     if (where.readOnly || !m_session || where.table.isEmpty() || where.field.isEmpty())
         return false;
-    if ((dataProgramValues().UserToolRights & doc::toolright::SaveForms) == 0) {
-        docMsgBox(UIStrings::textOr(textid::NoSaveRight, QStringLiteral("You have no right to save scripts.")),
-                  boxstyle::Exclamation);
+    if (!maySaveScripts())
         return false;
-    }
     // The table and field come from the loaders and the document object, never from a user.
     const ds::CachePtr row = m_session->GetIQELObject(where.table, QString(),
                                                       QStringLiteral("ID=") + QString::number(where.id));
     if (!row || row->RecordCount() == 0)
         return false;
     row->MoveFirst();
-    if (isSystemIndex(row->Field(QStringLiteral("QELIndex")).toText())) {
-        const ds::ServerPtr server = m_session->Server();
-        if (!server || !server->GetProp(ds::serverprop::EditSystemObjects).isTrue()) {
-            docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
-                      boxstyle::Exclamation);
-            return false;
-        }
-    }
+    if (!mayChangeRow(*m_session, row))
+        return false;
     if (ask && docMsgBox(UIStrings::textOr(textid::SaveChanges, QStringLiteral("Save changes?")), boxstyle::YesNoQuestion) !=
                    answer::Yes) {
         script->source = row->Field(where.field).toText();

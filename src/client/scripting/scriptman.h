@@ -100,6 +100,13 @@ private:
 };
 using ScriptCollectionPtr = std::shared_ptr<ScriptCollection>;
 
+// Whether the user may save scripts: the tool right to save form
+// definitions (a message says why not).
+bool maySaveScripts();
+// Whether the row may be changed: a system row (QELIndex "QEL...") only
+// where the server lets system objects change (a message says why not).
+bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row);
+
 // The reference under which scripts get the suite's own constants.
 extern const QString kTypeLibraryReference;
 // Registers those constants with the engine (once per program).

@@ -191,6 +191,66 @@ TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)
     EXPECT_THROW(run(*doc, QStringLiteral("Hold")), Error);   // a closed document runs nothing
 }
 
+TEST_P(DocScriptsTest, TypeScriptsAreCopiedForTheWindowKindsThatOfferThem)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QString());
+    docInitScript(*doc, nullptr);
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    ASSERT_TRUE(manager);
+    auto templates = manager->scripts(QStringLiteral("GRCompany"));
+    const auto stored = [&](const QString& key, bool document, bool browser, bool menu) {
+        ScriptPtr t = templates->add(key);
+        t->caption = key;
+        t->source = QStringLiteral("Function Who()\n  Who = \"") + key + QStringLiteral("\"\nEnd Function\n");
+        t->location.isLoaded = true;
+        if (menu) {
+            t->finfo = std::make_shared<FunctionInfo>();
+            t->finfo->ExtScriptName = key;
+            t->finfo->isDocument = document;
+            t->finfo->isBrowser = browser;
+        }
+    };
+    stored(QStringLiteral("Helper"), false, false, false);
+    stored(QStringLiteral("DocOnly"), true, false, true);
+    stored(QStringLiteral("ListOnly"), false, true, true);
+
+    const std::vector<FunctionInfoPtr> offered = addTypeScripts(*doc, 1);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0]->ExtScriptName, QStringLiteral("DocOnly"));
+    for (const char* key : {"Helper", "DocOnly"}) {
+        ScriptCall call;
+        call.name = QString::fromLatin1(key) + QStringLiteral("@Who");
+        EXPECT_EQ(docEvaluateScript(*doc, call).toText(), QString::fromLatin1(key));   // the template's text
+    }
+    auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts());
+    EXPECT_FALSE(set->collection()->item(QStringLiteral("ListOnly")));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ScriptTextIsStoredOnAnyChangeWithTheRightToSaveForms)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int32_t rights = dataProgramValues().UserToolRights;
+    DocObjectPtr doc = document(QStringLiteral("' Script"));
+    const auto stored = [&] {
+        return rawText(QStringLiteral("select Script from QELForms where ID=") +
+                       doc->FormOB->Data()->Field(QStringLiteral("ID")).toText());
+    };
+    dataProgramValues().UserToolRights = 0;
+    EXPECT_FALSE(setScriptText(*doc, QStringLiteral("' other")));
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("You have no right to save scripts.")});
+    EXPECT_EQ(stored(), QStringLiteral("' Script"));
+    dataProgramValues().UserToolRights = 1;
+    EXPECT_FALSE(setScriptText(*doc, QStringLiteral("' Script")));   // the same text: nothing to write
+    EXPECT_TRUE(setScriptText(*doc, QStringLiteral("' SCRIPT")));    // letter case counts
+    EXPECT_EQ(stored(), QStringLiteral("' SCRIPT"));
+    dataProgramValues().UserToolRights = rights;
+}
+
 TEST(DefaultDataTest, TemplateTextByParts)
 {
     const QString header = QStringLiteral("\tWith DocData\r\n\t\t.Field(\"Name\") = \"A\"\r\n\tEnd With\r\n");
