@@ -1,10 +1,11 @@
-// QEL66, the client: the run-time services, the document model and the
-// shell are installed, the demo database is built on the first start, and
+// QEL66, the client: the run-time services, the document model, the
+// shell and the script manager are installed, the demo database is built on the first start, and
 // the logon window opens. After the logon the main window holds the session;
 // the hidden logon window is the message hub until the program ends.
 #include "client/document/document.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
+#include "client/scripting/scriptman.h"
 #include "client/shell/logon.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     qel::installRuntimeServices();
     qel::installDocumentModel();
     qel::installShellServices();
+    qel::scripting::ScriptMan::install();
     qel::ProblemReport::OfferLastRunCrashReport();
 
     // The demo database the logon offers when no data source is stored.
@@ -50,6 +52,9 @@ int main(int argc, char** argv)
         conditions.testScripts = qel::shellValues().testScriptsMenu;
         mainWindow = new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // The session's script manager, made once the menus exist: its stored
+        // scripts and macros add their Programs-menu items.
+        session->ScriptMGR();
         mainWindow->show();
         return true;
     };

@@ -28,6 +28,11 @@ FunctionManager::~FunctionManager() = default;
 void FunctionManager::Destroy(bool) {}
 
 DocumentScripts::~DocumentScripts() = default;
+
+Variant DocumentScripts::evaluate(const ScriptCall& call)
+{
+    return call.name.isEmpty() ? Variant(true) : Variant();
+}
 DocumentReports::~DocumentReports() = default;
 RefreshTarget::~RefreshTarget() = default;
 
@@ -50,6 +55,19 @@ CommandRegistry& commandRegistry()
     return r ? *r : none;
 }
 
+namespace {
+int& runningScripts()
+{
+    static int running = 0;
+    return running;
+}
+}  // namespace
+
+int scriptsRunning()
+{
+    return runningScripts();
+}
+
 Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
 {
     const DocumentHooks& h = documentHooks();
@@ -58,10 +76,16 @@ Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
     DocObjectPtr owner = doc.ScriptOB();
     QELDocObject& counter = owner ? *owner : doc;
     ++counter.inScript;
+    if (runningScripts()++ == 0)
+        commandRegistry().setBusyByScript(true);
     struct Done {
         QELDocObject& d;
         ~Done()
         {
+            if (--runningScripts() <= 0) {
+                runningScripts() = 0;
+                commandRegistry().setBusyByScript(false);
+            }
             if (--d.inScript <= 0) {
                 d.inScript = 0;
                 d.PostScheduledMsgs();
@@ -69,6 +93,34 @@ Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call)
         }
     } done{counter};
     return h.evaluateScript(doc, call);
+}
+
+void docInitScript(QELDocObject& doc, const ObjectPtr& docParent)
+{
+    if (doc.scripts())
+        return;
+    if (const auto& make = documentHooks().initScripts)
+        doc.setScripts(make(doc, docParent));
+}
+
+bool docQueryUnloadScript(QELDocObject& doc)
+{
+    const std::shared_ptr<DocumentScripts> scripts = doc.scripts();
+    return scripts ? scripts->queryUnload() : true;
+}
+
+void docCloseScript(QELDocObject& doc)
+{
+    if (std::shared_ptr<DocumentScripts> scripts = doc.scripts()) {
+        doc.setScripts(nullptr);
+        scripts->release();
+    }
+}
+
+Variant docRunQELScript(QELDocObject& doc, const Variant& scriptId, Args& args)
+{
+    const std::shared_ptr<DocumentScripts> scripts = doc.scripts();
+    return scripts ? scripts->runStored(scriptId, args) : Variant();
 }
 
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object)

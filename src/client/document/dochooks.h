@@ -34,6 +34,8 @@ public:
     virtual bool Execute(const QString& command, const Args& params = {});
     // Runs the command later (queued), or at once when nothing asks for queueing.
     virtual bool Post(const QString& command);
+    // While a document script runs, commands started by the user and hot keys are refused.
+    virtual void setBusyByScript(bool) {}
 };
 
 // The functions menu of a window (QELFuncMgr) as the document object drives it.
@@ -50,12 +52,26 @@ public:
     virtual void Destroy(bool keepDataObject);
 };
 
-// The scripts of a document (its script collection); released when the
-// document object is cleaned up.
+struct ScriptCall;
+
+// The scripts of a document (its script collection, made by the scripting
+// subsystem through DocumentHooks::initScripts); released when the document
+// object is cleaned up. Every member has a do-nothing answer.
 class DocumentScripts {
 public:
     virtual ~DocumentScripts();
+    // Runs the closing handlers and closes the collection (CloseScript).
     virtual void release() {}
+    // Runs a handler (EvaluateScript without the counting).
+    virtual Variant evaluate(const ScriptCall& call);
+    // Whether the scripts let the window close (QueryUnloadScript).
+    virtual bool queryUnload() { return true; }
+    // Runs a stored script of QELScript once by ID or name (RunQELScript).
+    virtual Variant runStored(const Variant&, Args&) { return Variant(); }
+    // Publishes an object to every script under the name; a record cache
+    // reaches them through a proxy whose record a later call with the same
+    // name replaces (AddScriptObject, ChScriptIQELObject).
+    virtual void publish(const QString&, const ObjectPtr&) {}
 };
 
 // The reports of a document (its report list).
@@ -132,6 +148,10 @@ struct DocumentHooks {
     // Runs a script function of the document's scripts (the scripting
     // subsystem); empty: an empty name answers True, any other Empty.
     std::function<Variant(QELDocObject& doc, const ScriptCall& call)> evaluateScript;
+    // Makes the document's scripts: its form script and the collection's
+    // published objects (InitScript; docParent is the opening window's
+    // "Doc", or Nothing). Empty: the document has no scripts.
+    std::function<std::shared_ptr<DocumentScripts>(QELDocObject& doc, const ObjectPtr& docParent)> initScripts;
     // Publishes an object to the window's scripts under a name, replacing
     // the one there (AddScriptObject, ChScriptIQELObject); empty: nothing.
     std::function<void(QELDocObject& doc, const QString& name, const ObjectPtr& object)> scriptObject;
@@ -156,8 +176,20 @@ CommandRegistry& commandRegistry();
 
 // QELDocObject.EvaluateScript through the hook: counts the run in the script
 // owner's inScript and, when the last running script returned, posts the
-// grid refreshes scheduled meanwhile.
+// grid refreshes scheduled meanwhile. The registry is busy by script while
+// any document's handler runs: one program-wide count, so a handler of one
+// document that ends never frees the registry while another's still runs.
 Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call);
+// The number of document handlers running now, in every document.
+int scriptsRunning();
+// InitScript: the document's scripts through the hook (kept by the document).
+void docInitScript(QELDocObject& doc, const ObjectPtr& docParent);
+// QueryUnloadScript: True when the scripts let the window close (also without scripts).
+bool docQueryUnloadScript(QELDocObject& doc);
+// CloseScript: the closing handlers run and the scripts are released.
+void docCloseScript(QELDocObject& doc);
+// RunQELScript: a stored script by ID or name; Empty without scripts or row.
+Variant docRunQELScript(QELDocObject& doc, const Variant& scriptId, Args& args);
 // Publishes an object to the document's scripts through the hook.
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object);
 // The status bar's message through the hook.

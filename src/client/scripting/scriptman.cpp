@@ -1,7 +1,15 @@
 #include "client/scripting/scriptman.h"
 #include "client/data/dataglobals.h"
+#include "client/scripting/docscripts.h"
+#include "client/scripting/scriptconst.h"
 #include "client/scripting/storedscripts.h"
+#include "client/document/docconst.h"
+#include "client/document/dochooks.h"
 #include "components/dataserver/server/server.h"
+#include "components/dataserver/server/registry_names.h"
+#include "components/layout/cellinfo.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
 
 namespace qel::scripting {
 
@@ -50,6 +58,17 @@ ScriptPtr ScriptCollection::item(const QString& key) const
     return m_byKey.value(foldKey(key));
 }
 
+void ScriptCollection::remove(const ScriptPtr& script)
+{
+    if (!script || std::erase(m_scripts, script) == 0)
+        return;
+    if (!script->key().isEmpty() && m_byKey.value(foldKey(script->key())) == script)
+        m_byKey.remove(foldKey(script->key()));
+    auto manager = m_manager.lock();
+    if (manager && !script->name().isEmpty())
+        manager->unRegScript(script);
+}
+
 void ScriptCollection::registerScript(const ScriptPtr& script)
 {
     auto manager = m_manager.lock();
@@ -57,6 +76,30 @@ void ScriptCollection::registerScript(const ScriptPtr& script)
         return;
     script->m_name = QStringLiteral("**") + QString::number(manager->nextModuleNumber());
     manager->regScript(script);
+    for (const auto& [name, object] : m_published)
+        publishTo(*manager, *script, name, object);
+}
+
+void ScriptCollection::publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object)
+{
+    // Scoped to the script's module: "<module>|-<name>."
+    manager.engine()->addExtension(script.name() + QStringLiteral("|-") + name + QLatin1Char('.'), object);
+}
+
+void ScriptCollection::publish(const QString& name, const ObjectPtr& object)
+{
+    const auto same = [&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; };
+    auto found = std::find_if(m_published.begin(), m_published.end(), same);
+    if (found != m_published.end())
+        found->second = object;
+    else
+        m_published.emplace_back(name, object);
+    auto manager = m_manager.lock();
+    if (!manager)
+        return;
+    for (const ScriptPtr& script : m_scripts)
+        if (!script->name().isEmpty())
+            publishTo(*manager, *script, name, object);
 }
 
 void ScriptCollection::init()
@@ -77,6 +120,7 @@ void ScriptCollection::clear()
     }
     m_scripts.clear();
     m_byKey.clear();
+    m_published.clear();
     m_initialised = false;
 }
 
@@ -92,21 +136,160 @@ ScriptMan::~ScriptMan()
 void ScriptMan::install()
 {
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
+    installDocumentScripts();
+}
+
+const QString kTypeLibraryReference = QStringLiteral("{CDC062A7-BEE1-4392-B7CC-486EC1613345}#6.0#0#");
+
+namespace {
+// The commands this manager carries out.
+const QString kSaveActive = QStringLiteral("cmd_SBE_SaveActive");
+const QString kRestoreActive = QStringLiteral("cmd_SBE_RestoreActive");
+const QString kReloadScript = QStringLiteral("cmd_ReloadScript");
+const QString kReloadMacro = QStringLiteral("cmd_ReloadMacro");
+const QString kScriptEditor = QStringLiteral("cmdToolsScriptEditor");
+}  // namespace
+
+void registerTypeLibrary()
+{
+    static const bool once = [] {
+        namespace lock = doc::lock;
+        namespace kind = doc::formkind;
+        basic::Engine::registerTypeLibrary(
+            kTypeLibraryReference,
+            {
+                {QStringLiteral("qelLocked"), Variant(lock::Locked)},
+                {QStringLiteral("qelCertified"), Variant(lock::Certified)},
+                {QStringLiteral("qelOtherCurrency"), Variant(lock::OtherCurrency)},
+                {QStringLiteral("qelReadOnly"), Variant(lock::ReadOnly)},
+                {QStringLiteral("qelDesign"), Variant(lock::Design)},
+                {QStringLiteral("qelInfoMode"), Variant(lock::Info)},
+                {QStringLiteral("qelUnstable"), Variant(lock::Unstable)},
+                {QStringLiteral("qelNoAutoEdit"), Variant(lock::NoAutoEdit)},
+                {QStringLiteral("qelListLocked"), Variant(lock::ListLocked)},
+                {QStringLiteral("qelLockedForm"), Variant(lock::LockedForm)},
+                {QStringLiteral("qelFormList"), Variant(kind::List)},
+                {QStringLiteral("qelFormDocument"), Variant(kind::Document)},
+                {QStringLiteral("qelFormMultiSheet"), Variant(kind::MultiSheet)},
+                {QStringLiteral("qelFormReport"), Variant(kind::Report)},
+                {QStringLiteral("qelFormInformation"), Variant(kind::Information)},
+            });
+        return true;
+    }();
+    (void)once;
 }
 
 int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
 {
     m_session = &session;
     m_noUI = noUserInterface;
-    // The session's data server, as scripts know it.
-    if (const ds::ServerPtr server = session.Server())
-        engine()->addExtension(QStringLiteral("-QELServer."), server);
-    else
-        engine();
-    // Without a user interface the stored scripts are not offered.
-    if (!m_noUI)
+    registerTypeLibrary();
+    const auto engine = this->engine();
+    engine->addExtension(kTypeLibraryReference, nullptr);
+    if (const ds::ServerPtr server = session.Server()) {
+        // An object proxy, whose members scripts use without a name: it
+        // stands for the record cache its owner gives it.
+        try {
+            engine->addExtension(QStringLiteral("*"), server->NewRecords(QStringLiteral("IQELObjectProxy")));
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+        // The session's data server, as scripts know it.
+        engine->addExtension(QStringLiteral("-QELServer."), server);
+    }
+    // A cell description whose members scripts use without a name.
+    engine->addExtension(QStringLiteral("*"), layout::CellInfo::make());
+
+    QELCommands& registry = QELCommands::instance();
+    if (m_targetId == 0)
+        m_targetId = registry.tID();
+    registry.AddTarget(kSaveActive, *this);
+    registry.AddTarget(kRestoreActive, *this);
+    registry.Enable(kScriptEditor, (dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0);
+    registry.AddTarget(kReloadScript, *this);
+    registry.AddTarget(kReloadMacro, *this);
+
+    // Without a user interface the stored scripts and macros are not offered.
+    if (!m_noUI) {
         loadStoredScripts(*this, session.User());
+        loadMacros(*this);
+    }
     return 0;
+}
+
+bool ScriptMan::Execute(const QString& command, Args&)
+{
+    const auto is = [&](const QString& name) { return command.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(kSaveActive))
+        return false;   // there is no editor sheet to save yet
+    return is(kRestoreActive) || is(kReloadScript) || is(kReloadMacro);
+}
+
+bool maySaveScripts()
+{
+    if ((dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0)
+        return true;
+    docMsgBox(UIStrings::textOr(textid::NoSaveRight, QStringLiteral("You have no right to save scripts.")),
+              boxstyle::Exclamation);
+    return false;
+}
+
+bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row)
+{
+    if (!isSystemIndex(row->Field(QStringLiteral("QELIndex")).toText()))
+        return true;
+    const ds::ServerPtr server = session.Server();
+    if (server && server->GetProp(ds::serverprop::EditSystemObjects).isTrue())
+        return true;
+    docMsgBox(UIStrings::textOr(textid::SystemChange, QStringLiteral("Changing system components not allowed.")),
+              boxstyle::Exclamation);
+    return false;
+}
+
+bool ScriptMan::writeBack(const QString& module, const QString& text, bool ask, QString* editorText)
+{
+    Proc p(Proc::Module, QStringLiteral("clsScriptMan.WriteMacro"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] { return storeText(module, text, ask, editorText); });
+}
+
+bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, QString* editorText)
+{
+    const ScriptPtr script = this->module(module);
+    if (!script)
+        return false;
+    script->source = text;
+    const ScriptLocation& where = script->location;
+    if (where.readOnly || !m_session || where.table.isEmpty() || where.field.isEmpty())
+        return false;
+    if (!maySaveScripts())
+        return false;
+    // The table and field come from the loaders and the document object, never from a user.
+    const ds::CachePtr row = m_session->GetIQELObject(where.table, QString(),
+                                                      QStringLiteral("ID=") + QString::number(where.id));
+    if (!row || row->RecordCount() == 0)
+        return false;
+    row->MoveFirst();
+    if (!mayChangeRow(*m_session, row))
+        return false;
+    if (ask && docMsgBox(UIStrings::textOr(textid::SaveChanges, QStringLiteral("Save changes?")), boxstyle::YesNoQuestion) !=
+                   answer::Yes) {
+        script->source = row->Field(where.field).toText();
+        if (editorText)
+            *editorText = script->source;
+        return false;
+    }
+    row->setField(where.field, Variant(script->source));
+    row->Update();
+    if (auto parent = script->parent())
+        parent->source = script->source;
+    return true;
+}
+
+QString ScriptMan::macroCaption(const QString& module) const
+{
+    const ScriptPtr script = this->module(module);
+    return script ? script->caption : module;
 }
 
 std::shared_ptr<basic::Engine> ScriptMan::engine()
@@ -154,10 +337,14 @@ bool ScriptMan::Destroy(const QString& context)
             ++it;
         }
     }
-    if (context.isEmpty() && m_engine) {
-        auto engine = std::move(m_engine);
-        engine->close();
-        engine->setHost(nullptr);
+    if (context.isEmpty()) {
+        if (m_engine) {
+            auto engine = std::move(m_engine);
+            engine->close();
+            engine->setHost(nullptr);
+        }
+        if (m_targetId != 0)
+            QELCommands::instance().RemoveTargets(*this);
     }
     return true;
 }

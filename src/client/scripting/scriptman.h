@@ -10,7 +10,9 @@
 #pragma once
 
 #include "client/data/datahooks.h"
+#include "client/scripting/funcinfo.h"
 #include "components/basic/engine.h"
+#include "shared/commands.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -42,6 +44,8 @@ public:
     bool useVBScript = false;
     Variant tag;
     ScriptLocation location;
+    // The functions-menu entry of a stored script or macro with a menu text.
+    FunctionInfoPtr finfo;
 
     const QString& key() const { return m_key; }
     const QString& name() const { return m_name; }
@@ -70,6 +74,12 @@ public:
     ScriptPtr add(const QString& key, const ScriptPtr& parent = nullptr);
     ScriptPtr item(const QString& key) const;
     const std::vector<ScriptPtr>& scripts() const { return m_scripts; }
+    // Publishes the object under the name ("-name.") to every module of the
+    // collection, now and to modules added later; the same name again
+    // replaces the object.
+    void publish(const QString& name, const ObjectPtr& object);
+    // Takes the script out of the collection; its module leaves the engine.
+    void remove(const ScriptPtr& script);
     // Registers every script with the engine (once).
     void init();
     bool isInitialised() const { return m_initialised; }
@@ -80,16 +90,31 @@ public:
 private:
     friend class ScriptMan;
     void registerScript(const ScriptPtr& script);
+    static void publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object);
     QString m_context;
     std::weak_ptr<ScriptMan> m_manager;
     std::vector<ScriptPtr> m_scripts;
     QHash<QString, ScriptPtr> m_byKey;   // lower-case key
+    std::vector<std::pair<QString, ObjectPtr>> m_published;
     bool m_initialised = false;
 };
 using ScriptCollectionPtr = std::shared_ptr<ScriptCollection>;
 
-// The script manager of a session (clsScriptMan).
-class ScriptMan : public ScriptManager, public basic::Host {
+// Whether the user may save scripts: the tool right to save form
+// definitions (a message says why not).
+bool maySaveScripts();
+// Whether the row may be changed: a system row (QELIndex "QEL...") only
+// where the server lets system objects change (a message says why not).
+bool mayChangeRow(QELDataGlobals& session, const ds::CachePtr& row);
+
+// The reference under which scripts get the suite's own constants.
+extern const QString kTypeLibraryReference;
+// Registers those constants with the engine (once per program).
+void registerTypeLibrary();
+
+// The script manager of a session (clsScriptMan). It is the command target of
+// the editor's save and restore commands and of the reload commands.
+class ScriptMan : public ScriptManager, public basic::Host, public IQELCommands {
 public:
     ScriptMan();
     ~ScriptMan() override;
@@ -120,16 +145,37 @@ public:
     // basic::Host: the text of a registered module, ending with Chr(26).
     bool readMacro(const QString& module, QString& text, int& flags) override;
 
+    // Writes a module's text back (the editor's write-back and save): the
+    // registered script takes the text as its Source. Unless its location is
+    // read-only, and only when the user holds the tool right to save form
+    // definitions and the row is no system row (or system rows may be
+    // changed), the text goes to the stored row after the question "Save
+    // changes?" when `ask`; the template gets it too. Answered No, the
+    // script takes the stored text back and `editorText` gets it. True when
+    // the row was written.
+    bool writeBack(const QString& module, const QString& text, bool ask, QString* editorText = nullptr);
+
+    // The module's caption; the name itself when it is not registered.
+    QString macroCaption(const QString& module) const;
+
+    // IQELCommands: "cmd_SBE_SaveActive", "cmd_SBE_RestoreActive",
+    // "cmd_ReloadScript" and "cmd_ReloadMacro".
+    bool Execute(const QString& command, Args& params) override;
+    int32_t QueryID() override { return m_targetId; }
+
     // Installs this class as the sessions' script manager (DataHooks).
     static void install();
 
 private:
+    bool storeText(const QString& module, const QString& text, bool ask, QString* editorText);
+
     QELDataGlobals* m_session = nullptr;
     bool m_noUI = false;
     int32_t m_moduleCounter = 0;
     QHash<QString, ScriptCollectionPtr> m_contexts;   // lower-case context
     QHash<QString, ScriptPtr> m_modules;              // lower-case module name
     std::shared_ptr<basic::Engine> m_engine;
+    int32_t m_targetId = 0;
 };
 
 }  // namespace qel::scripting

@@ -38,6 +38,7 @@ public:
         return QELCommands::instance().Execute(command, at(0), at(1), at(2));
     }
     bool Post(const QString& command) override { return QELCommands::instance().Post(command); }
+    void setBusyByScript(bool busy) override { QELCommands::instance().BusyByScript = busy; }
 };
 
 // The message box style of a refused address: exclamation.

@@ -43,6 +43,7 @@ public:
     void Check(const QString& command, bool checked, bool buttonOnly) override;
     bool Execute(const QString& command, const qel::Args& params) override;
     bool Post(const QString& command) override;
+    void setBusyByScript(bool busy) override { busyByScript = busy; }
 
     const CommandState* state(const QString& command) const;
     // Enabled as the menus show it; nullopt when never set.
@@ -51,6 +52,7 @@ public:
     int calls = 0;
     QStringList executed;
     QStringList posted;
+    bool busyByScript = false;
     std::map<QString, CommandState> states;   // folded name -> state
 };
 

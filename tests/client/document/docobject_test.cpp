@@ -289,6 +289,42 @@ TEST_F(DocObjectTest, ScheduledRefreshesArePostedOnceEachInOrder)
     EXPECT_EQ(order.size(), 3u);
 }
 
+TEST_F(DocObjectTest, ScriptsKeepTheRegistryBusyUntilTheLastHandlerOfAnyDocumentEnds)
+{
+    FakeDoc first, second;
+    FakeGrid grid;
+    QELDocObject& a = *first.doc;
+    QELDocObject& b = *second.doc;
+    QStringList seen;
+    const auto busy = [&](const char* when) { seen << QString::fromLatin1(when) + (fakes.registry->busyByScript ? "+" : "-"); };
+    documentHooks().evaluateScript = [&](QELDocObject& doc, const ScriptCall& call) -> Variant {
+        busy(call.name.toLatin1().constData());
+        if (&doc == &a && call.name == QLatin1String("Outer")) {
+            a.ScheduleRefresh(grid);
+            // Another document's handler starts and ends inside this one.
+            ScriptCall inner;
+            inner.name = QStringLiteral("Inner");
+            docEvaluateScript(b, inner);
+            busy("afterInner");
+            EXPECT_EQ(b.inScript, 0);
+            EXPECT_EQ(a.inScript, 1);
+            EXPECT_TRUE(grid.messages.empty());   // refreshes wait for the handler
+        }
+        return Variant(7);
+    };
+    ScriptCall outer;
+    outer.name = QStringLiteral("Outer");
+    EXPECT_EQ(docEvaluateScript(a, outer).toLong(), 7);
+    busy("end");
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Outer+"), QStringLiteral("Inner+"), QStringLiteral("afterInner+"),
+                                 QStringLiteral("end-")}));
+    EXPECT_EQ(scriptsRunning(), 0);
+    EXPECT_FALSE(grid.messages.empty());
+    // An empty name answers True without the scripts' subsystem.
+    documentHooks().evaluateScript = nullptr;
+    EXPECT_TRUE(docEvaluateScript(a, ScriptCall{}).toBool());
+}
+
 TEST_F(DocObjectTest, CleanupReleasesTheTree)
 {
     Tree t;

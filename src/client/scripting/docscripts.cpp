@@ -1,0 +1,335 @@
+#include "client/scripting/docscripts.h"
+
+#include "client/data/dataglobals.h"
+#include "client/data/sdobject.h"
+#include "client/document/docfields.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/scripting/scriptconst.h"
+#include "client/scripting/scriptrun.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/server/server.h"
+
+namespace qel::scripting {
+
+namespace {
+using docfields::arg;
+
+DocProxy& proxyOf(Object& o)
+{
+    return static_cast<DocProxy&>(o);
+}
+
+// The document behind the proxy; 91 once it is closed.
+std::shared_ptr<QELDocObject> liveDoc(Object& o)
+{
+    auto doc = proxyOf(o).doc();
+    if (!doc)
+        raise(err::ObjectVariableNotSet);
+    return doc;
+}
+
+// The current record of the document's data object.
+ds::CachePtr recordOf(QELDocObject& doc)
+{
+    const SDObjectPtr data = doc.DataOB();
+    const ds::CachePtr record = data ? data->Data() : nullptr;
+    if (!record)
+        raise(err::ObjectVariableNotSet);
+    return record;
+}
+
+// The window refreshes itself (its header, or all of it).
+Variant refreshWindow(Object& o, const QString& command)
+{
+    if (DocWindow* window = liveDoc(o)->OBForm())
+        window->executeCommand(command, Args{});
+    return Variant();
+}
+
+Variant cmdExecute(Object& o, Args& a)
+{
+    const auto doc = liveDoc(o);
+    const QString command = arg(a, 0).toText();
+    if (command.compare(QLatin1String("cmdRefreshFromScript"), Qt::CaseInsensitive) == 0 ||
+        command.compare(QLatin1String("cmdRefreshAllFromScript"), Qt::CaseInsensitive) == 0)
+        return refreshWindow(o, command);   // also when the script asked to post it
+    if (arg(a, 1).isTrue())
+        commandRegistry().Post(command);
+    else
+        commandRegistry().Execute(command, Args{arg(a, 2)});
+    return Variant();
+}
+}  // namespace
+
+// ------------------------------------------------------------------ DocProxy
+
+DocProxy::DocProxy(const std::shared_ptr<QELDocObject>& doc, ObjectPtr parent, QString dataBaseId)
+    : m_doc(doc), m_parent(std::move(parent)), m_dataBaseId(std::move(dataBaseId))
+{
+}
+
+Variant DocProxy::property(const QString& name) const
+{
+    const auto doc = m_doc.lock();
+    if (!doc)
+        return Variant();
+    const auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("IsChanged"))
+        return Variant(doc->isChanged);
+    if (is("IsAddNew"))
+        return Variant(doc->isAddNew);
+    if (is("CurrencyMode"))
+        return Variant(doc->CurrencyMode());
+    if (is("IDQELForms") || is("IDQELShortcut")) {
+        const DocObjectPtr owner = doc->ScriptOB() ? doc->ScriptOB() : doc;
+        const FormInfoPtr info = owner->FInfo();
+        if (!info)
+            return Variant(int32_t(0));
+        return Variant(is("IDQELForms") ? info->FormID() : info->SCID());
+    }
+    if (is("FormCaption"))
+        return Variant(doc->OBForm() ? doc->OBForm()->caption() : QString());
+    return Variant();
+}
+
+const MemberTable* DocProxy::memberTable() const
+{
+    static const MemberTable table(QStringLiteral("QELScriptDoc"), {
+        {QStringLiteral("MsgBox"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             const Variant buttons = arg(a, 1);
+             const QString title = arg(a, 2).isEmpty() ? QStringLiteral("QEL") : arg(a, 2).toText();
+             return Variant(docMsgBox(arg(a, 0).toText(), buttons.isEmpty() ? boxstyle::Plain : buttons.toLong(), title));
+         }},
+        {QStringLiteral("StatusMsg"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             docStatusMessage(arg(a, 0).toText());
+             return Variant();
+         }},
+        {QStringLiteral("CmdExecute"), nullptr, nullptr, &cmdExecute},
+        {QStringLiteral("RefreshHeader"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshFromScript")); }},
+        {QStringLiteral("RefreshBrowser"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshAllFromScript")); }},
+        {QStringLiteral("InvokeFunc"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             const auto doc = liveDoc(o);
+             ScriptCall call;
+             call.name = arg(a, 0).toText();
+             call.noError = true;
+             return docEvaluateScript(*doc, call);
+         }},
+        {QStringLiteral("Properties"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return proxyOf(o).property(arg(a, 0).toText()); }},
+        {QStringLiteral("Values"),
+         [](Object& o, Args& a) -> Variant { return recordOf(*liveDoc(o))->Field(arg(a, 0).toText()); },
+         [](Object& o, Args& a, const Variant& v) { recordOf(*liveDoc(o))->setField(arg(a, 0).toText(), v); }},
+        {QStringLiteral("Parent"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).parent()); }},
+        {QStringLiteral("DataBaseID"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).dataBaseId()); }},
+    });
+    return &table;
+}
+
+// ------------------------------------------------------------------ CommandsProxy
+
+const MemberTable* CommandsProxy::memberTable() const
+{
+    static const MemberTable table(QStringLiteral("QELScriptCommands"), {
+        {QStringLiteral("Execute"), nullptr, nullptr,
+         [](Object&, Args& a) -> Variant {
+             return Variant(commandRegistry().Execute(arg(a, 0).toText(), Args{arg(a, 1)}));
+         }},
+        {QStringLiteral("Post"), nullptr, nullptr,
+         [](Object&, Args& a) -> Variant { return Variant(commandRegistry().Post(arg(a, 0).toText())); }},
+        {QStringLiteral("Message"), nullptr, nullptr,
+         [](Object&, Args& a) -> Variant {
+             docStatusMessage(arg(a, 0).toText());
+             return Variant();
+         }},
+        {QStringLiteral("Doc"),
+         [](Object& o, Args&) -> Variant {
+             return Variant(std::static_pointer_cast<Object>(static_cast<CommandsProxy&>(o).doc()));
+         }},
+    });
+    return &table;
+}
+
+// ------------------------------------------------------------------ DocumentScriptSet
+
+DocumentScriptSet::DocumentScriptSet(std::shared_ptr<ScriptMan> manager, ScriptCollectionPtr scripts)
+    : m_manager(std::move(manager)), m_scripts(std::move(scripts))
+{
+}
+
+DocumentScriptSet::~DocumentScriptSet()
+{
+    if (m_proxy)
+        m_proxy->detach();
+}
+
+void DocumentScriptSet::release()
+{
+    if (!m_scripts)
+        return;
+    ScriptCollectionPtr scripts = std::move(m_scripts);
+    m_scripts.reset();
+    closeScripts(*scripts);
+    if (m_proxy)
+        m_proxy->detach();
+}
+
+Variant DocumentScriptSet::evaluate(const ScriptCall& call)
+{
+    if (!m_scripts)
+        raise(err::ObjectVariableNotSet);
+    return evaluateScript(*m_scripts, call.name, call.scriptName, RunFlags{call.showError, call.noError, call.noLog});
+}
+
+bool DocumentScriptSet::queryUnload()
+{
+    return m_scripts ? queryUnloadScript(*m_scripts) : true;
+}
+
+Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)
+{
+    return m_scripts ? runStoredScript(*m_scripts, scriptId, args) : Variant();
+}
+
+void DocumentScriptSet::publish(const QString& name, const ObjectPtr& object)
+{
+    if (!m_scripts)
+        return;
+    const QString key = name.toLower();
+    const ds::CachePtr record = ds::cacheOf(Variant(object));
+    if (!record) {
+        m_published.insert(key, object);
+        m_scripts->publish(name, object);
+        return;
+    }
+    // A record reaches the scripts through a proxy, so a later record under
+    // the same name changes what they see without publishing again.
+    if (const ds::CachePtr proxy = ds::cacheOf(Variant(m_published.value(key)))) {
+        proxy->SetPropObject(ds::cacheprop::Proxy, record);
+        return;
+    }
+    const ds::ServerPtr server = m_manager && m_manager->session() ? m_manager->session()->Server() : nullptr;
+    const ds::CachePtr proxy = server ? ds::cacheOf(Variant(server->NewRecords(QStringLiteral("IQELObjectProxy"))))
+                                      : nullptr;
+    if (!proxy)
+        raise(err::ObjectVariableNotSet);
+    proxy->SetPropObject(ds::cacheprop::Proxy, record);
+    m_published.insert(key, proxy);
+    m_scripts->publish(name, proxy);
+}
+
+// ------------------------------------------------------------------ set-up
+
+std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const ObjectPtr& docParent)
+{
+    const DataGlobalsPtr session = doc.GData();
+    const auto manager = session ? std::dynamic_pointer_cast<ScriptMan>(session->ScriptMGR()) : nullptr;
+    const ds::CachePtr form = doc.FormOB ? doc.FormOB->Data() : nullptr;
+    if (!manager || !form)
+        return nullptr;
+    auto set = std::make_shared<DocumentScriptSet>(manager, manager->scripts(doc.scriptContext()));
+    ScriptCollection& scripts = *set->m_scripts;
+    if (ScriptPtr script = scripts.add(QStringLiteral("@"))) {
+        script->source = form->Field(QStringLiteral("Script")).toText();
+        script->caption = form->Field(QStringLiteral("Name")).toText();
+        script->useVBScript = true;
+        script->location = ScriptLocation{QStringLiteral("QELForms"), form->Field(QStringLiteral("ID")).toLong(),
+                                          QStringLiteral("Script"), false, true};
+        // A system form keeps its script while system objects may not be changed.
+        if (isSystemIndex(form->Field(QStringLiteral("QELIndex")).toText()))
+            script->location.readOnly = !session->Server()->GetProp(ds::serverprop::EditSystemObjects).isTrue();
+    }
+    scripts.init();
+    QString dataBaseId = session->DispName();
+    if (const auto connection = session->QELConnect())
+        dataBaseId = connection->ReadOption(0, QStringLiteral("DataBase"), QStringLiteral("BaseID"), Variant(dataBaseId))
+                         .toText();
+    set->m_proxy = std::make_shared<DocProxy>(std::static_pointer_cast<QELDocObject>(doc.shared_from_this()), docParent,
+                                              dataBaseId);
+    const auto commands = std::make_shared<CommandsProxy>(set->m_proxy);
+    set->publish(QStringLiteral("Doc"), set->m_proxy);
+    set->publish(QStringLiteral("Commands"), commands);
+    set->publish(QStringLiteral("Status"), commands);
+    if (const SDObjectPtr data = doc.DataOB())
+        if (const ds::CachePtr record = data->Data())
+            set->publish(QStringLiteral("DocData"), record);
+    return set;
+}
+
+std::vector<FunctionInfoPtr> addTypeScripts(QELDocObject& doc, int menuType)
+{
+    std::vector<FunctionInfoPtr> offered;
+    const DocObjectPtr owner = doc.ScriptOB() ? doc.ScriptOB() : std::static_pointer_cast<QELDocObject>(doc.shared_from_this());
+    const auto set = std::dynamic_pointer_cast<DocumentScriptSet>(owner->scripts());
+    const SDObjectPtr data = doc.DataOB();
+    const ds::CachePtr record = data ? data->Data() : nullptr;
+    const DataGlobalsPtr session = doc.GData();
+    const auto manager = session ? std::dynamic_pointer_cast<ScriptMan>(session->ScriptMGR()) : nullptr;
+    if (!set || !set->collection() || !record || !manager)
+        return offered;
+    const QString type = record->TypeName();
+    if (!manager->hasContext(type))
+        return offered;
+    const std::vector<ScriptPtr> templates = manager->scripts(type)->scripts();
+    for (const ScriptPtr& source : templates) {
+        const FunctionInfoPtr info = source->finfo;
+        if (!info) {
+            set->collection()->add(source->caption, source);
+            continue;
+        }
+        const bool offeredHere = (menuType == 1 && info->isDocument) || (menuType == 2 && info->isBrowser) ||
+                                 (menuType == -1 && (info->isDocument || info->isBrowser));
+        if (!offeredHere)
+            continue;
+        if (set->collection()->add(info->ExtScriptName, source))
+            offered.push_back(info);
+    }
+    return offered;
+}
+
+bool setScriptText(QELDocObject& doc, const QString& text)
+{
+    const ds::CachePtr form = doc.FormOB ? doc.FormOB->Data() : nullptr;
+    const DataGlobalsPtr session = doc.GData();
+    if (!form || !session || !ds::isOnRow(form))
+        return false;
+    // A change of letter case is a change.
+    if (form->Field(QStringLiteral("Script")).toText() == text)
+        return false;
+    if (!maySaveScripts() || !mayChangeRow(*session, form))
+        return false;
+    form->setField(QStringLiteral("Script"), Variant(text));
+    form->Update();
+    return true;
+}
+
+void installDocumentScripts()
+{
+    DocumentHooks& hooks = documentHooks();
+    hooks.initScripts = [](QELDocObject& doc, const ObjectPtr& docParent) {
+        return initDocumentScripts(doc, docParent);
+    };
+    hooks.evaluateScript = [](QELDocObject& doc, const ScriptCall& call) -> Variant {
+        const DocObjectPtr owner = doc.ScriptOB();
+        const std::shared_ptr<DocumentScripts> scripts = (owner ? *owner : doc).scripts();
+        if (!scripts)
+            raise(err::ObjectVariableNotSet);
+        return scripts->evaluate(call);
+    };
+    hooks.scriptObject = [](QELDocObject& doc, const QString& name, const ObjectPtr& object) {
+        const DocObjectPtr owner = doc.ScriptOB();
+        if (const std::shared_ptr<DocumentScripts> scripts = (owner ? *owner : doc).scripts())
+            scripts->publish(name, object);
+    };
+}
+
+}  // namespace qel::scripting

@@ -1,0 +1,32 @@
+// The numbers the scripting subsystem works with, each named once: message
+// box styles and the ids of the texts it shows.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+
+namespace qel::scripting {
+
+namespace boxstyle {
+constexpr int32_t Plain = 0;            // OK only
+constexpr int32_t YesNoQuestion = 36;   // Yes and No with the question icon
+constexpr int32_t Exclamation = 48;     // OK with the exclamation icon
+}  // namespace boxstyle
+
+namespace textid {
+constexpr int SaveChanges = 387;      // "Save changes?"
+constexpr int ScriptError = 616;      // "Error on executing script!"
+constexpr int SystemChange = 623;     // "Changing system components not allowed."
+constexpr int MacroError = 814;       // "Macro execution error."
+constexpr int MacroStep = 815;        // "Step:"
+constexpr int NoSaveRight = 1209;     // "You have no right to save scripts."
+}  // namespace textid
+
+// Whether a row's QELIndex marks a system row ("QEL..." in any letter case).
+inline bool isSystemIndex(const QString& index)
+{
+    return index.trimmed().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace qel::scripting

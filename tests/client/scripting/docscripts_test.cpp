@@ -1,0 +1,332 @@
+// A document window's scripts: the form script from its row, the objects
+// scripts get ("Doc", "Commands", "Status", "DocData"), handlers run through
+// the document model, and closing.
+#include "../data/servfunc_fixture.h"
+
+#include "client/data/sdobject.h"
+#include "client/data/sessions.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/scripting/defaultdata.h"
+#include "client/scripting/docscripts.h"
+#include "components/dataserver/cache/record_cache.h"
+
+namespace qel::scripting {
+namespace {
+
+// The registry as the scripts drive it.
+class RecordingRegistry : public CommandRegistry {
+public:
+    bool Execute(const QString& command, const Args& params) override
+    {
+        executed << command + QLatin1Char('(') + (params.empty() ? QString() : params[0].toText()) + QLatin1Char(')');
+        return true;
+    }
+    bool Post(const QString& command) override
+    {
+        posted << command;
+        return true;
+    }
+    QStringList executed, posted;
+};
+
+class RecordingWindow : public DocWindow {
+public:
+    QString caption() const override { return QStringLiteral("Invoices"); }
+    bool executeCommand(const QString& command, const Args&) override
+    {
+        commands << command;
+        return true;
+    }
+    QStringList commands;
+};
+
+class DocScriptsTest : public sftest::ServFuncTest {
+protected:
+    void SetUp() override
+    {
+        ServFuncTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_server = Sessions::publish(m_admin);
+        ScriptMan::install();
+        documentHooks().commands = m_registry;
+        documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+            m_boxes << prompt;
+            return int32_t(6);
+        };
+    }
+    void TearDown() override
+    {
+        documentHooks() = DocumentHooks();
+        dataHooks().newScriptManager = nullptr;
+        Sessions::clear();
+        ServFuncTest::TearDown();
+    }
+    SDObjectPtr rows(const QString& type, const QString& filter)
+    {
+        SDObjectPtr o = SDObject::create();
+        o->Init(type, m_admin->Server(), m_server);
+        o->Load(QStringLiteral("ID"), filter, true);
+        return o;
+    }
+    // A document over the company rows with a form of the script.
+    DocObjectPtr document(const QString& script, const QString& index = QString())
+    {
+        const int32_t form = insert(QStringLiteral("QELForms"), {{"Name", Variant(QStringLiteral("Companies"))},
+                                                                 {"Script", Variant(script)},
+                                                                 {"QELIndex", Variant(index)}});
+        DocObjectPtr doc = QELDocObject::create();
+        doc->setServerID(m_server);
+        doc->setOBForm(&m_window);
+        doc->FormOB = rows(QStringLiteral("QELForms"), QStringLiteral("ID=") + QString::number(form));
+        doc->setDataOB(rows(QStringLiteral("GRCompany"), QString()));
+        doc->DataOB()->Data()->MoveFirst();
+        doc->setScriptOB(doc);
+        return doc;
+    }
+    ScriptPtr formScript(QELDocObject& doc)
+    {
+        auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc.scripts());
+        return set ? set->collection()->item(QStringLiteral("@")) : nullptr;
+    }
+
+    int16_t m_server = 0;
+    std::shared_ptr<RecordingRegistry> m_registry = std::make_shared<RecordingRegistry>();
+    RecordingWindow m_window;
+    QStringList m_boxes;
+};
+
+Variant run(QELDocObject& doc, const QString& name)
+{
+    ScriptCall call;
+    call.name = name;
+    call.showError = true;
+    return docEvaluateScript(doc, call);
+}
+
+TEST_P(DocScriptsTest, TheFormScriptSeesItsDocumentAndRecord)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}, {"Name", Variant(QStringLiteral("Alpha"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Code()\n  Code = DocData.Field(\"Code\")\nEnd Function\n"
+        "Function Rename()\n  Doc.Values(\"Name\") = \"Beta \"\"B\"\"\"\n  Rename = Doc.Values(\"Name\")\nEnd Function\n"
+        "Function Props()\n  Props = Doc.Properties(\"isaddnew\") & \"|\" & Doc.Properties(\"FormCaption\") & \"|\" & "
+        "IsEmpty(Doc.Properties(\"Nothing\")) & \"|\" & (Doc.Parent Is Nothing)\nEnd Function\n"
+        "Function Ask()\n  Ask = Doc.MsgBox(\"Sure?\", 4)\nEnd Function\n"
+        "Function Commands_()\n  Doc.CmdExecute \"cmdDataSave\", False, 3\n  Doc.CmdExecute \"cmdDataNew\", True\n"
+        "  Doc.CmdExecute \"CMDREFRESHFROMSCRIPT\", True\n  Status.Message \"done\"\n  Commands_ = Commands.Doc Is Doc\nEnd Function\n"
+        "Function Outer()\n  Outer = Doc.InvokeFunc(\"Code\") & \"!\"\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    ASSERT_TRUE(doc->scripts());
+    const ScriptPtr form = formScript(*doc);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->caption, QStringLiteral("Companies"));
+    EXPECT_FALSE(form->location.readOnly);
+
+    EXPECT_EQ(run(*doc, QStringLiteral("*Code")).toText(), doc->DataOB()->Data()->Field(QStringLiteral("Code")).toText());
+    EXPECT_EQ(run(*doc, QStringLiteral("Rename")).toText(), QStringLiteral("Beta \"B\""));
+    EXPECT_EQ(doc->DataOB()->Data()->Field(QStringLiteral("Name")).toText(), QStringLiteral("Beta \"B\""));
+    EXPECT_EQ(run(*doc, QStringLiteral("Props")).toText(), QStringLiteral("False|Invoices|True|True"));
+    EXPECT_EQ(run(*doc, QStringLiteral("Ask")).toLong(), 6);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Sure?")});
+    EXPECT_TRUE(run(*doc, QStringLiteral("Commands_")).toBool());
+    EXPECT_EQ(m_registry->executed, QStringList{QStringLiteral("cmdDataSave(3)")});
+    EXPECT_EQ(m_registry->posted, QStringList{QStringLiteral("cmdDataNew")});
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("CMDREFRESHFROMSCRIPT")});   // posted or not, to the window
+    EXPECT_EQ(run(*doc, QStringLiteral("Outer")).toText(), run(*doc, QStringLiteral("Code")).toText() + QLatin1Char('!'));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ARecordPublishedAgainIsSeenThroughTheSameName)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int32_t a = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    const int32_t b = insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("B2"))}});
+    DocObjectPtr doc = document(QStringLiteral("Function RowCode()\n  RowCode = Rows.Field(\"Code\")\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    const auto first = rows(QStringLiteral("GRCompany"), QStringLiteral("ID=") + QString::number(a))->Data();
+    const auto second = rows(QStringLiteral("GRCompany"), QStringLiteral("ID=") + QString::number(b))->Data();
+    first->MoveFirst();
+    second->MoveFirst();
+    docScriptObject(*doc, QStringLiteral("Rows"), first);
+    EXPECT_EQ(run(*doc, QStringLiteral("RowCode")).toText(), QStringLiteral("A1"));
+    docScriptObject(*doc, QStringLiteral("rows"), second);
+    EXPECT_EQ(run(*doc, QStringLiteral("RowCode")).toText(), QStringLiteral("B2"));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DocObjectPtr doc = document(QStringLiteral(
+        "Public keep\n"
+        "Function Doc_QueryUnload()\n  Doc_QueryUnload = keep\nEnd Function\n"
+        "Function Hold()\n  keep = True\nEnd Function\n"
+        "Function Doc_Terminate()\n  Doc.StatusMsg \"bye\"\nEnd Function\n"),
+                                QStringLiteral("qelCompanies"));
+    QStringList status;
+    documentHooks().statusMessage = [&](const QString& text) { status << text; };
+    EXPECT_TRUE(docQueryUnloadScript(*doc));   // no scripts yet: nothing keeps the window
+    docInitScript(*doc, nullptr);
+    const ScriptPtr form = formScript(*doc);
+    ASSERT_TRUE(form);
+    // The administrator is a system administrator: system forms may be changed.
+    EXPECT_FALSE(form->location.readOnly);
+    EXPECT_TRUE(docQueryUnloadScript(*doc));
+    run(*doc, QStringLiteral("Hold"));
+    EXPECT_FALSE(docQueryUnloadScript(*doc));
+
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->hasContext(doc->scriptContext()));
+    docCloseScript(*doc);
+    EXPECT_EQ(status, QStringList{QStringLiteral("bye")});
+    EXPECT_FALSE(manager->hasContext(doc->scriptContext()));
+    EXPECT_FALSE(doc->scripts());
+    EXPECT_THROW(run(*doc, QStringLiteral("Hold")), Error);   // a closed document runs nothing
+}
+
+TEST_P(DocScriptsTest, TypeScriptsAreCopiedForTheWindowKindsThatOfferThem)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QString());
+    docInitScript(*doc, nullptr);
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    ASSERT_TRUE(manager);
+    auto templates = manager->scripts(QStringLiteral("GRCompany"));
+    const auto stored = [&](const QString& key, bool document, bool browser, bool menu) {
+        ScriptPtr t = templates->add(key);
+        t->caption = key;
+        t->source = QStringLiteral("Function Who()\n  Who = \"") + key + QStringLiteral("\"\nEnd Function\n");
+        t->location.isLoaded = true;
+        if (menu) {
+            t->finfo = std::make_shared<FunctionInfo>();
+            t->finfo->ExtScriptName = key;
+            t->finfo->isDocument = document;
+            t->finfo->isBrowser = browser;
+        }
+    };
+    stored(QStringLiteral("Helper"), false, false, false);
+    stored(QStringLiteral("DocOnly"), true, false, true);
+    stored(QStringLiteral("ListOnly"), false, true, true);
+
+    const std::vector<FunctionInfoPtr> offered = addTypeScripts(*doc, 1);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0]->ExtScriptName, QStringLiteral("DocOnly"));
+    for (const char* key : {"Helper", "DocOnly"}) {
+        ScriptCall call;
+        call.name = QString::fromLatin1(key) + QStringLiteral("@Who");
+        EXPECT_EQ(docEvaluateScript(*doc, call).toText(), QString::fromLatin1(key));   // the template's text
+    }
+    auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts());
+    EXPECT_FALSE(set->collection()->item(QStringLiteral("ListOnly")));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ScriptTextIsStoredOnAnyChangeWithTheRightToSaveForms)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int32_t rights = dataProgramValues().UserToolRights;
+    DocObjectPtr doc = document(QStringLiteral("' Script"));
+    const auto stored = [&] {
+        return rawText(QStringLiteral("select Script from QELForms where ID=") +
+                       doc->FormOB->Data()->Field(QStringLiteral("ID")).toText());
+    };
+    dataProgramValues().UserToolRights = 0;
+    EXPECT_FALSE(setScriptText(*doc, QStringLiteral("' other")));
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("You have no right to save scripts.")});
+    EXPECT_EQ(stored(), QStringLiteral("' Script"));
+    dataProgramValues().UserToolRights = 1;
+    EXPECT_FALSE(setScriptText(*doc, QStringLiteral("' Script")));   // the same text: nothing to write
+    EXPECT_TRUE(setScriptText(*doc, QStringLiteral("' SCRIPT")));    // letter case counts
+    EXPECT_EQ(stored(), QStringLiteral("' SCRIPT"));
+    dataProgramValues().UserToolRights = rights;
+}
+
+TEST(DefaultDataTest, TemplateTextByParts)
+{
+    const QString header = QStringLiteral("\tWith DocData\r\n\t\t.Field(\"Name\") = \"A\"\r\n\tEnd With\r\n");
+    const QString rows = QStringLiteral("\tRows.Field(\"Qty\") = 1\r\n");
+    struct Case {
+        QString header, rows;
+        const char* type;
+        QString expected;
+    };
+    const QString head = QStringLiteral("Function FillCellsWithDefaultData\r\n");
+    const QString tail = QStringLiteral("\tFillCellsWithDefaultData = True\r\nend function\r\n");
+    const Case cases[] = {
+        {header, rows, "SDInvoice", head + header + rows + "\tDoc.RefreshHeader\r\n\tDoc.RefreshBrowser\r\n" + tail},
+        {header, QString(), "SDInvoice", head + header + "\tDoc.RefreshHeader\r\n" + tail},
+        {QString(), rows, "SDInvoice", head + rows + "\tDoc.RefreshBrowser\r\n" + tail},
+        {header, rows, "vdbalancedoc", head + header + "\tDoc.RefreshHeader\r\n" + tail},   // no rows part
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultDataScript(c.header, c.rows, QString::fromLatin1(c.type)), c.expected) << c.type;
+}
+
+TEST_P(DocScriptsTest, DefaultDataTemplatesAreSavedRunAndDeleted)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}, {"Name", Variant(QStringLiteral("N"))}});
+    DocObjectPtr doc = document(QString());
+    docInitScript(*doc, nullptr);
+    const auto name = [&] { return doc->DataOB()->Data()->Field(QStringLiteral("Name")).toText(); };
+    const auto appends = [](const char* what) {
+        return defaultDataScript(QStringLiteral("\tDoc.Values(\"Name\") = Doc.Values(\"Name\") & \"") +
+                                     QLatin1String(what) + QStringLiteral("\"\r\n"),
+                                 QString(), QStringLiteral("GRCompany"));
+    };
+    int asked = 0;
+    const auto answer = [&](bool yes) {
+        return [&asked, yes] {
+            ++asked;
+            return yes;
+        };
+    };
+    // Names are values: an apostrophe in one is no SQL.
+    const QString bobs = QStringLiteral("Bob's");
+    ASSERT_TRUE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("x"), answer(true)));
+    EXPECT_EQ(asked, 0);   // a new name is not asked about
+    EXPECT_FALSE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("y"), answer(false)));
+    EXPECT_EQ(asked, 1);
+    doc->DefaultData = bobs;
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, false, QString()));
+    EXPECT_EQ(name(), QStringLiteral("Nx"));   // the kept text, not the refused one
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("cmdRefreshFromScript")});
+    EXPECT_FALSE(fillCellsWithDefaultData(*doc, true, QString()));   // from the menu without a name: nothing
+
+    // The shortcut's system template runs first, and once when it is also the user's.
+    ASSERT_TRUE(saveDefaultData(*m_admin, QStringLiteral("GRCompany"), bobs, appends("z"), answer(true)));
+    const int32_t id = rawText(QStringLiteral("select ID from GRFilter where Name='Bob''s'")).toInt();
+    FormInfoPtr info = FormInfo::create();
+    info->stored().STemplateID = id;
+    doc->setFInfo(info);
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, false, QString()));
+    EXPECT_EQ(name(), QStringLiteral("Nxz"));
+    EXPECT_TRUE(fillCellsWithDefaultData(*doc, true, QString()));   // the system template alone
+    EXPECT_EQ(name(), QStringLiteral("Nxzz"));
+
+    // Deleting the document's default clears it.
+    doc->DefaultData = QStringLiteral("BOB'S");
+    EXPECT_TRUE(deleteDefaultData(*doc, bobs));
+    EXPECT_TRUE(doc->DefaultData.isEmpty());
+    EXPECT_EQ(rawText(QStringLiteral("select count(*) from GRFilter where Name='Bob''s'")), QStringLiteral("0"));
+    EXPECT_EQ(doc->scripts() ? std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts())->collection()->scripts().size()
+                             : 0u,
+              1u);   // only the form script: each run's script left again
+    docCloseScript(*doc);
+}
+
+QEL_SERVFUNC_BACKENDS(DocScriptsTest);
+
+}  // namespace
+}  // namespace qel::scripting
