@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     hooks.shutDown = [&] {
         qel::QELBug::state().Closing = true;
         if (mainWindow)
-            mainWindow->close();
+            mainWindow->unloadByCode();
     };
     qel::QELStatus::instance().setViewProvider(
         [&]() -> qel::StatusBarView* { return mainWindow ? mainWindow->statusView() : nullptr; });
@@ -48,7 +48,10 @@ int main(int argc, char** argv)
         const auto session = logon.session();
         qel::MenuConditions conditions;
         conditions.testScripts = qel::shellValues().testScriptsMenu;
-        mainWindow = new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions);
+        qel::MainWindowHost mainHost;
+        mainHost.session = session;
+        mainWindow =
+            new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions, mainHost);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         mainWindow->show();
         return true;

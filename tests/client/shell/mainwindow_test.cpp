@@ -1,13 +1,18 @@
 #include "client/shell/mainwindow.h"
 
 #include "shared/bug_fixture.h"
+#include "shared/msgbox.h"
+#include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -26,8 +31,9 @@ protected:
         languageBefore = UIStrings::UILanguage();
         UIStrings::setUILanguage(lang::English);
         QELCommands::instance().Clear();
-        main = std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
-                                            MenuConditions{false, true, false, false, true});
+        settings = std::make_unique<QELSettings>(QStringLiteral("QEL main ") + QUuid::createUuid().toString(QUuid::Id128));
+        settings->setUser(QStringLiteral("admin"));
+        main = makeWindow();
         main->resize(900, 600);
         main->show();
         QCoreApplication::processEvents();
@@ -35,6 +41,7 @@ protected:
     void TearDown() override
     {
         main.reset();
+        QFile::remove(settings->fileName());
         QELCommands::instance().Clear();
         UIStrings::setUILanguage(languageBefore);
         BugFixture::TearDown();
@@ -50,8 +57,36 @@ protected:
         return w;
     }
     bool run(const char* command) { return QELCommands::instance().Execute(QString::fromLatin1(command)); }
+    std::unique_ptr<QELMDIMain> makeWindow()
+    {
+        QELMDIMain::Host host;
+        host.settings = settings.get();
+        host.msgBox = [this](const QString& prompt, int32_t style, const QString&) {
+            asked.push_back({prompt, style, 0});
+            return boxAnswer;
+        };
+        host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+        host.fontDialog = [this](const QFont& from) -> std::optional<QFont> {
+            fontAskedFrom = from;
+            return chosenFont;
+        };
+        return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
+                                            MenuConditions{false, true, false, false, true}, host);
+    }
+    QStringList askedTexts() const
+    {
+        QStringList out;
+        for (const Shown& s : asked)
+            out << s.prompt;
+        return out;
+    }
 
     int languageBefore = 0;
+    std::unique_ptr<QELSettings> settings;
+    std::vector<Shown> asked;
+    int32_t boxAnswer = answer::Yes;
+    std::optional<QFont> chosenFont;
+    QFont fontAskedFrom;
     std::unique_ptr<QELMDIMain> main;
 };
 
@@ -138,16 +173,120 @@ TEST_F(MainWindowTest, WindowMenuListsOpenWindows)
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Articles"));
 }
 
-// Exit closes the window, which then asks the logon window to log off; the
-// window's bindings go with it.
+// Exit closes the window without a question, which then asks the logon
+// window to log off; the window's bindings go with it.
 TEST_F(MainWindowTest, ExitEndsTheProgramTheDeferredWay)
 {
     main->menus().item(QStringLiteral("cmdFileExit"))->trigger();
     EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(st().QuitRequested);
     EXPECT_EQ(posted, std::vector<int>({msg::UnloadLogon}));
     main.reset();
     EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("cmdFileExit")));
     EXPECT_EQ(QELCommands::instance().Item(QStringLiteral("cmdFileExit"))->objects().size(), 0u);
+}
+
+// The close box asks whether to end the session; No keeps the window and
+// clears the closing flag, Yes closes it once and posts the unload.
+TEST_F(MainWindowTest, CloseBoxAsksToEndTheSession)
+{
+    boxAnswer = answer::No;
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(st().Closing);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(askedTexts(), QStringList{UIStrings::GetUIString(closetext::EndSession)});
+
+    boxAnswer = answer::Yes;
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(posted, std::vector<int>({msg::UnloadLogon}));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// A close request while a procedure waits in the message loop asks to stop
+// the work; Yes leaves the window open and makes the work give up.
+TEST_F(MainWindowTest, CloseWhileWorkRunsStopsTheWork)
+{
+    QELBug bug;
+    bug.Register(QStringLiteral("Search"));
+    Proc search(bug, QStringLiteral("Search.Run"));
+    st().DoEventsDepth = 1;
+    boxAnswer = answer::Yes;
+    EXPECT_FALSE(main->close());
+    st().DoEventsDepth = 0;
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(st().ShuttingDown);
+    EXPECT_FALSE(st().Closing);
+    EXPECT_EQ(askedTexts(), QStringList{UIStrings::GetUIString(closetext::StopWork)});
+    EXPECT_TRUE(posted.empty());
+    st().ShuttingDown = false;
+}
+
+// The window keeps its place, maximised state with the normal bounds, and
+// the font of the list and document windows for the next start.
+TEST_F(MainWindowTest, StateIsKeptForTheNextStart)
+{
+    main->setGeometry(QRect(50, 60, 700, 500));
+    QCoreApplication::processEvents();
+    const QRect normal = main->geometry();
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->normalBounds(), normal);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(settings->Value(QStringLiteral("Maximized")), QStringLiteral("1"));
+    EXPECT_EQ(settings->Value(QStringLiteral("Width")), QString::number(normal.width()));
+    main.reset();
+
+    QELCommands::instance().Clear();
+    main = makeWindow();
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main->normalBounds(), normal);
+    EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::WideFontSize);
+}
+
+// The font command starts from the font in use, gives the chosen one to
+// every open window within the sizes the program allows, and keeps it.
+TEST_F(MainWindowTest, FontCommandAppliesToOpenWindowsAndIsKept)
+{
+    QMdiSubWindow* a = open(QStringLiteral("Articles"));
+    const QFont before = main->uiFont();
+    ASSERT_TRUE(run("cmdToolsFont"));   // cancelled
+    EXPECT_EQ(fontAskedFrom, before);
+    EXPECT_EQ(main->uiFont(), before);
+
+    QFont big(QStringLiteral("Serif"));
+    big.setPointSizeF(40);
+    big.setItalic(true);
+    chosenFont = big;
+    ASSERT_TRUE(run("cmdToolsFont"));
+    EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::MaxFontSize);
+    EXPECT_TRUE(a->font().italic());
+    EXPECT_DOUBLE_EQ(a->widget()->font().pointSizeF(), windowstate::MaxFontSize);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(settings->Value(QStringLiteral("FontSize")), QStringLiteral("24"));
+    EXPECT_EQ(settings->Value(QStringLiteral("FontItalic")), QStringLiteral("1"));
+}
+
+// Cut, paste and undo reach the text box with the focus.
+TEST_F(MainWindowTest, EditCommandsWorkOnTheFocusedBox)
+{
+    auto* edit = new QLineEdit(QStringLiteral("Invoice 1001"));
+    QMdiSubWindow* w = main->mdiArea()->addSubWindow(edit);
+    w->show();
+    QApplication::setActiveWindow(main.get());
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    EXPECT_FALSE(run("cmdEditCut"));
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_FALSE(run("cmdEditPaste"));
+    EXPECT_FALSE(run("cmdEditPaste"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001Invoice 1001"));
+    EXPECT_FALSE(run("cmdEditUndo"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001"));
 }
 
 TEST_F(MainWindowTest, Screenshot)
@@ -159,6 +298,19 @@ TEST_F(MainWindowTest, Screenshot)
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
     EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_window.png")));
+    const std::unique_ptr<InfoBox> about = InfoBox::about({QStringLiteral("admin"), QStringLiteral("Main database"), true});
+    about->adjustSize();
+    EXPECT_TRUE(about->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/about_box.png")));
+    SupportContacts contacts = SupportContacts::maker();
+    contacts.makerSupport = true;
+    const std::unique_ptr<InfoBox> support =
+        InfoBox::support({QStringLiteral("admin"), QStringLiteral("Main database"), false}, QStringLiteral("6.6.12"),
+                         contacts);
+    support->adjustSize();
+    EXPECT_TRUE(support->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/support_box.png")));
+    PasswordBox password;
+    password.adjustSize();
+    EXPECT_TRUE(password.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/password_box.png")));
 }
 
 }  // namespace
