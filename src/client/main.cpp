@@ -46,8 +46,7 @@ int main(int argc, char** argv)
     qel::QELLogon::Host host;
     host.showMainWindow = [&](qel::QELLogon& logon) {
         const auto session = logon.session();
-        qel::MenuConditions conditions;
-        conditions.testScripts = qel::shellValues().testScriptsMenu;
+        const qel::MenuConditions conditions = qel::MenuConditions::afterLogon();
         qel::MainWindowHost mainHost;
         mainHost.session = session;
         mainWindow =

@@ -1,5 +1,8 @@
 #include "client/shell/menutable.h"
 
+#include "client/data/datahooks.h"
+#include "client/document/docconst.h"
+#include "client/shell/shellservices.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
 
@@ -42,6 +45,17 @@ QString menuCaption(const clsCommand& c)
 }  // namespace
 
 // ---------------------------------------------------------------- the table
+
+MenuConditions MenuConditions::afterLogon()
+{
+    const DataProgramValues& values = dataProgramValues();
+    MenuConditions c;
+    c.noAutoEdit = values.NoAutoEdit;
+    // Screen design is the right to save form definitions.
+    c.designRight = (values.UserToolRights & doc::toolright::SaveForms) != 0;
+    c.testScripts = shellValues().testScriptsMenu;
+    return c;
+}
 
 const QStringList& MenuTable::knownFlags()
 {

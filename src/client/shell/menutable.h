@@ -46,6 +46,11 @@ struct MenuConditions {
     bool translator = false;    // the translator could be made at logon
     bool testScripts = false;   // switch t holds the letter s
     bool helpFile = false;      // the help file lies beside the program
+
+    // The state after the logon: the user's NoAutoEdit setting and tool
+    // rights as the session read them, the -t s switch. This version has
+    // no translator component and no help viewer: both stay off.
+    static MenuConditions afterLogon();
 };
 
 class MenuTable {
