@@ -23,6 +23,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 
@@ -109,6 +111,11 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();
         m_menus.build(*menuBar(), MenuTable::builtIn(), conditions);
+        m_toolBarWidget = makeBar(QStringLiteral("QELToolbar"));
+        m_toolBar.build(*m_toolBarWidget);
+        addToolBarBreak();
+        m_linkBarWidget = makeBar(QStringLiteral("QELLinkbar"));
+        m_linkBar.build(*m_linkBarWidget, linkBarStore(), m_host.openShortcut);
         for (const QString& command : ownCommands(conditions, bool(m_host.showNavigator)))
             commands.AddTarget(command, *this);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
@@ -162,7 +169,45 @@ QRect QELMDIMain::normalBounds() const
 QELMDIMain::~QELMDIMain()
 {
     QELCommands::instance().RemoveTargets(*this);
+    m_linkBar.clear();
+    m_toolBar.clear();
     m_menus.clear();
+}
+
+QToolBar* QELMDIMain::makeBar(const QString& name)
+{
+    QToolBar* bar = addToolBar(name);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    // A flat bar with a small indent; the pictures are drawn at the style's
+    // size in device pixels, so they stay sharp on scaled screens.
+    bar->setContentsMargins(5, 0, 0, 0);
+    const int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, bar);
+    bar->setIconSize(QSize(side, side));
+    return bar;
+}
+
+LinkBar::Store QELMDIMain::linkBarStore() const
+{
+    LinkBar::Store store;
+    if (m_host.session) {
+        store.connection = m_host.session->QELConnect();
+        store.userId = m_host.session->UserID();
+    }
+    return store;
+}
+
+bool QELMDIMain::AddToLinkBar(int16_t index, const QString& caption, const QString& imageKey,
+                              const QString& parameter)
+{
+    return m_linkBar.add(linkBarStore(), index, caption, imageKey, parameter);
+}
+
+bool QELMDIMain::ReloadLinkBar()
+{
+    m_linkBar.reload(linkBarStore());
+    return true;
 }
 
 bool QELMDIMain::Execute(const QString& command, Args&)
@@ -339,6 +384,7 @@ void QELMDIMain::changeLanguage()
     }
     settings().setValue(kLanguageSetting, *chosen);
     m_menus.recaption();
+    m_toolBar.recaption();
 }
 
 // The focused widget cuts, copies, pastes or undoes as it can; a grid gets

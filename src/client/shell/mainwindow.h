@@ -12,6 +12,7 @@
 #include "client/shell/helpboxes.h"
 #include "client/shell/menutable.h"
 #include "client/shell/status.h"
+#include "client/shell/toolbar.h"
 #include "client/shell/windowstate.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -52,6 +53,8 @@ struct MainWindowHost {
     // The problem report (type, number, source, text); empty: the
     // program's reporter.
     std::function<void(int32_t, int32_t, const QString&, const QString&)> problemReport;
+    // Opens a form shortcut of the link bar by its id; empty: nothing opens.
+    std::function<void(int32_t shortcutId)> openShortcut;
 };
 
 class QELMDIMain : public QMainWindow, public IQELCommands {
@@ -84,7 +87,17 @@ public:
     // The bounds the window has in its normal state, kept while it is maximised.
     QRect normalBounds() const;
 
+    // The navigator's "send to the link bar": a button and a stored entry
+    // (index 1110 with the shortcut's caption, picture key and id).
+    bool AddToLinkBar(int16_t index, const QString& caption, const QString& imageKey, const QString& parameter);
+    // The link bar built again from the stored entries (after the options).
+    bool ReloadLinkBar();
+
     QMdiArea* mdiArea() const { return m_area; }
+    QToolBar* toolBar() const { return m_toolBarWidget; }
+    QToolBar* linkBarWidget() const { return m_linkBarWidget; }
+    MainToolBar& tools() { return m_toolBar; }
+    LinkBar& linkBar() { return m_linkBar; }
     MainMenus& menus() { return m_menus; }
     StatusBarView* statusView() const { return m_status.get(); }
 
@@ -94,6 +107,8 @@ protected:
 
 private:
     QELSettings& settings() const;
+    LinkBar::Store linkBarStore() const;
+    QToolBar* makeBar(const QString& name);
     int32_t message(const QString& prompt, int32_t style, const QString& title = QString());
     void restoreState();
     // Form_QueryUnload: true when the window may close.
@@ -123,6 +138,10 @@ private:
     int32_t m_targetId = 0;
     QMdiArea* m_area = nullptr;
     MainMenus m_menus;
+    QToolBar* m_toolBarWidget = nullptr;
+    QToolBar* m_linkBarWidget = nullptr;
+    MainToolBar m_toolBar;
+    LinkBar m_linkBar;
     std::unique_ptr<QStatusBarView> m_status;
     QList<QAction*> m_windowItems;
     bool m_closed = false;

@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
 
 #include <deque>
 
@@ -67,6 +68,7 @@ protected:
             aboutDatabase = static_cast<InfoBox&>(box).databaseLabel()->text();
         };
         host.languageDialog = [this] { return chosenLanguage; };
+        host.openShortcut = [this](int32_t id) { openedShortcuts.push_back(id); };
         host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
         main = std::make_unique<QELMDIMain>(user, session->DispName(), MenuConditions{}, host);
     }
@@ -99,6 +101,16 @@ protected:
     QString aboutUser;
     QString aboutDatabase;
     std::optional<int> chosenLanguage;
+    std::vector<int32_t> openedShortcuts;
+
+    LinkBar::Store store() const { return {session->QELConnect(), session->UserID()}; }
+    QStringList linkTexts() const
+    {
+        QStringList out;
+        for (QAction* a : main->linkBarWidget()->actions())
+            out << a->text();
+        return out;
+    }
 };
 
 // The password is changed by the server; a new password typed differently
@@ -207,7 +219,83 @@ TEST_P(MainCommandsTest, LanguageChangeIsAppliedAndKept)
     EXPECT_EQ(c->ReadOption(session->UserID(), option, option, Variant(0), true).toLongOr(0), lang::Estonian);
 }
 
+// The link bar: hidden without entries; a shortcut from the navigator and a
+// command become buttons and stored entries of this user only, read back
+// after a reload; a shortcut button opens its shortcut by id.
+TEST_P(MainCommandsTest, LinkBarEntriesAreStoredPerUser)
+{
+    EXPECT_FALSE(main->linkBarWidget()->isVisibleTo(main.get()));
+    EXPECT_EQ(main->linkBar().buttons().count(), 0);
+
+    ASSERT_TRUE(main->AddToLinkBar(LinkBar::OpenShortcut, QStringLiteral("Invoices"), QStringLiteral("form_doc"),
+                                   QStringLiteral("17")));
+    EXPECT_TRUE(main->linkBarWidget()->isVisibleTo(main.get()));
+    ASSERT_TRUE(main->AddToLinkBar(24, QString(), QString(), QString()));
+    EXPECT_FALSE(main->AddToLinkBar(9999, QStringLiteral("Nothing"), QString(), QString()));
+
+    std::optional<std::vector<LinkBarEntry>> stored = LinkBar::read(store());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ((*stored)[0].name, QStringLiteral("1"));
+    EXPECT_EQ((*stored)[0].index, LinkBar::OpenShortcut);
+    EXPECT_EQ((*stored)[0].caption, QStringLiteral("Invoices"));
+    EXPECT_EQ((*stored)[0].imageKey, QStringLiteral("form_doc"));
+    EXPECT_EQ((*stored)[0].parameter, QStringLiteral("17"));
+    EXPECT_EQ((*stored)[1].name, QStringLiteral("2"));
+    EXPECT_EQ((*stored)[1].index, 24);
+    const QString printCaption = text(212).remove(QLatin1Char('&')) + QLatin1Char(' ');
+    EXPECT_EQ(linkTexts(), QStringList({QStringLiteral("Invoices "), printCaption}));
+
+    // Another user's list is his own; this user may not read it.
+    const int32_t other = addUser(m_admin, user + QStringLiteral("b"), kFirstPassword);
+    const std::optional<std::vector<LinkBarEntry>> others = LinkBar::read({m_admin->QELConnect(), other});
+    ASSERT_TRUE(others);
+    EXPECT_TRUE(others->empty());
+    EXPECT_FALSE(LinkBar::read({session->QELConnect(), other}));
+
+    main->ReloadLinkBar();
+    EXPECT_EQ(linkTexts(), QStringList({QStringLiteral("Invoices "), printCaption}));
+    main->linkBar().buttons().button(QStringLiteral("cmd_OpenShortcut"))->trigger();
+    EXPECT_EQ(openedShortcuts, std::vector<int32_t>{17});
+}
+
 QEL_SERVFUNC_BACKENDS(MainCommandsTest);
+
+// The stored text keeps name, value and children of each entry in order; a
+// new entry is named one above the highest number.
+TEST(LinkBarText, EntriesReadBackAsWritten)
+{
+    const std::vector<LinkBarEntry> entries{
+        {QStringLiteral("1"), 1110, QStringLiteral("Invoices = open [all]"), QStringLiteral("form_doc"),
+         QStringLiteral("17")},
+        {QStringLiteral("2"), 24, QString(), QString(), QString()},
+        {QStringLiteral("7"), 306, QStringLiteral("Save\now"), QString(), QString()},
+    };
+    const std::vector<LinkBarEntry> back = LinkBar::fromText(LinkBar::toText(entries));
+    ASSERT_EQ(back.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(back[i].name, entries[i].name);
+        EXPECT_EQ(back[i].index, entries[i].index);
+        EXPECT_EQ(back[i].caption, entries[i].caption);
+        EXPECT_EQ(back[i].imageKey, entries[i].imageKey);
+        EXPECT_EQ(back[i].parameter, entries[i].parameter);
+    }
+    EXPECT_EQ(LinkBar::nextName(entries), QStringLiteral("8"));
+    EXPECT_EQ(LinkBar::nextName({}), QStringLiteral("1"));
+    EXPECT_EQ(LinkBar::nextName({{QStringLiteral("x"), 1, {}, {}, {}}}), QStringLiteral("1"));
+    EXPECT_TRUE(LinkBar::fromText(QStringLiteral("  ")).empty());
+}
+
+TEST(LinkBarText, ShiftRunsTheAlternates)
+{
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"cmdRowFilterBySel", "cmdExRowFilterBySel"}, {"cmdFilterBySel", "cmdExFilterBySel"},
+        {"cmdDataSave", "cmdDataSaveFast"},           {"cmdFilterRemove", "cmdFilterUndo"},
+        {"cmdFilePrint", "cmdFilePrint"},
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(LinkBar::shiftAlternate(QString::fromLatin1(from)), QString::fromLatin1(to));
+}
 
 // The remote-help button opens web addresses only; it never starts a program.
 TEST(SupportContactsTest, RemoteHelpOpensWebAddressesOnly)

@@ -1,5 +1,6 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/shell/toolicons.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -13,6 +14,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -289,12 +291,106 @@ TEST_F(MainWindowTest, EditCommandsWorkOnTheFocusedBox)
     EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001"));
 }
 
+class RecordingTarget : public IQELCommands {
+public:
+    bool Execute(const QString& command, Args&) override
+    {
+        ran << command;
+        return true;
+    }
+    int32_t QueryID() override { return id; }
+    int32_t id = QELCommands::instance().tID();
+    QStringList ran;
+};
+
+// The toolbar holds the registered commands of its layout in order, follows
+// the registry's enabling and checking, shows "caption (key)" tips
+// in the current language, and a click runs the command.
+TEST_F(MainWindowTest, ToolbarFollowsItsCommands)
+{
+    QStringList names;
+    for (QAction* a : main->toolBar()->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    // Without NoAutoEdit there is no Modify command and so no button.
+    EXPECT_EQ(names, QStringList({"cmdFilePrintFast", "cmdFilePreview", "-", "cmdViewNavigator",
+                                  "cmdViewFormProps", "-", "cmdFilterBySel", "cmdFilterRemove", "cmdRowFilterBySel",
+                                  "-", "cmdDataTop", "cmdDataPrev", "cmdDataNext", "cmdDataBottom", "-",
+                                  "cmdDataSave", "cmdDataRevert", "cmdDataNew", "cmdDataDelete"}));
+    QELCommands& commands = QELCommands::instance();
+    QAction* save = main->tools().button(QStringLiteral("cmdDataSave"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+    commands.Enable(QStringLiteral("cmdDataSave"), true);
+    EXPECT_TRUE(save->isEnabled());
+    commands.Enable(QStringLiteral("cmdDataSave"), false);
+    EXPECT_FALSE(save->isEnabled());
+    QAction* rowFilter = main->tools().button(QStringLiteral("cmdRowFilterBySel"));
+    ASSERT_TRUE(rowFilter);
+    EXPECT_TRUE(rowFilter->isCheckable());
+    commands.Check(QStringLiteral("cmdRowFilterBySel"), true);
+    EXPECT_TRUE(rowFilter->isChecked());
+
+    RecordingTarget target;
+    commands.AddTarget(QStringLiteral("cmdDataSave"), target);
+    commands.Enable(QStringLiteral("cmdDataSave"), true);
+    save->trigger();
+    EXPECT_EQ(target.ran, QStringList{QStringLiteral("cmdDataSave")});
+
+    UIStrings::setUILanguage(lang::Estonian);
+    main->tools().recaption();
+    EXPECT_EQ(save->toolTip(), UIStrings::GetUIString(264).remove(QLatin1Char('&')) + QStringLiteral(" (Ctrl+S)"));
+    EXPECT_NE(save->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+    commands.RemoveTargets(target);
+}
+
+// Every button has its own drawing, sharp at twice the size on a scaled
+// screen, and a grey disabled look; an unknown key gets the problem picture.
+TEST(ToolIcons, DrawnForEveryButtonAtAnyScale)
+{
+    const auto content = [](const QImage& image) {
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        return painted;
+    };
+    for (const char* key : {"cmdFilePrintFast", "cmdFilePreview", "cmdViewNavigator", "cmdViewFormProps",
+                            "cmdFilterBySel", "cmdFilterRemove", "cmdRowFilterBySel", "cmdDataTop", "cmdDataPrev",
+                            "cmdDataNext", "cmdDataBottom", "cmdDataEdit", "cmdDataSave", "cmdDataRevert",
+                            "cmdDataNew", "cmdDataDelete", "form_list", "form_doc", "form_docs", "form_rpt"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(toolicons::has(QString::fromLatin1(key)));
+        const QIcon icon = toolicons::icon(QString::fromLatin1(key));
+        const QImage normal = icon.pixmap(QSize(24, 24), 2.0).toImage();
+        EXPECT_EQ(normal.size(), QSize(48, 48));
+        EXPECT_GT(content(normal), 48 * 48 / 10);
+        const QImage disabled = icon.pixmap(QSize(24, 24), 2.0, QIcon::Disabled).toImage();
+        EXPECT_NE(normal, disabled);
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x) {
+                const QRgb p = disabled.pixel(x, y);
+                if (qAlpha(p) == 255) {
+                    ASSERT_EQ(qRed(p), qBlue(p));
+                }
+            }
+    }
+    EXPECT_FALSE(toolicons::has(QStringLiteral("cmdNoSuchPicture")));
+    EXPECT_EQ(toolicons::icon(QStringLiteral("cmdNoSuchPicture")).pixmap(QSize(16, 16)).toImage(),
+              toolicons::icon(QStringLiteral("cmdHelpProblem")).pixmap(QSize(16, 16)).toImage());
+}
+
 TEST_F(MainWindowTest, Screenshot)
 {
     open(QStringLiteral("Articles"));
     open(QStringLiteral("Partners"));
     open(QStringLiteral("Invoice 1001"));
     run("cmdWindowCascade");
+    // Without a session the buttons show, though they cannot be stored.
+    main->AddToLinkBar(1110, QStringLiteral("Invoices"), QStringLiteral("form_doc"), QStringLiteral("17"));
+    main->AddToLinkBar(1110, QStringLiteral("Articles"), QStringLiteral("form_list"), QStringLiteral("4"));
+    main->AddToLinkBar(24, QString(), QStringLiteral("form_rpt"), QString());
+    QELCommands::instance().Enable(QStringLiteral("cmdDataSave"), true);
+    QELCommands::instance().Enable(QStringLiteral("cmdDataNext"), true);
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
     EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_window.png")));
