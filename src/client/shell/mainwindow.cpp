@@ -2,6 +2,7 @@
 
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
+#include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
@@ -202,6 +203,41 @@ bool QELMDIMain::AddToLinkBar(int16_t index, const QString& caption, const QStri
                               const QString& parameter)
 {
     return m_linkBar.add(linkBarStore(), index, caption, imageKey, parameter);
+}
+
+FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ShowObject"));
+    return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
+        if (!m_host.formWindows)
+            return nullptr;
+        if (!m_opener) {
+            FormOpener::Host host;
+            if (m_host.formHost) {
+                host = *m_host.formHost;
+            } else {
+                host.rights = [](const QString& type, int16_t serverId) {
+                    int32_t item = 0;
+                    return UIGlobalRights::GetObjectRights(type, serverId, item, -1);
+                };
+                const DataGlobalsPtr session = m_host.session;
+                host.typeName = [session](const QString& type, int16_t) {
+                    return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
+                };
+                host.orders = OrderSources::of(session);
+            }
+            if (!host.msgBox)
+                host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
+            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, host);
+        }
+        FormWindow* window = m_opener->showObject(request, openCopy);
+        if (window && window->widget()) {
+            window->widget()->setFont(m_state.font);
+            if (QWidget* frame = window->widget()->parentWidget())
+                frame->setFont(m_state.font);
+        }
+        return window;
+    });
 }
 
 bool QELMDIMain::ReloadLinkBar()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/shell/formopen.h"
 #include "client/shell/helpboxes.h"
 #include "client/shell/menutable.h"
 #include "client/shell/status.h"
@@ -55,6 +56,10 @@ struct MainWindowHost {
     std::function<void(int32_t, int32_t, const QString&, const QString&)> problemReport;
     // Opens a form shortcut of the link bar by its id; empty: nothing opens.
     std::function<void(int32_t shortcutId)> openShortcut;
+    // Makes the list and document windows; without it no form opens.
+    FormWindowFactory* formWindows = nullptr;
+    // The opener's rights, type names and orders; empty: the session's.
+    std::optional<FormOpener::Host> formHost;
 };
 
 class QELMDIMain : public QMainWindow, public IQELCommands {
@@ -86,6 +91,11 @@ public:
     void setUIFont(const QFont& font);
     // The bounds the window has in its normal state, kept while it is maximised.
     QRect normalBounds() const;
+
+    // Opens a form (the navigator's choice, a link-bar shortcut): an open
+    // window of the same shortcut comes forward unless openCopy. The window,
+    // nullptr when none opened.
+    FormWindow* ShowObject(const FormRequest& request, bool openCopy);
 
     // The navigator's "send to the link bar": a button and a stored entry
     // (index 1110 with the shortcut's caption, picture key and id).
@@ -142,6 +152,7 @@ private:
     QToolBar* m_linkBarWidget = nullptr;
     MainToolBar m_toolBar;
     LinkBar m_linkBar;
+    std::unique_ptr<FormOpener> m_opener;
     std::unique_ptr<QStatusBarView> m_status;
     QList<QAction*> m_windowItems;
     bool m_closed = false;
