@@ -240,6 +240,54 @@ FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
     });
 }
 
+QString QELMDIMain::translated(const QString& keyText) const
+{
+    return m_host.session ? m_host.session->Translate(keyText, lang::Identifiers, UIStrings::UILanguage()) : QString();
+}
+
+namespace sdmenu {
+
+namespace {
+QELMDIMain* mainWindow()
+{
+    return qobject_cast<QELMDIMain*>(UIGlobal::mainWindow());
+}
+}  // namespace
+
+int16_t Load(const QString& keyText, int16_t serverId, QString& caption, int16_t shift, int16_t keyCode, bool script,
+             const QString& category, const QString& displayCategory)
+{
+    QELMDIMain* main = mainWindow();
+    if (!main)
+        return 0;
+    if (serverId > 0 && keyText != QLatin1String("-")) {
+        const QString text = main->translated(keyText);
+        if (!text.isEmpty())
+            caption = text;
+    }
+    return main->menus().loadDynamic(keyText, caption, shift, keyCode, script, category, displayCategory);
+}
+
+bool Show(int16_t index, bool state)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().showDynamic(index, state);
+}
+
+bool Enable(int16_t index, bool state)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().enableDynamic(index, state);
+}
+
+bool Unload(int16_t index)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().unloadDynamic(index);
+}
+
+}  // namespace sdmenu
+
 bool QELMDIMain::ReloadLinkBar()
 {
     m_linkBar.reload(linkBarStore());

@@ -97,6 +97,9 @@ public:
     // nullptr when none opened.
     FormWindow* ShowObject(const FormRequest& request, bool openCopy);
 
+    // The caption of a key text in the user's language on the session.
+    QString translated(const QString& keyText) const;
+
     // The navigator's "send to the link bar": a button and a stored entry
     // (index 1110 with the shortcut's caption, picture key and id).
     bool AddToLinkBar(int16_t index, const QString& caption, const QString& imageKey, const QString& parameter);
@@ -160,5 +163,17 @@ private:
     bool m_sessionEnding = false;
     bool m_closeBlocked = false;
 };
+
+// The dynamic menu items of the program's main window, for the functions
+// menus and the script manager; without a main window (a batch run) nothing
+// is loaded and every call answers 0 or false. A server id above 0 takes the
+// caption from the session's translation of the key text.
+namespace sdmenu {
+int16_t Load(const QString& keyText, int16_t serverId, QString& caption, int16_t shift, int16_t keyCode, bool script,
+             const QString& category = QString(), const QString& displayCategory = QString());
+bool Show(int16_t index, bool state);
+bool Enable(int16_t index, bool state);
+bool Unload(int16_t index);
+}  // namespace sdmenu
 
 }  // namespace qel

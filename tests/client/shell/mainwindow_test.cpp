@@ -379,6 +379,72 @@ TEST(ToolIcons, DrawnForEveryButtonAtAnyScale)
               toolicons::icon(QStringLiteral("cmdHelpProblem")).pixmap(QSize(16, 16)).toImage());
 }
 
+// Dynamic items: numbered after the fixed items of their menu, loaded hidden
+// and disabled, with their key in the caption; "--" items never show but
+// their key works; separators only show and hide; freed numbers come back.
+TEST_F(MainWindowTest, DynamicMenuItems)
+{
+    QString caption = QStringLiteral("Recalculate");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Recalc"), 0, caption, 3, 82, true), 0);   // no main window known
+    EXPECT_FALSE(QELCommands::instance().Item(QStringLiteral("Recalc_5001")));
+    UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return main.get(); };
+
+    QMenu* programs = main->menus().menu(QStringLiteral("ScriptGroup"));
+    ASSERT_TRUE(programs);
+    EXPECT_FALSE(programs->menuAction()->isVisible());
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Recalc"), 0, caption, 3, 82, true), 5001);
+    EXPECT_TRUE(programs->menuAction()->isVisible());
+    EXPECT_EQ(caption, QStringLiteral("Recalculate") + QChar(8) + QStringLiteral("Ctrl+Shift+R"));
+    const CommandPtr recalc = QELCommands::instance().Item(QStringLiteral("Recalc_5001"));
+    ASSERT_TRUE(recalc);
+    EXPECT_EQ(recalc->idCmd, 5001);
+    EXPECT_EQ(recalc->OrigCmd, QStringLiteral("Recalc"));
+    QAction* item = main->menus().dynamicItem(5001);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_FALSE(item->isEnabled());
+    QString second = QStringLiteral("Export");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Export"), 0, second, 0, 0, true), 5002);
+    EXPECT_EQ(second, QStringLiteral("Export"));
+
+    QString enter = QStringLiteral("Enter one document");
+    QString separator = QStringLiteral("ignored");
+    QString hidden = QStringLiteral("--Renumber");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("EnterOneDoc"), 0, enter, 0, 0, false), 403);
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("-"), 0, separator, 0, 0, false), 404);
+    EXPECT_EQ(separator, QStringLiteral("-"));
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Renumber"), 0, hidden, 0, 116, false), 405);
+    const QList<QAction*> docItems = main->menus().menu(QStringLiteral("DocGroup"))->actions();
+    ASSERT_GE(docItems.size(), 3);
+    EXPECT_EQ(docItems.mid(docItems.size() - 3),
+              QList<QAction*>({main->menus().dynamicItem(403), main->menus().dynamicItem(404),
+                               main->menus().dynamicItem(405)}));
+
+    for (int16_t i : {403, 404, 405}) {
+        EXPECT_TRUE(sdmenu::Show(i, true));
+        EXPECT_TRUE(sdmenu::Enable(i, true));
+    }
+    EXPECT_TRUE(main->menus().dynamicItem(403)->isVisible());
+    EXPECT_TRUE(main->menus().dynamicItem(403)->isEnabled());
+    EXPECT_TRUE(main->menus().dynamicItem(404)->isVisible());
+    EXPECT_FALSE(main->menus().dynamicItem(404)->isEnabled());
+    EXPECT_FALSE(main->menus().dynamicItem(405)->isVisible());
+    RecordingTarget target;
+    QELCommands::instance().AddTarget(QStringLiteral("Renumber_405"), target);
+    int16_t key = 116;
+    EXPECT_TRUE(QELCommands::instance().HotkeyExecute(key, 0));
+    EXPECT_EQ(target.ran, QStringList{QStringLiteral("Renumber_405")});
+    main->menus().dynamicItem(403)->trigger();
+
+    for (int16_t i : {405, 404, 403})
+        EXPECT_TRUE(sdmenu::Unload(i));
+    EXPECT_FALSE(QELCommands::instance().Item(QStringLiteral("Renumber_405")));
+    EXPECT_FALSE(sdmenu::Unload(403));
+    QString again = QStringLiteral("Again");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Again"), 0, again, 0, 0, false), 403);
+    QELCommands::instance().RemoveTargets(target);
+}
+
 TEST_F(MainWindowTest, Screenshot)
 {
     open(QStringLiteral("Articles"));
