@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     hooks.shutDown = [&] {
         qel::QELBug::state().Closing = true;
         if (mainWindow)
-            mainWindow->close();
+            mainWindow->unloadByCode();
     };
     qel::QELStatus::instance().setViewProvider(
         [&]() -> qel::StatusBarView* { return mainWindow ? mainWindow->statusView() : nullptr; });
@@ -48,9 +48,11 @@ int main(int argc, char** argv)
     qel::QELLogon::Host host;
     host.showMainWindow = [&](qel::QELLogon& logon) {
         const auto session = logon.session();
-        qel::MenuConditions conditions;
-        conditions.testScripts = qel::shellValues().testScriptsMenu;
-        mainWindow = new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions);
+        const qel::MenuConditions conditions = qel::MenuConditions::afterLogon();
+        qel::MainWindowHost mainHost;
+        mainHost.session = session;
+        mainWindow =
+            new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions, mainHost);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The session's script manager, made once the menus exist: its stored
         // scripts and macros add their Programs-menu items.

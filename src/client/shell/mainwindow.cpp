@@ -1,15 +1,31 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/runtime/langdialog.h"
+#include "client/runtime/problemreport.h"
+#include "client/shell/rights.h"
+#include "client/shell/shellservices.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "components/dataserver/server/user_object.h"
 #include "shared/keys.h"
+#include "shared/msgbox.h"
+#include "shared/settings.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 
@@ -25,6 +41,36 @@ const QString kArrange = QStringLiteral("cmdWindowArrange");
 const QString kNext = QStringLiteral("cmdWindowNext");
 const QString kClose = QStringLiteral("cmdWindowClose");
 const QString kWindowGroup = QStringLiteral("WindowGroup");
+const QString kNavigator = QStringLiteral("cmdViewNavigator");
+const QString kChangePassword = QStringLiteral("cmdFileChangePwd");
+const QString kFont = QStringLiteral("cmdToolsFont");
+const QString kLanguage = QStringLiteral("cmdToolsChangeLanguage");
+const QString kCut = QStringLiteral("cmdEditCut");
+const QString kCopy = QStringLiteral("cmdEditCopy");
+const QString kPaste = QStringLiteral("cmdEditPaste");
+const QString kUndo = QStringLiteral("cmdEditUndo");
+const QString kRowSummary = QStringLiteral("cmdViewRowSummary");
+const QString kAbout = QStringLiteral("cmdHelpAbout");
+const QString kProblem = QStringLiteral("cmdHelpProblem");
+const QString kSupport = QStringLiteral("cmdHelpSupport");
+// The grids' own copy and paste, asked before the focused widget's.
+const QString kGridCopy = QStringLiteral("icmdEditCopy");
+const QString kGridPaste = QStringLiteral("icmdEditPaste");
+
+// Texts and message-box styles of the commands.
+namespace cmdtext {
+constexpr int PasswordsDiffer = 593;
+constexpr int PasswordChanged = 595;
+constexpr int PasswordNotChanged = 596;   // %1 = the server's reason
+constexpr int PasswordOnServer = 597;
+}  // namespace cmdtext
+constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
+constexpr int32_t kExclamation = 48;
+constexpr int32_t kInformation = 64;
+// The database kind of a database server (1: a database file).
+constexpr int32_t kDatabaseServer = 2;
+const QString kLanguageOption = QStringLiteral("QELLanguage");
+const QString kLanguageSetting = QStringLiteral("Language");
 
 bool is(const QString& command, const QString& name)
 {
@@ -33,14 +79,19 @@ bool is(const QString& command, const QString& name)
 
 }  // namespace
 
-QStringList QELMDIMain::ownCommands(const MenuConditions&)
+QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
 {
-    return {kExit, kNext, kClose, kTileH, kTileV, kCascade, kArrange};
+    QStringList commands;
+    if (navigator)
+        commands << kNavigator;
+    commands << kChangePassword << kExit << kFont << kNext << kClose << kLanguage << kCut << kCopy << kPaste
+             << kUndo << kRowSummary << kAbout << kProblem << kSupport << kTileH << kTileV << kCascade << kArrange;
+    return commands;
 }
 
 QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const MenuConditions& conditions,
-                       QWidget* parent)
-    : QMainWindow(parent)
+                       Host host, QWidget* parent)
+    : QMainWindow(parent), m_host(std::move(host))
 {
     m_bug.Register(QStringLiteral("QELMDIMain"));
     setObjectName(QStringLiteral("QELMDIMain"));
@@ -61,17 +112,186 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();
         m_menus.build(*menuBar(), MenuTable::builtIn(), conditions);
-        for (const QString& command : ownCommands(conditions))
+        m_toolBarWidget = makeBar(QStringLiteral("QELToolbar"));
+        m_toolBar.build(*m_toolBarWidget);
+        addToolBarBreak();
+        m_linkBarWidget = makeBar(QStringLiteral("QELLinkbar"));
+        m_linkBar.build(*m_linkBarWidget, linkBarStore(), m_host.openShortcut);
+        for (const QString& command : ownCommands(conditions, bool(m_host.showNavigator)))
             commands.AddTarget(command, *this);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
             connect(windows, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
+        // The desktop session ends: the close that follows asks nothing.
+        connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
+        restoreState();
     });
+}
+
+QELSettings& QELMDIMain::settings() const
+{
+    return m_host.settings ? *m_host.settings : QELSettings::instance();
+}
+
+int32_t QELMDIMain::message(const QString& prompt, int32_t style, const QString& title)
+{
+    if (m_host.msgBox)
+        return m_host.msgBox(prompt, style, title);
+    return QELMsgBox(prompt, style, title);
+}
+
+// The stored bounds on the screen they lie on (a first start: the primary
+// screen), pulled into it; the font of the list and document windows.
+void QELMDIMain::restoreState()
+{
+    const std::optional<QRect> stored = windowstate::storedBounds(settings());
+    QRect screen;
+    if (m_host.screenArea) {
+        screen = m_host.screenArea(stored.value_or(QRect()));
+    } else {
+        QScreen* on = stored ? QGuiApplication::screenAt(stored->center()) : nullptr;
+        if (!on)
+            on = QGuiApplication::primaryScreen();
+        if (on)
+            screen = on->availableGeometry();
+    }
+    if (screen.isEmpty())
+        screen = QRect(0, 0, 1024, 768);
+    m_state = windowstate::load(settings(), screen, QApplication::font());
+    setGeometry(m_state.normal);
+    if (m_state.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QRect QELMDIMain::normalBounds() const
+{
+    return isMaximized() || isMinimized() ? normalGeometry() : geometry();
 }
 
 QELMDIMain::~QELMDIMain()
 {
     QELCommands::instance().RemoveTargets(*this);
+    m_linkBar.clear();
+    m_toolBar.clear();
     m_menus.clear();
+}
+
+QToolBar* QELMDIMain::makeBar(const QString& name)
+{
+    QToolBar* bar = addToolBar(name);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    // A flat bar with a small indent; the pictures are drawn at the style's
+    // size in device pixels, so they stay sharp on scaled screens.
+    bar->setContentsMargins(5, 0, 0, 0);
+    const int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize, nullptr, bar);
+    bar->setIconSize(QSize(side, side));
+    return bar;
+}
+
+LinkBar::Store QELMDIMain::linkBarStore() const
+{
+    LinkBar::Store store;
+    if (m_host.session) {
+        store.connection = m_host.session->QELConnect();
+        store.userId = m_host.session->UserID();
+    }
+    return store;
+}
+
+bool QELMDIMain::AddToLinkBar(int16_t index, const QString& caption, const QString& imageKey,
+                              const QString& parameter)
+{
+    return m_linkBar.add(linkBarStore(), index, caption, imageKey, parameter);
+}
+
+FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ShowObject"));
+    return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
+        if (!m_host.formWindows)
+            return nullptr;
+        if (!m_opener) {
+            FormOpener::Host host;
+            if (m_host.formHost) {
+                host = *m_host.formHost;
+            } else {
+                host.rights = [](const QString& type, int16_t serverId) {
+                    int32_t item = 0;
+                    return UIGlobalRights::GetObjectRights(type, serverId, item, -1);
+                };
+                const DataGlobalsPtr session = m_host.session;
+                host.typeName = [session](const QString& type, int16_t) {
+                    return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
+                };
+                host.orders = OrderSources::of(session);
+            }
+            if (!host.msgBox)
+                host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
+            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, host);
+        }
+        FormWindow* window = m_opener->showObject(request, openCopy);
+        if (window && window->widget()) {
+            window->widget()->setFont(m_state.font);
+            if (QWidget* frame = window->widget()->parentWidget())
+                frame->setFont(m_state.font);
+        }
+        return window;
+    });
+}
+
+QString QELMDIMain::translated(const QString& keyText) const
+{
+    return m_host.session ? m_host.session->Translate(keyText, lang::Identifiers, UIStrings::UILanguage()) : QString();
+}
+
+namespace sdmenu {
+
+namespace {
+QELMDIMain* mainWindow()
+{
+    return qobject_cast<QELMDIMain*>(UIGlobal::mainWindow());
+}
+}  // namespace
+
+int16_t Load(const QString& keyText, int16_t serverId, QString& caption, int16_t shift, int16_t keyCode, bool script,
+             const QString& category, const QString& displayCategory)
+{
+    QELMDIMain* main = mainWindow();
+    if (!main)
+        return 0;
+    if (serverId > 0 && keyText != QLatin1String("-")) {
+        const QString text = main->translated(keyText);
+        if (!text.isEmpty())
+            caption = text;
+    }
+    return main->menus().loadDynamic(keyText, caption, shift, keyCode, script, category, displayCategory);
+}
+
+bool Show(int16_t index, bool state)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().showDynamic(index, state);
+}
+
+bool Enable(int16_t index, bool state)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().enableDynamic(index, state);
+}
+
+bool Unload(int16_t index)
+{
+    QELMDIMain* main = mainWindow();
+    return main && main->menus().unloadDynamic(index);
+}
+
+}  // namespace sdmenu
+
+bool QELMDIMain::ReloadLinkBar()
+{
+    m_linkBar.reload(linkBarStore());
+    return true;
 }
 
 bool QELMDIMain::Execute(const QString& command, Args&)
@@ -79,7 +299,8 @@ bool QELMDIMain::Execute(const QString& command, Args&)
     Proc p(m_bug, QStringLiteral("QELMDIMain.IQELCommands_Execute"));
     return p.run(false, [&] {
         if (is(command, kExit)) {
-            close();
+            QELBug::state().QuitRequested = true;
+            unloadByCode();
         } else if (is(command, kTileH)) {
             tile(false);
         } else if (is(command, kTileV)) {
@@ -92,11 +313,186 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             m_area->activateNextSubWindow();
         } else if (is(command, kClose)) {
             m_area->closeActiveSubWindow();
+        } else if (is(command, kNavigator)) {
+            m_host.showNavigator();
+        } else if (is(command, kFont)) {
+            chooseFont();
+        } else if (is(command, kLanguage)) {
+            changeLanguage();
+        } else if (is(command, kAbout)) {
+            showAbout();
+        } else if (is(command, kSupport)) {
+            showSupport();
+        } else if (is(command, kProblem)) {
+            if (m_host.problemReport)
+                m_host.problemReport(ProblemReport::UserReport, 0, QString(), QString());
+            else
+                ProblemReport::ShowProblemReport(ProblemReport::UserReport, 0, QString(), QString());
+        } else if (is(command, kChangePassword)) {
+            changePassword();
+            return false;
+        } else if (is(command, kCut) || is(command, kCopy) || is(command, kPaste) || is(command, kUndo)
+                   || is(command, kRowSummary)) {
+            editCommand(command);
+            return false;
         } else {
             return false;
         }
         return true;
     });
+}
+
+void QELMDIMain::showBox(QDialog& box)
+{
+    if (m_host.showBox)
+        m_host.showBox(box);
+    else
+        box.exec();
+}
+
+AboutFacts QELMDIMain::aboutFacts() const
+{
+    AboutFacts facts;
+    facts.user = shellValues().currentUserName;
+    if (m_host.session) {
+        facts.database = m_host.session->DispName();
+        facts.onServer = m_host.session->DBType() == kDatabaseServer;
+    }
+    return facts;
+}
+
+void QELMDIMain::showAbout()
+{
+    const std::unique_ptr<InfoBox> box = InfoBox::about(aboutFacts(), this);
+    showBox(*box);
+}
+
+void QELMDIMain::showSupport()
+{
+    SupportContacts contacts = SupportContacts::maker();
+    contacts.makerSupport = true;
+    QString version;
+    const std::shared_ptr<ds::QELConnect> c = m_host.session ? m_host.session->QELConnect() : nullptr;
+    if (c) {
+        contacts = SupportContacts::read(*c, m_host.session->UserID());
+        version = c->RunFunction(QStringLiteral("DBVersion"), nullptr).toText();
+    }
+    const std::unique_ptr<InfoBox> box = InfoBox::support(aboutFacts(), version, contacts, this);
+    showBox(*box);
+}
+
+// The server checks the current password and sets the new one; the client
+// only makes sure the new one was typed the same twice.
+void QELMDIMain::changePassword()
+{
+    const std::shared_ptr<ds::QELConnect> c = m_host.session ? m_host.session->QELConnect() : nullptr;
+    if (!c)
+        return;
+    if (m_host.session->DBType() == kDatabaseServer
+        && message(UIStrings::GetUIString(cmdtext::PasswordOnServer), kAskYesNo) != answer::Yes)
+        return;
+    std::optional<PasswordEntry> entry;
+    if (m_host.passwordBox) {
+        entry = m_host.passwordBox();
+    } else {
+        PasswordBox box(this);
+        if (box.exec() == QDialog::Accepted)
+            entry = box.entry();
+    }
+    if (!entry)
+        return;
+    if (entry->fresh != entry->again) {
+        message(UIStrings::GetUIString(cmdtext::PasswordsDiffer), kExclamation);
+        QELCommands::instance().Post(kChangePassword);
+        return;
+    }
+    const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+    params->setItem(QStringLiteral("OldPassword"), entry->current);
+    params->setItem(QStringLiteral("Password"), entry->fresh);
+    const auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(c->Functions());
+    if (users && users->Execute(QStringLiteral("ChangePassword"), params).isTrue())
+        message(UIStrings::GetUIString(cmdtext::PasswordChanged), kInformation);
+    else
+        message(UIStrings::GetUIString(cmdtext::PasswordNotChanged, {params->text(QStringLiteral("Error"))}),
+                kExclamation);
+}
+
+void QELMDIMain::setUIFont(const QFont& font)
+{
+    m_state.font = font;
+    for (QMdiSubWindow* w : m_area->subWindowList()) {
+        w->setFont(font);
+        w->update();
+    }
+}
+
+void QELMDIMain::chooseFont()
+{
+    std::optional<QFont> chosen;
+    if (m_host.fontDialog) {
+        chosen = m_host.fontDialog(m_state.font);
+    } else {
+        QFontDialog dialog(m_state.font, this);
+        dialog.setOption(QFontDialog::ScalableFonts);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFont();
+    }
+    if (!chosen)
+        return;
+    QFont font = *chosen;
+    font.setPointSizeF(std::clamp(font.pointSizeF(), windowstate::MinFontSize, windowstate::MaxFontSize));
+    setUIFont(font);
+}
+
+// The new language goes to the menus at once, to the data server for its
+// messages, and is kept for the next logon (setting and user option).
+void QELMDIMain::changeLanguage()
+{
+    std::optional<int> chosen;
+    if (m_host.languageDialog) {
+        chosen = m_host.languageDialog();
+    } else {
+        QELChangeLang dialog(this);
+        dialog.exec();
+        if (dialog.Result())
+            chosen = dialog.NewQELLanguage();
+    }
+    if (!chosen || *chosen <= 0 || *chosen == UIStrings::UILanguage())
+        return;
+    UIStrings::setUILanguage(*chosen);
+    if (m_host.session) {
+        if (const ds::ServerPtr server = m_host.session->Server())
+            server->SetProp(serverprop::Language, *chosen);
+        if (const std::shared_ptr<ds::QELConnect> c = m_host.session->QELConnect())
+            c->WriteOption(m_host.session->UserID(), kLanguageOption, kLanguageOption, *chosen);
+    }
+    settings().setValue(kLanguageSetting, *chosen);
+    m_menus.recaption();
+    m_toolBar.recaption();
+}
+
+// The focused widget cuts, copies, pastes or undoes as it can; a grid gets
+// copy and paste first through its own commands. Row sums are the grid's F9.
+void QELMDIMain::editCommand(const QString& command)
+{
+    QELCommands& commands = QELCommands::instance();
+    if (is(command, kCopy) && commands.Execute(kGridCopy))
+        return;
+    if (is(command, kPaste) && commands.Execute(kGridPaste))
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    if (is(command, kRowSummary)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier);
+        QCoreApplication::sendEvent(focused, &press);
+        QCoreApplication::sendEvent(focused, &release);
+        return;
+    }
+    const char* slot = is(command, kCut) ? "cut" : is(command, kCopy) ? "copy" : is(command, kPaste) ? "paste" : "undo";
+    if (focused->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0)
+        QMetaObject::invokeMethod(focused, slot);
 }
 
 void QELMDIMain::tile(bool sideBySide)
@@ -205,12 +601,65 @@ void QELMDIMain::keyPressEvent(QKeyEvent* event)
     });
 }
 
+void QELMDIMain::unloadByCode()
+{
+    m_byCode = true;
+    close();
+    m_byCode = false;
+}
+
 void QELMDIMain::closeEvent(QCloseEvent* event)
 {
-    QMainWindow::closeEvent(event);
-    if (m_closed)
+    if (m_closed) {
+        QMainWindow::closeEvent(event);
         return;
-    m_closed = true;
+    }
+    const CloseMode mode = m_sessionEnding ? CloseMode::Session : m_byCode ? CloseMode::Code : CloseMode::User;
+    if (!queryUnload(mode)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    unload();
+}
+
+bool QELMDIMain::queryUnload(CloseMode mode)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.Form_QueryUnload"), Proc::LocalTop);
+    BugState& st = QELBug::state();
+    st.Closing = true;
+    CloseOutcome outcome = CloseOutcome::Cancel;
+    p.run([&] {
+        CloseRequest request;
+        request.mode = mode;
+        request.closeBlocked = m_closeBlocked;
+        request.canCloseNow = canCloseNow();
+        request.shuttingDown = st.ShuttingDown || st.CancelPending;
+        outcome = decideClose(request, [&](int textId, int32_t style) {
+            return message(UIStrings::GetUIString(textId), style) == answer::Yes;
+        });
+    });
+    if (outcome == CloseOutcome::Close)
+        return true;
+    st.Closing = false;
+    // The running work gives up at its next look at the message loop; once it
+    // is back at the top, the deferred shut-down closes the window by code.
+    if (outcome == CloseOutcome::StopWork)
+        st.ShuttingDown = true;
+    return false;
+}
+
+void QELMDIMain::unload()
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.Form_Unload"), Proc::Resumed);
+    p.run([&] {
+        m_closed = true;
+        // The quit asked for has happened; the frame need not start it again.
+        QELBug::state().QuitRequested = false;
+        m_state.normal = normalBounds();
+        m_state.maximized = isMaximized();
+        windowstate::save(settings(), m_state);
+    });
     // The window's unload has finished: the logon window logs off next.
     UIGlobal::PostMessage(msg::UnloadLogon);
 }

@@ -1,9 +1,14 @@
 #include "client/shell/menutable.h"
 
+#include "client/data/datahooks.h"
+#include "client/document/docconst.h"
+#include "client/shell/shellservices.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFile>
+
+#include <algorithm>
 #include <QtCore/QSet>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -42,6 +47,17 @@ QString menuCaption(const clsCommand& c)
 }  // namespace
 
 // ---------------------------------------------------------------- the table
+
+MenuConditions MenuConditions::afterLogon()
+{
+    const DataProgramValues& values = dataProgramValues();
+    MenuConditions c;
+    c.noAutoEdit = values.NoAutoEdit;
+    // Screen design is the right to save form definitions.
+    c.designRight = (values.UserToolRights & doc::toolright::SaveForms) != 0;
+    c.testScripts = shellValues().testScriptsMenu;
+    return c;
+}
 
 const QStringList& MenuTable::knownFlags()
 {
@@ -241,10 +257,7 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
                 entry.binding->setCaption(menuCaption(*c));
                 commands.AddCObject(row.command, *entry.binding);
                 const QString name = row.command;
-                QObject::connect(action, &QAction::triggered, action, [this, name] {
-                    Proc click(m_bug, QStringLiteral("UIMenus.mnu_Click"), Proc::LocalTop);
-                    click.run([&] { QELCommands::instance().UserExecute(name); });
-                });
+                QObject::connect(action, &QAction::triggered, action, [this, name] { clickItem(name); });
                 m_items.push_back(std::move(entry));
                 break;
             }
@@ -273,9 +286,138 @@ void MainMenus::recaption()
     });
 }
 
+void MainMenus::clickItem(const QString& command)
+{
+    Proc click(m_bug, QStringLiteral("UIMenus.mnu_Click"), Proc::LocalTop);
+    click.run([&] { QELCommands::instance().UserExecute(command); });
+}
+
+MainMenus::Dynamic* MainMenus::dynamic(int16_t index)
+{
+    for (Dynamic& d : m_dynamic)
+        if (d.index == index)
+            return &d;
+    return nullptr;
+}
+
+QAction* MainMenus::dynamicItem(int16_t index) const
+{
+    for (const Dynamic& d : m_dynamic)
+        if (d.index == index)
+            return d.action;
+    return nullptr;
+}
+
+int16_t MainMenus::loadDynamic(const QString& keyText, QString& caption, int16_t shift, int16_t keyCode, bool script,
+                               const QString& category, const QString& displayCategory)
+{
+    Proc p(m_bug, QStringLiteral("UIMenus.LoadSDMenuItem"));
+    p.setErrorAction(action::Quiet);
+    return p.run(int16_t(0), [&]() -> int16_t {
+        QMenu* target = menu(script ? QStringLiteral("ScriptGroup") : QStringLiteral("DocGroup"));
+        if (!target)
+            return 0;
+        // One above the highest loaded index of the same menu.
+        int highest = (script ? FirstScriptItem : FirstFunctionItem) - 1;
+        for (const Dynamic& d : m_dynamic)
+            if ((d.index >= FirstScriptItem) == script)
+                highest = std::max<int>(highest, d.index);
+        if (highest >= (script ? 0x7FFF : FirstScriptItem - 1))
+            return 0;
+        const auto index = int16_t(highest + 1);
+        if (script)
+            target->menuAction()->setVisible(true);
+
+        // In index order after the fixed items.
+        QAction* before = nullptr;
+        int beforeIndex = 0;
+        for (const Dynamic& d : m_dynamic)
+            if ((d.index >= FirstScriptItem) == script && d.index > index && d.action
+                && (!before || d.index < beforeIndex)) {
+                before = d.action;
+                beforeIndex = d.index;
+            }
+        QAction* action = new QAction(target);
+        target->insertAction(before, action);
+        action->setVisible(false);
+        action->setEnabled(false);
+        Dynamic entry{index, QString(), action, false, nullptr};
+        if (keyText == QLatin1String("-")) {
+            action->setSeparator(true);
+            caption = QStringLiteral("-");
+            m_dynamic.push_back(std::move(entry));
+            return index;
+        }
+        QELCommands& commands = QELCommands::instance();
+        const QString name = keyText + QLatin1Char('_') + QString::number(index);
+        const CommandPtr c = commands.Add(index, name, 0, 0, keyCode, shift, false, category, displayCategory, keyText);
+        if (!c) {
+            delete action;
+            return 0;
+        }
+        c->setCaption(caption);
+        c->OrigCmd = keyText;
+        entry.command = name;
+        entry.neverShown = caption.startsWith(QLatin1String("--"));
+        entry.binding = std::make_unique<CommandAction>(action, CommandAction::Kind::MenuItem);
+        caption = menuCaption(*c);
+        entry.binding->setCaption(caption);
+        action->setData(name);
+        action->setObjectName(name);
+        commands.AddCObject(name, *entry.binding);
+        // The registry's enabling reaches the item; it stays disabled until
+        // its owner enables it.
+        action->setEnabled(false);
+        QObject::connect(action, &QAction::triggered, action, [this, name] { clickItem(name); });
+        m_dynamic.push_back(std::move(entry));
+        return index;
+    });
+}
+
+bool MainMenus::showDynamic(int16_t index, bool state)
+{
+    Dynamic* d = dynamic(index);
+    if (!d || !d->action)
+        return false;
+    if (!d->neverShown)
+        d->action->setVisible(state);
+    if (!d->command.isEmpty())
+        QELCommands::instance().Show(d->command, state);
+    return true;
+}
+
+bool MainMenus::enableDynamic(int16_t index, bool state)
+{
+    Dynamic* d = dynamic(index);
+    if (!d || !d->action)
+        return false;
+    if (d->command.isEmpty())
+        return true;
+    QELCommands::instance().Enable(d->command, state, false);
+    d->action->setEnabled(state);
+    return true;
+}
+
+bool MainMenus::unloadDynamic(int16_t index)
+{
+    const auto it =
+        std::find_if(m_dynamic.begin(), m_dynamic.end(), [index](const Dynamic& d) { return d.index == index; });
+    if (it == m_dynamic.end())
+        return false;
+    if (!it->command.isEmpty()) {
+        QELCommands::instance().RemoveCObject(it->command, *it->binding);
+        QELCommands::instance().Remove(it->command);
+    }
+    delete it->action.data();
+    m_dynamic.erase(it);
+    return true;
+}
+
 void MainMenus::clear()
 {
     QELCommands& commands = QELCommands::instance();
+    while (!m_dynamic.empty())
+        unloadDynamic(m_dynamic.back().index);
     for (const Item& entry : m_items)
         commands.RemoveCObject(entry.command, *entry.binding);
     m_items.clear();

@@ -46,6 +46,11 @@ struct MenuConditions {
     bool translator = false;    // the translator could be made at logon
     bool testScripts = false;   // switch t holds the letter s
     bool helpFile = false;      // the help file lies beside the program
+
+    // The state after the logon: the user's NoAutoEdit setting and tool
+    // rights as the session read them, the -t s switch. This version has
+    // no translator component and no help viewer: both stay off.
+    static MenuConditions afterLogon();
 };
 
 class MenuTable {
@@ -77,6 +82,21 @@ public:
     // Unbinds the items from their commands.
     void clear();
 
+    // Dynamic items: the functions of the active window in the Document menu
+    // (from 403) and the stored scripts in the Programs menu (from 5001),
+    // each with a command named keyText + "_" + index. A key text "-" loads a
+    // separator; a caption starting with "--" is never shown (its command and
+    // key still work). Items are loaded hidden and disabled; the caption
+    // comes back with the key text. 0 when nothing was loaded.
+    static constexpr int16_t FirstFunctionItem = 403;
+    static constexpr int16_t FirstScriptItem = 5001;
+    int16_t loadDynamic(const QString& keyText, QString& caption, int16_t shift, int16_t keyCode, bool script,
+                        const QString& category = QString(), const QString& displayCategory = QString());
+    bool showDynamic(int16_t index, bool state);
+    bool enableDynamic(int16_t index, bool state);
+    bool unloadDynamic(int16_t index);
+    QAction* dynamicItem(int16_t index) const;
+
     QMenu* menu(const QString& group) const;
     // The item of a command, nullptr when it has none.
     QAction* item(const QString& command) const;
@@ -99,9 +119,20 @@ private:
     };
     static bool rowApplies(const MenuTableRow& row, const MenuConditions& conditions);
 
+    struct Dynamic {
+        int16_t index = 0;
+        QString command;          // empty for a separator
+        QPointer<QAction> action;
+        bool neverShown = false;  // the caption starts with "--"
+        std::unique_ptr<CommandAction> binding;
+    };
+    Dynamic* dynamic(int16_t index);
+    void clickItem(const QString& command);
+
     QELBug m_bug;
     std::vector<Group> m_groups;
     std::vector<Item> m_items;
+    std::vector<Dynamic> m_dynamic;
     QStringList m_menuLess;
 };
 

@@ -13,9 +13,10 @@ enum class ShellTextId {
     PasswordFileOpen = 1101,         // %1 = file
     OutOfDateAdminOnly = 1102,
     AddressRefused = 1103,           // %1 = address
-    LoggedOnAs = 1104,               // %1 = user, %2 = database
-    MainWindowLater = 1105,
     BatchScriptsLater = 1106,
+    CurrentPassword = 1107,          // the change-password box's fields
+    NewPassword = 1108,
+    NewPasswordAgain = 1109,
 };
 
 QString ShellText(ShellTextId id, const QStringList& args = QStringList());

@@ -1,13 +1,20 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/shell/toolicons.h"
 #include "shared/bug_fixture.h"
+#include "shared/msgbox.h"
+#include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
@@ -26,8 +33,9 @@ protected:
         languageBefore = UIStrings::UILanguage();
         UIStrings::setUILanguage(lang::English);
         QELCommands::instance().Clear();
-        main = std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
-                                            MenuConditions{false, true, false, false, true});
+        settings = std::make_unique<QELSettings>(QStringLiteral("QEL main ") + QUuid::createUuid().toString(QUuid::Id128));
+        settings->setUser(QStringLiteral("admin"));
+        main = makeWindow();
         main->resize(900, 600);
         main->show();
         QCoreApplication::processEvents();
@@ -35,6 +43,7 @@ protected:
     void TearDown() override
     {
         main.reset();
+        QFile::remove(settings->fileName());
         QELCommands::instance().Clear();
         UIStrings::setUILanguage(languageBefore);
         BugFixture::TearDown();
@@ -50,8 +59,36 @@ protected:
         return w;
     }
     bool run(const char* command) { return QELCommands::instance().Execute(QString::fromLatin1(command)); }
+    std::unique_ptr<QELMDIMain> makeWindow()
+    {
+        QELMDIMain::Host host;
+        host.settings = settings.get();
+        host.msgBox = [this](const QString& prompt, int32_t style, const QString&) {
+            asked.push_back({prompt, style, 0});
+            return boxAnswer;
+        };
+        host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+        host.fontDialog = [this](const QFont& from) -> std::optional<QFont> {
+            fontAskedFrom = from;
+            return chosenFont;
+        };
+        return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
+                                            MenuConditions{false, true, false, false, true}, host);
+    }
+    QStringList askedTexts() const
+    {
+        QStringList out;
+        for (const Shown& s : asked)
+            out << s.prompt;
+        return out;
+    }
 
     int languageBefore = 0;
+    std::unique_ptr<QELSettings> settings;
+    std::vector<Shown> asked;
+    int32_t boxAnswer = answer::Yes;
+    std::optional<QFont> chosenFont;
+    QFont fontAskedFrom;
     std::unique_ptr<QELMDIMain> main;
 };
 
@@ -138,16 +175,274 @@ TEST_F(MainWindowTest, WindowMenuListsOpenWindows)
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Articles"));
 }
 
-// Exit closes the window, which then asks the logon window to log off; the
-// window's bindings go with it.
+// Exit closes the window without a question, which then asks the logon
+// window to log off; the window's bindings go with it.
 TEST_F(MainWindowTest, ExitEndsTheProgramTheDeferredWay)
 {
     main->menus().item(QStringLiteral("cmdFileExit"))->trigger();
     EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(st().QuitRequested);
     EXPECT_EQ(posted, std::vector<int>({msg::UnloadLogon}));
     main.reset();
     EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("cmdFileExit")));
     EXPECT_EQ(QELCommands::instance().Item(QStringLiteral("cmdFileExit"))->objects().size(), 0u);
+}
+
+// The close box asks whether to end the session; No keeps the window and
+// clears the closing flag, Yes closes it once and posts the unload.
+TEST_F(MainWindowTest, CloseBoxAsksToEndTheSession)
+{
+    boxAnswer = answer::No;
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(st().Closing);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(askedTexts(), QStringList{UIStrings::GetUIString(closetext::EndSession)});
+
+    boxAnswer = answer::Yes;
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(posted, std::vector<int>({msg::UnloadLogon}));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// A close request while a procedure waits in the message loop asks to stop
+// the work; Yes leaves the window open and makes the work give up.
+TEST_F(MainWindowTest, CloseWhileWorkRunsStopsTheWork)
+{
+    QELBug bug;
+    bug.Register(QStringLiteral("Search"));
+    Proc search(bug, QStringLiteral("Search.Run"));
+    st().DoEventsDepth = 1;
+    boxAnswer = answer::Yes;
+    EXPECT_FALSE(main->close());
+    st().DoEventsDepth = 0;
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(st().ShuttingDown);
+    EXPECT_FALSE(st().Closing);
+    EXPECT_EQ(askedTexts(), QStringList{UIStrings::GetUIString(closetext::StopWork)});
+    EXPECT_TRUE(posted.empty());
+    st().ShuttingDown = false;
+}
+
+// The window keeps its place, maximised state with the normal bounds, and
+// the font of the list and document windows for the next start.
+TEST_F(MainWindowTest, StateIsKeptForTheNextStart)
+{
+    main->setGeometry(QRect(50, 60, 700, 500));
+    QCoreApplication::processEvents();
+    const QRect normal = main->geometry();
+    main->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->normalBounds(), normal);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(settings->Value(QStringLiteral("Maximized")), QStringLiteral("1"));
+    EXPECT_EQ(settings->Value(QStringLiteral("Width")), QString::number(normal.width()));
+    main.reset();
+
+    QELCommands::instance().Clear();
+    main = makeWindow();
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main->normalBounds(), normal);
+    EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::WideFontSize);
+}
+
+// The font command starts from the font in use, gives the chosen one to
+// every open window within the sizes the program allows, and keeps it.
+TEST_F(MainWindowTest, FontCommandAppliesToOpenWindowsAndIsKept)
+{
+    QMdiSubWindow* a = open(QStringLiteral("Articles"));
+    const QFont before = main->uiFont();
+    ASSERT_TRUE(run("cmdToolsFont"));   // cancelled
+    EXPECT_EQ(fontAskedFrom, before);
+    EXPECT_EQ(main->uiFont(), before);
+
+    QFont big(QStringLiteral("Serif"));
+    big.setPointSizeF(40);
+    big.setItalic(true);
+    chosenFont = big;
+    ASSERT_TRUE(run("cmdToolsFont"));
+    EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::MaxFontSize);
+    EXPECT_TRUE(a->font().italic());
+    EXPECT_DOUBLE_EQ(a->widget()->font().pointSizeF(), windowstate::MaxFontSize);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(settings->Value(QStringLiteral("FontSize")), QStringLiteral("24"));
+    EXPECT_EQ(settings->Value(QStringLiteral("FontItalic")), QStringLiteral("1"));
+}
+
+// Cut, paste and undo reach the text box with the focus.
+TEST_F(MainWindowTest, EditCommandsWorkOnTheFocusedBox)
+{
+    auto* edit = new QLineEdit(QStringLiteral("Invoice 1001"));
+    QMdiSubWindow* w = main->mdiArea()->addSubWindow(edit);
+    w->show();
+    QApplication::setActiveWindow(main.get());
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    EXPECT_FALSE(run("cmdEditCut"));
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_FALSE(run("cmdEditPaste"));
+    EXPECT_FALSE(run("cmdEditPaste"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001Invoice 1001"));
+    EXPECT_FALSE(run("cmdEditUndo"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001"));
+}
+
+class RecordingTarget : public IQELCommands {
+public:
+    bool Execute(const QString& command, Args&) override
+    {
+        ran << command;
+        return true;
+    }
+    int32_t QueryID() override { return id; }
+    int32_t id = QELCommands::instance().tID();
+    QStringList ran;
+};
+
+// The toolbar holds the registered commands of its layout in order, follows
+// the registry's enabling and checking, shows "caption (key)" tips
+// in the current language, and a click runs the command.
+TEST_F(MainWindowTest, ToolbarFollowsItsCommands)
+{
+    QStringList names;
+    for (QAction* a : main->toolBar()->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    // Without NoAutoEdit there is no Modify command and so no button.
+    EXPECT_EQ(names, QStringList({"cmdFilePrintFast", "cmdFilePreview", "-", "cmdViewNavigator",
+                                  "cmdViewFormProps", "-", "cmdFilterBySel", "cmdFilterRemove", "cmdRowFilterBySel",
+                                  "-", "cmdDataTop", "cmdDataPrev", "cmdDataNext", "cmdDataBottom", "-",
+                                  "cmdDataSave", "cmdDataRevert", "cmdDataNew", "cmdDataDelete"}));
+    QELCommands& commands = QELCommands::instance();
+    QAction* save = main->tools().button(QStringLiteral("cmdDataSave"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+    commands.Enable(QStringLiteral("cmdDataSave"), true);
+    EXPECT_TRUE(save->isEnabled());
+    commands.Enable(QStringLiteral("cmdDataSave"), false);
+    EXPECT_FALSE(save->isEnabled());
+    QAction* rowFilter = main->tools().button(QStringLiteral("cmdRowFilterBySel"));
+    ASSERT_TRUE(rowFilter);
+    EXPECT_TRUE(rowFilter->isCheckable());
+    commands.Check(QStringLiteral("cmdRowFilterBySel"), true);
+    EXPECT_TRUE(rowFilter->isChecked());
+
+    RecordingTarget target;
+    commands.AddTarget(QStringLiteral("cmdDataSave"), target);
+    commands.Enable(QStringLiteral("cmdDataSave"), true);
+    save->trigger();
+    EXPECT_EQ(target.ran, QStringList{QStringLiteral("cmdDataSave")});
+
+    UIStrings::setUILanguage(lang::Estonian);
+    main->tools().recaption();
+    EXPECT_EQ(save->toolTip(), UIStrings::GetUIString(264).remove(QLatin1Char('&')) + QStringLiteral(" (Ctrl+S)"));
+    EXPECT_NE(save->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+    commands.RemoveTargets(target);
+}
+
+// Every button has its own drawing, sharp at twice the size on a scaled
+// screen, and a grey disabled look; an unknown key gets the problem picture.
+TEST(ToolIcons, DrawnForEveryButtonAtAnyScale)
+{
+    const auto content = [](const QImage& image) {
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        return painted;
+    };
+    for (const char* key : {"cmdFilePrintFast", "cmdFilePreview", "cmdViewNavigator", "cmdViewFormProps",
+                            "cmdFilterBySel", "cmdFilterRemove", "cmdRowFilterBySel", "cmdDataTop", "cmdDataPrev",
+                            "cmdDataNext", "cmdDataBottom", "cmdDataEdit", "cmdDataSave", "cmdDataRevert",
+                            "cmdDataNew", "cmdDataDelete", "form_list", "form_doc", "form_docs", "form_rpt"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(toolicons::has(QString::fromLatin1(key)));
+        const QIcon icon = toolicons::icon(QString::fromLatin1(key));
+        const QImage normal = icon.pixmap(QSize(24, 24), 2.0).toImage();
+        EXPECT_EQ(normal.size(), QSize(48, 48));
+        EXPECT_GT(content(normal), 48 * 48 / 10);
+        const QImage disabled = icon.pixmap(QSize(24, 24), 2.0, QIcon::Disabled).toImage();
+        EXPECT_NE(normal, disabled);
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x) {
+                const QRgb p = disabled.pixel(x, y);
+                if (qAlpha(p) == 255) {
+                    ASSERT_EQ(qRed(p), qBlue(p));
+                }
+            }
+    }
+    EXPECT_FALSE(toolicons::has(QStringLiteral("cmdNoSuchPicture")));
+    EXPECT_EQ(toolicons::icon(QStringLiteral("cmdNoSuchPicture")).pixmap(QSize(16, 16)).toImage(),
+              toolicons::icon(QStringLiteral("cmdHelpProblem")).pixmap(QSize(16, 16)).toImage());
+}
+
+// Dynamic items: numbered after the fixed items of their menu, loaded hidden
+// and disabled, with their key in the caption; "--" items never show but
+// their key works; separators only show and hide; freed numbers come back.
+TEST_F(MainWindowTest, DynamicMenuItems)
+{
+    QString caption = QStringLiteral("Recalculate");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Recalc"), 0, caption, 3, 82, true), 0);   // no main window known
+    EXPECT_FALSE(QELCommands::instance().Item(QStringLiteral("Recalc_5001")));
+    UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return main.get(); };
+
+    QMenu* programs = main->menus().menu(QStringLiteral("ScriptGroup"));
+    ASSERT_TRUE(programs);
+    EXPECT_FALSE(programs->menuAction()->isVisible());
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Recalc"), 0, caption, 3, 82, true), 5001);
+    EXPECT_TRUE(programs->menuAction()->isVisible());
+    EXPECT_EQ(caption, QStringLiteral("Recalculate") + QChar(8) + QStringLiteral("Ctrl+Shift+R"));
+    const CommandPtr recalc = QELCommands::instance().Item(QStringLiteral("Recalc_5001"));
+    ASSERT_TRUE(recalc);
+    EXPECT_EQ(recalc->idCmd, 5001);
+    EXPECT_EQ(recalc->OrigCmd, QStringLiteral("Recalc"));
+    QAction* item = main->menus().dynamicItem(5001);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_FALSE(item->isEnabled());
+    QString second = QStringLiteral("Export");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Export"), 0, second, 0, 0, true), 5002);
+    EXPECT_EQ(second, QStringLiteral("Export"));
+
+    QString enter = QStringLiteral("Enter one document");
+    QString separator = QStringLiteral("ignored");
+    QString hidden = QStringLiteral("--Renumber");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("EnterOneDoc"), 0, enter, 0, 0, false), 403);
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("-"), 0, separator, 0, 0, false), 404);
+    EXPECT_EQ(separator, QStringLiteral("-"));
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Renumber"), 0, hidden, 0, 116, false), 405);
+    const QList<QAction*> docItems = main->menus().menu(QStringLiteral("DocGroup"))->actions();
+    ASSERT_GE(docItems.size(), 3);
+    EXPECT_EQ(docItems.mid(docItems.size() - 3),
+              QList<QAction*>({main->menus().dynamicItem(403), main->menus().dynamicItem(404),
+                               main->menus().dynamicItem(405)}));
+
+    for (int16_t i : {403, 404, 405}) {
+        EXPECT_TRUE(sdmenu::Show(i, true));
+        EXPECT_TRUE(sdmenu::Enable(i, true));
+    }
+    EXPECT_TRUE(main->menus().dynamicItem(403)->isVisible());
+    EXPECT_TRUE(main->menus().dynamicItem(403)->isEnabled());
+    EXPECT_TRUE(main->menus().dynamicItem(404)->isVisible());
+    EXPECT_FALSE(main->menus().dynamicItem(404)->isEnabled());
+    EXPECT_FALSE(main->menus().dynamicItem(405)->isVisible());
+    RecordingTarget target;
+    QELCommands::instance().AddTarget(QStringLiteral("Renumber_405"), target);
+    int16_t key = 116;
+    EXPECT_TRUE(QELCommands::instance().HotkeyExecute(key, 0));
+    EXPECT_EQ(target.ran, QStringList{QStringLiteral("Renumber_405")});
+    main->menus().dynamicItem(403)->trigger();
+
+    for (int16_t i : {405, 404, 403})
+        EXPECT_TRUE(sdmenu::Unload(i));
+    EXPECT_FALSE(QELCommands::instance().Item(QStringLiteral("Renumber_405")));
+    EXPECT_FALSE(sdmenu::Unload(403));
+    QString again = QStringLiteral("Again");
+    EXPECT_EQ(sdmenu::Load(QStringLiteral("Again"), 0, again, 0, 0, false), 403);
+    QELCommands::instance().RemoveTargets(target);
 }
 
 TEST_F(MainWindowTest, Screenshot)
@@ -156,9 +451,28 @@ TEST_F(MainWindowTest, Screenshot)
     open(QStringLiteral("Partners"));
     open(QStringLiteral("Invoice 1001"));
     run("cmdWindowCascade");
+    // Without a session the buttons show, though they cannot be stored.
+    main->AddToLinkBar(1110, QStringLiteral("Invoices"), QStringLiteral("form_doc"), QStringLiteral("17"));
+    main->AddToLinkBar(1110, QStringLiteral("Articles"), QStringLiteral("form_list"), QStringLiteral("4"));
+    main->AddToLinkBar(24, QString(), QStringLiteral("form_rpt"), QString());
+    QELCommands::instance().Enable(QStringLiteral("cmdDataSave"), true);
+    QELCommands::instance().Enable(QStringLiteral("cmdDataNext"), true);
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
     EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_window.png")));
+    const std::unique_ptr<InfoBox> about = InfoBox::about({QStringLiteral("admin"), QStringLiteral("Main database"), true});
+    about->adjustSize();
+    EXPECT_TRUE(about->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/about_box.png")));
+    SupportContacts contacts = SupportContacts::maker();
+    contacts.makerSupport = true;
+    const std::unique_ptr<InfoBox> support =
+        InfoBox::support({QStringLiteral("admin"), QStringLiteral("Main database"), false}, QStringLiteral("6.6.12"),
+                         contacts);
+    support->adjustSize();
+    EXPECT_TRUE(support->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/support_box.png")));
+    PasswordBox password;
+    password.adjustSize();
+    EXPECT_TRUE(password.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/password_box.png")));
 }
 
 }  // namespace

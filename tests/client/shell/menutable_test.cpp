@@ -1,5 +1,7 @@
 #include "client/shell/menutable.h"
 
+#include "client/data/datahooks.h"
+#include "client/shell/shellservices.h"
 #include "shared/bug_fixture.h"
 #include "shared/commands.h"
 #include "shared/keys.h"
@@ -155,6 +157,43 @@ TEST_F(MenuTableTest, ConditionalRows)
         EXPECT_EQ(help->text(), on ? QStringLiteral("&Help\tShift+F1") : QStringLiteral("&Help"));
         EXPECT_EQ(commands.keyBindings(112, kShift).isEmpty(), !on);
     }
+}
+
+// The conditions after the logon come from what the session read: the
+// NoAutoEdit setting, the right to save form definitions (bit 1 of the tool
+// rights, whatever the other bits), the -t s switch.
+TEST(MenuConditionsTest, AfterLogonFollowsTheSession)
+{
+    struct Case {
+        bool noAutoEdit;
+        int32_t toolRights;
+        bool testScripts;
+        MenuConditions expected;
+    };
+    const std::vector<Case> cases{
+        {false, 0, false, {false, false, false, false, false}},
+        {true, 0, false, {true, false, false, false, false}},
+        {false, 1, false, {false, true, false, false, false}},
+        {false, 2 | 4, false, {false, false, false, false, false}},
+        {false, -1, true, {false, true, false, true, false}},
+    };
+    DataProgramValues& values = dataProgramValues();
+    const DataProgramValues before = values;
+    const bool scriptsBefore = shellValues().testScriptsMenu;
+    for (const Case& c : cases) {
+        values.NoAutoEdit = c.noAutoEdit;
+        values.UserToolRights = c.toolRights;
+        shellValues().testScriptsMenu = c.testScripts;
+        const MenuConditions got = MenuConditions::afterLogon();
+        SCOPED_TRACE(c.toolRights);
+        EXPECT_EQ(got.noAutoEdit, c.expected.noAutoEdit);
+        EXPECT_EQ(got.designRight, c.expected.designRight);
+        EXPECT_EQ(got.translator, c.expected.translator);
+        EXPECT_EQ(got.testScripts, c.expected.testScripts);
+        EXPECT_EQ(got.helpFile, c.expected.helpFile);
+    }
+    values = before;
+    shellValues().testScriptsMenu = scriptsBefore;
 }
 
 // A user's stored key reaches a menu command without a built-in key and shows

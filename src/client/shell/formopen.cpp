@@ -1,0 +1,260 @@
+#include "client/shell/formopen.h"
+
+#include "client/document/docconst.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/server.h"
+#include "components/sql/sql.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace qel {
+
+namespace {
+
+using namespace doc;
+
+constexpr int32_t kReadRight = 2;
+constexpr int kNoReadAccess = 628;   // "No read access: %1"
+constexpr int32_t kExclamation = 48;
+// The structure change after which option lists have their own sort numbers.
+constexpr int kOptionSortNumbers = 38987;
+const char* const kShortcutProperty = "qelShortcutId";
+
+bool same(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// Fixed orders of object types, tried after the catalogue's flags.
+const char* fixedOrder(const QString& type)
+{
+    static const std::pair<const char*, const char*> orders[] = {
+        {"BQList", "CODE"},        {"BQStatement", "CODE"},      {"BRPeriod", "CODE"},
+        {"BRPeriodBeginning", "CODE"}, {"BRAccountType", "CODE"}, {"GRReport", "CODE"},
+        {"QELForms", "CODE"},      {"QELScript", "CODE"},        {"BQBudget", "CODE"},
+        {"WQList", "CODE"},        {"WQStatement", "CODE"},      {"GRArtCompletion", "GRARTICLE.CODE"},
+        {"WRPerson", "EREMPLOYEE.CODE"}, {"ERPERSON", "EREMPLOYEE.CODE"}, {"GRFilter", "NAME"},
+        {"WPTAXRETURNEXTRAS", "YearNum,MonthNum"}, {"WPTaxReturnL6T4", "V4"}, {"WPTaxReturnL6T5", "V5"},
+        {"WPTaxReturnL6T6", "V5"}, {"WPTaxReturnL6T6_1", "V6"},  {"WPTaxReturnL6T6_2", "V7"},
+        {"WPTaxReturnL7T1", "YearNum"}, {"WPTaxReturnL7T2", "V6"}, {"WPTaxReturnL7T2A", "V6"},
+        {"WPTaxReturnL7T3", "V5"}, {"WPTaxReturnL7T4", "V4"},    {"WPTaxReturnL8T1", "V7"},
+    };
+    for (const auto& [name, order] : orders)
+        if (same(type, name))
+            return order;
+    return nullptr;
+}
+
+}  // namespace
+
+WindowClass windowClassFor(int32_t how)
+{
+    switch (how) {
+    case formkind::List:
+        return WindowClass::List;
+    case formkind::Document:
+    case formkind::Report:
+    case formkind::Information:
+        return WindowClass::Document;
+    case formkind::MultiSheet:
+        return WindowClass::MultiSheet;
+    default:
+        return WindowClass::None;
+    }
+}
+
+int32_t linkWindowKind(int32_t formType, int32_t asked)
+{
+    int32_t k = (formType & asked) != 0 ? (formType & asked)
+                                        : (asked == formkind::MultiSheet ? asked : asked & ~formkind::MultiSheet);
+    if (k & formkind::MultiSheet)
+        return formkind::MultiSheet;
+    if (k & formkind::Information)
+        return formkind::Information;
+    if (k & formkind::Document)
+        return formkind::Document;
+    if (k & formkind::Report)
+        return formkind::Report;
+    return formkind::List;
+}
+
+// ---------------------------------------------------------------- orders
+
+QString checkedOrder(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QString();
+    try {
+        return sql::OrderBy::parse(t, sql::Dialect::Jet).isEmpty() ? QString() : t;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QString defaultOrder(const QString& type, const OrderSources& sources)
+{
+    const std::optional<OrderSources::TypeEntry> entry = sources.entry ? sources.entry(type) : std::nullopt;
+    if (!entry)
+        return QString();
+    if (same(type, "QELLog"))
+        return QStringLiteral("TS DESC");
+    if (same(type, "WRHoliday"))
+        return QStringLiteral("BeginDate");
+    if (entry->isRegister)
+        return QStringLiteral("CODE");
+    if (entry->isDocument) {
+        // The user's documents order: the terms of a stored filter, by number.
+        QString order;
+        bool ok = false;
+        const QString chosen = sources.userOption ? sources.userOption(QStringLiteral("GDocument"),
+                                                                       QStringLiteral("DocumentsOrder"))
+                                                  : QString();
+        const int32_t filterId = chosen.trimmed().toInt(&ok);
+        if (ok && filterId > 0 && sources.filterTerms)
+            order = checkedOrder(sources.filterTerms(filterId));
+        if (order.isEmpty()) {
+            const QString off = sources.systemOption
+                                    ? sources.systemOption(QStringLiteral("Database"), QStringLiteral("NoDocumentOrder"))
+                                    : QString();
+            if (!Variant(off.isEmpty() ? QStringLiteral("False") : off).isTrue())
+                order = QStringLiteral("ID");
+        }
+        return order;
+    }
+    if (const char* fixed = fixedOrder(type))
+        return QString::fromLatin1(fixed);
+    if (same(type, "QELOptionList")) {
+        const QString change = sources.systemOption
+                                   ? sources.systemOption(QStringLiteral("Database"), QStringLiteral("LastStrucChange"))
+                                   : QString();
+        return change.trimmed().toInt() < kOptionSortNumbers ? QStringLiteral("Category, Name")
+                                                             : QStringLiteral("CSortNo, NSortNo, Category, Name");
+    }
+    return QStringLiteral("ID");
+}
+
+OrderSources OrderSources::of(const DataGlobalsPtr& session)
+{
+    OrderSources s;
+    if (!session)
+        return s;
+    const std::weak_ptr<QELDataGlobals> weak = session;
+    s.entry = [weak](const QString& type) -> std::optional<TypeEntry> {
+        const DataGlobalsPtr g = weak.lock();
+        const ds::ServerPtr server = g ? g->Server() : nullptr;
+        if (!server)
+            return std::nullopt;
+        const ds::ParamsPtr types = server->ObjectTypes();
+        const ds::ParamsPtr entry = types ? types->child(type) : nullptr;
+        if (!entry)
+            return std::nullopt;
+        return TypeEntry{entry->flag(QStringLiteral("isDocument")), entry->flag(QStringLiteral("isRegister"))};
+    };
+    const auto option = [weak](int32_t user, const QString& category, const QString& name) {
+        const DataGlobalsPtr g = weak.lock();
+        const std::shared_ptr<ds::QELConnect> c = g ? g->QELConnect() : nullptr;
+        return c ? c->ReadOption(user < 0 ? g->UserID() : user, category, name, Variant(QString())).toText()
+                 : QString();
+    };
+    s.userOption = [option](const QString& category, const QString& name) { return option(-1, category, name); };
+    s.systemOption = [option](const QString& category, const QString& name) { return option(0, category, name); };
+    // The number is a parsed whole number: it is the only part of the
+    // condition that comes from outside.
+    s.filterTerms = [weak](int32_t filterId) {
+        const DataGlobalsPtr g = weak.lock();
+        const std::shared_ptr<ds::QELConnect> c = g ? g->QELConnect() : nullptr;
+        if (!c)
+            return QString();
+        ds::ReadRequest request;
+        request.source = QStringLiteral("GRFilter");
+        request.fields = QStringList{QStringLiteral("Terms")};
+        request.filter = QStringLiteral("ID=") + QString::number(filterId);
+        request.limit = 1;
+        const ds::RowSet rows = c->readRows(request);
+        return rows.rows.empty() || rows.rows.front().empty() ? QString() : rows.rows.front().front().toText();
+    };
+    return s;
+}
+
+// ---------------------------------------------------------------- opener
+
+FormOpener::FormOpener(QMdiArea& area, FormWindowFactory& factory, Host host)
+    : m_area(&area), m_factory(factory), m_host(std::move(host))
+{
+}
+
+int32_t FormOpener::message(const QString& prompt, int32_t style)
+{
+    return m_host.msgBox ? m_host.msgBox(prompt, style) : QELMsgBox(prompt, style);
+}
+
+QMdiSubWindow* FormOpener::openWindowOf(int32_t shortcutId) const
+{
+    if (!m_area || shortcutId == 0)
+        return nullptr;
+    for (QMdiSubWindow* w : m_area->subWindowList())
+        if (w->property(kShortcutProperty).toInt() == shortcutId)
+            return w;
+    return nullptr;
+}
+
+FormWindow* FormOpener::showObject(const FormRequest& request, bool openCopy)
+{
+    if (!openCopy) {
+        if (QMdiSubWindow* open = openWindowOf(request.shortcutId)) {
+            if (open->isMinimized())
+                open->showNormal();
+            open->show();
+            m_area->setActiveSubWindow(open);
+            for (const auto& [window, form] : m_windows)
+                if (window == open)
+                    return form.get();
+            return nullptr;
+        }
+    }
+    FormWindow* window = createChild(request);
+    if (window)
+        window->focusHeader();
+    return window;
+}
+
+FormWindow* FormOpener::createChild(const FormRequest& request)
+{
+    const WindowClass windowClass = windowClassFor(request.how);
+    if (windowClass == WindowClass::None || !m_area)
+        return nullptr;
+    const int32_t rights = m_host.rights ? m_host.rights(request.objectType, request.serverId) : 0;
+    if ((rights & kReadRight) == 0) {
+        const QString name = m_host.typeName ? m_host.typeName(request.objectType, request.serverId)
+                                             : request.objectType;
+        message(UIStrings::GetUIString(kNoReadAccess, QStringList{name.isEmpty() ? request.objectType : name}),
+                kExclamation);
+        return nullptr;
+    }
+    std::unique_ptr<FormWindow> window = m_factory.create(windowClass, request);
+    if (!window)
+        return nullptr;
+    QString order = checkedOrder(request.order);
+    if (order.isEmpty())
+        order = defaultOrder(request.objectType, m_host.orders);
+    if (!window->load(request, order, request.filter.trimmed()))
+        return nullptr;
+    QMdiSubWindow* sub = m_area->addSubWindow(window->widget());
+    sub->setProperty(kShortcutProperty, request.shortcutId);
+    sub->setWindowTitle(request.name);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    FormWindow* shown = window.get();
+    // The window's record goes with its window.
+    QObject::connect(sub, &QObject::destroyed, &m_guard, [this, sub] {
+        std::erase_if(m_windows, [sub](const auto& entry) { return entry.first.data() == sub || !entry.first; });
+    });
+    m_windows.emplace_back(sub, std::move(window));
+    return shown;
+}
+
+}  // namespace qel

@@ -1,0 +1,283 @@
+#include "client/shell/formopen.h"
+#include "client/shell/mainwindow.h"
+
+#include "../data/servfunc_fixture.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QUuid>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+#include <map>
+
+using namespace qel;
+
+namespace {
+
+// A window that only records what the opener asked of it.
+class FakeWindow : public FormWindow {
+public:
+    FakeWindow(WindowClass c, QString* log) : windowClass(c), m_label(new QLabel), m_log(log) {}
+    QWidget* widget() override { return m_label; }
+    bool load(const FormRequest& request, const QString& order, const QString& filter) override
+    {
+        loadedOrder = order;
+        loadedFilter = filter;
+        m_label->setText(request.name);
+        return true;
+    }
+    void focusHeader() override { *m_log += QStringLiteral("focus;"); }
+
+    WindowClass windowClass;
+    QString loadedOrder;
+    QString loadedFilter;
+
+private:
+    QLabel* m_label;
+    QString* m_log;
+};
+
+class FakeFactory : public FormWindowFactory {
+public:
+    std::unique_ptr<FormWindow> create(WindowClass c, const FormRequest&) override
+    {
+        created.push_back(c);
+        return std::make_unique<FakeWindow>(c, &log);
+    }
+    std::vector<WindowClass> created;
+    QString log;
+};
+
+// Order sources answered from maps; the filter numbers asked for are kept.
+struct FakeOrders {
+    std::map<QString, OrderSources::TypeEntry> entries;
+    std::map<QString, QString> userOptions;
+    std::map<QString, QString> systemOptions;
+    std::map<int32_t, QString> filters;
+    std::vector<int32_t> filtersAsked;
+
+    OrderSources sources()
+    {
+        OrderSources s;
+        s.entry = [this](const QString& type) -> std::optional<OrderSources::TypeEntry> {
+            const auto it = entries.find(type);
+            return it == entries.end() ? std::nullopt : std::optional<OrderSources::TypeEntry>(it->second);
+        };
+        s.userOption = [this](const QString& c, const QString& n) { return userOptions[c + QLatin1Char('/') + n]; };
+        s.systemOption = [this](const QString& c, const QString& n) {
+            return systemOptions[c + QLatin1Char('/') + n];
+        };
+        s.filterTerms = [this](int32_t id) {
+            filtersAsked.push_back(id);
+            return filters[id];
+        };
+        return s;
+    }
+};
+
+TEST(FormKinds, WindowClassAndLinkedKind)
+{
+    const std::vector<std::pair<int32_t, WindowClass>> classes{
+        {1, WindowClass::List},     {2, WindowClass::Document}, {4, WindowClass::MultiSheet},
+        {8, WindowClass::Document}, {32, WindowClass::Document}, {0, WindowClass::None},
+        {3, WindowClass::None},     {16, WindowClass::None},
+    };
+    for (const auto& [how, expected] : classes)
+        EXPECT_EQ(windowClassFor(how), expected) << how;
+
+    struct Case {
+        int32_t formType;
+        int32_t asked;
+        int32_t expected;
+    };
+    const std::vector<Case> linked{
+        {2, 0, 1}, {2, 2, 2}, {4, 6, 4}, {1, 2, 2}, {8, 8, 8}, {2 | 32, 32, 32}, {1, 4, 4}, {1, 6, 2}, {6, 6, 4},
+    };
+    for (const Case& c : linked)
+        EXPECT_EQ(linkWindowKind(c.formType, c.asked), c.expected) << c.formType << "/" << c.asked;
+}
+
+// The default orders; the documents order is the stored filter's terms when
+// they are an order text, and nothing else reaches the query but a number.
+TEST(FormOrders, DefaultOrderOfATypeAndTheUsersDocumentsOrder)
+{
+    FakeOrders fake;
+    fake.entries = {{"QELLog", {}},        {"WRHoliday", {}},  {"GRArticle", {false, true}},
+                    {"SDInvoice", {true, false}}, {"GRReport", {}}, {"QELOptionList", {}},
+                    {"ERPERSON", {}},      {"GRBank", {}}};
+    fake.filters = {{5, QStringLiteral("DocDate DESC, Number")}, {6, QStringLiteral("ID; DELETE FROM GRArticle")}};
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* userOrder;   // GDocument/DocumentsOrder
+        const char* noDocOrder;  // Database/NoDocumentOrder
+        const char* lastChange;  // Database/LastStrucChange
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"log", "QELLog", "", "", "", "TS DESC"},
+        {"holidays", "WRHoliday", "", "", "", "BeginDate"},
+        {"register", "GRArticle", "", "", "", "CODE"},
+        {"no catalogue entry", "NoSuchType", "", "", "", ""},
+        {"documents order", "SDInvoice", "5", "", "", "DocDate DESC, Number"},
+        {"terms that are no order", "SDInvoice", "6", "", "", "ID"},
+        {"option not a number", "SDInvoice", "5 OR 1=1", "", "", "ID"},
+        {"no such filter", "SDInvoice", "77", "", "", "ID"},
+        {"documents unordered", "SDInvoice", "", "True", "", ""},
+        {"fixed", "GRReport", "", "", "", "CODE"},
+        {"person", "ERPERSON", "", "", "", "EREMPLOYEE.CODE"},
+        {"old option list", "QELOptionList", "", "", "38000", "Category, Name"},
+        {"new option list", "QELOptionList", "", "", "39000", "CSortNo, NSortNo, Category, Name"},
+        {"any other", "GRBank", "", "", "", "ID"},
+    };
+    for (const Case& c : cases) {
+        fake.userOptions[QStringLiteral("GDocument/DocumentsOrder")] = QString::fromLatin1(c.userOrder);
+        fake.systemOptions[QStringLiteral("Database/NoDocumentOrder")] = QString::fromLatin1(c.noDocOrder);
+        fake.systemOptions[QStringLiteral("Database/LastStrucChange")] = QString::fromLatin1(c.lastChange);
+        EXPECT_EQ(defaultOrder(QString::fromLatin1(c.type), fake.sources()), QString::fromLatin1(c.expected))
+            << c.what;
+    }
+    EXPECT_EQ(fake.filtersAsked, std::vector<int32_t>({5, 6, 77}));
+    EXPECT_EQ(checkedOrder(QStringLiteral(" Name DESC ")), QStringLiteral("Name DESC"));
+    EXPECT_EQ(checkedOrder(QStringLiteral("Name; DROP TABLE QELUser")), QString());
+}
+
+class FormOpenerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FormOpener> opener()
+    {
+        FormOpener::Host host;
+        host.rights = [this](const QString& type, int16_t) { return type == QStringLiteral("Secret") ? 0 : 2 | 4; };
+        host.typeName = [](const QString& type, int16_t) -> QString { return type + QStringLiteral(" (translated)"); };
+        host.msgBox = [this](const QString& prompt, int32_t style) {
+            shown << prompt;
+            EXPECT_EQ(style, 48);
+            return 1;
+        };
+        host.orders = orders.sources();
+        return std::make_unique<FormOpener>(area, factory, host);
+    }
+    static FormRequest request(int32_t how, int32_t shortcut, const char* type = "GRArticle")
+    {
+        FormRequest r;
+        r.how = how;
+        r.name = QStringLiteral("Form %1").arg(shortcut);
+        r.shortcutId = shortcut;
+        r.objectType = QString::fromLatin1(type);
+        return r;
+    }
+
+    QMdiArea area;
+    FakeFactory factory;
+    FakeOrders orders;
+    QStringList shown;
+};
+
+TEST_F(FormOpenerTest, EachKindOpensItsWindowClass)
+{
+    const std::unique_ptr<FormOpener> openerPtr = opener();
+    FormOpener& o = *openerPtr;
+    for (const auto& [how, expected] : std::vector<std::pair<int32_t, WindowClass>>{
+             {1, WindowClass::List}, {2, WindowClass::Document}, {4, WindowClass::MultiSheet},
+             {8, WindowClass::Document}, {32, WindowClass::Document}}) {
+        auto* w = static_cast<FakeWindow*>(o.createChild(request(how, how)));
+        ASSERT_TRUE(w) << how;
+        EXPECT_EQ(w->windowClass, expected) << how;
+        EXPECT_EQ(o.openWindowOf(how)->windowTitle(), QStringLiteral("Form %1").arg(how));
+    }
+    EXPECT_FALSE(o.createChild(request(16, 99)));
+    EXPECT_EQ(factory.created.size(), 5u);
+    EXPECT_EQ(area.subWindowList().size(), 5);
+}
+
+TEST_F(FormOpenerTest, NoReadRightOpensNothing)
+{
+    const std::unique_ptr<FormOpener> openerPtr = opener();
+    FormOpener& o = *openerPtr;
+    EXPECT_FALSE(o.createChild(request(1, 3, "Secret")));
+    EXPECT_TRUE(factory.created.empty());
+    EXPECT_EQ(shown, QStringList{UIStrings::GetUIString(628, QStringList{QStringLiteral("Secret (translated)")})});
+}
+
+// An open shortcut comes forward (restored when minimised); a copy opens a
+// second window; the window's order is its own when it is one, else the
+// default.
+TEST_F(FormOpenerTest, OpenShortcutComesForwardAndOrdersApply)
+{
+    orders.entries = {{"GRArticle", {false, true}}};
+    const std::unique_ptr<FormOpener> openerPtr = opener();
+    FormOpener& o = *openerPtr;
+    FormRequest r = request(1, 7);
+    r.order = QStringLiteral("Name; DELETE FROM GRArticle");
+    r.filter = QStringLiteral("  Code > 'A'  ");
+    auto* first = static_cast<FakeWindow*>(o.showObject(r, false));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->loadedOrder, QStringLiteral("CODE"));
+    EXPECT_EQ(first->loadedFilter, QStringLiteral("Code > 'A'"));
+    o.openWindowOf(7)->showMinimized();
+    o.createChild(request(2, 8));
+    EXPECT_EQ(o.showObject(r, false), first);
+    EXPECT_FALSE(o.openWindowOf(7)->isMinimized());
+    EXPECT_EQ(area.activeSubWindow(), o.openWindowOf(7));
+    EXPECT_EQ(factory.created.size(), 2u);
+
+    r.order = QStringLiteral("Name DESC");
+    auto* copy = static_cast<FakeWindow*>(o.showObject(r, true));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, first);
+    EXPECT_EQ(copy->loadedOrder, QStringLiteral("Name DESC"));
+    EXPECT_EQ(factory.log, QStringLiteral("focus;focus;"));
+
+    // A closed window is forgotten.
+    o.openWindowOf(8)->close();
+    EXPECT_FALSE(o.openWindowOf(8));
+}
+
+// The main window opens forms through the factory it was given, in its
+// window area and with the font of the list and document windows.
+TEST_F(FormOpenerTest, MainWindowOpensFormsInItsArea)
+{
+    QELCommands::instance().Clear();
+    MainWindowHost host;
+    host.formWindows = &factory;
+    FormOpener::Host formHost;
+    formHost.rights = [](const QString&, int16_t) { return 2; };
+    host.formHost = formHost;
+    host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+    QELSettings settings(QStringLiteral("QEL forms ") + QUuid::createUuid().toString(QUuid::Id128));
+    host.settings = &settings;
+    {
+        QELMDIMain main(QStringLiteral("admin"), QStringLiteral("Main"), MenuConditions{}, host);
+        FormWindow* w = main.ShowObject(request(4, 11), false);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(main.mdiArea()->subWindowList().front()->widget(), w->widget());
+        EXPECT_EQ(w->widget()->font(), main.uiFont());
+        EXPECT_EQ(main.ShowObject(request(4, 11), false), w);
+    }
+    QFile::remove(settings.fileName());
+    QELCommands::instance().Clear();
+}
+
+// On a database: the documents order comes from the user's option and the
+// stored filter, read through the session.
+class FormOrderDbTest : public sftest::ServFuncTest {};
+
+TEST_P(FormOrderDbTest, DocumentsOrderFromTheUsersFilter)
+{
+    const int32_t filter = insert(QStringLiteral("GRFilter"), {{"Name", QStringLiteral("By date")},
+                                                                {"QELType", QStringLiteral("SDInvoice")},
+                                                                {"Terms", QStringLiteral("DocDate DESC")}});
+    const OrderSources sources = OrderSources::of(m_admin);
+    EXPECT_EQ(defaultOrder(QStringLiteral("SDInvoice"), sources), QStringLiteral("ID"));
+    connect()->WriteOption(m_admin->UserID(), QStringLiteral("GDocument"), QStringLiteral("DocumentsOrder"),
+                           QString::number(filter));
+    EXPECT_EQ(defaultOrder(QStringLiteral("SDInvoice"), sources), QStringLiteral("DocDate DESC"));
+    EXPECT_EQ(defaultOrder(QStringLiteral("NoSuchType"), sources), QString());
+}
+
+QEL_SERVFUNC_BACKENDS(FormOrderDbTest);
+
+}  // namespace
