@@ -13,6 +13,7 @@
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -129,6 +130,9 @@ QELNavigator::QELNavigator(NavigatorHost& host, QWidget* parent) : QWidget(paren
     m_tree = new QTreeWidget;
     m_tree->setObjectName(QStringLiteral("TreeQEL"));
     m_tree->setHeaderHidden(true);
+    // Long names scroll rather than being cut off.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list = new QListWidget;
@@ -324,6 +328,7 @@ QTreeWidgetItem* QELNavigator::addNode(QTreeWidgetItem* parent, const QString& k
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     node->setText(0, label);
     node->setIcon(0, folderIcon());
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
     node->setData(0, KeyRole, key);
     node->setData(0, ServerRole, int(serverId));
     m_nodes.insert(key, node);
@@ -527,15 +532,22 @@ void QELNavigator::clearList()
     m_shortcuts.clear();
 }
 
+QListWidgetItem* QELNavigator::addListItem(const QIcon& icon, const QString& label, ListKind kind, const QVariant& tag)
+{
+    auto* item = new QListWidgetItem(icon, label, m_list);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(KindRole, int(kind));
+    item->setData(kind == SubFolder ? KeyRole : IndexRole, tag);
+    return item;
+}
+
 void QELNavigator::fillList(QTreeWidgetItem* node)
 {
     clearList();
     const QSignalBlocker block(m_list);
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem* child = node->child(i);
-        auto* item = new QListWidgetItem(folderIcon(), child->text(0), m_list);
-        item->setData(KindRole, int(SubFolder));
-        item->setData(KeyRole, child->data(0, KeyRole));
+        addListItem(folderIcon(), child->text(0), SubFolder, child->data(0, KeyRole));
     }
     const TreeObjectPtr record = recordOf(node);
     if (!node->parent() || !record || record->ID == 0)
@@ -561,9 +573,7 @@ void QELNavigator::fillList(QTreeWidgetItem* node)
         form->isSystem = info->stored().QELIndex.startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
         form->IsSystemSC = !info->stored().NotQELSC;
         form->FInfo = info;
-        auto* item = new QListWidgetItem(iconOf(listImageKey(info->fType())), info->CaptionEx(), m_list);
-        item->setData(KindRole, int(Shortcut));
-        item->setData(IndexRole, int(m_shortcuts.size()));
+        addListItem(iconOf(listImageKey(info->fType())), info->CaptionEx(), Shortcut, int(m_shortcuts.size()));
         m_shortcuts.push_back(form);
     }
 }
@@ -729,9 +739,7 @@ void QELNavigator::addFolder(bool inTree)
         return;
     }
     const QSignalBlocker block(m_list);
-    auto* item = new QListWidgetItem(folderIcon(), node->text(0), m_list);
-    item->setData(KindRole, int(SubFolder));
-    item->setData(KeyRole, record->Key);
+    QListWidgetItem* item = addListItem(folderIcon(), node->text(0), SubFolder, record->Key);
     m_list->setCurrentItem(item);
     m_list->scrollToItem(item);
     m_labelOldText = item->text();
@@ -744,7 +752,6 @@ void QELNavigator::startTreeEdit(QTreeWidgetItem* node)
         return;
     m_labelOldText = node->text(0);
     m_editing = true;
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
     m_tree->editItem(node);
 }
 
@@ -756,7 +763,6 @@ void QELNavigator::startListEdit(QListWidgetItem* item)
     const qsizetype open = label.lastIndexOf(QLatin1Char('('));
     m_labelSuffix = open < 0 ? QString() : label.mid(std::max<qsizetype>(open - 1, 0));
     m_editing = true;
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_list->editItem(item);
 }
 

@@ -28,6 +28,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QAction;
+class QIcon;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -173,6 +174,8 @@ private:
     FolderEditor editorOf(int16_t serverId) const;
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text, int16_t serverId);
     void fillList(QTreeWidgetItem* node);
+    // A list item the navigator's own rename may edit (callers block the list's signals).
+    QListWidgetItem* addListItem(const QIcon& icon, const QString& label, ListKind kind, const QVariant& tag);
     void clearList();
     QTreeWidgetItem* selectedNode() const;
     QListWidgetItem* selectedItem() const;

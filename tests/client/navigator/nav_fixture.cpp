@@ -3,6 +3,7 @@
 #include "client/data/sessions.h"
 #include "client/document/document.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 namespace navtest {
 
@@ -21,6 +22,7 @@ Variant text(const char* s)
 void NavTest::prepare()
 {
     installDocumentModel();
+    UIStrings::InitUIStrings();
     QELSettings::instance().Delete(QStringLiteral("LastNode"));
     m_rows = addRows(m_admin);
 }

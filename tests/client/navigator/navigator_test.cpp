@@ -13,6 +13,7 @@
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
 using namespace qel;
@@ -362,12 +363,34 @@ TEST_P(NavigatorTest, AListRenameKeepsTheSuffixOutOfTheStoredName)
     select(m_rows.sales);
     QListWidgetItem* zeta = m_nav->list()->item(4);
     m_nav->list()->setCurrentItem(zeta);
-    nav.listMenuChosen(QELNavigator::ItemRename);   // sets the suffix " (document)" aside
-    EXPECT_EQ(nav.renameListItem(zeta, zeta->text(), QStringLiteral("Bills (document)")), QStringLiteral("Bills (document)"));
-    EXPECT_EQ(rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)), QStringLiteral("Bills"));
-    nav.listMenuChosen(QELNavigator::ItemRename);
-    EXPECT_EQ(nav.renameListItem(zeta, QStringLiteral("Old (document)"), QString()), QStringLiteral("Old (document)"));
-    EXPECT_EQ(rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)), QStringLiteral("Bills"));
+    // The rename item opens the list's editor; what the user confirms there is stored.
+    auto rename = [&](const QString& typed) {
+        nav.listMenuChosen(QELNavigator::ItemRename);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : nav.list()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_TRUE(editor);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Bills (document)", "Bills (document)", "Bills"},
+        {"Invoices", "Invoices (document)", "Invoices"},
+        {"", "Invoices (document)", "Invoices"},   // an empty name: the old text, nothing stored
+    };
+    for (const Case& c : cases) {
+        rename(QString::fromUtf8(c.typed));
+        EXPECT_EQ(zeta->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)),
+                  QString::fromUtf8(c.stored)) << c.typed;
+    }
     FormInfo::useLanguageCaptions() = true;
 }
 

@@ -3,6 +3,7 @@
 // its look on the demo database in every language.
 #include "nav_fixture.h"
 
+#include "client/document/document.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/navigator/navtexts.h"
 #include "shared/commands.h"
@@ -142,6 +143,8 @@ protected:
 
 TEST_F(NavigatorLook, TheDemoNavigatorInEveryLanguage)
 {
+    UIStrings::InitUIStrings();
+    installDocumentModel();
     const QString db = demoDatabase();
     const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
     struct Shot {
