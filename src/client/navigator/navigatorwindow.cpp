@@ -1,6 +1,8 @@
 #include "client/navigator/navigatorwindow.h"
 
 #include "client/navigator/navtexts.h"
+#include "client/shell/logon.h"
+#include "shared/uiglobal.h"
 #include "shared/actionlog.h"
 #include "shared/keys.h"
 #include "shared/settings.h"
@@ -29,6 +31,18 @@ bool isCommand(const QString& a, QLatin1String b)
 }
 
 }  // namespace
+
+void LogonHubHost::openForm(const FormObjectPtr& what, bool furtherInstance)
+{
+    m_logon.setShowWhat(what);
+    UIGlobal::PostMessage(furtherInstance ? msg::OpenObjectAgain : msg::OpenObject);
+}
+
+void LogonHubHost::addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter)
+{
+    if (linkBar)
+        linkBar(caption, imageKey, parameter);
+}
 
 QRect QELNavig::defaultPlace(const QRect& area)
 {

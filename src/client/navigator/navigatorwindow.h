@@ -12,7 +12,28 @@
 
 #include <QtWidgets/QWidget>
 
+namespace qel {
+class QELLogon;
+}
+
 namespace qel::nav {
+
+// The host the program gives the navigator: a form is opened the way the
+// program opens what the navigator chose: the form object becomes the logon
+// window's object to show and message 1048 (1049 for a further instance)
+// goes to it, so the main window opens it after the navigator's event has
+// ended. The link bar is the main window's (linkBar, when it sets one).
+class LogonHubHost : public NavigatorHost {
+public:
+    explicit LogonHubHost(QELLogon& logon) : m_logon(logon) {}
+    void openForm(const FormObjectPtr& what, bool furtherInstance) override;
+    void addToLinkBar(const QString& caption, const QString& imageKey, const QString& parameter) override;
+
+    std::function<void(const QString& caption, const QString& imageKey, const QString& parameter)> linkBar;
+
+private:
+    QELLogon& m_logon;
+};
 
 class QELNavig : public QWidget, public IQELCommands {
     Q_OBJECT

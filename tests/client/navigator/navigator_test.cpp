@@ -283,6 +283,29 @@ TEST_P(NavigatorTest, DeletingAFolderTakesItsRightsRowsInTheSameTransaction)
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE ID = %1").arg(m_rows.sales)), QStringLiteral("1"));
 }
 
+TEST_P(NavigatorTest, DeletingAShortcutAsksThenRefillsTheList)
+{
+    if (IsSkipped())
+        return;
+    QELNavigator& nav = open();
+    select(m_rows.sales);
+    nav.list()->setCurrentRow(1);   // alpha1
+    m_host.answer = 7;
+    nav.deleteShortcut();
+    ASSERT_EQ(m_host.asked.size(), 1);
+    EXPECT_EQ(m_host.asked[0], QStringLiteral("Delete shortcut \"ALPHA (list)\" ?"));
+    EXPECT_EQ(listShortcutIds().size(), 4u);
+    m_host.answer = 6;
+    nav.deleteShortcut();
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE ID = %1").arg(m_rows.alpha1)), QStringLiteral("0"));
+    EXPECT_EQ(listShortcutIds(), (std::vector<int32_t>{m_rows.alpha2, m_rows.systemShortcut, m_rows.zeta}));
+    // A system shortcut stays, whatever the folder's rights.
+    nav.list()->setCurrentRow(2);
+    EXPECT_EQ(qeltest::errorOf([&] { nav.deleteShortcut(); }), NoFolderRight);
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELShortcut WHERE ID = %1").arg(m_rows.systemShortcut)),
+              QStringLiteral("1"));
+}
+
 TEST_P(NavigatorTest, AFolderDeleteTheServerRefusesHalfwayLeavesEverything)
 {
     if (IsSkipped())
@@ -391,7 +414,14 @@ TEST_P(NavigatorTest, AListRenameKeepsTheSuffixOutOfTheStoredName)
         EXPECT_EQ(rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)),
                   QString::fromUtf8(c.stored)) << c.typed;
     }
+
+    // With per-language captions only the language's caption changes; a
+    // stored name stays.
     FormInfo::useLanguageCaptions() = true;
+    rename(QStringLiteral("Bills"));
+    EXPECT_EQ(rawText(QStringLiteral("SELECT Name FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta)), QStringLiteral("Invoices"));
+    EXPECT_TRUE(rawText(QStringLiteral("SELECT LCNames FROM QELShortcut WHERE ID = %1").arg(m_rows.zeta))
+                    .contains(QStringLiteral("_3=Bills")));
 }
 
 TEST_P(NavigatorTest, CtrlUpAndDownMoveAFolderAndCleanupWritesTheOrder)

@@ -6,6 +6,8 @@
 #include "client/document/document.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/navigator/navtexts.h"
+#include "client/shell/logon.h"
+#include "shared/uiglobal.h"
 #include "shared/commands.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
@@ -114,6 +116,39 @@ TEST_P(NavWindowTest, KeysAndCommandsWhileActive)
     EXPECT_TRUE(w.isVisible());
     QTest::keyClick(&w, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(NavWindowTest, OpeningAFormPostsTheHubMessageWithTheChosenShortcut)
+{
+    if (IsSkipped())
+        return;
+    QStringList seen;
+    QELLogon::Host hub;
+    hub.showObject = [&](const ObjectPtr& what, bool copy) {
+        const auto form = std::dynamic_pointer_cast<FormObject>(what);
+        seen << QStringLiteral("%1:%2").arg(copy ? msg::OpenObjectAgain : msg::OpenObject).arg(form ? form->ShID : 0);
+    };
+    QELLogon logon(hub, &QELSettings::instance());
+    LogonHubHost host(logon);
+    Sessions::clear();
+    QELDataMap::instance().clear();
+    logonAsProgram(m_db);
+    QELNavig w(host);
+    w.Init();
+    w.show();
+    QELNavigator* nav = w.navigator();
+    nav->tree()->setCurrentItem(nav->node(folderKey(m_rows.sales, 1)));
+    QApplication::processEvents();
+    QListWidget* list = nav->list();
+    const QPoint zeta = list->visualItemRect(list->item(4)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, zeta);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, zeta);
+    EXPECT_TRUE(seen.isEmpty());   // the messages run after the navigator's event
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1048:%1").arg(m_rows.zeta), QStringLiteral("1049:%1").arg(m_rows.zeta)}));
+    w.setUnloadEnabled(true);
+    w.close();
 }
 
 QEL_SERVFUNC_BACKENDS(NavWindowTest);
