@@ -1,0 +1,223 @@
+// The navigator window: its place in the area, hiding instead of closing,
+// the settings it stores when the program ends, its keys and commands; and
+// its look on the demo database in every language.
+#include "nav_fixture.h"
+
+#include "client/document/document.h"
+#include "client/navigator/navigatorwindow.h"
+#include "client/navigator/navtexts.h"
+#include "client/shell/logon.h"
+#include "shared/uiglobal.h"
+#include "shared/commands.h"
+#include "shared/settings.h"
+#include "shared/templatebuild.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+using namespace qel;
+using namespace qel::nav;
+
+namespace {
+
+TEST(NavWindowPlace, FirstPlaceAndStoredPlacesFitTheArea)
+{
+    const QRect area(0, 0, 1000, 800);
+    EXPECT_EQ(QELNavig::defaultPlace(area), QRect(60, 56, 400, 240));
+    struct Case {
+        const char* what;
+        QRect stored;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {"inside stays", QRect(10, 20, 500, 300), QRect(10, 20, 500, 300)},
+        {"too narrow: a quarter of the first width", QRect(10, 20, 30, 300), QRect(10, 20, 100, 300)},
+        {"too low: a quarter of the first height", QRect(10, 20, 500, 5), QRect(10, 20, 500, 60)},
+        {"wider than the area", QRect(0, 0, 5000, 300), QRect(0, 0, 1000, 300)},
+        {"beyond the right edge moves in", QRect(900, 20, 400, 300), QRect(600, 20, 400, 300)},
+        {"negative places move in", QRect(-50, -70, 400, 300), QRect(0, 0, 400, 300)},
+        {"beyond the bottom moves up", QRect(10, 790, 400, 300), QRect(10, 500, 400, 300)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QELNavig::fitPlace(c.stored, area), c.fitted) << c.what;
+    // An area elsewhere on a second screen.
+    EXPECT_EQ(QELNavig::fitPlace(QRect(0, 0, 400, 300), QRect(1920, 0, 1280, 1024)), QRect(1920, 0, 400, 300));
+}
+
+class NavWindowTest : public navtest::NavTest {
+protected:
+    QELNavig& window()
+    {
+        Sessions::clear();
+        QELDataMap::instance().clear();
+        logonAsProgram(m_db);
+        m_window = std::make_unique<QELNavig>(m_host);
+        m_window->Init();
+        return *m_window;
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        NavTest::TearDown();
+    }
+    std::unique_ptr<QELNavig> m_window;
+};
+
+TEST_P(NavWindowTest, ClosingHidesUntilTheProgramEndsThenTheSettingsAreStored)
+{
+    if (IsSkipped())
+        return;
+    QELSettings& settings = QELSettings::instance();
+    settings.Delete(QStringLiteral("ShowNav"));
+    settings.Delete(QStringLiteral("NavPlace"));
+    QELNavig& w = window();
+    EXPECT_TRUE(w.isVisible());
+    w.setGeometry(30, 40, 500, 350);
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(settings.Value(QStringLiteral("ShowNav"), Variant(QStringLiteral("unset"))), QStringLiteral("unset"));
+    ASSERT_TRUE(w.navigator()->tree()->topLevelItemCount() > 0);
+
+    w.setUnloadEnabled(true);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(settings.Value(QStringLiteral("ShowNav")), QStringLiteral("0"));
+    EXPECT_EQ(settings.Value(QStringLiteral("NavPlace")), QStringLiteral("30;40;500;350"));
+    EXPECT_EQ(w.navigator()->tree()->topLevelItemCount(), 0);   // cleaned up
+
+    // The next start keeps it hidden, at the stored place.
+    QELNavig& again = window();
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(30, 40));
+}
+
+TEST_P(NavWindowTest, KeysAndCommandsWhileActive)
+{
+    if (IsSkipped())
+        return;
+    QELSettings::instance().setValue(QStringLiteral("ShowNav"), Variant(1));
+    QELNavig& w = window();
+    w.navigator()->tree()->setCurrentItem(w.navigator()->node(folderKey(m_rows.sales, 1)));
+    // Not the active window: the commands are not its.
+    QELCommands::instance().Execute(QStringLiteral("cmdFileExport"));
+    EXPECT_TRUE(m_host.exports.isEmpty());
+    w.setActive(true);
+    EXPECT_TRUE(w.navigator()->isFormActive);
+    QELCommands::instance().Execute(QStringLiteral("cmdFileExport"));
+    EXPECT_EQ(m_host.exports, (QStringList{QStringLiteral("QELTree:%1").arg(m_rows.sales)}));
+    w.setActive(false);
+    EXPECT_FALSE(w.navigator()->isFormActive);
+
+    // Ctrl+Shift+F4 is not the window's; Ctrl+F4 hides it.
+    QTest::keyClick(&w, Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(NavWindowTest, OpeningAFormPostsTheHubMessageWithTheChosenShortcut)
+{
+    if (IsSkipped())
+        return;
+    QStringList seen;
+    QELLogon::Host hub;
+    hub.showObject = [&](const ObjectPtr& what, bool copy) {
+        const auto form = std::dynamic_pointer_cast<FormObject>(what);
+        seen << QStringLiteral("%1:%2").arg(copy ? msg::OpenObjectAgain : msg::OpenObject).arg(form ? form->ShID : 0);
+    };
+    QELLogon logon(hub, &QELSettings::instance());
+    LogonHubHost host(logon);
+    Sessions::clear();
+    QELDataMap::instance().clear();
+    logonAsProgram(m_db);
+    QELNavig w(host);
+    w.Init();
+    w.show();
+    QELNavigator* nav = w.navigator();
+    nav->tree()->setCurrentItem(nav->node(folderKey(m_rows.sales, 1)));
+    QApplication::processEvents();
+    QListWidget* list = nav->list();
+    const QPoint zeta = list->visualItemRect(list->item(4)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, zeta);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, zeta);
+    EXPECT_TRUE(seen.isEmpty());   // the messages run after the navigator's event
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1048:%1").arg(m_rows.zeta), QStringLiteral("1049:%1").arg(m_rows.zeta)}));
+    w.setUnloadEnabled(true);
+    w.close();
+}
+
+QEL_SERVFUNC_BACKENDS(NavWindowTest);
+
+// The demo database, made once for the program.
+QString demoDatabase()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.path() + QStringLiteral("/demo.sqlite");
+        createDemoDatabase(p, 1);
+        return p;
+    }();
+    return path;
+}
+
+class NavigatorLook : public datatest::DataTest {
+protected:
+    void TearDown() override
+    {
+        Sessions::clear();
+        QELDataMap::instance().clear();
+        UIStrings::setUILanguage(lang::Estonian);
+        DataTest::TearDown();
+    }
+};
+
+TEST_F(NavigatorLook, TheDemoNavigatorInEveryLanguage)
+{
+    UIStrings::InitUIStrings();
+    installDocumentModel();
+    const QString db = demoDatabase();
+    const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
+    struct Shot {
+        const char* user;
+        int language;
+        const char* folder;
+        int pointSize;
+    };
+    const Shot shots[] = {{"Admin", lang::English, "en_normal", 0}, {"Admin", lang::Estonian, "et_normal", 0},
+                          {"Admin", lang::Latvian, "lv_normal", 0}, {"Admin", lang::Finnish, "fi_normal", 0},
+                          {"Clerk", lang::English, "en_large", 14}};
+    for (const Shot& s : shots) {
+        UIStrings::setUILanguage(s.language);
+        Sessions::clear();
+        QELDataMap::instance().clear();
+        logonAsProgram(db, QString::fromLatin1(s.user), QStringLiteral("demo"));
+        navtest::FakeHost host;
+        QELSettings::instance().Delete(QStringLiteral("LastNode"));
+        QELNavig w(host);
+        if (s.pointSize) {
+            QFont f = w.font();
+            f.setPointSize(s.pointSize);
+            w.setFont(f);
+        }
+        w.Init();
+        w.resize(640, 400);
+        QELNavigator* nav = w.navigator();
+        ASSERT_GT(nav->tree()->topLevelItemCount(), 0);
+        QTreeWidgetItem* root = nav->tree()->topLevelItem(0);
+        ASSERT_GT(root->childCount(), 0) << s.folder;
+        nav->tree()->setCurrentItem(root->child(0));   // the registers and their shortcuts
+        ASSERT_GT(nav->list()->count(), 0) << s.folder;
+        QApplication::processEvents();
+        QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(s.folder));
+        EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(s.folder) + QStringLiteral("/navigator.png")));
+        w.setUnloadEnabled(true);
+        w.close();
+    }
+}
+
+}  // namespace
