@@ -8,6 +8,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
+#include "shared/keys.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QClipboard>
@@ -23,6 +24,7 @@ using layout::CellInfo;
 
 namespace {
 enum class Direction { Forward, Back };
+constexpr int KeyV = 'V';   // the letter keys come with their capital's code
 }
 
 static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction direction,
@@ -121,10 +123,26 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             Q_EMIT KeyDown(code, s);
             return code == 0;   // the host consumed it
         }
+        if (ctrl && !shifted && keyCode == grid::key::C && !m_view->editorOpen() && !SelBookmarks().empty())
+            return CopyRows();   // rows selected: the rows
         if (ctrl && !shifted && keyCode == grid::key::C && row >= 0) {
             if (!m_view->editorOpen())
                 QApplication::clipboard()->setText(m_model->shownText(row, col));
             return false;
+        }
+        if (shiftState == grid::shift::None && keyCode == keys::vk::F9) {
+            ToggleFooter();
+            return true;
+        }
+        // Ctrl+V pastes rows copied from a grid.
+        if (ctrl && !shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
+            return EditPaste();
+        // F4 or Alt+Down opens the cell's look-up list.
+        if (row >= 0 && !ctrl && !shifted
+            && ((keyCode == grid::key::F4 && !alt) || (alt && keyCode == grid::key::Down))) {
+            if (m_view->editorOpen())
+                m_view->closeCellEditor(true);
+            return OpenDropDown(col);
         }
         if (!ctrl && !alt && (keyCode == grid::key::Tab || keyCode == grid::key::Enter)) {
             m_cellMoveDirection = keyCode == grid::key::Tab && shifted ? grid::move::Back : grid::move::Forward;

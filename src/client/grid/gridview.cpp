@@ -4,7 +4,9 @@
 #include "client/document/dochooks.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridsort.h"
 #include "client/grid/qelgrid.h"
+#include "shared/keys.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
@@ -147,6 +149,7 @@ void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectio
 
 GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
+    setHorizontalHeader(new GridHeader(this));
     setModel(model);
     setSelectionModel(new GridSelectionModel(grid, model));
     setItemDelegate(new GridDelegate(grid, this));
@@ -156,8 +159,6 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
                     | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setWordWrap(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
@@ -240,6 +241,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete: code = key::Delete; break;
     case Qt::Key_F2: code = key::F2; break;
     case Qt::Key_F4: code = key::F4; break;
+    case Qt::Key_F9: code = keys::vk::F9; break;
     default:
         if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
             code = event->key();

@@ -30,6 +30,9 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
+#include "client/grid/gridclip.h"
+#include "client/grid/gridlookup.h"
+#include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "shared/qelbug.h"
 
@@ -42,6 +45,7 @@ namespace qel {
 
 namespace grid {
 class GridView;
+class GridFooter;
 }
 
 class QELGrid : public QWidget, public IQELDoc, public RefreshTarget {
@@ -170,6 +174,53 @@ public:
     // After the current cell moved.
     void rowColChanged(int lastRow, int lastCol);
 
+    // --- look-ups (griddrop.cpp) -------------------------------------------------------------------
+    // Opens the look-up list of a column (-1: the current one) under its
+    // cell: a value list, Yes/No or the rows of the linked register. False
+    // when the cell has none or may not be edited.
+    bool OpenDropDown(int col = -1);
+    bool DropOpen() const;
+    grid::DropDown* dropDown() const { return m_drop; }
+    // The value list of a column (a fixed list, Yes/No, a script's list);
+    // nullopt for a column without one.
+    std::optional<grid::ValueList> valueListOf(int col);
+    // The register a link column chooses from (valid false: none).
+    grid::LinkSource linkSourceOf(int col) const;
+    // Takes the drop-down's row as the column's value: a list entry's value,
+    // or a linked row's ID into the row's key field.
+    bool chooseDropRow(int col, int row);
+
+    // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
+    int32_t SelRowCount() const;
+    // The idField ("" the ID) of each selected row, or of the current row when
+    // none is selected; selCount gets the number of selected rows.
+    std::vector<int32_t> MakeIDArray(const QString& idField, int32_t* selCount = nullptr);
+    // Marks the columns from an order text (the header's sort arrows).
+    bool PrepareSort(const QString& orderText);
+    // A click on a column's header: the next order of the column (Shift: kept
+    // beside the other columns' order). False when the rows cannot be sorted now.
+    bool HeaderClick(int col, bool shift);
+    grid::GridHeader::Marks headerMarks(int col) const;
+    // The filter-by-selection condition of the current cell's selection (col
+    // -1) or of a column's value; "" when none can be made (a text that does
+    // not fit the column gives its reason through CellError).
+    QString FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col = -1,
+                        const QString& value = QString());
+    // Narrows the rows to the condition ("" none); the column (-1 the current) gets the mark.
+    bool LetRowFilter(const QString& filter, int col = -1);
+    const QString& RowFilter() const { return m_rowFilter; }
+    // The footer totals (F9 shows and hides them).
+    bool ToggleFooter();
+    bool FooterShown() const;
+    bool FooterRefresh(bool force = false);
+    grid::GridFooter* footer() const { return m_footer; }
+    // Copies the selected rows to the clipboard (text and the program's own form).
+    bool CopyRows();
+    // Adds the copied rows of the same database as new rows.
+    bool EditPaste();
+    // The identity of the grid's database (what copied rows carry).
+    QString databaseIdentity() const;
+
 Q_SIGNALS:
     void KeyDown(int& keyCode, int& shiftState);
     void BeforeColEdit(int col, int keyAscii, bool& cancel);
@@ -209,9 +260,16 @@ private:
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
 
+    // griddrop.cpp
+    bool beginLookupEdit(int col);
+
+    // gridselect.cpp
+    std::vector<int32_t> listSelectionIds();
+    grid::clip::CopiedRows copiedRows();
+
     // gridedit.cpp
     bool prepareRowEdit(int col);
-    bool writeCell(int col, const Variant& value);
+    bool writeCell(int col, const Variant& value, const QString& field = QString());
     void validateCell(int col);
     void cellChanged();
     bool beforeUpdate();
@@ -228,6 +286,13 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    grid::DropDown* m_drop = nullptr;
+    grid::GridFooter* m_footer = nullptr;
+    std::vector<bool> m_summable;   // per column: the footer sums it
+    QString m_rowFilter;
+    std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
+    int m_dropColumn = -1;
+    bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
     SDObjectPtr m_data;      // the host's data object
