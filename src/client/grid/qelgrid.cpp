@@ -61,6 +61,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
             return false;
         return value.kind() == Variant::Kind::Boolean ? commitCellValue(col, value) : commitCellText(col, value.toText());
     });
+    m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
     m_model->setDisplayHook([this](int col, const Variant& bookmark, const Variant& stored) -> std::optional<Variant> {
         const auto cell = cellAt(col);
         if (!cell)
@@ -88,6 +89,7 @@ QELGrid::~QELGrid()
 {
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
+    m_model->setStyleHook(nullptr);
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;

@@ -190,6 +190,14 @@ public:
     // or a linked row's ID into the row's key field.
     bool chooseDropRow(int col, int row);
 
+    // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
+    // The style of a row from its flags ("" the grid's own) and the look of a cell.
+    QString rowStyleAt(int row);
+    std::optional<grid::CellLook> lookAt(int row, int col);
+    void setAlternateRows(bool on);
+    bool alternateRows() const { return m_alternateRows; }
+    void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
+
     // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
     int32_t SelRowCount() const;
     // The idField ("" the ID) of each selected row, or of the current row when
@@ -290,6 +298,8 @@ private:
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
+    grid::StyleColours m_colours;
+    bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
