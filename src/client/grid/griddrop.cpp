@@ -10,6 +10,7 @@
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QTableView>
 
 namespace qel {
@@ -69,6 +70,17 @@ grid::LinkSource QELGrid::linkSourceOf(int col) const
         f.keyColumn = def.linkColumn;
         return f;
     });
+}
+
+bool QELGrid::hasDropDown(int col) const
+{
+    const auto cell = cellAt(col);
+    if (!cell)
+        return false;
+    const int type = cell->tempCType();
+    if (type == celltype::YesNo)
+        return !m_locked;
+    return type == celltype::Select || linkSourceOf(col).valid;
 }
 
 bool QELGrid::beginLookupEdit(int col)
@@ -164,6 +176,98 @@ bool QELGrid::chooseDropRow(int col, int row)
     if (!beginLookupEdit(col))
         return false;
     return writeCell(col, id, link.keyField);
+}
+
+// --- cell buttons ------------------------------------------------------------------------------------------------
+
+bool QELGrid::hasCellButton(int col) const
+{
+    const auto cell = cellAt(col);
+    if (!cell)
+        return false;
+    switch (cell->tempCType()) {
+    case celltype::Link:
+    case celltype::Memo:
+    case celltype::FileName:
+    case celltype::FolderName:
+    case celltype::Address:
+        return true;
+    case celltype::Data:
+        return datatype::isDate(cell->dataType());
+    default:
+        return false;
+    }
+}
+
+bool QELGrid::ButtonClick(int col, bool view)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const auto cell = cellAt(col);
+        const int row = Row();
+        if (!cell || row < 0 || !hasCellButton(col))
+            return false;
+        const int type = cell->tempCType();
+        if (view && (type == celltype::Address || type == celltype::FileName))
+            return OpenCellAddress(col);
+        const bool editable = !view && !m_locked && !m_doc->Locked() && cell->editable();
+        const Variant stored = m_model->stored(row, col);
+        const QString text = stored.isNull() || stored.isEmpty() ? QString() : stored.toText();
+        switch (type) {
+        case celltype::Link:
+            // The linked register is chosen from its list.
+            return OpenDropDown(col);
+        case celltype::Address:
+            return OpenCellAddress(col);
+        case celltype::Memo: {
+            const bool readOnly = !editable;
+            const auto edited = m_dialogs->editText(this, cell->caption(), text, readOnly,
+                                                    cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"),
+                                                                                            Qt::CaseInsensitive) == 0);
+            if (!edited || readOnly)
+                return false;
+            return commitCellValue(col, Variant(*edited));
+        }
+        default:
+            break;
+        }
+        if (!editable)
+            return false;
+        if (type == celltype::Data) {
+            const auto date = m_dialogs->pickDate(this, stored);
+            return date && commitCellValue(col, *date);
+        }
+        if (type == celltype::FileName) {
+            const QString full = grid::fullFileName(text, DocumentsFolder);
+            const QString start = full.isEmpty() ? DocumentsFolder : QFileInfo(full).absolutePath();
+            const auto chosen = m_dialogs->pickFile(this, start, full);
+            return chosen && commitCellValue(col, Variant(grid::storedFileName(*chosen, DocumentsFolder)));
+        }
+        if (type == celltype::FolderName) {
+            const auto chosen = m_dialogs->pickFolder(this, text.isEmpty() ? DocumentsFolder : text);
+            return chosen && commitCellValue(col, Variant(*chosen));
+        }
+        return false;
+    });
+}
+
+bool QELGrid::OpenCellAddress(int col)
+{
+    const int row = Row();
+    if (row < 0 || !cellAt(col))
+        return false;
+    const grid::OpenTarget target = grid::openTargetOf(m_model->shownText(row, col), DocumentsFolder);
+    if (!target.refusal.isEmpty()) {
+        setStatus(target.refusal);
+        m_dialogs->refuse(this, target.refusal);
+        return false;
+    }
+    if (target.kind == grid::OpenTarget::None)
+        return false;
+    if (target.kind == grid::OpenTarget::Document && !m_dialogs->confirmOpen(this, target.path))
+        return false;
+    return m_dialogs->openWithDesktop(target.url);
 }
 
 }  // namespace qel

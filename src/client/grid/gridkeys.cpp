@@ -137,13 +137,18 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         // Ctrl+V pastes rows copied from a grid.
         if (ctrl && !shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
             return EditPaste();
-        // F4 or Alt+Down opens the cell's look-up list.
+        // F4 or Alt+Down opens the cell's look-up list or presses its button;
+        // Shift+F4 opens an address or document cell.
         if (row >= 0 && !ctrl && !shifted
             && ((keyCode == grid::key::F4 && !alt) || (alt && keyCode == grid::key::Down))) {
             if (m_view->editorOpen())
                 m_view->closeCellEditor(true);
-            return OpenDropDown(col);
+            if (hasDropDown(col))
+                return OpenDropDown(col);
+            return ButtonClick(col, false);
         }
+        if (row >= 0 && shiftState == grid::shift::Shift && keyCode == grid::key::F4)
+            return ButtonClick(col, true);
         if (!ctrl && !alt && (keyCode == grid::key::Tab || keyCode == grid::key::Enter)) {
             m_cellMoveDirection = keyCode == grid::key::Tab && shifted ? grid::move::Back : grid::move::Forward;
             if (m_view->editorOpen()) {

@@ -9,6 +9,9 @@
 #include "shared/keys.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QHeaderView>
 
 namespace qel::grid {
@@ -99,6 +102,44 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     auto* line = static_cast<QLineEdit*>(editor);
     if (line->isModified() || line->property("qelTyped").toBool())
         model->setData(index, line->text(), Qt::EditRole);
+}
+
+QRect GridDelegate::buttonRect(const QRect& cell)
+{
+    const int side = std::min(cell.height(), 18);
+    return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+bool GridDelegate::showsButton(const QModelIndex& index) const
+{
+    return m_grid.GridCtrl() && m_grid.GridCtrl()->currentIndex() == index && m_grid.hasCellButton(index.column());
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!showsButton(index))
+        return;
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect);
+    button.text = QStringLiteral("...");
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonPress && showsButton(index)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+            m_grid.ButtonClick(index.column(), false);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)

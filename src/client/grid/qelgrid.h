@@ -30,6 +30,7 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
+#include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
@@ -181,6 +182,8 @@ public:
     bool OpenDropDown(int col = -1);
     bool DropOpen() const;
     grid::DropDown* dropDown() const { return m_drop; }
+    // Whether the column offers a look-up list (Yes/No, a value list, a linked register).
+    bool hasDropDown(int col) const;
     // The value list of a column (a fixed list, Yes/No, a script's list);
     // nullopt for a column without one.
     std::optional<grid::ValueList> valueListOf(int col);
@@ -189,6 +192,16 @@ public:
     // Takes the drop-down's row as the column's value: a list entry's value,
     // or a linked row's ID into the row's key field.
     bool chooseDropRow(int col, int row);
+
+    // --- cell buttons (griddrop.cpp) ---------------------------------------------------------------
+    QString DocumentsFolder;   // where file cells' relative names lie (set by the host)
+    // Whether the column's cells carry a button (dates, memos, files, folders, addresses, links).
+    bool hasCellButton(int col) const;
+    // The button of a cell (F4; Shift+F4 with view: open the address or document).
+    bool ButtonClick(int col, bool view = false);
+    // Opens the cell's address or document through the desktop (never a program).
+    bool OpenCellAddress(int col);
+    void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
 
     // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
     // The style of a row from its flags ("" the grid's own) and the look of a cell.
@@ -299,6 +312,7 @@ private:
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
     grid::StyleColours m_colours;
+    grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
