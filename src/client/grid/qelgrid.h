@@ -63,6 +63,9 @@ public:
     QString When, Valid, OnAddNew, OnDelete, OnGetStyle;   // list-level scripts
     bool EditOnly = false;  // rows may be edited, not added or deleted
     bool FullEdit = false;
+    // The tree description: the level field, the caption field ("Description"
+    // when empty) and the fields the tree's properties box offers.
+    QString TreeSrc, TreeName, TreeFields;
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -127,6 +130,20 @@ public:
     // The columns from a layout object (DSInfo, BrowInfo), a cell array, or
     // (Empty) the document's layout.
     bool InitLayout(const Variant& layout) override;
+    // The document sub-commands (gridscript.cpp): "setFilter", "setOrder",
+    // "listSetID", "listSelectRecords", "SelectAllRecords", "setBookmark",
+    // "getBookmark", "cmdCloseGrid", "cmdReOpenGrid", "getFilterBySel",
+    // "getRowFilter", "getExRowFilter", "clearFilterBySel",
+    // "clearLastFilterBySel", "cmdClearSelection", "cmdCellUpdate",
+    // "cmdViewRefresh", "cmdViewRefreshAll", "setValueTexts", "getActiveCell".
+    bool Execute(const QString& command, Variant& param) override;
+
+    // --- script properties (gridscript.cpp) ------------------------------------------------------------
+    // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
+    // "Active", "Enabled", "FullEdit"; set: "ColumnInfo", "TreeInfo".
+    Variant GetProperty(const QString& name);
+    void LetProperty(const QString& name, const Variant& value);
+    void SetPropertyObject(const QString& name, const ds::ParamsPtr& bag);
 
     // --- binding and refresh ------------------------------------------------------------------
     void Rebind();
@@ -283,6 +300,10 @@ private:
 
     // griddrop.cpp
     bool beginLookupEdit(int col);
+
+    // gridscript.cpp
+    void columnInfo(const ds::IQELParamsImpl& bag);
+    void selectRows(const std::vector<int32_t>& ids, bool all);
 
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();

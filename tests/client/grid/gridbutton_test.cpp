@@ -132,8 +132,7 @@ protected:
         GridTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code"), QStringLiteral("Name")},
-                                         {Variant(QStringLiteral("B1")), Variant(QStringLiteral("example.com"))});
+        addPriceLists({QStringLiteral("B1")}, {QStringLiteral("example.com")});
         m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'B1'"));
     }
     SDObjectPtr m_data;

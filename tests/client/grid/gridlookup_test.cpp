@@ -139,9 +139,7 @@ protected:
         GridTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto c = m_admin->QELConnect();
-        for (const char* code : {"L1", "L2", "L3"})
-            c->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code")}, {Variant(QString::fromLatin1(code))});
+        addPriceLists({QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")});
         m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'L%'"), QStringLiteral("Code"));
     }
     SDObjectPtr m_data;

@@ -210,12 +210,8 @@ protected:
         GridTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto c = m_admin->QELConnect();
-        const char* codes[] = {"S2", "S1", "S3"};
-        const char* names[] = {"b", "c", "a"};
-        for (int i = 0; i < 3; ++i)
-            c->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code"), QStringLiteral("Name")},
-                         {Variant(QString::fromLatin1(codes[i])), Variant(QString::fromLatin1(names[i]))});
+        addPriceLists({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")},
+                      {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")});
         m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'S%'"), QStringLiteral("ID"));
     }
     QStringList column(QELGrid& g, int col)

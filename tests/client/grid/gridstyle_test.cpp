@@ -92,9 +92,7 @@ protected:
         GridTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* code : {"P1", "P2", "P3", "P4"})
-            m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"), {QStringLiteral("Code")},
-                                             {Variant(QString::fromLatin1(code))});
+        addPriceLists({QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4")});
     }
 };
 
