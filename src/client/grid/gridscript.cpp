@@ -9,6 +9,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
+#include "client/grid/gridreport.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
@@ -50,7 +51,60 @@ std::optional<QString> idCondition(const Variant& id)
     return c.text;
 }
 
+// The grid's face in the command registry.
+class GridTarget : public IQELCommands {
+public:
+    explicit GridTarget(QELGrid& grid) : m_grid(grid) {}
+    bool Execute(const QString& command, Args& params) override { return m_grid.RunCommand(command, params); }
+    int32_t QueryID() override { return m_grid.GetUID(); }
+
+private:
+    QELGrid& m_grid;
+};
+
 }  // namespace
+
+// --- the command target -----------------------------------------------------------------------------------------------
+
+IQELCommands& QELGrid::commandTarget()
+{
+    if (!m_target)
+        m_target = std::make_unique<GridTarget>(*this);
+    return *m_target;
+}
+
+bool QELGrid::RunCommand(const QString& command, Args&)
+{
+    static const QString source = QStringLiteral("QELGrid.IQELCommands_Execute");
+    Proc p(m_bug, source, Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        QWidget* focus = QApplication::focusWidget();
+        const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
+        if (named(command, "cmdViewTree")) {
+            if (TreeSrc.isEmpty())
+                return false;
+            ToggleTree();
+            if (const DocObjectPtr owner = m_doc->ScriptOB())
+                owner->ViewStructure = TreeShown();
+            return true;
+        }
+        if (named(command, "icmdEditCopy"))
+            return focused && !SelBookmarks().empty() && CopyRows();
+        if (named(command, "icmdEditPaste"))
+            return focused && EditPaste();
+        if (named(command, "icmdViewAlternatingRowStyle")) {
+            setAlternateRows(!m_alternateRows);
+            return false;
+        }
+        if (named(command, "icmdRefetch")) {
+            if (Row() >= 0)
+                m_model->refreshRow(Row());
+            return false;
+        }
+        return false;
+    });
+}
 
 // --- script properties ------------------------------------------------------------------------------------------------
 
@@ -310,6 +364,29 @@ bool QELGrid::Execute(const QString& command, Variant& param)
         }
         return false;
     });
+}
+
+std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
+{
+    std::vector<grid::ParameterRow> rows;
+    if (!m_sheet)
+        return {};
+    const ds::CachePtr cache = m_sheet->Data();
+    const Variant saved = Bookmark();
+    try {
+        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
+            grid::ParameterRow row;
+            row.name = cache->Field(QStringLiteral("Name")).toText();
+            row.reportData = cache->Field(QStringLiteral("ReportData"));
+            for (int n = 1; n <= grid::ParameterRow::AmountCount; ++n)
+                row.amounts.push_back(cache->fieldIndex(grid::amountField(n)) >= 0 ? cache->Field(grid::amountField(n))
+                                                                                   : Variant());
+            rows.push_back(std::move(row));
+        }
+    } catch (const Error&) {
+    }
+    positionSheet(saved);
+    return grid::parameterValues(rows);
 }
 
 void QELGrid::selectRows(const std::vector<int32_t>& ids, bool all)

@@ -35,6 +35,7 @@
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
+#include "shared/commands.h"
 #include "shared/qelbug.h"
 
 #include <QtWidgets/QWidget>
@@ -48,6 +49,14 @@ namespace grid {
 class GridView;
 class GridFooter;
 }
+
+class QELGrid;
+}  // namespace qel
+
+class QMenu;
+class QTreeWidget;
+
+namespace qel {
 
 class QELGrid : public QWidget, public IQELDoc, public RefreshTarget {
     Q_OBJECT
@@ -137,6 +146,30 @@ public:
     // "clearLastFilterBySel", "cmdClearSelection", "cmdCellUpdate",
     // "cmdViewRefresh", "cmdViewRefreshAll", "setValueTexts", "getActiveCell".
     bool Execute(const QString& command, Variant& param) override;
+
+    // The report parameter rows as keyed values (gridscript.cpp): Name, ReportData, Amount..Amount12.
+    std::vector<std::pair<QString, Variant>> ParametersCollection();
+
+    // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
+    enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
+    // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
+    bool ToggleTree();
+    bool TreeShown() const;
+    bool TreePopulate();
+    QString TreeNodeCaption(int row);
+    QTreeWidget* treePane() const { return m_tree; }
+    QMenu* treeMenu();
+    // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
+    bool treeActionPossible(TreeAction action) const;
+    // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
+    bool TreeCommand(TreeAction action);
+
+    // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
+    // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
+    // the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
+    // answer false, so that further targets get them too).
+    bool RunCommand(const QString& command, Args& params);
+    IQELCommands& commandTarget();
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -301,6 +334,12 @@ private:
     // griddrop.cpp
     bool beginLookupEdit(int col);
 
+    // gridtreepane.cpp
+    std::vector<int32_t> treeLevels();
+    int treeColumn(const QString& field);
+    int treeSelectedRow() const;
+    void updateTreeMenu();
+
     // gridscript.cpp
     void columnInfo(const ds::IQELParamsImpl& bag);
     void selectRows(const std::vector<int32_t>& ids, bool all);
@@ -328,7 +367,11 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    std::unique_ptr<IQELCommands> m_target;
     grid::DropDown* m_drop = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QMenu* m_treeMenu = nullptr;
+    bool m_treeFilling = false;
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;

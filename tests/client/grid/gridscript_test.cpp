@@ -5,6 +5,11 @@
 
 #include "client/document/docobject.h"
 #include "components/dataserver/server/params.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeWidget>
 
 namespace gridtest {
 namespace {
@@ -133,6 +138,102 @@ TEST_F(GridScriptTest, SubCommands)
     for (int r = 0; r < g2->model()->cacheRows(); ++r)
         shown << g2->model()->shownText(r, 0);
     EXPECT_TRUE(shown.contains(QStringLiteral("First")) && !shown.contains(QStringLiteral("Q1"))) << shown.join(',').toStdString();
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+// The tree pane over the rows of an order in a full cache, the level in a
+// number column: the tree, the menu's possible actions, a move and its
+// renumbering, a group deleted.
+TEST_F(GridScriptTest, TreePaneMovesAndRenumbers)
+{
+    const QString order = dbValue(QStringLiteral("SELECT ID FROM SDOrder WHERE DocNo='SO-00001'"));
+    SDObjectPtr data = fullCacheOf(QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder=") + order);
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("SortNo")), makeCell(1, QStringLiteral("Discount")),
+                             makeCell(1, QStringLiteral("Quantity"))},
+                      Mode::Plain);
+    ASSERT_TRUE(g->FullCache());
+    ASSERT_GE(g->model()->cacheRows(), 3);
+    EXPECT_FALSE(g->ToggleTree());   // no level field: no tree
+    g->TreeSrc = QStringLiteral("Discount");
+    g->TreeName = QStringLiteral("SortNo");
+    // Levels 1, 2, 1, 1, ...
+    const ds::CachePtr cache = data->Data();
+    const int rows = g->model()->cacheRows();
+    for (int r = 0; r < rows; ++r) {
+        cache->setBookmark(g->model()->bookmarkAt(r));
+        cache->setField(QStringLiteral("Discount"), Variant(r == 1 ? 2 : 1));
+    }
+    g->model()->reload();
+    ASSERT_TRUE(g->ToggleTree());
+    QTreeWidget* tree = g->treePane();
+    EXPECT_EQ(tree->topLevelItemCount(), rows - 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    // Without tree fields the actions that need the properties box cannot act.
+    EXPECT_FALSE(g->treeActionPossible(QELGrid::TreeAction::AddChild));
+    EXPECT_FALSE(g->treeActionPossible(QELGrid::TreeAction::Properties));
+    EXPECT_TRUE(g->treeActionPossible(QELGrid::TreeAction::MoveUp));
+    QMenu* menu = g->treeMenu();
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    g->TreeFields = QStringLiteral("Quantity");
+    EXPECT_TRUE(g->treeMenu()->actions().at(0)->isEnabled());
+
+    // The third row (level 1) moves up before the first group, with SortNo renumbered.
+    const QString moved = g->model()->shownText(2, 2);
+    g->setCurrentCell(2, 0);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_TRUE(g->TreeCommand(QELGrid::TreeAction::MoveUp));
+    EXPECT_EQ(g->model()->shownText(0, 2), moved);
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(g->model()->stored(r, 0).toLongOr(0), r + 1) << r;
+    EXPECT_EQ(g->model()->stored(2, 1).toLongOr(0), 2);   // the child follows its parent
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
+
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    settle();
+    EXPECT_GT(tree->width(), 50);
+    EXPECT_TRUE(g->grab().toImage().save(dir + QStringLiteral("/grid_tree.png")));
+
+    // Deleting the group of the first node marks its child too.
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_TRUE(g->TreeCommand(QELGrid::TreeAction::DeleteRestore));
+    for (int r : {1, 2}) {
+        cache->setBookmark(g->model()->bookmarkAt(r));
+        EXPECT_TRUE(cache->GetProp(grid::cacheprop::Deleted).isTrue()) << r;
+    }
+    EXPECT_TRUE(tree->topLevelItem(1)->text(0).endsWith(UIStrings::GetUIString(826)));
+
+    // The command registry's "cmdViewTree" hides and shows the pane.
+    Args none(3, Variant::missing());
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("cmdViewTree"), none));
+    EXPECT_FALSE(g->TreeShown());
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("CMDVIEWTREE"), none));
+    EXPECT_TRUE(g->TreeShown());
+}
+
+TEST_F(GridScriptTest, CommandTargetAnswers)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    Args none(3, Variant::missing());
+    IQELCommands& target = g->commandTarget();
+    EXPECT_EQ(target.QueryID(), g->GetUID());
+    EXPECT_FALSE(target.Execute(QStringLiteral("cmdViewTree"), none));   // no tree description
+    // Done, yet false: the registry offers them to further targets too.
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdViewAlternatingRowStyle"), none));
+    EXPECT_TRUE(g->alternateRows());
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdRefetch"), none));
+    // Copy and paste only with the focus in the grid.
+    g->GridCtrl()->clearFocus();
+    g->setCurrentCell(0, 0);
+    g->GridCtrl()->selectionModel()->select(g->model()->index(0, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdEditCopy"), none));
+    EXPECT_FALSE(target.Execute(QStringLiteral("noSuchCommand"), none));
 }
 
 }  // namespace
