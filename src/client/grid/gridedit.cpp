@@ -130,7 +130,7 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
         if (cell->type() == celltype::LinkTable && cell->text(CellInfo::ValueFilter).isEmpty())
             return false;
         // A dotted path is chosen through its look-up, not typed.
-        if (cell->expr().contains(QLatin1Char('.')) || cell->expr().startsWith(QLatin1Char('@')))
+        if (!m_lookupChoosing && (cell->expr().contains(QLatin1Char('.')) || cell->expr().startsWith(QLatin1Char('@'))))
             return false;
         if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when).isTrue())
             return false;
@@ -255,7 +255,7 @@ bool QELGrid::commitCellValue(int col, const Variant& value)
     return writeCell(col, value);
 }
 
-bool QELGrid::writeCell(int col, const Variant& value)
+bool QELGrid::writeCell(int col, const Variant& value, const QString& field)
 {
     static const QString source = QStringLiteral("QELGrid.BG_AfterColUpdate");
     Proc p(m_bug, source, Proc::LocalTop);
@@ -274,7 +274,7 @@ bool QELGrid::writeCell(int col, const Variant& value)
         if (!rowCache)
             positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
         try {
-            data->setField(m_model->columns()[std::size_t(col)].field, newValue);
+            data->setField(field.isEmpty() ? m_model->columns()[std::size_t(col)].field : field, newValue);
         } catch (const Error& e) {
             m_cellError = e.description();
             Q_EMIT CellError(col, m_cellError);

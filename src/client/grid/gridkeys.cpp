@@ -8,6 +8,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
+#include "shared/keys.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QClipboard>
@@ -23,6 +24,7 @@ using layout::CellInfo;
 
 namespace {
 enum class Direction { Forward, Back };
+constexpr int KeyV = 'V';   // the letter keys come with their capital's code
 }
 
 static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction direction,
@@ -121,11 +123,32 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             Q_EMIT KeyDown(code, s);
             return code == 0;   // the host consumed it
         }
+        if (ctrl && !shifted && keyCode == keys::vk::letter('C') && !m_view->editorOpen() && !SelBookmarks().empty())
+            return CopyRows();   // rows selected: the rows
         if (ctrl && !shifted && keyCode == keys::vk::letter('C') && row >= 0) {
             if (!m_view->editorOpen())
                 QApplication::clipboard()->setText(m_model->shownText(row, col));
             return false;
         }
+        if (shiftState == keys::shift::None && keyCode == keys::vk::F9) {
+            ToggleFooter();
+            return true;
+        }
+        // Ctrl+V pastes rows copied from a grid.
+        if (ctrl && !shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
+            return EditPaste();
+        // F4 or Alt+Down opens the cell's look-up list or presses its button;
+        // Shift+F4 opens an address or document cell.
+        if (row >= 0 && !ctrl && !shifted
+            && ((keyCode == keys::vk::F4 && !alt) || (alt && keyCode == keys::vk::Down))) {
+            if (m_view->editorOpen())
+                m_view->closeCellEditor(true);
+            if (hasDropDown(col))
+                return OpenDropDown(col);
+            return ButtonClick(col, false);
+        }
+        if (row >= 0 && shiftState == keys::shift::Shift && keyCode == keys::vk::F4)
+            return ButtonClick(col, true);
         if (!ctrl && !alt && (keyCode == keys::vk::Tab || keyCode == keys::vk::Return)) {
             m_cellMoveDirection = keyCode == keys::vk::Tab && shifted ? grid::move::Back : grid::move::Forward;
             if (m_view->editorOpen()) {

@@ -9,6 +9,7 @@
 
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 
 #include <cmath>
 
@@ -60,6 +61,7 @@ GridModel::~GridModel() = default;
 
 void GridModel::setCache(const ds::CachePtr& cache)
 {
+    m_lookRow = -1;
     m_cache = cache;
     reload();
 }
@@ -109,6 +111,7 @@ void GridModel::setOverlay(int row, Overlay overlay)
 
 void GridModel::reload()
 {
+    m_lookRow = -1;
     beginResetModel();
     m_blocks.clear();
     m_lru.clear();
@@ -127,6 +130,7 @@ void GridModel::reload()
 
 void GridModel::syncRows(bool adoptIntoAddNewRow)
 {
+    m_lookRow = -1;
     int n = 0;
     if (m_cache && m_cache->isOpen()) {
         try {
@@ -216,6 +220,7 @@ const GridModel::Block* GridModel::block(int row)
 
 void GridModel::refreshRow(int row)
 {
+    m_lookRow = -1;
     if (row < 0 || row >= m_count || !m_cache)
         return;
     auto it = m_blocks.find(row / BlockSize);
@@ -370,6 +375,24 @@ int GridModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+void GridModel::setStyleHook(StyleHook hook)
+{
+    m_style = std::move(hook);
+    m_lookRow = -1;
+}
+
+std::optional<CellLook> GridModel::lookAt(int row, int column) const
+{
+    if (!m_style || isAddNewRow(row))
+        return std::nullopt;
+    if (row != m_lookRow || column != m_lookColumn) {
+        m_look = m_style(row, column);
+        m_lookRow = row;
+        m_lookColumn = column;
+    }
+    return m_look;
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() >= int(m_columns.size()))
@@ -409,8 +432,22 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (!isAddNewRow(index.row()) && !m_invalid.isEmpty()
             && cellInvalid(self->bookmarkAt(index.row()), index.column()))
             return QBrush(QColor(255, 214, 214));
-        if (!cell.editable() || m_locked)
-            return QVariant();
+        if (const auto look = lookAt(index.row(), index.column()); look && look->back.isValid())
+            return QBrush(look->back);
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (const auto look = lookAt(index.row(), index.column()); look && look->fore.isValid())
+            return QBrush(look->fore);
+        return QVariant();
+    case Qt::FontRole:
+        if (const auto look = lookAt(index.row(), index.column());
+            look && (look->strike || look->bold || look->italic)) {
+            QFont font;
+            font.setStrikeOut(look->strike);
+            font.setBold(look->bold);
+            font.setItalic(look->italic);
+            return font;
+        }
         return QVariant();
     case BookmarkRole:
         return self->bookmarkAt(index.row()).toQVariant();

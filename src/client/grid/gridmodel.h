@@ -13,6 +13,7 @@
 // writes go to the grid's edit chain (the writer), never into the cache here.
 #pragma once
 
+#include "client/grid/gridstyle.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/layout/cellinfo.h"
 #include "platform/variant.h"
@@ -51,6 +52,8 @@ public:
     using Overlay = std::function<std::optional<Variant>(int column)>;
     // A value a display script gives for a cell (OnDisplay, script cells); nullopt: none.
     using DisplayHook = std::function<std::optional<Variant>(int column, const Variant& bookmark, const Variant& stored)>;
+    // The look of a cell by the row's and cell's styles; nullopt: the grid's own.
+    using StyleHook = std::function<std::optional<CellLook>(int row, int column)>;
     // The edit chain: true when the value was taken.
     using Writer = std::function<bool(int row, int column, const Variant& value)>;
 
@@ -67,6 +70,9 @@ public:
     void setOverlay(int row, Overlay overlay);   // row -1: none
     void setDisplayHook(DisplayHook hook) { m_display = std::move(hook); }
     void setWriter(Writer writer) { m_writer = std::move(writer); }
+    void setStyleHook(StyleHook hook);
+    // The look of a cell (asked once per cell while it is painted).
+    std::optional<CellLook> lookAt(int row, int column) const;
     void setLocked(bool locked) { m_locked = locked; }
 
     // Reads the rows again from the cache (the count too).
@@ -128,6 +134,11 @@ private:
     Overlay m_overlay;
     DisplayHook m_display;
     Writer m_writer;
+    StyleHook m_style;
+    // The last look asked: a paint asks each role of one cell in turn.
+    mutable int m_lookRow = -1;
+    mutable int m_lookColumn = -1;
+    mutable std::optional<CellLook> m_look;
     QHash<int, Block> m_blocks;
     std::list<int> m_lru;   // block numbers, most recent first
     QSet<QString> m_invalid;   // bookmark key + "#" + column

@@ -4,9 +4,14 @@
 #include "client/document/dochooks.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridsort.h"
 #include "client/grid/qelgrid.h"
+#include "shared/keys.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QHeaderView>
 
 namespace qel::grid {
@@ -99,6 +104,44 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         model->setData(index, line->text(), Qt::EditRole);
 }
 
+QRect GridDelegate::buttonRect(const QRect& cell)
+{
+    const int side = std::min(cell.height(), 18);
+    return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+bool GridDelegate::showsButton(const QModelIndex& index) const
+{
+    return m_grid.GridCtrl() && m_grid.GridCtrl()->currentIndex() == index && m_grid.hasCellButton(index.column());
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!showsButton(index))
+        return;
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect);
+    button.text = QStringLiteral("...");
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonPress && showsButton(index)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+            m_grid.ButtonClick(index.column(), false);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* line = qobject_cast<QLineEdit*>(object);
@@ -147,6 +190,7 @@ void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectio
 
 GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableView(parent), m_grid(grid)
 {
+    setHorizontalHeader(new GridHeader(this));
     setModel(model);
     setSelectionModel(new GridSelectionModel(grid, model));
     setItemDelegate(new GridDelegate(grid, this));
@@ -156,8 +200,6 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
                     | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setWordWrap(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
@@ -240,6 +282,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete: code = keys::vk::Delete; break;
     case Qt::Key_F2: code = keys::vk::F2; break;
     case Qt::Key_F4: code = keys::vk::F4; break;
+    case Qt::Key_F9: code = keys::vk::F9; break;
     default:
         if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
             code = event->key();

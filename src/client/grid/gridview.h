@@ -59,11 +59,17 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The current cell of a column with a button shows it at its right end.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    static QRect buttonRect(const QRect& cell);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    bool showsButton(const QModelIndex& index) const;
     QELGrid& m_grid;
 };
 

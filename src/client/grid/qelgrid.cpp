@@ -3,6 +3,7 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridfooter.h"
 #include "client/grid/gridview.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
@@ -42,12 +43,25 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
     m_view = new GridView(*this, m_model, this);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
     box->addWidget(m_view);
+    m_footer = new grid::GridFooter(*m_view->horizontalHeader(), this);
+    m_footer->hide();
+    box->addWidget(m_footer);
+    if (auto* header = qobject_cast<grid::GridHeader*>(m_view->horizontalHeader())) {
+        header->setMarksOf([this](int col) { return headerMarks(col); });
+        connect(header, &grid::GridHeader::headerClicked, this, [this](int col, bool shift) { HeaderClick(col, shift); });
+    }
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        FooterRefresh(false);
+        Q_EMIT SelChanged(SelRowCount());
+    });
     m_model->setWriter([this](int row, int col, const Variant& value) {
         if (row != Row())
             return false;
         return value.kind() == Variant::Kind::Boolean ? commitCellValue(col, value) : commitCellText(col, value.toText());
     });
+    m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
     m_model->setDisplayHook([this](int col, const Variant& bookmark, const Variant& stored) -> std::optional<Variant> {
         const auto cell = cellAt(col);
         if (!cell)
@@ -75,6 +89,7 @@ QELGrid::~QELGrid()
 {
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
+    m_model->setStyleHook(nullptr);
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
@@ -261,6 +276,8 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_newRowAdded = false;
         m_onAddNewRan = false;
         endRowEdit();
+        m_rowFilter.clear();
+        m_rowFilterBase.reset();
         m_data = data;
         m_doc->setDataOB(data);
         m_rowEdit.reset();

@@ -30,7 +30,12 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
+#include "client/grid/gridbutton.h"
+#include "client/grid/gridclip.h"
+#include "client/grid/gridlookup.h"
+#include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
+#include "shared/commands.h"
 #include "shared/qelbug.h"
 
 #include <QtWidgets/QWidget>
@@ -42,7 +47,16 @@ namespace qel {
 
 namespace grid {
 class GridView;
+class GridFooter;
 }
+
+class QELGrid;
+}  // namespace qel
+
+class QMenu;
+class QTreeWidget;
+
+namespace qel {
 
 class QELGrid : public QWidget, public IQELDoc, public RefreshTarget {
     Q_OBJECT
@@ -58,6 +72,9 @@ public:
     QString When, Valid, OnAddNew, OnDelete, OnGetStyle;   // list-level scripts
     bool EditOnly = false;  // rows may be edited, not added or deleted
     bool FullEdit = false;
+    // The tree description: the level field, the caption field ("Description"
+    // when empty) and the fields the tree's properties box offers.
+    QString TreeSrc, TreeName, TreeFields;
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -122,6 +139,44 @@ public:
     // The columns from a layout object (DSInfo, BrowInfo), a cell array, or
     // (Empty) the document's layout.
     bool InitLayout(const Variant& layout) override;
+    // The document sub-commands (gridscript.cpp): "setFilter", "setOrder",
+    // "listSetID", "listSelectRecords", "SelectAllRecords", "setBookmark",
+    // "getBookmark", "cmdCloseGrid", "cmdReOpenGrid", "getFilterBySel",
+    // "getRowFilter", "getExRowFilter", "clearFilterBySel",
+    // "clearLastFilterBySel", "cmdClearSelection", "cmdCellUpdate",
+    // "cmdViewRefresh", "cmdViewRefreshAll", "setValueTexts", "getActiveCell".
+    bool Execute(const QString& command, Variant& param) override;
+
+    // The report parameter rows as keyed values (gridscript.cpp): Name, ReportData, Amount..Amount12.
+    std::vector<std::pair<QString, Variant>> ParametersCollection();
+
+    // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
+    enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
+    // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
+    bool ToggleTree();
+    bool TreeShown() const;
+    bool TreePopulate();
+    QString TreeNodeCaption(int row);
+    QTreeWidget* treePane() const { return m_tree; }
+    QMenu* treeMenu();
+    // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
+    bool treeActionPossible(TreeAction action) const;
+    // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
+    bool TreeCommand(TreeAction action);
+
+    // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
+    // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
+    // the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
+    // answer false, so that further targets get them too).
+    bool RunCommand(const QString& command, Args& params);
+    IQELCommands& commandTarget();
+
+    // --- script properties (gridscript.cpp) ------------------------------------------------------------
+    // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
+    // "Active", "Enabled", "FullEdit"; set: "ColumnInfo", "TreeInfo".
+    Variant GetProperty(const QString& name);
+    void LetProperty(const QString& name, const Variant& value);
+    void SetPropertyObject(const QString& name, const ds::ParamsPtr& bag);
 
     // --- binding and refresh ------------------------------------------------------------------
     void Rebind();
@@ -170,6 +225,73 @@ public:
     // After the current cell moved.
     void rowColChanged(int lastRow, int lastCol);
 
+    // --- look-ups (griddrop.cpp) -------------------------------------------------------------------
+    // Opens the look-up list of a column (-1: the current one) under its
+    // cell: a value list, Yes/No or the rows of the linked register. False
+    // when the cell has none or may not be edited.
+    bool OpenDropDown(int col = -1);
+    bool DropOpen() const;
+    grid::DropDown* dropDown() const { return m_drop; }
+    // Whether the column offers a look-up list (Yes/No, a value list, a linked register).
+    bool hasDropDown(int col) const;
+    // The value list of a column (a fixed list, Yes/No, a script's list);
+    // nullopt for a column without one.
+    std::optional<grid::ValueList> valueListOf(int col);
+    // The register a link column chooses from (valid false: none).
+    grid::LinkSource linkSourceOf(int col) const;
+    // Takes the drop-down's row as the column's value: a list entry's value,
+    // or a linked row's ID into the row's key field.
+    bool chooseDropRow(int col, int row);
+
+    // --- cell buttons (griddrop.cpp) ---------------------------------------------------------------
+    QString DocumentsFolder;   // where file cells' relative names lie (set by the host)
+    // Whether the column's cells carry a button (dates, memos, files, folders, addresses, links).
+    bool hasCellButton(int col) const;
+    // The button of a cell (F4; Shift+F4 with view: open the address or document).
+    bool ButtonClick(int col, bool view = false);
+    // Opens the cell's address or document through the desktop (never a program).
+    bool OpenCellAddress(int col);
+    void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
+
+    // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
+    // The style of a row from its flags ("" the grid's own) and the look of a cell.
+    QString rowStyleAt(int row);
+    std::optional<grid::CellLook> lookAt(int row, int col);
+    void setAlternateRows(bool on);
+    bool alternateRows() const { return m_alternateRows; }
+    void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
+
+    // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
+    int32_t SelRowCount() const;
+    // The idField ("" the ID) of each selected row, or of the current row when
+    // none is selected; selCount gets the number of selected rows.
+    std::vector<int32_t> MakeIDArray(const QString& idField, int32_t* selCount = nullptr);
+    // Marks the columns from an order text (the header's sort arrows).
+    bool PrepareSort(const QString& orderText);
+    // A click on a column's header: the next order of the column (Shift: kept
+    // beside the other columns' order). False when the rows cannot be sorted now.
+    bool HeaderClick(int col, bool shift);
+    grid::GridHeader::Marks headerMarks(int col) const;
+    // The filter-by-selection condition of the current cell's selection (col
+    // -1) or of a column's value; "" when none can be made (a text that does
+    // not fit the column gives its reason through CellError).
+    QString FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col = -1,
+                        const QString& value = QString());
+    // Narrows the rows to the condition ("" none); the column (-1 the current) gets the mark.
+    bool LetRowFilter(const QString& filter, int col = -1);
+    const QString& RowFilter() const { return m_rowFilter; }
+    // The footer totals (F9 shows and hides them).
+    bool ToggleFooter();
+    bool FooterShown() const;
+    bool FooterRefresh(bool force = false);
+    grid::GridFooter* footer() const { return m_footer; }
+    // Copies the selected rows to the clipboard (text and the program's own form).
+    bool CopyRows();
+    // Adds the copied rows of the same database as new rows.
+    bool EditPaste();
+    // The identity of the grid's database (what copied rows carry).
+    QString databaseIdentity() const;
+
 Q_SIGNALS:
     void KeyDown(int& keyCode, int& shiftState);
     void BeforeColEdit(int col, int keyAscii, bool& cancel);
@@ -209,9 +331,26 @@ private:
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
 
+    // griddrop.cpp
+    bool beginLookupEdit(int col);
+
+    // gridtreepane.cpp
+    std::vector<int32_t> treeLevels();
+    int treeColumn(const QString& field);
+    int treeSelectedRow() const;
+    void updateTreeMenu();
+
+    // gridscript.cpp
+    void columnInfo(const ds::IQELParamsImpl& bag);
+    void selectRows(const std::vector<int32_t>& ids, bool all);
+
+    // gridselect.cpp
+    std::vector<int32_t> listSelectionIds();
+    grid::clip::CopiedRows copiedRows();
+
     // gridedit.cpp
     bool prepareRowEdit(int col);
-    bool writeCell(int col, const Variant& value);
+    bool writeCell(int col, const Variant& value, const QString& field = QString());
     void validateCell(int col);
     void cellChanged();
     bool beforeUpdate();
@@ -228,6 +367,20 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    std::unique_ptr<IQELCommands> m_target;
+    grid::DropDown* m_drop = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QMenu* m_treeMenu = nullptr;
+    bool m_treeFilling = false;
+    grid::GridFooter* m_footer = nullptr;
+    std::vector<bool> m_summable;   // per column: the footer sums it
+    QString m_rowFilter;
+    grid::StyleColours m_colours;
+    grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
+    bool m_alternateRows = false;
+    std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
+    int m_dropColumn = -1;
+    bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
     SDObjectPtr m_data;      // the host's data object

@@ -158,6 +158,21 @@ void GridTest::settle()
         QCoreApplication::processEvents();
 }
 
+QList<int> GridTest::addPriceLists(const QStringList& codes, const QStringList& names)
+{
+    QList<int> ids;
+    for (int i = 0; i < codes.size(); ++i) {
+        QStringList fields{QStringLiteral("Code")};
+        std::vector<Variant> values{Variant(codes[i])};
+        if (i < names.size()) {
+            fields << QStringLiteral("Name");
+            values.push_back(Variant(names[i]));
+        }
+        ids << m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"), fields, values);
+    }
+    return ids;
+}
+
 QString GridTest::dbValue(const QString& sql)
 {
     return rawValue(m_db, sql);

@@ -49,6 +49,8 @@ protected:
                                            Mode mode = Mode::RowCache);
     // Lets the posted work run.
     static void settle();
+    // Adds price lists with these codes (and names, when given); their IDs.
+    QList<int> addPriceLists(const QStringList& codes, const QStringList& names = {});
     // A value straight from the database.
     QString dbValue(const QString& sql);
 

@@ -1,0 +1,436 @@
+#include "client/grid/gridlookup.h"
+
+#include "client/data/sdobject.h"
+#include "client/document/cellvalue.h"
+#include "client/grid/gridconst.h"
+#include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/servfunctions.h"
+#include "shared/textutil.h"
+#include "shared/uistrings.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace qel::grid {
+
+using layout::CellInfo;
+
+// --- value lists ----------------------------------------------------------------------------------------------------
+
+std::optional<ValueList> ValueList::fromArray(const Variant& list)
+{
+    if (list.kind() != Variant::Kind::Array)
+        return std::nullopt;
+    const VariantArray& a = list.array();
+    ValueList out;
+    if (a.dimensions() == 1) {
+        for (int32_t i = a.lbound(1); i <= a.ubound(1); ++i)
+            out.m_entries.push_back({a.at(i).toText(), a.at(i)});
+    } else if (a.dimensions() == 2) {
+        const int32_t first = a.lbound(2), last = a.ubound(2);
+        for (int32_t i = a.lbound(1); i <= a.ubound(1); ++i)
+            out.m_entries.push_back({a.at({i, first}).toText(), a.at({i, last})});
+    } else {
+        return std::nullopt;
+    }
+    out.sortByText();
+    return out;
+}
+
+ValueList ValueList::fromItems(const layout::ValueItems& items)
+{
+    ValueList out;
+    for (const auto& item : items.items())
+        out.m_entries.push_back({item.text, item.value});
+    out.sortByText();
+    return out;
+}
+
+ValueList ValueList::yesNo()
+{
+    ValueList out;
+    out.m_entries.push_back({UIStrings::GetUIString(textid::Yes), Variant(true)});
+    out.m_entries.push_back({UIStrings::GetUIString(textid::No), Variant(false)});
+    return out;
+}
+
+void ValueList::sortByText()
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+}
+
+int ValueList::find(const QString& typed, int from, bool forward) const
+{
+    const int step = forward ? 1 : -1;
+    for (int i = std::clamp(from, -1, count()); i >= 0 && i < count(); i += step)
+        if (m_entries[std::size_t(i)].text.startsWith(typed, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
+int ValueList::indexOfValue(const Variant& value) const
+{
+    for (int i = 0; i < count(); ++i) {
+        const Variant& v = m_entries[std::size_t(i)].value;
+        if (v.isNull() || value.isNull()) {
+            if (v.isNull() && value.isNull())
+                return i;
+            continue;
+        }
+        try {
+            if (Variant::equals(v, value, true))
+                return i;
+        } catch (const Error&) {
+        }
+    }
+    return -1;
+}
+
+// --- link sources and search conditions -----------------------------------------------------------------------------
+
+LinkSource linkSourceOf(const CellInfo& cell, const std::function<LinkedField(const QString&)>& linkOf)
+{
+    LinkSource s;
+    const QString expr = cell.expr();
+    s.filter = cell.text(CellInfo::ListFilter);
+    s.keyField = cell.text(CellInfo::LinkKeyField);
+    if (expr.startsWith(QLatin1Char('@'))) {
+        const QStringList parts = expr.mid(1).split(QLatin1Char('#'));
+        if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty())
+            return s;
+        s.objectType = parts[0];
+        s.shownField = parts[1];
+    } else if (const int dot = int(expr.indexOf(QLatin1Char('.'))); dot >= 1) {
+        const QString link = expr.left(dot);
+        const LinkedField linked = linkOf ? linkOf(link) : LinkedField();
+        s.objectType = linked.objectType;
+        s.shownField = expr.mid(dot + 1);
+        if (s.keyField.isEmpty())
+            s.keyField = linked.keyColumn;
+        if (s.objectType.isEmpty())
+            return s;
+    } else if (const QString table = cell.text(CellInfo::ListShowTable); !table.isEmpty()) {
+        s.objectType = table;
+        s.shownField = cell.text(CellInfo::ListShowField);
+    } else {
+        return s;   // the grid's own rows: no separate register
+    }
+    if (s.keyField.isEmpty())
+        s.keyField = expr.startsWith(QLatin1Char('@')) ? QString() : expr;
+    s.valid = !s.shownField.isEmpty() && !s.keyField.isEmpty();
+    return s;
+}
+
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value)
+{
+    Condition c;
+    const bool like = type == SearchType::Like;
+    QString op;
+    switch (type) {
+    case SearchType::Like: op = QStringLiteral(" Like "); break;
+    case SearchType::Equal: op = QStringLiteral(" = "); break;
+    case SearchType::AtLeast: op = QStringLiteral(" >= "); break;
+    case SearchType::Above: op = QStringLiteral(" > "); break;
+    case SearchType::AtMost: op = QStringLiteral(" <= "); break;
+    case SearchType::Below: op = QStringLiteral(" < "); break;
+    }
+    if (datatype::isNumber(dataType)) {
+        // A number is compared for equality whatever the search asks: a
+        // prefix of a number is no number.
+        const cellvalue::Typed t = cellvalue::convertTyped(dataType, value);
+        if (!t.ok() || t.value.isNull()) {
+            c.error = cellvalue::misfitText(t.ok() ? cellvalue::Misfit::Number : t.misfit);
+            return c;
+        }
+        c.text = field + QStringLiteral(" = ") + QELServFunctions::DecimalCommaToDot(t.value);
+        return c;
+    }
+    if (datatype::isDate(dataType) && !like) {
+        const cellvalue::Typed t = cellvalue::convertTyped(datatype::Date, value);
+        if (!t.ok() || t.value.isNull()) {
+            c.error = cellvalue::misfitText(cellvalue::Misfit::Date);
+            return c;
+        }
+        c.text = field + op + QELServFunctions::FormatDateLiteral(t.value, false);
+        return c;
+    }
+    if (like)
+        c.text = field + op + text::SQLQuote(text::EscapeLikePattern(value) + QLatin1Char('*'));
+    else
+        c.text = field + op + text::SQLQuote(value);
+    return c;
+}
+
+// --- link lists ------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<LinkList> LinkList::open(const ds::CachePtr& like, const LinkSource& source)
+{
+    if (!like || !source.valid || source.objectType.isEmpty())
+        return nullptr;
+    try {
+        const ds::CachePtr cache = SDObject::openRecords(like->Server(), source.objectType, source.shownField,
+                                                         source.filter,
+                                                         QStringLiteral("ID,") + source.shownField, QString());
+        if (!cache)
+            return nullptr;
+        return std::make_unique<LinkList>(cache, source.shownField);
+    } catch (const Error& e) {
+        qWarning("grid: the rows of %s could not be opened: %s", qPrintable(source.objectType),
+                 qPrintable(e.description()));
+        return nullptr;
+    }
+}
+
+int LinkList::count() const
+{
+    try {
+        return m_cache->isOpen() ? m_cache->RecordCount() : 0;
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+Variant LinkList::fieldAt(int row, const QString& field) const
+{
+    try {
+        m_cache->MoveFirst();
+        if (row > 0)
+            m_cache->Move(row);
+        if (m_cache->isEOF() || m_cache->isBOF())
+            return Variant();
+        return m_cache->Field(field);
+    } catch (const Error&) {
+        return Variant();
+    }
+}
+
+Variant LinkList::idAt(int row) const
+{
+    return fieldAt(row, QStringLiteral("ID"));
+}
+
+QString LinkList::textAt(int row) const
+{
+    return fieldAt(row, m_shown).toText();
+}
+
+int LinkList::find(const QString& typed, int from, QString* error) const
+{
+    int dataType = datatype::Text;
+    if (const int f = m_cache->fieldIndex(m_shown); f >= 0)
+        dataType = m_cache->fieldDefs()[std::size_t(f)].daoType;
+    const Condition c = searchCondition(m_shown, dataType, SearchType::Like, typed);
+    if (!c.ok()) {
+        if (error)
+            *error = c.error;
+        return -1;
+    }
+    try {
+        if (typed.isEmpty())
+            return count() > 0 ? std::max(from, 0) : -1;
+        m_cache->MoveFirst();
+        if (from > 0)
+            m_cache->Move(from);
+        if (m_cache->isEOF() || !m_cache->Find(c.text, 2))
+            return -1;
+        return m_cache->AbsolutePosition();
+    } catch (const Error& e) {
+        if (error)
+            *error = e.description();
+        return -1;
+    }
+}
+
+int LinkList::rowOfId(const Variant& id) const
+{
+    if (id.isEmpty() || id.isNull())
+        return -1;
+    const Condition c = searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
+    if (!c.ok())
+        return -1;
+    try {
+        return m_cache->Find(c.text, 0) ? m_cache->AbsolutePosition() : -1;
+    } catch (const Error&) {
+        return -1;
+    }
+}
+
+// --- the drop-down's rows --------------------------------------------------------------------------------------------
+
+void DropDownModel::setValueList(ValueList list)
+{
+    beginResetModel();
+    m_link.reset();
+    m_values = std::move(list);
+    endResetModel();
+}
+
+void DropDownModel::setLinkList(std::unique_ptr<LinkList> list)
+{
+    beginResetModel();
+    m_values = ValueList();
+    m_link = std::move(list);
+    endResetModel();
+}
+
+int DropDownModel::find(const QString& typed, int from, QString* error) const
+{
+    return m_link ? m_link->find(typed, from, error) : m_values.find(typed, from);
+}
+
+QString DropDownModel::textAt(int row) const
+{
+    if (m_link)
+        return m_link->textAt(row);
+    return row >= 0 && row < m_values.count() ? m_values.at(row).text : QString();
+}
+
+int DropDownModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_link ? m_link->count() : m_values.count();
+}
+
+int DropDownModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant DropDownModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return QVariant();
+    return textAt(index.row());
+}
+
+// --- the drop-down ------------------------------------------------------------------------------------------------
+
+DropDown::DropDown(QWidget* parent)
+    : QFrame(parent, Qt::Popup), m_model(new DropDownModel(this)), m_list(new QTableView(this)),
+      m_searchLine(new QLineEdit(this))
+{
+    setFrameShape(QFrame::Box);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    m_searchLine->setReadOnly(true);
+    m_searchLine->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_searchLine);
+    layout->addWidget(m_list);
+    m_list->setModel(m_model);
+    m_list->horizontalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(false);
+    m_list->installEventFilter(this);
+    connect(m_list, &QTableView::clicked, this, [this](const QModelIndex& i) { Q_EMIT chosen(i.row()); });
+}
+
+void DropDown::popup(const QRect& cell, int currentRow)
+{
+    m_search.clear();
+    m_searchLine->clear();
+    const int rows = std::clamp(m_model->rowCount(), 1, 8);
+    const int height = rows * m_list->verticalHeader()->defaultSectionSize() + m_searchLine->sizeHint().height() + 6;
+    setGeometry(cell.left(), cell.bottom() + 1, std::max(cell.width(), 120), height);
+    show();
+    setCurrentRow(currentRow >= 0 ? currentRow : 0);
+    m_list->setFocus();
+}
+
+int DropDown::currentRow() const
+{
+    const QModelIndex i = m_list->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DropDown::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex i = m_model->index(row, 0);
+    m_list->setCurrentIndex(i);
+    m_list->scrollTo(i);
+}
+
+void DropDown::typeText(const QString& text)
+{
+    m_search += text;
+    search();
+}
+
+void DropDown::search()
+{
+    m_searchLine->setText(m_search);
+    QString error;
+    const int row = m_model->find(m_search, 0, &error);
+    if (row >= 0) {
+        setCurrentRow(row);
+    } else if (!error.isEmpty()) {
+        m_search.chop(1);
+        m_searchLine->setText(m_search);
+        Q_EMIT searchRefused(error);
+    }
+}
+
+void DropDown::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        if (currentRow() >= 0)
+            Q_EMIT chosen(currentRow());
+        else
+            hide();
+        return;
+    case Qt::Key_Backspace:
+        if (!m_search.isEmpty()) {
+            m_search.chop(1);
+            search();
+        }
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        typeText(text);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool DropDown::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == m_list && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
+                           || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Home
+                           || key->key() == Qt::Key_End;
+        if (!moves) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(object, event);
+}
+
+}  // namespace qel::grid

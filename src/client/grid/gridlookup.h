@@ -1,0 +1,195 @@
+// The look-ups of grid cells: the value lists of fixed-list, Yes/No and
+// scripted cells, the rows of a link cell's register and the search
+// conditions typed text turns into, and the drop-down that shows either
+// under the current cell.
+//
+// A value list keeps its entries sorted by text (case ignored, equal texts
+// in their given order); an entry is known by its place in the list, so two
+// entries with the same text can both be chosen. A link list reads the
+// linked register through a record cache of its own ("ID" and the shown
+// field) and finds typed text with a condition whose text is always a quoted
+// literal: apostrophes doubled, LIKE wildcards typed by the user taken
+// literally, numbers and dates checked before they are written.
+#pragma once
+
+#include "components/dataserver/cache/record_cache.h"
+#include "platform/variant.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QTableView;
+
+namespace qel::layout {
+class CellInfo;
+class ValueItems;
+}  // namespace qel::layout
+
+namespace qel::grid {
+
+// --- value lists ----------------------------------------------------------------------------------------------------
+
+class ValueList {
+public:
+    struct Entry {
+        QString text;
+        Variant value;
+    };
+
+    ValueList() = default;
+    // A list a script built: a one-dimensional array gives entries whose
+    // text and value are the element; a two-dimensional one an entry per
+    // first index with the text from the second index's lower bound and the
+    // value from its upper bound. Anything else: nullopt.
+    static std::optional<ValueList> fromArray(const Variant& list);
+    // The entries of a cell's key-value list.
+    static ValueList fromItems(const layout::ValueItems& items);
+    // Yes (True) and No (False) in the current language.
+    static ValueList yesNo();
+
+    int count() const { return int(m_entries.size()); }
+    const Entry& at(int index) const { return m_entries.at(std::size_t(index)); }
+    // The first entry from `from` on in the direction (`from` itself included)
+    // whose text begins with the typed text, case ignored and every
+    // character taken literally; -1 when none.
+    int find(const QString& typed, int from = 0, bool forward = true) const;
+    // The first entry holding the value (texts compared without regard to
+    // case); -1 when none.
+    int indexOfValue(const Variant& value) const;
+
+private:
+    void sortByText();
+    std::vector<Entry> m_entries;
+};
+
+// --- link lists ------------------------------------------------------------------------------------------------------
+
+// Where a link cell's rows come from.
+struct LinkSource {
+    QString objectType;   // the register ("" when the rows are the grid's own)
+    QString shownField;   // the field the drop-down shows and searches
+    QString keyField;     // the row's field that stores the chosen ID
+    QString filter;       // the designer's list filter (trusted layout text)
+    bool valid = false;
+};
+
+// A link field of the grid's rows: the linked object type and the row's
+// column that holds the linked row's ID (both "" when the name is no link).
+struct LinkedField {
+    QString objectType;
+    QString keyColumn;
+};
+
+// The linked register of a link cell from its expression ("@Type#Field#x",
+// "LinkField.Shown" with the link field from `linkOf`, or
+// ListTable/ListShowField). valid is false when the cell has none.
+LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<LinkedField(const QString&)>& linkOf);
+
+// How typed text is compared in a search.
+enum class SearchType { Like = -6, Equal = -3, AtLeast = -4, Above = -5, AtMost = -2, Below = -1 };
+
+// A search condition over one field, or why typed text makes none.
+struct Condition {
+    QString text;
+    QString error;   // set: the typed text does not fit the field
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The condition that finds the typed value in the field of the data type:
+// a Like search looks for texts that begin with the typed text (its
+// wildcards taken literally), the other searches compare. Numbers must be
+// numbers and dates dates (error otherwise); texts are quoted literals.
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value);
+
+// The rows of a link cell: a record cache of the register with "ID" and the
+// shown field, ordered by the shown field.
+class LinkList {
+public:
+    LinkList(ds::CachePtr cache, QString shownField) : m_cache(std::move(cache)), m_shown(std::move(shownField)) {}
+    // Opens the register's rows through the server of `like` (rights checked
+    // by the server); nullptr when it cannot be opened.
+    static std::unique_ptr<LinkList> open(const ds::CachePtr& like, const LinkSource& source);
+
+    const ds::CachePtr& cache() const { return m_cache; }
+    const QString& shownField() const { return m_shown; }
+    int count() const;
+    // The ID and the shown text of the row at a place (0-based).
+    Variant idAt(int row) const;
+    QString textAt(int row) const;
+    // The place of the first row from `from` on whose shown text begins with
+    // the typed text (taken literally); -1 when none or when the typed text
+    // does not fit (error says why).
+    int find(const QString& typed, int from, QString* error = nullptr) const;
+    // The place of the row with the ID; -1 when none.
+    int rowOfId(const Variant& id) const;
+
+private:
+    Variant fieldAt(int row, const QString& field) const;
+    ds::CachePtr m_cache;
+    QString m_shown;
+};
+
+// --- the drop-down ------------------------------------------------------------------------------------------------
+
+// The rows a drop-down shows: a value list or a link list (one text column).
+class DropDownModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DropDownModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setValueList(ValueList list);
+    void setLinkList(std::unique_ptr<LinkList> list);
+    const ValueList* valueList() const { return m_link ? nullptr : &m_values; }
+    LinkList* linkList() const { return m_link.get(); }
+    // The row the typed text finds from `from` on; -1 when none (error: why).
+    int find(const QString& typed, int from, QString* error = nullptr) const;
+    QString textAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    ValueList m_values;
+    std::unique_ptr<LinkList> m_link;
+};
+
+// The pop-up list under a cell. Typing searches (the typed text shown above
+// the list, Backspace takes a character back), the arrow and page keys
+// move, Enter or a click chooses, Esc closes without a choice.
+class DropDown : public QFrame {
+    Q_OBJECT
+public:
+    explicit DropDown(QWidget* parent);
+    DropDownModel& model() { return *m_model; }
+    QTableView* list() const { return m_list; }
+    const QString& searchText() const { return m_search; }
+    // Shows the list under the rectangle (global coordinates) on the row.
+    void popup(const QRect& cell, int currentRow);
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // Types a text into the search (as keys would).
+    void typeText(const QString& text);
+
+Q_SIGNALS:
+    void chosen(int row);
+    void searchRefused(const QString& reason);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    void search();
+    DropDownModel* m_model;
+    QTableView* m_list;
+    QLineEdit* m_searchLine;
+    QString m_search;
+};
+
+}  // namespace qel::grid

@@ -1,0 +1,96 @@
+// The grid's answer to the look of its rows and cells: row flags of a full
+// cache (invalid, deleted, added), the row being edited, the When script's
+// lock, the style scripts of the list and of a cell (a style of the grid by
+// name), the required mark and every other row in the alternate colour.
+#include "client/grid/qelgrid.h"
+
+#include "client/document/docobject.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridview.h"
+#include "platform/error.h"
+
+namespace qel {
+
+using layout::CellInfo;
+namespace cp = grid::cacheprop;
+
+void QELGrid::setAlternateRows(bool on)
+{
+    m_alternateRows = on;
+    m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    m_view->viewport()->update();
+}
+
+QString QELGrid::rowStyleAt(int row)
+{
+    if (!m_sheet || row < 0 || m_model->isAddNewRow(row))
+        return QString();
+    if (rowCache) {
+        // Only the row being edited is marked, and only while it fails its checks.
+        if (m_rowEditActive && row == viewRowOfEdit() && m_rowEdit
+            && !m_rowEdit->Data()->GetProp(cp::Valid).isTrue())
+            return grid::stylename::Error;
+        return QString();
+    }
+    if (!m_fullCache)
+        return QString();
+    const ds::CachePtr cache = m_sheet->Data();
+    const Variant bookmark = m_model->bookmarkAt(row);
+    Variant saved;
+    grid::RowState state;
+    try {
+        if (!cache->isBOF() && !cache->isEOF())
+            saved = cache->Bookmark();
+        cache->setBookmark(bookmark);
+        state.valid = cache->GetProp(cp::Valid).isTrue();
+        state.deleted = cache->GetProp(cp::Deleted).isTrue();
+        state.added = cache->GetProp(cp::Added).isTrue();
+        const Variant when = cache->Field(QLatin1String(grid::pseudo::When));
+        state.whenFalse = when.kind() == Variant::Kind::Boolean && !when.isTrue();
+    } catch (const Error&) {
+    }
+    try {
+        if (!saved.isEmpty())
+            cache->setBookmark(saved);
+    } catch (const Error&) {
+    }
+    return grid::rowStyleName(state);
+}
+
+std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
+{
+    const auto cell = cellAt(col);
+    if (!cell || !m_sheet)
+        return std::nullopt;
+    QString name = rowStyleAt(row);
+    // A style script names one of the grid's styles; the cell's wins over the list's.
+    auto scripted = [&](const QString& script) {
+        if (script.isEmpty())
+            return;
+        positionSheet(m_model->bookmarkAt(row));
+        ScriptCall call;
+        call.name = script;
+        call.noError = true;
+        call.noLog = true;
+        try {
+            const QString r = docEvaluateScript(*m_doc, call).toText();
+            if (!r.isEmpty() && grid::lookOfStyle(r, m_colours, palette()))
+                name = r;
+        } catch (const Error&) {
+        }
+        positionSheet(Bookmark());
+    };
+    scripted(OnGetStyle);
+    scripted(cell->text(CellInfo::OnGetStyle));
+    // The required mark while the row has changes.
+    if (cell->flag(CellInfo::Required) && (m_dataChanged || m_doc->isChanged) && row == Row()
+        && m_model->stored(row, col).toText().isEmpty())
+        name = grid::stylename::Error2;
+    if (name.isEmpty() && m_alternateRows && row % 2 == 1)
+        name = grid::stylename::EvenRow;
+    if (name.isEmpty())
+        return std::nullopt;
+    return grid::lookOfStyle(name, m_colours, palette());
+}
+
+}  // namespace qel

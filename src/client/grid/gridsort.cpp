@@ -1,0 +1,182 @@
+#include "client/grid/gridsort.h"
+
+#include "client/document/cellvalue.h"
+#include "components/layout/cellinfo.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace qel::grid {
+
+using layout::CellInfo;
+
+namespace {
+
+// The field name of an order part ("[Code] DESC" -> "Code") and whether it descends.
+struct OrderPart {
+    QString field;
+    bool descending = false;
+};
+
+OrderPart parsePart(const QString& part)
+{
+    OrderPart out;
+    QString t = part.trimmed();
+    const int blank = int(t.indexOf(QRegularExpression(QStringLiteral("\\s"))));
+    QString name = blank < 0 ? t : t.left(blank);
+    const QString rest = blank < 0 ? QString() : t.mid(blank).trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    out.field = name;
+    out.descending = rest.compare(sortorder::Descending, Qt::CaseInsensitive) == 0;
+    return out;
+}
+
+}  // namespace
+
+QString nextSortOrder(const QString& state)
+{
+    if (state.isEmpty())
+        return sortorder::Ascending;
+    if (state.compare(sortorder::Ascending, Qt::CaseInsensitive) == 0)
+        return sortorder::Descending;
+    return QString();
+}
+
+QString sortTerm(const QString& field, const QString& state)
+{
+    if (state.isEmpty())
+        return QString();
+    if (state.compare(sortorder::Descending, Qt::CaseInsensitive) == 0)
+        return field + QLatin1Char(' ') + sortorder::Descending;
+    return field;
+}
+
+QString orderAfterClick(const QString& oldOrder, const QString& field, const QString& term, bool shift)
+{
+    if (!shift)
+        return term;
+    QStringList parts;
+    bool replaced = false;
+    for (const QString& raw : oldOrder.split(QLatin1Char(','))) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty())
+            continue;
+        if (!replaced && parsePart(part).field.compare(field, Qt::CaseInsensitive) == 0) {
+            replaced = true;
+            if (!term.isEmpty())
+                parts << term;
+            continue;
+        }
+        parts << part;
+    }
+    if (!replaced && !term.isEmpty())
+        parts << term;
+    return parts.join(QLatin1Char(','));
+}
+
+QString sortStateIn(const QString& orderText, const QString& field)
+{
+    for (const QString& raw : orderText.split(QLatin1Char(','))) {
+        if (raw.trimmed().isEmpty())
+            continue;
+        const OrderPart p = parsePart(raw);
+        if (p.field.compare(field, Qt::CaseInsensitive) == 0)
+            return p.descending ? sortorder::Descending : sortorder::Ascending;
+    }
+    return QString();
+}
+
+bool sortableByClick(const CellInfo& cell)
+{
+    const QString expr = cell.expr();
+    if (expr.isEmpty() || expr.startsWith(QLatin1Char('@')) || expr.startsWith(QLatin1Char('(')))
+        return false;
+    if (cell.dataType() == datatype::Memo || cell.tempCType() == celltype::MultiLink)
+        return false;
+    return cell.text(CellInfo::ListShowTable).isEmpty();
+}
+
+// --- the header ---------------------------------------------------------------------------------------------------
+
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int section = logicalIndexAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && section >= 0 && section == m_pressed
+                       && cursor().shape() != Qt::SplitHCursor;
+    m_pressed = -1;
+    QHeaderView::mouseReleaseEvent(event);
+    if (click)
+        Q_EMIT headerClicked(section, (event->modifiers() & Qt::ShiftModifier) != 0);
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!m_marks)
+        return;
+    const Marks marks = m_marks(logicalIndex);
+    if (!marks.selFilter && !marks.rowFilter && marks.sort.isEmpty())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const int top = rect.top() + (rect.height() - MarkSize) / 2;
+    int right = rect.right() - MarkSize - 2;
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor dark = palette().color(QPalette::Active, QPalette::WindowText);
+    // A funnel: the filter marks.
+    auto funnel = [&](int x, const QColor& colour) {
+        QPainterPath path;
+        path.moveTo(x + 2, top + 3);
+        path.lineTo(x + 13, top + 3);
+        path.lineTo(x + 9, top + 8);
+        path.lineTo(x + 9, top + 13);
+        path.lineTo(x + 6, top + 11);
+        path.lineTo(x + 6, top + 8);
+        path.closeSubpath();
+        painter->fillPath(path, colour);
+    };
+    if (marks.selFilter) {
+        funnel(right, grey);
+        right -= 9 + 2;
+    }
+    if (marks.rowFilter) {
+        funnel(right, dark);
+        right -= 9 + 2;
+    }
+    if (!marks.sort.isEmpty()) {
+        const bool up = marks.sort.compare(sortorder::Descending, Qt::CaseInsensitive) != 0;
+        QPainterPath path;
+        if (up) {
+            path.moveTo(right + 7.5, top + 3);
+            path.lineTo(right + 13, top + 11);
+            path.lineTo(right + 2, top + 11);
+        } else {
+            path.moveTo(right + 2, top + 4);
+            path.lineTo(right + 13, top + 4);
+            path.lineTo(right + 7.5, top + 12);
+        }
+        path.closeSubpath();
+        painter->fillPath(path, grey);
+    }
+    painter->restore();
+}
+
+}  // namespace qel::grid

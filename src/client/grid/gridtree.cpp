@@ -1,0 +1,207 @@
+#include "client/grid/gridtree.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qel::grid {
+
+RowTree RowTree::build(const std::vector<int32_t>& levels)
+{
+    RowTree t;
+    const int n = int(levels.size());
+    t.m_parent.assign(std::size_t(n), -1);
+    t.m_children.assign(std::size_t(n), {});
+    std::array<int, TrackedLevels + 1> slot;
+    slot.fill(-1);
+    for (int r = 0; r < n; ++r) {
+        const int32_t level = levels[std::size_t(r)];
+        int parent = -1;
+        for (int l = TrackedLevels; l >= 1; --l) {
+            if (l > level) {
+                slot[std::size_t(l)] = -1;
+            } else if (l == level) {
+                slot[std::size_t(l)] = r;
+            } else if (slot[std::size_t(l)] >= 0) {
+                parent = slot[std::size_t(l)];
+                break;
+            }
+        }
+        t.m_parent[std::size_t(r)] = parent;
+        if (parent >= 0)
+            t.m_children[std::size_t(parent)].push_back(r);
+        else
+            t.m_roots.push_back(r);
+    }
+    return t;
+}
+
+std::vector<int> RowTree::order() const
+{
+    std::vector<int> out;
+    out.reserve(m_parent.size());
+    // Depth first without recursion: a stack of sibling lists and positions.
+    std::vector<std::pair<const std::vector<int>*, std::size_t>> stack{{&m_roots, 0}};
+    while (!stack.empty()) {
+        auto& [list, at] = stack.back();
+        if (at >= list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const int row = (*list)[at++];
+        out.push_back(row);
+        if (!m_children[std::size_t(row)].empty())
+            stack.push_back({&m_children[std::size_t(row)], 0});
+    }
+    return out;
+}
+
+std::vector<int> RowTree::path(int row) const
+{
+    std::vector<int> out;
+    for (int r = row; r >= 0; r = m_parent[std::size_t(r)])
+        out.push_back(r);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int>& RowTree::siblingsOf(int row)
+{
+    const int p = m_parent[std::size_t(row)];
+    return p < 0 ? m_roots : m_children[std::size_t(p)];
+}
+
+void RowTree::detach(int row)
+{
+    auto& list = siblingsOf(row);
+    list.erase(std::find(list.begin(), list.end(), row));
+}
+
+bool RowTree::moveUp(int row, const std::vector<int32_t>& levels)
+{
+    const std::vector<int> rows = order();
+    const auto here = std::find(rows.begin(), rows.end(), row);
+    if (here == rows.end())
+        return false;
+    const int32_t a = levels[std::size_t(row)];
+    bool crossed = false;
+    int target = -1;
+    for (auto it = std::make_reverse_iterator(here); it != rows.rend(); ++it) {
+        const int32_t l = levels[std::size_t(*it)];
+        if (l < a)
+            crossed = true;
+        if (l == a || (l == 1 && a == 0)) {
+            target = *it;
+            break;
+        }
+    }
+    if (target < 0)
+        return false;
+    detach(row);
+    m_parent[std::size_t(row)] = m_parent[std::size_t(target)];
+    auto& list = siblingsOf(target);
+    auto at = std::find(list.begin(), list.end(), target);
+    list.insert(crossed ? at + 1 : at, row);
+    return true;
+}
+
+bool RowTree::moveDown(int row, const std::vector<int32_t>& levels)
+{
+    const std::vector<int> rows = order();
+    auto here = std::find(rows.begin(), rows.end(), row);
+    if (here == rows.end())
+        return false;
+    const int32_t a = levels[std::size_t(row)];
+    // The rows of the moved row's own sub-tree are passed.
+    const std::vector<int> own = [&] {
+        std::vector<int> sub;
+        RowTree copy = *this;
+        copy.m_roots = {row};
+        sub = copy.order();
+        return sub;
+    }();
+    bool crossed = false;
+    int target = -1;
+    for (auto it = here + 1; it != rows.end(); ++it) {
+        if (std::find(own.begin(), own.end(), *it) != own.end())
+            continue;
+        const int32_t l = levels[std::size_t(*it)];
+        if (l < a)
+            crossed = true;
+        if (l == a || (l == 1 && a == 0)) {
+            target = *it;
+            break;
+        }
+    }
+    if (target < 0)
+        return false;
+    detach(row);
+    m_parent[std::size_t(row)] = m_parent[std::size_t(target)];
+    auto& list = siblingsOf(target);
+    auto at = std::find(list.begin(), list.end(), target);
+    list.insert(crossed ? at : at + 1, row);
+    return true;
+}
+
+bool RowTree::moveLeft(int row)
+{
+    const int p = m_parent[std::size_t(row)];
+    if (p < 0)
+        return false;
+    detach(row);
+    m_parent[std::size_t(row)] = m_parent[std::size_t(p)];
+    auto& list = siblingsOf(p);
+    list.insert(std::find(list.begin(), list.end(), p) + 1, row);
+    return true;
+}
+
+bool RowTree::moveRight(int row)
+{
+    auto& list = siblingsOf(row);
+    const auto at = std::find(list.begin(), list.end(), row);
+    if (at == list.begin())
+        return false;
+    const int previous = *(at - 1);
+    list.erase(at);
+    m_parent[std::size_t(row)] = previous;
+    m_children[std::size_t(previous)].push_back(row);
+    return true;
+}
+
+RowTree::Numbering RowTree::renumber(const std::vector<int32_t>& levels) const
+{
+    Numbering n;
+    n.sortNo.assign(m_parent.size(), 0);
+    n.level = levels;
+    n.level.resize(m_parent.size(), 0);
+    int32_t counter = 1;
+    for (int row : order()) {
+        n.sortNo[std::size_t(row)] = counter++;
+        const int p = m_parent[std::size_t(row)];
+        if (p >= 0)
+            n.level[std::size_t(row)] = n.level[std::size_t(p)] + 1;
+    }
+    return n;
+}
+
+std::vector<bool> RowTree::toggleGroup(int row, std::vector<bool> deleted) const
+{
+    deleted.resize(m_parent.size(), false);
+    const bool restoring = deleted[std::size_t(row)];
+    if (restoring)
+        for (int p = m_parent[std::size_t(row)]; p >= 0 && deleted[std::size_t(p)]; p = m_parent[std::size_t(p)])
+            deleted[std::size_t(p)] = false;
+    std::vector<int> stack{row};
+    while (!stack.empty()) {
+        const int r = stack.back();
+        stack.pop_back();
+        // A row already in the new state keeps it, with its sub-tree.
+        if (r != row && deleted[std::size_t(r)] != restoring)
+            continue;
+        deleted[std::size_t(r)] = !restoring;
+        for (int c : m_children[std::size_t(r)])
+            stack.push_back(c);
+    }
+    return deleted;
+}
+
+}  // namespace qel::grid

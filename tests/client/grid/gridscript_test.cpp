@@ -1,0 +1,240 @@
+// What scripts and hosts steer the grid with: the script properties
+// (switches, columns by their script name, added columns, the tree
+// description) and the document sub-commands.
+#include "grid_fixture.h"
+
+#include "client/document/docobject.h"
+#include "components/dataserver/server/params.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeWidget>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+class GridScriptTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_ids = addPriceLists({QStringLiteral("Q2"), QStringLiteral("Q1"), QStringLiteral("Q3")},
+                              {QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("n")});
+        m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'Q%'"), QStringLiteral("ID"));
+    }
+    SDObjectPtr m_data;
+    QList<int> m_ids;
+};
+
+TEST_F(GridScriptTest, PropertiesSwitchesAndColumns)
+{
+    auto named = makeCell(1, QStringLiteral("Name"));
+    named->setSlot(CellInfo::ScriptName, Variant(QStringLiteral("Title")));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), named, makeCell(1, QStringLiteral("Code"))});
+    EXPECT_EQ(g->GetProperty(QStringLiteral("cells")).array().size(), 3u);
+    EXPECT_TRUE(g->GetProperty(QStringLiteral("NoSuchName")).isEmpty());
+    // EditOnly: the same value changes nothing, not even the owner's buttons.
+    const DocObjectPtr owner = g->DocOB()->ScriptOB() ? g->DocOB()->ScriptOB() : g->DocOB();
+    owner->noAddNewBtn = true;
+    g->LetProperty(QStringLiteral("EditOnly"), Variant(false));
+    EXPECT_TRUE(owner->noAddNewBtn);
+    g->LetProperty(QStringLiteral("editonly"), Variant(true));
+    EXPECT_TRUE(g->EditOnly);
+    EXPECT_TRUE(g->GetProperty(QStringLiteral("EditOnly")).isTrue());
+    g->LetProperty(QStringLiteral("FullEdit"), Variant(false));
+    EXPECT_FALSE(g->AutoSave());
+    EXPECT_FALSE(g->FullEdit);
+
+    ds::ParamsPtr bag = ds::IQELParamsImpl::create();
+    bag->setItem(QStringLiteral("Title"), QStringLiteral("Caption"), Variant(QStringLiteral("Heading")));
+    bag->setItem(QStringLiteral("Name"), QStringLiteral("Caption"), Variant(QStringLiteral("not found by Expr")));
+    bag->setItem(QStringLiteral("Code"), QStringLiteral("Visible"), Variant(false));   // both Code columns
+    bag->setItem(QStringLiteral("Extra"), QStringLiteral("AddColumn"), Variant(true));
+    bag->setItem(QStringLiteral("Extra"), QStringLiteral("Expr"), Variant(QStringLiteral("Name")));
+    bag->setItem(QStringLiteral("Extra"), QStringLiteral("Caption"), Variant(QStringLiteral("Added")));
+    bag->setItem(QStringLiteral("Extra"), QStringLiteral("Locked"), Variant(true));
+    g->SetPropertyObject(QStringLiteral("ColumnInfo"), bag);
+    ASSERT_EQ(g->cellCount(), 4);
+    EXPECT_EQ(named->caption(), QStringLiteral("Heading"));
+    EXPECT_TRUE(g->GridCtrl()->isColumnHidden(0));
+    EXPECT_TRUE(g->GridCtrl()->isColumnHidden(2));
+    EXPECT_FALSE(g->GridCtrl()->isColumnHidden(3));
+    EXPECT_EQ(g->cells()[3]->caption(), QStringLiteral("Added"));
+    EXPECT_FALSE(g->cells()[3]->editable());
+    EXPECT_EQ(g->model()->shownText(0, 3), QStringLiteral("n"));
+
+    ds::ParamsPtr tree = ds::IQELParamsImpl::create();
+    tree->setItem(QStringLiteral("TreeSrc"), Variant(QStringLiteral("Lvl")));
+    g->SetPropertyObject(QStringLiteral("TreeInfo"), tree);
+    EXPECT_EQ(g->TreeSrc, QStringLiteral("Lvl"));
+    EXPECT_EQ(g->TreeName, QStringLiteral("Description"));
+}
+
+TEST_F(GridScriptTest, SubCommands)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    Variant v;
+    EXPECT_FALSE(g->Execute(QStringLiteral("noSuchCommand"), v));
+    // listSetID takes IDs only.
+    v = Variant(m_ids[2]);
+    ASSERT_TRUE(g->Execute(QStringLiteral("LISTSETID"), v));
+    EXPECT_EQ(g->model()->shownText(g->Row(), 0), QStringLiteral("Q3"));
+    v = Variant(QStringLiteral("0 OR 1=1"));
+    EXPECT_FALSE(g->Execute(QStringLiteral("listSetID"), v));
+    // Selections by ID (texts that are no ID and unknown IDs are passed) and all rows.
+    v = Variant(QString::number(m_ids[0]) + QStringLiteral(",x,") + QString::number(m_ids[2]) + QStringLiteral(",999999"));
+    ASSERT_TRUE(g->Execute(QStringLiteral("listSelectRecords"), v));
+    EXPECT_EQ(g->SelRowCount(), 2);
+    int32_t count = 0;
+    EXPECT_EQ(g->MakeIDArray(QString(), &count), (std::vector<int32_t>{m_ids[0], m_ids[2]}));
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(g->Execute(QStringLiteral("SelectAllRecords"), v));
+    EXPECT_EQ(g->SelRowCount(), 3);
+    ASSERT_TRUE(g->Execute(QStringLiteral("cmdClearSelection"), v));
+    EXPECT_EQ(g->SelRowCount(), 0);
+    EXPECT_EQ(g->MakeIDArray(QString(), &count).size(), 1u);   // the current row
+    EXPECT_EQ(count, 0);
+    // Order: the rows and the header's marks.
+    v = Variant(QStringLiteral("Code DESC"));
+    ASSERT_TRUE(g->Execute(QStringLiteral("setOrder"), v));
+    g->model()->reload();
+    EXPECT_EQ(g->model()->shownText(0, 0), QStringLiteral("Q3"));
+    EXPECT_EQ(g->headerMarks(0).sort, QStringLiteral("DESC"));
+    // Filter by selection and clearing its marks.
+    g->setCurrentCell(0, 0);
+    v = Variant(QStringLiteral("T"));
+    ASSERT_TRUE(g->Execute(QStringLiteral("getFilterBySel"), v));
+    EXPECT_EQ(v.toText(), QStringLiteral("(T.Code = 'Q3')"));
+    EXPECT_TRUE(g->headerMarks(0).selFilter);
+    ASSERT_TRUE(g->Execute(QStringLiteral("getExRowFilter"), v));
+    EXPECT_EQ(v.toText(), QStringLiteral("(NOT (Code = 'Q3'))"));
+    ASSERT_TRUE(g->Execute(QStringLiteral("clearFilterBySel"), v));
+    EXPECT_FALSE(g->headerMarks(0).selFilter);
+    // A closed grid keeps a requested row for its reopening.
+    ASSERT_TRUE(g->Execute(QStringLiteral("cmdCloseGrid"), v));
+    v = g->model()->bookmarkAt(2);
+    ASSERT_TRUE(g->Execute(QStringLiteral("setBookmark"), v));
+    Variant back;
+    ASSERT_TRUE(g->Execute(QStringLiteral("getBookmark"), back));
+    EXPECT_EQ(back.toText(), v.toText());
+    Variant none = Variant::missing();
+    ASSERT_TRUE(g->Execute(QStringLiteral("cmdReOpenGrid"), none));
+    EXPECT_EQ(g->Row(), 2);
+    // Value texts for the select columns of that field.
+    auto items = layout::ValueItems::make();
+    items->setSlot(layout::ValueItems::Name, Variant(QStringLiteral("code")));
+    items->add(Variant(QStringLiteral("Q1")), QStringLiteral("First"));
+    auto select = makeCell(8, QStringLiteral("Code"));
+    auto g2 = makeGrid(m_data, {select});
+    v = Variant(ObjectPtr(items));
+    ASSERT_TRUE(g2->Execute(QStringLiteral("setValueTexts"), v));
+    QStringList shown;
+    for (int r = 0; r < g2->model()->cacheRows(); ++r)
+        shown << g2->model()->shownText(r, 0);
+    EXPECT_TRUE(shown.contains(QStringLiteral("First")) && !shown.contains(QStringLiteral("Q1"))) << shown.join(',').toStdString();
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+// The tree pane over the rows of an order in a full cache, the level in a
+// number column: the tree, the menu's possible actions, a move and its
+// renumbering, a group deleted.
+TEST_F(GridScriptTest, TreePaneMovesAndRenumbers)
+{
+    const QString order = dbValue(QStringLiteral("SELECT ID FROM SDOrder WHERE DocNo='SO-00001'"));
+    SDObjectPtr data = fullCacheOf(QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder=") + order);
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("SortNo")), makeCell(1, QStringLiteral("Discount")),
+                             makeCell(1, QStringLiteral("Quantity"))},
+                      Mode::Plain);
+    ASSERT_TRUE(g->FullCache());
+    ASSERT_GE(g->model()->cacheRows(), 3);
+    EXPECT_FALSE(g->ToggleTree());   // no level field: no tree
+    g->TreeSrc = QStringLiteral("Discount");
+    g->TreeName = QStringLiteral("SortNo");
+    // Levels 1, 2, 1, 1, ...
+    const ds::CachePtr cache = data->Data();
+    const int rows = g->model()->cacheRows();
+    for (int r = 0; r < rows; ++r) {
+        cache->setBookmark(g->model()->bookmarkAt(r));
+        cache->setField(QStringLiteral("Discount"), Variant(r == 1 ? 2 : 1));
+    }
+    g->model()->reload();
+    ASSERT_TRUE(g->ToggleTree());
+    QTreeWidget* tree = g->treePane();
+    EXPECT_EQ(tree->topLevelItemCount(), rows - 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    // Without tree fields the actions that need the properties box cannot act.
+    EXPECT_FALSE(g->treeActionPossible(QELGrid::TreeAction::AddChild));
+    EXPECT_FALSE(g->treeActionPossible(QELGrid::TreeAction::Properties));
+    EXPECT_TRUE(g->treeActionPossible(QELGrid::TreeAction::MoveUp));
+    QMenu* menu = g->treeMenu();
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    g->TreeFields = QStringLiteral("Quantity");
+    EXPECT_TRUE(g->treeMenu()->actions().at(0)->isEnabled());
+
+    // The third row (level 1) moves up before the first group, with SortNo renumbered.
+    const QString moved = g->model()->shownText(2, 2);
+    g->setCurrentCell(2, 0);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_TRUE(g->TreeCommand(QELGrid::TreeAction::MoveUp));
+    EXPECT_EQ(g->model()->shownText(0, 2), moved);
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(g->model()->stored(r, 0).toLongOr(0), r + 1) << r;
+    EXPECT_EQ(g->model()->stored(2, 1).toLongOr(0), 2);   // the child follows its parent
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
+
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    settle();
+    EXPECT_GT(tree->width(), 50);
+    EXPECT_TRUE(g->grab().toImage().save(dir + QStringLiteral("/grid_tree.png")));
+
+    // Deleting the group of the first node marks its child too.
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_TRUE(g->TreeCommand(QELGrid::TreeAction::DeleteRestore));
+    for (int r : {1, 2}) {
+        cache->setBookmark(g->model()->bookmarkAt(r));
+        EXPECT_TRUE(cache->GetProp(grid::cacheprop::Deleted).isTrue()) << r;
+    }
+    EXPECT_TRUE(tree->topLevelItem(1)->text(0).endsWith(UIStrings::GetUIString(826)));
+
+    // The command registry's "cmdViewTree" hides and shows the pane.
+    Args none(3, Variant::missing());
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("cmdViewTree"), none));
+    EXPECT_FALSE(g->TreeShown());
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("CMDVIEWTREE"), none));
+    EXPECT_TRUE(g->TreeShown());
+}
+
+TEST_F(GridScriptTest, CommandTargetAnswers)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    Args none(3, Variant::missing());
+    IQELCommands& target = g->commandTarget();
+    EXPECT_EQ(target.QueryID(), g->GetUID());
+    EXPECT_FALSE(target.Execute(QStringLiteral("cmdViewTree"), none));   // no tree description
+    // Done, yet false: the registry offers them to further targets too.
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdViewAlternatingRowStyle"), none));
+    EXPECT_TRUE(g->alternateRows());
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdRefetch"), none));
+    // Copy and paste only with the focus in the grid.
+    g->GridCtrl()->clearFocus();
+    g->setCurrentCell(0, 0);
+    g->GridCtrl()->selectionModel()->select(g->model()->index(0, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(target.Execute(QStringLiteral("icmdEditCopy"), none));
+    EXPECT_FALSE(target.Execute(QStringLiteral("noSuchCommand"), none));
+}
+
+}  // namespace
+}  // namespace gridtest

@@ -1,0 +1,384 @@
+// Working on the grid's rows: the sort cycle of header clicks (Shift keeps
+// the other columns), filter-by-selection conditions for awkward text, the
+// footer's Currency sums, copying rows and pasting them back; and a look at
+// a grid with its sort arrows, filter mark, footer and an open drop-down.
+#include "grid_fixture.h"
+
+#include "client/grid/gridclip.h"
+#include "client/grid/gridfilter.h"
+#include "client/grid/gridfooter.h"
+#include "client/grid/gridsort.h"
+#include "components/sql/sql.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QPainter>
+#include <QtGui/QClipboard>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+TEST(GridSort, ClickCycleAndOrderText)
+{
+    EXPECT_EQ(grid::nextSortOrder(QString()), QStringLiteral("ASC"));
+    EXPECT_EQ(grid::nextSortOrder(QStringLiteral("ASC")), QStringLiteral("DESC"));
+    EXPECT_EQ(grid::nextSortOrder(QStringLiteral("DESC")), QString());
+    struct Case {
+        const char* old;
+        const char* field;
+        const char* state;   // the column's state after the click
+        bool shift;
+        const char* expected;
+    } cases[] = {
+        {"Name,Date DESC", "Date", "", true, "Name"},
+        {"Name,Date DESC", "Amount", "ASC", true, "Name,Date DESC,Amount"},
+        {"Name,Date DESC", "Name", "DESC", true, "Name DESC,Date DESC"},
+        {"Name,Date DESC", "Amount", "ASC", false, "Amount"},
+        {"Name,Date DESC", "Name", "", false, ""},
+        {"CodeExt DESC", "Code", "ASC", true, "CodeExt DESC,Code"},   // whole field names only
+        {"CodeExt DESC,Code", "Code", "DESC", true, "CodeExt DESC,Code DESC"},
+        {"[Code] DESC", "code", "", true, ""},
+        {"", "Code", "ASC", true, "Code"},
+        {",,Name,", "Code", "ASC", true, "Name,Code"},
+    };
+    for (const Case& c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        const QString order = grid::orderAfterClick(QString::fromLatin1(c.old), field,
+                                                    grid::sortTerm(field, QString::fromLatin1(c.state)), c.shift);
+        EXPECT_EQ(order, QString::fromLatin1(c.expected)) << c.old << " + " << c.field << (c.shift ? " (Shift)" : "");
+    }
+    EXPECT_EQ(grid::sortStateIn(QStringLiteral("CodeExt DESC, Code"), QStringLiteral("Code")), QStringLiteral("ASC"));
+    EXPECT_EQ(grid::sortStateIn(QStringLiteral("CodeExt DESC"), QStringLiteral("Code")), QString());
+    EXPECT_EQ(grid::sortStateIn(QStringLiteral("Code desc"), QStringLiteral("CODE")), QStringLiteral("DESC"));
+}
+
+// Conditions from a cell's text and selection. Text goes in as quoted
+// literals, the user's wildcards literally; numbers and dates are read first.
+TEST(GridFilterBySelection, ConditionTable)
+{
+    std::shared_ptr<layout::ValueItems> items = layout::ValueItems::make();
+    items->add(Variant(QStringLiteral("A")), QStringLiteral("Archived"));
+    items->add(Variant(QStringLiteral("O'K")), QStringLiteral("Fine"));
+    struct Case {
+        const char* name;
+        int dataType;
+        const char* value;
+        const char* selected;
+        int start;
+        bool rowFilter, exclude;
+        const char* expected;   // "!" + part of the message: an error
+        int cellType = 1;
+        int dbKind = 1;
+    } cases[] = {
+        {"whole text", 10, "Smith", "", 0, false, false, "(Name = 'Smith')"},
+        {"beginning", 10, "Smith", "Sm", 0, false, false, "(Name Like 'Sm*')"},
+        {"end", 10, "Smith", "ith", 2, false, false, "(Name Like '*ith')"},
+        {"middle", 10, "Smith", "mit", 1, false, false, "(Name Like '*mit*')"},
+        {"apostrophe", 10, "O'Brien", "", 0, false, false, "(Name = 'O''Brien')"},
+        {"apostrophe row filter", 10, "O'Brien", "", 0, true, false, "(Name = 'O''Brien')"},
+        {"apostrophe excluded", 10, "O'Brien", "", 0, false, true, "(NOT (Name = 'O''Brien'))"},
+        {"wildcards typed", 10, "ab#c*d", "b#c*", 1, false, false, "(Name Like '*b[#]c[*]*')"},
+        {"wildcards on kind 2", 10, "50%_x", "50%_", 0, false, false, "(Name Like '50[%][_]*')", 1, 2},
+        {"quote in a part", 10, "x' OR 'a'='a", "' OR '", 1, false, false, "(Name Like '*'' OR ''*')"},
+        {"empty text", 10, "", "", 0, false, false, "((Name = '') OR (Name Is Null))"},
+        {"empty Boolean", 1, "", "", 0, false, false, "((Name = False) OR (Name Is Null))"},
+        {"empty number", 4, "", "", 0, false, false, "((Name = 0) OR (Name Is Null))"},
+        {"empty memo", 12, "", "", 0, false, false, "((Name Like '') OR (Name Is Null))"},
+        {"Yes", 1, "Yes", "", 0, false, false, "(Name = True)"},
+        {"number", 7, "1,5", "", 0, false, false, "(Name = 1.5)"},
+        {"part of a number", 4, "1234", "23", 1, false, false, "(CStr( CCur(Name)) Like '*23*')"},
+        {"no number", 4, "12a", "", 0, false, false, "!number"},
+        {"no number selected", 4, "1234", "2;", 1, false, false, "!number"},
+        {"date", 8, "12.05.2010", "", 0, false, false, "(Name = #5/12/2010#)"},
+        {"empty date", 8, "", "", 0, false, false, "(Name = #12/30/1899#)"},
+        {"date's month and year", 8, "12.05.2010", "05.2010", 3, false, false,
+         "((Month(Name) = 5 And Year(Name) = 2010))", 1, 2},
+        {"date's day", 8, "12.05.2010", "12", 0, false, false, "(Datepart('d',Name) = 12)", 1, 2},
+        {"date's month", 8, "12.05.2010", "05", 3, false, false, "(Month(Name) = 5)", 1, 2},
+        {"no date", 8, "soon", "", 0, false, false, "!date"},
+        {"value list", 10, "Archived", "", 0, false, false, "(Name Like 'A')", 8},
+        {"value list quote", 10, "Fine", "", 0, false, false, "(Name Like 'O''K')", 8},
+        {"value list empty", 10, "Other", "", 0, false, false, "((Name = '' OR Name IS NULL))", 8},
+    };
+    for (const Case& c : cases) {
+        grid::FilterInput in;
+        in.field = QStringLiteral("Name");
+        in.dataType = c.dataType;
+        in.cellType = c.cellType;
+        in.value = QString::fromUtf8(c.value);
+        in.selected = QString::fromUtf8(c.selected);
+        in.selStart = c.start;
+        in.rowFilter = c.rowFilter;
+        in.exclude = c.exclude;
+        in.dbKind = c.dbKind;
+        if (c.cellType == 8)
+            in.items = items;
+        const grid::FilterResult r = grid::filterBySelection(in);
+        const QString expected = QString::fromUtf8(c.expected);
+        if (expected.startsWith(QLatin1Char('!'))) {
+            EXPECT_TRUE(r.condition.isEmpty()) << c.name << ": " << r.condition.toStdString();
+            EXPECT_TRUE(r.error.contains(expected.mid(1), Qt::CaseInsensitive)) << c.name << ": " << r.error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.condition, expected) << c.name;
+        EXPECT_NO_THROW(sql::Condition::parse(r.condition, sql::Dialect::Jet)) << c.name;
+    }
+}
+
+TEST(GridFilterBySelection, SelectedRowsQualifierAndColumnsWithoutCondition)
+{
+    grid::FilterInput in;
+    in.field = QStringLiteral("Name");
+    in.dataType = 10;
+    in.value = QStringLiteral("x");
+    in.selectedIds = {5, 9, 12};
+    EXPECT_EQ(grid::filterBySelection(in).condition, QStringLiteral("(ID IN (5,9,12))"));
+    in.selectedIds.clear();
+    in.qualifier = QStringLiteral("T");
+    EXPECT_EQ(grid::filterBySelection(in).condition, QStringLiteral("(T.Name = 'x')"));
+    for (const char* field : {"@Calc", "{x}", ""}) {
+        in.field = QString::fromLatin1(field);
+        EXPECT_TRUE(grid::filterBySelection(in).condition.isEmpty()) << field;
+    }
+    // An empty link path: its key field is empty.
+    in.qualifier.clear();
+    in.field = QStringLiteral("GRUnit.Code");
+    in.linkKeyField = QStringLiteral("IDGRUnit");
+    in.value.clear();
+    EXPECT_EQ(grid::filterBySelection(in).condition, QStringLiteral("(IDGRUnit Is Null)"));
+}
+
+TEST(GridFooterSums, CurrencyAdditionIsExact)
+{
+    // 0.1 three times is 0.3 exactly, Empty and Null add nothing.
+    const Variant sum = grid::currencySum({Variant(0.1), Variant(0.1), Variant(), Variant::null(), Variant(0.1)});
+    EXPECT_EQ(sum.kind(), Variant::Kind::Currency);
+    EXPECT_EQ(sum.toCurrency().raw, 3000);
+    EXPECT_EQ(grid::currencySum({Variant::fromCurrencyRaw(12345), Variant(1)}).toCurrency().raw, 22345);
+    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(12345678), QStringLiteral("0.00")), QStringLiteral("1234.57"));
+    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(15000), QString()), Variant::fromCurrencyRaw(15000).toText());
+    struct Case {
+        int dataType;
+        Variant current;
+        bool expected;
+    } cases[] = {
+        {4, Variant(), true},   {5, Variant(), true},  {10, Variant(3), false}, {8, Variant(3), false},
+        {0, Variant(3), true},  {0, Variant(2.5), true}, {0, Variant::null(), false},
+        {0, Variant(QStringLiteral("3")), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid::summable(c.dataType, c.current), c.expected) << c.dataType << " " << c.current.toText().toStdString();
+}
+
+TEST(GridClipboard, TextKeepsHeaderAndRowsAligned)
+{
+    grid::clip::CopiedRows rows;
+    rows.columns = {{QStringLiteral("No."), QStringLiteral("SortNo"), QString(), true},
+                    {QStringLiteral("Code"), QStringLiteral("Code"), QStringLiteral("Code"), true},
+                    {QStringLiteral("Id"), QStringLiteral("ID"), QString(), true},
+                    {QStringLiteral("Unit"), QStringLiteral("GRUnit.Code"), QStringLiteral("IDGRUnit"), true}};
+    rows.values = {{Variant(1), Variant(QStringLiteral("A\tB")), Variant(7), Variant(QStringLiteral("kg"))},
+                   {Variant(2), Variant(QStringLiteral("C")), Variant(8), Variant()}};
+    rows.keys = {{Variant(), Variant(QStringLiteral("A\tB")), Variant(), Variant(3)},
+                 {Variant(), Variant(QStringLiteral("C")), Variant(), Variant()}};
+    EXPECT_EQ(grid::clip::copyText(rows), QStringLiteral("Code\tUnit\r\nA B\tkg\r\nC\t\r\n"));
+    const ds::ParamsPtr bag = grid::clip::copyParams(rows);
+    EXPECT_EQ(grid::clip::rowCount(bag), 2);
+    EXPECT_EQ(bag->Item(QStringLiteral("Row1"), QStringLiteral("IDGRUnit")).toText(), QStringLiteral("3"));
+    EXPECT_FALSE(bag->child(QStringLiteral("Row1"))->Exists(QStringLiteral("ID")));
+    // Through the clipboard data and back.
+    std::unique_ptr<QMimeData> data(grid::clip::mimeData(rows));
+    const ds::ParamsPtr back = grid::clip::pastedParams(data.get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Item(QStringLiteral("Row1"), QStringLiteral("Code")).toText(), QStringLiteral("A\tB"));
+    EXPECT_EQ(grid::clip::rowCount(back), 2);
+    QMimeData plain;
+    plain.setText(QStringLiteral("[General]\r\nRows=2"));
+    EXPECT_FALSE(grid::clip::pastedParams(&plain));
+}
+
+class GridSelectTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addPriceLists({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")},
+                      {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")});
+        m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'S%'"), QStringLiteral("ID"));
+    }
+    QStringList column(QELGrid& g, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < g.model()->cacheRows(); ++r)
+            out << g.model()->shownText(r, col);
+        return out;
+    }
+    SDObjectPtr m_data;
+};
+
+TEST_F(GridSelectTest, HeaderClicksSortAndKeepTheCurrentRow)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
+                               makeCell(1, QStringLiteral("@calc"))});
+    g->setCurrentCell(1, 1);   // S1
+    ASSERT_TRUE(g->HeaderClick(0, false));
+    EXPECT_EQ(column(*g, 0), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(g->model()->shownText(g->Row(), 0), QStringLiteral("S1"));   // still the current row
+    EXPECT_EQ(g->Col(), 0);
+    EXPECT_EQ(g->headerMarks(0).sort, QStringLiteral("ASC"));
+    ASSERT_TRUE(g->HeaderClick(0, false));
+    EXPECT_EQ(column(*g, 0), (QStringList{"S3", "S2", "S1"}));
+    // Shift: Name joins the order after Code DESC.
+    ASSERT_TRUE(g->HeaderClick(1, true));
+    EXPECT_EQ(m_data->Data()->Order(), QStringLiteral("Code DESC,Name"));
+    EXPECT_EQ(g->headerMarks(0).sort, QStringLiteral("DESC"));
+    EXPECT_EQ(g->headerMarks(1).sort, QStringLiteral("ASC"));
+    // Without Shift the other column loses its mark.
+    ASSERT_TRUE(g->HeaderClick(1, false));
+    EXPECT_EQ(g->headerMarks(0).sort, QString());
+    EXPECT_EQ(g->headerMarks(1).sort, QStringLiteral("DESC"));
+    EXPECT_EQ(column(*g, 1), (QStringList{"c", "b", "a"}));
+    ASSERT_TRUE(g->HeaderClick(1, false));
+    EXPECT_EQ(g->headerMarks(1).sort, QString());
+    EXPECT_TRUE(m_data->Data()->Order().isEmpty());
+    // An expression column is never sorted; nor while the row has edits.
+    EXPECT_FALSE(g->HeaderClick(2, false));
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->commitCellText(1, QStringLiteral("changed")));
+    EXPECT_FALSE(g->HeaderClick(0, false));
+    EXPECT_TRUE(g->PrepareSort(QStringLiteral("Name DESC")));
+    EXPECT_EQ(g->headerMarks(1).sort, QStringLiteral("DESC"));
+}
+
+TEST_F(GridSelectTest, FilterBySelectionMarksTheColumnAndRowFilterNarrows)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    g->setCurrentCell(0, 0);
+    EXPECT_EQ(g->FilterBySel(QString(), false, false), QStringLiteral("(Code = 'S2')"));
+    EXPECT_TRUE(g->headerMarks(0).selFilter);
+    // A row filter from a given value (the whole value) narrows the grid's own rows.
+    const QString f = g->FilterBySel(QString(), true, false, 1, QStringLiteral("a"));
+    EXPECT_EQ(f, QStringLiteral("(Name = 'a')"));
+    ASSERT_TRUE(g->LetRowFilter(f, 1));
+    EXPECT_EQ(column(*g, 0), (QStringList{"S3"}));
+    EXPECT_TRUE(g->headerMarks(1).rowFilter);
+    EXPECT_EQ(g->RowFilter(), f);
+    // Cleared, the rows are those the data was loaded with (the load's own filter stays).
+    ASSERT_TRUE(g->LetRowFilter(QString()));
+    EXPECT_EQ(g->model()->cacheRows(), 3);
+    EXPECT_FALSE(g->headerMarks(1).rowFilter);
+    // A condition the cache refuses leaves every row.
+    EXPECT_FALSE(g->LetRowFilter(QStringLiteral("NoSuchField = 1")));
+    EXPECT_EQ(g->model()->cacheRows(), 3);
+}
+
+TEST_F(GridSelectTest, FooterFollowsTheCurrentRowAndTheSelection)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"), QStringLiteral("Cost > 0"), QStringLiteral("ID"));
+    auto cost = makeCell(12, QStringLiteral("Cost"));
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("Code")), cost});
+    EXPECT_FALSE(g->FooterRefresh());   // hidden
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F9);
+    ASSERT_TRUE(g->FooterShown());
+    g->setCurrentCell(0, 0);
+    ASSERT_TRUE(g->FooterRefresh());
+    const Variant first = g->model()->stored(0, 1);
+    EXPECT_EQ(g->footer()->texts().at(1), grid::currencySum({first}).toText());
+    EXPECT_TRUE(g->footer()->texts().at(0).isEmpty());   // a text column: no total
+    // Three rows selected: their exact sum.
+    auto* sel = g->GridCtrl()->selectionModel();
+    for (int r = 0; r < 3; ++r)
+        sel->select(g->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::vector<Variant> three;
+    for (int r = 0; r < 3; ++r)
+        three.push_back(g->model()->stored(r, 1));
+    EXPECT_EQ(g->footer()->texts().at(1), grid::currencySum(three).toText());
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F9);
+    EXPECT_FALSE(g->FooterShown());
+}
+
+TEST_F(GridSelectTest, CopiedRowsPasteBackIntoTheSameDatabaseOnly)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
+                               makeCell(1, QStringLiteral("ID"), false)},
+                      Mode::Plain);
+    g->setAllowAddNew(true);
+    g->setCurrentCell(0, 0);
+    auto* sel = g->GridCtrl()->selectionModel();
+    sel->select(g->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(g->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && data->hasFormat(grid::clip::MimeType));
+    EXPECT_EQ(data->text(), QStringLiteral("Code\tName\r\nS2\tb\r\nS3\ta\r\n"));
+    const int before = dbValue(QStringLiteral("SELECT count(*) FROM GRPriceList")).toInt();
+    sel->clearSelection();
+    ASSERT_TRUE(g->EditPaste());
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT count(*) FROM GRPriceList")).toInt(), before + 2);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT count(*) FROM GRPriceList WHERE Code='S3' AND Name='a'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(g->model()->shownText(g->Row(), 0), QStringLiteral("S3"));   // the last pasted row is current
+
+    // The same display name is not enough: rows of another database are not pasted.
+    ds::ParamsPtr bag = grid::clip::pastedParams(QApplication::clipboard()->mimeData());
+    bag->setItem(QStringLiteral("General"), QStringLiteral("DBIdentity"), Variant(QStringLiteral("elsewhere")));
+    auto* other = new QMimeData;
+    other->setData(grid::clip::MimeType, bag->toIni().toUtf8());
+    QApplication::clipboard()->setMimeData(other);
+    const int rows = g->model()->cacheRows();
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(g->model()->cacheRows(), rows);
+    // A locked grid pastes nothing.
+    g->setLocked(true);
+    EXPECT_FALSE(g->EditPaste());
+}
+
+TEST_F(GridSelectTest, ALookAtMarksFooterAndDropDown)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("ID"));
+    auto kind = makeCell(8, QStringLiteral("Name"));
+    for (const char* t : {"Piece", "Service", "Set", "Weight"})
+        addListItem(kind, Variant(QString::fromLatin1(t)), QString::fromLatin1(t));
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("Code")), kind, makeCell(12, QStringLiteral("Cost"))});
+    g->resize(640, 300);
+    ASSERT_TRUE(g->HeaderClick(0, false));
+    ASSERT_TRUE(g->HeaderClick(2, true));
+    ASSERT_TRUE(g->HeaderClick(2, true));
+    g->setCurrentCell(1, 0);
+    EXPECT_FALSE(g->FilterBySel(QString(), false, false).isEmpty());
+    ASSERT_TRUE(g->ToggleFooter());
+    for (int r = 0; r < 3; ++r)
+        g->GridCtrl()->selectionModel()->select(g->model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    settle();
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(g->grab().toImage().save(dir + QStringLiteral("/grid_marks_footer.png")));
+    g->GridCtrl()->selectionModel()->clearSelection();
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->OpenDropDown());
+    g->dropDown()->typeText(QStringLiteral("se"));
+    settle();
+    // The pop-up is a window of its own: the grid and the list side by side.
+    QImage shot(g->width(), g->height() + 200, QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, g->grab().toImage());
+        const QPoint at = g->mapFromGlobal(g->dropDown()->pos());
+        p.drawImage(at, g->dropDown()->grab().toImage());
+    }
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_dropdown.png")));
+    g->dropDown()->hide();
+}
+
+}  // namespace
+}  // namespace gridtest

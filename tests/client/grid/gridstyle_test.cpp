@@ -1,0 +1,145 @@
+// Row and cell styles: the style code of a row's flags (and of its place
+// against the tree's selected node), the looks of the named styles, and a
+// full-cache grid painting its rows by their flags and style scripts.
+#include "grid_fixture.h"
+
+#include "client/grid/gridstyle.h"
+
+#include <QtGui/QBrush>
+#include <QtGui/QFont>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using grid::RowState;
+
+TEST(GridStyles, RowStyleCodeTable)
+{
+    struct Case {
+        bool valid, deleted, added, whenFalse, tree;
+        int pos;
+        const char* expected;
+    } cases[] = {
+        {true, false, false, false, false, 0, ""},
+        {false, false, false, false, false, 0, "Error"},
+        {false, true, false, false, false, 0, "ErrDeleted"},
+        {false, false, true, false, false, 0, "ErrAdded"},
+        {false, true, true, false, false, 0, "ErrDelAdded"},
+        {true, true, false, false, false, 0, "Deleted"},
+        {true, true, true, false, false, 0, "DelAdded"},
+        {true, false, true, false, false, 0, "Added"},
+        {true, false, false, true, false, 0, "Locked"},     // When False locks an unflagged row only
+        {false, false, false, true, false, 0, "Error"},
+        // Tree mode: outside the selected branch dark, below it dim, whatever the other flags.
+        {false, true, true, false, true, grid::treepos::Elsewhere, "NormalDarkDel"},
+        {false, false, true, false, true, grid::treepos::Elsewhere, "NormalDark"},
+        {true, false, false, false, true, grid::treepos::NoNode, "NormalDark"},
+        {true, true, false, false, true, grid::treepos::Below, "NormalDimDel"},
+        {true, false, false, false, true, grid::treepos::Below, "NormalDim"},
+        {false, true, false, false, true, grid::treepos::Same, "ErrDeleted"},   // the node itself keeps E/D/A
+    };
+    for (const Case& c : cases) {
+        RowState r;
+        r.valid = c.valid;
+        r.deleted = c.deleted;
+        r.added = c.added;
+        r.whenFalse = c.whenFalse;
+        r.treeMode = c.tree;
+        r.treePos = c.pos;
+        EXPECT_EQ(grid::rowStyleName(r), QString::fromLatin1(c.expected))
+            << c.valid << c.deleted << c.added << c.whenFalse << c.tree << " " << c.pos;
+    }
+    EXPECT_EQ(grid::compareTreePath(QStringLiteral("1#4"), QStringLiteral("1#4")), grid::treepos::Same);
+    EXPECT_EQ(grid::compareTreePath(QStringLiteral("1#4"), QStringLiteral("1#4#9")), grid::treepos::Below);
+    EXPECT_EQ(grid::compareTreePath(QStringLiteral("1#4"), QStringLiteral("1#41")), grid::treepos::Elsewhere);
+    EXPECT_EQ(grid::compareTreePath(QStringLiteral("1#4"), QStringLiteral("1")), grid::treepos::Elsewhere);
+    EXPECT_EQ(grid::compareTreePath(QStringLiteral("1#4"), QString()), grid::treepos::NoNode);
+    EXPECT_EQ(grid::compareTreePath(QString(), QStringLiteral("1")), grid::treepos::Same);
+}
+
+TEST(GridStyles, NamedStyleLooks)
+{
+    grid::StyleColours colours;
+    colours.error = QColor(1, 2, 3);
+    colours.required = QColor(4, 5, 6);
+    const QPalette palette;
+    struct Case {
+        const char* name;
+        QColor back;
+        bool strike;
+        bool greyText;
+    } cases[] = {
+        {"Error", QColor(1, 2, 3), false, false},     {"errdeleted", QColor(1, 2, 3), true, false},
+        {"ErrDelAdded", QColor(1, 2, 3), true, true}, {"Error2", QColor(4, 5, 6), false, false},
+        {"Deleted", QColor(), true, true},            {"Locked", QColor(), false, true},
+        {"Normal", QColor(), false, false},
+    };
+    for (const Case& c : cases) {
+        const auto look = grid::lookOfStyle(QString::fromLatin1(c.name), colours, palette);
+        ASSERT_TRUE(look) << c.name;
+        EXPECT_EQ(look->back, c.back) << c.name;
+        EXPECT_EQ(look->strike, c.strike) << c.name;
+        EXPECT_EQ(look->fore.isValid(), c.greyText) << c.name;
+    }
+    EXPECT_FALSE(grid::lookOfStyle(QStringLiteral("NoSuchStyle"), colours, palette));
+}
+
+class GridStyleTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addPriceLists({QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4")});
+    }
+};
+
+TEST_F(GridStyleTest, FullCacheRowsPaintByTheirFlagsAndScripts)
+{
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'P%'"));
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))}, Mode::Plain);
+    ASSERT_TRUE(g->FullCache());
+    grid::StyleColours colours;
+    colours.error = QColor(250, 250, 0);
+    g->setStyleColours(colours);
+    const ds::CachePtr cache = data->Data();
+    cache->setBookmark(g->model()->bookmarkAt(0));
+    cache->SetProp(grid::cacheprop::Deleted, Variant(true));
+    cache->SetProp(grid::cacheprop::Valid, Variant(false));
+    cache->setBookmark(g->model()->bookmarkAt(1));
+    cache->SetProp(grid::cacheprop::Valid, Variant(false));
+    cache->setBookmark(g->model()->bookmarkAt(2));
+    cache->setField(QLatin1String(grid::pseudo::When), Variant(false));
+    g->model()->reload();
+    EXPECT_EQ(g->rowStyleAt(0), QStringLiteral("ErrDeleted"));
+    EXPECT_EQ(g->rowStyleAt(1), QStringLiteral("Error"));
+    EXPECT_EQ(g->rowStyleAt(2), QStringLiteral("Locked"));
+    EXPECT_EQ(g->rowStyleAt(3), QString());
+    const grid::GridModel& m = *g->model();
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 0));
+    EXPECT_TRUE(m.data(m.index(0, 1), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(m.data(m.index(1, 1), Qt::FontRole).isValid());
+    EXPECT_TRUE(m.data(m.index(2, 0), Qt::ForegroundRole).isValid());   // grey text
+    EXPECT_FALSE(m.data(m.index(3, 0), Qt::BackgroundRole).isValid());
+
+    // A style script names a style; a name the grid does not know changes nothing.
+    QString answer = QStringLiteral("Updated");
+    scripts[QStringLiteral("RowLook")] = [&] { return Variant(answer); };
+    g->OnGetStyle = QStringLiteral("RowLook");
+    g->model()->reload();
+    EXPECT_EQ(m.data(m.index(3, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 0, 0));
+    answer = QStringLiteral("NoSuchStyle");
+    g->model()->reload();
+    EXPECT_FALSE(m.data(m.index(3, 0), Qt::ForegroundRole).isValid());
+    g->OnGetStyle.clear();
+    // Every other row in the alternate colour, unless it has a style of its own.
+    g->setAlternateRows(true);
+    EXPECT_EQ(m.data(m.index(3, 0), Qt::BackgroundRole).value<QBrush>().color(), colours.alternate);
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 0));
+    EXPECT_FALSE(m.data(m.index(2, 0), Qt::BackgroundRole).isValid());
+}
+
+}  // namespace
+}  // namespace gridtest
