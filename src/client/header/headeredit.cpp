@@ -5,6 +5,7 @@
 #include "client/data/dataglobals.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/header/datepicker.h"
 #include "client/header/headerconst.h"
@@ -17,7 +18,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QRandomGenerator>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 namespace qel {
 
@@ -566,6 +571,125 @@ void QELHeader::dropLinkWait()
         QELCommands::instance().RemoveTarget(linkCommand(m_waitMLink), *this);
     m_waitSelect = m_waitMLink = false;
     m_linkSuffix.clear();
+}
+
+// ---------------------------------------------------------------- the cell menu
+
+void QELHeader::cellMenu(int row, int col, const QPoint& globalPos)
+{
+    const CellPtr cell = aCells(row, col);
+    if (!cell || cell->editKind() == celltype::Label)
+        return;
+    const QString text = shownText(row, col).trimmed();
+    auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    const bool edited = line && currentRow() == row && currentCol() == col && Editable() && cell->editable();
+    header::MenuContext context;
+    context.editedCell = edited;
+    context.selection = edited && line->hasSelectedText();
+    context.clipboardText = !QGuiApplication::clipboard()->text().isEmpty();
+    context.cellText = !text.isEmpty();
+    context.feature = !cell->feature().isEmpty();
+    struct Item {
+        int item;
+        int textId;
+    };
+    static const Item items[] = {
+        {header::menuitem::Cut, header::textid::MenuCut},       {header::menuitem::Copy, header::textid::MenuCopy},
+        {header::menuitem::Paste, header::textid::MenuPaste},   {header::menuitem::Delete, header::textid::MenuDelete},
+        {0, 0},
+        {header::menuitem::Find, header::textid::MenuFind},     {header::menuitem::Filter, header::textid::MenuFilter},
+        {0, 0},
+        {header::menuitem::HideShow, header::textid::MenuHideShow},
+        {header::menuitem::Describe, header::textid::MenuDescribe},
+        {0, 0},
+    };
+    QMenu menu(this);
+    for (const Item& i : items) {
+        if (i.item == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(UIStrings::GetUIString(i.textId));
+        a->setData(i.item);
+        a->setEnabled(header::menuItemEnabled(i.item, context));
+    }
+    menu.addAction(cell->expr())->setEnabled(false);
+    const QAction* chosen = menu.exec(globalPos);
+    if (chosen)
+        runMenuItem(chosen->data().toInt(), cell, text, edited);
+}
+
+void QELHeader::runMenuItem(int item, const CellPtr& cell, const QString& cellText, bool editedCell)
+{
+    auto* line = editedCell ? qobject_cast<QLineEdit*>(m_view->openEditor()) : nullptr;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (item) {
+    case header::menuitem::Cut:
+        if (line) {
+            clipboard->setText(line->selectedText());
+            line->insert(QString());
+        }
+        return;
+    case header::menuitem::Copy:
+        clipboard->setText(line ? line->selectedText() : cellText);
+        return;
+    case header::menuitem::Paste:
+        if (line)
+            line->insert(clipboard->text());
+        return;
+    case header::menuitem::Delete:
+        if (line)
+            line->insert(QString());
+        return;
+    case header::menuitem::Find:
+        commandRegistry().Execute(QStringLiteral("cmdEditFind"),
+                                  editedCell ? Args{} : Args{Variant(ObjectPtr(cell)), Variant(cellText), Variant(QStringLiteral("DocHead"))});
+        return;
+    case header::menuitem::Filter:
+        commandRegistry().Execute(QStringLiteral("cmdFilterBySel"),
+                                  editedCell ? Args{} : Args{Variant(ObjectPtr(cell)), Variant(cellText)});
+        return;
+    case header::menuitem::HideShow:
+        commandRegistry().Execute(QStringLiteral("cmdViewFormProps"), Args{Variant(ObjectPtr(cell))});
+        return;
+    case header::menuitem::Describe:
+        EditFieldDescription(cell);
+        return;
+    default:
+        return;
+    }
+}
+
+bool QELHeader::EditFieldDescription(const CellPtr& cell)
+{
+    if (!cell)
+        return false;
+    try {
+        const QString old = cell->text(CellInfo::Description).trimmed();
+        const QString caption = UIStrings::GetUIString(header::textid::DescriptionFor) + cell->expr();
+        QString text = old;
+        bool chosen = false;
+        if (editMemo) {
+            chosen = editMemo(text, caption, false, false);
+        } else {
+            header::MemoEditor editor(this);
+            editor.setWindowTitle(caption);
+            editor.setText(old);
+            editor.exec();
+            chosen = !editor.Canceled();
+            text = editor.Text();
+        }
+        text = text.trimmed();
+        if (!chosen || text == old)
+            return true;
+        cell->setSlot(CellInfo::Description, Variant(text));
+        if (const FormInfoPtr form = m_doc->FInfo())
+            if (const DataGlobalsPtr g = m_doc->GData())
+                form->SaveFDescription(*g, ObjectPtr(cell), QString());
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }  // namespace qel

@@ -366,6 +366,29 @@ int findInValueList(const std::vector<ValueRow>& rows, const QString& prefix, in
     return -1;
 }
 
+// ---------------------------------------------------------------- the cell menu
+
+bool menuItemEnabled(int item, const MenuContext& c)
+{
+    switch (item) {
+    case menuitem::Cut:
+    case menuitem::Delete:
+        return c.editedCell && c.selection;
+    case menuitem::Copy:
+        return c.editedCell ? c.selection : c.cellText;
+    case menuitem::Paste:
+        return c.editedCell && c.clipboardText;
+    case menuitem::Find:
+    case menuitem::Filter:
+    case menuitem::Describe:
+        return true;
+    case menuitem::HideShow:
+        return c.feature;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- HTML
 
 QString headerHtml(const std::vector<std::vector<HtmlCell>>& rows)

@@ -102,6 +102,32 @@ std::vector<ValueRow> valueList(const Variant& list);
 // the prefix (case ignored); -1 when none.
 int findInValueList(const std::vector<ValueRow>& rows, const QString& prefix, int from = -1, bool backwards = false);
 
+// ---- the cell menu
+// Items of a cell's context menu (the numbers name them in the menu).
+namespace menuitem {
+constexpr int Cut = 30;
+constexpr int Copy = 40;
+constexpr int Paste = 50;
+constexpr int Delete = 60;
+constexpr int Find = 100;
+constexpr int Filter = 110;
+constexpr int HideShow = 140;
+constexpr int Describe = 160;
+constexpr int FieldName = 999;
+}  // namespace menuitem
+// Which items a cell's menu enables. On the cell being edited the editing
+// items follow the editor's selection and the clipboard; elsewhere only
+// Copy (of a shown text), Find, Filter, Describe and, for a cell of a
+// field group, Hide/show.
+struct MenuContext {
+    bool editedCell = false;     // the menu is on the cell whose editor has the focus
+    bool selection = false;      // the editor has selected text
+    bool clipboardText = false;
+    bool cellText = false;       // the cell shows a text
+    bool feature = false;        // the cell belongs to a field group
+};
+bool menuItemEnabled(int item, const MenuContext& context);
+
 // ---- copy as HTML
 struct HtmlCell {
     QString text;

@@ -6,10 +6,12 @@
 #include "client/header/headerconst.h"
 #include "client/header/qelheader.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyle>
@@ -147,6 +149,16 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         return combo;
     }
     auto* editor = new grid::CellEditor(parent, typesDates(*cell));
+    if (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList) {
+        // Type-ahead: the look-up's texts complete what is typed.
+        QStringList texts;
+        for (const ValueRow& r : m_header.listOf(cell))
+            texts << r.text;
+        auto* completer = new QCompleter(texts, editor);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        editor->setCompleter(completer);
+    }
     const int size = cell->number(CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
         editor->setMaxLength(size);
@@ -317,6 +329,14 @@ void HeaderView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void HeaderView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex i = indexAt(event->pos());
+    if (i.isValid())
+        m_header.cellMenu(i.row(), i.column(), event->globalPos());
+    event->accept();
 }
 
 void HeaderView::mousePressEvent(QMouseEvent* event)

@@ -143,6 +143,13 @@ public:
     int currentCol() const;
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
+    // The context menu of a display position at a screen position (no menu
+    // on labels and empty positions); runs the chosen item.
+    void cellMenu(int row, int col, const QPoint& globalPos);
+    // Runs a menu item on a cell (the menu's numbers, header::menuitem).
+    void runMenuItem(int item, const header::CellPtr& cell, const QString& cellText, bool editedCell);
+    // Edits a cell's field description in the memo editor; true unless it failed.
+    bool EditFieldDescription(const header::CellPtr& cell);
     // The cell button of a position (date picker, memo editor, file and folder choosers).
     void buttonClick(int row, int col);
     bool hasButton(int row, int col) const;

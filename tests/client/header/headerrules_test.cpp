@@ -318,6 +318,29 @@ TEST(ValueLists, OneAndTwoDimensionalListsSortedByText)
     EXPECT_TRUE(valueList(Variant(QStringLiteral("no array"))).empty());
 }
 
+TEST(CellMenu, EnablesWhatTheCellAllows)
+{
+    using namespace menuitem;
+    struct Case {
+        const char* name;
+        MenuContext context;
+        std::vector<int> enabled;
+    } cases[] = {
+        {"NotEditedEmpty", {false, false, true, false, false}, {Find, Filter, Describe}},
+        {"NotEditedWithText", {false, false, true, true, false}, {Copy, Find, Filter, Describe}},
+        {"NotEditedFeature", {false, false, false, true, true}, {Copy, Find, Filter, HideShow, Describe}},
+        {"EditedNoSelection", {true, false, false, true, false}, {Find, Filter, Describe}},
+        {"EditedSelection", {true, true, true, true, false}, {Cut, Copy, Paste, Delete, Find, Filter, Describe}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (int item : {Cut, Copy, Paste, Delete, Find, Filter, HideShow, Describe, FieldName})
+            if (menuItemEnabled(item, c.context))
+                got.push_back(item);
+        EXPECT_EQ(got, c.enabled) << c.name;
+    }
+}
+
 TEST(CopyAsHtml, ColoursAsRgbAndEscapedText)
 {
     const std::vector<std::vector<HtmlCell>> rows = {

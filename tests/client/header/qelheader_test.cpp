@@ -368,6 +368,87 @@ TEST_F(HeaderTest, ALinkComboTakesTheIdOfTheTypedTextAndNothingElse)
     EXPECT_EQ(priceListValue(id, "IDGRCurrency").toInt(), currency);
 }
 
+TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
+{
+    const int32_t id = newPriceList(QStringLiteral("C2"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor && editor->completer());
+    editor->clear();
+    QTest::keyClicks(editor, code.left(2).toLower());
+    EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
+}
+
+TEST_F(HeaderTest, AddressesOpenOnlyThroughTheBrowserHookAndFilesAreChosenNotStarted)
+{
+    const int32_t id = newPriceList(QStringLiteral("F1"));
+    QStringList opened;
+    documentHooks().openUrl = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Web")), makeCell(19, QStringLiteral("Name")),
+                                   label(QStringLiteral("File")), makeCell(15, QStringLiteral("Code"))}}));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("example.com/list")));
+    h->buttonClick(0, 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("example.com/list")});
+    QString start;
+    h->chooseFile = [&start](const QString& from, bool folder) {
+        start = from;
+        EXPECT_FALSE(folder);
+        return QStringLiteral("/tmp/price.pdf");
+    };
+    h->buttonClick(0, 3);
+    EXPECT_EQ(start, QStringLiteral("F1"));
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("/tmp/price.pdf"));
+    EXPECT_EQ(opened.size(), 1);   // choosing a file starts nothing
+}
+
+// The registry's executions, recorded.
+class RecordingRegistry : public CommandRegistry {
+public:
+    bool Execute(const QString& command, const Args& params) override
+    {
+        QStringList line{command};
+        for (const Variant& p : params)
+            line << (p.kind() == Variant::Kind::Object ? QStringLiteral("<cell>") : p.toText());
+        runs << line.join(QLatin1Char('|'));
+        return true;
+    }
+    QStringList runs;
+};
+
+TEST_F(HeaderTest, TheCellMenuCopiesFindsAndDescribes)
+{
+    const int32_t id = newPriceList(QStringLiteral("Z1"));
+    auto registry = std::make_shared<RecordingRegistry>();
+    documentHooks().commands = registry;
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    const auto cell = h->aCells(0, 1);
+    h->runMenuItem(header::menuitem::Copy, cell, h->shownText(0, 1), false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Z1"));
+    h->runMenuItem(header::menuitem::Find, cell, QStringLiteral("Z1"), false);
+    h->runMenuItem(header::menuitem::HideShow, cell, QStringLiteral("Z1"), false);
+    EXPECT_EQ(registry->runs, (QStringList{QStringLiteral("cmdEditFind|<cell>|Z1|DocHead"),
+                                           QStringLiteral("cmdViewFormProps|<cell>")}));
+    QString caption;
+    h->editMemo = [&caption](QString& t, const QString& c, bool, bool) {
+        caption = c;
+        t = QStringLiteral("  The list's code  ");
+        return true;
+    };
+    EXPECT_TRUE(h->EditFieldDescription(cell));
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("Code")));
+    EXPECT_EQ(cell->text(CellInfo::Description), QStringLiteral("The list's code"));
+    EXPECT_EQ(h->model()->data(h->model()->index(0, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Z1\n--\nCode: The list's code"));
+}
+
 class RecordingCommands : public QObject {
 public:
     QString suffix;
