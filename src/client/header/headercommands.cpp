@@ -331,7 +331,6 @@ void QELHeader::refreshLayoutCommand()
 {
     startPacking();
     refreshLayoutDisplay();
-    prepareFields();
     RefreshData();
 }
 

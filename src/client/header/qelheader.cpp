@@ -239,9 +239,9 @@ void QELHeader::Init(const SDObjectPtr& head, const Variant& bookmark, int32_t f
             if (rebuild)
                 makeDefaultLayout();
             startPacking();
+            // The record cache keeps its whole field list: narrowing it to the
+            // shown fields would read the document's rows again.
             refreshLayoutDisplay();
-            if (!rebuild)
-                prepareFields();
             postInternal(header::msg::SelectFirst);
         } else {
             Q_EMIT ReBindSheets();
@@ -365,16 +365,6 @@ void QELHeader::refreshLayoutDisplay()
             cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, designOrViewAll())));
         }
     m_model->changedAll();
-}
-
-void QELHeader::prepareFields()
-{
-    const ds::CachePtr cache = headCache();
-    if (!cache)
-        return;
-    // The record cache reads what the header shows; it never narrows its own list.
-    const QString list = ShownFieldsList();
-    Q_UNUSED(list);
 }
 
 QString QELHeader::ShownFieldsList() const

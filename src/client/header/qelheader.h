@@ -189,7 +189,6 @@ private:
     void startPacking();
     void applyColumnWidths();
     void makeDefaultLayout();
-    void prepareFields();
     QString ShownFieldsList() const;
     void bindHead(const SDObjectPtr& head, const Variant& bookmark);
     void refreshCell(const header::CellPtr& cell);

@@ -552,6 +552,21 @@ TEST_F(HeaderTest, SubCommandsAnswerAsTheSheetExpects)
     EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
 }
 
+TEST_F(HeaderTest, TheFieldListNamesEachShownFieldOnceAndEveryCurrencyView)
+{
+    const int32_t id = newPriceList(QStringLiteral("FL"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Total")), makeCell(12, QStringLiteral("TotalAmount")),
+                                   makeCell(18, QStringLiteral("VatAmount"))},
+                                  {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Code")),
+                                   makeCell(1, QStringLiteral("@pseudo"))},
+                                  {makeCell(1, QStringLiteral("Name"), true, false), nullptr, nullptr}}));
+    Variant list;
+    EXPECT_TRUE(h->Execute(QStringLiteral("getFieldsList"), list));
+    EXPECT_EQ(list.toText(), QStringLiteral("TotalAmount,TotalAmountBase,TotalAmountRef,VatAmount,VatAmountRef,Code"));
+    EXPECT_EQ(h->aCells(0, 1)->expr(), QStringLiteral("TotalAmount"));   // the cell's own view is back
+}
+
 TEST_F(HeaderTest, PostMsgComesBackToTheSheet)
 {
     const int32_t id = newPriceList(QStringLiteral("M1"));
