@@ -1,5 +1,6 @@
 #include "client/grid/gridmodel.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/grid/gridconst.h"
 #include "components/layout/linkinfo.h"
@@ -431,7 +432,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (!isAddNewRow(index.row()) && !m_invalid.isEmpty()
             && cellInvalid(self->bookmarkAt(index.row()), index.column()))
-            return QBrush(QColor(255, 214, 214));
+            return QBrush(cellstyle::fromWinColor(cellstyle::CellStyles::program().errorColor()));
         if (const auto look = lookAt(index.row(), index.column()); look && look->back.isValid())
             return QBrush(look->back);
         return QVariant();

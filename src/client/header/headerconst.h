@@ -1,0 +1,77 @@
+// The numbers the document header works with, each named once: its
+// deferred messages, the kinds of cells it treats apart, the record cache's
+// numbered switches it sets, pseudo-fields and text ids.
+#pragma once
+
+#include "client/document/cellvalue.h"
+
+namespace qel::header {
+
+// Deferred messages the header posts to itself (0..255); PostMsg adds
+// HostBase and the number comes back to the sheet as PostEvent.
+namespace msg {
+constexpr int Refresh = 5;         // repaint after a grid error or a discard
+constexpr int OpenLinkForm = 10;   // typed text matched no look-up row: open the link form
+constexpr int LinkFormKey = 16;    // move on after the link form
+constexpr int SelectFirst = 17;    // select the first enterable cell
+constexpr int CurrencyCheck = 18;  // check the exchange rates again
+constexpr int HostBase = 256;
+}  // namespace msg
+
+// Cell kinds the header adds to the shared ones (celltype::).
+namespace kind {
+constexpr int OwnList = 16;   // a record of the head table: choosing it moves the document
+}
+
+// Numbered switches of the record cache.
+namespace cacheprop {
+constexpr int Save = 9;          // let True: write the pending row
+constexpr int RowEditMode = 10;  // 1 the source's current row, 0 a new row
+constexpr int Added = 17;        // the row is new, not saved
+constexpr int Valid = 22;        // after a save: it went through
+constexpr int RowEdit = 23;      // the cache holds one row of its source
+constexpr int LastError = 37;    // text of the last save error
+}  // namespace cacheprop
+
+// Field properties of the record cache's fields.
+namespace fieldprop {
+constexpr int Numeric = 15;
+constexpr int Text = 16;
+constexpr int Date = 17;
+constexpr int NewByOld = 20;   // copied by a new document by old
+}  // namespace fieldprop
+
+// Pseudo-field holding a cell's validity: prefix, row, "@", column.
+constexpr const char* ValidPrefix = "@valid@";
+
+// Texts of the client's text table.
+namespace textid {
+constexpr int Yes = 2;
+constexpr int No = 3;
+constexpr int RequiredFields = 600;
+constexpr int LinkFormNotDetermined = 618;
+constexpr int CreditToDocument = 724;
+constexpr int MenuCut = 828;
+constexpr int MenuCopy = 829;
+constexpr int MenuPaste = 830;
+constexpr int MenuDelete = 831;
+constexpr int MenuFind = 834;
+constexpr int MenuFilter = 835;
+constexpr int MenuHideShow = 840;
+constexpr int MenuDescribe = 841;
+constexpr int DescriptionFor = 842;
+constexpr int LongText = 843;
+constexpr int NewCreditByOld = 550;
+constexpr int Ok = 4;
+constexpr int Cancel = 5;
+constexpr int Calendar = 104;
+constexpr int Today = 105;
+}  // namespace textid
+
+// A memo longer than this is shown as the long-text placeholder.
+constexpr int MaxShownMemo = 999;
+
+// Twips of one pixel at the layouts' 96 dpi.
+constexpr int TwipsPerPixel = 15;
+
+}  // namespace qel::header

@@ -1,0 +1,695 @@
+// The header's edit pipeline, look-up lists, navigation, keys and cell
+// buttons.
+#include "client/header/qelheader.h"
+
+#include "client/data/dataglobals.h"
+#include "client/document/cellvalue.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/grid/gridconst.h"
+#include "client/header/datepicker.h"
+#include "client/header/headerconst.h"
+#include "client/header/headerview.h"
+#include "client/header/memoeditor.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/datetyping.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QRandomGenerator>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+
+namespace qel {
+
+using header::CellPtr;
+using layout::CellInfo;
+namespace key = grid::key;
+namespace shiftkey = grid::shift;
+
+namespace {
+// Rows a link combo's drop-down shows at most.
+constexpr int MaxLookupRows = 500;
+
+bool isLinkPath(const QString& expr)
+{
+    return expr.indexOf(QLatin1Char('.'), 1) > 0;
+}
+
+QString notInList()
+{
+    return UIStrings::GetUIString(grid::textid::NotInList);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- editing
+
+bool QELHeader::beginCellEdit(int row, int col, int keyAscii)
+{
+    const CellPtr cell = aCells(row, col);
+    if (!cell || !Editable() || m_doc->DesignMode())
+        return false;
+    if (!cell->editable() || !(cell->visible() || m_doc->ViewAllFieldsMode()))
+        return false;
+    const int kind = cell->editKind();
+    if (kind == celltype::Label || kind == celltype::Expression)
+        return false;
+    // A multi-link cell opens by its button, never by typing.
+    if (kind == celltype::MultiLink && keyAscii != 0)
+        return false;
+    if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when, cell).isTrue())
+        return false;
+    if (keyAscii != 0) {
+        cell->setSlot(CellInfo::CellChanged, Variant(true));
+        if (!m_doc->isChanged)
+            announce();
+    }
+    return true;
+}
+
+QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typed) const
+{
+    Conversion out;
+    if (!cell) {
+        out.error = notInList();
+        return out;
+    }
+    const int kind = cell->editKind();
+    QString text = typed;
+    const int dataType = cell->dataType();
+    if (dataType == datatype::Text)
+        text = text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
+    else if (dataType == datatype::Memo && text.trimmed().isEmpty())
+        text.clear();
+    const QString expr = cell->expr();
+    out.field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
+
+    if (kind == celltype::LinkCombo || kind == header::kind::OwnList) {
+        // The ID of the look-up row whose shown text is the typed one.
+        if (text.trimmed().isEmpty()) {
+            out.value = Variant::null();
+            out.ok = true;
+        } else if (const auto id = lookupId(cell, text.trimmed())) {
+            out.value = *id;
+            out.ok = true;
+        } else {
+            out.error = notInList();
+        }
+        if (kind == celltype::LinkCombo && isLinkPath(expr))
+            out.field = linkIdField(expr);
+        return out;
+    }
+    if (isLinkPath(expr) || expr.startsWith(QLatin1Char('@'))) {
+        // A path through a link is chosen through its look-up, not typed.
+        out.error = notInList();
+        return out;
+    }
+    if ((kind == celltype::YesNo || kind == celltype::Select) && cell->listItems() && cell->listItems()->count() > 0) {
+        const Variant key = cell->listItems()->keyOf(text);
+        if (key.isEmpty() && !text.isEmpty()) {
+            out.error = notInList();
+            return out;
+        }
+        out.value = text.isEmpty() ? Variant::null() : key;
+        out.ok = true;
+        return out;
+    }
+    if (kind == celltype::YesNo) {
+        const cellvalue::Typed t = cellvalue::convertTyped(datatype::Boolean, text);
+        out.ok = t.ok();
+        out.value = t.value.isNull() ? Variant(false) : t.value;
+        if (!out.ok)
+            out.error = cellvalue::misfitText(t.misfit, cell.get());
+        return out;
+    }
+    if (kind == celltype::CsvList && !cell->text(CellInfo::ListShowTable).isEmpty()) {
+        const DataGlobalsPtr g = m_doc->GData();
+        if (!g) {
+            out.error = notInList();
+            return out;
+        }
+        QString save = cell->text(CellInfo::ListSave);
+        QString shown = cell->text(CellInfo::ListShowField);
+        out.value = Variant(g->TranslateList(text, cell->text(CellInfo::ListShowTable),
+                                             shown.isEmpty() ? QStringLiteral("ID") : shown,
+                                             save.isEmpty() ? QStringLiteral("ID") : save,
+                                             cell->text(CellInfo::ListFilter)));
+        out.ok = true;
+        return out;
+    }
+    // Direct values: converted by the field's data type; a number cell takes
+    // plain arithmetic, nothing typed is ever run as a script.
+    const cellvalue::Typed t = cellvalue::typedForCell(*cell, text);
+    if (!t.ok()) {
+        out.error = cellvalue::misfitText(t.misfit, cell.get());
+        return out;
+    }
+    out.value = t.value;
+    out.ok = true;
+    return out;
+}
+
+bool QELHeader::acceptsText(int row, int col, const QString& text, QString* error) const
+{
+    const Conversion c = convert(aCells(row, col), text);
+    if (!c.ok && error)
+        *error = c.error;
+    return c.ok;
+}
+
+bool QELHeader::commitCellText(int row, int col, const QString& text)
+{
+    static const QString source = QStringLiteral("QELHeader.HG_AfterColUpdate");
+    Proc p(m_bug, source);
+    return p.run(false, [&] {
+        const CellPtr cell = aCells(row, col);
+        if (!cell || !cell->editable() || !Editable())
+            return false;
+        const Conversion c = convert(cell, text);
+        if (!c.ok) {
+            m_cellError = c.error;
+            Q_EMIT CellError(row, col, c.error);
+            docBeep();
+            return false;
+        }
+        const ds::CachePtr cache = headCache();
+        if (!cache)
+            return false;
+        if (cell->editKind() == header::kind::OwnList) {
+            // Choosing a record of the head table moves the document to it.
+            const int32_t id = c.value.toLongOr(0);
+            const ds::CachePtr base = m_source->Data();
+            if (id != 0 && base->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
+                Refresh(m_source, base->Bookmark(), Variant());
+                return true;
+            }
+            RefreshData(cell->expr());
+            return true;
+        }
+        try {
+            cache->setField(c.field, c.value);
+        } catch (const Error& e) {
+            m_cellError = e.description();
+            Q_EMIT CellError(row, col, m_cellError);
+            docBeep();
+            return false;
+        }
+        m_cellError.clear();
+        cell->setSlot(CellInfo::CellChanged, Variant(false));
+        announce();
+        validateCell(cell);
+        RefreshData(isLinkPath(cell->expr()) ? cell->expr().left(cell->expr().indexOf(QLatin1Char('.')) + 1)
+                                             : cell->expr());
+        return true;
+    });
+}
+
+void QELHeader::validateCell(const CellPtr& cell)
+{
+    const QString valid = cell->text(CellInfo::Valid);
+    if (valid.isEmpty())
+        return;
+    const bool ok = runScript(valid, cell).isTrue();
+    if (const ds::CachePtr cache = headCache())
+        cache->setField(QLatin1String(header::ValidPrefix) + QString::number(cell->number(CellInfo::Row))
+                            + QLatin1Char('@') + QString::number(cell->number(CellInfo::Col)),
+                        Variant(ok));
+}
+
+// ---------------------------------------------------------------- look-ups
+
+QString QELHeader::linkIdField(const QString& expr) const
+{
+    const QString link = expr.left(expr.indexOf(QLatin1Char('.'), 1));
+    const ds::CachePtr cache = headCache();
+    const int i = cache ? cache->fieldIndex(link) : -1;
+    if (i >= 0 && !cache->fieldDefs()[std::size_t(i)].linkColumn.isEmpty())
+        return cache->fieldDefs()[std::size_t(i)].linkColumn;
+    return QStringLiteral("ID") + link;
+}
+
+ds::CachePtr QELHeader::lookupCache(const CellPtr& cell) const
+{
+    const QString expr = cell->expr();
+    if (!m_source)
+        return nullptr;
+    QString table;
+    QString shown;
+    if (cell->editKind() == header::kind::OwnList) {
+        table = m_source->Data()->TypeName();
+        shown = expr;
+    } else if (isLinkPath(expr)) {
+        const int dot = expr.indexOf(QLatin1Char('.'), 1);
+        const ds::CachePtr cache = headCache();
+        const int i = cache ? cache->fieldIndex(expr.left(dot)) : -1;
+        if (i < 0)
+            return nullptr;
+        table = cache->fieldDefs()[std::size_t(i)].linkedType;
+        shown = expr.mid(dot + 1);
+    } else {
+        return nullptr;
+    }
+    if (table.isEmpty())
+        return nullptr;
+    // The list filter is part of the layout; typed text never reaches it.
+    return SDObject::openRecords(m_source->Server(), table, shown, cell->text(CellInfo::ListFilter),
+                                 QStringLiteral("ID,") + shown, QString());
+}
+
+std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
+{
+    const QString expr = cell->expr();
+    const QString shown = isLinkPath(expr) ? expr.mid(expr.indexOf(QLatin1Char('.'), 1) + 1) : expr;
+    return header::findCriteria(shown, op, typed);
+}
+
+std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& text) const
+{
+    const auto criteria = lookupCriteria(cell, text, header::findop::Equal);
+    if (!criteria)
+        return std::nullopt;
+    try {
+        const ds::CachePtr cache = lookupCache(cell);
+        if (!cache || !cache->Find(*criteria, 0))
+            return std::nullopt;
+        return cache->Field(QStringLiteral("ID"));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
+{
+    std::vector<header::ValueRow> rows;
+    if (!cell)
+        return rows;
+    const int kind = cell->editKind();
+    if (kind == celltype::YesNo) {
+        rows = {{UIStrings::GetUIString(header::textid::Yes), Variant(true)},
+                {UIStrings::GetUIString(header::textid::No), Variant(false)}};
+        return rows;
+    }
+    if (const auto items = cell->listItems(); items && items->count() > 0) {
+        VariantArray a({{0, items->count()}, {0, 2}});
+        for (int i = 0; i < items->count(); ++i) {
+            a.at({i, 0}) = Variant(items->items()[std::size_t(i)].text);
+            a.at({i, 1}) = items->items()[std::size_t(i)].value;
+        }
+        return header::valueList(Variant(a));
+    }
+    if (kind == celltype::LinkCombo || kind == header::kind::OwnList) {
+        try {
+            const ds::CachePtr cache = lookupCache(cell);
+            if (!cache)
+                return rows;
+            const QString expr = cell->expr();
+            const QString shown = isLinkPath(expr) ? expr.mid(expr.indexOf(QLatin1Char('.'), 1) + 1) : expr;
+            int n = 0;
+            for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
+                rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
+        } catch (const Error&) {
+        }
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- navigation
+
+int QELHeader::currentRow() const
+{
+    return m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
+}
+
+int QELHeader::currentCol() const
+{
+    return m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+}
+
+bool QELHeader::enterable(const CellPtr& cell, bool forward)
+{
+    if (!cell)
+        return false;
+    const bool shown = cell->visible() || m_doc->ViewAllFieldsMode();
+    if (!Editable())
+        return cell->type() != celltype::Label && shown;
+    if (!cell->editable() || !shown || cell->type() == celltype::Label)
+        return false;
+    if (forward && cell->flag(CellInfo::Skip))
+        return false;
+    return runScript(cell->text(CellInfo::When), cell).isTrue();
+}
+
+CellPtr QELHeader::NextCell(int row, int col)
+{
+    const int rows = displayRows(), cols = ColumnsNr();
+    int r = row, c = col + 1;
+    if (row < 0) {
+        r = 0;
+        c = 0;
+    }
+    for (; r < rows; ++r, c = 0)
+        for (; c < cols; ++c)
+            if (const CellPtr cell = aCells(r, c); enterable(cell, true))
+                return cell;
+    return nullptr;
+}
+
+CellPtr QELHeader::PrevCell(int row, int col)
+{
+    const int cols = ColumnsNr();
+    int r = std::min(row, displayRows() - 1), c = col - 1;
+    if (row >= displayRows())
+        c = cols - 1;
+    for (; r >= 0; --r, c = cols - 1)
+        for (; c >= 0; --c)
+            if (const CellPtr cell = aCells(r, c); enterable(cell, false))
+                return cell;
+    return nullptr;
+}
+
+void QELHeader::CellSelect(int row, int col)
+{
+    const QModelIndex i = m_model->index(row, col);
+    if (i.isValid())
+        m_view->setCurrentIndex(i);
+}
+
+bool QELHeader::hasButton(int row, int col) const
+{
+    const CellPtr cell = aCells(row, col);
+    if (!cell || cell->type() == celltype::Label)
+        return false;
+    if (!Editable() || !cell->editable()) {
+        // Read only: a link stays reachable and a memo readable; nothing else has a button.
+        const int kind = cell->editKind();
+        return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
+    }
+    switch (cell->editKind()) {
+    case celltype::Memo:
+    case celltype::FileName:
+    case celltype::FolderName:
+    case celltype::Address:
+    case celltype::Link:
+    case celltype::MultiLink:
+    case celltype::CsvList:
+    case celltype::Structure:
+        return true;
+    case celltype::Data:
+        return header::offersDatePicker(*cell);
+    default:
+        return false;
+    }
+}
+
+bool QELHeader::handleKeyDown(int keyCode, int shiftState)
+{
+    const int row = currentRow(), col = currentCol();
+    const bool tab = keyCode == Qt::Key_Tab || keyCode == Qt::Key_Backtab || keyCode == Qt::Key_Return
+                     || keyCode == Qt::Key_Enter;
+    if (tab) {
+        if (!m_view->closeCellEditor(true))
+            return true;   // a refused text stays in its editor
+        const bool back = keyCode == Qt::Key_Backtab || (keyCode == Qt::Key_Tab && (shiftState & shiftkey::Shift));
+        m_moveDirection = back ? -1 : 1;
+        const CellPtr next = back ? PrevCell(row, col) : NextCell(row, col);
+        m_moveDirection = 0;
+        if (next) {
+            CellSelect(next->number(CellInfo::Row), next->number(CellInfo::Col));
+        } else if (!back) {
+            Q_EMIT TabNext();
+            commandRegistry().Execute(QStringLiteral("cmd_NextPane"));
+        }
+        return true;
+    }
+    const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
+    const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
+    if ((f4 || altDown) && hasButton(row, col)) {
+        buttonClick(row, col);
+        return true;
+    }
+    if (keyCode == Qt::Key_Escape && m_view->editorOpen()) {
+        m_view->closeCellEditor(false);
+        return true;
+    }
+    int code = keyCode == Qt::Key_Escape ? key::Escape : keyCode;
+    int shift = shiftState;
+    Q_EMIT KeyDown(code, shift);
+    return code == 0;
+}
+
+// ---------------------------------------------------------------- cell buttons
+
+void QELHeader::buttonClick(int row, int col)
+{
+    static const QString source = QStringLiteral("QELHeader.HG_ButtonClick");
+    Proc p(m_bug, source, Proc::LocalTop);
+    p.run([&] {
+        const CellPtr cell = aCells(row, col);
+        if (!cell)
+            return;
+        const bool usable = cell->editable() && (cell->visible() || m_doc->ViewAllFieldsMode()) && Editable()
+                            && !m_doc->DesignMode();
+        if (usable && !runScript(cell->text(CellInfo::When), cell).isTrue())
+            return;
+        const QString current = shownText(row, col);
+        switch (cell->editKind()) {
+        case celltype::Data: {
+            if (!usable || !header::offersDatePicker(*cell))
+                return;
+            QDate date;
+            if (const auto parsed = DatePattern::current().parse(current))
+                date = parsed->date();
+            bool chosen = false;
+            if (pickDate) {
+                chosen = pickDate(date);
+            } else {
+                header::DatePicker picker(this);
+                picker.setValue(date);
+                picker.exec();
+                chosen = !picker.Canceled();
+                date = picker.Value();
+            }
+            if (chosen)
+                commitCellText(row, col, DatePattern::current().format(date));
+            return;
+        }
+        case celltype::Memo: {
+            // A long memo is read from the record, not from the placeholder.
+            const ds::CachePtr cache = headCache();
+            QString text = current;
+            if (cell->flag(CellInfo::LongText) && cache)
+                text = cache->Field(cell->expr()).toText();
+            const bool locked = !usable;
+            const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
+            bool chosen = false;
+            if (editMemo) {
+                chosen = editMemo(text, cell->expr(), locked, fixed);
+            } else {
+                header::MemoEditor editor(this);
+                editor.setWindowTitle(cell->expr());
+                editor.setText(text);
+                editor.setFixedFont(fixed);
+                editor.setLocked(locked);
+                editor.exec();
+                chosen = !editor.Canceled();
+                text = editor.Text();
+            }
+            if (!chosen || locked || !cache)
+                return;
+            cache->setField(cell->expr(), text.isEmpty() ? Variant::null() : Variant(text));
+            announce();
+            validateCell(cell);
+            RefreshData(cell->expr());
+            return;
+        }
+        case celltype::FileName:
+        case celltype::FolderName: {
+            if (!usable)
+                return;
+            const bool folder = cell->editKind() == celltype::FolderName;
+            QString chosen;
+            if (chooseFile)
+                chosen = chooseFile(current, folder);
+            else if (folder)
+                chosen = QFileDialog::getExistingDirectory(this, QString(), current);
+            else
+                chosen = QFileDialog::getOpenFileName(this, QString(), current);
+            if (!chosen.isEmpty())
+                commitCellText(row, col, QDir::toNativeSeparators(chosen));
+            return;
+        }
+        case celltype::Address:
+            // Only web and mail addresses open, through the program's browser hook.
+            if (!current.trimmed().isEmpty() && documentHooks().openUrl)
+                documentHooks().openUrl(current.trimmed());
+            return;
+        case celltype::Link:
+        case celltype::LinkCombo:
+        case celltype::CsvList:
+        case celltype::MultiLink:
+            openLinkForm(cell, !usable || m_doc->InfoMode());
+            return;
+        default:
+            return;
+        }
+    });
+}
+
+void QELHeader::openLinkForm(const CellPtr& cell, bool locked)
+{
+    if (locked) {
+        // Read only: the form opens locked and nothing waits for its answer.
+        Q_EMIT LinkFormRequested(cell, QString(), true);
+        return;
+    }
+    // The answer comes back under a suffix only the opened window is told;
+    // no other window can answer for it, and it is taken once.
+    dropLinkWait();
+    m_linkSuffix = QStringLiteral("#H%1#%2")
+                       .arg(m_targetId)
+                       .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    m_linkCell = cell;
+    const bool multi = cell->editKind() == celltype::MultiLink;
+    QELCommands::instance().AddTarget(linkCommand(multi), *this);
+    m_waitSelect = !multi;
+    m_waitMLink = multi;
+    Q_EMIT LinkFormRequested(cell, m_linkSuffix, false);
+}
+
+QString QELHeader::linkCommand(bool multi) const
+{
+    return (multi ? QStringLiteral("cmdMLinkChanged") : QStringLiteral("cmdSelectRecordID")) + m_linkSuffix;
+}
+
+void QELHeader::dropLinkWait()
+{
+    if (m_waitSelect || m_waitMLink)
+        QELCommands::instance().RemoveTarget(linkCommand(m_waitMLink), *this);
+    m_waitSelect = m_waitMLink = false;
+    m_linkSuffix.clear();
+}
+
+// ---------------------------------------------------------------- the cell menu
+
+void QELHeader::cellMenu(int row, int col, const QPoint& globalPos)
+{
+    const CellPtr cell = aCells(row, col);
+    if (!cell || cell->editKind() == celltype::Label)
+        return;
+    const QString text = shownText(row, col).trimmed();
+    auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    const bool edited = line && currentRow() == row && currentCol() == col && Editable() && cell->editable();
+    header::MenuContext context;
+    context.editedCell = edited;
+    context.selection = edited && line->hasSelectedText();
+    context.clipboardText = !QGuiApplication::clipboard()->text().isEmpty();
+    context.cellText = !text.isEmpty();
+    context.feature = !cell->feature().isEmpty();
+    struct Item {
+        int item;
+        int textId;
+    };
+    static const Item items[] = {
+        {header::menuitem::Cut, header::textid::MenuCut},       {header::menuitem::Copy, header::textid::MenuCopy},
+        {header::menuitem::Paste, header::textid::MenuPaste},   {header::menuitem::Delete, header::textid::MenuDelete},
+        {0, 0},
+        {header::menuitem::Find, header::textid::MenuFind},     {header::menuitem::Filter, header::textid::MenuFilter},
+        {0, 0},
+        {header::menuitem::HideShow, header::textid::MenuHideShow},
+        {header::menuitem::Describe, header::textid::MenuDescribe},
+        {0, 0},
+    };
+    QMenu menu(this);
+    for (const Item& i : items) {
+        if (i.item == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(UIStrings::GetUIString(i.textId));
+        a->setData(i.item);
+        a->setEnabled(header::menuItemEnabled(i.item, context));
+    }
+    menu.addAction(cell->expr())->setEnabled(false);
+    const QAction* chosen = menu.exec(globalPos);
+    if (chosen)
+        runMenuItem(chosen->data().toInt(), cell, text, edited);
+}
+
+void QELHeader::runMenuItem(int item, const CellPtr& cell, const QString& cellText, bool editedCell)
+{
+    auto* line = editedCell ? qobject_cast<QLineEdit*>(m_view->openEditor()) : nullptr;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (item) {
+    case header::menuitem::Cut:
+        if (line) {
+            clipboard->setText(line->selectedText());
+            line->insert(QString());
+        }
+        return;
+    case header::menuitem::Copy:
+        clipboard->setText(line ? line->selectedText() : cellText);
+        return;
+    case header::menuitem::Paste:
+        if (line)
+            line->insert(clipboard->text());
+        return;
+    case header::menuitem::Delete:
+        if (line)
+            line->insert(QString());
+        return;
+    case header::menuitem::Find:
+        commandRegistry().Execute(QStringLiteral("cmdEditFind"),
+                                  editedCell ? Args{} : Args{Variant(ObjectPtr(cell)), Variant(cellText), Variant(QStringLiteral("DocHead"))});
+        return;
+    case header::menuitem::Filter:
+        commandRegistry().Execute(QStringLiteral("cmdFilterBySel"),
+                                  editedCell ? Args{} : Args{Variant(ObjectPtr(cell)), Variant(cellText)});
+        return;
+    case header::menuitem::HideShow:
+        commandRegistry().Execute(QStringLiteral("cmdViewFormProps"), Args{Variant(ObjectPtr(cell))});
+        return;
+    case header::menuitem::Describe:
+        EditFieldDescription(cell);
+        return;
+    default:
+        return;
+    }
+}
+
+bool QELHeader::EditFieldDescription(const CellPtr& cell)
+{
+    if (!cell)
+        return false;
+    try {
+        const QString old = cell->text(CellInfo::Description).trimmed();
+        const QString caption = UIStrings::GetUIString(header::textid::DescriptionFor) + cell->expr();
+        QString text = old;
+        bool chosen = false;
+        if (editMemo) {
+            chosen = editMemo(text, caption, false, false);
+        } else {
+            header::MemoEditor editor(this);
+            editor.setWindowTitle(caption);
+            editor.setText(old);
+            editor.exec();
+            chosen = !editor.Canceled();
+            text = editor.Text();
+        }
+        text = text.trimmed();
+        if (!chosen || text == old)
+            return true;
+        cell->setSlot(CellInfo::Description, Variant(text));
+        if (const FormInfoPtr form = m_doc->FInfo())
+            if (const DataGlobalsPtr g = m_doc->GData())
+                form->SaveFDescription(*g, ObjectPtr(cell), QString());
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,141 @@
+// The rules of the document header that need no widget: column widths from
+// the layout's width text, label texts, which named style a cell is drawn
+// with and what its Format asks of the display, the text a stored value
+// shows by cell type, the default-data script of a record, which fields a
+// new document by old copies, the criteria of look-up searches, value lists,
+// and the header as an HTML table.
+#pragma once
+
+#include "client/header/fieldpacking.h"
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QColor>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qel::header {
+
+// ---- column widths
+// The leading number of a width entry: the first "," read as a decimal
+// point; 0 when the entry does not begin with a number.
+double widthEntryValue(const QString& entry);
+// Width (twips) of grid column `column` (from 0) of `columns` from the
+// layout's ColWidth text ("1;2;1"): its share of the available width less
+// one pixel; 0 for a zero share or a zero sum; an empty text shares equally.
+int columnWidthTwips(const QString& colWidth, int column, int columns, int availableTwips, int pixelTwips);
+
+// ---- display
+// A label's shown text: a blank, then the filled text trimmed.
+QString labelText(const QString& filled);
+// The named style of a cell: labels "NoText"; shown editable cells "Linked"
+// (link kinds) or "Normal"; shown locked cells "Locked"; hidden cells
+// "Hidden" in design or view-all-fields mode, else "NoText".
+QString displayStyleOf(const layout::CellInfo& cell, bool designOrViewAll);
+// A Format in braces ("{##.##}") is an edit mask: shown unformatted, typed through the mask.
+bool isMaskFormat(const QString& format);
+QString maskOf(const QString& format);
+// Numbers are right-aligned: a Format with "#" or "0" that is no mask, "Fixed", or one naming "Number".
+bool rightAligned(const QString& format);
+// The Format shows a time of day (hours, minutes or seconds).
+bool formatHasTime(const QString& format);
+// A date cell takes the date picker button: a date field whose Format shows no time.
+bool offersDatePicker(const layout::CellInfo& cell);
+// The text a stored value shows in a cell by its type, data type and
+// Format (Yes/No texts, memo placeholder, value-list texts, dates in the
+// program's pattern, numbers by Format). longText: set when a memo is too
+// long to show.
+QString shownValue(const layout::CellInfo& cell, const Variant& value, bool* longText = nullptr);
+
+// ---- records
+// One field of the head record as the record operations see it.
+struct RecordField {
+    QString name;
+    int type = 0;            // data type (1000: a link)
+    int32_t attributes = 0;  // link attributes
+    QString idField;         // a reference link: the column holding the linked ID
+    Variant value;           // a column's value; a link's ID value
+};
+// The Basic text that puts the record's values back: "With DocData" lines.
+QString defaultDataScript(const std::vector<RecordField>& fields);
+// A date as a script literal: #month/day/year h:mm:ss# (fixed time format).
+QString scriptDateLiteral(double date);
+
+// Whether a new document by old copies the field (plain fields and link IDs)
+// of a head table; `old` reads a field of the old document.
+struct NewByOldContext {
+    QString table;
+    bool creditNote = false;
+    std::function<Variant(const QString&)> old;
+};
+bool copiedByOld(const NewByOldContext& context, const RecordField& field);
+
+// ---- look-ups
+// Operators of a find request.
+namespace findop {
+constexpr int Less = -1;
+constexpr int LessEqual = -2;
+constexpr int Equal = -3;
+constexpr int GreaterEqual = -4;
+constexpr int Greater = -5;
+constexpr int Like = -6;
+}  // namespace findop
+// The criteria of a search in a look-up: field, operator, value as a
+// literal with its apostrophes doubled; a like search escapes the
+// pattern's wildcards and appends "*". The value never leaves its literal,
+// whatever the database kind. nullopt: an unknown operator or a field that
+// is no plain name.
+std::optional<QString> findCriteria(const QString& field, int op, const QString& value);
+
+// A value list: display text and stored value, sorted by text (case ignored).
+struct ValueRow {
+    QString text;
+    Variant value;
+};
+// From a one-dimensional list (each element text and value) or a
+// two-dimensional one (column 0 the text, the last column the value).
+std::vector<ValueRow> valueList(const Variant& list);
+// The first row (from `from`, forwards or backwards) whose text begins with
+// the prefix (case ignored); -1 when none.
+int findInValueList(const std::vector<ValueRow>& rows, const QString& prefix, int from = -1, bool backwards = false);
+
+// ---- the cell menu
+// Items of a cell's context menu (the numbers name them in the menu).
+namespace menuitem {
+constexpr int Cut = 30;
+constexpr int Copy = 40;
+constexpr int Paste = 50;
+constexpr int Delete = 60;
+constexpr int Find = 100;
+constexpr int Filter = 110;
+constexpr int HideShow = 140;
+constexpr int Describe = 160;
+constexpr int FieldName = 999;
+}  // namespace menuitem
+// Which items a cell's menu enables. On the cell being edited the editing
+// items follow the editor's selection and the clipboard; elsewhere only
+// Copy (of a shown text), Find, Filter, Describe and, for a cell of a
+// field group, Hide/show.
+struct MenuContext {
+    bool editedCell = false;     // the menu is on the cell whose editor has the focus
+    bool selection = false;      // the editor has selected text
+    bool clipboardText = false;
+    bool cellText = false;       // the cell shows a text
+    bool feature = false;        // the cell belongs to a field group
+};
+bool menuItemEnabled(int item, const MenuContext& context);
+
+// ---- copy as HTML
+struct HtmlCell {
+    QString text;
+    QColor back;          // invalid: no background attribute
+    QColor fore;
+};
+// The cells as an HTML table: colours as #RRGGBB, texts escaped, an empty
+// cell as &nbsp;.
+QString headerHtml(const std::vector<std::vector<HtmlCell>>& rows);
+
+}  // namespace qel::header

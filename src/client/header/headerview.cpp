@@ -1,0 +1,353 @@
+#include "client/header/headerview.h"
+
+#include "client/document/cellvalue.h"
+#include "client/document/dochooks.h"
+#include "client/grid/gridview.h"
+#include "client/header/headerconst.h"
+#include "client/header/qelheader.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
+
+namespace qel::header {
+
+using layout::CellInfo;
+
+namespace {
+// A value list in the editor: Yes/No cells and Select cells with items.
+bool editsByList(const CellInfo& cell)
+{
+    const int kind = cell.editKind();
+    return kind == celltype::YesNo || (kind == celltype::Select && cell.listItems() && cell.listItems()->count() > 0);
+}
+
+bool typesDates(const CellInfo& cell)
+{
+    const QString format = cell.format();
+    return (datatype::isDate(cell.dataType()) && !format.contains(QLatin1Char(':')))
+           || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+// --- the model ---------------------------------------------------------------------------------------------------
+
+HeaderModel::HeaderModel(QELHeader& header, QObject* parent) : QAbstractTableModel(parent), m_header(header) {}
+
+void HeaderModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void HeaderModel::changed(int row, int col)
+{
+    const QModelIndex i = index(row, col);
+    Q_EMIT dataChanged(i, i);
+}
+
+void HeaderModel::changedAll()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int HeaderModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_header.displayRows();
+}
+
+int HeaderModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_header.ColumnsNr();
+}
+
+QVariant HeaderModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row(), col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_header.shownText(row, col);
+    case Qt::BackgroundRole:
+        return m_header.backgroundAt(row, col);
+    case Qt::ForegroundRole:
+        return m_header.foregroundAt(row, col);
+    case Qt::TextAlignmentRole: {
+        const CellPtr cell = m_header.aCells(row, col);
+        if (cell && cell->editKind() != celltype::Label && rightAligned(cell->format()))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::FontRole: {
+        const CellPtr cell = m_header.aCells(row, col);
+        if (cell && cell->editKind() == celltype::Label) {
+            QFont f = QApplication::font();
+            f.setBold(false);
+            return f;
+        }
+        return {};
+    }
+    case Qt::ToolTipRole: {
+        const CellPtr cell = m_header.aCells(row, col);
+        if (!cell || cell->editKind() == celltype::Label)
+            return {};
+        const QString description = cell->text(CellInfo::Description);
+        const QString name = cell->expr();
+        const QString tip = description.isEmpty() ? name : name + QStringLiteral(": ") + description;
+        const QString text = m_header.shownText(row, col).trimmed();
+        const bool zero = !text.isEmpty() && Variant(text).isNumeric() && Variant(text).toDouble() == 0;
+        if (!text.isEmpty() && !zero)
+            return QString(text + QStringLiteral("\n--\n") + tip);
+        return tip;
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags HeaderModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const CellPtr cell = m_header.aCells(index.row(), index.column());
+    if (cell && cell->editKind() != celltype::Label && cell->editable() && m_header.Editable())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool HeaderModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    return m_header.commitCellText(index.row(), index.column(), value.toString());
+}
+
+// --- the delegate --------------------------------------------------------------------------------------------
+
+HeaderDelegate::HeaderDelegate(QELHeader& header, QObject* parent) : QStyledItemDelegate(parent), m_header(header) {}
+
+QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const CellPtr cell = m_header.aCells(index.row(), index.column());
+    if (!cell)
+        return nullptr;
+    if (editsByList(*cell)) {
+        auto* combo = new QComboBox(parent);
+        for (const ValueRow& r : m_header.listOf(cell))
+            combo->addItem(r.text);
+        combo->installEventFilter(const_cast<HeaderDelegate*>(this));
+        return combo;
+    }
+    auto* editor = new grid::CellEditor(parent, typesDates(*cell));
+    if (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList) {
+        // Type-ahead: the look-up's texts complete what is typed.
+        QStringList texts;
+        for (const ValueRow& r : m_header.listOf(cell))
+            texts << r.text;
+        auto* completer = new QCompleter(texts, editor);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        editor->setCompleter(completer);
+    }
+    const int size = cell->number(CellInfo::MaxLength);
+    if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
+        editor->setMaxLength(size);
+    editor->installEventFilter(const_cast<HeaderDelegate*>(this));
+    return editor;
+}
+
+void HeaderDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->findText(text, Qt::MatchFixedString);
+        combo->setCurrentIndex(i);
+        return;
+    }
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->text().isEmpty() && !line->isModified())
+        line->setText(text);
+    line->selectAll();
+}
+
+void HeaderDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentText() != index.data(Qt::EditRole).toString())
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->isModified() || line->property("qelTyped").toBool())
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+void HeaderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    // A cell with a button shows it at its right edge.
+    if (!m_header.hasButton(index.row(), index.column()))
+        return;
+    const int side = option.rect.height();
+    const QRect button(option.rect.right() - side + 1, option.rect.top(), side, side);
+    painter->save();
+    painter->fillRect(button.adjusted(1, 1, -1, -1), option.palette.button());
+    painter->setPen(option.palette.color(QPalette::ButtonText));
+    painter->drawText(button, Qt::AlignCenter, QStringLiteral("…"));
+    painter->restore();
+}
+
+bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (line && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                             || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (commits && (line->isModified() || line->property("qelTyped").toBool())) {
+            const QModelIndex i = m_header.view()->currentIndex();
+            QString error;
+            if (i.isValid() && !m_header.acceptsText(i.row(), i.column(), line->text(), &error)) {
+                // The text stays in the editor with the reason.
+                line->setToolTip(error);
+                line->setStyleSheet(QStringLiteral("background: #ffd6d6"));
+                Q_EMIT m_header.CellError(i.row(), i.column(), error);
+                docBeep();
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// --- the view ----------------------------------------------------------------------------------------------------
+
+HeaderView::HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent) : QTableView(parent), m_header(header)
+{
+    setModel(model);
+    setItemDelegate(new HeaderDelegate(header, this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setShowGrid(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QWidget* HeaderView::openEditor() const
+{
+    return editorOpen() ? indexWidget(currentIndex()) : nullptr;
+}
+
+bool HeaderView::editCell(const QModelIndex& index, int keyAscii)
+{
+    m_editKey = keyAscii;
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool HeaderView::closeCellEditor(bool commit)
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    if (commit) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor);
+            line && (line->isModified() || line->property("qelTyped").toBool())) {
+            QString error;
+            if (!m_header.acceptsText(currentIndex().row(), currentIndex().column(), line->text(), &error))
+                return false;
+        }
+        commitData(editor);
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool HeaderView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return false;
+    const bool opening = state() != QAbstractItemView::EditingState
+                         && ((trigger & editTriggers()) || trigger == QAbstractItemView::AllEditTriggers);
+    if (opening && trigger != QAbstractItemView::CurrentChanged && (model()->flags(index) & Qt::ItemIsEditable)) {
+        int key = m_editKey;
+        if (event && event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            key = text.isEmpty() ? 0 : text.at(0).unicode();
+        }
+        m_editKey = 0;
+        if (!m_header.beginCellEdit(index.row(), index.column(), key))
+            return false;
+        const bool opened = QTableView::edit(index, trigger, event);
+        if (opened)
+            if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index)); line && key >= 32)
+                line->setProperty("qelTyped", true);
+        return opened;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::SubmitModelCache)
+        m_header.handleKeyDown(Qt::Key_Tab, 0);
+    else if (hint == QAbstractItemDelegate::EditPreviousItem)
+        m_header.handleKeyDown(Qt::Key_Backtab, 1);
+}
+
+void HeaderView::keyPressEvent(QKeyEvent* event)
+{
+    int code = event->key();
+    int shift = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    if (m_header.handleKeyDown(code, shift)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void HeaderView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex i = indexAt(event->pos());
+    if (i.isValid())
+        m_header.cellMenu(i.row(), i.column(), event->globalPos());
+    event->accept();
+}
+
+void HeaderView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!i.isValid() || !m_header.hasButton(i.row(), i.column()))
+        return;
+    const QRect r = visualRect(i);
+    if (event->position().x() >= r.right() - r.height())
+        m_header.buttonClick(i.row(), i.column());
+}
+
+}  // namespace qel::header

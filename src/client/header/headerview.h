@@ -1,0 +1,81 @@
+// The header's inner control: HeaderModel shows the header's display array
+// (one row per display row, one column per layout column) with the styles,
+// validity and required colours of each cell; HeaderView is the table view
+// whose keys and cell moves go through the header first; HeaderDelegate
+// makes the cell editors (a line editor with the date typing for date
+// cells, a combo box for value lists) and keeps a refused text in the
+// editor.
+#pragma once
+
+#include <QtCore/QAbstractTableModel>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTableView>
+
+namespace qel {
+class QELHeader;
+}
+
+namespace qel::header {
+
+class HeaderModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit HeaderModel(QELHeader& header, QObject* parent = nullptr);
+    // The shape or the texts changed.
+    void reset();
+    void changed(int row, int col);
+    void changedAll();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    QELHeader& m_header;
+};
+
+class HeaderDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    HeaderDelegate(QELHeader& header, QObject* parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QELHeader& m_header;
+};
+
+class HeaderView : public QTableView {
+    Q_OBJECT
+public:
+    HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent);
+    // Opens the editor of a cell as a key or click would; false when refused.
+    bool editCell(const QModelIndex& index, int keyAscii = 0);
+    // Ends the open editor: commit (false: drop the text). False when the
+    // text was refused and the editor stays.
+    bool closeCellEditor(bool commit);
+    bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
+    QWidget* openEditor() const;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Tab, Shift+Tab and Enter in an editor move as the header says.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QELHeader& m_header;
+    int m_editKey = 0;
+};
+
+}  // namespace qel::header

@@ -1,0 +1,264 @@
+// QELHeader: the document header. It shows one record, the head record of
+// a document, as the grid of label and value cells the form designer laid
+// out (a DSInfo's two-dimensional CellArray), and edits it: typed text is
+// checked and converted by the cell's data type (never run as a script: a
+// number cell takes plain arithmetic), written into the header's row-edit
+// cache over the document's record cache, validated by the cell's Valid
+// script, and written to the database by Update.
+//
+// The inner control is a QTableView (HeaderView) over HeaderModel, which
+// reads the display array the header fills by RefreshData; HeaderDelegate
+// makes the editors (a line editor with the shared date typing, a combo box
+// for value lists). Cells are reached through the field-group packing
+// (aCells), so hidden feature groups leave no holes.
+//
+// Files: qelheader.cpp (life, layout, binding, display, record operations),
+// headeredit.cpp (the edit pipeline, look-ups, navigation, keys, cell
+// buttons), headercommands.cpp (sub-commands and command targets),
+// headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
+// widget), fieldpacking.cpp, datepicker.cpp, memoeditor.cpp.
+#pragma once
+
+#include "client/document/dochooks.h"
+#include "client/document/docinterfaces.h"
+#include "client/header/fieldpacking.h"
+#include "client/header/headerrules.h"
+#include "components/layout/displayarray.h"
+#include "components/layout/sheetinfo.h"
+#include "shared/commands.h"
+#include "shared/qelbug.h"
+
+#include <QtCore/QHash>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace qel {
+
+namespace header {
+class HeaderModel;
+class HeaderView;
+}  // namespace header
+
+class QELHeader : public QWidget, public IQELDoc, public IQELCommands {
+    Q_OBJECT
+public:
+    explicit QELHeader(QWidget* parent = nullptr);
+    ~QELHeader() override;
+
+    // --- layout and cells ---------------------------------------------------------------------
+    std::shared_ptr<layout::DSInfo> DocSheetInfo();
+    void setDocSheetInfo(const std::shared_ptr<layout::DSInfo>& layout);
+    // The cell shown at a display position (Row and Col set to it); null when none.
+    header::CellPtr aCells(int row, int col) const;
+    void setACells(int row, int col, const header::CellPtr& cell);
+    Variant CellArray() const { return m_cells.toVariant(); }
+    header::CellPtr CurrentCellInfo() const;
+    int ColumnsNr() const { return m_cells.cols(); }
+    // The last display row + 1 (the rows the grid shows).
+    int displayRows() const;
+    QString ColumnsWidth() const;
+    void setColumnsWidth(const QString& widths);
+    bool Editable() const;
+    void setEditable(bool on);
+    bool RequiredFieldsExist() const { return m_requiredFieldsExist; }
+    void setRequiredFieldsExist(bool on) { m_requiredFieldsExist = on; }
+    void setIsItAddNewByOld(bool on) { m_addNewByOld = on; }
+    QString TableName;
+    QString DocName;
+    int DocNr = 0;
+    bool FullCache() const { return m_fullCache; }
+    bool AddingNew() const { return m_addingNew; }
+    // The text a display position shows.
+    QString shownText(int row, int col) const;
+    // The named style a display position is drawn with.
+    QString styleAt(int row, int col) const;
+    // The background and text colour of a position (style, validity, required).
+    QColor backgroundAt(int row, int col) const;
+    QColor foregroundAt(int row, int col) const;
+    // The data the header edits (the row-edit cache's data object).
+    SDObjectPtr headData() const { return m_head; }
+    header::HeaderView* view() const { return m_view; }
+    header::HeaderModel* model() const { return m_model; }
+
+    // --- IQELDoc --------------------------------------------------------------------------------
+    // Takes the layout object of the document object (LayoutOB), or the given DSInfo.
+    bool InitLayout(const Variant& layout) override;
+    // Binds the head record; a new form id (or recreate) sets the layout up again.
+    void Init(const SDObjectPtr& head, const Variant& bookmark, int32_t formId, bool recreate = false,
+              bool addNew = false);
+    bool Init(const SDObjectPtr& data, const Variant& bookmark) override;
+    bool Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param) override;
+    void Cleanup() override;
+    bool SetMaster(IQELDoc* master) override;
+    bool SetContainer(IQELDoc* container) override;
+    int32_t GetUID() override;
+    DocObjectPtr DocOB() override { return m_doc; }
+    bool AddNew() override;
+    bool Update(bool ask, bool fastSave) override;
+    bool CancelUpdate(bool) override { return false; }
+    bool Delete(bool) override { return false; }
+    bool Execute(const QString& command, Variant& param) override;
+
+    // --- IQELCommands -----------------------------------------------------------------------------
+    bool Execute(const QString& command, Args& params) override;
+    int32_t QueryID() override { return m_targetId; }
+
+    // --- values ---------------------------------------------------------------------------------
+    // Loads the record's values into the cells whose Expr begins with `what` (all when empty).
+    void RefreshData(const QString& what = QString());
+    QString DefaultDataScript();
+    bool ReloadSheet(int32_t newId);
+    // Every value cell's Valid script.
+    void EvaluateAllValidScripts();
+    // Commits the open editor into the record.
+    void SaveChanges();
+    void DiscardChanges();
+    // True when a shown required cell is empty.
+    bool ScanRequiredFields();
+
+    // --- editing (headeredit.cpp) -----------------------------------------------------------------
+    // May the cell be edited (keyAscii: the key that starts the edit, 0 none).
+    bool beginCellEdit(int row, int col, int keyAscii = 0);
+    // A typed text for a cell: checked, converted, written, validated; false
+    // when refused (cellError() says why, nothing is written).
+    bool commitCellText(int row, int col, const QString& text);
+    // Whether the typed text would be taken (the editor keeps a refused one).
+    bool acceptsText(int row, int col, const QString& text, QString* error = nullptr) const;
+    const QString& cellError() const { return m_cellError; }
+    const QString& statusText() const { return m_status; }
+    // The value list of a cell (Yes/No, Select) and the look-up rows of a link combo.
+    std::vector<header::ValueRow> listOf(const header::CellPtr& cell);
+    // The criteria of a look-up search of the cell for a typed text, or nullopt.
+    std::optional<QString> lookupCriteria(const header::CellPtr& cell, const QString& typed, int op) const;
+
+    // --- navigation and keys ------------------------------------------------------------------------
+    header::CellPtr NextCell(int row, int col);
+    header::CellPtr PrevCell(int row, int col);
+    header::CellPtr FirstCell() { return NextCell(0, -1); }
+    header::CellPtr LastCell() { return PrevCell(displayRows() - 1, ColumnsNr()); }
+    void CellSelect(int row, int col);
+    int currentRow() const;
+    int currentCol() const;
+    // A key before the view handles it; true when consumed.
+    bool handleKeyDown(int keyCode, int shiftState);
+    // The context menu of a display position at a screen position (no menu
+    // on labels and empty positions); runs the chosen item.
+    void cellMenu(int row, int col, const QPoint& globalPos);
+    // Runs a menu item on a cell (the menu's numbers, header::menuitem).
+    void runMenuItem(int item, const header::CellPtr& cell, const QString& cellText, bool editedCell);
+    // Edits a cell's field description in the memo editor; true unless it failed.
+    bool EditFieldDescription(const header::CellPtr& cell);
+    // The cell button of a position (date picker, memo editor, file and folder choosers).
+    void buttonClick(int row, int col);
+    bool hasButton(int row, int col) const;
+
+    // --- deferred messages ------------------------------------------------------------------------
+    // Posts the host's message (MsgId + 256), handed back as PostEvent(MsgId).
+    void PostMsg(int msgId);
+    void postInternal(int msgId);
+
+    // Dialogs the tests answer: the date picker and the memo editor run through these.
+    std::function<bool(QDate& date)> pickDate;
+    std::function<bool(QString& text, const QString& caption, bool locked, bool fixedFont)> editMemo;
+    std::function<QString(const QString& start, bool folder)> chooseFile;
+
+Q_SIGNALS:
+    void KeyDown(int& keyCode, int& shiftState);
+    void LoadSheet(const QString& field);
+    void ReBindSheets();
+    void RemoveSheets();
+    void DataChanged();
+    void TabNext();
+    void PostEvent(int msgId);
+    void CellError(int row, int col, const QString& text);
+    // A link form is to be opened for the cell (the window's form cache opens
+    // it). suffix: the answer commands' suffix to give the form, empty when
+    // the form opens locked and its answer is not taken.
+    void LinkFormRequested(const qel::header::CellPtr& cell, const QString& suffix, bool locked);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class header::HeaderView;
+
+    // qelheader.cpp
+    void startPacking();
+    void applyColumnWidths();
+    void makeDefaultLayout();
+    QString ShownFieldsList() const;
+    void bindHead(const SDObjectPtr& head, const Variant& bookmark);
+    void refreshCell(const header::CellPtr& cell);
+    void refreshLayoutDisplay();
+    QString labelOf(const header::CellPtr& cell) const;
+    void handleMessage(int message);
+    bool designOrViewAll() const;
+    ds::CachePtr headCache() const;
+    void announce();
+    void setStatus(const QString& text);
+    Variant runScript(const QString& name, const header::CellPtr& cell);
+    QString copyAsHtml() const;
+    void refreshLayoutCommand();
+    bool selectAnswer(Args& params);
+    bool multiLinkAnswer(Args& params);
+    bool forceEditAnswer(Args& params);
+
+    // headeredit.cpp
+    // A typed text as the value a field takes, or why it does not fit.
+    struct Conversion {
+        bool ok = false;
+        Variant value;
+        QString field;
+        QString error;
+    };
+    Conversion convert(const header::CellPtr& cell, const QString& typed) const;
+    bool enterable(const header::CellPtr& cell, bool forward);
+    QString linkIdField(const QString& expr) const;
+    ds::CachePtr lookupCache(const header::CellPtr& cell) const;
+    std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
+    void validateCell(const header::CellPtr& cell);
+    void openLinkForm(const header::CellPtr& cell, bool locked);
+    QString linkCommand(bool multi) const;
+    void dropLinkWait();
+
+    QELBug m_bug;
+    DocObjectPtr m_doc;
+    header::HeaderModel* m_model = nullptr;
+    header::HeaderView* m_view = nullptr;
+    std::shared_ptr<layout::DSInfo> m_layout;
+    header::CellGrid m_cells;
+    header::FieldPacking m_packing;
+    bool m_packingMade = false;
+    std::shared_ptr<layout::DisplayArray> m_display;
+    SDObjectPtr m_source;    // the document's data object
+    SDObjectPtr m_head;      // the row-edit cache the header edits
+    Variant m_bookmark;
+    int32_t m_formId = 0;
+    int32_t m_targetId = 0;
+    bool m_fullCache = false;
+    bool m_addingNew = false;
+    bool m_addNewByOld = false;
+    QString m_newByOldMode;
+    bool m_loadPending = false;
+    bool m_refreshPosted = false;
+    bool m_requiredFieldsExist = false;
+    int m_moveDirection = 0;
+    QString m_cellError;
+    QString m_status;
+    // The link form the header waits for: the suffix of the answer commands
+    // (known only to the window it opened) and what it waits for.
+    QString m_linkSuffix;
+    bool m_waitSelect = false;
+    bool m_waitMLink = false;
+    // The opener's one-shot grant of "cmdBQForceEdit" for a source type.
+    QString m_forceEditGrant;
+    header::CellPtr m_linkCell;
+    int32_t m_linkId = 0;
+    QString m_linkText;
+    bool m_linkChosen = false;
+};
+
+}  // namespace qel

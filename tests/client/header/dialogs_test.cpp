@@ -1,0 +1,138 @@
+// The date picker's month steps and result, and the memo editor's place,
+// locking, fonts and keys.
+#include "client/header/datepicker.h"
+#include "client/header/memoeditor.h"
+
+#include "shared/settings.h"
+#include "support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+using namespace qel;
+using namespace qel::header;
+
+struct StepCase {
+    QDate from;
+    int direction;
+    QDate to;
+};
+
+TEST(DatePicker, MonthStepsKeepTheDayWhereTheMonthHasIt)
+{
+    const StepCase cases[] = {
+        {QDate(2024, 1, 31), 1, QDate(2024, 2, 29)},    // leap year
+        {QDate(2025, 1, 31), 1, QDate(2025, 2, 28)},
+        {QDate(2025, 3, 31), -1, QDate(2025, 2, 28)},
+        {QDate(2024, 3, 31), -1, QDate(2024, 2, 29)},
+        {QDate(2025, 3, 31), 1, QDate(2025, 4, 30)},
+        {QDate(2025, 12, 31), 1, QDate(2026, 1, 31)},   // over the year's end
+        {QDate(2025, 1, 15), -1, QDate(2024, 12, 15)},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(stepMonth(c.from, c.direction), c.to) << c.from.toString(Qt::ISODate).toStdString();
+}
+
+TEST(DatePicker, MonthsShownStayBetweenOneAndFive)
+{
+    EXPECT_EQ(monthsShown(0), 1);
+    EXPECT_EQ(monthsShown(3), 3);
+    EXPECT_EQ(monthsShown(9), 5);
+}
+
+TEST(DatePicker, OpensAtTodayWithoutAValueAndReturnsTheChosenDay)
+{
+    DatePicker picker;
+    EXPECT_EQ(picker.shownDate(), QDate::currentDate());
+    picker.accept();
+    EXPECT_FALSE(picker.Canceled());
+    EXPECT_EQ(picker.Value(), QDate::currentDate());
+
+    DatePicker other;
+    other.setValue(QDate(2025, 1, 31));
+    other.nextMonth();
+    EXPECT_EQ(other.shownDate(), QDate(2025, 2, 28));
+    other.previousMonth();
+    other.previousMonth();
+    EXPECT_EQ(other.shownDate(), QDate(2024, 12, 28));
+    other.accept();
+    EXPECT_EQ(other.Value(), QDate(2024, 12, 28));
+}
+
+TEST(DatePicker, CancelKeepsTheCallersDate)
+{
+    DatePicker picker;
+    picker.setValue(QDate(2025, 5, 5));
+    picker.nextMonth();
+    picker.reject();
+    EXPECT_TRUE(picker.Canceled());
+    EXPECT_EQ(picker.Value(), QDate(2025, 5, 5));
+}
+
+TEST(MemoEditor, APlaceStaysOnTheScreenAndAboveTheMinimum)
+{
+    const QSize screen(19200, 12000);
+    EXPECT_EQ(fitMemoPlace(QRect(100, 100, 1000, 500), screen), QRect(100, 100, MemoMinWidthTwips, MemoMinHeightTwips));
+    EXPECT_EQ(fitMemoPlace(QRect(500, 0, 30000, 2000), screen), QRect(0, 0, 19200, 2000));
+    EXPECT_EQ(fitMemoPlace(QRect(18000, 11000, 4000, 3000), screen), QRect(15200, 9000, 4000, 3000));
+}
+
+TEST(MemoEditor, ALockedEditorShowsTheTextAndRefusesChanges)
+{
+    MemoEditor editor;
+    editor.setText(QStringLiteral("line 1\nline 2"));
+    editor.setLocked(true);
+    EXPECT_TRUE(editor.memo()->isReadOnly());
+    EXPECT_FALSE(editor.okButton()->isEnabled());
+    editor.accept();   // OK cannot be taken while locked
+    EXPECT_TRUE(editor.Canceled());
+    editor.reject();
+    EXPECT_TRUE(editor.Canceled());
+    EXPECT_EQ(editor.Text(), QStringLiteral("line 1\nline 2"));
+}
+
+TEST(MemoEditor, EscAndCtrlF4CancelOkTakesTheText)
+{
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_F4)}) {
+        MemoEditor editor;
+        editor.show();
+        editor.setText(QStringLiteral("x"));
+        QTest::keyClick(editor.memo(), Qt::Key(key), key == Qt::Key_F4 ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_TRUE(editor.Canceled());
+        EXPECT_FALSE(editor.isVisible());
+    }
+    MemoEditor editor;
+    editor.show();
+    QTest::keyClicks(editor.memo(), QStringLiteral("abc"));
+    QTest::keyClick(editor.memo(), Qt::Key_Return);   // a new line, not OK
+    EXPECT_TRUE(editor.isVisible());
+    editor.okButton()->click();
+    EXPECT_FALSE(editor.Canceled());
+    EXPECT_EQ(editor.Text(), QStringLiteral("abc\n"));
+}
+
+TEST(MemoEditor, FixedFontIsFixedPitch)
+{
+    MemoEditor editor;
+    editor.setFixedFont(true);
+    EXPECT_TRUE(QFontInfo(editor.memo()->font()).fixedPitch());
+    EXPECT_EQ(editor.memo()->font().pointSize(), 9);
+}
+
+TEST(MemoEditor, ReopensWhereTheUserLeftIt)
+{
+    {
+        MemoEditor editor;
+        editor.setGeometry(40, 30, 400, 260);
+        editor.reject();
+    }
+    MemoEditor again;
+    EXPECT_EQ(again.geometry().size(), QSize(400, 260));
+}
+
+}  // namespace

@@ -1,0 +1,765 @@
+// The document header over real records of a copy of the demo database:
+// its layout and widths, the edit pipeline per field type (typed text to
+// stored value, refusals, vetoes of Valid scripts), record operations (new,
+// new by old, update, the default-data script), look-ups, navigation, the
+// link answers, keys typed into the shown header, and a look at a demo form.
+#include "../grid/grid_fixture.h"
+#include "../../components/layout/layout_run.h"
+
+#include "client/document/cellstyles.h"
+#include "client/document/docobject.h"
+#include "client/header/headerconst.h"
+#include "client/header/headerview.h"
+#include "client/header/qelheader.h"
+#include "shared/commands.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+
+namespace headertest {
+namespace {
+
+using namespace qel;
+using gridtest::CellPtr;
+using gridtest::makeCell;
+using layout::CellInfo;
+
+// A layout of rows of cells (null: an empty slot).
+std::shared_ptr<layout::DSInfo> layoutOf(const std::vector<std::vector<CellPtr>>& rows, const QString& widths = {})
+{
+    auto ds = layout::DSInfo::make();
+    header::CellGrid g(int(rows.size()), rows.empty() ? 0 : int(rows[0].size()));
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.cols(); ++c)
+            g.set(r, c, rows[std::size_t(r)][std::size_t(c)]);
+    ds->setCellArray(g.toVariant());
+    ds->setSlot(layout::DSInfo::ColWidth, Variant(widths));
+    return ds;
+}
+
+CellPtr label(const QString& text)
+{
+    return makeCell(0, text, false);
+}
+
+// Keys typed into the current cell: the first opens its editor, the rest go to the editor.
+void typeInto(QELHeader& h, const QString& text)
+{
+    QTest::keyClick(h.view(), text.at(0).toLatin1());
+    if (QWidget* editor = h.view()->openEditor())
+        QTest::keyClicks(editor, text.mid(1));
+}
+
+class HeaderTest : public gridtest::GridTest {
+protected:
+    int32_t newPriceList(const QString& code)
+    {
+        return m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"),
+                                                {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("BeginDate")},
+                                                {Variant(code), Variant(QStringLiteral("Spring list")), Variant::fromDate(45000)});
+    }
+    int32_t newArticle(const QString& code)
+    {
+        return m_admin->QELConnect()->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code"), QStringLiteral("Cost")},
+                                                {Variant(code), Variant(1.0)});
+    }
+    // A header over a record, shown offscreen.
+    std::unique_ptr<QELHeader> makeHeader(const SDObjectPtr& data, const std::shared_ptr<layout::DSInfo>& layout,
+                                          bool show = true)
+    {
+        auto h = std::make_unique<QELHeader>();
+        h->resize(720, 240);
+        EXPECT_TRUE(h->InitLayout(Variant(ObjectPtr(layout))));
+        if (show)
+            h->show();
+        h->Init(data, Variant(), 1);
+        settle();
+        return h;
+    }
+    std::unique_ptr<QELHeader> priceListHeader(const SDObjectPtr& data, bool show = true)
+    {
+        return makeHeader(data,
+                          layoutOf({{label(QStringLiteral("Code")), makeCell(1, QStringLiteral("Code")),
+                                     label(QStringLiteral("Valid from")), makeCell(1, QStringLiteral("BeginDate"))},
+                                    {label(QStringLiteral("Name")), makeCell(1, QStringLiteral("Name")),
+                                     label(QStringLiteral("Gross")), makeCell(2, QStringLiteral("IsBruto"))}},
+                                   QStringLiteral("1;2;1;2")),
+                          show);
+    }
+    QString priceListValue(int32_t id, const char* column)
+    {
+        return dbValue(QStringLiteral("SELECT %1 FROM GRPriceList WHERE ID=%2").arg(QLatin1String(column)).arg(id));
+    }
+};
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(HeaderTest, ShowsTheLayoutWithLabelsValuesAndWidths)
+{
+    const int32_t id = newPriceList(QStringLiteral("L<1>"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    EXPECT_EQ(h->displayRows(), 2);
+    EXPECT_EQ(h->ColumnsNr(), 4);
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));   // a label: a blank before its text
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("L<1>"));
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("15.03.2023"));
+    EXPECT_EQ(h->shownText(1, 3), QStringLiteral("No"));
+    EXPECT_EQ(h->styleAt(0, 0), QStringLiteral("NoText"));
+    EXPECT_EQ(h->styleAt(0, 1), QStringLiteral("Normal"));
+    // Widths 1;2;1;2 of the view's width, less a pixel each.
+    const int w = h->view()->viewport()->width();
+    EXPECT_NEAR(h->view()->columnWidth(1), w / 3 - 1, 1);
+    EXPECT_NEAR(h->view()->columnWidth(0), w / 6 - 1, 1);
+    const auto cell = h->aCells(1, 1);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->expr(), QStringLiteral("Name"));
+    EXPECT_EQ(cell->dataType(), 10);
+    EXPECT_EQ(cell->number(CellInfo::MaxLength), 255);
+    EXPECT_FALSE(h->aCells(7, 0));
+}
+
+TEST_F(HeaderTest, AFormWithoutLayoutGetsTheFirstFieldAsADefaultPair)
+{
+    const int32_t id = newPriceList(QStringLiteral("D1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layout::DSInfo::make());
+    ASSERT_EQ(h->displayRows(), 4);
+    ASSERT_EQ(h->ColumnsNr(), 3);
+    const auto labelCell = h->aCells(1, 0);
+    const auto value = h->aCells(1, 1);
+    ASSERT_TRUE(labelCell && value);
+    EXPECT_EQ(labelCell->type(), 0);
+    EXPECT_EQ(value->expr(), QStringLiteral("Code"));
+    EXPECT_EQ(h->shownText(1, 1), QStringLiteral("D1"));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_FALSE(h->aCells(r, 2));
+    EXPECT_FALSE(h->aCells(0, 0));
+}
+
+TEST_F(HeaderTest, ASecondInitOfTheSameFormOnlyRebindsAndAHiddenHeaderLoadsWhenShown)
+{
+    const int32_t a = newPriceList(QStringLiteral("R1"));
+    const int32_t b = newPriceList(QStringLiteral("R2"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a)),
+                             false);
+    EXPECT_EQ(h->shownText(0, 1), QString());   // nothing loaded while hidden
+    h->show();
+    settle();
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("R1"));
+    int rebinds = 0, removes = 0;
+    QObject::connect(h.get(), &QELHeader::ReBindSheets, [&] { ++rebinds; });
+    QObject::connect(h.get(), &QELHeader::RemoveSheets, [&] { ++removes; });
+    h->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(b)), Variant(), 1);
+    EXPECT_EQ(rebinds, 1);
+    EXPECT_EQ(removes, 0);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("R2"));
+    h->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a)), Variant(), 1, true);
+    EXPECT_EQ(removes, 1);
+    EXPECT_EQ(rebinds, 1);
+}
+
+// ---------------------------------------------------------------- editing
+
+struct EditCase {
+    const char* name;
+    const char* table;
+    int type;
+    const char* expr;
+    const char* typed;
+    const char* stored;   // the database's text afterwards; nullptr: refused
+    const char* reason;   // part of the refusal
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeaderEditTable : public HeaderTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(HeaderEditTable, TypedTextIsStoredOrRefused)
+{
+    const EditCase& c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const int32_t id = table == QLatin1String("GRArticle") ? newArticle(QStringLiteral("A1"))
+                                                           : newPriceList(QStringLiteral("P1"));
+    scripts.insert(QStringLiteral("Boom"), [] { return Variant(666); });
+    auto h = makeHeader(dataObject(table, QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Value")), makeCell(c.type, QString::fromLatin1(c.expr))}}));
+    const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE ID=%3").arg(QLatin1String(c.expr), table).arg(id);
+    const QString before = dbValue(select);
+    const bool taken = h->commitCellText(0, 1, QString::fromUtf8(c.typed));
+    EXPECT_TRUE(scriptsRun.isEmpty()) << scriptsRun.join(QLatin1Char(',')).toStdString();   // never run
+    if (!c.stored) {
+        EXPECT_FALSE(taken);
+        EXPECT_TRUE(h->cellError().contains(QString::fromUtf8(c.reason))) << h->cellError().toStdString();
+        EXPECT_GE(beeps, 1);
+        EXPECT_FALSE(h->DocOB()->isChanged);
+        EXPECT_TRUE(h->Update(false, false));
+        EXPECT_EQ(dbValue(select), before);
+        return;
+    }
+    ASSERT_TRUE(taken) << h->cellError().toStdString();
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    ASSERT_TRUE(h->Update(false, false)) << h->statusText().toStdString();
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_EQ(dbValue(select), QString::fromUtf8(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, HeaderEditTable,
+    ::testing::Values(
+        EditCase{"TextTrimmed", "GRPriceList", 1, "Name", "  Summer list ", "Summer list", ""},
+        EditCase{"TextLineBreaksBecomeBlanks", "GRPriceList", 1, "Name", "two\r\nlines", "two lines", ""},
+        EditCase{"TextTooLong", "GRPriceList", 1, "Code", "123456789012345678901234567890123456789012345678901",
+                 nullptr, "50"},
+        EditCase{"Date", "GRPriceList", 1, "BeginDate", "14.03.2025", "45730", ""},   // days since 30.12.1899
+        EditCase{"DateEmptied", "GRPriceList", 1, "BeginDate", "  ", "", ""},
+        EditCase{"DateNotADate", "GRPriceList", 1, "BeginDate", "31.02.2025", nullptr, "dd.mm.yyyy"},
+        EditCase{"DateNeverArithmetic", "GRPriceList", 1, "BeginDate", "1+1", nullptr, "dd.mm.yyyy"},
+        EditCase{"YesNo", "GRPriceList", 2, "IsBruto", "Yes", "1", ""},
+        EditCase{"YesNoNotInList", "GRPriceList", 2, "IsBruto", "Maybe", nullptr, "Yes"},
+        EditCase{"Currency", "GRArticle", 12, "Cost", "12.5", "12.5", ""},
+        EditCase{"CurrencyArithmetic", "GRArticle", 12, "Cost", "12*3", "36", ""},
+        EditCase{"NumberArithmeticWithBrackets", "GRArticle", 1, "Cost", "(2+3)*2", "10", ""},
+        EditCase{"NumberLetters", "GRArticle", 1, "Cost", "abc", nullptr, "number"},
+        EditCase{"ScriptIsNeverRun", "GRArticle", 1, "Cost", "Boom()", nullptr, "number"},
+        EditCase{"ScriptCallInText", "GRArticle", 1, "Code", "=Boom()", "=Boom()", ""}));
+
+TEST_F(HeaderTest, AFailedValidationColoursTheCellUntilItValidates)
+{
+    bool valid = false;
+    scripts.insert(QStringLiteral("CheckName"), [&valid] { return Variant(valid); });
+    const int32_t id = newPriceList(QStringLiteral("V1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Name")),
+                                   makeCell(1, QStringLiteral("Name"), true, true, false, false, QStringLiteral("CheckName"))}}));
+    const QColor error = cellstyle::fromWinColor(cellstyle::CellStyles::program().errorColor());
+    EXPECT_NE(h->backgroundAt(0, 1), error);
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("Bad")));   // the value is written, marked invalid
+    EXPECT_EQ(scriptsRun, QStringList{QStringLiteral("CheckName")});
+    EXPECT_EQ(h->backgroundAt(0, 1), error);
+    EXPECT_FALSE(h->headData()->Field(QStringLiteral("@valid@0@1")).isTrue());
+    valid = true;
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("Good")));
+    EXPECT_NE(h->backgroundAt(0, 1), error);
+}
+
+TEST_F(HeaderTest, AnEmptyRequiredCellStopsTheSaveAndIsColoured)
+{
+    const int32_t id = newPriceList(QStringLiteral("Q1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Code")), makeCell(1, QStringLiteral("Code"))},
+                                  {label(QStringLiteral("Ends")),
+                                   makeCell(1, QStringLiteral("EndDate"), true, true, false, true)}}));
+    h->setRequiredFieldsExist(true);
+    const QColor required = cellstyle::fromWinColor(cellstyle::CellStyles::program().requiredColor());
+    EXPECT_NE(h->backgroundAt(1, 1), required);   // not before the document changed
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("Q2")));
+    EXPECT_EQ(h->backgroundAt(1, 1), required);
+    EXPECT_FALSE(h->Update(false, false));
+    EXPECT_EQ(h->statusText(), UIStrings::GetUIString(header::textid::RequiredFields));
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("Q1"));
+    ASSERT_TRUE(h->commitCellText(1, 1, QStringLiteral("01.01.2026")));
+    EXPECT_TRUE(h->Update(false, false));
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("Q2"));
+}
+
+TEST_F(HeaderTest, UpdateWithAskOnlyChecks)
+{
+    const int32_t id = newPriceList(QStringLiteral("U1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("U2")));
+    EXPECT_TRUE(h->Update(true, false));
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("U1"));
+    EXPECT_TRUE(h->DocOB()->isChanged);
+}
+
+TEST_F(HeaderTest, AWriteTheDatabaseRefusesFailsWithItsReason)
+{
+    const int32_t id = newPriceList(QStringLiteral("W1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("W2")));
+    // Another user changed the record meanwhile.
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"), id, {QStringLiteral("Code")},
+                                     {Variant(QStringLiteral("Other"))});
+    const int before = beeps;
+    EXPECT_FALSE(h->Update(false, false));
+    EXPECT_FALSE(h->statusText().isEmpty());
+    EXPECT_GT(beeps, before);
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("Other"));
+    EXPECT_TRUE(h->DocOB()->isChanged);
+}
+
+// ---------------------------------------------------------------- record operations
+
+TEST_F(HeaderTest, ANewRecordIsWrittenByUpdate)
+{
+    const int32_t id = newPriceList(QStringLiteral("N1"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id));
+    auto h = priceListHeader(data);
+    QStringList notices;
+    ASSERT_TRUE(h->AddNew());
+    EXPECT_TRUE(h->AddingNew());
+    EXPECT_EQ(h->shownText(0, 1), QString());
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("N2")));
+    ASSERT_TRUE(h->commitCellText(1, 1, QStringLiteral("New list")));
+    ASSERT_TRUE(h->Update(false, false)) << h->statusText().toStdString();
+    EXPECT_FALSE(h->AddingNew());
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE Code='N2'")), QStringLiteral("New list"));
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("N1"));
+    EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("GRPriceList")), 0);
+}
+
+TEST_F(HeaderTest, ANewRecordByOldCopiesThePlainFieldsOnly)
+{
+    const int32_t id = newPriceList(QStringLiteral("O1"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRCurrency")).toInt();
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"), id, {QStringLiteral("IDGRCurrency")},
+                                     {Variant(currency)});
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->setIsItAddNewByOld(true);
+    ASSERT_TRUE(h->AddNew());
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("O1"));
+    EXPECT_EQ(h->shownText(1, 1), QStringLiteral("Spring list"));
+    const ds::CachePtr edit = h->headData()->Data();
+    EXPECT_EQ(edit->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);   // a reference link's ID
+    EXPECT_EQ(edit->Field(QStringLiteral("IDFirst")).toLongOr(0), 0);                // "ID" fields are not copied
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("O2")));
+    ASSERT_TRUE(h->Update(false, false)) << h->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE Code='O2'")), QStringLiteral("Spring list"));
+}
+
+TEST_F(HeaderTest, DefaultDataScriptOfARecord)
+{
+    const int32_t id = newPriceList(QStringLiteral("T\"1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    EXPECT_EQ(h->DefaultDataScript(), QStringLiteral("\tWith DocData\r\n"
+                                                     "\t\t.Field(\"Code\") = \"T\"\"1\"\r\n"
+                                                     "\t\t.Field(\"Name\") = \"Spring list\"\r\n"
+                                                     "\t\t.Field(\"BeginDate\") = #3/15/2023 0:00:00#\r\n"
+                                                     "\t\t.Field(\"IsBruto\") = False\r\n"
+                                                     "\t\t.Field(\"WithoutPriceCut\") = False\r\n"
+                                                     "\tEnd With\r\n"));
+}
+
+// ---------------------------------------------------------------- look-ups and link answers
+
+TEST_F(HeaderTest, ALinkComboTakesTheIdOfTheTypedTextAndNothingElse)
+{
+    const int32_t id = newPriceList(QStringLiteral("C1"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY ID LIMIT 1"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY ID LIMIT 1")).toInt();
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    const auto rows = h->listOf(h->aCells(0, 1));
+    ASSERT_FALSE(rows.empty());
+    for (const char* typed : {"x' Or 'a'='a", "x\" Or \"a\"=\"a", "*"}) {
+        EXPECT_FALSE(h->commitCellText(0, 1, QString::fromLatin1(typed))) << typed;
+        EXPECT_EQ(h->cellError(), UIStrings::GetUIString(1208));
+    }
+    ASSERT_TRUE(h->commitCellText(0, 1, code.toLower())) << h->cellError().toStdString();
+    EXPECT_EQ(h->shownText(0, 1), code);
+    ASSERT_TRUE(h->Update(false, false));
+    EXPECT_EQ(priceListValue(id, "IDGRCurrency").toInt(), currency);
+}
+
+TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
+{
+    const int32_t id = newPriceList(QStringLiteral("C2"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor && editor->completer());
+    editor->clear();
+    QTest::keyClicks(editor, code.left(2).toLower());
+    EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
+}
+
+TEST_F(HeaderTest, AddressesOpenOnlyThroughTheBrowserHookAndFilesAreChosenNotStarted)
+{
+    const int32_t id = newPriceList(QStringLiteral("F1"));
+    QStringList opened;
+    documentHooks().openUrl = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Web")), makeCell(19, QStringLiteral("Name")),
+                                   label(QStringLiteral("File")), makeCell(15, QStringLiteral("Code"))}}));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("example.com/list")));
+    h->buttonClick(0, 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("example.com/list")});
+    QString start;
+    h->chooseFile = [&start](const QString& from, bool folder) {
+        start = from;
+        EXPECT_FALSE(folder);
+        return QStringLiteral("/tmp/price.pdf");
+    };
+    h->buttonClick(0, 3);
+    EXPECT_EQ(start, QStringLiteral("F1"));
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("/tmp/price.pdf"));
+    EXPECT_EQ(opened.size(), 1);   // choosing a file starts nothing
+}
+
+// The registry's executions, recorded.
+class RecordingRegistry : public CommandRegistry {
+public:
+    bool Execute(const QString& command, const Args& params) override
+    {
+        QStringList line{command};
+        for (const Variant& p : params)
+            line << (p.kind() == Variant::Kind::Object ? QStringLiteral("<cell>") : p.toText());
+        runs << line.join(QLatin1Char('|'));
+        return true;
+    }
+    QStringList runs;
+};
+
+TEST_F(HeaderTest, TheCellMenuCopiesFindsAndDescribes)
+{
+    const int32_t id = newPriceList(QStringLiteral("Z1"));
+    auto registry = std::make_shared<RecordingRegistry>();
+    documentHooks().commands = registry;
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    const auto cell = h->aCells(0, 1);
+    h->runMenuItem(header::menuitem::Copy, cell, h->shownText(0, 1), false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Z1"));
+    h->runMenuItem(header::menuitem::Find, cell, QStringLiteral("Z1"), false);
+    h->runMenuItem(header::menuitem::HideShow, cell, QStringLiteral("Z1"), false);
+    EXPECT_EQ(registry->runs, (QStringList{QStringLiteral("cmdEditFind|<cell>|Z1|DocHead"),
+                                           QStringLiteral("cmdViewFormProps|<cell>")}));
+    QString caption;
+    h->editMemo = [&caption](QString& t, const QString& c, bool, bool) {
+        caption = c;
+        t = QStringLiteral("  The list's code  ");
+        return true;
+    };
+    EXPECT_TRUE(h->EditFieldDescription(cell));
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("Code")));
+    EXPECT_EQ(cell->text(CellInfo::Description), QStringLiteral("The list's code"));
+    EXPECT_EQ(h->model()->data(h->model()->index(0, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Z1\n--\nCode: The list's code"));
+}
+
+class RecordingCommands : public QObject {
+public:
+    QString suffix;
+    bool locked = false;
+    int requests = 0;
+};
+
+TEST_F(HeaderTest, ALinkAnswerIsTakenOnlyFromTheFormOpenedForIt)
+{
+    const int32_t id = newPriceList(QStringLiteral("K1"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRCurrency")).toInt();
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(4, QStringLiteral("GRCurrency.Code"))}}));
+    RecordingCommands opened;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested,
+                     [&opened](const header::CellPtr&, const QString& suffix, bool locked) {
+                         opened.suffix = suffix;
+                         opened.locked = locked;
+                         ++opened.requests;
+                     });
+    QELCommands& commands = QELCommands::instance();
+    // Nothing waits yet: a guessed answer is nobody's.
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID"), Variant(currency), Variant(QString()), Variant(false)));
+    h->buttonClick(0, 1);
+    ASSERT_EQ(opened.requests, 1);
+    ASSERT_FALSE(opened.suffix.isEmpty());
+    EXPECT_FALSE(opened.locked);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + QStringLiteral("#H1#0"), Variant(currency),
+                                  Variant(QString()), Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);
+    // The opened form's answer is written once.
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdSelectRecordID") + opened.suffix, Variant(currency),
+                                 Variant(QString()), Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + opened.suffix, Variant(1), Variant(QString()),
+                                  Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+
+    // A cancelled form changes nothing.
+    h->buttonClick(0, 1);
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdSelectRecordID") + opened.suffix, Variant(1), Variant(QString()),
+                                 Variant(true)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+
+    // From a locked document the form opens locked and no answer is waited for.
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    EXPECT_TRUE(opened.locked);
+    EXPECT_TRUE(opened.suffix.isEmpty());
+}
+
+TEST_F(HeaderTest, TheStatementLinkIsTakenOnlyWhenGranted)
+{
+    const int32_t id = newPriceList(QStringLiteral("B1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->TableName = QStringLiteral("WQReport");
+    QELCommands& commands = QELCommands::instance();
+    commands.Execute(QStringLiteral("cmdBQForceEdit"), Variant(QStringLiteral("WQList")), Variant(5));
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    Variant grant(QStringLiteral("WQList"));
+    EXPECT_TRUE(h->Execute(QStringLiteral("allowForceEdit"), grant));
+    // The field does not exist on this table: the grant is used up all the same.
+    commands.Execute(QStringLiteral("cmdBQForceEdit"), Variant(QStringLiteral("WQList")), Variant(5));
+    Args again{Variant(QStringLiteral("WQList")), Variant(5)};
+    EXPECT_FALSE(h->Execute(QStringLiteral("cmdBQForceEdit"), again));
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(HeaderTest, SubCommandsAnswerAsTheSheetExpects)
+{
+    const int32_t id = newPriceList(QStringLiteral("S<&>"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    Variant list(QStringLiteral("Extra"));
+    EXPECT_TRUE(h->Execute(QStringLiteral("getFieldsList"), list));
+    EXPECT_EQ(list.toText(), QStringLiteral("Extra,Code,BeginDate,Name,IsBruto"));
+    Variant none;
+    EXPECT_TRUE(h->Execute(QStringLiteral("GETFIELDSLIST"), none));
+    EXPECT_EQ(none.toText(), QStringLiteral("Code,BeginDate,Name,IsBruto"));
+    Variant unknown(7);
+    EXPECT_FALSE(h->Execute(QStringLiteral("clearFilterBySel"), unknown));
+    EXPECT_EQ(unknown.toLongOr(0), 7);
+    Variant nothing;
+    EXPECT_FALSE(h->Execute(QStringLiteral("GenLayoutScript"), nothing));
+
+    EXPECT_TRUE(h->Execute(QStringLiteral("cmdEditCopyHeaderToHTML"), nothing));
+    const QString html = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<table>\r\n")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">S&lt;&amp;&gt;</font>"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("S<&>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color=\"#")));
+
+    Variant cell;
+    h->CellSelect(1, 1);
+    EXPECT_TRUE(h->Execute(QStringLiteral("getActiveCell"), cell));
+    EXPECT_EQ(std::dynamic_pointer_cast<CellInfo>(cell.toObject())->expr(), QStringLiteral("Name"));
+
+    EXPECT_TRUE(h->Execute(QStringLiteral("ClearHeaderData"), nothing));
+    EXPECT_EQ(h->shownText(0, 1), QString());
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
+}
+
+TEST_F(HeaderTest, TheFieldListNamesEachShownFieldOnceAndEveryCurrencyView)
+{
+    const int32_t id = newPriceList(QStringLiteral("FL"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Total")), makeCell(12, QStringLiteral("TotalAmount")),
+                                   makeCell(18, QStringLiteral("VatAmount"))},
+                                  {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Code")),
+                                   makeCell(1, QStringLiteral("@pseudo"))},
+                                  {makeCell(1, QStringLiteral("Name"), true, false), nullptr, nullptr}}));
+    Variant list;
+    EXPECT_TRUE(h->Execute(QStringLiteral("getFieldsList"), list));
+    EXPECT_EQ(list.toText(), QStringLiteral("TotalAmount,TotalAmountBase,TotalAmountRef,VatAmount,VatAmountRef,Code"));
+    EXPECT_EQ(h->aCells(0, 1)->expr(), QStringLiteral("TotalAmount"));   // the cell's own view is back
+}
+
+TEST_F(HeaderTest, PostMsgComesBackToTheSheet)
+{
+    const int32_t id = newPriceList(QStringLiteral("M1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    QList<int> events;
+    QObject::connect(h.get(), &QELHeader::PostEvent, [&events](int m) { events << m; });
+    h->PostMsg(3);
+    EXPECT_TRUE(events.isEmpty());   // after the current event
+    settle();
+    EXPECT_EQ(events, QList<int>{3});
+}
+
+// ---------------------------------------------------------------- navigation
+
+TEST_F(HeaderTest, NextAndPreviousCellSkipWhatMayNotBeEntered)
+{
+    scripts.insert(QStringLiteral("Never"), [] { return Variant(false); });
+    const int32_t id = newPriceList(QStringLiteral("G1"));
+    // Row 0: label, Code, Name (Skip); row 1: label, BeginDate (locked), EndDate (hidden), IsBruto (When Never);
+    // row 2: label, WithoutPriceCut.
+    auto h = makeHeader(
+        dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+        layoutOf({{label(QStringLiteral("a")), makeCell(1, QStringLiteral("Code")),
+                   makeCell(1, QStringLiteral("Name"), true, true, true), nullptr},
+                  {label(QStringLiteral("b")), makeCell(1, QStringLiteral("BeginDate"), false),
+                   makeCell(1, QStringLiteral("EndDate"), true, false),
+                   makeCell(2, QStringLiteral("IsBruto"), true, true, false, false, QString(), QStringLiteral("Never"))},
+                  {label(QStringLiteral("c")), makeCell(2, QStringLiteral("WithoutPriceCut")), nullptr, nullptr}}));
+    const auto at = [](const header::CellPtr& c) {
+        return c ? QStringLiteral("%1,%2").arg(c->number(CellInfo::Row)).arg(c->number(CellInfo::Col)) : QStringLiteral("-");
+    };
+    struct Move {
+        bool forward;
+        int row, col;
+        const char* to;
+    } moves[] = {
+        {true, -5, 3, "0,1"},   // a negative row starts at the first cell
+        {true, 0, 1, "2,1"},    // Skip, locked, hidden and a refusing When are passed over
+        {false, 2, 1, "0,2"},   // backwards a Skip cell is taken
+        {false, 0, 2, "0,1"},
+        {false, 0, 1, "-"},
+        {true, 2, 1, "-"},      // after the last enterable cell
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(at(m.forward ? h->NextCell(m.row, m.col) : h->PrevCell(m.row, m.col)), QString::fromLatin1(m.to))
+            << (m.forward ? "next " : "prev ") << m.row << "," << m.col;
+    EXPECT_EQ(at(h->FirstCell()), QStringLiteral("0,1"));
+    EXPECT_EQ(at(h->LastCell()), QStringLiteral("2,1"));
+    // A locked header walks over every shown value cell to read it, never labels.
+    h->setEditable(false);
+    EXPECT_EQ(at(h->NextCell(0, 1)), QStringLiteral("0,2"));
+    EXPECT_EQ(at(h->NextCell(0, 2)), QStringLiteral("1,1"));
+    EXPECT_EQ(at(h->NextCell(1, 1)), QStringLiteral("1,3"));
+}
+
+// ---------------------------------------------------------------- keys in the shown header
+
+TEST_F(HeaderTest, EditingByKeysWritesTheRecord)
+{
+    const int32_t id = newPriceList(QStringLiteral("E1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->activateWindow();
+    h->view()->setFocus();
+    settle();   // message 17 selects the first enterable cell
+    ASSERT_EQ(h->currentRow(), 0);
+    ASSERT_EQ(h->currentCol(), 1);
+    int tabsOut = 0;
+    QObject::connect(h.get(), &QELHeader::TabNext, [&tabsOut] { ++tabsOut; });
+    typeInto(*h, QStringLiteral("E2"));
+    QTest::keyClick(h->view()->openEditor(), Qt::Key_Tab);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("E2"));
+    EXPECT_EQ(h->currentCol(), 3);   // the date
+    // Date typing: 1 and 5 complete the day; the rest of the date stays.
+    typeInto(*h, QStringLiteral("15"));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->text().startsWith(QStringLiteral("15."))) << editor->text().toStdString();
+    // A refused text stays in its editor with the reason.
+    const QString completed = editor->text();
+    editor->setText(QStringLiteral("31.02.2025"));
+    editor->setModified(true);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_TRUE(h->view()->editorOpen());
+    EXPECT_EQ(h->currentCol(), 3);
+    EXPECT_FALSE(editor->toolTip().isEmpty());
+    editor->setText(completed);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(h->shownText(0, 3), completed);
+    EXPECT_EQ(h->currentRow(), 1);
+    EXPECT_EQ(h->currentCol(), 1);
+    typeInto(*h, QStringLiteral("Keyed"));
+    QTest::keyClick(h->view()->openEditor(), Qt::Key_Return);   // Enter moves on like Tab
+    EXPECT_EQ(h->shownText(1, 1), QStringLiteral("Keyed"));
+    EXPECT_EQ(h->currentCol(), 3);
+    QTest::keyClick(h->view(), Qt::Key_Tab);   // past the last cell
+    EXPECT_EQ(tabsOut, 1);
+    ASSERT_TRUE(h->Update(false, false)) << h->statusText().toStdString();
+    EXPECT_EQ(priceListValue(id, "Code"), QStringLiteral("E2"));
+    EXPECT_EQ(priceListValue(id, "Name"), QStringLiteral("Keyed"));
+    const QDate stored = qel::dateTimeFromDate(priceListValue(id, "BeginDate").toDouble()).date();
+    EXPECT_EQ(stored.day(), 15);
+}
+
+TEST_F(HeaderTest, TheDateButtonAndTheMemoEditorWriteTheCell)
+{
+    const int32_t id = newPriceList(QStringLiteral("P1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    ASSERT_TRUE(h->hasButton(0, 3));
+    EXPECT_FALSE(h->hasButton(0, 1));
+    QDate offered;
+    h->pickDate = [&offered](QDate& d) {
+        offered = d;
+        d = QDate(2026, 2, 1);
+        return true;
+    };
+    h->buttonClick(0, 3);
+    EXPECT_EQ(offered, QDate(2023, 3, 15));
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("01.02.2026"));
+    h->pickDate = [](QDate&) { return false; };   // cancelled
+    h->buttonClick(0, 3);
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("01.02.2026"));
+    h->setEditable(false);   // a locked document's date cell has no button
+    EXPECT_FALSE(h->hasButton(0, 3));
+    h->setEditable(true);
+    ASSERT_TRUE(h->Update(false, false));
+    EXPECT_EQ(priceListValue(id, "BeginDate"), QStringLiteral("46054"));   // 01.02.2026
+}
+
+TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
+{
+    const int32_t id = newPriceList(QStringLiteral("X1"));
+    auto memo = makeCell(10, QStringLiteral("Name"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Memo")), memo}}));
+    ASSERT_TRUE(h->hasButton(0, 1));
+    const QString text = QString(120, QLatin1Char('w')) + QStringLiteral("\r\n") + QString(100, QLatin1Char('v'));
+    QString seen;
+    h->editMemo = [&](QString& t, const QString&, bool locked, bool) {
+        seen = t;
+        EXPECT_FALSE(locked);
+        t = text;
+        return true;
+    };
+    h->buttonClick(0, 1);
+    EXPECT_EQ(seen, QStringLiteral("Spring list"));
+    EXPECT_EQ(h->shownText(0, 1), text);
+    // Locked documents open the editor read-only and write nothing.
+    h->setEditable(false);
+    h->editMemo = [&](QString& t, const QString&, bool locked, bool) {
+        EXPECT_TRUE(locked);
+        t = QStringLiteral("changed");
+        return true;
+    };
+    h->buttonClick(0, 1);
+    EXPECT_EQ(h->shownText(0, 1), text);
+}
+
+// ---------------------------------------------------------------- a demo form
+
+TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
+{
+    layout::registerLayoutClasses();
+    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
+    ASSERT_FALSE(script.isEmpty());
+    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
+    ASSERT_TRUE(layouttest::ranWell(run));
+    auto ds = std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
+    ASSERT_TRUE(ds);
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    ASSERT_GT(data->Data()->RecordCount(), 0);
+    auto h = makeHeader(data, ds);
+    h->resize(940, 200);
+    settle();
+    int filled = 0;
+    for (int r = 0; r < h->displayRows(); ++r)
+        for (int c = 0; c < h->ColumnsNr(); ++c)
+            if (const auto cell = h->aCells(r, c); cell && cell->type() != 0 && !h->shownText(r, c).isEmpty())
+                ++filled;
+    EXPECT_GE(filled, 8);
+    // Every label fits its column.
+    const QFontMetrics fm(h->view()->font());
+    for (int r = 0; r < h->displayRows(); ++r)
+        for (int c = 0; c < h->ColumnsNr(); ++c)
+            if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
+                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c)) << r << "," << c;
+            }
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice.png")));
+    h->setEditable(false);
+    h->CellSelect(0, 1);
+    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice-locked.png")));
+}
+
+}  // namespace
+}  // namespace headertest
