@@ -15,7 +15,9 @@ enum class ShellTextId {
     AddressRefused = 1103,           // %1 = address
     LoggedOnAs = 1104,               // %1 = user, %2 = database
     MainWindowLater = 1105,
-    BatchScriptsLater = 1106,
+    BatchPasswordOnCommandLine = 1106,
+    BatchScriptNotFound = 1740,      // %1 = script reference
+    BatchScriptFailed = 1741,        // %1 = script reference, %2 = exit code, %3 = log file
 };
 
 QString ShellText(ShellTextId id, const QStringList& args = QStringList());
