@@ -9,6 +9,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -348,6 +349,26 @@ TEST_F(ProgressTest, AShutDownDuringTheJobReachesTheCallerAfterTheWindowClosed)
     EXPECT_THROW(p->FuncExecute(target, QStringLiteral("F"), ds::IQELParamsImpl::create(), QString()), Error);
     EXPECT_TRUE(notifyRaised);
     EXPECT_EQ(p->window(), nullptr);
+}
+
+TEST_F(ProgressTest, Look)
+{
+    frmProcess w;
+    w.setWindowTitle(progressCaption(QStringLiteral("Import Data")));
+    QImage picture;
+    QObject::connect(&w, &frmProcess::Execute, [&] {
+        w.setMax(40);
+        w.setValue(15);
+        w.setMessage(QStringLiteral("Reading row 15 of 40"));
+        picture = w.grab().toImage();
+    });
+    w.showModal();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(w.cancelButton()->width(), w.cancelButton()->sizeHint().width());
+    EXPECT_GE(w.messageLabel()->width(), w.messageLabel()->sizeHint().width());
+    const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(picture.save(dir + QStringLiteral("/progress.png")));
 }
 
 }  // namespace
