@@ -29,9 +29,16 @@ int main(int argc, char** argv)
     qel::scripting::ScriptMan::install();
     qel::ProblemReport::OfferLastRunCrashReport();
 
-    // The demo database the logon offers when no data source is stored.
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    qel::CommandLine line;
+    line.parse(qel::CommandLine::join(arguments));
+    const bool batchRun = !line.GetCmdParam(QStringLiteral("x")).isEmpty();
+
+    // The demo database the logon offers when no data source is stored (a
+    // batch run names its database).
     QString error;
-    if (!qel::ensureDemoDatabase(&error))
+    if (!batchRun && !qel::ensureDemoDatabase(&error))
         qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), qel::msgstyle::Exclamation);
 
     QPointer<qel::QELMDIMain> mainWindow;
@@ -61,12 +68,13 @@ int main(int argc, char** argv)
         return true;
     };
     qel::QELLogon logon(host);
-    QObject::connect(&logon, &qel::QELLogon::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // A batch run (-x) ends with the exit code of its script or logon.
+    QObject::connect(
+        &logon, &qel::QELLogon::unloaded, &app,
+        [&logon] { QCoreApplication::exit(logon.batchRun() ? logon.exitCode() : 0); }, Qt::QueuedConnection);
     logon.load(arguments);
     if (logon.isUnloaded())
-        return 1;
+        return logon.batchRun() ? logon.exitCode() : 1;
     if (!logon.loggedOn() && !qel::UIGlobal::silentMode())
         logon.show();
     return app.exec();

@@ -186,6 +186,7 @@ StartOptions applySwitches(const CommandLine& line, const StartContext& context)
                          ? (context.connectionFileRead ? context.connectionPassword : QString())
                          : p;
         o.passwordGiven = true;
+        o.passwordOnCommandLine = p.compare(QLatin1String(":d"), Qt::CaseInsensitive) != 0;
     } else if (line.has(QStringLiteral("f"))) {
         const std::optional<QString> p =
             readPasswordFile(clFileIn(context.workingFolder, line.GetCmdParam(QStringLiteral("f"))), &o.passwordError);

@@ -59,6 +59,7 @@ struct StartOptions {
     QString user;
     QString password;
     bool passwordGiven = false;       // -p, -f or the environment gave one
+    bool passwordOnCommandLine = false;   // -p with the password itself (not ":d")
     QString passwordError;            // a password file that could not be used, and why
     int32_t logonFlags = 0;
     bool noLastUser = false;          // -l i

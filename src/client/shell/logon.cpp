@@ -2,6 +2,7 @@
 
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
+#include "client/shell/batchrun.h"
 #include "client/shell/history.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
@@ -17,6 +18,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QCoreApplication>
+#include <cstdio>
 #include <QtCore/QDate>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
@@ -212,6 +214,14 @@ void QELLogon::setBusy(bool busy)
 
 int32_t QELLogon::message(const QString& prompt, int32_t style)
 {
+    if (batchRun()) {
+        // Nobody watches a batch run: its messages go to standard error
+        // (and the silent-mode log), the default answer is taken.
+        std::fputs(qPrintable(prompt + QLatin1Char('\n')), stderr);
+        if (UIGlobal::silentMode())
+            return QELMsgBox(prompt, style, QString());
+        return answer::OK;
+    }
     if (m_host.msgBox)
         return m_host.msgBox(prompt, style, QString());
     return QELMsgBox(prompt, style, QString());
@@ -308,7 +318,14 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
         if (!m_user->text().isEmpty())
             m_password->setFocus();
 
-        if (UIGlobal::silentMode()) {
+        if (batchRun() && m_options.passwordOnCommandLine) {
+            // The process list shows the command line to every user.
+            m_exitCode = batchexit::PasswordOnCommandLine;
+            message(ShellText(ShellTextId::BatchPasswordOnCommandLine));
+            unload();
+            return;
+        }
+        if (UIGlobal::silentMode() || batchRun()) {
             hide();
             CmdOK_Click();
         }
@@ -498,7 +515,9 @@ void QELLogon::failed()
         repaint();
     if (m_session)
         m_session->Destroy();
-    if (m_failedAttempts >= MaxAttempts - 1 || UIGlobal::silentMode()) {
+    if (m_failedAttempts >= MaxAttempts - 1 || UIGlobal::silentMode() || batchRun()) {
+        if (batchRun())
+            m_exitCode = batchexit::LogonFailed;
         setBusy(false);
         ++m_failedAttempts;
         unload();
@@ -550,11 +569,15 @@ void QELLogon::afterLogon(const QString& typedUser)
     if (UIGlobal::silentMode() && m_options.batchScript.isEmpty())
         UIGlobal::setSilentMode(false);
 
-    if (!m_options.batchScript.isEmpty()) {
-        if (m_host.runBatchScript)
-            m_host.runBatchScript(m_session, m_options.batchScript);
-        else
-            message(ShellText(ShellTextId::BatchScriptsLater));
+    if (batchRun()) {
+        m_exitCode = m_host.runBatchScript
+                         ? m_host.runBatchScript(m_session, m_options.batchScript)
+                         : runBatchScript(server, m_options.batchScript, m_options.silentLogFile, user);
+        if (m_exitCode == batchexit::ScriptNotFound)
+            message(ShellText(ShellTextId::BatchScriptNotFound, {m_options.batchScript}));
+        else if (m_exitCode != batchexit::Success)
+            message(ShellText(ShellTextId::BatchScriptFailed,
+                              {m_options.batchScript, QString::number(m_exitCode), m_options.silentLogFile}));
         setBusy(false);
         unload();
         return;

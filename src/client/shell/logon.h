@@ -59,9 +59,9 @@ public:
         std::function<void(const ObjectPtr& what, bool copy)> showObject;
         // 1051: the main window's after-load step.
         std::function<void()> afterLoad;
-        // -x: runs a stored server script after the logon; without it the
-        // logon says that batch scripts cannot run in this version.
-        std::function<void(const DataGlobalsPtr& session, const QString& script)> runBatchScript;
+        // -x: runs a stored server script after the logon and answers the
+        // program's exit code (batchexit::); empty: the batch runner.
+        std::function<int(const DataGlobalsPtr& session, const QString& script)> runBatchScript;
         // The message box (prompt, style, title); empty: QELMsgBox.
         std::function<int32_t(const QString&, int32_t, const QString&)> msgBox;
         // Whether Ctrl and Shift are held down; empty: the keyboard's state.
@@ -92,6 +92,11 @@ public:
     bool logonRunning() const { return m_logonRunning; }
     bool isUnloaded() const { return m_unloaded; }
     int failedAttempts() const { return m_failedAttempts; }
+    // A batch run (-x): logs on at once without the window, tells every
+    // message on standard error and ends after the script.
+    bool batchRun() const { return !m_options.batchScript.isEmpty(); }
+    // The program's exit code after a batch run (batchexit::).
+    int exitCode() const { return m_exitCode; }
     int32_t logonFlags() const { return m_options.logonFlags; }
     const StartOptions& startOptions() const { return m_options; }
     DataGlobalsPtr session() const { return m_session; }
@@ -145,6 +150,7 @@ private:
     ObjectPtr m_showWhat;
     int m_postPoneHandler = 0;
     int m_failedAttempts = 0;
+    int m_exitCode = 0;
     bool m_logonRunning = false;
     bool m_loggedOn = false;
     bool m_unloaded = false;

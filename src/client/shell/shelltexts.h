@@ -13,10 +13,12 @@ enum class ShellTextId {
     PasswordFileOpen = 1101,         // %1 = file
     OutOfDateAdminOnly = 1102,
     AddressRefused = 1103,           // %1 = address
-    BatchScriptsLater = 1106,
+    BatchPasswordOnCommandLine = 1106,
     CurrentPassword = 1107,          // the change-password box's fields
     NewPassword = 1108,
     NewPasswordAgain = 1109,
+    BatchScriptNotFound = 1740,      // %1 = script reference
+    BatchScriptFailed = 1741,        // %1 = script reference, %2 = exit code, %3 = log file
 };
 
 QString ShellText(ShellTextId id, const QStringList& args = QStringList());

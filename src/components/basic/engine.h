@@ -225,6 +225,9 @@ public:
     std::vector<VariableEntry> variables(int level = 0) const;   // level 0: the paused frame
     bool setVariable(int level, const QString& name, const Variant& value);
 
+    // The reserved words of the language in lower case (editors colour them).
+    static QStringList keywords();
+
     // Registers the engine's ProgID "QELBasic.Engine" with qel::createObject.
     static void registerProgIds();
 

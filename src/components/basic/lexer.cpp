@@ -1,5 +1,6 @@
 // The lexer: module text to tokens, with line continuation, comments,
 // literals and keywords in any letter case.
+#include "components/basic/engine.h"
 #include "components/basic/syntax.h"
 
 #include <QtCore/QHash>
@@ -542,6 +543,13 @@ private:
 std::vector<Token> tokenize(const QString& text)
 {
     return lexer_impl::Lexer(text).run();
+}
+
+QStringList Engine::keywords()
+{
+    QStringList names = lexer_impl::keywords().keys();
+    names.sort();
+    return names;
 }
 
 }  // namespace qel::basic
