@@ -2,6 +2,7 @@
 // cache (invalid, deleted, added), the row being edited, the When script's
 // lock, the style scripts of the list and of a cell (a style of the grid by
 // name), the required mark and every other row in the alternate colour.
+#include "components/dataserver/server/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
@@ -12,7 +13,7 @@
 namespace qel {
 
 using layout::CellInfo;
-namespace cp = grid::cacheprop;
+namespace cp = ds::cacheprop;
 
 void QELGrid::setAlternateRows(bool on)
 {
@@ -28,7 +29,7 @@ QString QELGrid::rowStyleAt(int row)
     if (rowCache) {
         // Only the row being edited is marked, and only while it fails its checks.
         if (m_rowEditActive && row == viewRowOfEdit() && m_rowEdit
-            && !m_rowEdit->Data()->GetProp(cp::Valid).isTrue())
+            && !m_rowEdit->Data()->GetProp(cp::RowValid).isTrue())
             return grid::stylename::Error;
         return QString();
     }
@@ -42,9 +43,9 @@ QString QELGrid::rowStyleAt(int row)
         if (!cache->isBOF() && !cache->isEOF())
             saved = cache->Bookmark();
         cache->setBookmark(bookmark);
-        state.valid = cache->GetProp(cp::Valid).isTrue();
+        state.valid = cache->GetProp(cp::RowValid).isTrue();
         state.deleted = cache->GetProp(cp::Deleted).isTrue();
-        state.added = cache->GetProp(cp::Added).isTrue();
+        state.added = cache->GetProp(cp::NewRow).isTrue();
         const Variant when = cache->Field(QLatin1String(grid::pseudo::When));
         state.whenFalse = when.kind() == Variant::Kind::Boolean && !when.isTrue();
     } catch (const Error&) {

@@ -2,6 +2,7 @@
 // on a node moves the grid to its row, and the tree menu moves rows (with
 // their sub-rows), deletes or restores groups. Every change renumbers the
 // rows' SortNo and levels from the tree and re-sorts the rows by SortNo.
+#include "components/dataserver/server/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
@@ -18,7 +19,7 @@
 
 namespace qel {
 
-namespace cp = grid::cacheprop;
+namespace cp = ds::cacheprop;
 
 namespace {
 const QString SortField = QStringLiteral("SortNo");

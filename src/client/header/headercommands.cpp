@@ -1,6 +1,7 @@
 // The header's named sub-commands (IQELDoc.Execute) and the commands it is
 // a target of (IQELCommands.Execute): link answers, the view-all-fields
 // switch, the statement link.
+#include "components/dataserver/server/registry_names.h"
 #include "client/header/qelheader.h"
 
 #include "client/data/dataglobals.h"
@@ -44,7 +45,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
         {"clearCacheAddNew",
          [](QELHeader& h, Variant&) {
              if (const ds::CachePtr c = h.headCache())
-                 c->SetProp(header::cacheprop::Added, Variant(false));
+                 c->SetProp(ds::cacheprop::NewRow, Variant(false));
              return true;
          }},
         {"getActiveCell",

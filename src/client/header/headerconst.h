@@ -23,24 +23,6 @@ namespace kind {
 constexpr int OwnList = 16;   // a record of the head table: choosing it moves the document
 }
 
-// Numbered switches of the record cache.
-namespace cacheprop {
-constexpr int Save = 9;          // let True: write the pending row
-constexpr int RowEditMode = 10;  // 1 the source's current row, 0 a new row
-constexpr int Added = 17;        // the row is new, not saved
-constexpr int Valid = 22;        // after a save: it went through
-constexpr int RowEdit = 23;      // the cache holds one row of its source
-constexpr int LastError = 37;    // text of the last save error
-}  // namespace cacheprop
-
-// Field properties of the record cache's fields.
-namespace fieldprop {
-constexpr int Numeric = 15;
-constexpr int Text = 16;
-constexpr int Date = 17;
-constexpr int NewByOld = 20;   // copied by a new document by old
-}  // namespace fieldprop
-
 // Pseudo-field holding a cell's validity: prefix, row, "@", column.
 constexpr const char* ValidPrefix = "@valid@";
 

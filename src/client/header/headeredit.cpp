@@ -13,6 +13,7 @@
 #include "client/header/memoeditor.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
+#include "shared/keys.h"
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
@@ -28,8 +29,8 @@ namespace qel {
 
 using header::CellPtr;
 using layout::CellInfo;
-namespace key = grid::key;
-namespace shiftkey = grid::shift;
+namespace key = keys::vk;
+namespace shiftkey = keys::shift;
 
 namespace {
 // Rows a link combo's drop-down shows at most.

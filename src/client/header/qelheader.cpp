@@ -1,3 +1,4 @@
+#include "components/dataserver/server/registry_names.h"
 #include "client/header/qelheader.h"
 
 #include "client/data/dataglobals.h"
@@ -19,7 +20,7 @@ namespace qel {
 using header::CellGrid;
 using header::CellPtr;
 using layout::CellInfo;
-namespace cp = header::cacheprop;
+namespace cp = ds::cacheprop;
 
 namespace {
 // The cache's own type name for a client cache: the data is a full cache.
@@ -269,7 +270,7 @@ void QELHeader::bindHead(const SDObjectPtr& head, const Variant& bookmark)
         // The header edits a row-edit cache over the document's current row.
         auto edit = ds::QELObjCache::createClient();
         edit->SetProp(cp::RowEdit, Variant(true));
-        edit->SetProp(cp::RowEditMode, Variant(1));
+        edit->SetProp(cp::AttachRows, Variant(1));
         edit->Attach(data);
         if (edit->RecordCount() > 0)
             edit->MoveFirst();
@@ -579,7 +580,7 @@ bool QELHeader::AddNew()
         m_addingNew = true;
         m_head->ClearCaches();
         if (!m_fullCache) {
-            edit->SetProp(cp::RowEditMode, Variant(0));
+            edit->SetProp(cp::AttachRows, Variant(0));
             edit->Attach(m_source->Data());
         }
         edit->AddNew();

@@ -1,6 +1,7 @@
 // What scripts and hosts steer the grid with: the script properties
 // (switches, columns by their script name, added columns, the tree
 // description) and the document sub-commands.
+#include "components/dataserver/server/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/document/docobject.h"
@@ -204,7 +205,7 @@ TEST_F(GridScriptTest, TreePaneMovesAndRenumbers)
     ASSERT_TRUE(g->TreeCommand(QELGrid::TreeAction::DeleteRestore));
     for (int r : {1, 2}) {
         cache->setBookmark(g->model()->bookmarkAt(r));
-        EXPECT_TRUE(cache->GetProp(grid::cacheprop::Deleted).isTrue()) << r;
+        EXPECT_TRUE(cache->GetProp(ds::cacheprop::Deleted).isTrue()) << r;
     }
     EXPECT_TRUE(tree->topLevelItem(1)->text(0).endsWith(UIStrings::GetUIString(826)));
 

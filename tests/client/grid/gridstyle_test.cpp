@@ -1,6 +1,7 @@
 // Row and cell styles: the style code of a row's flags (and of its place
 // against the tree's selected node), the looks of the named styles, and a
 // full-cache grid painting its rows by their flags and style scripts.
+#include "components/dataserver/server/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/grid/gridstyle.h"
@@ -106,10 +107,10 @@ TEST_F(GridStyleTest, FullCacheRowsPaintByTheirFlagsAndScripts)
     g->setStyleColours(colours);
     const ds::CachePtr cache = data->Data();
     cache->setBookmark(g->model()->bookmarkAt(0));
-    cache->SetProp(grid::cacheprop::Deleted, Variant(true));
-    cache->SetProp(grid::cacheprop::Valid, Variant(false));
+    cache->SetProp(ds::cacheprop::Deleted, Variant(true));
+    cache->SetProp(ds::cacheprop::RowValid, Variant(false));
     cache->setBookmark(g->model()->bookmarkAt(1));
-    cache->SetProp(grid::cacheprop::Valid, Variant(false));
+    cache->SetProp(ds::cacheprop::RowValid, Variant(false));
     cache->setBookmark(g->model()->bookmarkAt(2));
     cache->setField(QLatin1String(grid::pseudo::When), Variant(false));
     g->model()->reload();
