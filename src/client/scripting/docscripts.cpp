@@ -2,6 +2,7 @@
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
+#include "client/document/docconst.h"
 #include "client/document/docfields.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
@@ -11,6 +12,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/server/server.h"
+#include "shared/settings.h"
 
 namespace qel::scripting {
 
@@ -46,6 +48,44 @@ Variant refreshWindow(Object& o, const QString& command)
 {
     if (DocWindow* window = liveDoc(o)->OBForm())
         window->executeCommand(command, Args{});
+    return Variant();
+}
+
+// The form kinds a script's open mode allows: "List", "Sheet", "Doc", "Report", anything else all four.
+int32_t kindsOfOpenMode(const QString& mode)
+{
+    const auto is = [&](const char* m) { return mode.compare(QLatin1String(m), Qt::CaseInsensitive) == 0; };
+    if (is("List"))
+        return doc::formkind::List;
+    if (is("Sheet"))
+        return doc::formkind::Document;
+    if (is("Doc"))
+        return doc::formkind::MultiSheet;
+    if (is("Report"))
+        return doc::formkind::Report;
+    return doc::formkind::List | doc::formkind::Document | doc::formkind::MultiSheet | doc::formkind::Report;
+}
+
+// ShowForm(form [, filter [, order [, linked [, record [, open mode]]]]]): the main window opens the form
+// (a number is a form's ID, a text its index), with this window's Doc as the new scripts' Parent.
+Variant showForm(Object& o, Args& a)
+{
+    const auto doc = liveDoc(o);
+    const auto& create = documentHooks().createLinkForm;
+    if (!create)
+        return Variant();
+    LinkFormRequest request;
+    request.formId = arg(a, 0).toText();
+    request.filter = arg(a, 1).toText();
+    request.order = arg(a, 2).toText();
+    request.kind = kindsOfOpenMode(arg(a, 5).toText());
+    request.serverID = doc->serverID();
+    if (const ds::CachePtr record = ds::cacheOf(arg(a, 4))) {
+        request.dataOB = SDObject::create();
+        request.dataOB->InitInDirect(record, request.serverID);
+    }
+    request.scriptParent = o.shared_from_this();
+    create(request);
     return Variant();
 }
 
@@ -129,6 +169,19 @@ const MemberTable* DocProxy::memberTable() const
         {QStringLiteral("Values"),
          [](Object& o, Args& a) -> Variant { return recordOf(*liveDoc(o))->Field(arg(a, 0).toText()); },
          [](Object& o, Args& a, const Variant& v) { recordOf(*liveDoc(o))->setField(arg(a, 0).toText(), v); }},
+        {QStringLiteral("ShowForm"), nullptr, nullptr, &showForm},
+        {QStringLiteral("InputBox"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             const auto& input = documentHooks().inputBox;
+             const ObjectPtr params = arg(a, 0).isObject() ? arg(a, 0).toObject() : nullptr;
+             return Variant(input && params && input(params, arg(a, 1).toLongOr(0), arg(a, 2).toText()));
+         }},
+        {QStringLiteral("GetSettings"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             return Variant(QELSettings::instance().Value(arg(a, 0).toText(), arg(a, 1)));
+         }},
         {QStringLiteral("Parent"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).parent()); }},
         {QStringLiteral("DataBaseID"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).dataBaseId()); }},
     });

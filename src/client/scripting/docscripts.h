@@ -20,6 +20,11 @@ namespace qel::scripting {
 //                                           IDQELForms, IDQELShortcut, FormCaption
 //                                           (read only; another name gives Empty)
 //   Values(field)                           the current record's field, read and written
+//   ShowForm(form [, filter [, order [, linked [, record [, mode]]]]])
+//                                           opens a form (mode "List", "Sheet", "Doc",
+//                                           "Report", else any kind); its scripts' Parent is this Doc
+//   InputBox(params [, buttons [, title]])  the input box over a parameters object; True when confirmed
+//   GetSettings(key [, default])            the user's setting
 //   Parent                                  the opening window's "Doc", or Nothing
 //   DataBaseID                              option DataBase/BaseID, else the session's name
 class DocProxy : public Object {

@@ -76,14 +76,22 @@ void ScriptCollection::registerScript(const ScriptPtr& script)
         return;
     script->m_name = QStringLiteral("**") + QString::number(manager->nextModuleNumber());
     manager->regScript(script);
-    for (const auto& [name, object] : m_published)
-        publishTo(*manager, *script, name, object);
+    publishToModule(script->m_name);
 }
 
-void ScriptCollection::publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object)
+void ScriptCollection::publishToModule(const QString& module)
 {
-    // Scoped to the script's module: "<module>|-<name>."
-    manager.engine()->addExtension(script.name() + QStringLiteral("|-") + name + QLatin1Char('.'), object);
+    auto manager = m_manager.lock();
+    if (!manager)
+        return;
+    for (const auto& [name, object] : m_published)
+        publishTo(*manager, module, name, object);
+}
+
+void ScriptCollection::publishTo(ScriptMan& manager, const QString& module, const QString& name, const ObjectPtr& object)
+{
+    // Scoped to the module: "<module>|-<name>."
+    manager.engine()->addExtension(module + QStringLiteral("|-") + name + QLatin1Char('.'), object);
 }
 
 void ScriptCollection::publish(const QString& name, const ObjectPtr& object)
@@ -99,7 +107,7 @@ void ScriptCollection::publish(const QString& name, const ObjectPtr& object)
         return;
     for (const ScriptPtr& script : m_scripts)
         if (!script->name().isEmpty())
-            publishTo(*manager, *script, name, object);
+            publishTo(*manager, script->name(), name, object);
 }
 
 void ScriptCollection::init()

@@ -78,6 +78,9 @@ public:
     // collection, now and to modules added later; the same name again
     // replaces the object.
     void publish(const QString& name, const ObjectPtr& object);
+    // Publishes everything published to the collection to one more module
+    // (a scratch module that runs an expression).
+    void publishToModule(const QString& module);
     // Takes the script out of the collection; its module leaves the engine.
     void remove(const ScriptPtr& script);
     // Registers every script with the engine (once).
@@ -90,7 +93,7 @@ public:
 private:
     friend class ScriptMan;
     void registerScript(const ScriptPtr& script);
-    static void publishTo(ScriptMan& manager, const Script& script, const QString& name, const ObjectPtr& object);
+    static void publishTo(ScriptMan& manager, const QString& module, const QString& name, const ObjectPtr& object);
     QString m_context;
     std::weak_ptr<ScriptMan> m_manager;
     std::vector<ScriptPtr> m_scripts;

@@ -124,6 +124,41 @@ Variant evaluateScript(ScriptCollection& scripts, QString funcName, QString scri
     return evaluate(*manager, *script, funcName, flags);
 }
 
+Variant evaluateExpr(ScriptCollection& scripts, const QString& expression, const RunFlags& flags)
+{
+    if (expression.isEmpty())
+        return Variant();
+    const auto manager = scripts.manager();
+    std::optional<Variant> result;
+    if (manager && !expression.contains(QLatin1Char('\n')) && !expression.contains(QLatin1Char('\r'))) {
+        const auto engine = manager->engine();
+        const QString module = QStringLiteral("**expr") + QString::number(manager->nextModuleNumber());
+        if (engine->loadModule(module, QStringLiteral("Function ScriptVal()\r\n  ScriptVal = ") + expression +
+                                           QStringLiteral("\r\nEnd Function\r\n"))) {
+            scripts.publishToModule(module);
+            Args none;
+            result = engine->callProcedure(module, QStringLiteral("ScriptVal"), none);
+            engine->removeModuleExtensions(module);
+        }
+        engine->unloadModule(module);
+    }
+    if (result)
+        return *result;
+    if (flags.showError) {
+        docMsgBox(scriptErrorText() + QStringLiteral("\r\n") + expression, boxstyle::Plain);
+    } else if (!flags.noError) {
+        docStatusMessage(scriptErrorText() + QStringLiteral(": ") + expression);
+        docBeep();
+    }
+    return Variant();
+}
+
+QString scriptError(ScriptMan& manager)
+{
+    const auto engine = manager.engine();
+    return engine->errorNumber() != 0 ? engine->errorMessage() : QString();
+}
+
 bool queryUnloadScript(ScriptCollection& scripts)
 {
     try {

@@ -39,6 +39,16 @@ void splitScriptName(QString& funcName, QString& scriptName);
 // name that is not in the collection raises 5.
 Variant evaluateScript(ScriptCollection& scripts, QString funcName, QString scriptName, const RunFlags& flags);
 
+// An expression in the scope of the collection's published objects (DocData,
+// Doc, the records of the window's controls), in a scratch module of its own
+// (EvaluateExpr). "" answers Empty. A failure (also an expression of more
+// than one line) is reported with text 616 and the expression, as the flags
+// say (noLog is not used), and answers Empty.
+Variant evaluateExpr(ScriptCollection& scripts, const QString& expression, const RunFlags& flags);
+
+// The engine's last error as "(line:offset) text"; "" when there is none (ScriptError).
+QString scriptError(ScriptMan& manager);
+
 // Whether the form script lets its window close: "*Doc_QueryUnload"
 // answering True keeps it open; any failure lets it close.
 bool queryUnloadScript(ScriptCollection& scripts);

@@ -9,6 +9,7 @@
 #include "client/document/forminfo.h"
 #include "client/scripting/defaultdata.h"
 #include "client/scripting/docscripts.h"
+#include "client/scripting/scriptrun.h"
 #include "components/dataserver/cache/record_cache.h"
 
 namespace qel::scripting {
@@ -137,6 +138,85 @@ TEST_P(DocScriptsTest, TheFormScriptSeesItsDocumentAndRecord)
     EXPECT_EQ(m_registry->posted, QStringList{QStringLiteral("cmdDataNew")});
     EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("CMDREFRESHFROMSCRIPT")});   // posted or not, to the window
     EXPECT_EQ(run(*doc, QStringLiteral("Outer")).toText(), run(*doc, QStringLiteral("Code")).toText() + QLatin1Char('!'));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ExpressionsSeeThePublishedObjectsAndFailQuietlyOrAsAsked)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QString());
+    docInitScript(*doc, nullptr);
+    auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts());
+    ASSERT_TRUE(set);
+    ScriptCollection& scripts = *set->collection();
+    const QString code = doc->DataOB()->Data()->Field(QStringLiteral("Code")).toText();
+    EXPECT_EQ(evaluateExpr(scripts, QStringLiteral("DocData.Field(\"Code\") & \"|\" & Doc.Properties(\"FormCaption\")"),
+                           RunFlags{true, false, false})
+                  .toText(),
+              code + QStringLiteral("|Invoices"));
+    EXPECT_TRUE(evaluateExpr(scripts, QString(), RunFlags{true, false, false}).isEmpty());
+    QStringList status;
+    documentHooks().statusMessage = [&](const QString& text) { status << text; };
+    struct Case {
+        const char* expression;
+        RunFlags flags;
+        int boxes, status;
+    };
+    const Case cases[] = {
+        {"1 +", {true, false, false}, 1, 0},                 // does not compile
+        {"1 / 0", {false, false, false}, 0, 1},              // fails when run
+        {"NoSuchThing.Value", {false, true, false}, 0, 0},   // quiet
+        {"1\nKill", {false, false, false}, 0, 1},             // one line only
+    };
+    for (const Case& c : cases) {
+        m_boxes.clear();
+        status.clear();
+        EXPECT_TRUE(evaluateExpr(scripts, QString::fromLatin1(c.expression), c.flags).isEmpty()) << c.expression;
+        EXPECT_EQ(m_boxes.size(), c.boxes) << c.expression;
+        EXPECT_EQ(status.size(), c.status) << c.expression;
+        const QString shown = m_boxes.isEmpty() ? (status.isEmpty() ? QString() : status.first()) : m_boxes.first();
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Error on executing script!"))) << c.expression;
+            EXPECT_TRUE(shown.endsWith(QString::fromLatin1(c.expression))) << c.expression;
+        }
+    }
+    // Scratch modules leave nothing behind; the engine's last error reads as "(line:offset) text".
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    EXPECT_EQ(manager->moduleCount(), 1);
+    EXPECT_TRUE(scriptError(*manager).startsWith(QLatin1Char('('))) << scriptError(*manager).toStdString();
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ShowFormAsksTheMainWindowForTheKindsOfTheOpenMode)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Open(mode)\n  Doc.ShowForm 12, \"Code='A1'\", \"Code\", False, DocData, mode\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    std::vector<LinkFormRequest> asked;
+    documentHooks().createLinkForm = [&](LinkFormRequest& request) -> IQELForm* {
+        asked.push_back(request);
+        return nullptr;
+    };
+    const std::pair<const char*, int32_t> cases[] = {{"List", 1}, {"sheet", 2}, {"DOC", 4}, {"Report", 8}, {"", 15}, {"x", 15}};
+    auto set = std::dynamic_pointer_cast<DocumentScriptSet>(doc->scripts());
+    const ScriptPtr form = set->collection()->item(QStringLiteral("@"));
+    for (const auto& [mode, kinds] : cases) {
+        asked.clear();
+        Args args{Variant(QString::fromLatin1(mode))};
+        runProcedure(*std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR()), *form, QStringLiteral("Open"), args);
+        ASSERT_EQ(asked.size(), 1u) << mode;
+        EXPECT_EQ(asked[0].kind, kinds) << mode;
+        EXPECT_EQ(asked[0].formId, QStringLiteral("12"));
+        EXPECT_EQ(asked[0].filter, QStringLiteral("Code='A1'"));
+        EXPECT_EQ(asked[0].serverID, m_server);
+        ASSERT_TRUE(asked[0].dataOB);   // the record, wrapped in a data object of the document's server
+        EXPECT_EQ(asked[0].scriptParent, std::static_pointer_cast<Object>(set->docProxy()));
+    }
     docCloseScript(*doc);
 }
 
