@@ -215,6 +215,12 @@ TEST_F(NavigatorLook, TheDemoNavigatorInEveryLanguage)
         QApplication::processEvents();
         QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(s.folder));
         EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(s.folder) + QStringLiteral("/navigator.png")));
+        // The list's menu for a shortcut, in the same language.
+        nav->list()->setCurrentRow(0);
+        nav->prepareListMenu(nav->list()->item(0));
+        nav->listMenu()->adjustSize();
+        EXPECT_TRUE(nav->listMenu()->grab().save(dir + QLatin1Char('/') + QLatin1String(s.folder)
+                                                 + QStringLiteral("/navigator_menu.png")));
         w.setUnloadEnabled(true);
         w.close();
     }
