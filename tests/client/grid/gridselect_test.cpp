@@ -64,6 +64,7 @@ TEST(GridSort, ClickCycleAndOrderText)
 // literals, the user's wildcards literally; numbers and dates are read first.
 TEST(GridFilterBySelection, ConditionTable)
 {
+    initTextsAndDates();
     std::shared_ptr<layout::ValueItems> items = layout::ValueItems::make();
     items->add(Variant(QStringLiteral("A")), QStringLiteral("Archived"));
     items->add(Variant(QStringLiteral("O'K")), QStringLiteral("Fine"));
@@ -125,6 +126,7 @@ TEST(GridFilterBySelection, ConditionTable)
         const QString expected = QString::fromUtf8(c.expected);
         if (expected.startsWith(QLatin1Char('!'))) {
             EXPECT_TRUE(r.condition.isEmpty()) << c.name << ": " << r.condition.toStdString();
+            EXPECT_TRUE(r.refused) << c.name;
             EXPECT_TRUE(r.error.contains(expected.mid(1), Qt::CaseInsensitive)) << c.name << ": " << r.error.toStdString();
             continue;
         }
@@ -135,6 +137,7 @@ TEST(GridFilterBySelection, ConditionTable)
 
 TEST(GridFilterBySelection, SelectedRowsQualifierAndColumnsWithoutCondition)
 {
+    initTextsAndDates();
     grid::FilterInput in;
     in.field = QStringLiteral("Name");
     in.dataType = 10;
