@@ -129,6 +129,7 @@ OpenTarget openTargetOf(const QString& text, const QString& documentsFolder)
     if (!schemed && existing.exists()) {
         if (isProgram(existing) || !existing.isFile()) {
             t.refusal = UIStrings::GetUIString(CannotOpenText).arg(text.trimmed());
+            t.refused = true;
             return t;
         }
         t.kind = OpenTarget::Document;
@@ -144,11 +145,13 @@ OpenTarget openTargetOf(const QString& text, const QString& documentsFolder)
         const QString scheme = m.captured(1).toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
             t.refusal = UIStrings::GetUIString(CannotOpenText).arg(text.trimmed());
+            t.refused = true;
             return t;
         }
         t.url = QUrl(s, QUrl::StrictMode);
         if (!t.url.isValid() || (scheme != QLatin1String("mailto") && t.url.host().isEmpty())) {
             t.refusal = UIStrings::GetUIString(CannotOpenText).arg(text.trimmed());
+            t.refused = true;
             t.url = QUrl();
             return t;
         }
@@ -157,6 +160,7 @@ OpenTarget openTargetOf(const QString& text, const QString& documentsFolder)
     }
     // Neither an address nor an existing document.
     t.refusal = UIStrings::GetUIString(CannotOpenText).arg(text.trimmed());
+            t.refused = true;
     return t;
 }
 

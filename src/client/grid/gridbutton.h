@@ -43,7 +43,8 @@ struct OpenTarget {
     Kind kind = None;
     QUrl url;
     QString path;     // a document's full path
-    QString refusal;  // set: why the text is not opened
+    QString refusal;  // why the text is not opened
+    bool refused = false;
 };
 
 // The target of an address or file text: "name@host.tld" becomes a mailto

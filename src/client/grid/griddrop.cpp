@@ -258,7 +258,7 @@ bool QELGrid::OpenCellAddress(int col)
     if (row < 0 || !cellAt(col))
         return false;
     const grid::OpenTarget target = grid::openTargetOf(m_model->shownText(row, col), DocumentsFolder);
-    if (!target.refusal.isEmpty()) {
+    if (target.refused) {
         setStatus(target.refusal);
         m_dialogs->refuse(this, target.refusal);
         return false;

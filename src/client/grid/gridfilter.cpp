@@ -123,6 +123,7 @@ FilterResult filterBySelection(const FilterInput& in)
         const auto vn = numberOf(v);
         if (!sn || !vn) {
             out.error = cellvalue::misfitText(cellvalue::Misfit::Number);
+            out.refused = true;
             return out;
         }
         s = numberText(*sn);
@@ -179,6 +180,7 @@ FilterResult filterBySelection(const FilterInput& in)
             const auto d = dateOf(v);
             if (!d) {
                 out.error = cellvalue::misfitText(cellvalue::Misfit::Date);
+                out.refused = true;
                 return out;
             }
             return done(x + QStringLiteral(" = ") + QELServFunctions::FormatDateLiteral(*d, false));
@@ -191,6 +193,7 @@ FilterResult filterBySelection(const FilterInput& in)
             const auto n = numberOf(v);
             if (!n) {
                 out.error = cellvalue::misfitText(cellvalue::Misfit::Number);
+                out.refused = true;
                 return out;
             }
             if (sum && n->toDouble() == 0)
@@ -204,6 +207,7 @@ FilterResult filterBySelection(const FilterInput& in)
         const auto d = dateOf(v);
         if (!d) {
             out.error = cellvalue::misfitText(cellvalue::Misfit::Date);
+            out.refused = true;
             return out;
         }
         const QDate date = dateTimeFromDate(d->toDate()).date();

@@ -43,6 +43,7 @@ struct FilterInput {
 struct FilterResult {
     QString condition;   // "" when none can be made
     QString error;       // the text that does not fit, said in the user's language
+    bool refused = false;
 };
 
 FilterResult filterBySelection(const FilterInput& in);

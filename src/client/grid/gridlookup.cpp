@@ -149,6 +149,7 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
         const cellvalue::Typed t = cellvalue::convertTyped(dataType, value);
         if (!t.ok() || t.value.isNull()) {
             c.error = cellvalue::misfitText(t.ok() ? cellvalue::Misfit::Number : t.misfit);
+            c.refused = true;
             return c;
         }
         c.text = field + QStringLiteral(" = ") + QELServFunctions::DecimalCommaToDot(t.value);
@@ -158,6 +159,7 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
         const cellvalue::Typed t = cellvalue::convertTyped(datatype::Date, value);
         if (!t.ok() || t.value.isNull()) {
             c.error = cellvalue::misfitText(cellvalue::Misfit::Date);
+            c.refused = true;
             return c;
         }
         c.text = field + op + QELServFunctions::FormatDateLiteral(t.value, false);

@@ -97,8 +97,9 @@ enum class SearchType { Like = -6, Equal = -3, AtLeast = -4, Above = -5, AtMost 
 // A search condition over one field, or why typed text makes none.
 struct Condition {
     QString text;
-    QString error;   // set: the typed text does not fit the field
-    bool ok() const { return error.isEmpty(); }
+    QString error;   // why the typed text does not fit the field
+    bool refused = false;
+    bool ok() const { return !refused; }
 };
 
 // The condition that finds the typed value in the field of the data type:

@@ -193,7 +193,7 @@ QString QELGrid::FilterBySel(const QString& qualifier, bool rowFilter, bool excl
             in.selected = value;
         }
         const grid::FilterResult r = grid::filterBySelection(in);
-        if (!r.error.isEmpty()) {
+        if (r.refused) {
             m_cellError = r.error;
             Q_EMIT CellError(col, r.error);
             setStatus(r.error);

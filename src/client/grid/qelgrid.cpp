@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {
@@ -52,6 +53,12 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         header->setMarksOf([this](int col) { return headerMarks(col); });
         connect(header, &grid::GridHeader::headerClicked, this, [this](int col, bool shift) { HeaderClick(col, shift); });
     }
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex i = m_view->indexAt(at);
+        if (i.isValid())
+            GridMenu(i.row(), i.column())->popup(m_view->viewport()->mapToGlobal(at));
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         FooterRefresh(false);
         Q_EMIT SelChanged(SelRowCount());

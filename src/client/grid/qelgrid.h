@@ -53,6 +53,7 @@ class GridFooter;
 class QELGrid;
 }  // namespace qel
 
+class QLineEdit;
 class QMenu;
 class QTreeWidget;
 
@@ -163,6 +164,14 @@ public:
     bool treeActionPossible(TreeAction action) const;
     // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
     bool TreeCommand(TreeAction action);
+
+    // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
+    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, Delete = 60, Find = 100, Filter = 110,
+                          HideShow = 140, Describe = 160, FieldName = 999 };
+    // The menu for a right click on a cell, its items enabled for that cell.
+    QMenu* GridMenu(int row, int col);
+    bool gridMenuEnabled(MenuItem item) const;
+    bool GridMenuClick(MenuItem item);
 
     // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
     // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
@@ -334,6 +343,9 @@ private:
     // griddrop.cpp
     bool beginLookupEdit(int col);
 
+    // gridmenu.cpp
+    QLineEdit* menuEditor() const;
+
     // gridtreepane.cpp
     std::vector<int32_t> treeLevels();
     int treeColumn(const QString& field);
@@ -371,6 +383,9 @@ private:
     grid::DropDown* m_drop = nullptr;
     QTreeWidget* m_tree = nullptr;
     QMenu* m_treeMenu = nullptr;
+    QMenu* m_gridMenu = nullptr;
+    int m_menuRow = -1;
+    int m_menuCol = -1;
     bool m_treeFilling = false;
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it

@@ -38,6 +38,13 @@ CellPtr makeCell(int type, const QString& expr, bool editable, bool visible, boo
     return c;
 }
 
+void initTextsAndDates()
+{
+    UIStrings::InitUIStrings();
+    UIStrings::setUILanguage(TextTable::languageOfColumn(QStringLiteral("en")));
+    DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
+}
+
 void addListItem(const CellPtr& cell, const Variant& value, const QString& text)
 {
     if (!cell->listItems())
@@ -91,9 +98,7 @@ void GridTest::SetUp()
     ASSERT_TRUE(m_admin);
     Sessions::publish(m_admin);
     installDocumentModel();
-    UIStrings::InitUIStrings();
-    UIStrings::setUILanguage(TextTable::languageOfColumn(QStringLiteral("en")));
-    DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
+    initTextsAndDates();
     DocumentHooks& h = documentHooks();
     h = DocumentHooks();
     h.msgBox = [this](const QString& prompt, int32_t, const QString&) {

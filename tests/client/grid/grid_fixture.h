@@ -25,6 +25,10 @@ namespace gridtest {
 
 using CellPtr = std::shared_ptr<qel::layout::CellInfo>;
 
+// The program's texts in English and the date pattern dd.mm.yyyy (what the
+// messages and the date conversions read); every test program sets them.
+void initTextsAndDates();
+
 // A cell of a column with the flags the tests vary.
 CellPtr makeCell(int type, const QString& expr, bool editable = true, bool visible = true, bool skip = false,
                  bool required = false, const QString& valid = QString(), const QString& when = QString());

@@ -18,6 +18,7 @@ using grid::OpenTarget;
 
 TEST(GridOpenTarget, OnlyWebMailAndExistingDocuments)
 {
+    initTextsAndDates();
     QTemporaryDir docs;
     ASSERT_TRUE(docs.isValid());
     const auto write = [&](const QString& name, bool executable) {
@@ -66,7 +67,8 @@ TEST(GridOpenTarget, OnlyWebMailAndExistingDocuments)
             EXPECT_EQ(t.url, QUrl::fromLocalFile(docs.filePath(QStringLiteral("offer.pdf"))));
         }
         // What is not opened says why, unless there was nothing to open.
-        EXPECT_EQ(t.refusal.isEmpty(), c.kind != OpenTarget::None || c.text.trimmed().isEmpty()) << c.text.toStdString();
+        EXPECT_EQ(!t.refused, c.kind != OpenTarget::None || c.text.trimmed().isEmpty()) << c.text.toStdString();
+        EXPECT_EQ(t.refusal.isEmpty(), !t.refused) << c.text.toStdString();
     }
 }
 

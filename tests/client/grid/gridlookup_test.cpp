@@ -98,6 +98,7 @@ TEST(GridValueList, TypeAheadIsALiteralPrefixSearch)
 // Typed text in a search condition: always a quoted literal, never SQL.
 TEST(GridSearchCondition, TypedTextBecomesLiterals)
 {
+    initTextsAndDates();
     using grid::SearchType;
     struct Case {
         int dataType;

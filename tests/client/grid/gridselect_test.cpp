@@ -17,6 +17,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 namespace gridtest {
 namespace {
@@ -62,6 +64,7 @@ TEST(GridSort, ClickCycleAndOrderText)
 // literals, the user's wildcards literally; numbers and dates are read first.
 TEST(GridFilterBySelection, ConditionTable)
 {
+    initTextsAndDates();
     std::shared_ptr<layout::ValueItems> items = layout::ValueItems::make();
     items->add(Variant(QStringLiteral("A")), QStringLiteral("Archived"));
     items->add(Variant(QStringLiteral("O'K")), QStringLiteral("Fine"));
@@ -123,6 +126,7 @@ TEST(GridFilterBySelection, ConditionTable)
         const QString expected = QString::fromUtf8(c.expected);
         if (expected.startsWith(QLatin1Char('!'))) {
             EXPECT_TRUE(r.condition.isEmpty()) << c.name << ": " << r.condition.toStdString();
+            EXPECT_TRUE(r.refused) << c.name;
             EXPECT_TRUE(r.error.contains(expected.mid(1), Qt::CaseInsensitive)) << c.name << ": " << r.error.toStdString();
             continue;
         }
@@ -133,6 +137,7 @@ TEST(GridFilterBySelection, ConditionTable)
 
 TEST(GridFilterBySelection, SelectedRowsQualifierAndColumnsWithoutCondition)
 {
+    initTextsAndDates();
     grid::FilterInput in;
     in.field = QStringLiteral("Name");
     in.dataType = 10;
@@ -339,6 +344,42 @@ TEST_F(GridSelectTest, CopiedRowsPasteBackIntoTheSameDatabaseOnly)
     // A locked grid pastes nothing.
     g->setLocked(true);
     EXPECT_FALSE(g->EditPaste());
+}
+
+TEST_F(GridSelectTest, GridMenuActsWhereItWasOpened)
+{
+    using Item = QELGrid::MenuItem;
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    QMenu* menu = g->GridMenu(0, 1);
+    ASSERT_TRUE(menu);
+    // Not on the cell editor: only copying the cell's text (and finding, filtering, describing).
+    for (Item item : {Item::Cut, Item::Paste, Item::Delete, Item::HideShow, Item::FieldName})
+        EXPECT_FALSE(g->gridMenuEnabled(item)) << int(item);
+    EXPECT_TRUE(g->gridMenuEnabled(Item::Copy));
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Name"));
+    ASSERT_TRUE(g->GridMenuClick(Item::Copy));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("b"));
+    EXPECT_FALSE(g->GridMenuClick(Item::Cut));
+    // Filter builds the clicked cell's condition and marks its column.
+    g->GridMenu(2, 0);
+    g->GridMenuClick(Item::Filter);
+    EXPECT_TRUE(g->headerMarks(0).selFilter);
+    // On the cell editor with its text selected: cut takes the text to the clipboard.
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->GridCtrl()->editCell(g->model()->index(1, 1)));
+    auto* editor = qobject_cast<QLineEdit*>(g->GridCtrl()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    g->GridMenu(1, 1);
+    EXPECT_TRUE(g->gridMenuEnabled(Item::Cut));
+    EXPECT_TRUE(g->gridMenuEnabled(Item::Delete));
+    ASSERT_TRUE(g->GridMenuClick(Item::Cut));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("c"));
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_FALSE(g->gridMenuEnabled(Item::Cut));   // nothing selected any more
+    ASSERT_TRUE(g->GridMenuClick(Item::Paste));
+    EXPECT_EQ(editor->text(), QStringLiteral("c"));
+    g->GridCtrl()->closeCellEditor(false);
 }
 
 TEST_F(GridSelectTest, ALookAtMarksFooterAndDropDown)

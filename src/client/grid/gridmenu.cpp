@@ -1,0 +1,156 @@
+// The grid's pop-up menu: cut, copy, paste and delete on the cell editor,
+// copy of a cell's text, find and filter by the clicked cell, the form's
+// hide/show properties and the column's description. Items that cannot act
+// where the menu was opened are disabled.
+#include "client/grid/qelgrid.h"
+
+#include "client/document/docobject.h"
+#include "client/grid/gridview.h"
+#include "components/layout/cellinfo.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+#include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+
+namespace qel {
+
+using layout::CellInfo;
+
+namespace {
+struct MenuEntry {
+    QELGrid::MenuItem item;
+    int text;
+};
+// The items and their texts, in the menu's order (0: a separator).
+const MenuEntry menuEntries[] = {
+    {QELGrid::MenuItem::Cut, 828},    {QELGrid::MenuItem::Copy, 829},   {QELGrid::MenuItem::Paste, 830},
+    {QELGrid::MenuItem::Delete, 831}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::Find, 834},
+    {QELGrid::MenuItem::Filter, 835}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::HideShow, 840},
+    {QELGrid::MenuItem::Describe, 841}, {QELGrid::MenuItem::None, 0},   {QELGrid::MenuItem::FieldName, 0},
+};
+}  // namespace
+
+QLineEdit* QELGrid::menuEditor() const
+{
+    // The menu acts on the editor only when it was opened on the cell being edited.
+    if (m_menuRow != Row() || m_menuCol != Col())
+        return nullptr;
+    const auto cell = cellAt(m_menuCol);
+    if (!cell || !cell->editable() || m_doc->Locked())
+        return nullptr;
+    return qobject_cast<QLineEdit*>(m_view->openEditor());
+}
+
+QMenu* QELGrid::GridMenu(int row, int col)
+{
+    m_menuRow = row;
+    m_menuCol = col;
+    if (!m_gridMenu) {
+        m_gridMenu = new QMenu(this);
+        for (const MenuEntry& e : menuEntries) {
+            if (e.item == MenuItem::None) {
+                m_gridMenu->addSeparator();
+                continue;
+            }
+            QAction* a = m_gridMenu->addAction(e.text ? UIStrings::GetUIString(e.text) : QStringLiteral("****"));
+            a->setData(int(e.item));
+            connect(a, &QAction::triggered, this, [this, item = e.item] { GridMenuClick(item); });
+        }
+    }
+    for (QAction* a : m_gridMenu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const auto item = MenuItem(a->data().toInt());
+        a->setEnabled(gridMenuEnabled(item));
+        if (item == MenuItem::FieldName)
+            a->setText(cellAt(col) ? cellAt(col)->expr() : QString());
+    }
+    return m_gridMenu;
+}
+
+bool QELGrid::gridMenuEnabled(MenuItem item) const
+{
+    const auto cell = cellAt(m_menuCol);
+    const QString text = m_menuRow >= 0 && cell ? m_model->shownText(m_menuRow, m_menuCol) : QString();
+    if (QLineEdit* editor = menuEditor()) {
+        switch (item) {
+        case MenuItem::Cut:
+        case MenuItem::Copy:
+        case MenuItem::Delete: return editor->hasSelectedText();
+        case MenuItem::Paste: return !QApplication::clipboard()->text().isEmpty();
+        default: break;
+        }
+    }
+    switch (item) {
+    case MenuItem::Cut:
+    case MenuItem::Paste:
+    case MenuItem::Delete: return menuEditor() != nullptr;
+    case MenuItem::Copy: return !text.isEmpty();
+    case MenuItem::Find:
+    case MenuItem::Filter: return cell != nullptr;
+    case MenuItem::HideShow: return cell && !cell->feature().isEmpty();
+    case MenuItem::Describe: return cell != nullptr;
+    default: return false;
+    }
+}
+
+bool QELGrid::GridMenuClick(MenuItem item)
+{
+    static const QString source = QStringLiteral("QELGrid.mnuGrid_Click");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        if (!gridMenuEnabled(item))
+            return false;
+        const auto cell = cellAt(m_menuCol);
+        const QString text = m_menuRow >= 0 && cell ? m_model->shownText(m_menuRow, m_menuCol) : QString();
+        QLineEdit* editor = menuEditor();
+        const Variant cellObject = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
+        switch (item) {
+        case MenuItem::Cut:
+            editor->cut();
+            return true;
+        case MenuItem::Copy:
+            if (editor)
+                editor->copy();
+            else
+                QApplication::clipboard()->setText(text);
+            return true;
+        case MenuItem::Paste:
+            editor->paste();
+            return true;
+        case MenuItem::Delete:
+            editor->del();
+            return true;
+        case MenuItem::Find:
+            if (editor)
+                return commandRegistry().Execute(QStringLiteral("cmdEditFind"));
+            return commandRegistry().Execute(QStringLiteral("cmdEditFind"),
+                                             {cellObject, Variant(text),
+                                              Variant(LinkName.isEmpty() ? QStringLiteral("DocList")
+                                                                         : QStringLiteral("DocBrow"))});
+        case MenuItem::Filter: {
+            if (editor)
+                return commandRegistry().Execute(QStringLiteral("cmdFilterBySel"));
+            const QString condition = FilterBySel(LinkName, false, false, m_menuCol, text);
+            return commandRegistry().Execute(QStringLiteral("cmdFilterBySel"), {cellObject, Variant(condition)});
+        }
+        case MenuItem::HideShow:
+            return commandRegistry().Execute(QStringLiteral("cmdViewFormProps"), {cellObject});
+        case MenuItem::Describe: {
+            // The description is kept on the column; the form's descriptor stores it with the designer.
+            const QString old = cell->text(CellInfo::Description).trimmed();
+            const auto edited = m_dialogs->editText(this, cell->caption(), old, false, false);
+            if (edited && edited->trimmed() != old)
+                cell->setSlot(CellInfo::Description, Variant(edited->trimmed()));
+            return true;
+        }
+        default:
+            return false;
+        }
+    });
+}
+
+}  // namespace qel
