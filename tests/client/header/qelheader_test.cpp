@@ -249,6 +249,21 @@ TEST_F(HeaderTest, AFailedValidationColoursTheCellUntilItValidates)
     EXPECT_NE(h->backgroundAt(0, 1), error);
 }
 
+TEST_F(HeaderTest, AllValidScriptsRunForTheFilledCellsInReadingOrder)
+{
+    const int32_t id = newPriceList(QStringLiteral("AV"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Code")),
+                                   makeCell(1, QStringLiteral("Code"), true, true, false, false, QStringLiteral("ValidCode"))},
+                                  {label(QStringLiteral("Ends")),
+                                   makeCell(1, QStringLiteral("EndDate"), true, true, false, false, QStringLiteral("ValidEnd"))},
+                                  {label(QStringLiteral("Name")),
+                                   makeCell(1, QStringLiteral("Name"), true, true, false, false, QStringLiteral("ValidName"))}}));
+    h->EvaluateAllValidScripts();
+    // The empty EndDate cell is not checked.
+    EXPECT_EQ(scriptsRun, (QStringList{QStringLiteral("ValidCode"), QStringLiteral("ValidName")}));
+}
+
 TEST_F(HeaderTest, AnEmptyRequiredCellStopsTheSaveAndIsColoured)
 {
     const int32_t id = newPriceList(QStringLiteral("Q1"));
