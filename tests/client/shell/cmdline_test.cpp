@@ -134,6 +134,10 @@ TEST(CommandLineSwitches, PasswordSources)
     // -p wins over everything, ":d" is the connection file's.
     EXPECT_EQ(applied("-p typed", c).password, QStringLiteral("typed"));
     EXPECT_EQ(applied("-p :d", c).password, QStringLiteral("fromFile"));
+    // Only a typed -p counts as a password on the command line (refused for batch runs).
+    EXPECT_TRUE(applied("-p typed", c).passwordOnCommandLine);
+    EXPECT_FALSE(applied("-p :D", c).passwordOnCommandLine);
+    EXPECT_FALSE(applied("Demo", c).passwordOnCommandLine);
 
     // A password file readable by its owner only.
     QFile f(dir.filePath(QStringLiteral("pw")));
