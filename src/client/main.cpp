@@ -3,6 +3,7 @@
 // the logon window opens. After the logon the main window holds the session;
 // the hidden logon window is the message hub until the program ends.
 #include "client/document/document.h"
+#include "client/navigator/navigatorwindow.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
 #include "client/scripting/scriptman.h"
@@ -17,6 +18,11 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -42,6 +48,8 @@ int main(int argc, char** argv)
         qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), qel::msgstyle::Exclamation);
 
     QPointer<qel::QELMDIMain> mainWindow;
+    std::unique_ptr<qel::nav::LogonHubHost> navigatorHost;
+    QPointer<qel::nav::QELNavig> navigator;
     qel::ShellHooks& hooks = qel::UIGlobal::hooks();
     hooks.mainWindow = [&]() -> QWidget* { return mainWindow.data(); };
     hooks.shutDown = [&] {
@@ -58,13 +66,42 @@ int main(int argc, char** argv)
         const qel::MenuConditions conditions = qel::MenuConditions::afterLogon();
         qel::MainWindowHost mainHost;
         mainHost.session = session;
+        mainHost.showNavigator = [&] {
+            if (!navigator)
+                return;
+            QWidget* frame = navigator->parentWidget() ? navigator->parentWidget() : navigator.data();
+            frame->show();
+            navigator->show();
+            if (mainWindow)
+                mainWindow->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frame));
+        };
+        mainHost.unloading = [&] {
+            if (!navigator)
+                return;
+            navigator->setUnloadEnabled(true);
+            navigator->close();
+        };
         mainWindow =
             new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions, mainHost);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // The navigator lives in the window area; closing it only hides it.
+        navigatorHost = std::make_unique<qel::nav::LogonHubHost>(logon);
+        navigator = new qel::nav::QELNavig(*navigatorHost);
+        mainWindow->mdiArea()->addSubWindow(navigator);
+        QObject::connect(mainWindow->mdiArea(), &QMdiArea::subWindowActivated, navigator,
+                         [&](QMdiSubWindow* window) {
+                             if (navigator)
+                                 navigator->setActive(window && window->widget() == navigator);
+                         });
         // The session's script manager, made once the menus exist: its stored
         // scripts and macros add their Programs-menu items.
         session->ScriptMGR();
         mainWindow->show();
+        // Placed once the window area has its size.
+        QTimer::singleShot(0, navigator, [&] {
+            if (navigator)
+                navigator->Init();
+        });
         return true;
     };
     qel::QELLogon logon(host);

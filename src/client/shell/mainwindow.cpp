@@ -654,6 +654,8 @@ void QELMDIMain::unload()
     Proc p(m_bug, QStringLiteral("QELMDIMain.Form_Unload"), Proc::Resumed);
     p.run([&] {
         m_closed = true;
+        if (m_host.unloading)
+            m_host.unloading();
         // The quit asked for has happened; the frame need not start it again.
         QELBug::state().QuitRequested = false;
         m_state.normal = normalBounds();

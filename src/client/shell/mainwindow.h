@@ -54,6 +54,9 @@ struct MainWindowHost {
     // The problem report (type, number, source, text); empty: the
     // program's reporter.
     std::function<void(int32_t, int32_t, const QString&, const QString&)> problemReport;
+    // Called as the window unloads, before its state is saved: the windows
+    // that only hide when closed (the navigator) unload for real.
+    std::function<void()> unloading;
     // Opens a form shortcut of the link bar by its id; empty: nothing opens.
     std::function<void(int32_t shortcutId)> openShortcut;
     // Makes the list and document windows; without it no form opens.
