@@ -84,6 +84,48 @@ TEST_P(DsLogon, WrongPasswordUnknownAndDisabledUsersGetTheSameAnswer)
     }
 }
 
+// A user changes his own password only by giving the current one; an
+// administrator sets another user's without it.
+TEST_P(DsLogon, OwnPasswordChangeNeedsTheCurrentPassword)
+{
+    const QString db = createDatabase();
+    {
+        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(admin, QStringLiteral("Olev"), QStringLiteral("right"));
+    }
+    auto olev = connect(db, QStringLiteral("Olev"), QStringLiteral("right"));
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(olev->Connection()->Functions());
+    struct Case {
+        const char* current;   // nullptr: not given
+        bool changed;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false}, {"wrong", false}, {"RIGHT", false}, {"right", true}};
+    for (const Case& c : cases) {
+        auto p = olev->NewParams();
+        p->setItem(QStringLiteral("Password"), Variant(QStringLiteral("next")));
+        if (c.current)
+            p->setItem(QStringLiteral("OldPassword"), Variant(QLatin1String(c.current)));
+        EXPECT_EQ(users->Execute(QStringLiteral("ChangePassword"), p).toBool(), c.changed)
+            << (c.current ? c.current : "(none)");
+        if (!c.changed) {
+            EXPECT_FALSE(p->text(QStringLiteral("Error")).isEmpty());
+        }
+    }
+    EXPECT_NO_THROW(connect(db, QStringLiteral("Olev"), QStringLiteral("next")));
+    EXPECT_EQ(errorOf([&] { connect(db, QStringLiteral("Olev"), QStringLiteral("right")); }),
+              dserr::BadDatabaseUserOrPassword);
+    {
+        auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+        auto adminUsers = std::dynamic_pointer_cast<QELUserAdmin>(admin->Connection()->Functions());
+        auto p = admin->NewParams();
+        p->setItem(QStringLiteral("UserName"), Variant(QStringLiteral("Olev")));
+        p->setItem(QStringLiteral("Password"), Variant(QStringLiteral("reset")));
+        EXPECT_TRUE(adminUsers->Execute(QStringLiteral("ChangePassword"), p).toBool())
+            << p->text(QStringLiteral("Error")).toStdString();
+    }
+    EXPECT_NO_THROW(connect(db, QStringLiteral("Olev"), QStringLiteral("reset")));
+}
+
 TEST_P(DsLogon, MissingFilesAndForeignFiles)
 {
     // A database server tells a missing database only to a login it knows.

@@ -249,6 +249,11 @@ TEST_P(DsPostgres, LoginsAndPasswordsNeverBecomeSqlText)
         auto self = connect(m_db, name, secret + QStringLiteral("2"));
         auto p = self->NewParams();
         p->setItem(QStringLiteral("Password"), Variant(secret + QStringLiteral("3")));
+        // Not without the current password.
+        auto users = std::dynamic_pointer_cast<QELUserAdmin>(self->Connection()->Functions());
+        p->setItem(QStringLiteral("OldPassword"), Variant(secret));
+        EXPECT_FALSE(users->Execute(QStringLiteral("ChangePassword"), p).toBool());
+        p->setItem(QStringLiteral("OldPassword"), Variant(secret + QStringLiteral("2")));
         EXPECT_TRUE(std::dynamic_pointer_cast<QELUserAdmin>(self->Connection()->Functions())
                         ->Execute(QStringLiteral("ChangePassword"), p)
                         .toBool())

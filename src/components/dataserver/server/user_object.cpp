@@ -5,6 +5,7 @@
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/backends/pg_session.h"
 
 namespace qel::ds {
 
@@ -40,6 +41,27 @@ Variant opIsEnabled(Session& s, const QString& user, const ParamsPtr&)
 
 // The logged-on user changes his own password; an administrator anyone's.
 // Answers False with the reason in "Error" instead of raising.
+// A user who changes his own password gives the current one ("OldPassword"):
+// a session left open at a desk must not let anyone take the account over.
+// A database server checks it by logging on with it; otherwise the stored
+// hash does.
+void requireCurrentPassword(Session& s, const QString& name, const ParamsPtr& p)
+{
+    const QString current = p->Exists(QStringLiteral("OldPassword")) ? p->text(QStringLiteral("OldPassword")) : QString();
+    bool good = false;
+    if (s.dialect().checksLogins()) {
+        try {
+            good = pg::open(s.location, name, current, false) != nullptr;
+        } catch (const Error&) {
+            good = false;
+        }
+    } else if (const std::optional<UserRow> row = users::find(s, name)) {
+        good = verifyPassword(current, row->hash);
+    }
+    if (!good)
+        fail(err::BadDatabaseUserOrPassword, QStringLiteral("the current password is wrong"));
+}
+
 Variant opChangePassword(Session& s, const QString& user, const ParamsPtr& p)
 {
     s.requireUser();
@@ -47,9 +69,12 @@ Variant opChangePassword(Session& s, const QString& user, const ParamsPtr& p)
     try {
         if (!p || !p->Exists(QStringLiteral("Password")))
             fail(err::BadArgument, QStringLiteral("no new password"));
-        if (name.compare(s.userName, Qt::CaseInsensitive) != 0 && !s.admin)
+        const bool own = name.compare(s.userName, Qt::CaseInsensitive) == 0;
+        if (!own && !s.admin)
             fail(err::PermissionDenied, QStringLiteral("the password of another user"));
         s.requireWritable();
+        if (own)
+            requireCurrentPassword(s, name, p);
         users::setPassword(s, name, p->text(QStringLiteral("Password")));
         return true;
     } catch (const Error& e) {
