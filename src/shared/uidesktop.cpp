@@ -203,7 +203,11 @@ std::optional<QColor> colorFromOle(const Variant& value)
     // System colours come as negative Longs (0x80000005 is -2147483643).
     if (!ok || n < qint64(INT32_MIN) || n > 0xFFFFFFFFLL)
         return std::nullopt;
-    const auto u = n < 0 ? uint32_t(int32_t(n)) : uint32_t(n);
+    return colorFromOle(n < 0 ? uint32_t(int32_t(n)) : uint32_t(n));
+}
+
+std::optional<QColor> colorFromOle(uint32_t u)
+{
     if ((u & 0xFF000000u) == 0x80000000u)
         return systemColor(int(u & 0xFFu));
     if (u > 0xFFFFFFu)

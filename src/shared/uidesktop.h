@@ -79,6 +79,7 @@ int32_t ColumnWidth(int count, bool withButton);
 // An OLE colour number: 0x00BBGGRR, or a system colour (0x800000nn) taken
 // from the application's palette; nullopt for anything else.
 std::optional<QColor> colorFromOle(const Variant& value);
+std::optional<QColor> colorFromOle(uint32_t value);
 // UIGlobal.ApplyStyle: "BackColor", "ForeColor", "FontBold", "FontItalic" and
 // "FontSize" of the parameters, each only when present; an item that does not
 // convert is skipped.

@@ -1,43 +1,16 @@
 #include "client/document/cellstyles.h"
 
+#include "shared/uidesktop.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 
 namespace qel::cellstyle {
 
-namespace {
-// Windows system colour indexes the suite's styles use.
-constexpr uint32_t SysWindow = 5;
-constexpr uint32_t SysWindowText = 8;
-constexpr uint32_t SysButtonFace = 15;
-constexpr uint32_t SysGrayText = 17;
-constexpr uint32_t SysButtonText = 18;
-
-QColor systemColor(uint32_t index)
-{
-    const QPalette palette = QGuiApplication::palette();
-    switch (index) {
-    case SysWindow:
-        return palette.color(QPalette::Base);
-    case SysWindowText:
-        return palette.color(QPalette::Text);
-    case SysButtonFace:
-        return palette.color(QPalette::Button);
-    case SysGrayText:
-        return palette.color(QPalette::Disabled, QPalette::Text);
-    case SysButtonText:
-        return palette.color(QPalette::ButtonText);
-    default:
-        return palette.color(QPalette::Window);
-    }
-}
-}  // namespace
-
 QColor fromWinColor(uint32_t value)
 {
-    if (value & wincolor::SystemFlag)
-        return systemColor(value & 0xFFu);
-    return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));
+    // A system colour the palette has no counterpart for paints as a window.
+    return colorFromOle(value).value_or(QGuiApplication::palette().color(QPalette::Window));
 }
 
 QString htmlColor(const QColor& color)
