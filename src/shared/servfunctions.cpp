@@ -474,7 +474,8 @@ Variant RoundToText(const Variant& value, int decimals)
     const double v = value.toDouble();
     if (decimals >= 1)
         return Variant(sfFixed(v, decimals));
-    // f = 10 ^ |decimals|, computed as the original does.
+    // f = 10 ^ |decimals|, built up by repeated multiplication so that stored
+    // results stay the same to the last digit.
     double f = 0.1;
     for (int k = 0; k < std::abs(decimals) + 1; ++k)
         f *= 10.0;

@@ -53,7 +53,7 @@ public:
     bool loadFile(const QString& path, QString* error = nullptr);
 
     // Stores one row; texts of languages other than English that are empty
-    // take the English text (fallback at fill time, as the original did).
+    // take the English text (the fallback is made when the table is filled).
     void add(int id, const QString& english, const QString& estonian, const QString& latvian,
              const QString& finnish);
     void addRow(const Row& row);
@@ -80,7 +80,7 @@ class UIStrings {
 public:
     static constexpr int FirstId = 2;
     static constexpr int LastId = 843;
-    // Further fixed texts of the program that the original table lacked.
+    // Further fixed texts of the program, beyond the numbered table.
     static constexpr int ExtraFirstId = 1001;
     static constexpr int ExtraLastId = 1999;
 

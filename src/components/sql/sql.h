@@ -34,8 +34,8 @@ enum class Dialect : uint8_t { Jet, TSql };
 // The database the emitted text runs on.
 enum class Target : uint8_t { SQLite, PostgreSQL };
 
-// Error numbers of the translator: those the original database providers gave
-// for the same faults, so that callers and the error dialog can tell them apart.
+// Error numbers of the translator: those the database providers of the suite's
+// databases give for the same faults, so that callers and the error dialog can tell them apart.
 namespace err {
 constexpr int32_t Syntax = int32_t(0x80040E14);         // syntax error in the text (with position and token)
 constexpr int32_t UnknownColumn = int32_t(0x80040E10);  // a name that is no column of the tables in scope
