@@ -54,29 +54,25 @@ static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction dir
 std::shared_ptr<CellInfo> QELGrid::NextCell(int col)
 {
     static const QString source = QStringLiteral("QELGrid.NextCell");
-    Proc p(m_bug, source);
-    return p.run(std::shared_ptr<CellInfo>(), [&] {
-        const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
-        const bool scripts = m_view->isVisible();
-        return findCell(
-            *this, col, Direction::Forward,
-            [&](const CellInfo& c) {
-                const QString when = c.text(CellInfo::When);
-                return !scripts || when.isEmpty() || runScript(when).isTrue();
-            },
-            m_locked, all);
-    });
+    return stepCell(col, true, source);
 }
 
 std::shared_ptr<CellInfo> QELGrid::PrevCell(int col)
 {
     static const QString source = QStringLiteral("QELGrid.PrevCell");
+    return stepCell(col, false, source);
+}
+
+// The next cell the user may enter in the direction: its When script (while
+// the grid is shown) must answer True.
+std::shared_ptr<CellInfo> QELGrid::stepCell(int col, bool forward, const QString& source)
+{
     Proc p(m_bug, source);
     return p.run(std::shared_ptr<CellInfo>(), [&] {
         const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
         const bool scripts = m_view->isVisible();
         return findCell(
-            *this, col, Direction::Back,
+            *this, col, forward ? Direction::Forward : Direction::Back,
             [&](const CellInfo& c) {
                 const QString when = c.text(CellInfo::When);
                 return !scripts || when.isEmpty() || runScript(when).isTrue();

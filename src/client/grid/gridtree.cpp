@@ -96,11 +96,7 @@ bool RowTree::moveUp(int row, const std::vector<int32_t>& levels)
     }
     if (target < 0)
         return false;
-    detach(row);
-    m_parent[std::size_t(row)] = m_parent[std::size_t(target)];
-    auto& list = siblingsOf(target);
-    auto at = std::find(list.begin(), list.end(), target);
-    list.insert(crossed ? at + 1 : at, row);
+    placeBeside(row, target, crossed);
     return true;
 }
 
@@ -134,12 +130,17 @@ bool RowTree::moveDown(int row, const std::vector<int32_t>& levels)
     }
     if (target < 0)
         return false;
+    placeBeside(row, target, !crossed);
+    return true;
+}
+
+void RowTree::placeBeside(int row, int target, bool after)
+{
     detach(row);
     m_parent[std::size_t(row)] = m_parent[std::size_t(target)];
     auto& list = siblingsOf(target);
     auto at = std::find(list.begin(), list.end(), target);
-    list.insert(crossed ? at : at + 1, row);
-    return true;
+    list.insert(after ? at + 1 : at, row);
 }
 
 bool RowTree::moveLeft(int row)

@@ -56,6 +56,8 @@ public:
 private:
     std::vector<int>& siblingsOf(int row);
     void detach(int row);
+    // Makes row a sibling of target, right after or before it.
+    void placeBeside(int row, int target, bool after);
     std::vector<int> m_parent;
     std::vector<std::vector<int>> m_children;
     std::vector<int> m_roots;

@@ -326,6 +326,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
     // qelgrid.cpp
