@@ -87,6 +87,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                          cell->setSlot(CellInfo::ListItems, v);
              return true;
          }},
+        {"cmdDocCurrency", [](QELHeader& h, Variant&) { return h.ShowCurrency(); }},
         {"setFocusToFirst",
          [](QELHeader& h, Variant&) {
              h.postInternal(header::msg::SelectFirst);

@@ -191,6 +191,20 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
             RefreshData(cell->expr());
             return true;
         }
+        // A document's currency or deal date changed: its rates are checked again.
+        bool recheck = false;
+        if (m_doc->isDocFunc && c.field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
+            && cache->Field(c.field).toLongOr(0) != c.value.toLongOr(0)) {
+            backupCurrency();
+            m_currencyChanged = true;
+            recheck = true;
+        } else if (m_doc->isDocFunc && c.field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
+                   && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
+                   && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
+                   && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
+            backupCurrency();
+            recheck = true;
+        }
         try {
             cache->setField(c.field, c.value);
         } catch (const Error& e) {
@@ -203,6 +217,8 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
         cell->setSlot(CellInfo::CellChanged, Variant(false));
         announce();
         validateCell(cell);
+        if (recheck)
+            postInternal(header::msg::CurrencyCheck);
         RefreshData(isLinkPath(cell->expr()) ? cell->expr().left(cell->expr().indexOf(QLatin1Char('.')) + 1)
                                              : cell->expr());
         return true;

@@ -1,6 +1,8 @@
 #include "components/dataserver/server/registry_names.h"
 #include "client/header/qelheader.h"
 
+#include "client/header/currencydialog.h"
+
 #include "client/data/dataglobals.h"
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
@@ -628,8 +630,12 @@ bool QELHeader::Update(bool ask, bool fastSave)
     return p.run(false, [&] {
         if (!m_view->closeCellEditor(true))
             return false;
-        if (ask)
+        if (ask) {
+            // The check step of a save: the document's rates are filled in first.
+            if (m_doc->isDocFunc)
+                ValidateCurrency(true);
             return true;
+        }
         if ((m_doc->isChanged || (m_doc->ScriptOB() && m_doc->ScriptOB()->isChanged)) && ScanRequiredFields()) {
             setStatus(UIStrings::GetUIString(header::textid::RequiredFields));
             return false;
@@ -801,6 +807,9 @@ void QELHeader::handleMessage(int message)
             m_refreshPosted = false;
             RefreshData();
             break;
+        case header::msg::CurrencyCheck:
+            recheckCurrency();
+            break;
         case header::msg::SelectFirst:
             if (isVisible())
                 if (const CellPtr first = FirstCell())
@@ -810,6 +819,120 @@ void QELHeader::handleMessage(int message)
             break;
         }
     });
+}
+
+// ---------------------------------------------------------------- exchange rates
+
+namespace {
+const QString hdCurrencyField = QStringLiteral("IDGRCurrency");
+const QString hdRateField = QStringLiteral("ExchangeRate");
+const QString hdRefRateField = QStringLiteral("ExchangeRateRef");
+const QString hdChangeRateHandler = QStringLiteral("Doc_ChangeCurRate");
+
+double hdRateOf(const ds::CachePtr& cache, const QString& field)
+{
+    if (cache->fieldIndex(field) < 0)
+        return 0;
+    const Variant v = cache->Field(field);
+    return v.isNull() || v.isEmpty() ? 0.0 : v.toDouble();
+}
+}  // namespace
+
+header::CurrencyDialog* QELHeader::currencyDialog()
+{
+    if (!m_currencyDialog)
+        m_currencyDialog = new header::CurrencyDialog(this);
+    return m_currencyDialog;
+}
+
+bool QELHeader::ValidateCurrency(bool keepRates)
+{
+    static const QString source = QStringLiteral("QELHeader.ValidateCurrency");
+    Proc p(m_bug, source);
+    return p.run(false, [&] {
+        header::CurrencyDialog* dialog = currencyDialog();
+        dialog->setGData(m_doc->GData());
+        dialog->setDataOB(m_head);
+        const ds::CachePtr cache = headCache();
+        if (!keepRates && cache && !cache->isBOF() && !cache->isEOF()) {
+            cache->setField(hdRateField, Variant(0.0));
+            if (cache->fieldIndex(hdRefRateField) >= 0)
+                cache->setField(hdRefRateField, Variant(0.0));
+        }
+        dialog->setLocked(m_doc->Locked());
+        dialog->setCanceled(false);
+        const bool result = dialog->CheckCurrency();
+        runScript(hdChangeRateHandler, nullptr);
+        return result;
+    });
+}
+
+bool QELHeader::ShowCurrency()
+{
+    static const QString source = QStringLiteral("QELHeader.ShowCurrency");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        header::CurrencyDialog* dialog = currencyDialog();
+        dialog->setGData(m_doc->GData());
+        dialog->setDataOB(m_head);
+        dialog->setLocked(m_doc->LockedByNoAutoEdit());
+        if (!dialog->ShowCurrency())
+            return false;
+        if (dialog->Changed()) {
+            RefreshData(hdRateField);
+            Q_EMIT DataChanged();
+            p.RaiseShutdownError();
+            m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+            runScript(hdChangeRateHandler, nullptr);
+        }
+        return true;
+    });
+}
+
+void QELHeader::backupCurrency()
+{
+    const ds::CachePtr cache = headCache();
+    if (!cache || cache->isBOF() || cache->isEOF())
+        return;
+    m_oldCurrencyID = cache->Field(hdCurrencyField).toLongOr(0);
+    m_oldExchangeRate = hdRateOf(cache, hdRateField);
+    m_oldExchangeRateRef = hdRateOf(cache, hdRefRateField);
+}
+
+void QELHeader::recheckCurrency()
+{
+    // The first arrival lets pending events (the cell's after-update) finish.
+    if (!m_rateCheckRepost) {
+        m_rateCheckRepost = true;
+        postInternal(header::msg::CurrencyCheck);
+        return;
+    }
+    const ds::CachePtr cache = headCache();
+    if (m_currencyChanged) {
+        // A newly chosen currency is tested when the document is saved; the
+        // old currency's rates do not apply to it meanwhile.
+        m_currencyChanged = false;
+        if (cache && !cache->isBOF() && !cache->isEOF()) {
+            cache->setField(hdRateField, Variant(0.0));
+            if (cache->fieldIndex(hdRefRateField) >= 0)
+                cache->setField(hdRefRateField, Variant(0.0));
+        }
+        RefreshData(hdRateField);
+        return;
+    }
+    m_rateCheckRepost = false;
+    if (!ValidateCurrency(false) && cache && !cache->isBOF() && !cache->isEOF()) {
+        try {
+            cache->setField(hdCurrencyField, Variant(m_oldCurrencyID));
+            cache->setField(hdRateField, Variant(m_oldExchangeRate));
+            if (cache->fieldIndex(hdRefRateField) >= 0)
+                cache->setField(hdRefRateField, Variant(m_oldExchangeRateRef));
+        } catch (const Error&) {
+        }
+        RefreshData(QStringLiteral("GRCurrency."));
+    }
+    RefreshData(hdRateField);
 }
 
 }  // namespace qel

@@ -37,6 +37,7 @@
 namespace qel {
 
 namespace header {
+class CurrencyDialog;
 class HeaderModel;
 class HeaderView;
 }  // namespace header
@@ -154,6 +155,16 @@ public:
     void buttonClick(int row, int col);
     bool hasButton(int row, int col) const;
 
+    // --- exchange rates (qelheader.cpp) -----------------------------------------------------------
+    // Fills missing exchange rates of the document from the currency register
+    // (asks when none is found); keepRates false takes the rates for the
+    // current deal date afresh. Runs the document's "Doc_ChangeCurRate".
+    bool ValidateCurrency(bool keepRates);
+    // Shows and edits the document's rates (the command "cmdDocCurrency").
+    bool ShowCurrency();
+    // The rates dialog, made on first use and kept.
+    header::CurrencyDialog* currencyDialog();
+
     // --- deferred messages ------------------------------------------------------------------------
     // Posts the host's message (MsgId + 256), handed back as PostEvent(MsgId).
     void PostMsg(int msgId);
@@ -204,6 +215,10 @@ private:
     void refreshLayoutCommand();
     bool selectAnswer(Args& params);
     bool multiLinkAnswer(Args& params);
+    // A change of the currency or deal date: keeps the rates to put back and
+    // re-checks them after the pending events.
+    void backupCurrency();
+    void recheckCurrency();
     bool forceEditAnswer(Args& params);
 
     // headeredit.cpp
@@ -259,6 +274,13 @@ private:
     int32_t m_linkId = 0;
     QString m_linkText;
     bool m_linkChosen = false;
+    // The rates dialog and the currency and rates before a currency or date change.
+    header::CurrencyDialog* m_currencyDialog = nullptr;
+    int32_t m_oldCurrencyID = 0;
+    double m_oldExchangeRate = 0;
+    double m_oldExchangeRateRef = 0;
+    bool m_currencyChanged = false;
+    bool m_rateCheckRepost = false;
 };
 
 }  // namespace qel
