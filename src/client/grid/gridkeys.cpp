@@ -3,8 +3,10 @@
 // follows a move of the current cell.
 #include "client/grid/qelgrid.h"
 
+#include "client/document/cellcheck.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/docsupport.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
@@ -13,6 +15,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 #include <functional>
 
@@ -126,6 +129,9 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
                 QApplication::clipboard()->setText(m_model->shownText(row, col));
             return false;
         }
+        if (ctrl && !shifted && !alt && keyCode == keys::vk::letter('D') && !m_view->editorOpen()
+            && proposeNextCode(nullptr))
+            return true;
         if (shiftState == keys::shift::None && keyCode == keys::vk::F9) {
             ToggleFooter();
             return true;
@@ -223,6 +229,39 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             return true;
         }
         return false;
+    });
+}
+
+bool QELGrid::proposeNextCode(QLineEdit* editor)
+{
+    static const QString source = QStringLiteral("QELGrid.NextFreeCode");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const int row = Row(), col = Col();
+        const auto cell = cellAt(col);
+        const ds::CachePtr data = m_sheet ? m_sheet->Data() : nullptr;
+        if (row < 0 || !cell || !data || m_locked || !m_allowUpdate || m_doc->Locked() || !cell->editable()
+            || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
+            return false;
+        const QString table = data->TypeName();
+        if (!docsupport::isRegisterType(table))
+            return false;
+        const QString typed = editor ? editor->text() : m_model->shownText(row, col);
+        const QString next = UIGlobalCells::NextFreeCode(typed, table, cell->expr());
+        if (next.isEmpty())
+            return false;
+        if (!editor) {
+            if (!m_view->editCell(m_model->index(row, col)))
+                return false;
+            editor = qobject_cast<QLineEdit*>(m_view->openEditor());
+            if (!editor)
+                return false;
+        }
+        editor->setText(next);
+        editor->setModified(true);
+        editor->selectAll();
+        return true;
     });
 }
 

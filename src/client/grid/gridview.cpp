@@ -147,6 +147,8 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
     auto* line = qobject_cast<QLineEdit*>(object);
     if (line && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_grid.proposeNextCode(line))
+            return true;
         const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (commits && line->isModified()) {

@@ -228,6 +228,10 @@ public:
     std::shared_ptr<layout::CellInfo> LastCell() { return PrevCell(cellCount()); }
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
+    // Ctrl+D in the code column of a register's list: the next free code
+    // after the cell's text goes into the cell's editor (opened when
+    // needed), selected. False when it is no code cell or no code can be proposed.
+    bool proposeNextCode(QLineEdit* editor);
 
     // The view asks before the current cell moves (false: it stays).
     bool mayLeaveRow(int fromRow, int toRow);

@@ -2,9 +2,14 @@
 // buttons.
 #include "client/header/qelheader.h"
 
+#include "client/document/cellcheck.h"
+#include "client/document/docsupport.h"
+
 #include "client/data/dataglobals.h"
+#include "client/document/cellcheck.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/header/datepicker.h"
@@ -448,6 +453,8 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         buttonClick(row, col);
         return true;
     }
+    if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && proposeNextCode(nullptr))
+        return true;
     if (keyCode == Qt::Key_Escape && m_view->editorOpen()) {
         m_view->closeCellEditor(false);
         return true;
@@ -456,6 +463,39 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     int shift = shiftState;
     Q_EMIT KeyDown(code, shift);
     return code == 0;
+}
+
+bool QELHeader::proposeNextCode(QLineEdit* editor)
+{
+    static const QString source = QStringLiteral("QELHeader.NextFreeCode");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const CellPtr cell = CurrentCellInfo();
+        const ds::CachePtr cache = headCache();
+        if (!cell || !cache || cache->isBOF() || cache->isEOF() || !cell->editable() || !Editable()
+            || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
+            return false;
+        const QString table = m_source && m_source->Data() ? m_source->Data()->TypeName() : cache->TypeName();
+        if (!docsupport::isRegisterType(table))
+            return false;
+        const QString typed = editor ? editor->text() : cache->Field(cell->expr()).toText();
+        const QString next = UIGlobalCells::NextFreeCode(typed, table, QStringLiteral("CODE"));
+        if (next.isEmpty())
+            return false;
+        if (!editor) {
+            const QModelIndex at = m_view->currentIndex();
+            if (!at.isValid() || !m_view->editCell(at))
+                return false;
+            editor = qobject_cast<QLineEdit*>(m_view->openEditor());
+            if (!editor)
+                return false;
+        }
+        editor->setText(next);
+        editor->setModified(true);
+        editor->selectAll();
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- cell buttons

@@ -212,6 +212,8 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
     auto* line = qobject_cast<QLineEdit*>(object);
     if (line && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_header.proposeNextCode(line))
+            return true;
         const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (commits && (line->isModified() || line->property("qelTyped").toBool())) {

@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
+
 namespace qel {
 
 namespace header {
@@ -144,6 +146,10 @@ public:
     int currentCol() const;
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
+    // Ctrl+D in the code cell of a register: the next free code after the
+    // typed one goes into the cell's editor (opened when needed), selected.
+    // False when the cell is no code cell or no code can be proposed.
+    bool proposeNextCode(QLineEdit* editor);
     // The context menu of a display position at a screen position (no menu
     // on labels and empty positions); runs the chosen item.
     void cellMenu(int row, int col, const QPoint& globalPos);

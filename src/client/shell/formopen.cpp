@@ -18,7 +18,6 @@ using namespace doc;
 
 constexpr int32_t kReadRight = 2;
 constexpr int kNoReadAccess = 628;   // "No read access: %1"
-constexpr int32_t kExclamation = 48;
 // The structure change after which option lists have their own sort numbers.
 constexpr int kOptionSortNumbers = 38987;
 const char* const kShortcutProperty = "qelShortcutId";
@@ -232,7 +231,7 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
         const QString name = m_host.typeName ? m_host.typeName(request.objectType, request.serverId)
                                              : request.objectType;
         message(UIStrings::GetUIString(kNoReadAccess, QStringList{name.isEmpty() ? request.objectType : name}),
-                kExclamation);
+                msgstyle::Exclamation);
         return nullptr;
     }
     std::unique_ptr<FormWindow> window = m_factory.create(windowClass, request);

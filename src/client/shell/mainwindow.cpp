@@ -65,7 +65,6 @@ constexpr int PasswordNotChanged = 596;   // %1 = the server's reason
 constexpr int PasswordOnServer = 597;
 }  // namespace cmdtext
 constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
-constexpr int32_t kExclamation = 48;
 constexpr int32_t kInformation = 64;
 // The database kind of a database server (1: a database file).
 constexpr int32_t kDatabaseServer = 2;
@@ -402,7 +401,7 @@ void QELMDIMain::changePassword()
     if (!entry)
         return;
     if (entry->fresh != entry->again) {
-        message(UIStrings::GetUIString(cmdtext::PasswordsDiffer), kExclamation);
+        message(UIStrings::GetUIString(cmdtext::PasswordsDiffer), msgstyle::Exclamation);
         QELCommands::instance().Post(kChangePassword);
         return;
     }
@@ -414,7 +413,7 @@ void QELMDIMain::changePassword()
         message(UIStrings::GetUIString(cmdtext::PasswordChanged), kInformation);
     else
         message(UIStrings::GetUIString(cmdtext::PasswordNotChanged, {params->text(QStringLiteral("Error"))}),
-                kExclamation);
+                msgstyle::Exclamation);
 }
 
 void QELMDIMain::setUIFont(const QFont& font)

@@ -4,6 +4,7 @@
 #include "grid_fixture.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 
 namespace gridtest {
 namespace {
@@ -91,6 +92,24 @@ TEST_F(GridKeysTest, TabAndEnterMoveAcrossCellsAndRows)
     EXPECT_EQ(g->Col(), 5);
     QTest::keyClick(view, Qt::Key_Backtab);
     EXPECT_EQ(g->Col(), 4);
+}
+
+TEST_F(GridKeysTest, CtrlDInTheCodeColumnOfARegisterProposesTheNextFreeCode)
+{
+    auto g = grid();
+    g->setCurrentCell(1, 0);   // K2; K1 and K2 are taken
+    QTest::keyClick(g->GridCtrl(), Qt::Key_D, Qt::ControlModifier);
+    auto* editor = qobject_cast<QLineEdit*>(g->GridCtrl()->findChild<QLineEdit*>());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("K3"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("K3"));
+    editor->setText(QStringLiteral("K0"));
+    QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);   // the typed code counts
+    EXPECT_EQ(editor->text(), QStringLiteral("K3"));
+    // Another column is left to the grid.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    g->setCurrentCell(1, 5);
+    EXPECT_FALSE(g->proposeNextCode(nullptr));
 }
 
 TEST_F(GridKeysTest, DateTypingInTheCellEditor)

@@ -685,6 +685,29 @@ TEST_F(HeaderTest, EditingByKeysWritesTheRecord)
     EXPECT_EQ(stored.day(), 15);
 }
 
+TEST_F(HeaderTest, CtrlDInTheCodeCellOfARegisterProposesTheNextFreeCode)
+{
+    const int32_t id = newPriceList(QStringLiteral("PL0007"));
+    newPriceList(QStringLiteral("PL0008"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_D, Qt::ControlModifier);
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("PL0009"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("PL0009"));
+    // In the open editor the typed code counts.
+    editor->setText(QStringLiteral("PL0003"));
+    QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), QStringLiteral("PL0004"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(h->headData()->Data()->Field(QStringLiteral("Code")).toText(), QStringLiteral("PL0004"));
+    // Another cell is left alone.
+    h->CellSelect(1, 1);
+    EXPECT_FALSE(h->proposeNextCode(nullptr));
+}
+
 TEST_F(HeaderTest, TheDateButtonAndTheMemoEditorWriteTheCell)
 {
     const int32_t id = newPriceList(QStringLiteral("P1"));

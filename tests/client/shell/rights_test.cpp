@@ -1,6 +1,6 @@
 // Rights look-ups, the next free code and the form look-ups against real
 // databases (SQLite and the test run's PostgreSQL cluster).
-#include "client/shell/cellcheck.h"
+#include "client/document/cellcheck.h"
 #include "client/shell/formlookup.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"

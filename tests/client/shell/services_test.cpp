@@ -1,5 +1,5 @@
 // The shell's global procedures that need no database.
-#include "client/shell/cellcheck.h"
+#include "client/document/cellcheck.h"
 #include "client/document/dochooks.h"
 #include "client/shell/shellservices.h"
 

@@ -1,4 +1,4 @@
-#include "client/shell/cellcheck.h"
+#include "client/document/cellcheck.h"
 
 #include "client/data/sessions.h"
 #include "components/dataserver/server/connection.h"
