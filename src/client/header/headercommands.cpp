@@ -88,6 +88,11 @@ bool QELHeader::Execute(const QString& command, Variant& param)
              return true;
          }},
         {"cmdDocCurrency", [](QELHeader& h, Variant&) { return h.ShowCurrency(); }},
+        {"getFilterBySel",
+         [](QELHeader& h, Variant& v) {
+             v = Variant(h.FilterBySel(v.isMissing() || v.isEmpty() || v.isNull() ? QString() : v.toText()));
+             return true;
+         }},
         {"setFocusToFirst",
          [](QELHeader& h, Variant&) {
              h.postInternal(header::msg::SelectFirst);

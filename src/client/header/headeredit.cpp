@@ -12,6 +12,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridfilter.h"
 #include "client/header/datepicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
@@ -463,6 +464,53 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     int shift = shiftState;
     Q_EMIT KeyDown(code, shift);
     return code == 0;
+}
+
+QString QELHeader::FilterBySel(const QString& alias, const CellPtr& given, const QString& value)
+{
+    static const QString source = QStringLiteral("QELHeader.FilterBySel");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(QString(), [&] {
+        const CellPtr cell = given ? given : CurrentCellInfo();
+        const ds::CachePtr cache = headCache();
+        if (!cell || !cache || cell->type() == 0)
+            return QString();
+        grid::FilterInput in;
+        in.qualifier = alias;
+        in.field = cell->expr();
+        in.dataType = cell->dataType();
+        in.cellType = cell->type();
+        in.onDisplay = cell->text(CellInfo::OnDisplay);
+        in.objectType = cache->TypeName();
+        in.items = cell->listItems();
+        in.linkKeyField = cell->text(CellInfo::LinkKeyField);
+        if (const auto connection = cache->Connection())
+            in.dbKind = connection->DBKind();
+        // Display-script and structure cells compare the stored value.
+        if (!cache->isBOF() && !cache->isEOF() && cache->fieldIndex(cell->expr()) >= 0
+            && (!in.onDisplay.isEmpty() || cell->type() == celltype::Structure))
+            in.stored = cache->Field(cell->expr());
+        if (given) {
+            in.value = value;
+            in.selected = value;
+        } else {
+            in.value = shownText(currentRow(), currentCol()).trimmed();
+            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor())) {
+                in.value = line->text();
+                if (line->hasSelectedText()) {
+                    in.selected = line->selectedText();
+                    in.selStart = line->selectionStart();
+                }
+            }
+        }
+        const grid::FilterResult r = grid::filterBySelection(in);
+        if (r.refused) {
+            setStatus(r.error);
+            return QString();
+        }
+        return r.condition;
+    });
 }
 
 bool QELHeader::proposeNextCode(QLineEdit* editor)

@@ -133,6 +133,10 @@ public:
     const QString& statusText() const { return m_status; }
     // The value list of a cell (Yes/No, Select) and the look-up rows of a link combo.
     std::vector<header::ValueRow> listOf(const header::CellPtr& cell);
+    // The condition that keeps the documents whose field matches the cell's
+    // value or its selected part (the current cell and its editor's selection
+    // when cell is null; else the whole value given); "" when none can be made.
+    QString FilterBySel(const QString& alias, const header::CellPtr& cell = nullptr, const QString& value = QString());
     // The criteria of a look-up search of the cell for a typed text, or nullopt.
     std::optional<QString> lookupCriteria(const header::CellPtr& cell, const QString& typed, int op) const;
 

@@ -708,6 +708,35 @@ TEST_F(HeaderTest, CtrlDInTheCodeCellOfARegisterProposesTheNextFreeCode)
     EXPECT_FALSE(h->proposeNextCode(nullptr));
 }
 
+TEST_F(HeaderTest, FilterBySelectionBuildsTheConditionOfTheCellOrItsSelection)
+{
+    const int32_t id = newPriceList(QStringLiteral("O'Tallinn"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->CellSelect(0, 1);
+    Variant alias(QStringLiteral("A"));
+    ASSERT_TRUE(h->Execute(QStringLiteral("getFilterBySel"), alias));
+    EXPECT_EQ(alias.toText(), QStringLiteral("(A.Code = 'O''Tallinn')"));
+    // A selection in the editor: begins with, ends with, contains; typed wildcards stay literal.
+    ASSERT_TRUE(h->view()->editCell(h->view()->currentIndex()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    const struct {
+        int start, length;
+        const char* condition;
+    } cases[] = {{0, 4, "(Code Like 'O''Ta*')"}, {6, 3, "(Code Like '*inn')"}, {3, 2, "(Code Like '*al*')"}};
+    for (const auto& c : cases) {
+        editor->setSelection(c.start, c.length);
+        EXPECT_EQ(h->FilterBySel(QString()), QLatin1String(c.condition)) << c.start;
+    }
+    h->view()->closeCellEditor(false);
+    // A given cell and value: the whole value; an empty name: empty or null; a label: nothing.
+    EXPECT_EQ(h->FilterBySel(QString(), h->aCells(1, 1), QString()),
+              QStringLiteral("((Name = '') OR (Name Is Null))"));
+    EXPECT_EQ(h->FilterBySel(QString(), h->aCells(1, 3), QStringLiteral("Yes")), QStringLiteral("(IsBruto = True)"));
+    EXPECT_EQ(h->FilterBySel(QString(), h->aCells(0, 0), QStringLiteral("Code")), QString());
+    EXPECT_EQ(h->FilterBySel(QString(), h->aCells(0, 1), QStringLiteral("50%")), QStringLiteral("(Code = '50%')"));
+}
+
 TEST_F(HeaderTest, TheDateButtonAndTheMemoEditorWriteTheCell)
 {
     const int32_t id = newPriceList(QStringLiteral("P1"));
