@@ -1,0 +1,271 @@
+// QELBrowser: the rows browser of a document sheet. It shows the document's
+// row sheets (one per table linked to the head record: article rows, payment
+// rows, ...), each in its own QELGrid, as tabs of a tab strip or as one or two
+// grids in a splitter; keeps one data object per sheet (a client record cache
+// over the linked rows, which collects the edits until the document is saved);
+// writes them in the document sheet's save transaction; copies the rows when
+// a new document is made from an old one; answers the sheet's named
+// sub-commands and the form designer's row-sheet properties.
+//
+// The sheet layout objects (BrowInfo) live in the document sheet's DSInfo
+// (BrowArray); sheet n is at position n - 1, its grid is grid(QELBrowNr).
+//
+// Files: qelbrowser.cpp (life, layout, display modes, tabs, sizing, focus and
+// keys, public members), browserdata.cpp (load, refresh, save, master and
+// detail, the scripts' requests, the default-data script), browsercommands.cpp
+// (the sub-commands), browsernewbyold.cpp (new document by old),
+// browserprops.cpp (designer properties), browserrules.* (rules without a
+// widget).
+#pragma once
+
+#include "client/document/docinterfaces.h"
+#include "components/layout/sheetinfo.h"
+#include "shared/qelbug.h"
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QScrollBar;
+class QSplitter;
+class QTabBar;
+
+namespace qel {
+
+class QELGrid;
+
+// Display modes of the rows browser (DispMode, the layout's BrowMode).
+namespace dispmode {
+constexpr int Tabs = 0;         // a tab strip, one grid shown at a time
+constexpr int Single = 1;       // grid 1 alone
+constexpr int Stacked = 2;      // grids 1 and 2, one above the other
+constexpr int SideBySide = 3;   // grids 1 and 2 side by side
+}  // namespace dispmode
+
+class QELBrowser : public QWidget, public IQELDoc, public ILayoutProps {
+    Q_OBJECT
+public:
+    explicit QELBrowser(QWidget* parent = nullptr);
+    ~QELBrowser() override;
+
+    // The browser as its document interface and as its layout-property interface.
+    IQELDoc* GetISDObject() { return this; }
+    ILayoutProps* ILP() { return this; }
+
+    // --- values given by the container ------------------------------------------------------------
+    QString DocName;
+    int DocNr = 0;
+    QString SheetNames;
+    // True while the new record being started is a copy of the current document.
+    bool IsItAddNewByOld() const { return m_addNewByOld; }
+    void setIsItAddNewByOld(bool on) { m_addNewByOld = on; }
+    // Set by the load of a sheet reached through a dotted link or a master sheet;
+    // never set back (the sheet then re-reads the linked tables on refresh).
+    bool hasDeepLinks() const { return m_hasDeepLinks; }
+    // The hosting sheet's layout properties: designer calls of the sheet group go there.
+    void setSheetILP(ILayoutProps* props);
+    ILayoutProps* SheetILP() const;
+
+    // --- IQELDoc --------------------------------------------------------------------------------------
+    // Takes the head record and loads every sheet's rows.
+    bool Init(const SDObjectPtr& data, const Variant& bookmark) override;
+    bool Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param) override;
+    // The document-object clean-up: the own document object and the sheet data
+    // objects (the control's full clean-up is CleanupAll).
+    void Cleanup() override;
+    bool SetMaster(IQELDoc* master) override;
+    // "ntfySetFocusToHeader" and "BrowserDataChanged" from the sheet grids.
+    bool ICallBack(IQELDoc* caller, const QString& notice) override;
+    // The named sub-commands (browsercommands.cpp).
+    bool Execute(const QString& command, Variant& param) override;
+    bool AddNew() override;
+    // ask: only the loaded grids commit the rows being edited; else the rows are written.
+    bool Update(bool ask, bool fastSave) override;
+    bool CancelUpdate(bool) override { return false; }
+    bool Delete(bool) override { return false; }
+    // Takes the layout (the own document object's LayoutOB, or a DSInfo given).
+    bool InitLayout(const Variant& layout) override;
+    bool SetContainer(IQELDoc* container) override;
+    int32_t GetLayoutType() override { return 0; }
+    bool ScanRelations() override { return false; }
+    int32_t GetUID() override;
+    DocWindow* Frm() override { return nullptr; }
+    DocObjectPtr DocOB() override { return m_doc; }
+
+    // --- ILayoutProps (browserprops.cpp) ---------------------------------------------------------------
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
+    // The moved sheet's layout id after the last ShiftPropOB.
+    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+
+    // --- members the sheet and scripts call --------------------------------------------------------------
+    // Keeps the head data object and the form id.
+    void Init(const SDObjectPtr& masterOB, int32_t formId);
+    // Accepted; the sheets are relabelled through "setLanguage".
+    void SetLanguage(const Variant&) {}
+    // "First", "Next", "Prev", "Last": moves the focus within the grids.
+    bool ShiftFocus(const QString& how);
+    // The sheet's own data: accepted, no effect.
+    void Add(const SDObjectPtr&, const QString&, const QString&, int32_t) {}
+    void DiscardChanges();
+    void SaveChanges() {}
+    // The full clean-up the document sheet calls: sheets, data, grids.
+    void CleanupAll();
+    void Rebind();
+    // Refreshes the loaded grids whose LinkName begins with what (all for "").
+    void RefreshData(const QString& what = QString());
+    void RefreshRow();
+    void EvaluateAllValidScripts();
+    // The rows as a default-data script ("With Doc.DataObject(...)" blocks).
+    QString DefaultDataScript();
+    int DispMode() const { return m_dispMode; }
+    void setDispMode(int mode);
+    // Expr of the active sheet.
+    QString ActiveSheetName() const;
+    // The active sheet's grid: its current cell text, cells and column.
+    QString Text() const;
+    QString SelText() const;
+    int SelStart() const;
+    int SelLength() const;
+    Variant CellArray() const;
+    Variant CurrentCellInfo() const;
+    // A drop-down of the active sheet's grid is open.
+    bool CheckOpenCombos() const;
+    // The data object the active grid shows (first: of sheet 1 in the split modes).
+    SDObjectPtr GetOB(bool first = false) const;
+    // The report parameters held in the rows of grid 1.
+    std::vector<std::pair<QString, Variant>> ParametersCollection();
+    // A sheet data object is registered under name + "_".
+    bool CheckData(const QString& name) const;
+    Variant InCDataOBs(const QString& name) const { return Variant(CheckData(name)); }
+
+    // --- the scripts' requests for rows (browserdata.cpp) ------------------------------------------------
+    // The record cache of the rows called name (mode 1: an editable wrapper,
+    // 2: never one); null when there are none.
+    ds::CachePtr GetObject(const QString& name, int mode);
+    ds::CachePtr DoGetCache(const QString& data, const QString& link);
+    bool DoCheckCache(const QString& data, const QString& link);
+    void DoReleaseCache(const QString& data, const QString& link);
+    // Whether the active grid is on its add-new row; nullopt without an active sheet.
+    std::optional<bool> DoOnNewRow() const;
+    void DoRefreshBrowser(const QString& what) { RefreshData(what); }
+    void DoRefreshData(const QString&) { RefreshData(QString()); }
+
+    // --- state ----------------------------------------------------------------------------------------------
+    int sheetCount() const { return m_sheetCount; }
+    // 1-based; 0 none.
+    int activeSheet() const { return m_active; }
+    // The sheet at a 0-based position; null for an empty one.
+    std::shared_ptr<layout::BrowInfo> sheet(int position) const;
+    // Positions of the sheet array (empty ones included).
+    int sheetSlots() const { return int(m_sheets.size()); }
+    // Grid k (1-based); null when not loaded.
+    QELGrid* grid(int number) const;
+    // The sheet data object registered under the key (key name + "_"; "_" the head's).
+    SDObjectPtr sheetData(const QString& key) const;
+    std::vector<QString> sheetDataKeys() const;
+    // The new-by-old rows were copied and wait for the save.
+    bool rowsCopied() const { return m_rowsCopied; }
+    const QString& newByOldCaption() const { return m_newByOldCaption; }
+    QTabBar* tabStrip() const { return m_tabs; }
+    QScrollBar* tabScroll() const { return m_hscroll; }
+    QSplitter* splitter() const { return m_split; }
+    // Selects tab t (1-based), which runs the tab choice.
+    void selectTab(int t);
+    // Loads a sheet's grid (number k); false when no sheet carries it.
+    bool GridLoad(int number);
+    // Loads one sheet's rows (position i); false on failure.
+    bool BIDataLoad(int position);
+
+Q_SIGNALS:
+    // A key the browser passes on (Esc); keyCode 0 consumes it.
+    void KeyDown(int& keyCode, int& shiftState);
+    // The document's rows changed for the first time.
+    void DataChanged();
+    // The designer removed the last sheet.
+    void AllDataSheetsDeleted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // qelbrowser.cpp
+    void makeDefaultSheet();
+    void writeSheetsToLayout();
+    QELGrid* loadGrid(int number);
+    void placeGrids();
+    void tabChosen(int index);
+    void initHScroll();
+    void gridKeyDown(int number, int& keyCode, int& shiftState);
+    void gridGotFocus(int number);
+    void gridRowChange(int number, const Variant& bookmark, int addNewRow);
+    void bindPropHandler();
+    QELGrid* activeGrid() const;
+    std::shared_ptr<layout::BrowInfo> activeInfo() const;
+    void prepareSheetData(const QString& expr);
+    void addSheetAt(int position, const std::shared_ptr<layout::BrowInfo>& info);
+
+    // browserdata.cpp
+    SDObjectPtr headData() const;
+    void registerData(const QString& key, const SDObjectPtr& data);
+    void publishRows(const QString& name, const ds::CachePtr& cache);
+    bool saveWrapper(const SDObjectPtr& data);
+    void masterDetail(int number, const Variant& bookmark, int addNewRow);
+    void enableScriptSheets(bool on);
+    QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
+    std::optional<QString> headLinkOf(const SDObjectPtr& data);
+
+    // browsernewbyold.cpp
+    void copyRowsByOld(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
+    void newAmountByOld(bool byQuantity);
+    void newCreditByOld();
+    void afterNewByOld();
+    ds::CachePtr rowTableCache(QString* rowTable);
+
+    QELBug m_bug;
+    DocObjectPtr m_doc;
+    std::shared_ptr<layout::DSInfo> m_layout;
+    std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
+    std::map<int, QELGrid*> m_grids;
+    std::vector<std::pair<QString, SDObjectPtr>> m_data;   // sheet data objects in the order made
+    SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
+    int32_t m_formId = 0;
+    std::weak_ptr<ILayoutProps> m_sheetILP;
+    QTabBar* m_tabs = nullptr;
+    QScrollBar* m_hscroll = nullptr;
+    QSplitter* m_split = nullptr;
+    int m_sheetCount = 0;
+    int m_highestGrid = 0;
+    int m_active = 0;
+    int m_dispMode = dispmode::Tabs;
+    double m_hsHeight = 0;
+    int32_t m_lastShiftedLoid = 0;
+    bool m_hasDeepLinks = false;
+    bool m_addNewByOld = false;
+    bool m_rowsCopied = false;
+    bool m_noReservationCopy = false;
+    QString m_newByOldCaption;
+    bool m_tabClickLock = false;
+    bool m_tabReload = false;
+    bool m_headerFocusPassed = false;
+    bool m_keyGuard = false;
+};
+
+}  // namespace qel
