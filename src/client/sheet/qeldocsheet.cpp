@@ -9,6 +9,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "shared/collections.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
@@ -79,16 +80,36 @@ private:
     QPointer<QELHeader> m_h;
 };
 
-// An empty rows part: a sheet without a rows browser.
-class NoRows : public QWidget, public IQELDoc {
+// The rows browser's operations for the sheet.
+class BrowserOps : public SheetPartOps {
 public:
-    explicit NoRows(QWidget* parent) : QWidget(parent) {}
-    bool Init(const SDObjectPtr&, const Variant&) override { return true; }
-    bool Refresh(const SDObjectPtr&, const Variant&, const Variant&) override { return true; }
-    bool AddNew() override { return true; }
-    bool Update(bool, bool) override { return true; }
-    bool InitLayout(const Variant&) override { return true; }
-    bool SetContainer(IQELDoc*) override { return true; }
+    explicit BrowserOps(QELBrowser* b) : m_b(b) {}
+    void saveChanges() override { m_b->SaveChanges(); }
+    void discardChanges() override { m_b->DiscardChanges(); }
+    void evaluateAllValidScripts() override { m_b->EvaluateAllValidScripts(); }
+    void refreshData(const QString& what) override { m_b->RefreshData(what); }
+    QString defaultDataScript() override { return m_b->DefaultDataScript(); }
+    void setIsItAddNewByOld(bool on) override { m_b->setIsItAddNewByOld(on); }
+    void setDocName(const QString& name) override { m_b->DocName = name; }
+    void setDocNr(int nr) override { m_b->DocNr = nr; }
+    void setLanguage(const QString& language) override { m_b->SetLanguage(Variant(language)); }
+    bool checkOpenCombos() override { return m_b->CheckOpenCombos(); }
+    void rebind() override { m_b->Rebind(); }
+    QString activeSheetName() override { return m_b->ActiveSheetName(); }
+    SDObjectPtr rowOB(bool first) override { return m_b->GetOB(first); }
+    bool shiftFocus(const QString& how) override { return m_b->ShiftFocus(how); }
+    bool hasDeepLinks() override { return m_b->hasDeepLinks(); }
+    Variant parametersCollection() override
+    {
+        auto bag = std::make_shared<SCollection>();
+        for (const auto& [key, value] : m_b->ParametersCollection())
+            bag->Add(value, key);
+        return Variant(ObjectPtr(bag));
+    }
+    void cleanup() override { m_b->CleanupAll(); }
+
+private:
+    QPointer<QELBrowser> m_b;
 };
 
 }  // namespace
@@ -152,8 +173,8 @@ void QELDocSheet::makeParts(const SheetParts& parts)
     else if (rowsFactory())
         m_rows = rowsFactory()(m_splitHB);
     if (!m_rows.doc) {
-        auto* none = new NoRows(m_splitHB);
-        m_rows = {none, none, nullptr};
+        m_browser = new QELBrowser(m_splitHB);
+        m_rows = {m_browser, m_browser, std::make_shared<BrowserOps>(m_browser)};
     }
     if (!m_head.ops)
         m_head.ops = std::make_shared<SheetPartOps>();
@@ -326,7 +347,7 @@ bool QELDocSheet::Init(const SDObjectPtr& data, const Variant& bookmark)
         DocObjectPtr owner = m_doc->ScriptOB();
         Variant list;
         m_doc->setDataOB(data);
-        m_doc->DataBKM = bookmark;
+        m_doc->DataBKM = bookmark.isEmpty() ? currentBookmark(data) : bookmark;
         SDObjectPtr sheet = data;
         Init(sheet, bookmark, m_doc->LOID, false, false, false);
         bool bound = m_head.doc->Init(m_sheetOB, m_sheetBookmark);
@@ -341,6 +362,12 @@ bool QELDocSheet::Init(const SDObjectPtr& data, const Variant& bookmark)
         setEditable(!m_editLocked);
         return bound;
     });
+}
+
+Variant QELDocSheet::currentBookmark(const SDObjectPtr& data)
+{
+    const ds::CachePtr c = data ? data->Data() : nullptr;
+    return c && !c->isBOF() && !c->isEOF() ? c->Bookmark() : Variant::null();
 }
 
 bool QELDocSheet::runWhen()
@@ -371,8 +398,10 @@ void QELDocSheet::Init(SDObjectPtr& sheetOB, const Variant& bookmark, int32_t fo
             m_list->Init(sheetOB, bookmark);
         }
         if (m_header) {
-            m_header->Init(sheetOB, bookmark, formId, recreate, addNew);
+            m_header->Init(sheetOB, bookmark, formId, recreate || applyLayout, addNew);
         }
+        if (m_browser && !m_rows.widget->isHidden())
+            m_browser->Init(sheetOB, formId);
     });
 }
 

@@ -26,6 +26,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/qelheader.h"
+#include "client/sheet/qelbrowser.h"
 #include "client/sheet/docsheetapi.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/commands.h"
@@ -85,10 +86,9 @@ struct SheetPart {
 using SheetPartFactory = std::function<SheetPart(QWidget* parent)>;
 struct SheetParts {
     SheetPartFactory head;   // empty: a QELHeader
-    SheetPartFactory rows;   // empty: the installed rows factory (setRowsPartFactory)
+    SheetPartFactory rows;   // empty: the installed rows factory, else a QELBrowser
 };
-// The rows browser the sheets make (the rows library installs it); without
-// one a sheet's rows part is empty (no rows, every save of rows succeeds).
+// Makes the rows part of every sheet made afterwards (tests); empty: a QELBrowser.
 void setRowsPartFactory(SheetPartFactory factory);
 
 class QELDocSheet : public DocSheetApi, public ILayoutProps, public IQELCommands {
@@ -102,6 +102,8 @@ public:
     // The header when the head part is one (null for another part).
     QELHeader* docHead() const { return m_header; }
     IQELDoc* headPart() const { return m_head.doc; }
+    // The rows browser when the rows part is one (null for another part).
+    QELBrowser* docBrow() const { return m_browser; }
     IQELDoc* rowsPart() const { return m_rows.doc; }
     QWidget* rowsWidget() const { return m_rows.widget; }
     QSplitter* listSplitter() const { return m_splitLD; }
@@ -246,6 +248,7 @@ private:
     QELDocObject* containerDoc() const;
     ds::CachePtr sheetCache() const;
     void reread(bool withLinks);
+    static Variant currentBookmark(const SDObjectPtr& data);
 
     // sheetsave.cpp
     bool saveInTransaction(bool fastSave, ds::QELConnect& connection, bool& inTransaction);
@@ -280,6 +283,7 @@ private:
     QSplitter* m_splitHB = nullptr;
     QELGrid* m_list = nullptr;
     QELHeader* m_header = nullptr;
+    QELBrowser* m_browser = nullptr;
     SheetPart m_head;
     SheetPart m_rows;
     std::shared_ptr<layout::DSInfo> m_layout;

@@ -303,6 +303,8 @@ bool QELDocSheet::initializeCommand()
     m_doc->AddLO(*m_head.doc, this);
     m_doc->AddLO(*m_rows.doc, this);
     m_doc->AddLO(*m_list, this);
+    if (m_browser)
+        m_browser->setSheetILP(this);
     m_list->setVisible(false);
     m_lister = false;
     return true;

@@ -300,7 +300,8 @@ bool QELDocSheet::Delete(bool ask)
         if (!cache)
             return false;
         try {
-            cache->setBookmark(m_doc->DataBKM);
+            if (!m_doc->DataBKM.isEmpty() && !m_doc->DataBKM.isNull())
+                cache->setBookmark(m_doc->DataBKM);
             cache->Delete();
         } catch (const Error& e) {
             deleteFailed(e);
