@@ -9,6 +9,7 @@ using namespace qel;
 FakePart::FakePart(QString name, QStringList& trace, QWidget* parent)
     : QWidget(parent), m_name(std::move(name)), m_trace(trace), m_doc(QELDocObject::create())
 {
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool FakePart::Init(const SDObjectPtr&, const Variant&)
@@ -46,9 +47,11 @@ bool FakePart::CancelUpdate(bool)
     return false;
 }
 
-bool FakePart::Execute(const QString& command, Variant&)
+bool FakePart::Execute(const QString& command, Variant& param)
 {
     m_trace << m_name + QLatin1Char('.') + command;
+    if (onExecute)
+        onExecute(command, param);
     return false;
 }
 
@@ -123,7 +126,7 @@ std::unique_ptr<TracingSheet> SheetTest::makeSheet(const SDObjectPtr& data, cons
     return sheet;
 }
 
-std::unique_ptr<TracingSheet> SheetTest::fakeSheet(const SDObjectPtr& data)
+std::unique_ptr<TracingSheet> SheetTest::fakeSheet(const SDObjectPtr& data, const std::shared_ptr<layout::DSInfo>& layout)
 {
     SheetParts parts;
     parts.head = [this](QWidget* parent) {
@@ -134,7 +137,7 @@ std::unique_ptr<TracingSheet> SheetTest::fakeSheet(const SDObjectPtr& data)
         rows = new FakePart(QStringLiteral("rows"), trace, parent);
         return SheetPart{rows, rows, std::shared_ptr<SheetPartOps>(std::shared_ptr<SheetPartOps>(), rows)};
     };
-    return makeSheet(data, parts);
+    return makeSheet(data, parts, layout);
 }
 
 int32_t SheetTest::anInvoice()

@@ -35,11 +35,21 @@ public:
     void saveChanges() override { m_trace << m_name + QStringLiteral(".saveChanges"); }
     void discardChanges() override { m_trace << m_name + QStringLiteral(".discardChanges"); }
     void setIsItAddNewByOld(bool on) override { byOld = on; }
+    void setRequiredFieldsExist(bool on) override { requiredFieldsExist = on; }
+    bool shiftFocus(const QString& how) override
+    {
+        m_trace << m_name + QStringLiteral(".shiftFocus(") + how + QLatin1Char(')');
+        return shiftAnswer;
+    }
 
     bool checkAnswer = true;    // Update(ask = true)
     bool writeAnswer = true;    // Update(ask = false)
     bool addNewAnswer = true;
     bool byOld = false;
+    bool requiredFieldsExist = false;
+    bool shiftAnswer = false;   // the focus moved inside the part
+    // Runs on every sub-command (after it is traced).
+    std::function<void(const QString&, qel::Variant&)> onExecute;
     std::function<void()> onWrite;   // runs inside Update(ask = false)
 
 private:
@@ -87,7 +97,8 @@ protected:
     std::unique_ptr<TracingSheet> makeSheet(const qel::SDObjectPtr& data, const qel::SheetParts& parts,
                                             const std::shared_ptr<qel::layout::DSInfo>& layout = nullptr);
     // A sheet whose header and rows are fakes (head, rows are set).
-    std::unique_ptr<TracingSheet> fakeSheet(const qel::SDObjectPtr& data);
+    std::unique_ptr<TracingSheet> fakeSheet(const qel::SDObjectPtr& data,
+                                            const std::shared_ptr<qel::layout::DSInfo>& layout = nullptr);
     // The ID of an invoice of the demo database.
     int32_t anInvoice();
 
