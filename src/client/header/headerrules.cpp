@@ -245,13 +245,15 @@ QString scriptDateLiteral(double date)
         .arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
+QString defaultDataLine(const QString& name, const QString& expr)
+{
+    return QStringLiteral("\t\t.Field(") + text::QuoteString(name) + QStringLiteral(") = ") + expr + QStringLiteral("\r\n");
+}
+
 QString defaultDataScript(const std::vector<RecordField>& fields)
 {
     QStringList lines;
-    const auto line = [&lines](const QString& name, const QString& value) {
-        lines << QStringLiteral("\t\t.Field(") + text::QuoteString(name) + QStringLiteral(") = ") + value
-                     + QStringLiteral("\r\n");
-    };
+    const auto line = [&lines](const QString& name, const QString& value) { lines << defaultDataLine(name, value); };
     for (const RecordField& f : fields) {
         if (isLinkField(f)) {
             const bool written = (f.attributes & 0x4000) || (f.name.compare(QLatin1String("GRArticle"), Qt::CaseInsensitive) == 0

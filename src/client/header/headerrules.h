@@ -63,6 +63,9 @@ struct RecordField {
 QString defaultDataScript(const std::vector<RecordField>& fields);
 // A date as a script literal: #month/day/year h:mm:ss# (fixed time format).
 QString scriptDateLiteral(double date);
+// One field line of a default-data block: two tabs, .Field("name") = expression, CR LF
+// (the header's and the rows' scripts).
+QString defaultDataLine(const QString& name, const QString& expr);
 
 // Whether a new document by old copies the field (plain fields and link IDs)
 // of a head table; `old` reads a field of the old document.

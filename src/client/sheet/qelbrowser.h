@@ -19,6 +19,7 @@
 #pragma once
 
 #include "client/document/docinterfaces.h"
+#include "client/sheet/browserrules.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
 
@@ -181,6 +182,8 @@ public:
     // The new-by-old rows were copied and wait for the save.
     bool rowsCopied() const { return m_rowsCopied; }
     const QString& newByOldCaption() const { return m_newByOldCaption; }
+    // The reason of the last failed save of a sheet's rows ("" after a good one).
+    const QString& lastSaveError() const { return m_lastSaveError; }
     QTabBar* tabStrip() const { return m_tabs; }
     QScrollBar* tabScroll() const { return m_hscroll; }
     QSplitter* splitter() const { return m_split; }
@@ -211,33 +214,59 @@ private:
     void writeSheetsToLayout();
     QELGrid* loadGrid(int number);
     void placeGrids();
-    void tabChosen(int index);
+    void tabChosen(int t);
+    void showActiveGrid(bool focus);
     void initHScroll();
+    static int firstVisibleColumn(QELGrid& grid);
+    static int visibleColumns(QELGrid& grid);
+    void scrollGridTo(int column);
+    void followGridColumn();
+    void splitMoved();
     void gridKeyDown(int number, int& keyCode, int& shiftState);
     void gridGotFocus(int number);
-    void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void bindPropHandler();
     QELGrid* activeGrid() const;
     std::shared_ptr<layout::BrowInfo> activeInfo() const;
-    void prepareSheetData(const QString& expr);
-    void addSheetAt(int position, const std::shared_ptr<layout::BrowInfo>& info);
+    bool splitDisplay() const;
 
     // browserdata.cpp
+    static QString keyName(const layout::BrowInfo& sheet);
     SDObjectPtr headData() const;
     void registerData(const QString& key, const SDObjectPtr& data);
+    void replaceData(const QString& key, const SDObjectPtr& data);
     void publishRows(const QString& name, const ds::CachePtr& cache);
+    void prepareSheetData(const QString& expr);
+    ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     bool saveWrapper(const SDObjectPtr& data);
+    static void renumberRows(const ds::CachePtr& cache);
+    void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
+    void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
+    void rowsChanged();
     QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
-    std::optional<QString> headLinkOf(const SDObjectPtr& data);
+    std::optional<ds::FieldDef> headLinkOf(const SDObjectPtr& data) const;
+    static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);
 
     // browsernewbyold.cpp
     void copyRowsByOld(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
+    void copyLinkedRows(const ds::CachePtr& from, const ds::CachePtr& to);
     void newAmountByOld(bool byQuantity);
+    double newAmountAsked(double total, bool byQuantity);
     void newCreditByOld();
+    void linkCreditToOld(const QString& headTable);
     void afterNewByOld();
     ds::CachePtr rowTableCache(QString* rowTable);
+
+    // browserprops.cpp
+    ILayoutProps* forwardOf(int32_t group) const;
+    QString translated(const QString& text, int from, int to) const;
+    void markLayoutChanged();
+
+    // browsercommands.cpp
+    bool runCommand(const QString& command, Variant& param);
+    void setRowFilter(Variant& param, bool exclude);
+    void reopenGrids();
 
     QELBug m_bug;
     DocObjectPtr m_doc;
@@ -248,6 +277,7 @@ private:
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;
+    QWidget* m_strip = nullptr;
     QTabBar* m_tabs = nullptr;
     QScrollBar* m_hscroll = nullptr;
     QSplitter* m_split = nullptr;
@@ -266,6 +296,7 @@ private:
     bool m_tabReload = false;
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
+    QString m_lastSaveError;
 };
 
 }  // namespace qel

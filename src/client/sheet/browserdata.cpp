@@ -1,0 +1,779 @@
+// The rows browser's data: one data object per sheet over the head record's
+// linked rows (a client record cache in front of the linked one, which keeps
+// the edits until the document is saved), its load, refresh and save, the
+// master and detail sheets of the split display, the scripts' requests for
+// rows and the rows' default-data script.
+#include "client/sheet/qelbrowser.h"
+
+#include "client/document/docobject.h"
+#include "client/document/docsupport.h"
+#include "client/grid/qelgrid.h"
+#include "client/header/headerrules.h"
+#include "client/sheet/browserrules.h"
+#include "components/dataserver/server/params.h"
+#include "shared/textutil.h"
+
+#include <QtWidgets/QTabBar>
+
+namespace qel {
+
+using browser::sameName;
+using layout::BrowInfo;
+namespace cp = ds::cacheprop;
+
+namespace {
+
+const QString ClientCache = QStringLiteral("QELObjCache");
+
+bool isWrapper(const ds::CachePtr& cache)
+{
+    return cache && sameName(cache->typeName(), ClientCache);
+}
+
+bool isWrapper(const SDObjectPtr& data)
+{
+    return data && isWrapper(data->Data());
+}
+
+// The linked rows of a sheet: the link of the source, or its clone under the key name with the sheet's filter.
+ds::CachePtr linkedRows(const SDObjectPtr& source, const BrowInfo& b, const QString& keyName)
+{
+    const QString filter = b.text(BrowInfo::Filter);
+    ds::CachePtr rows = filter.isEmpty() ? source->LinkOB(b.expr()) : source->LinkOB(b.expr(), nullptr, keyName);
+    if (!rows)
+        qel::raise(91);
+    if (!filter.isEmpty())
+        rows->setFilter(filter);
+    return rows;
+}
+
+// A wrapper over the rows (a free, empty one without base).
+ds::CachePtr newWrapper(const ds::CachePtr& base)
+{
+    ds::CachePtr cache = ds::QELObjCache::createClient();
+    if (base)
+        cache->Attach(base);
+    else
+        cache->Open();
+    return cache;
+}
+
+SDObjectPtr dataOver(const ds::CachePtr& cache, int16_t serverID)
+{
+    SDObjectPtr d = SDObject::create();
+    d->InitInDirect(cache, serverID);
+    return d;
+}
+
+// The wrapper shows the rows its base holds for the current head record again.
+void reattach(const ds::CachePtr& cache)
+{
+    if (const ds::CachePtr base = cache->Source())
+        cache->Attach(base);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sheet data objects
+
+SDObjectPtr QELBrowser::headData() const
+{
+    return m_doc->DataOB();
+}
+
+SDObjectPtr QELBrowser::sheetData(const QString& key) const
+{
+    for (const auto& [k, d] : m_data)
+        if (sameName(k, key))
+            return d;
+    return nullptr;
+}
+
+std::vector<QString> QELBrowser::sheetDataKeys() const
+{
+    std::vector<QString> keys;
+    for (const auto& entry : m_data)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+bool QELBrowser::CheckData(const QString& name) const
+{
+    return sheetData(name + QLatin1Char('_')) != nullptr;
+}
+
+// Registers a data object; one there under the key stays.
+void QELBrowser::registerData(const QString& key, const SDObjectPtr& data)
+{
+    if (!sheetData(key))
+        m_data.emplace_back(key, data);
+}
+
+void QELBrowser::replaceData(const QString& key, const SDObjectPtr& data)
+{
+    for (auto& entry : m_data)
+        if (sameName(entry.first, key)) {
+            entry.second = data;
+            return;
+        }
+    m_data.emplace_back(key, data);
+}
+
+// The rows reach the form's scripts under the name.
+void QELBrowser::publishRows(const QString& name, const ds::CachePtr& cache)
+{
+    const DocObjectPtr owner = m_doc->ScriptOB();
+    docScriptObject(owner ? *owner : *m_doc, name, cache);
+}
+
+// The rows of a sheet made by the split display or the designer: a wrapper
+// over the head record's linked table (free for "@" rows).
+void QELBrowser::prepareSheetData(const QString& expr)
+{
+    if (expr.isEmpty() || CheckData(expr))
+        return;
+    const SDObjectPtr head = headData();
+    if (!head && !browser::isScriptRows(expr))
+        return;
+    ds::CachePtr base;
+    if (!browser::isScriptRows(expr)) {
+        base = head->LinkOB(expr);
+        if (!base)
+            return;
+    }
+    const ds::CachePtr cache = newWrapper(base);
+    const SDObjectPtr data = dataOver(cache, head ? head->serverID() : 0);
+    data->needUpdate = true;
+    registerData(expr + QLatin1Char('_'), data);
+    publishRows(expr, cache);
+}
+
+// ---------------------------------------------------------------- load
+
+bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Init"));
+    return p.run(false, [&] {
+        m_doc->setDataOB(data);
+        m_doc->DataBKM = bookmark;
+        m_doc->isChanged = false;
+        enableScriptSheets(true);
+        m_data.clear();
+        for (int i = 0; i < m_sheetCount; ++i)
+            BIDataLoad(i);
+        // Grids loaded before show the new data objects.
+        for (const auto& b : m_sheets) {
+            if (!b || !b->flag(BrowInfo::GridLoaded))
+                continue;
+            QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+            const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+            if (g && d && g->DocOB()->DataOB() != d)
+                g->Init(d, d->Bookmark());
+        }
+        return true;
+    });
+}
+
+QString QELBrowser::keyName(const BrowInfo& b)
+{
+    const QString prog = b.text(BrowInfo::ProgName);
+    return prog.isEmpty() ? b.expr() : prog;
+}
+
+bool QELBrowser::BIDataLoad(int position)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.BIDataLoad"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const auto b = sheet(position);
+        const SDObjectPtr head = headData();
+        if (!b || !head)
+            return false;
+        if (!m_doc->DataBKM.isEmpty() && !m_doc->DataBKM.isNull() && !m_doc->DataBKM.isMissing())
+            head->setBookmark(m_doc->DataBKM);
+        if (m_doc->isReport()) {
+            b->setSlot(BrowInfo::MaxLinkedRecords, Variant(int(browser::DefaultMaxLinkedRecords)));
+            Proc option(m_bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
+            option.setErrorAction(action::Quiet);
+            option.run([&] {
+                const QString v = m_doc->ReadUserOption(QStringLiteral("Reports"), QStringLiteral("MaxRowsToShow"));
+                bool ok = false;
+                const int n = v.toInt(&ok);
+                if (ok)
+                    b->setSlot(BrowInfo::MaxLinkedRecords, Variant(n));
+            });
+        }
+        const QString expr = b->expr();
+        const QString master = b->text(BrowInfo::Master);
+        const QString filter = b->text(BrowInfo::Filter);
+        const QString key = browser::sheetKeyName(expr, filter, position);
+        if (!expr.isEmpty())
+            b->setSlot(BrowInfo::ProgName, Variant(filter.isEmpty() ? QString() : key));
+        if (browser::isDeepLink(key, master))
+            m_hasDeepLinks = true;
+        if (!CheckData(key)) {
+            SDObjectPtr source = head;
+            if (!master.isEmpty()) {
+                const ds::CachePtr rows = head->LinkOB(master);
+                if (!rows)
+                    qel::raise(91);
+                source = dataOver(rows, head->serverID());
+            }
+            const bool locked = b->flag(BrowInfo::Locked);
+            if (!key.isEmpty()) {
+                const bool deep = key.contains(QLatin1Char('.'));
+                const ds::CachePtr sourceCache = source->Data();
+                if (deep)
+                    sourceCache->SetProp(cp::FollowUpSwitch, Variant(false));
+                SDObjectPtr data;
+                ds::CachePtr cache;
+                if (browser::isScriptRows(expr)) {
+                    cache = newWrapper(nullptr);
+                    b->setSlot(BrowInfo::Order, Variant(QString()));
+                    data = dataOver(cache, head->serverID());
+                } else if (locked) {
+                    cache = lockedRows(*b, source, key);
+                    data = dataOver(cache, head->serverID());
+                } else {
+                    cache = newWrapper(linkedRows(source, *b, key));
+                    data = dataOver(cache, head->serverID());
+                }
+                data->needUpdate = !locked;
+                if (deep)
+                    sourceCache->SetProp(cp::FollowUpSwitch, Variant(true));
+                registerData(key + QLatin1Char('_'), data);
+                publishRows(key, cache);
+            } else if (locked) {
+                registerData(QStringLiteral("_"), source);
+            } else {
+                registerData(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
+            }
+        }
+        const SDObjectPtr data = sheetData(key + QLatin1Char('_'));
+        const QString order = b->text(BrowInfo::Order);
+        if (expr.isEmpty() || order.isEmpty() || !data)
+            return true;
+        if (!sameName(data->Data()->Order(), order))
+            data->Data()->setOrder(order);
+        return true;
+    });
+}
+
+// The rows of a locked sheet: the linked table itself, a filtered clone, or
+// for a report form at most MaxLinkedRecords rows from the server.
+ds::CachePtr QELBrowser::lockedRows(const BrowInfo& b, const SDObjectPtr& source, const QString& key)
+{
+    const int32_t most = b.number(BrowInfo::MaxLinkedRecords);
+    if (b.text(BrowInfo::Filter).isEmpty() && most > 0) {
+        Proc p(m_bug, QStringLiteral("QELBrowser.GetLinkedTable"));
+        p.setErrorAction(action::Quiet);
+        const ds::CachePtr limited = p.run(ds::CachePtr(), [&] {
+            const ds::ParamsPtr bag = ds::IQELParamsImpl::create();
+            bag->setItem(QStringLiteral("fieldName"), Variant(b.expr()));
+            bag->setItem(QStringLiteral("MaxLinkedRecords"), Variant(int(most)));
+            source->Data()->CallMethod(QStringLiteral("GetLinkedTable"), bag, Variant());
+            const Variant rows = bag->Item(QStringLiteral("LinkedTable"));
+            return rows.isObject() ? std::dynamic_pointer_cast<ds::QELObjCache>(rows.toObject()) : ds::CachePtr();
+        });
+        if (limited)
+            return limited;
+    }
+    return linkedRows(source, b, key);
+}
+
+// ---------------------------------------------------------------- refresh
+
+bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Refresh"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (splitDisplay())
+            for (const auto& entry : m_data)
+                p.step([&] { entry.second->ClearCaches(); });
+        m_doc->isChanged = false;
+        bool show = false;
+        if (param.isObject())
+            p.step([&] {
+                if (const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(param.toObject()))
+                    show = bag->Item(QStringLiteral("ShowDocForm")).isTrue();
+            });
+        for (const auto& b : m_sheets) {
+            if (!b)
+                continue;
+            const bool loaded = b->flag(BrowInfo::GridLoaded);
+            QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+            if (loaded && show && g)
+                p.step([&] {
+                    const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+                    if (!d)
+                        return;
+                    d->Data()->Refresh(false, false);
+                    if (isWrapper(d) && data)
+                        if (const ds::CachePtr rows = data->LinkOB(b->expr()))
+                            d->Data()->Attach(rows);
+                    g->Refresh(d, Variant::null(), param);
+                });
+            if (loaded && g && browser::isScriptRows(b->expr()))
+                g->setEnabled(true);
+        }
+    });
+    return false;
+}
+
+void QELBrowser::RefreshData(const QString& what)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.RefreshData"));
+    p.run([&] {
+        for (const auto& b : m_sheets) {
+            if (!b || !b->flag(BrowInfo::GridLoaded))
+                continue;
+            QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+            if (g && (what.isEmpty() || g->LinkName.left(what.size()).compare(what, Qt::CaseInsensitive) == 0))
+                g->Refresh(nullptr, Variant::null(), Variant::missing());
+        }
+    });
+}
+
+void QELBrowser::Rebind()
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
+    p.run([&] {
+        for (const auto& [key, data] : m_data) {
+            if (key == QLatin1String("_") || !isWrapper(data))
+                continue;
+            data->Data()->SetProp(cp::AttachRows, Variant(true));
+            reattach(data->Data());
+            data->needUpdate = true;
+        }
+        for (const auto& b : m_sheets)
+            if (b && b->flag(BrowInfo::GridLoaded))
+                if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr))))
+                    g->Rebind();
+    });
+}
+
+bool QELBrowser::splitDisplay() const
+{
+    return m_dispMode == dispmode::Stacked || m_dispMode == dispmode::SideBySide;
+}
+
+// Grids of "@" rows: disabled while another sheet's first change stands.
+void QELBrowser::enableScriptSheets(bool on)
+{
+    for (int i = 0; i < int(m_sheets.size()); ++i) {
+        const auto& b = m_sheets[std::size_t(i)];
+        if (!b || !b->flag(BrowInfo::GridLoaded) || !browser::isScriptRows(b->expr()))
+            continue;
+        if (!on && i == m_active - 1)
+            continue;
+        if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr))))
+            g->setEnabled(on);
+    }
+}
+
+// The first change of the rows since the last Init, Refresh or save.
+void QELBrowser::rowsChanged()
+{
+    if (m_doc->InfoMode() || m_doc->isChanged)
+        return;
+    m_doc->isChanged = true;
+    Q_EMIT DataChanged();
+    m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+    enableScriptSheets(false);
+}
+
+// ---------------------------------------------------------------- master and detail
+
+void QELBrowser::gridRowChange(int number, const Variant& bookmark, int addNewRow)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.QELBrow_RowChange"), Proc::LocalTop);
+    p.run([&] { masterDetail(number, bookmark, addNewRow); });
+}
+
+void QELBrowser::masterDetail(int number, const Variant& bookmark, int addNewRow)
+{
+    if (!splitDisplay() || m_active == 0 || (number != 1 && number != 2))
+        return;
+    const auto self = sheet(number - 1);
+    const int otherPos = number == 1 ? 1 : 0;
+    const auto other = sheet(otherPos);
+    if (!self || !other || !self->text(BrowInfo::Master).isEmpty() || self->expr().isEmpty()
+        || !sameName(other->text(BrowInfo::Master), self->expr()) || !other->flag(BrowInfo::GridLoaded))
+        return;
+    QELGrid* detail = grid(otherPos + 1);
+    if (!detail)
+        return;
+    Variant none = Variant::missing();
+    if (addNewRow == 1) {
+        detail->Execute(QStringLiteral("cmdGridDisable"), none);
+        detail->setEnabled(false);
+        return;
+    }
+    detail->Execute(QStringLiteral("cmdGridEnable"), none);
+    detail->setEnabled(true);
+    detail->Update(true, false);
+    const SDObjectPtr data = sheetData(self->expr() + QLatin1Char('_'));
+    if (!data)
+        return;
+    const QString otherKey = other->expr() + QLatin1Char('_');
+    if (isWrapper(data)) {
+        data->setBookmark(bookmark);
+        const SDObjectPtr rows = data->GetCache(other->expr());
+        if (!rows)
+            return;
+        showDetail(*detail, other->expr(), rows);
+        return;
+    }
+    data->Data()->Refresh(false, false);
+    const SDObjectPtr otherData = sheetData(otherKey);
+    if (isWrapper(otherData))
+        if (const ds::CachePtr rows = data->Data()->linkCache(other->expr()))
+            otherData->Data()->Attach(rows);
+    detail->Refresh(otherData, Variant::null(), Variant::missing());
+}
+
+// The detail sheet shows the secondary cache of the master's current row.
+void QELBrowser::showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows)
+{
+    replaceData(expr + QLatin1Char('_'), rows);
+    publishRows(expr, rows->Data());
+    detail.Init(rows, rows->Bookmark());
+}
+
+// ---------------------------------------------------------------- save
+
+bool QELBrowser::Update(bool ask, bool fastSave)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
+    return p.run(false, [&] {
+        for (const auto& b : m_sheets)
+            if (b)
+                b->setSlot(BrowInfo::AlreadyUpdated, Variant(false));
+        if (!ask)
+            for (const auto& [key, data] : m_data)
+                if (key != QLatin1String("_") && isWrapper(data))
+                    data->needUpdate = true;
+        for (int i = 0; i < m_sheetCount; ++i) {
+            const auto b = sheet(i);
+            if (!b || b->flag(BrowInfo::AlreadyUpdated))
+                continue;
+            const QString expr = b->expr();
+            if (b->flag(BrowInfo::GridLoaded)) {
+                QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+                bool ok = true;
+                if (!b->text(BrowInfo::Master).isEmpty()) {
+                    // A detail sheet's rows are written with its master's row.
+                    if (ask && g)
+                        ok = g->Update(ask, fastSave);
+                    else if (const SDObjectPtr d = sheetData(expr + QLatin1Char('_')))
+                        d->needUpdate = false;
+                } else {
+                    ok = !g || g->Update(ask, fastSave);
+                    if (ok) {
+                        const QString prog = b->text(BrowInfo::ProgName);
+                        const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
+                        if (const SDObjectPtr d = sheetData(key + QLatin1Char('_')))
+                            d->needUpdate = false;
+                    }
+                }
+                if (!ok)
+                    return false;
+                b->setSlot(BrowInfo::AlreadyUpdated, Variant(true));
+                continue;
+            }
+            if (browser::isScriptRows(expr) || ask || !m_rowsCopied)
+                continue;
+            // Rows copied by new by old into a sheet never shown.
+            const SDObjectPtr d = sheetData(expr + QLatin1Char('_'));
+            if (d && isWrapper(d)) {
+                if (!saveWrapper(d))
+                    return false;
+                d->needUpdate = false;
+            }
+        }
+        if (ask)
+            return true;
+        m_rowsCopied = false;
+        for (const auto& [key, data] : m_data) {
+            if (!data->needUpdate)
+                continue;
+            const ds::CachePtr cache = data->Data();
+            if (isWrapper(cache) && !sameName(cache->TypeName(), QStringLiteral("GDTax")) && cache->Source()) {
+                if (!saveWrapper(data))
+                    return false;
+            }
+            data->needUpdate = false;
+        }
+        return true;
+    });
+}
+
+// Writes a wrapper's rows through its base: numbers them by SortNo when the
+// rows are ordered so, saves, and shows the saved rows again. A save counts
+// as done only when the cache says it succeeded; a failure is told on the
+// status line with a beep.
+bool QELBrowser::saveWrapper(const SDObjectPtr& data)
+{
+    const ds::CachePtr cache = data->Data();
+    const ds::CachePtr base = cache->Source();
+    if (base && base->Source())
+        base->Attach(base->Source());
+    renumberRows(cache);
+    bool ok = false;
+    QString reason;
+    try {
+        cache->SetProp(cp::Save, Variant(true));
+        ok = cache->LastSaveOK();
+    } catch (const Error& e) {
+        ok = false;
+        reason = e.description();
+    }
+    if (!ok) {
+        const QString text = cache->GetProp(cp::LastError).toText();
+        m_lastSaveError = text.isEmpty() ? reason : text;
+        docStatusMessage(m_lastSaveError);
+        docBeep();
+        return false;
+    }
+    m_lastSaveError.clear();
+    reattach(cache);
+    return true;
+}
+
+// The rows numbered 1, 2, ... in their current order when they are ordered by SortNo.
+void QELBrowser::renumberRows(const ds::CachePtr& cache)
+{
+    try {
+        if (!cache->GetProp(cp::HasSortNumber).isTrue())
+            return;
+        const ds::CachePtr base = cache->Source();
+        if (!browser::ordersBySortNo(cache->Order())
+            && !(cache->Order().isEmpty() && base && browser::ordersBySortNo(base->Order())))
+            return;
+        int n = 0;
+        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext())
+            cache->setField(QStringLiteral("SortNo"), Variant::fromInteger(int16_t(++n)));
+    } catch (const Error&) {
+        reportIgnoredError();
+    }
+}
+
+// ---------------------------------------------------------------- new document, discarding
+
+bool QELBrowser::AddNew()
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
+    return p.run(false, [&] {
+        const auto entries = m_data;
+        for (const auto& [key, data] : entries) {
+            copyRowsByOld(data->Data(), data, true);
+            if (!m_addNewByOld && isWrapper(data))
+                data->ClearCaches();
+        }
+        for (IQELDoc* child : m_doc->LChilds.items())
+            child->AddNew();
+        return true;
+    });
+}
+
+void QELBrowser::DiscardChanges()
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.DiscardChanges"));
+    p.run([&] {
+        for (auto& [k, g] : m_grids)
+            g->CancelUpdate(false);
+        if (splitDisplay())
+            for (const auto& entry : m_data)
+                entry.second->ClearCaches();
+    });
+}
+
+// ---------------------------------------------------------------- the scripts' requests
+
+ds::CachePtr QELBrowser::GetObject(const QString& name, int mode)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_GetObject"));
+    p.setErrorAction(action::Quiet);
+    return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
+        const QString key = name + QLatin1Char('_');
+        if (const SDObjectPtr d = sheetData(key))
+            return d->Data();
+        const SDObjectPtr head = headData();
+        const ds::CachePtr headCache = head ? head->Data() : nullptr;
+        const int index = headCache ? headCache->fieldIndex(name) : -1;
+        if (index < 0) {
+            if (!name.startsWith(QLatin1Char('@')))
+                return nullptr;
+            const ds::CachePtr free = newWrapper(nullptr);
+            registerData(key, dataOver(free, head ? head->serverID() : 0));
+            return free;
+        }
+        const ds::FieldDef& f = headCache->fieldDefs()[std::size_t(index)];
+        const int32_t both = ds::fieldattr::RowsLink | ds::fieldattr::Owned;
+        const bool saved = (f.daoType == 1000 && (f.attributes & both) == both && mode != 2) || mode == 1;
+        const ds::CachePtr rows = head->LinkOB(name);
+        if (!rows)
+            return nullptr;
+        if (saved) {
+            const ds::CachePtr wrapper = newWrapper(rows);
+            const SDObjectPtr d = dataOver(wrapper, head->serverID());
+            d->needUpdate = true;
+            registerData(key, d);
+            return wrapper;
+        }
+        registerData(key, dataOver(rows, head->serverID()));
+        return rows;
+    });
+}
+
+ds::CachePtr QELBrowser::DoGetCache(const QString& dataName, const QString& link)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoGetCache"));
+    p.setErrorAction(action::Quiet);
+    return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
+        const SDObjectPtr d = sheetData(dataName + QLatin1Char('_'));
+        const SDObjectPtr rows = d ? d->GetCache(link) : nullptr;
+        return rows ? rows->Data() : nullptr;
+    });
+}
+
+bool QELBrowser::DoCheckCache(const QString& dataName, const QString& link)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoCheckCache"));
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const SDObjectPtr d = sheetData(dataName + QLatin1Char('_'));
+        return d && d->CheckCache(link);
+    });
+}
+
+void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoReleaseCache"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (const SDObjectPtr d = sheetData(dataName + QLatin1Char('_')))
+            d->ClearCache(link);
+    });
+}
+
+// ---------------------------------------------------------------- the rows' default-data script
+
+// The head record's link field whose sheet data object is data; nullopt for none.
+std::optional<ds::FieldDef> QELBrowser::headLinkOf(const SDObjectPtr& data) const
+{
+    const SDObjectPtr head = headData();
+    if (!head || !data)
+        return std::nullopt;
+    for (const ds::FieldDef& f : head->Data()->fieldDefs())
+        if (f.kind == ds::FieldKind::Link && sheetData(f.name + QLatin1Char('_')) == data)
+            return f;
+    return std::nullopt;
+}
+
+QString QELBrowser::DefaultDataScript()
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.DefaultDataScript"));
+    return p.run(QString(), [&] {
+        QString text;
+        const auto entries = m_data;
+        for (const auto& [key, data] : entries) {
+            const QString part = rowsDefaultData(data->Data(), data, true);
+            if (part.isEmpty())
+                continue;
+            text += QStringLiteral("\tWith Doc.DataObject(") + text::QuoteString(data->Data()->TypeName())
+                  + QStringLiteral(")\r\n") + part + QStringLiteral("\r\n\tEnd With\r\n");
+        }
+        return text;
+    });
+}
+
+QString QELBrowser::rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.BrowserDefaultDataScript"));
+    return p.run(QString(), [&]() -> QString {
+        if (!cache)
+            return QString();
+        if (top) {
+            const auto link = headLinkOf(data);
+            if (!link)
+                return QString();
+            const SDObjectPtr head = headData();
+            const bool document = docsupport::isDocumentType(head->Data()->TypeName());
+            const int32_t both = ds::fieldattr::RowsLink | ds::fieldattr::Owned;
+            const bool written = document ? (link->attributes & ds::fieldattr::DocRows) != 0
+                                          : (link->attributes & both) == both;
+            if (!written)
+                return QString();
+        }
+        const QString table = cache->TypeName();
+        if (m_doc->isReport() && table.endsWith(QLatin1String("Row"), Qt::CaseInsensitive))
+            return QString();
+        if (!cache->isOpen() || cache->isEOF() || cache->isBOF())
+            return QString();
+        const Variant at = cache->Bookmark();
+        QString text;
+        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
+            if (cache->GetProp(cp::Deleted).isTrue())
+                continue;
+            QString rowText;
+            bool added = false;
+            const auto addNew = [&] {
+                if (!added)
+                    rowText += QStringLiteral("\t\t.AddNew\r\n");
+                added = true;
+            };
+            for (const ds::FieldDef& f : cache->fieldDefs()) {
+                if (f.kind == ds::FieldKind::Column) {
+                    if (!browser::writtenAsDefault(f.name))
+                        continue;
+                    const auto expr = browser::defaultValueExpr(valueKindOf(cache, f), cache->Field(f.name));
+                    if (!expr)
+                        continue;
+                    addNew();
+                    rowText += header::defaultDataLine(f.name, *expr);
+                } else if (f.kind == ds::FieldKind::Link && (f.attributes & ds::fieldattr::Reference)) {
+                    if (!browser::keyWrittenAsDefault(f.linkColumn))
+                        continue;
+                    const Variant id = cache->Field(f.linkColumn);
+                    if (id.isNull() || id.isEmpty() || id.toDouble() == 0)
+                        continue;
+                    addNew();
+                    rowText += header::defaultDataLine(f.linkColumn, id.toText());
+                } else if (f.kind == ds::FieldKind::Link && (f.attributes & ds::fieldattr::RowsLink)) {
+                    if (!sameName(f.name, QStringLiteral("Next")) || !table.endsWith(QLatin1String("Row"), Qt::CaseInsensitive)
+                        || !data || cache->fieldIndex(QStringLiteral("CompletionType")) < 0
+                        || cache->Field(QStringLiteral("CompletionType")).toText().isEmpty())
+                        continue;
+                    const SDObjectPtr next = data->GetCache(QStringLiteral("Next"));
+                    const QString part = next ? rowsDefaultData(next->Data(), nullptr, false) : QString();
+                    if (part.isEmpty())
+                        continue;
+                    rowText += QStringLiteral("\t\tWith Doc.CachedRows(\"") + table + QStringLiteral("\", \"Next\")\r\n")
+                             + part + QStringLiteral("\r\n\t\tEnd With\r\n");
+                }
+            }
+            if (added)
+                rowText += QStringLiteral("\t\t.Update\r\n");
+            text += rowText;
+        }
+        cache->setBookmark(at);
+        return text;
+    });
+}
+
+browser::ValueKind QELBrowser::valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& f)
+{
+    if (f.daoType == 1)
+        return browser::ValueKind::YesNo;
+    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsNumber).isTrue())
+        return browser::ValueKind::Number;
+    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsText).isTrue())
+        return browser::ValueKind::Text;
+    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsDate).isTrue())
+        return browser::ValueKind::Date;
+    return browser::ValueKind::Other;
+}
+
+}  // namespace qel

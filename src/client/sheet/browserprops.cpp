@@ -1,0 +1,475 @@
+// The rows browser's layout properties for the form designer: the active
+// row sheet's properties (group 16), adding, removing, moving and selecting
+// sheets; the document sheet's group (4) goes to the hosting sheet and the
+// column group (2) to the active sheet's grid.
+#include "client/sheet/qelbrowser.h"
+
+#include "client/data/datamap.h"
+#include "client/document/docobject.h"
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/document/prophandler.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "client/sheet/browserrules.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QTabBar>
+
+namespace qel {
+
+using browser::sameName;
+using layout::BrowInfo;
+
+namespace {
+
+constexpr int SystemLanguage = 2;
+
+// The row-sheet properties and the BrowInfo member that holds each.
+struct SheetProp {
+    const char* name;
+    int slot;
+};
+constexpr SheetProp SheetProps[] = {
+    {"Caption", BrowInfo::Caption},   {"Expr", BrowInfo::Expr},           {"Master", BrowInfo::Master},
+    {"Filter", BrowInfo::Filter},     {"Order", BrowInfo::Order},         {"MultiRow", BrowInfo::MultiRow},
+    {"Alternate", BrowInfo::Alternate}, {"Locked", BrowInfo::Locked},     {"ProgName", BrowInfo::ProgName},
+    {"When", BrowInfo::When},         {"Valid", BrowInfo::Valid},         {"OnGetStyle", BrowInfo::OnGetStyle},
+    {"OnAddNew", BrowInfo::OnAddNew}, {"OnDelete", BrowInfo::OnDelete},
+};
+
+int slotOf(const QString& name)
+{
+    for (const SheetProp& p : SheetProps)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return p.slot;
+    return -1;
+}
+
+}  // namespace
+
+// The layout properties a group other than the sheet's goes to.
+ILayoutProps* QELBrowser::forwardOf(int32_t group) const
+{
+    if (group == propgroup::Page)
+        return SheetILP();
+    // The grid offers no layout properties of its own columns yet.
+    return nullptr;
+}
+
+QString QELBrowser::translated(const QString& text, int from, int to) const
+{
+    const SDObjectPtr head = m_master ? m_master : headData();
+    const Variant v = QELDataMap::instance().Translate(text, from, to, head ? head->serverID() : 1);
+    return v.isNull() || v.isEmpty() ? text : v.toText();
+}
+
+void QELBrowser::markLayoutChanged()
+{
+    const DocObjectPtr owner = m_doc->ScriptOB();
+    (owner ? *owner : *m_doc).isLayoutChanged = true;
+}
+
+Variant QELBrowser::ReadProp(int32_t group, const QString& name)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
+    return p.run(Variant(), [&]() -> Variant {
+        if (group != propgroup::List) {
+            ILayoutProps* to = forwardOf(group);
+            return to ? to->ReadProp(group, name) : Variant();
+        }
+        const auto b = activeInfo();
+        if (!b)
+            return Variant();
+        if (sameName(name, QStringLiteral("_noedit_"))) {
+            const FormInfoPtr info = m_doc->FInfo();
+            return Variant(info && info->NoUpdate());
+        }
+        const int slot = slotOf(name);
+        if (slot < 0)
+            return Variant();
+        if (slot == BrowInfo::Caption)
+            return Variant(b->caption());
+        if (slot == BrowInfo::Expr || slot == BrowInfo::Master)
+            return Variant(translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
+        if (slot == BrowInfo::ProgName) {
+            const QString prog = b->text(BrowInfo::ProgName);
+            return Variant(prog.isEmpty() ? b->expr() : prog);
+        }
+        return b->slot(slot);
+    });
+}
+
+bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
+    bool markChanged = true;
+    const bool result = p.run(false, [&] {
+        if (group != propgroup::List) {
+            ILayoutProps* to = forwardOf(group);
+            markChanged = false;
+            return to && to->ChangeProp(group, name, value);
+        }
+        const auto b = activeInfo();
+        if (!b)
+            return false;
+        const int position = m_active - 1;
+        QELGrid* g = activeGrid();
+        const int slot = slotOf(name);
+        const auto reloadTab = [&] {
+            if (m_dispMode == dispmode::Tabs) {
+                const int t = m_active;
+                m_active = 0;
+                tabChosen(t);
+                m_bug.RaiseShutdownError();
+            } else if (g) {
+                g->Rebind();
+            }
+        };
+        switch (slot) {
+        case BrowInfo::Caption:
+            if (m_tabs->currentIndex() < 0)
+                m_tabs->setCurrentIndex(position);
+            m_tabs->setTabText(m_tabs->currentIndex(), value.toText());
+            b->setSlot(BrowInfo::Caption, Variant(value.toText()));
+            return true;
+        case BrowInfo::Expr: {
+            const QString expr = translated(value.toText(), UIStrings::UILanguage(), SystemLanguage);
+            if (expr == b->expr())
+                return false;
+            const QString old = b->expr();
+            b->setSlot(BrowInfo::Expr, Variant(expr));
+            if (!BIDataLoad(position)) {
+                b->setSlot(BrowInfo::Expr, Variant(old));
+                BIDataLoad(position);
+                return false;
+            }
+            b->setCellArray(Variant());
+            b->setSlot(BrowInfo::GridLoaded, Variant(false));
+            const int k = int(b->number(BrowInfo::QELBrowNr));
+            if (QELGrid* old = grid(k)) {
+                m_doc->RemoveLO(*old);
+                old->Cleanup();
+                old->deleteLater();
+                m_grids.erase(k);
+            }
+            if (m_dispMode == dispmode::Tabs) {
+                reloadTab();
+            } else {
+                GridLoad(k);
+                if (QELGrid* fresh = grid(k))
+                    fresh->Rebind();
+            }
+            return true;
+        }
+        case BrowInfo::Master: {
+            if (browser::isScriptRows(b->expr()))
+                return false;
+            const QString master = translated(value.toText(), UIStrings::UILanguage(), SystemLanguage);
+            if (master == b->text(BrowInfo::Master))
+                return false;
+            b->setSlot(BrowInfo::Master, Variant(master));
+            if (BIDataLoad(position) && g)
+                if (const SDObjectPtr d = sheetData(b->expr() + QLatin1Char('_')))
+                    g->Init(d, Variant::null());
+            PropHandler::instance().Refresh();
+            return true;
+        }
+        case BrowInfo::Filter: {
+            if (sameName(value.toText(), b->text(BrowInfo::Filter)))
+                return false;
+            const QString old = b->text(BrowInfo::Filter);
+            const QString prog = b->text(BrowInfo::ProgName);
+            if (!prog.isEmpty())
+                m_data.erase(std::remove_if(m_data.begin(), m_data.end(),
+                                            [&](const auto& e) { return sameName(e.first, prog + QLatin1Char('_')); }),
+                             m_data.end());
+            b->setSlot(BrowInfo::Filter, Variant(value.toText()));
+            if (BIDataLoad(position)) {
+                reloadTab();
+            } else {
+                b->setSlot(BrowInfo::Filter, Variant(old));
+                BIDataLoad(position);
+            }
+            return true;
+        }
+        case BrowInfo::Order: {
+            if (browser::isScriptRows(b->expr()))
+                return false;
+            const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+            if (!d)
+                return false;
+            ds::CachePtr cache = d->Data();
+            if (sameName(cache->typeName(), QStringLiteral("QELObjCache")) && cache->Source())
+                cache = cache->Source();
+            const QString old = cache->Order();
+            try {
+                cache->setOrder(value.toText());
+            } catch (const Error&) {
+                cache->setOrder(old);
+                return false;
+            }
+            b->setSlot(BrowInfo::Order, Variant(value.toText()));
+            if (g)
+                g->Rebind();
+            markChanged = false;
+            return true;
+        }
+        case BrowInfo::MultiRow:
+            m_hscroll->setVisible(!value.isTrue());
+            b->setSlot(BrowInfo::MultiRow, Variant(value.isTrue()));
+            return true;
+        case BrowInfo::Alternate: {
+            const DocObjectPtr owner = m_doc->ScriptOB();
+            const bool on = value.isTrue() || (owner && owner->isAlternatedRowsFromMenu);
+            if (g)
+                g->setAlternateRows(on);
+            if (owner)
+                owner->isAlternatingRowsFromDesign = value.isTrue();
+            b->setSlot(BrowInfo::Alternate, Variant(value.isTrue()));
+            return true;
+        }
+        case BrowInfo::Locked:
+            if (g) {
+                g->setAllowUpdate(!value.isTrue());
+                g->setAllowAddNew(!value.isTrue());
+                g->setAllowDelete(!value.isTrue());
+            }
+            b->setSlot(BrowInfo::Locked, Variant(value.isTrue()));
+            return true;
+        case BrowInfo::When:
+        case BrowInfo::Valid:
+        case BrowInfo::OnGetStyle:
+        case BrowInfo::OnAddNew:
+        case BrowInfo::OnDelete:
+            b->setSlot(slot, Variant(value.toText()));
+            if (g) {
+                g->When = b->text(BrowInfo::When);
+                g->Valid = b->text(BrowInfo::Valid);
+                g->OnGetStyle = b->text(BrowInfo::OnGetStyle);
+                g->OnAddNew = b->text(BrowInfo::OnAddNew);
+                g->OnDelete = b->text(BrowInfo::OnDelete);
+            }
+            return true;
+        default:
+            return false;
+        }
+    });
+    if (result && markChanged)
+        markLayoutChanged();
+    return result;
+}
+
+bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
+    return p.run(false, [&] {
+        if (group != propgroup::List) {
+            ILayoutProps* to = forwardOf(group);
+            return to && to->AddPropOB(group, loid);
+        }
+        const auto a = activeInfo();
+        if (m_dispMode != dispmode::Tabs || !a)
+            return false;
+        const QString caption = UIStrings::GetUIString(browser::textid::NewSheet);
+        m_tabClickLock = true;
+        const int t = m_tabs->addTab(caption) + 1;
+        m_tabClickLock = false;
+        if (int(m_sheets.size()) < t)
+            m_sheets.resize(std::size_t(t));
+        else
+            m_sheets.insert(m_sheets.begin() + (t - 1), nullptr);
+        auto b = BrowInfo::make();
+        const QString master = a->text(BrowInfo::Master);
+        b->setSlot(BrowInfo::Caption, Variant(caption));
+        b->setSlot(BrowInfo::LOID, Variant(int(loid)));
+        b->setSlot(BrowInfo::Expr, Variant(master.isEmpty() ? a->expr() : master));
+        b->setSlot(BrowInfo::QELBrowNr, Variant(++m_highestGrid));
+        m_sheets[std::size_t(t - 1)] = b;
+        m_sheetCount = t;
+        prepareSheetData(b->expr());
+        writeSheetsToLayout();
+        GridLoad(m_highestGrid);
+        markLayoutChanged();
+        return true;
+    });
+}
+
+bool QELBrowser::RemovePropOB(int32_t group)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
+    return p.run(false, [&] {
+        if (group != propgroup::List) {
+            ILayoutProps* to = forwardOf(group);
+            return to && to->RemovePropOB(group);
+        }
+        if (m_active == 0 || !activeInfo())
+            return false;
+        if (m_tabs->count() == 1) {
+            docMsgBox(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab), msgstyle::Exclamation);
+            return false;
+        }
+        const int a = m_active;
+        const int k = int(activeInfo()->number(BrowInfo::QELBrowNr));
+        m_tabClickLock = true;
+        m_tabs->removeTab(a - 1);
+        m_tabClickLock = false;
+        QELGrid* g = grid(k);
+        if (g) {
+            g->hide();
+            m_doc->RemoveLO(*g);
+            g->Cleanup();
+            g->deleteLater();
+            m_grids.erase(k);
+        }
+        int used = 0;
+        while (used < int(m_sheets.size()) && m_sheets[std::size_t(used)])
+            ++used;
+        if (used <= 1) {
+            m_sheets.assign(m_sheets.size(), nullptr);
+            m_tabClickLock = true;
+            while (m_tabs->count() > 0)
+                m_tabs->removeTab(0);
+            m_tabClickLock = false;
+            writeSheetsToLayout();
+            m_sheetCount = 0;
+            m_active = 0;
+            Q_EMIT AllDataSheetsDeleted();
+            m_bug.RaiseShutdownError();
+            return true;
+        }
+        std::vector<std::shared_ptr<BrowInfo>> kept;
+        for (int i = 0; i < used; ++i)
+            if (i != a - 1)
+                kept.push_back(m_sheets[std::size_t(i)]);
+        m_sheets = kept;
+        m_sheetCount = int(kept.size());
+        m_active = std::min(a, m_sheetCount);
+        m_tabReload = true;
+        selectTab(m_active);
+        m_tabReload = false;
+        writeSheetsToLayout();
+        markLayoutChanged();
+        return true;
+    });
+}
+
+int32_t QELBrowser::GetLayoutID(int32_t group)
+{
+    if (group != propgroup::List) {
+        ILayoutProps* to = forwardOf(group);
+        return to ? to->GetLayoutID(group) : 0;
+    }
+    QELGrid* g = activeGrid();
+    return g ? g->property("qelTag").toInt() : 0;
+}
+
+int16_t QELBrowser::GetServerID()
+{
+    const SDObjectPtr head = m_master ? m_master : headData();
+    return head ? head->serverID() : 0;
+}
+
+QString QELBrowser::GetPropOBName(int32_t group, int16_t position)
+{
+    if (group != propgroup::List) {
+        ILayoutProps* to = forwardOf(group);
+        return to ? to->GetPropOBName(group, position) : QString();
+    }
+    if (m_dispMode == dispmode::Tabs)
+        return position >= 0 && position < m_tabs->count() ? m_tabs->tabText(position) : QString();
+    const auto b = sheet(position);
+    return b ? b->caption() : QString();
+}
+
+bool QELBrowser::SelectProbOB(int32_t group, int16_t position)
+{
+    if (group != propgroup::List) {
+        ILayoutProps* to = forwardOf(group);
+        return to && to->SelectProbOB(group, position);
+    }
+    if (m_dispMode == dispmode::Tabs) {
+        if (position < 0 || position >= m_tabs->count())
+            return false;
+        selectTab(position + 1);
+        return true;
+    }
+    if (m_dispMode == dispmode::Single)
+        return position == 0;
+    if (position != 0 && position != 1)
+        return false;
+    if (QELGrid* g = grid(position + 1))
+        g->GridCtrl()->setFocus();
+    return true;
+}
+
+int16_t QELBrowser::GetSelectedPropOB(int32_t group)
+{
+    if (group != propgroup::List) {
+        ILayoutProps* to = forwardOf(group);
+        return to ? to->GetSelectedPropOB(group) : 0;
+    }
+    return int16_t(m_active - 1);
+}
+
+bool QELBrowser::ShiftPropOB(int32_t group, int32_t direction)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
+    return p.run(false, [&] {
+        if (group != propgroup::List) {
+            ILayoutProps* to = forwardOf(group);
+            return to && to->ShiftPropOB(group, direction);
+        }
+        const int a = m_active;
+        const int other = direction == browser::shift::TowardsEnd     ? a + 1
+                          : direction == browser::shift::TowardsStart ? a - 1
+                                                                      : a;
+        // A move past either end leaves the sheets as they are.
+        if (a == 0 || other == a || other < 1 || other > m_sheetCount || !sheet(other - 1)) {
+            m_lastShiftedLoid = GetLayoutID(group);
+            return false;
+        }
+        std::swap(m_sheets[std::size_t(a - 1)], m_sheets[std::size_t(other - 1)]);
+        m_tabClickLock = true;
+        m_tabs->moveTab(a - 1, other - 1);
+        m_tabs->setTabText(a - 1, sheet(a - 1)->caption());
+        m_tabs->setTabText(other - 1, sheet(other - 1)->caption());
+        m_tabClickLock = false;
+        m_active = other;
+        m_tabReload = true;
+        selectTab(m_active);
+        m_tabReload = false;
+        writeSheetsToLayout();
+        m_lastShiftedLoid = int32_t(sheet(other - 1)->number(BrowInfo::LOID));
+        markLayoutChanged();
+        return true;
+    });
+}
+
+SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
+{
+    if (group != propgroup::List) {
+        ILayoutProps* to = forwardOf(group);
+        return to ? to->GetMasterSDO(group) : nullptr;
+    }
+    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
+    p.setErrorAction(action::Quiet);
+    return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
+        const auto b = activeInfo();
+        const SDObjectPtr head = headData();
+        if (!b || !head)
+            return nullptr;
+        const QString master = b->text(BrowInfo::Master);
+        if (master.isEmpty())
+            return head;
+        const ds::CachePtr rows = head->LinkOB(master);
+        if (!rows)
+            return nullptr;
+        SDObjectPtr d = SDObject::create();
+        d->InitInDirect(rows, 1);
+        return d;
+    });
+}
+
+}  // namespace qel
