@@ -75,6 +75,7 @@ public:
         Variant none;
         return m_h->Execute(QStringLiteral("CheckOpenCombos"), none);
     }
+    QString lastError() override { return m_h->statusText(); }
 
 private:
     QPointer<QELHeader> m_h;
@@ -107,6 +108,7 @@ public:
         return Variant(ObjectPtr(bag));
     }
     void cleanup() override { m_b->CleanupAll(); }
+    QString lastError() override { return m_b->lastSaveError(); }
 
 private:
     QPointer<QELBrowser> m_b;

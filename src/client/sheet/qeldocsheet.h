@@ -74,6 +74,8 @@ public:
     virtual Variant parametersCollection() { return Variant(); }
     virtual bool importParameters(const QString&, int32_t) { return false; }
     virtual void cleanup() {}
+    // Why the last write of the part was refused ("" when it said nothing).
+    virtual QString lastError() { return QString(); }
 };
 
 // One part of the sheet: its widget (the sheet's splitter takes it), its
@@ -317,6 +319,8 @@ private:
     QString m_lastFilterPart;
     bool m_editCheckPending = false;
     bool m_noDocRefresh = false;
+    // Why the part that refused the last save refused it.
+    QString m_refusal;
     SDObjectPtr m_userFieldsSource;
 };
 

@@ -137,10 +137,7 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         if (!saved) {
             if (inTransaction)
                 rollbackTransaction(*connection);
-            QString reason;
-            if (m_header)
-                reason = m_header->statusText();
-            tellNotSaved(reason);
+            tellNotSaved(m_refusal);
             return false;
         }
         afterSave(fastSave);
@@ -152,8 +149,11 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
 {
     const SDObjectPtr data = m_doc->DataOB();
     const ds::CachePtr cache = data->Data();
-    if (!m_head.doc->Update(false, fastSave))
+    m_refusal.clear();
+    if (!m_head.doc->Update(false, fastSave)) {
+        m_refusal = m_head.ops->lastError();
         return false;
+    }
     // A new document's row is read back: its ID and defaults for the rows.
     if ((m_doc->isAddNew || m_doc->isBlank) && isRowFree(cache))
         cache->Refresh(false, false);
@@ -162,8 +162,10 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
         if (m_lister)
             m_list->RefreshRow();
     }
-    if (!m_rows.doc->Update(false, fastSave))
+    if (!m_rows.doc->Update(false, fastSave)) {
+        m_refusal = m_rows.ops->lastError();
         return false;
+    }
     if (fastSave)
         return true;
     if (!scriptAccepts(runScript(QStringLiteral("*Doc_OnUpdate"))))

@@ -14,13 +14,13 @@ using CellPtr = std::shared_ptr<CellInfo>;
 const QLatin1String UserPrefix("U_");
 constexpr int BooleanType = 1;
 constexpr int MemoType = 12;
-namespace celltype {
+namespace ufcell {
 constexpr int Label = 0;
 constexpr int Data = 1;
 constexpr int YesNo = 2;
 constexpr int LinkCombo = 6;
 constexpr int Memo = 10;
-}  // namespace celltype
+}  // namespace ufcell
 
 void addSorted(UserFieldList& list, const QString& key, const QString& item)
 {
@@ -140,18 +140,18 @@ std::optional<ParsedUserField> parseUserField(const QString& item, const QString
 CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument)
 {
     auto c = CellInfo::make();
-    int type = celltype::Data;
+    int type = ufcell::Data;
     bool editable = true;
     if (f.calculated) {
         editable = false;
         c->setSlot(CellInfo::OnDisplay, Variant(f.displayPath));
     } else if (f.link) {
         editable = f.expr.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive);
-        type = editable ? celltype::LinkCombo : celltype::Data;
+        type = editable ? ufcell::LinkCombo : ufcell::Data;
     } else if (fieldType == BooleanType) {
-        type = celltype::YesNo;
+        type = ufcell::YesNo;
     } else if (fieldType == MemoType) {
-        type = celltype::Memo;
+        type = ufcell::Memo;
     }
     c->setType(type);
     c->setExpr(f.expr);
@@ -166,7 +166,7 @@ CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument)
 CellPtr userLabelCell(const ParsedUserField& f, bool isDocument)
 {
     auto c = CellInfo::make();
-    c->setType(celltype::Label);
+    c->setType(ufcell::Label);
     c->setExpr(f.caption);
     c->setSlot(CellInfo::Feature, Variant(f.expr));
     c->setSlot(CellInfo::Untouched, Variant(true));
