@@ -11,6 +11,7 @@
 #include "components/dataserver/server/errors.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 
 namespace sheettest {
@@ -159,6 +160,55 @@ TEST_F(SheetDbTest, ASaveKilledHalfwayLeavesTheDatabaseAsBefore)
     EXPECT_TRUE(out.contains(QStringLiteral("rows written: 25"))) << out.toStdString();
     expectUnchanged();
     EXPECT_EQ(dbValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+}  // namespace
+}  // namespace sheettest
+
+namespace sheettest {
+namespace {
+
+using namespace qel;
+
+// The sheet with its own header and rows browser: a changed row of the
+// invoice is written with the header in the sheet's transaction.
+TEST_F(SheetTest, TheRowsBrowserWritesItsRowsWithTheDocument)
+{
+    const int32_t id = anInvoice();
+    const QString firstRow =
+        dbValue(QStringLiteral("SELECT MIN(ID) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id));
+    ASSERT_FALSE(firstRow.isEmpty());
+    auto layout = invoiceLayout();
+    auto rowsSheet = layout::BrowInfo::make();
+    rowsSheet->setSlot(layout::BrowInfo::Expr, Variant(QStringLiteral("SDInvoiceRow")));
+    rowsSheet->setSlot(layout::BrowInfo::Order, Variant(QStringLiteral("ID")));
+    auto quantity = layout::CellInfo::make();
+    quantity->setType(1);
+    quantity->setExpr(QStringLiteral("Quantity"));
+    quantity->setEditable(true);
+    quantity->setVisible(true);
+    quantity->setWidth(1500);
+    rowsSheet->setCellArray(Variant(VariantArray::fromList({Variant(ObjectPtr(quantity))})));
+    layout->setBrowArray(Variant(VariantArray::fromList({Variant(ObjectPtr(rowsSheet))})));
+    layout->setSlot(layout::DSInfo::Browser, Variant(true));
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=") + QString::number(id));
+    auto sheet = makeSheet(data, SheetParts(), layout);
+    ASSERT_TRUE(sheet->docBrow());
+    QELGrid* rowsGrid = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rowsGrid);
+    ASSERT_GT(rowsGrid->model()->rowCount(), 0);
+    rowsGrid->setCurrentCell(0, 0);
+    ASSERT_TRUE(rowsGrid->beginCellEdit(0));
+    ASSERT_TRUE(rowsGrid->commitCellText(0, QStringLiteral("77")));
+    ASSERT_TRUE(sheet->docHead()->commitCellText(0, 1, QStringLiteral("WITH-ROWS")));
+    ASSERT_TRUE(sheet->Update(false, false)) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=%1").arg(id)), QStringLiteral("WITH-ROWS"));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=%1").arg(firstRow)).toDouble(), 77.0);
+    EXPECT_EQ(trace.count(QStringLiteral("commit")), 1);
+
+    // A look at the sheet: header over the rows.
+    QDir().mkpath(QStringLiteral(QEL_SHEET_SCREENSHOT_DIR));
+    EXPECT_TRUE(sheet->grab().save(QStringLiteral(QEL_SHEET_SCREENSHOT_DIR "/invoice_sheet.png")));
 }
 
 }  // namespace
