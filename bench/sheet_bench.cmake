@@ -1,0 +1,5 @@
+# Saving a document of 200 rows through the document sheet against the same
+# writes with plain SQLite statements in one transaction.
+add_executable(qel_sheet_bench ${CMAKE_CURRENT_LIST_DIR}/sheet_bench.cpp)
+qel_target_defaults(qel_sheet_bench)
+target_link_libraries(qel_sheet_bench PRIVATE qel_sheet qel_bench_baselines)

@@ -1,0 +1,448 @@
+// The sheet's layout pass (user fields, the form's run-time features, the
+// user's layout preferences, then the parts lay themselves out), its
+// designer properties (group 4) and the layout preferences it keeps.
+#include "client/sheet/qeldocsheet.h"
+
+#include "client/document/forminfo.h"
+#include "client/sheet/sheetconst.h"
+#include "client/sheet/userfields.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/server.h"
+#include "components/layout/cellinfo.h"
+#include "shared/sectiontree.h"
+#include "shared/uistrings.h"
+
+namespace qel {
+
+namespace {
+
+using layout::CellInfo;
+using layout::DSInfo;
+using CellPtr = std::shared_ptr<CellInfo>;
+
+CellPtr cellOf(const Variant& v)
+{
+    return v.kind() == Variant::Kind::Object ? std::dynamic_pointer_cast<CellInfo>(v.toObject()) : nullptr;
+}
+
+std::shared_ptr<layout::BrowInfo> sheetOf(const Variant& v)
+{
+    return v.kind() == Variant::Kind::Object ? std::dynamic_pointer_cast<layout::BrowInfo>(v.toObject()) : nullptr;
+}
+
+// Every cell of a one-dimensional array.
+template <class F>
+void forEachCell(const Variant& array, F&& f)
+{
+    if (array.kind() != Variant::Kind::Array)
+        return;
+    for (const Variant& v : array.array().items())
+        if (CellPtr c = cellOf(v))
+            f(*c);
+}
+
+// Whether a type is a document (the isDocument flag of the server's object types).
+bool isDocumentType(const ds::CachePtr& cache)
+{
+    if (!cache)
+        return false;
+    const std::shared_ptr<ds::QELServ> server = cache->Server();
+    if (!server)
+        return false;
+    const ds::ParamsPtr types = server->ObjectTypes();
+    const Variant entry = types ? types->Item(cache->TypeName()) : Variant();
+    if (entry.kind() != Variant::Kind::Object)
+        return false;
+    auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(entry.toObject());
+    return bag && bag->Item(QStringLiteral("isDocument")).isTrue();
+}
+
+std::vector<sheet::TableField> tableFields(const ds::CachePtr& cache)
+{
+    std::vector<sheet::TableField> fields;
+    if (cache)
+        for (const ds::FieldDef& f : cache->fieldDefs())
+            if (f.kind == ds::FieldKind::Column)
+                fields.push_back({f.name, f.daoType});
+    return fields;
+}
+
+// Applies a run-time feature code to a cell; "R" and "RS" answer true
+// (required) where required cells count.
+bool applyCode(CellInfo& cell, const QString& code, bool withRequired)
+{
+    auto set = [&](bool visible, std::optional<bool> locked, bool required) {
+        cell.setVisible(visible);
+        if (locked)
+            cell.setSlot(CellInfo::RTLocked, Variant(*locked));
+        if (withRequired)
+            cell.setSlot(CellInfo::Required, Variant(required));
+        return required;
+    };
+    if (code == QLatin1String("V"))
+        return set(true, std::nullopt, false);
+    if (code == QLatin1String("H"))
+        return set(false, std::nullopt, false);
+    if (code == QLatin1String("S"))
+        return set(true, true, false);
+    if (code == QLatin1String("E"))
+        return set(true, false, false);
+    if (withRequired && code == QLatin1String("R"))
+        return set(true, false, true);
+    if (withRequired && code == QLatin1String("RS"))
+        return set(true, true, true);
+    return false;
+}
+
+void applyMemoStyle(CellInfo& cell, const QString& style)
+{
+    if (style == QLatin1String("F"))
+        cell.setSlot(CellInfo::CellStyle, Variant(QStringLiteral("Fixed")));
+    else if (style == QLatin1String("P"))
+        cell.setSlot(CellInfo::CellStyle, Variant(QString()));
+}
+
+constexpr int MemoCellType = 10;
+constexpr int TextCellType = 0;
+
+// The key of a row sheet in the layout preferences: its Expr, "(" Filter ")" when it has one.
+QString sheetPrefsKey(const layout::BrowInfo& b)
+{
+    const QString filter = b.text(layout::BrowInfo::Filter);
+    return b.expr() + (filter.isEmpty() ? QString() : QLatin1Char('(') + filter + QLatin1Char(')'));
+}
+
+}  // namespace
+
+// --- the layout pass ---------------------------------------------------------------------------------------------
+
+bool QELDocSheet::InitLayout(const Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_InitLayout"));
+    return p.run(false, [&] {
+        m_layout = std::dynamic_pointer_cast<DSInfo>(m_doc->LayoutOB());
+        if (!m_layout)
+            m_layout = DSInfo::make();
+        m_doc->LOID = m_layout->loid();
+        CreateUserFields();
+        SetRTFeatures();
+        // A text parameter asks for the layout as designed, without the user's preferences.
+        if (param.isEmpty() || param.isMissing() || param.isNumeric())
+            SetLayoutPrefs();
+        const Variant layoutObject{ObjectPtr(m_layout)};
+        if (m_layout->flag(DSInfo::List)) {
+            m_list->OnGetStyle = OnGetStyle;
+            m_list->InitLayout(Variant(m_layout->listCells()));
+        }
+        m_head.doc->InitLayout(layoutObject);
+        m_rows.doc->InitLayout(layoutObject);
+        m_needLayout = true;
+        return true;
+    });
+}
+
+void QELDocSheet::CreateUserFields()
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.CreateUserFields"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (!m_userFieldsSource || !m_layout)
+            return;
+        const ds::CachePtr source = m_userFieldsSource->Data();
+        if (!source)
+            return;
+        const std::shared_ptr<ds::QELConnect> connection = source->Connection();
+        const sheet::SettingReader settings = [connection](const QString& group, const QString& name) {
+            return connection ? connection->ReadOption(0, group, name, Variant(QString())).toText() : QString();
+        };
+        const QString table = source->TypeName();
+        const bool document = isDocumentType(source);
+        const std::vector<sheet::TableField> fields = tableFields(source);
+        auto typeIn = [](const std::vector<sheet::TableField>& list) {
+            return [list](const QString& name) {
+                for (const sheet::TableField& f : list)
+                    if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                        return f.type;
+                return 0;
+            };
+        };
+        const sheet::UserFieldList head = sheet::readUserFields(true, table, table, QString(), fields, settings);
+        if (!head.empty()) {
+            m_layout->setSlot(DSInfo::ListCells, sheet::addColumnCells(m_layout->listCells(), head, table, QString(),
+                                                                       document, typeIn(fields), settings));
+            int rowSplit = 0;
+            const header::CellGrid cells = sheet::addHeaderCells(header::CellGrid::fromVariant(m_layout->cellArray()),
+                                                                 head, table, document, typeIn(fields), settings,
+                                                                 rowSplit);
+            m_layout->setSlot(DSInfo::RowSplit, Variant(rowSplit));
+            m_layout->setCellArray(cells.toVariant());
+            m_layout->setSlot(DSInfo::Rows, Variant(cells.rows()));
+        }
+        const Variant sheets = m_layout->browArray();
+        if (sheets.kind() != Variant::Kind::Array)
+            return;
+        for (const Variant& v : sheets.array().items()) {
+            const std::shared_ptr<layout::BrowInfo> b = sheetOf(v);
+            if (!b)
+                continue;
+            const QString path = b->expr();
+            QString linked;
+            std::vector<sheet::TableField> linkedFields = fields;
+            if (!path.isEmpty()) {
+                const int at = source->fieldIndex(path);
+                if (at < 0)
+                    qel::raise(5);   // a sheet over no link of the head: nothing more is added
+                linked = source->fieldDefs()[std::size_t(at)].linkedType;
+                const std::shared_ptr<ds::QELServ> server = source->Server();
+                if (server && !linked.isEmpty())
+                    if (auto rows = std::dynamic_pointer_cast<ds::QELObjCache>(
+                            server->OpenRecords(linked, QString(), QStringLiteral("1=0"), QString(), 2)))
+                        linkedFields = tableFields(rows);
+            }
+            const sheet::UserFieldList list =
+                sheet::readUserFields(true, table, linked.isEmpty() ? table : linked, path, linkedFields, settings);
+            if (list.empty())
+                continue;
+            b->setCellArray(sheet::addColumnCells(b->cellArray(), list, table, linked, document, typeIn(linkedFields),
+                                                  settings));
+        }
+    });
+}
+
+void QELDocSheet::SetRTFeatures()
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.SetRTFeatures"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+        const FormInfoPtr form = owner->FInfo();
+        if (!form || !form->RTFeatures || !m_layout)
+            return;
+        p.setErrorAction(action::GoOn);
+        // List columns: visibility and locks only.
+        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+            p.step([&] {
+                c.setSlot(CellInfo::RTLocked, Variant());
+                applyCode(c, form->CheckRTFeature(c.feature(), c.expr()), false);
+                c.setSlot(CellInfo::Description, Variant(form->CheckFDescription(c.expr(), QString())));
+            });
+        });
+        // Header cells; a label is asked with its Expr and " (text)".
+        bool required = false;
+        const header::CellGrid cells = header::CellGrid::fromVariant(m_layout->cellArray());
+        const QString labelSuffix =
+            QStringLiteral(" (") + UIStrings::textOr(sheet::LabelTextId, QStringLiteral("Text")).toLower() + QLatin1Char(')');
+        for (int r = 0; r < cells.rows(); ++r)
+            for (int col = 0; col < cells.cols(); ++col) {
+                const CellPtr c = cells.at(r, col);
+                if (!c)
+                    continue;
+                p.step([&] {
+                    const bool isLabel = c->type() == TextCellType;
+                    const QString key = isLabel ? c->expr() + labelSuffix : c->expr();
+                    c->setSlot(CellInfo::RTLocked, Variant());
+                    if (applyCode(*c, form->CheckRTFeature(c->feature(), key), true))
+                        required = true;
+                    if (!c->feature().isEmpty() && c->editable() && !isLabel && c->expr().contains(QLatin1Char('.'))) {
+                        c->setSlot(CellInfo::InputFilterID, Variant(form->CheckRTFeatInpFiltID(c->feature(), c->expr())));
+                        c->setSlot(CellInfo::InputFilter, Variant(QString()));
+                    }
+                    if (!c->feature().isEmpty() && c->type() == MemoCellType)
+                        applyMemoStyle(*c, form->CheckRTFeatMemoStyle(c->feature(), c->expr()));
+                    c->setSlot(CellInfo::Description, Variant(form->CheckFDescription(c->expr(), QString())));
+                });
+            }
+        m_head.ops->setRequiredFieldsExist(required);
+        // Row sheets: keys "sheet.cell".
+        const Variant sheets = m_layout->browArray();
+        if (sheets.kind() != Variant::Kind::Array)
+            return;
+        for (const Variant& v : sheets.array().items()) {
+            const std::shared_ptr<layout::BrowInfo> b = sheetOf(v);
+            if (!b)
+                continue;
+            forEachCell(b->cellArray(), [&](CellInfo& c) {
+                p.step([&] {
+                    const QString key = b->expr() + QLatin1Char('.') + c.expr();
+                    c.setSlot(CellInfo::RTLocked, Variant());
+                    applyCode(c, form->CheckRTFeature(c.feature(), key), true);
+                    if (!c.feature().isEmpty() && c.editable() && c.expr().contains(QLatin1Char('.'))) {
+                        c.setSlot(CellInfo::InputFilterID, Variant(form->CheckRTFeatInpFiltID(c.feature(), key)));
+                        c.setSlot(CellInfo::InputFilter, Variant(QString()));
+                    }
+                    if (!c.feature().isEmpty() && c.type() == MemoCellType)
+                        applyMemoStyle(c, form->CheckRTFeatMemoStyle(c.feature(), key));
+                    c.setSlot(CellInfo::Description, Variant(form->CheckFDescription(c.expr(), b->expr())));
+                });
+            });
+        }
+    });
+}
+
+// --- layout preferences ------------------------------------------------------------------------------------------
+
+void QELDocSheet::SetLayoutPrefs()
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.SetLayoutPrefs"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+        const FormInfoPtr form = owner->FInfo();
+        if (!form || !m_layout)
+            return;
+        const SectionTreePtr prefs = form->LayoutPrefs();
+        auto value = [&](const QString& group, const QString& name) -> Variant {
+            const SectionNodePtr g = prefs->find(group);
+            if (!g || !g->hasChildren())
+                return Variant();
+            const SectionNodePtr n = g->Children()->find(name);
+            return n ? n->EffectiveValue() : Variant();
+        };
+        const Variant list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight"));
+        if (!list.isEmpty())
+            m_layout->setSlot(DSInfo::LHeight, Variant(int(list.toLongOr(0))));
+        const Variant head = value(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"));
+        if (!head.isEmpty())
+            m_layout->setSlot(DSInfo::BHeight, Variant(int(head.toLongOr(0))));
+        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+            const Variant w = value(QStringLiteral("ListColWidths"), c.expr());
+            if (!w.isEmpty())
+                c.setWidth(w.toLongOr(c.width()));
+        });
+        const Variant sheets = m_layout->browArray();
+        if (sheets.kind() != Variant::Kind::Array)
+            return;
+        for (const Variant& v : sheets.array().items())
+            if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
+                forEachCell(b->cellArray(), [&](CellInfo& c) {
+                    const Variant w = value(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr());
+                    if (!w.isEmpty())
+                        c.setWidth(w.toLongOr(c.width()));
+                });
+    });
+}
+
+void QELDocSheet::UpdateLayoutPrefs()
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.UpdateLayoutPrefs"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+        const FormInfoPtr form = owner->FInfo();
+        if (!form || !m_layout)
+            return;
+        const SectionTreePtr prefs = form->LayoutPrefs();
+        auto put = [&](const QString& group, const QString& name, const Variant& v) {
+            prefs->Item(group)->Children()->Item(name)->setValue(v);
+        };
+        put(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), Variant(m_layout->number(DSInfo::LHeight)));
+        put(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), Variant(m_layout->number(DSInfo::BHeight)));
+        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+            put(QStringLiteral("ListColWidths"), c.expr(), Variant(int(c.width())));
+        });
+        const Variant sheets = m_layout->browArray();
+        if (sheets.kind() != Variant::Kind::Array)
+            return;
+        for (const Variant& v : sheets.array().items())
+            if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
+                forEachCell(b->cellArray(), [&](CellInfo& c) {
+                    put(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr(), Variant(int(c.width())));
+                });
+    });
+}
+
+// --- designer properties (group 4) ----------------------------------------------------------------------------------
+
+Variant QELDocSheet::ReadProp(int32_t group, const QString& name)
+{
+    if (!(group & propgroup::Page) || !m_layout) {
+        if (auto up = m_docILP.lock())
+            return up->ReadProp(group, name);
+        return Variant();
+    }
+    const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+    const FormInfoPtr form = owner->FInfo();
+    struct Entry {
+        const char* name;
+        int slot;
+    };
+    static const Entry slots[] = {{"Locked", DSInfo::Locked},         {"List", DSInfo::List},
+                                  {"LHeight", DSInfo::LHeight},       {"BHeight", DSInfo::BHeight},
+                                  {"When", DSInfo::When},             {"Valid", DSInfo::Valid},
+                                  {"OnGetStyle", DSInfo::OnGetStyle}, {"Header", DSInfo::Header},
+                                  {"Browser", DSInfo::Browser},       {"BrowMode", DSInfo::BrowMode},
+                                  {"ListMode", DSInfo::ListMode},     {"ListMaster", DSInfo::ListMaster},
+                                  {"OnAddNew", DSInfo::OnAddNew},     {"OnDelete", DSInfo::OnDelete}};
+    if (sheet::sameName(name, "_noedit_"))
+        return Variant(form && form->NoUpdate());
+    if (sheet::sameName(name, "QELIndex"))
+        return Variant(form ? form->stored().QELIndex : QString());
+    for (const Entry& e : slots)
+        if (sheet::sameName(name, e.name))
+            return m_layout->slot(e.slot);
+    return Variant();
+}
+
+bool QELDocSheet::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    if (!(group & propgroup::Page) || !m_layout) {
+        if (auto up = m_docILP.lock())
+            return up->ChangeProp(group, name, value);
+        return false;
+    }
+    bool changed = true;
+    if (sheet::sameName(name, "Locked")) {
+        m_layout->setSlot(DSInfo::Locked, value);
+        setEditable(!value.isTrue());
+    } else if (sheet::sameName(name, "List")) {
+        m_layout->setSlot(DSInfo::List, value);
+        setLister(value.isTrue());
+    } else if (sheet::sameName(name, "LHeight")) {
+        m_layout->setSlot(DSInfo::LHeight, value);
+        setLHeight(int(value.toLongOr(0)));
+    } else if (sheet::sameName(name, "BHeight")) {
+        m_layout->setSlot(DSInfo::BHeight, value);
+        setBHeight(int(value.toLongOr(0)));
+    } else if (sheet::sameName(name, "When")) {
+        When = value.toText();
+        m_layout->setSlot(DSInfo::When, value);
+    } else if (sheet::sameName(name, "Valid")) {
+        Valid = value.toText();
+        m_layout->setSlot(DSInfo::Valid, value);
+    } else if (sheet::sameName(name, "OnGetStyle")) {
+        OnGetStyle = value.toText();
+        m_layout->setSlot(DSInfo::OnGetStyle, value);
+    } else if (sheet::sameName(name, "OnAddNew")) {
+        OnAddNew = value.toText();
+        m_layout->setSlot(DSInfo::OnAddNew, value);
+    } else if (sheet::sameName(name, "OnDelete")) {
+        m_onDelete = value.toText();
+        m_layout->setSlot(DSInfo::OnDelete, value);
+    } else if (sheet::sameName(name, "Header")) {
+        m_layout->setSlot(DSInfo::Header, value);
+        m_headerShown = value.isTrue();
+        m_head.widget->setVisible(m_headerShown);
+    } else if (sheet::sameName(name, "Browser")) {
+        m_layout->setSlot(DSInfo::Browser, value);
+        m_browserShown = value.isTrue();
+        m_rows.widget->setVisible(m_browserShown);
+        if (!m_browserShown)
+            setFocusToHeader();
+    } else if (sheet::sameName(name, "QELIndex")) {
+        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+        const FormInfoPtr form = owner->FInfo();
+        changed = form && form->stored().QELIndex.isEmpty();
+        if (changed)
+            form->stored().QELIndex = value.toText();
+    } else {
+        changed = false;
+    }
+    if (changed)
+        if (QELDocObject* window = containerDoc())
+            window->isLayoutChanged = true;
+    return changed;
+}
+
+}  // namespace qel

@@ -1,0 +1,266 @@
+#include "client/sheet/userfields.h"
+
+#include <QtCore/QStringList>
+
+#include <algorithm>
+
+namespace qel::sheet {
+
+namespace {
+
+using layout::CellInfo;
+using CellPtr = std::shared_ptr<CellInfo>;
+
+const QLatin1String UserPrefix("U_");
+constexpr int BooleanType = 1;
+constexpr int MemoType = 12;
+namespace ufcell {
+constexpr int Label = 0;
+constexpr int Data = 1;
+constexpr int YesNo = 2;
+constexpr int LinkCombo = 6;
+constexpr int Memo = 10;
+}  // namespace ufcell
+
+void addSorted(UserFieldList& list, const QString& key, const QString& item)
+{
+    auto less = [](const std::pair<QString, QString>& e, const QString& k) {
+        return e.first.compare(k, Qt::CaseInsensitive) < 0;
+    };
+    auto at = std::lower_bound(list.begin(), list.end(), key, less);
+    if (at != list.end() && at->first.compare(key, Qt::CaseInsensitive) == 0)
+        return;
+    list.insert(at, {key, item});
+}
+
+bool isUserField(const QString& name)
+{
+    return name.startsWith(UserPrefix, Qt::CaseInsensitive);
+}
+
+// The names of a setting list ("," separated) that belong to the path.
+QStringList namesOfPath(const QString& listed, const QString& path)
+{
+    QStringList names;
+    for (const QString& raw : listed.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const bool belongs = path.isEmpty() ? !name.contains(QLatin1Char('.'))
+                                            : name.startsWith(path + QLatin1Char('.'), Qt::CaseInsensitive);
+        if (belongs)
+            names << name;
+    }
+    return names;
+}
+
+// A field the cells show already (by expression, without regard to case).
+bool shown(const QStringList& names, const QString& expr)
+{
+    return names.contains(expr, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const QString& table, const QString& path,
+                             const std::vector<TableField>& fields, const SettingReader& settings)
+{
+    UserFieldList list;
+    auto hasField = [&](const QString& name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const TableField& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QStringList ordered;
+    const QString order = settings(QStringLiteral("UF_Order"), table).trimmed();
+    if (!order.isEmpty()) {
+        int position = 0;
+        for (const QString& raw : order.split(QLatin1Char(';'))) {
+            const QString name = raw.trimmed();
+            const int at = position++;
+            if (name.isEmpty() || !isUserField(name) || !hasField(name))
+                continue;
+            ordered << name;
+            addSorted(list, QStringLiteral("a%1").arg(at, 3, 10, QLatin1Char('0')) + name.mid(2), name);
+        }
+    }
+    for (const TableField& f : fields)
+        if (isUserField(f.name) && !ordered.contains(f.name, Qt::CaseInsensitive))
+            addSorted(list, QStringLiteral("b") + f.name.mid(2), f.name);
+    if (!calcAndLinks)
+        return list;
+    for (const QString& group : {QStringLiteral("CalcFields"), QStringLiteral("LinkFields")}) {
+        const bool calculated = group == QLatin1String("CalcFields");
+        for (const QString& name : namesOfPath(settings(group, headTable), path)) {
+            const QString definition = settings(group, headTable + QLatin1Char('#') + name).trimmed();
+            if (definition.split(QLatin1Char('#')).size() < 3)
+                continue;
+            addSorted(list, name, calculated ? QLatin1Char('@') + definition : definition);
+        }
+    }
+    return list;
+}
+
+std::optional<ParsedUserField> parseUserField(const QString& item, const QString& table, const QString& tableOverride,
+                                              bool isDocument, const SettingReader& settings)
+{
+    ParsedUserField f;
+    if (item.startsWith(QLatin1Char('@'))) {
+        const QStringList parts = item.mid(1).split(QLatin1Char('#'));
+        if (parts.size() < 3)
+            return std::nullopt;
+        f.calculated = true;
+        f.displayPath = parts[0] + QLatin1Char('.') + parts[1];
+        f.caption = parts[2];
+        f.expr = QLatin1Char('@') + parts[0] + QLatin1Char('@') + parts[1];
+        return f;
+    }
+    if (!isUserField(item)) {
+        const QStringList parts = item.split(QLatin1Char('#'));
+        if (parts.size() < 3)
+            return std::nullopt;
+        f.link = true;
+        f.caption = parts[2];
+        f.expr = parts[0] + QLatin1Char('.') + parts[1];
+        return f;
+    }
+    const QString owner = tableOverride.isEmpty() ? table : tableOverride;
+    QString value = settings(QStringLiteral("UserFields"), owner + QLatin1Char('#') + item).trimmed();
+    if (value.isEmpty() && tableOverride.isEmpty() && isDocument)
+        value = settings(QStringLiteral("UserFields"), QStringLiteral("GDocument#") + item).trimmed();
+    if (value.isEmpty()) {
+        f.caption = item;
+    } else {
+        const int hash = value.indexOf(QLatin1Char('#'));
+        f.caption = hash < 0 ? value : value.mid(hash + 1);
+    }
+    f.expr = item;
+    return f;
+}
+
+CellPtr userValueCell(const ParsedUserField& f, int fieldType, bool isDocument)
+{
+    auto c = CellInfo::make();
+    int type = ufcell::Data;
+    bool editable = true;
+    if (f.calculated) {
+        editable = false;
+        c->setSlot(CellInfo::OnDisplay, Variant(f.displayPath));
+    } else if (f.link) {
+        editable = f.expr.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive);
+        type = editable ? ufcell::LinkCombo : ufcell::Data;
+    } else if (fieldType == BooleanType) {
+        type = ufcell::YesNo;
+    } else if (fieldType == MemoType) {
+        type = ufcell::Memo;
+    }
+    c->setType(type);
+    c->setExpr(f.expr);
+    c->setEditable(editable);
+    c->setSlot(CellInfo::Feature, Variant(f.expr));
+    c->setCaption(f.caption);
+    c->setSlot(CellInfo::Untouched, Variant(true));
+    c->setVisible(!isDocument);
+    return c;
+}
+
+CellPtr userLabelCell(const ParsedUserField& f, bool isDocument)
+{
+    auto c = CellInfo::make();
+    c->setType(ufcell::Label);
+    c->setExpr(f.caption);
+    c->setSlot(CellInfo::Feature, Variant(f.expr));
+    c->setSlot(CellInfo::Untouched, Variant(true));
+    c->setVisible(!(isDocument && !f.calculated && !f.link));
+    return c;
+}
+
+namespace {
+
+// The next item of the list that gives a cell: parsed, not shown yet, with a caption.
+std::optional<ParsedUserField> nextField(const UserFieldList& list, std::size_t& at, const QString& table,
+                                         const QString& tableOverride, bool isDocument, const QStringList& names,
+                                         const SettingReader& settings)
+{
+    while (at < list.size()) {
+        const QString item = list[at++].second;
+        std::optional<ParsedUserField> f = parseUserField(item, table, tableOverride, isDocument, settings);
+        if (!f || shown(names, f->expr) || f->caption.trimmed().isEmpty())
+            continue;
+        return f;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Variant addColumnCells(const Variant& cellArray, const UserFieldList& list, const QString& table,
+                       const QString& tableOverride, bool isDocument, const std::function<int(const QString&)>& typeOf,
+                       const SettingReader& settings)
+{
+    std::vector<Variant> cells;
+    QStringList names;
+    if (cellArray.kind() == Variant::Kind::Array) {
+        for (const Variant& v : cellArray.array().items()) {
+            auto c = v.kind() == Variant::Kind::Object ? std::dynamic_pointer_cast<CellInfo>(v.toObject()) : nullptr;
+            if (!c)
+                break;   // the first empty element ends the designed cells
+            names << c->expr();
+            cells.push_back(v);
+        }
+    }
+    std::size_t at = 0;
+    while (std::optional<ParsedUserField> f = nextField(list, at, table, tableOverride, isDocument, names, settings)) {
+        names << f->expr;
+        cells.push_back(Variant(ObjectPtr(userValueCell(*f, typeOf ? typeOf(f->expr) : 0, isDocument))));
+    }
+    return Variant(VariantArray::fromList(std::move(cells)));
+}
+
+header::CellGrid addHeaderCells(const header::CellGrid& cells, const UserFieldList& list, const QString& table,
+                                bool isDocument, const std::function<int(const QString&)>& typeOf,
+                                const SettingReader& settings, int& rowSplit)
+{
+    int lastRow = -1;
+    QStringList names;
+    for (int r = 0; r < cells.rows(); ++r)
+        for (int c = 0; c < cells.cols(); ++c)
+            if (const CellPtr cell = cells.at(r, c)) {
+                lastRow = r;
+                names << cell->expr();
+            }
+    const int pairs = cells.cols() / 2;
+    if (pairs == 0 || list.empty())
+        return cells;
+    const int newRows = int((list.size() + std::size_t(pairs) - 1) / std::size_t(pairs));
+    header::CellGrid grown(lastRow + newRows + 2, cells.cols());
+    for (int r = 0; r <= lastRow; ++r)
+        for (int c = 0; c < cells.cols(); ++c)
+            grown.set(r, c, cells.at(r, c));
+    std::size_t at = 0;
+    int lastFilled = lastRow;
+    bool placed = false;
+    for (int r = lastRow + 2; r < grown.rows(); ++r) {
+        for (int pair = 0; pair < pairs; ++pair) {
+            std::optional<ParsedUserField> f = nextField(list, at, table, QString(), isDocument, names, settings);
+            if (!f)
+                break;
+            names << f->expr;
+            grown.set(r, pair * 2, userLabelCell(*f, isDocument));
+            grown.set(r, pair * 2 + 1, userValueCell(*f, typeOf ? typeOf(f->expr) : 0, isDocument));
+            lastFilled = r;
+            placed = true;
+        }
+    }
+    if (!placed) {
+        rowSplit = 0;
+        return cells;
+    }
+    rowSplit = lastRow + 1;
+    header::CellGrid result(lastFilled + 1, cells.cols());
+    for (int r = 0; r <= lastFilled; ++r)
+        for (int c = 0; c < cells.cols(); ++c)
+            result.set(r, c, grown.at(r, c));
+    return result;
+}
+
+}  // namespace qel::sheet

@@ -1,0 +1,81 @@
+// The user fields of a document: columns whose names begin with "U_" (added
+// by the administration program), and the calculated and link fields the
+// system-wide settings define for a table. Each layout pass of the sheet adds
+// cells for them: columns at the end of the list and of each row sheet whose
+// table has some, label and value pairs in new rows at the bottom of the
+// header (after one empty separator row). Fields the layout shows already are
+// not added again; the cells are marked generated (Untouched) and, for
+// document tables, start hidden until a run-time feature shows them.
+#pragma once
+
+#include "client/header/fieldpacking.h"
+#include "components/layout/cellinfo.h"
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qel::sheet {
+
+// Where the definitions come from: a stored value of a group (the options
+// of user 0: "UserFields", "CalcFields", "LinkFields" and the display order
+// "UF_Order" under the table's name); "" when there is none.
+using SettingReader = std::function<QString(const QString& group, const QString& name)>;
+
+// One field of a table: its name and type code (1 Boolean, 12 Memo, ...).
+struct TableField {
+    QString name;
+    int type = 0;
+};
+
+// The user-field list of a table in display order: (key, item) pairs sorted
+// by key without regard to case; a key already there adds nothing.
+using UserFieldList = std::vector<std::pair<QString, QString>>;
+
+// The list of `table` (its fields given): own "U_" fields first in the
+// "UF_Order" order ("a" + three-digit position + name without "U_"), then
+// the others by name ("b" + name without "U_"); with calcAndLinks the
+// calculated ("@" + definition) and link fields of headTable that belong to
+// the path (no "." for an empty path, "path." before the name otherwise),
+// each with at least three "#"-parts.
+UserFieldList readUserFields(bool calcAndLinks, const QString& headTable, const QString& table, const QString& path,
+                             const std::vector<TableField>& fields, const SettingReader& settings);
+
+// One list item as a cell's expression, caption and kind.
+struct ParsedUserField {
+    bool calculated = false;
+    bool link = false;
+    QString displayPath;
+    QString caption;
+    QString expr;   // also the cell's Feature
+};
+// nullopt when a calculated or link definition has fewer than three parts.
+// An own field's caption is read under table (or the override) + "#" +
+// name, for a document table also under "GDocument#" + name; the text after
+// the value's first "#" (its own name when there is none).
+std::optional<ParsedUserField> parseUserField(const QString& item, const QString& table, const QString& tableOverride,
+                                              bool isDocument, const SettingReader& settings);
+
+// The value cell and the header's label cell of a parsed field.
+std::shared_ptr<layout::CellInfo> userValueCell(const ParsedUserField& f, int fieldType, bool isDocument);
+std::shared_ptr<layout::CellInfo> userLabelCell(const ParsedUserField& f, bool isDocument);
+
+// Adds the fields of the list to a one-dimensional cell array (a list or a
+// row sheet): after its last filled element, skipping fields it shows and
+// fields without a caption. Answers the new array.
+Variant addColumnCells(const Variant& cellArray, const UserFieldList& list, const QString& table,
+                       const QString& tableOverride, bool isDocument, const std::function<int(const QString&)>& typeOf,
+                       const SettingReader& settings);
+
+// Adds the fields to a header's cells: label and value pairs from the second
+// row after the last filled one, left to right. rowSplit receives the empty
+// separator row (0 when nothing was added).
+header::CellGrid addHeaderCells(const header::CellGrid& cells, const UserFieldList& list, const QString& table,
+                                bool isDocument, const std::function<int(const QString&)>& typeOf,
+                                const SettingReader& settings, int& rowSplit);
+
+}  // namespace qel::sheet
