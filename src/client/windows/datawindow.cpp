@@ -347,6 +347,8 @@ bool DataWindow::Execute(const QString& command, Args& params)
                 return false;
             }
         }
+        if (hooks().commandPassed)
+            hooks().commandPassed(*this, command);
         return executeWindowCommand(*this, command, params);
     });
 }

@@ -138,6 +138,8 @@ struct WindowHooks {
     std::function<bool()> systemFormsEditable;
     // Writes a form's layout text; empty: the forms row through the session's connection.
     std::function<bool(DataWindow&, int32_t formId, const QString& text)> saveLayout;
+    // Sees each command that passed the activation gate, before its handler.
+    std::function<void(DataWindow&, const QString&)> commandPassed;
     // The language-layout flag: "setLanguage" relabels only while it is on.
     bool languageLayout = false;
 };
@@ -327,6 +329,8 @@ protected:
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);
+    // Runs a command of this window's own, past the registry (closing acts on this window).
+    bool runOwnCommand(const QString& command);
     void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
     void bringToFront();
     bool isVisibleWindow() const;
