@@ -288,6 +288,8 @@ public:
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
+    // The design size of the window class, in pixels.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The window closed for good.

@@ -35,6 +35,7 @@ protected:
         gridtest::initTextsAndDates();
         m_hooks = std::make_unique<HookScope>();
         m_area.resize(900, 600);
+        m_area.show();
     }
     void TearDown() override
     {
