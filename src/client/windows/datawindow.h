@@ -14,12 +14,11 @@
 // command that passes the activation gate goes to executeWindowCommand
 // (wincommands.h).
 //
-// Files: datawindow.cpp (life, fields, small members, activation gate),
-// windowexec.cpp (sub-commands), windowlayout.cpp (layout script, placing),
-// windowbind.cpp (binding, refresh, callbacks, deferred messages),
-// windowclose.cpp (query unload, unload, show again), listwindow.*,
-// sheetwindow.*, multisheetwindow.*, formwindows.* (the factory the main
-// window opens forms with).
+// Files: datawindow.cpp (life, fields, small members, the command gate,
+// activation, keys, fonts), windowexec.cpp (sub-commands, layout script,
+// placing), windowclose.cpp (closing, hiding, showing again), listwindow.*,
+// sheetwindow.*, multisheetwindow.* (the three classes), formwindows.* (the
+// factory the main window opens forms with).
 #pragma once
 
 #include "client/document/docinterfaces.h"
