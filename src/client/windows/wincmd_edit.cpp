@@ -109,6 +109,8 @@ bool documentNew(CommandWindow& w, QELDocObject& doc)
         // the record goes without a question and the reason stays shown.
         QELStatus& status = QELStatus::instance();
         const QString reason = status.MsgText();
+        if (doc.isAddNew)
+            doc.isChanged = true;   // a started record is a change to discard
         doc.CancelUpdate(false, false);
         status.Message(reason, 0);
         started = false;

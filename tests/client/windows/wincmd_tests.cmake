@@ -3,4 +3,6 @@
 set(QEL_WINCMD_TEST_SOURCES
   wincmdtable_test.cpp
   wincmddecide_test.cpp
+  wincmd_fixture.h wincmd_fixture.cpp
+  wincmd_handlers_test.cpp
 )
