@@ -11,6 +11,7 @@
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/status.h"
+#include "client/windows/formwindows.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
         const qel::MenuConditions conditions = qel::MenuConditions::afterLogon();
         qel::MainWindowHost mainHost;
         mainHost.session = session;
+        mainHost.formWindows = &qel::DataWindowFactory::program();
         mainHost.showNavigator = [&] {
             if (!navigator)
                 return;
@@ -103,6 +105,12 @@ int main(int argc, char** argv)
                 navigator->Init();
         });
         return true;
+    };
+    // The navigator's and the link bar's choice opens in the main window.
+    host.showObject = [&](const qel::ObjectPtr& what, bool copy) {
+        const auto form = std::dynamic_pointer_cast<qel::FormObject>(what);
+        if (mainWindow && form)
+            mainWindow->ShowObject(qel::formRequestOf(*form), copy);
     };
     qel::QELLogon logon(host);
     // A batch run (-x) ends with the exit code of its script or logon.

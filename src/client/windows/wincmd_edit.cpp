@@ -52,7 +52,7 @@ bool listNew(CommandWindow& w, QELDocObject& doc)
     if (!grid || doc.UnStable())
         return false;
     if (doc.useCustomEditFunctions) {
-        if (grid->OnAddNew.isEmpty() || !docEvaluateScript(doc, scriptCall(grid->OnAddNew)).isTrue())
+        if (grid->OnAddNew.isEmpty() || !docEvaluateScript(doc, window::handler(grid->OnAddNew)).isTrue())
             return false;
         sendTo(grid, QStringLiteral("cmdOnAddNew"));
         doc.isAddNew = true;

@@ -19,13 +19,6 @@ bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param = Var
 ds::CachePtr cacheOf(CommandWindow& w);
 // The status bar's record panel after a save, revert or delete.
 void showRecordPanel(CommandWindow& w);
-// A run of the document script function with the frame's defaults.
-inline ScriptCall scriptCall(const QString& function)
-{
-    ScriptCall call;
-    call.name = function;
-    return call;
-}
 // The frame source of a handler ("MDI_Dsh.cmdDataSaveEx").
 QString handlerSource(CommandWindow& w, Command command);
 

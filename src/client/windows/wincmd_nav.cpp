@@ -68,7 +68,7 @@ bool move(CommandWindow& w, Command command)
 void runRefreshScript(QELDocObject& doc)
 {
     if (doc.useCustomEditFunctions)
-        docEvaluateScript(doc, scriptCall(QStringLiteral("Doc_Refresh")));
+        docEvaluateScript(doc, window::handler(QStringLiteral("Doc_Refresh")));
 }
 
 // The window's own refresh of its data object on its current record, and

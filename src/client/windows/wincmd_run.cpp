@@ -2,6 +2,7 @@
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/status.h"
 #include "client/grid/qelgrid.h"
+#include "client/windows/sheetwindow.h"
 #include "client/windows/wincmd_internal.h"
 
 namespace qel::wincmd {
@@ -53,19 +54,7 @@ void showRecordPanel(CommandWindow& w)
         QELStatus::instance().RecInfo(doc->DataOB(), filtered, false, 0, 0, -1, false);
         return;
     }
-    int32_t rowCount = -1;
-    int32_t rowNumber = 0;
-    bool rowFiltered = false;
-    if (DocSheetApi* sheet = w.sheet()) {
-        if (const SDObjectPtr rows = sheet->GetRowOB(true)) {
-            const ds::CachePtr rowCache = rows->Data();
-            rowCount = rowCache ? rowCache->RecordCount() : 0;
-            rowNumber = rowCache ? rowCache->AbsolutePosition() + 1 : 0;
-        }
-        if (const DocObjectPtr sheetDoc = sheet->DocOB())
-            rowFiltered = sheetDoc->isRowFilterActive || sheetDoc->isExRowFilterActive;
-    }
-    QELStatus::instance().RecInfo(doc->DataOB(), filtered, false, 0, rowCount, rowNumber, rowFiltered);
+    sheetRecordPanel(w.sheet(), doc, sheetDocOf(w), filtered);
 }
 
 QString handlerSource(CommandWindow& w, Command command)

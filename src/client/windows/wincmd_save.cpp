@@ -21,7 +21,7 @@ const QString kTitle = QStringLiteral("QEL");
 
 bool scriptSaysYes(QELDocObject& doc, const QString& function)
 {
-    return docEvaluateScript(doc, scriptCall(function)).isTrue();
+    return docEvaluateScript(doc, window::handler(function)).isTrue();
 }
 
 // The form's scripts did the record work: the document is neither new nor
@@ -155,9 +155,8 @@ void closeAfterSave(CommandWindow& w, bool updateOnExit, bool linkChanged)
 
 bool afterSaveScript(QELDocObject& doc)
 {
-    ScriptCall call = scriptCall(QStringLiteral("*Doc_DataSaveEx"));
-    call.noError = true;   // the function is optional
-    return docEvaluateScript(doc, call).isTrue();
+    // The function is optional: a missing one answers Empty.
+    return docEvaluateScript(doc, window::handler(QStringLiteral("*Doc_DataSaveEx"), true)).isTrue();
 }
 
 bool listSaveEx(CommandWindow& w, const DocObjectPtr& docPtr)

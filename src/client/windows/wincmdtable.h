@@ -1,52 +1,23 @@
-// The commands each kind of data window serves, read from the window command
-// table (data/commands/window-commands.tsv, carried as the resource
-// ":/commands/window-commands.tsv"), and the dispatch table that turns a
-// command name into the handler a window runs for it.
+// The dispatch table of the data windows' commands: the handler a kind of
+// window runs for a command name. (The names each kind registers for are
+// the window command table, data/commands/window-commands.tsv, which
+// datawindow.h reads.)
 #pragma once
 
-#include <QtCore/QByteArray>
+#include "client/windows/datawindow.h"
+
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
 #include <optional>
 #include <vector>
 
 namespace qel::wincmd {
 
-// The three kinds of data window.
-enum class WindowKind { List, Sheet, MultiSheet };
+// The three kinds of data window (the window classes' own kinds).
+using WindowKind = window::Kind;
 
 // The class name scripts and error sources know a window kind by.
 QString windowClassName(WindowKind kind);
-// The kind of window a form of the window kind (doc::formkind) opens in;
-// nullopt for a kind that opens none.
-std::optional<WindowKind> windowKindOfForm(int32_t formKind);
-
-// One command a kind of window registers as a target.
-struct WindowCommandRow {
-    WindowKind kind = WindowKind::List;
-    QString command;
-    bool enableAtStart = false;   // enabled as soon as the window exists
-    int line = 0;
-};
-
-class WindowCommandTable {
-public:
-    // Reads a table; nullopt and a message naming the line on a bad row, an
-    // unknown kind or flag, or a command listed twice for one kind.
-    static std::optional<WindowCommandTable> parse(const QByteArray& data, QString* error = nullptr);
-    // The table the program carries.
-    static const WindowCommandTable& builtIn();
-
-    // The commands the kind registers, in registration order.
-    QStringList commands(WindowKind kind) const;
-    // The commands the kind enables as soon as it exists.
-    QStringList enabledAtStart(WindowKind kind) const;
-    const std::vector<WindowCommandRow>& rows() const { return m_rows; }
-
-private:
-    std::vector<WindowCommandRow> m_rows;
-};
 
 // The handlers of the data windows' commands. Several names may select one
 // handler ("cmdRefreshFromScript" is "cmdViewRefresh").

@@ -1,4 +1,5 @@
-// The window command table and the dispatch of command names to handlers.
+// The window command table as the windows register it, and the dispatch of
+// command names to handlers.
 #include "client/windows/wincmdtable.h"
 #include "support/qstring_print.h"
 
@@ -12,8 +13,7 @@ constexpr WindowKind kKinds[] = {WindowKind::List, WindowKind::Sheet, WindowKind
 
 TEST(WindowCommandTable, EachKindRegistersItsListInOrder)
 {
-    const WindowCommandTable& table = WindowCommandTable::builtIn();
-    const struct {
+        const struct {
         WindowKind kind;
         int count;
         const char* last;
@@ -23,51 +23,26 @@ TEST(WindowCommandTable, EachKindRegistersItsListInOrder)
         {WindowKind::MultiSheet, 65, "cmdToolsTestScripts"},
     };
     for (const auto& c : cases) {
-        const QStringList names = table.commands(c.kind);
+        const QStringList names = qel::window::registeredCommands(c.kind);
         SCOPED_TRACE(windowClassName(c.kind).toStdString());
         EXPECT_EQ(names.size(), c.count);
         EXPECT_EQ(names.value(0), QStringLiteral("cmdViewAuto"));
         EXPECT_EQ(names.value(names.size() - 1), QLatin1String(c.last));
     }
-    EXPECT_EQ(table.commands(WindowKind::List).indexOf(QStringLiteral("cmdDataSaveFast")), -1);
-    EXPECT_EQ(table.commands(WindowKind::Sheet).indexOf(QStringLiteral("ShowGRCompanyInfo")), 39);
-    EXPECT_EQ(table.commands(WindowKind::MultiSheet).indexOf(QStringLiteral("ShowGRCompanyInfo")), -1);
+    EXPECT_EQ(qel::window::registeredCommands(WindowKind::List).indexOf(QStringLiteral("cmdDataSaveFast")), -1);
+    EXPECT_EQ(qel::window::registeredCommands(WindowKind::Sheet).indexOf(QStringLiteral("ShowGRCompanyInfo")), 39);
+    EXPECT_EQ(qel::window::registeredCommands(WindowKind::MultiSheet).indexOf(QStringLiteral("ShowGRCompanyInfo")), -1);
 }
 
 TEST(WindowCommandTable, FindAndSelectAllAreEnabledAtStart)
 {
-    const WindowCommandTable& table = WindowCommandTable::builtIn();
-    EXPECT_EQ(table.enabledAtStart(WindowKind::List),
+        EXPECT_EQ(qel::window::enabledAtCreation(WindowKind::List),
               (QStringList{"cmdEditFind", "cmdEditFindNext", "cmdEditSelectAll"}));
-    EXPECT_EQ(table.enabledAtStart(WindowKind::Sheet),
+    EXPECT_EQ(qel::window::enabledAtCreation(WindowKind::Sheet),
               (QStringList{"cmdEditFind", "cmdEditFindNext", "cmdEditSelectAll"}));
-    EXPECT_EQ(table.enabledAtStart(WindowKind::MultiSheet),
+    EXPECT_EQ(qel::window::enabledAtCreation(WindowKind::MultiSheet),
               (QStringList{"cmdEditFind", "cmdEditFindNext", "cmdEditFindLocal", "cmdEditFindNextLocal",
                            "cmdEditSelectAll"}));
-}
-
-TEST(WindowCommandTable, BadRowsNameTheirLine)
-{
-    const struct {
-        const char* text;
-        const char* error;
-    } cases[] = {
-        {"list\tcmdA\nwindow\tcmdB\n", "line 2: unknown window kind"},
-        {"# comment\nlist\tcmdA\nlist\tCMDA\n", "line 3: command CMDA is listed twice"},
-        {"sheet\tcmdA\tenabled\n", "line 1: unknown flag"},
-        {"multi\n", "line 1: a row needs a window kind and a command"},
-        {"multi\tcmd A\n", "line 1: the command has no name"},
-    };
-    for (const auto& c : cases) {
-        QString error;
-        EXPECT_FALSE(WindowCommandTable::parse(QByteArray(c.text), &error)) << c.text;
-        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
-    }
-    // The same name for two kinds, CR LF line ends and blank lines are fine.
-    const auto table = WindowCommandTable::parse("list\tcmdA\r\n\r\nsheet\tcmdA\tenable\r\n");
-    ASSERT_TRUE(table);
-    EXPECT_EQ(table->commands(WindowKind::Sheet), QStringList{"cmdA"});
-    EXPECT_EQ(table->enabledAtStart(WindowKind::List), QStringList());
 }
 
 TEST(WindowDispatch, NamesSelectTheirHandlerWithoutRegardToCase)
@@ -119,7 +94,7 @@ TEST(WindowDispatch, EveryHandledNameIsRegisteredByItsWindow)
         "cmd_PrevPane", "cmd_NextPane", "cmd_PrevSheet", "cmd_NextSheet",
     };
     for (WindowKind kind : kKinds) {
-        const QStringList registered = WindowCommandTable::builtIn().commands(kind);
+        const QStringList registered = qel::window::registeredCommands(kind);
         for (const char* name : handled) {
             const bool runs = commandOf(kind, QLatin1String(name)).has_value();
             EXPECT_EQ(runs, registered.contains(QLatin1String(name), Qt::CaseInsensitive))
@@ -128,17 +103,6 @@ TEST(WindowDispatch, EveryHandledNameIsRegisteredByItsWindow)
         for (const QString& name : arriveOtherwise)
             EXPECT_TRUE(commandOf(kind, name)) << name.toStdString();
     }
-}
-
-TEST(WindowDispatch, FormKindsOpenTheirWindow)
-{
-    EXPECT_EQ(windowKindOfForm(1), WindowKind::List);
-    EXPECT_EQ(windowKindOfForm(2), WindowKind::Sheet);
-    EXPECT_EQ(windowKindOfForm(8), WindowKind::Sheet);
-    EXPECT_EQ(windowKindOfForm(32), WindowKind::Sheet);
-    EXPECT_EQ(windowKindOfForm(4), WindowKind::MultiSheet);
-    EXPECT_FALSE(windowKindOfForm(16));
-    EXPECT_FALSE(windowKindOfForm(0));
 }
 
 }  // namespace

@@ -1,0 +1,621 @@
+#include "client/windows/datawindow.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/shell/status.h"
+#include "client/windows/wincommands.h"
+#include "shared/actionlog.h"
+#include "shared/keys.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTextStream>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace qel {
+
+using namespace window;
+
+namespace window {
+
+namespace {
+
+struct CommandLists {
+    QStringList registered[3];
+    QStringList enabled[3];
+};
+
+int indexOf(Kind kind)
+{
+    return kind == Kind::List ? 0 : kind == Kind::Sheet ? 1 : 2;
+}
+
+// The table travels inside the program as a resource.
+const CommandLists& commandLists()
+{
+    static const CommandLists lists = [] {
+        CommandLists l;
+        QFile file(QStringLiteral(":/windows/window-commands.tsv"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return l;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            if (cols.size() < 2)
+                continue;
+            int k = -1;
+            if (cols[0] == QLatin1String("list"))
+                k = 0;
+            else if (cols[0] == QLatin1String("sheet"))
+                k = 1;
+            else if (cols[0] == QLatin1String("multisheet"))
+                k = 2;
+            if (k < 0)
+                continue;
+            l.registered[k] << cols[1];
+            if (cols.size() > 2 && cols[2] == QLatin1String("enable"))
+                l.enabled[k] << cols[1];
+        }
+        return l;
+    }();
+    return lists;
+}
+
+}  // namespace
+
+const QStringList& registeredCommands(Kind kind)
+{
+    return commandLists().registered[indexOf(kind)];
+}
+
+const QStringList& enabledAtCreation(Kind kind)
+{
+    return commandLists().enabled[indexOf(kind)];
+}
+
+WindowHooks& hooks()
+{
+    static WindowHooks h;
+    return h;
+}
+
+bool same(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+ScriptCall handler(const QString& name, bool noError)
+{
+    ScriptCall call;
+    call.name = name;
+    call.noError = noError;
+    return call;
+}
+
+}  // namespace window
+
+namespace {
+
+// Texts of the window kinds in the action log.
+constexpr int kListLabel = 154;
+constexpr int kDocumentLabel = 155;
+constexpr int kMultiLabel = 156;
+constexpr int kReportLabel = 157;
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+{
+    m_bug.Register(className());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    targetId = QELCommands::instance().tID();
+    registerCommands();
+    docOB = QELDocObject::create();
+    linkFormCache = QELFormCache::create();
+    linkFormCache->OwnerForm = DocWindow::ref();
+    setMinimumSize(kMinimumSize, kMinimumSize);
+}
+
+DataWindow::~DataWindow()
+{
+    // A window destroyed without its closing events (the program ends, a
+    // test drops it) still leaves the registry and its document tree.
+    try {
+        removeCommands();
+        if (!m_unloaded)
+            releaseAll();
+    } catch (...) {
+        reportIgnoredError();
+    }
+}
+
+QString DataWindow::className() const
+{
+    switch (m_kind) {
+    case Kind::List:
+        return QStringLiteral("MDI_Lst");
+    case Kind::Sheet:
+        return QStringLiteral("MDI_Dsh");
+    case Kind::MultiSheet:
+        return QStringLiteral("MDI_Doc");
+    }
+    return QString();
+}
+
+QString DataWindow::procName(const char* procedure) const
+{
+    return className() + QLatin1Char('.') + QLatin1String(procedure);
+}
+
+void DataWindow::registerCommands()
+{
+    QELCommands& registry = QELCommands::instance();
+    for (const QString& name : registeredCommands(m_kind)) {
+        // A name the registry does not know is skipped; the others still register.
+        try {
+            registry.AddTarget(name, *this, false);
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+    for (const QString& name : enabledAtCreation(m_kind))
+        commandRegistry().Enable(name, true, false);
+}
+
+void DataWindow::removeCommands()
+{
+    QELCommands::instance().RemoveTargets(*this);
+}
+
+int32_t DataWindow::message(const QString& prompt, int32_t style)
+{
+    if (hooks().msgBox)
+        return hooks().msgBox(prompt, style, QString());
+    return docMsgBox(prompt, style, QString());
+}
+
+void DataWindow::logAction(const QString& what)
+{
+    const QString line = what + caption() + kindLabel;
+    if (hooks().actionLog)
+        hooks().actionLog(line);
+    ActionLog::LogAction(line);
+}
+
+QString DataWindow::kindText() const
+{
+    switch (m_kind) {
+    case Kind::List:
+        return UIStrings::GetUIString(kListLabel);
+    case Kind::Sheet:
+        return UIStrings::GetUIString(docOB && docOB->isReport() ? kReportLabel : kDocumentLabel);
+    case Kind::MultiSheet:
+        return UIStrings::GetUIString(kMultiLabel);
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- small members
+
+DataWindow* DataWindow::formsRoot()
+{
+    if (!m_formsRoot) {
+        DataWindow* root = nullptr;
+        if (const FormCachePtr owner = m_owner.lock()) {
+            if (const std::shared_ptr<DocWindow> form = owner->OwnerForm.lock())
+                if (auto* w = dynamic_cast<DataWindow*>(form.get()))
+                    root = w->formsRoot();
+        }
+        m_formsRoot = root ? root : this;
+    }
+    return m_formsRoot.data();
+}
+
+bool DataWindow::needCacheClearingFlag() const
+{
+    DataWindow* root = const_cast<DataWindow*>(this)->formsRoot();
+    return root == this ? m_needCacheClearing : root->needCacheClearingFlag();
+}
+
+void DataWindow::setNeedCacheClearingFlag(bool on)
+{
+    if (formsRoot() == this)
+        m_needCacheClearing = on;
+}
+
+void DataWindow::setOwner(const FormCachePtr& owner)
+{
+    m_owner = owner;
+    m_formsRoot.clear();
+}
+
+QString DataWindow::caption() const
+{
+    if (const QWidget* frame = subWindow())
+        return frame->windowTitle();
+    return windowTitle();
+}
+
+void DataWindow::setCaption(const QString& text)
+{
+    setWindowTitle(text);
+    if (QWidget* frame = subWindow())
+        frame->setWindowTitle(text);
+}
+
+bool DataWindow::executeCommand(const QString& command, const Args& params)
+{
+    Args copy = params;
+    return Execute(command, copy);
+}
+
+int32_t DataWindow::GetLayoutType()
+{
+    return doc::WholeLayout;
+}
+
+int32_t DataWindow::GetUID()
+{
+    return docOB ? docOB->UID : 0;
+}
+
+bool DataWindow::SetContainer(IQELDoc* container)
+{
+    if (!docOB)
+        return false;
+    docOB->Container = container ? container->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+    return true;
+}
+
+bool DataWindow::SetMaster(IQELDoc* master)
+{
+    if (!docOB)
+        return false;
+    docOB->Master = master ? master->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+    return true;
+}
+
+bool DataWindow::ScanRelations()
+{
+    return docOB && docOB->ScanRelations();
+}
+
+// The record members do no work in a window: the commands reach the data
+// through the document object and its main participant.
+bool DataWindow::AddNew()
+{
+    return false;
+}
+
+bool DataWindow::Update(bool, bool)
+{
+    return false;
+}
+
+bool DataWindow::CancelUpdate(bool)
+{
+    return false;
+}
+
+bool DataWindow::Delete(bool)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------- the command gate
+
+bool DataWindow::isActiveForm() const
+{
+    if (hooks().activeForm)
+        return hooks().activeForm() == this;
+    const QMdiSubWindow* frame = subWindow();
+    return frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
+}
+
+bool DataWindow::Execute(const QString& command, Args& params)
+{
+    Proc p(m_bug, procName("IQELCommands_Execute"), Proc::None, command);
+    return p.run(false, [&]() -> bool {
+        if (unloading)
+            return false;
+        const bool scriptRefresh = same(command, "cmdRefreshFromScript") || same(command, "cmdRefreshAllFromScript");
+        p.setErrorAction(action::GoOn);
+        if (activated && !scriptRefresh && !isActiveForm())
+            return false;
+        beforeCommand();
+        p.setErrorAction(action::Dialog);
+        if (!activated) {
+            if (m_kind == Kind::Sheet) {
+                if (!(same(command, "ShowGRCompanyInfo") && isActiveForm())) {
+                    if (same(command, "cmdRefreshAllFromScript"))
+                        pendingRefreshAll = true;
+                    else if (same(command, "cmdRefreshFromScript"))
+                        pendingRefresh = true;
+                    return false;
+                }
+            } else if (!scriptRefresh) {
+                return false;
+            }
+        }
+        return executeWindowCommand(*this, command, params);
+    });
+}
+
+// ---------------------------------------------------------------- activation and deferred messages
+
+QMdiSubWindow* DataWindow::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void DataWindow::attachToArea()
+{
+    QMdiSubWindow* frame = subWindow();
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || area == m_area)
+        return;
+    if (m_area)
+        disconnect(m_area, nullptr, this, nullptr);
+    m_area = area;
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        Proc p(m_bug, procName("Form_Activate"), Proc::LocalTop);
+        p.run([&] {
+            if (active && active == subWindow())
+                activate();
+            else if (m_wasActive)
+                deactivate();
+        });
+    });
+}
+
+void DataWindow::clearRecordPanel()
+{
+    QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
+}
+
+bool DataWindow::runFilterSet() const
+{
+    const FormInfoPtr fi = docOB ? docOB->FInfo() : nullptr;
+    return fi && !fi->RTFilter.isEmpty();
+}
+
+void DataWindow::activate()
+{
+    if (unloading || m_wasActive)
+        return;
+    m_wasActive = true;
+    kindLabel = kindText();
+    logAction(QStringLiteral("frmActivate:"));
+    activateHost();
+}
+
+void DataWindow::deactivate()
+{
+    m_wasActive = false;
+    Proc p(m_bug, procName("Form_Deactivate"));
+    p.run([&] {
+        logAction(QStringLiteral("frmDeactivate:"));
+        activated = false;
+        CommandRegistry& registry = commandRegistry();
+        for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
+            registry.Disable(QLatin1String(name));
+        if (DocObjectPtr d = commandsDoc())
+            d->EnableCommands(false, doc::category::All);
+        deactivateHost();
+        clearRecordPanel();
+        if (m_kind == Kind::Sheet)
+            QELStatus::instance().Message(QString(), 0);
+        if (DocObjectPtr d = commandsDoc())
+            if (const auto menu = d->FuncMgr())
+                menu->setEnabled(false);
+    });
+}
+
+void DataWindow::postMessage(int msgId)
+{
+    postToHost(msgId);
+}
+
+void DataWindow::postEvent(int msgId)
+{
+    Proc p(m_bug, procName("PostEvent"), Proc::LocalTop, QString::number(msgId));
+    p.run([&] {
+        if (unloading || !docOB)
+            return;
+        handleMessage(msgId);
+    });
+}
+
+void DataWindow::enableActivationCommands()
+{
+    for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
+        commandRegistry().Enable(QLatin1String(name), true, false);
+}
+
+void DataWindow::documentCurrency()
+{
+    if (!docOB || !docOB->isDocFunc)
+        return;
+    const SDObjectPtr data = docOB->DataOB();
+    if (!data)
+        return;
+    docOB->SetCurrencyData(data->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
+                           data->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
+}
+
+// ---------------------------------------------------------------- refresh and callbacks
+
+bool DataWindow::refreshUnstable(const std::function<bool()>& refresh)
+{
+    const bool wasUnstable = docOB->LockState(doc::lock::Unstable);
+    docOB->setLockState(doc::lock::Unstable, true);
+    try {
+        const bool result = refresh();
+        if (docOB)
+            docOB->setLockState(doc::lock::Unstable, wasUnstable);
+        return result;
+    } catch (...) {
+        // A failed refresh never leaves the document marked unstable.
+        if (docOB)
+            docOB->setLockState(doc::lock::Unstable, wasUnstable);
+        throw;
+    }
+}
+
+bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
+{
+    Proc p(m_bug, procName("IQELDoc_ICallBack"), Proc::None, notice);
+    return p.run(false, [&]() -> bool {
+        if (!docOB)
+            return false;
+        return callBack(notice);
+    });
+}
+
+void DataWindow::orderChanged()
+{
+    const FormInfoPtr fi = docOB->FInfo();
+    const SDObjectPtr data = docOB->DataOB();
+    if (fi && data && data->Data()) {
+        fi->RTOrderID = 0;
+        fi->RTOrder = data->Data()->Order();
+    }
+}
+
+void DataWindow::notifyChanged(const QString& notice)
+{
+    setNeedCacheClearingFlag(false);
+    docOB->isChanged = true;
+    docOB->NotifyContainer(notice);
+}
+
+// ---------------------------------------------------------------- appearance
+
+void DataWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Proc p(m_bug, procName("Form_Resize"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (unloading || !docOB)
+            return;
+        if (docOB->ShortCutID == 0)
+            docOB->ShortCutID = shortcutId;
+    });
+}
+
+void DataWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !unloading)
+        fontChanged(font());
+    if (event->type() == QEvent::ParentChange)
+        attachToArea();
+}
+
+void DataWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    attachToArea();
+}
+
+bool DataWindow::ChangeFontSizes(bool bigger)
+{
+    Proc p(m_bug, procName("ChangeFontSizes"));
+    return p.run(false, [&]() -> bool {
+        QFont f = QApplication::font();
+        const double start = f.pointSizeF() > 0 ? f.pointSizeF() : 0;
+        const std::optional<double> next = nextFontSize(start, bigger);
+        if (!next)
+            return false;
+        f.setPointSizeF(*next);
+        fontChanged(f);
+        return true;
+    });
+}
+
+std::optional<double> DataWindow::nextFontSize(double start, bool bigger)
+{
+    if (bigger ? start >= kLargestStartSize : start <= kSmallestStartSize)
+        return std::nullopt;
+    // Half-point steps until the size differs; never past a few points
+    // from the start and never below the smallest size.
+    constexpr double step = 0.5;
+    const double limit = bigger ? start + kMaxFontStep : start - kMaxFontStep;
+    for (double size = start + (bigger ? step : -step); bigger ? size <= limit : size >= limit;
+         size += bigger ? step : -step) {
+        if (size < kSmallestSize)
+            return std::nullopt;
+        QFont probe;
+        probe.setPointSizeF(size);
+        if (probe.pointSizeF() != start)
+            return probe.pointSizeF();
+    }
+    return std::nullopt;
+}
+
+void DataWindow::keyPressEvent(QKeyEvent* event)
+{
+    Proc p(m_bug, procName("Form_KeyDown"), Proc::LocalTop);
+    p.run([&] {
+        if (unloading) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        int16_t keyCode = int16_t(keys::fromQtKey(event->key()));
+        const int16_t shift = int16_t(keys::shiftOf(event->modifiers()));
+        if (handleKey(keyCode, shift)) {
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    });
+}
+
+bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
+{
+    if (unloading)
+        return false;
+    if (keyCode == keys::vk::Escape && mayCloseWithEscape()) {
+        keyCode = 0;
+        if (docOB)
+            docOB->CancelUpdate(false, false);
+        if (m_kind != Kind::MultiSheet) {
+            editCancelled = true;
+            setUpdateOnExit(false);
+        }
+        closeByCode();
+        m_bug.RaiseShutdownError();
+        return true;
+    }
+    if (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl) {
+        keyCode = 0;
+        closeByCode();
+        m_bug.RaiseShutdownError();
+        return true;
+    }
+    QELCommands::instance().HotkeyExecute(keyCode, shift);
+    return keyCode == 0;
+}
+
+void DataWindow::closeByCode()
+{
+    m_closeByCode = true;
+    if (QMdiSubWindow* frame = subWindow())
+        frame->close();
+    else
+        close();
+    m_closeByCode = false;
+}
+
+}  // namespace qel

@@ -1,0 +1,373 @@
+// The data windows: the MDI children in which the user works with the records
+// of one form.
+//   - ListWindow (kind 1): one data grid over the form's data object;
+//   - SheetWindow (kinds 2 editable, 8 report, 32 read-only): one document
+//     sheet (document list, header, rows browser);
+//   - MultiSheetWindow (kind 4): a tab strip with one document sheet per tab.
+//
+// DataWindow holds what the three share: the window's document object, its
+// form cache of link windows, the activation and unloading flags, the find
+// state, the link-window state, the string sub-commands of IQELDoc::Execute,
+// the layout script run, the binding, the deferred messages of the hosted
+// control, activation, closing and showing again. Each window is a command
+// target of the names of its kind (data/commands/window-commands.tsv); a
+// command that passes the activation gate goes to executeWindowCommand
+// (wincommands.h).
+//
+// Files: datawindow.cpp (life, fields, small members, activation gate),
+// windowexec.cpp (sub-commands), windowlayout.cpp (layout script, placing),
+// windowbind.cpp (binding, refresh, callbacks, deferred messages),
+// windowclose.cpp (query unload, unload, show again), listwindow.*,
+// sheetwindow.*, multisheetwindow.*, formwindows.* (the factory the main
+// window opens forms with).
+#pragma once
+
+#include "client/document/docinterfaces.h"
+#include "client/document/docobject.h"
+#include "client/document/dochooks.h"
+#include "client/document/formcache.h"
+#include "components/layout/layouttext.h"
+#include "shared/commands.h"
+#include "shared/qelbug.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QFont>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace qel {
+
+class QELGrid;
+class DocSheetApi;
+
+class DataWindow;
+
+namespace window {
+
+// The window classes.
+enum class Kind { List, Sheet, MultiSheet };
+
+// Deferred messages the windows post through their hosted control and get
+// back as its PostEvent.
+namespace msg {
+constexpr int AfterInit = 1;       // posted once, at the first activation
+constexpr int Activate = 2;        // the activation work, after the activation's events
+constexpr int AfterMove = 3;       // position the sheet shown on the document's record
+constexpr int SelChanged = 15;     // the grid's row selection changed
+constexpr int EnableCommands = 19; // enable the commands again
+constexpr int NavState = 20;       // navigation commands and the record panel
+}  // namespace msg
+
+// Command categories of QELDocObject::EnableCommands beyond doc::category.
+namespace cmdcat {
+// Navigation, as if unchanged (a cache-mode list).
+constexpr int32_t NavigationUnchanged = doc::category::Navigation | doc::category::ListFind;   // 33
+// Navigation, import and export, as if unchanged.
+constexpr int32_t CacheList = NavigationUnchanged | doc::category::ImportExport;                // 37
+}  // namespace cmdcat
+
+// The smallest window side in pixels, and the layout id of the default
+// layouts of the document windows.
+constexpr int kMinimumSize = 50;
+constexpr int32_t kDefaultLayoutId = 7777;
+// Stored window places are in twips; the windows work in pixels.
+constexpr int kTwipsPerPixel = 15;
+inline int twipsToPixels(int32_t twips)
+{
+    return twips / kTwipsPerPixel;
+}
+// Font stepping: only from sizes inside these, in half points, at most this
+// many points away, never below the smallest size.
+constexpr double kLargestStartSize = 30;
+constexpr double kSmallestStartSize = 5;
+constexpr double kSmallestSize = 4;
+constexpr double kMaxFontStep = 4;
+
+// The command names a window class registers for, in order (from the
+// window-commands table); empty when the table has none for the class.
+const QStringList& registeredCommands(Kind kind);
+// The commands enabled at once after the registration.
+const QStringList& enabledAtCreation(Kind kind);
+
+// The string sub-commands of IQELDoc::Execute.
+enum class SubCommand {
+    SetFocusToHeader, SetFocusToActiveCtrl, Initialize, ListSelectRecords, SetReportUser, GenLayoutScript,
+    ShowAsDocument, FuncQueryIDs, FuncQueryFilter, GetFieldsList, SetScriptParent, SetUserFieldsSource,
+    SetCurrencyMode, SetLanguage, RefreshLayout,
+};
+// The sub-command of a name (without regard to case) when the window class
+// handles it; nullopt else.
+std::optional<SubCommand> subCommandOf(Kind kind, const QString& name);
+layout::LayoutWindow layoutWindowOf(Kind kind);
+
+// A stored window place in pixels; width -1: stored maximised.
+struct StoredPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+// Where a window goes in the client area of the main window: a side of at
+// most kMinimumSize keeps the current size; the window is pulled into the
+// area and made no larger than it; never smaller than kMinimumSize.
+QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen);
+
+// What the windows ask of the program beyond the document model; each may be
+// left empty (tests answer them).
+struct WindowHooks {
+    // The main window's active data window (ActiveForm); empty: the window's
+    // own MDI area's active sub-window decides.
+    std::function<QWidget*()> activeForm;
+    // The message box (prompt, style, title); empty: docMsgBox.
+    std::function<int32_t(const QString&, int32_t, const QString&)> msgBox;
+    // Also records each action-log line ("frmActivate:", "frmClose:", ...).
+    std::function<void(const QString&)> actionLog;
+    // The screen area around a point; empty: the MDI area's size counts as the screen.
+    std::function<QRect(const QPoint&)> screenArea;
+    // The main window is creating a link form: close requests are refused.
+    std::function<bool()> creatingLinkForm;
+    // System forms may be changed (the server's setting).
+    std::function<bool()> systemFormsEditable;
+    // Writes a form's layout text; empty: the forms row through the session's connection.
+    std::function<bool(DataWindow&, int32_t formId, const QString& text)> saveLayout;
+    // The language-layout flag: "setLanguage" relabels only while it is on.
+    bool languageLayout = false;
+};
+WindowHooks& hooks();
+
+// Names compared without regard to case.
+bool same(const QString& a, const char* b);
+// A script handler run with the window's defaults (noError: a failure answers Empty).
+ScriptCall handler(const QString& name, bool noError = false);
+
+}  // namespace window
+
+class DataWindow : public QWidget,
+                   public DocWindow,
+                   public IQELDoc,
+                   public IQELForm,
+                   public ILayoutProps,
+                   public IQELCommands {
+    Q_OBJECT
+public:
+    ~DataWindow() override;
+
+    window::Kind kind() const { return m_kind; }
+    // The window class name the error frame and the logs use ("MDI_Lst", ...).
+    QString className() const;
+
+    // --- fields the command handlers read and change ------------------------------------------------
+    DocObjectPtr docOB;                     // the window's document object (DocOB)
+    FormCachePtr linkFormCache;             // the link windows opened from here (linkFCache)
+    int32_t targetId = 0;                   // command-target id (QueryID)
+    bool activated = false;                 // the window is active and may run commands
+    bool unloading = false;                 // the window is unloading
+    int32_t how = 0;                        // the window kind of the form (1, 2, 4, 8, 32)
+    int32_t shortcutId = 0;                 // the shortcut the window was opened for (Tag)
+    QString findCriteria, findText;         // the last find of the window's own find dialog
+    int32_t findDirection = -1, findMatch = -1, findFilter = 0;
+    QString localFindCriteria, localFindText;   // document windows: the local find in the rows
+    int32_t localFindDirection = -1, localFindMatch = -1;
+    QString cmdSuffix;                      // appended to the commands sent back to the opener
+    ObjectPtr scriptParent;                 // the opener's "Doc" of the scripts
+    bool isLinkForm = false;                // opened by another window
+    SDObjectPtr userFieldsSource;           // list and multi-sheet windows
+    int32_t reportUserId = 0;               // document windows: the report's user
+    int32_t selRowCount = 0;                // list window: selected grid rows
+    bool isCachedList = false;              // the data is a full record cache (QELObjCache)
+    bool linkChanged = false;               // a link window has a change to report
+    bool editCancelled = false;             // a link window's edit was cancelled
+    bool pendingRefresh = false;            // sheet window: a script refresh while inactive
+    bool pendingRefreshAll = false;
+    bool favorStartOfField = false;
+    bool keepFocusOnSave = false;           // sheet window
+    QString kindLabel;                      // the window-kind text of the logs
+    bool activatedOnce = false;
+    std::optional<bool> updateOnExit;       // list window: what a closed link list reports ("@UpdateOnExit")
+
+    // --- hosted control -------------------------------------------------------------------------------
+    // The hosted participant as a document interface (the grid, the sheet,
+    // the current tab's sheet); nullptr when none.
+    virtual IQELDoc* hostedDoc() const = 0;
+    // The grid (list window) or the current sheet (document windows).
+    virtual QELGrid* grid() const { return nullptr; }
+    virtual DocSheetApi* sheet() const { return nullptr; }
+    // The current tab of the multi-sheet window (1..n, 0 none); 1 elsewhere.
+    virtual int currentSheetIndex() const { return 1; }
+    // The document object whose commands the window switches (the current
+    // sheet's in the multi-sheet window).
+    virtual DocObjectPtr commandsDoc() const { return docOB; }
+    // The text of the form's layout script as the window read it.
+    const QString& layoutText() const { return m_layoutText; }
+
+    // --- link windows -----------------------------------------------------------------------------------
+    // The root of the chain of link windows (this window when opened by the main window).
+    DataWindow* formsRoot();
+    bool needCacheClearingFlag() const;
+    void setNeedCacheClearingFlag(bool on);
+    bool needUnload() const { return m_needUnload; }
+    void setNeedUnload(bool on) { m_needUnload = on; }
+    void postUnloadMessage() {}
+
+    // --- DocWindow ----------------------------------------------------------------------------------------
+    QString caption() const override;
+    void setCaption(const QString& text) override;
+    bool needCacheClearing() const override { return needCacheClearingFlag(); }
+    void setNeedCacheClearing(bool on) override { setNeedCacheClearingFlag(on); }
+    bool executeCommand(const QString& command, const Args& params) override;
+    FormCachePtr linkFCache() const override { return linkFormCache; }
+
+    // --- IQELDoc -------------------------------------------------------------------------------------------
+    void Cleanup() override;
+    bool SetMaster(IQELDoc* master) override;
+    bool ICallBack(IQELDoc* caller, const QString& notice) override;
+    bool Execute(const QString& command, Variant& param) override;
+    bool AddNew() override;
+    bool Update(bool ask, bool fastSave) override;
+    bool CancelUpdate(bool ask) override;
+    bool Delete(bool ask) override;
+    bool InitLayout(const Variant& formRecord) override;
+    bool SetContainer(IQELDoc* container) override;
+    int32_t GetLayoutType() override;
+    bool ScanRelations() override;
+    int32_t GetUID() override;
+    DocWindow* Frm() override { return this; }
+    DocObjectPtr DocOB() override { return docOB; }
+
+    // --- IQELForm ---------------------------------------------------------------------------------------------
+    void Unload() override;
+    // True for a hidden link window without pending changes: its opener's
+    // cache may free it.
+    bool CanUnload() override;
+    // False when a step failed.
+    bool Show(ShowRequest& request) override;
+    void setOwner(const FormCachePtr& owner) override;
+    FormCachePtr Owner() override { return m_owner.lock(); }
+
+    // --- IQELCommands ----------------------------------------------------------------------------------------
+    // The activation gate, then executeWindowCommand (wincommands.h).
+    bool Execute(const QString& command, Args& params) override;
+    int32_t QueryID() override { return targetId; }
+
+    // --- layout ---------------------------------------------------------------------------------------------
+    // The error of the last layout script run ("" when it ran or there was none).
+    const QString& layoutError() const { return m_layoutError; }
+    // The form's layout text with this window's section made again from its layout object.
+    QString generateLayoutText(const QString& text);
+    // Writes the layout back into this window's form row.
+    bool saveLayout();
+
+    // --- deferred messages and activation -----------------------------------------------------------------
+    // Gives a deferred message to the hosted control to post back.
+    void postMessage(int msgId);
+    // Handles a deferred message of the hosted control.
+    void postEvent(int msgId);
+    // The window is its main window's active data window.
+    bool isActiveForm() const;
+    void activate();
+    void deactivate();
+
+    // --- appearance -------------------------------------------------------------------------------------------
+    // One step of the program font bigger or smaller; false when the size may not change.
+    bool ChangeFontSizes(bool bigger);
+    // The size after a step from start; nullopt when none applies.
+    static std::optional<double> nextFontSize(double start, bool bigger);
+    // The window's own keys (Esc in a link window, Ctrl+F4), else the hot
+    // keys; true when the key was consumed (keyCode 0).
+    bool handleKey(int16_t& keyCode, int16_t shift);
+    // Closes the window as the program does (not the user's close box).
+    void closeByCode();
+    QMdiSubWindow* subWindow() const;
+
+Q_SIGNALS:
+    // The window closed for good.
+    void unloaded();
+
+protected:
+    DataWindow(window::Kind kind, QWidget* parent);
+
+    QString procName(const char* procedure) const;
+    // --- what each window class does its own way ---
+    virtual void initializeHost() {}
+    virtual bool layoutHost() = 0;
+    virtual void postToHost(int msgId) = 0;
+    virtual void handleMessage(int msgId) = 0;
+    virtual bool callBack(const QString& notice) = 0;
+    virtual void activateHost() = 0;
+    virtual void deactivateHost() {}
+    virtual bool mayCloseWithEscape() = 0;
+    virtual void hideAsLink() = 0;
+    virtual void showData(ShowRequest& request) = 0;
+    virtual void selectField(const ShowRequest&) {}
+    virtual void releaseHost() {}
+    virtual void relabel(const Variant&) {}
+    virtual void giveSheetsBack() {}
+    virtual void beforeCommand() {}
+    virtual void fontChanged(const QFont&) {}
+
+    // Shared steps.
+    int32_t message(const QString& prompt, int32_t style);
+    void logAction(const QString& what);
+    QString kindText() const;
+    void clearRecordPanel();
+    bool runFilterSet() const;
+    void enableActivationCommands();
+    void documentCurrency();
+    // Runs a refresh with the unstable lock bit set, restored on every way out.
+    bool refreshUnstable(const std::function<bool()>& refresh);
+    void orderChanged();
+    void notifyChanged(const QString& notice);
+    bool forward(const QString& command, Variant& param);
+    bool forwardBare(const QString& command);
+    void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
+    void bringToFront();
+    bool isVisibleWindow() const;
+    QRect clientArea() const;
+
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    QELBug m_bug;
+
+private:
+    void registerCommands();
+    void removeCommands();
+    bool subCommand(Proc& p, window::SubCommand id, const QString& command, Variant& param);
+    bool queryIds(Variant& param);
+    void initialize(const Variant& param);
+    void runLayoutScript(const QString& text);
+    ObjectPtr defaultLayout(SDObject& record);
+    void placeAndCaption(SDObject& record);
+    void attachToArea();
+    // Form_QueryUnload: true when the window may go.
+    bool queryUnload(bool byUser);
+    // Form_Unload: true when closed for good, false when hidden.
+    bool unloadNow();
+    void askToSaveLayout();
+    void releaseAll();
+
+    window::Kind m_kind;
+    std::weak_ptr<QELFormCache> m_owner;
+    QPointer<DataWindow> m_formsRoot;
+    QPointer<QMdiArea> m_area;
+    bool m_needCacheClearing = false;
+    bool m_needUnload = false;
+    bool m_wasActive = false;
+    bool m_closeByCode = false;
+    QString m_layoutError;
+    QString m_layoutText;
+    bool m_unloaded = false;
+};
+
+}  // namespace qel

@@ -1,0 +1,162 @@
+#include "client/windows/formwindows.h"
+
+#include "client/data/datamap.h"
+#include "client/data/sessions.h"
+#include "client/document/docconst.h"
+#include "client/document/forminfo.h"
+#include "client/shell/rights.h"
+#include "client/windows/listwindow.h"
+#include "client/windows/multisheetwindow.h"
+#include "client/windows/sheetwindow.h"
+
+namespace qel {
+
+namespace {
+
+// The creation is one step of the opener: a failure shows the error dialog
+// and opens no window.
+QELBug& factoryBug()
+{
+    static QELBug bug;
+    static const bool registered = [] {
+        bug.Register(QStringLiteral("DataWindowFactory"));
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return bug;
+}
+
+}  // namespace
+
+DataFormWindow::DataFormWindow(DataWindow* window) : m_window(window) {}
+
+DataFormWindow::~DataFormWindow()
+{
+    // A window that never reached a sub-window goes with its record.
+    if (m_window && !m_window->parentWidget())
+        delete m_window.data();
+}
+
+QWidget* DataFormWindow::widget()
+{
+    return m_window.data();
+}
+
+bool DataFormWindow::load(const FormRequest& request, const QString& order, const QString& filter)
+{
+    return m_window && DataWindowFactory::program().load(*m_window, request, order, filter);
+}
+
+void DataFormWindow::focusHeader()
+{
+    if (!m_window)
+        return;
+    Variant none;
+    m_window->Execute(QStringLiteral("SetFocusToHeader"), none);
+}
+
+DataWindowFactory& DataWindowFactory::program()
+{
+    static DataWindowFactory factory;
+    return factory;
+}
+
+DataWindow* DataWindowFactory::newWindow(WindowClass windowClass)
+{
+    switch (windowClass) {
+    case WindowClass::List:
+        return new ListWindow;
+    case WindowClass::Document:
+        return new SheetWindow;
+    case WindowClass::MultiSheet:
+        return new MultiSheetWindow;
+    case WindowClass::None:
+        break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<FormWindow> DataWindowFactory::create(WindowClass windowClass, const FormRequest&)
+{
+    DataWindow* window = newWindow(windowClass);
+    if (!window)
+        return nullptr;
+    return std::make_unique<DataFormWindow>(window);
+}
+
+bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, const QString& order,
+                             const QString& filter)
+{
+    Proc p(factoryBug(), QStringLiteral("DataWindowFactory.Load"));
+    return p.run(false, [&]() -> bool {
+        const DataGlobalsPtr session = Sessions::item(request.serverId);
+        window.shortcutId = request.shortcutId;
+        Variant how = Variant::fromLong(request.how);
+        window.Execute(QStringLiteral("Initialize"), how);
+        const DocObjectPtr doc = window.docOB;
+        int32_t item = 0;
+        doc->setURights(m_host.rights ? m_host.rights(request.objectType, request.serverId)
+                                      : UIGlobalRights::GetObjectRights(request.objectType, request.serverId, item, -1));
+        doc->setOBForm(&window);
+        if (session && request.shortcutId > 0)
+            if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(request.shortcutId)))
+                doc->setFInfo(descriptor->Clone());
+        if (const FormInfoPtr fi = doc->ownFInfo()) {
+            fi->RTFilter = filter;
+            fi->RTOrder = order;
+        }
+        doc->setServerID(request.serverId);
+        doc->ShortCutID = request.shortcutId;
+        if (m_host.mainDoc)
+            if (const DocObjectPtr main = m_host.mainDoc())
+                main->AddLO(window, main->ISDObject.lock().get());
+
+        // The form row: its layout script and place.
+        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), request.serverId);
+        if (!formRow)
+            return false;
+        formRow->Load(QString(), QStringLiteral("ID=") + QString::number(request.formId), true);
+        window.InitLayout(Variant(ObjectPtr(formRow)));
+        if (window::hooks().languageLayout) {
+            Variant language = Variant::fromLong(UIStrings::UILanguage());
+            window.Execute(QStringLiteral("setLanguage"), language);
+        }
+        doc->setLockState(doc::lock::LockedForm, request.locked);
+        if (request.how == doc::formkind::Report && session) {
+            Variant user = Variant::fromLong(session->UserID());
+            window.Execute(QStringLiteral("setReportUser"), user);
+            doc->setIsReport(true);
+            doc->setCurrencyMode(QStringLiteral("BASE"));
+            Variant none;
+            window.Execute(QStringLiteral("setCurrencyMode"), none);
+        }
+        // The data: the fields the layout asks for, in the opener's order and filter.
+        Variant fields{QString()};
+        window.Execute(QStringLiteral("getFieldsList"), fields);
+        SDObjectPtr data = QELDataMap::instance().Create(request.objectType, request.serverId);
+        if (!data)
+            return false;
+        data->Load(order, filter, true, fields.toText());
+        Variant noParent = Variant::nothing();
+        window.Execute(QStringLiteral("setScriptParent"), noParent);
+        window.Init(data, Variant());
+        return true;
+    });
+}
+
+FormRequest formRequestOf(const FormObject& form)
+{
+    FormRequest r;
+    r.how = form.How;
+    r.name = form.Name;
+    r.shortcutId = form.ShID;
+    r.formId = form.FID;
+    r.serverId = form.serverID > 0 ? form.serverID : int16_t(1);
+    r.objectType = form.FInfo ? form.FInfo->QelID() : QString();
+    r.order = form.Order();
+    r.filter = form.Filter();
+    r.locked = form.Locked;
+    return r;
+}
+
+}  // namespace qel

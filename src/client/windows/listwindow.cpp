@@ -1,0 +1,410 @@
+#include "client/windows/listwindow.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "client/shell/formlookup.h"
+#include "client/shell/status.h"
+#include "components/layout/layout.h"
+#include "shared/keys.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel {
+
+using namespace window;
+
+namespace {
+
+bool isDocumentType(const SDObjectPtr& data, const char* type)
+{
+    return data && data->Data() && same(data->Data()->TypeName(), type);
+}
+
+}  // namespace
+
+ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QELGrid(this);
+    m_grid->setAllowAddNew(true);
+    m_grid->setAllowDelete(true);
+    m_grid->setAllowUpdate(true);
+    m_grid->setVisible(false);
+    box->addWidget(m_grid);
+    resize(457, 443);
+    connect(m_grid, &QELGrid::PostEvent, this, &ListWindow::postEvent);
+    connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
+    connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {
+        if (m_grid)
+            m_grid->PostHostMsg(msg::NavState);
+    });
+    connect(m_grid, &QELGrid::KeyDown, this, &ListWindow::gridKeyDown);
+}
+
+ListWindow::~ListWindow() = default;
+
+IQELDoc* ListWindow::hostedDoc() const
+{
+    return m_grid.data();
+}
+
+void ListWindow::postToHost(int msgId)
+{
+    if (m_grid)
+        m_grid->PostHostMsg(msgId);
+}
+
+// ---------------------------------------------------------------- layout and binding
+
+bool ListWindow::layoutHost()
+{
+    if (!m_grid)
+        return false;
+    const bool result = m_grid->InitLayout(Variant());
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB());
+    if (!layout)
+        return result;
+    // A list of documents without link settings opens its own form for a row.
+    const FormInfoPtr fi = docOB->FInfo();
+    if (layout->number(layout::DSInfo::IDLinkForm) == 0 && layout->text(layout::DSInfo::LinkQELIndex).isEmpty() &&
+        fi && (fi->stored().FormType & doc::formkind::Document) != 0)
+        layout->setSlot(layout::DSInfo::IDLinkForm, Variant::fromLong(fi->FormID()));
+    m_grid->setAlternateRows(layout->flag(layout::DSInfo::Alternate));
+    m_grid->OnGetStyle = layout->text(layout::DSInfo::OnGetStyle);
+    const bool locked = layout->flag(layout::DSInfo::Locked);
+    docOB->setLockState(doc::lock::ListLocked, locked);
+    docOB->isEditable = !locked;
+    docOB->isDeletable = !locked;
+    docOB->isGrid = true;
+    docOB->isBrowserVisible = false;
+    return result;
+}
+
+bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
+{
+    Proc p(m_bug, procName("IQELDoc_Init"));
+    return p.run(false, [&]() -> bool {
+        if (!data || !m_grid)
+            qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
+        docOB->setDataOB(data);
+        docOB->DataBKM = bookmark;
+        p.step([&] { docInitScript(*docOB, scriptParent); });
+        const ds::CachePtr cache = data->Data();
+        isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        const DocObjectPtr scriptDoc = docOB->ScriptOB();
+        if (isCachedList && scriptDoc)
+            docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
+        m_grid->rowCache = !isCachedList;
+        const bool result = m_grid->Init(data, bookmark);
+        m_grid->setAutoNew(isCachedList);
+        m_grid->setAutoSave(isCachedList);
+        if (!isCachedList) {
+            if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+                docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
+            p.step([&] { docOB->InitFuncMgr(2); });
+        } else {
+            p.step([&] { docOB->InitFuncMgr(0); });
+        }
+        if (scriptDoc && !scriptDoc->isDocInitialized) {
+            scriptDoc->isDocInitialized = true;
+            p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Initialize"))); });
+            if (docOB->useCustomEditFunctions)
+                p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("Doc_Refresh"))); });
+        }
+        p.step([&] { docOB->InitReportsMenuSection(2); });
+        const FormInfoPtr fi = docOB->FInfo();
+        docOB->isFilterRemoveable = fi && !fi->RTFilter.isEmpty();
+        p.step([&] { docOB->isRegister = UIGlobalForms::IsRegister(data); });
+        m_grid->setVisible(true);
+        if (isCachedList)
+            return result;
+        if (!same(cache ? cache->TypeName() : QString(), "GDocument"))
+            docOB->isDeletable = true;
+        if (!docOB->DefaultFilter.isEmpty())
+            setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
+        return result;
+    });
+}
+
+bool ListWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param)
+{
+    Proc p(m_bug, procName("IQELDoc_Refresh"));
+    return p.run(false, [&]() -> bool {
+        if (!docOB || !m_grid)
+            return false;
+        return refreshUnstable([&] { return m_grid->Refresh(data, bookmark, param); });
+    });
+}
+
+// ---------------------------------------------------------------- activation and messages
+
+void ListWindow::activateHost()
+{
+    Proc p(m_bug, procName("Form_Activate"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        QELStatus::instance().RecInfo(docOB ? docOB->DataOB() : nullptr, runFilterSet(), false, selRowCount, 0, -1,
+                                      false);
+        if (!m_grid)
+            return;
+        m_grid->setAllowRowSelect(true);
+        Variant none;
+        m_grid->Execute(QStringLiteral("Show"), none);
+        const QWidget* frame = subWindow();
+        if (!(frame && frame->isMinimized()) && m_grid->isVisible())
+            m_grid->setFocus();
+        if (!activatedOnce) {
+            activatedOnce = true;
+            m_grid->PostHostMsg(msg::AfterInit);
+        }
+        m_grid->PostHostMsg(msg::Activate);
+        enableActivationCommands();
+    });
+}
+
+void ListWindow::deactivateHost()
+{
+    CommandRegistry& registry = commandRegistry();
+    registry.Disable(QStringLiteral("cmdViewAsDoc"));
+    for (const char* name : {"cmdApplyDefaultData", "cmdSaveDefaultData", "cmdDeleteDefaultData"})
+        registry.Enable(QLatin1String(name), true, false);
+}
+
+void ListWindow::handleMessage(int msgId)
+{
+    CommandRegistry& registry = commandRegistry();
+    const SDObjectPtr data = docOB->DataOB();
+    switch (msgId) {
+    case msg::Activate:
+        if (isCachedList && !docOB->useCustomEditFunctions) {
+            activated = true;
+            if (const auto menu = docOB->FuncMgr())
+                menu->setEnabled(true);
+            for (const char* name : {"cmdViewArticleInfo", "cmdViewOrderedArticles", "cmdViewLastPurchase",
+                                     "cmdToolsSaveForm", "cmdToolsSaveFormAs"})
+                registry.Enable(QLatin1String(name), true, false);
+            if (isDocumentType(data, "SPShipmentRow")) {
+                docOB->EnableCommands(true, doc::category::FilterOrder);
+                docOB->isNavigable = true;
+                docOB->isPrintable = false;
+                docOB->isEditable = false;
+                docOB->isDeletable = false;
+                docOB->noAddNewByOld = false;
+            }
+            docOB->EnableCommands(true, cmdcat::CacheList);
+            for (const char* name : {"cmdDataSaveEx", "cmdViewFormProps", "cmdFilePreview", "cmdFilePreviewEx",
+                                     "cmdFilePrint", "cmdFilePrintFast"})
+                registry.Enable(QLatin1String(name), true, false);
+        } else {
+            if (isDocumentType(data, "BDBookingO") || isDocumentType(data, "SDInvoice") ||
+                isDocumentType(data, "PDInvoice"))
+                docOB->noAddNewByOld = false;
+            if (const auto menu = docOB->FuncMgr())
+                menu->setEnabled(true);
+            activated = true;
+            docOB->EnableCommands(true, doc::category::All);
+            registry.Enable(QStringLiteral("cmdViewAsDoc"), true, false);
+            for (const char* name : {"cmdApplyDefaultData", "cmdSaveDefaultData", "cmdDeleteDefaultData"})
+                registry.Disable(QLatin1String(name));
+            if (m_grid)
+                m_grid->update();
+        }
+        forwardBare(QStringLiteral("cmdAttachPropH"));
+        break;
+    case msg::EnableCommands:
+        if (!isCachedList || docOB->useCustomEditFunctions) {
+            docOB->EnableCommands(true, doc::category::All);
+        } else {
+            docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
+            if (const auto menu = docOB->FuncMgr())
+                menu->setEnabled(true);
+            for (const char* name : {"cmdViewArticleInfo", "cmdViewOrderedArticles", "cmdViewLastPurchase"})
+                registry.Enable(QLatin1String(name), true, false);
+        }
+        break;
+    case msg::NavState:
+        docOB->EnableCommands(true, isCachedList ? cmdcat::NavigationUnchanged : doc::category::Navigation);
+        QELStatus::instance().RecInfo(data, runFilterSet(), true, selRowCount, 0, -1, false);
+        documentCurrency();
+        break;
+    case msg::SelChanged:
+        if (m_grid && m_grid->SelRowCount() != selRowCount) {
+            selRowCount = m_grid->SelRowCount();
+            m_grid->PostHostMsg(msg::NavState);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ListWindow::selectionChanged(int count)
+{
+    if (count == selRowCount || !m_grid)
+        return;
+    selRowCount = count;
+    m_grid->PostHostMsg(msg::NavState);
+}
+
+std::optional<QString> ListWindow::ctrlKeyCommand(int keyCode, int shiftState, bool pendingChanges)
+{
+    if (shiftState != keys::shift::Ctrl)
+        return std::nullopt;
+    static const std::pair<int, const char*> always[] = {
+        {keys::vk::PageUp, "cmdDataPrev"}, {keys::vk::PageDown, "cmdDataNext"},
+        {keys::vk::Home, "cmdDataTop"}, {keys::vk::End, "cmdDataBottom"}};
+    for (const auto& [key, command] : always)
+        if (keyCode == key)
+            return QString::fromLatin1(command);
+    static const std::pair<char, const char*> changed[] = {
+        {'P', "cmdFilePrint"}, {'E', "cmdFilePreview"}, {'S', "cmdDataSave"}, {'R', "cmdDataRevert"}};
+    for (const auto& [letter, command] : changed)
+        if (keyCode == keys::vk::letter(letter))
+            return pendingChanges ? QString::fromLatin1(command) : QString();
+    return std::nullopt;
+}
+
+void ListWindow::gridKeyDown(int& keyCode, int& shiftState)
+{
+    Proc p(m_bug, procName("QELList_KeyDown"), Proc::LocalTop);
+    p.run([&] {
+        const bool pending = docOB && (docOB->isChanged || docOB->isAddNew);
+        const std::optional<QString> command = ctrlKeyCommand(keyCode, shiftState, pending);
+        if (!command)
+            return;
+        keyCode = 0;
+        if (!command->isEmpty())
+            QELCommands::instance().Execute(*command);
+    });
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool ListWindow::callBack(const QString& notice)
+{
+    const SDObjectPtr data = docOB->DataOB();
+    if (same(notice, "BrowserDataChanged")) {
+        const bool shipmentRows = isCachedList && isDocumentType(data, "SPShipmentRow");
+        const bool orderRows = isCachedList && !isLinkForm && isDocumentType(data, "SDorderRow");
+        if (!shipmentRows && !orderRows)
+            notifyChanged(notice);
+        if (isCachedList)
+            linkChanged = true;
+        if (!isCachedList || docOB->useCustomEditFunctions)
+            docOB->EnableCommands(true, doc::category::All);
+        return true;
+    }
+    if (same(notice, "DataRestored")) {
+        docOB->CancelUpdate(false, false);
+        return true;
+    }
+    if (same(notice, "RowSaved")) {
+        docOB->isChanged = false;
+        docOB->isAddNew = false;
+        docOB->NotifyContainer(notice);
+        docOB->EnableCommands(true, isCachedList ? doc::category::ListFind : doc::category::All);
+        return true;
+    }
+    if (same(notice, "ntfyOrderChanged")) {
+        orderChanged();
+        if (isCachedList)
+            docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
+        else
+            docOB->EnableCommands(activated, doc::category::Navigation | doc::category::FilterOrder);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- closing and showing again
+
+bool ListWindow::mayCloseWithEscape()
+{
+    if (!(isLinkForm || isCachedList) || !m_grid)
+        return false;
+    return !m_grid->DataChangedFlag() && !m_grid->DropOpen() && m_grid->SelRowCount() <= 0;
+}
+
+void ListWindow::hideAsLink()
+{
+    forwardBare(QStringLiteral("UnloadLinkForm"));
+    if (QWidget* frame = subWindow())
+        frame->hide();
+    else
+        hide();
+    if (isCachedList) {
+        if (m_grid)
+            m_grid->commitRow();
+        if (linkChanged)
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix, Variant(!editCancelled));
+        else
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix);
+        return;
+    }
+    Variant report(VariantArray::fromList({Variant(cmdSuffix), Variant(editCancelled)}));
+    forward(QStringLiteral("cmdSelectRecordID"), report);
+}
+
+void ListWindow::showData(ShowRequest& request)
+{
+    if (!m_grid)
+        return;
+    if (!request.dataOB) {
+        Variant filter(request.filter), order(request.order), id(Variant::fromLong(request.dataId));
+        m_grid->Execute(QStringLiteral("setFilter"), filter);
+        m_grid->Execute(QStringLiteral("setOrder"), order);
+        m_grid->Execute(QStringLiteral("listSetID"), id);
+        if (!request.dataIdList.isEmpty()) {
+            Variant list(request.dataIdList);
+            m_grid->Execute(QStringLiteral("listSelectRecords"), list);
+        }
+        return;
+    }
+    const SDObjectPtr current = docOB->DataOB();
+    const SDObjectPtr data = current && request.dataOB->Data() == current->Data() ? current : request.dataOB;
+    if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
+        docScriptObject(*scriptDoc, QStringLiteral("DocData"), data->Data());
+    docOB->setDataOB(data);
+    docOB->DataBKM = data->Bookmark();
+    Variant params = request.params ? Variant(request.params) : Variant();
+    Refresh(data, docOB->DataBKM, params);
+    const ds::CachePtr cache = data->Data();
+    if (cache && request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
+        Variant filter(request.filter);
+        m_grid->Execute(QStringLiteral("setFilter"), filter);
+    }
+    if (cache && request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        Variant order(request.order);
+        m_grid->Execute(QStringLiteral("setOrder"), order);
+    }
+    const FormInfoPtr fi = docOB->FInfo();
+    if (fi && cache && (cache->Filter().isEmpty() || cache->Filter() != fi->RTFilter)) {
+        fi->RTFilter.clear();
+        forwardBare(QStringLiteral("ClearFilterBySel"));
+    }
+}
+
+void ListWindow::selectField(const ShowRequest& request)
+{
+    QString field;
+    if (request.params) {
+        try {
+            field = request.params->get(QStringLiteral("SelectField")).toText().trimmed();
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+    Variant name(field);
+    forward(QStringLiteral("cmdSelectField"), name);
+}
+
+void ListWindow::fontChanged(const QFont& font)
+{
+    if (m_grid)
+        m_grid->setFont(font);
+}
+
+}  // namespace qel

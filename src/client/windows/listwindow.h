@@ -1,0 +1,53 @@
+// The list window (form kind 1): one data grid over the records of the
+// form's data object. It follows the grid's row and selection changes with
+// one deferred message that brings the record panel and the navigation
+// commands up to date, and turns a few Ctrl keys in the grid into commands.
+#pragma once
+
+#include "client/grid/qelgrid.h"
+#include "client/windows/datawindow.h"
+
+#include <QtCore/QPointer>
+
+namespace qel {
+
+class QELGrid;
+
+class ListWindow : public DataWindow {
+    Q_OBJECT
+public:
+    explicit ListWindow(QWidget* parent = nullptr);
+    ~ListWindow() override;
+
+    IQELDoc* hostedDoc() const override;
+    QELGrid* grid() const override { return m_grid.data(); }
+
+    bool Init(const SDObjectPtr& data, const Variant& bookmark) override;
+    bool Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param) override;
+
+    // The grid's Ctrl keys (Ctrl+Page Up/Down, Home, End always; Ctrl+P, E,
+    // S, R with pending changes): the command name, "" when the key runs
+    // none; nullopt when the key is not one of them.
+    static std::optional<QString> ctrlKeyCommand(int keyCode, int shiftState, bool pendingChanges);
+
+protected:
+    bool layoutHost() override;
+    void postToHost(int msgId) override;
+    void handleMessage(int msgId) override;
+    bool callBack(const QString& notice) override;
+    void activateHost() override;
+    void deactivateHost() override;
+    bool mayCloseWithEscape() override;
+    void hideAsLink() override;
+    void showData(ShowRequest& request) override;
+    void selectField(const ShowRequest& request) override;
+    void fontChanged(const QFont& font) override;
+
+private:
+    void gridKeyDown(int& keyCode, int& shiftState);
+    void selectionChanged(int count);
+
+    QPointer<QELGrid> m_grid;
+};
+
+}  // namespace qel

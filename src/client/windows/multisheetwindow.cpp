@@ -1,0 +1,457 @@
+#include "client/windows/multisheetwindow.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/sheet/docsheetapi.h"
+#include "client/windows/sheetwindow.h"
+#include "components/layout/layout.h"
+
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel {
+
+using namespace window;
+
+namespace {
+
+MultiSheetWindow::SheetLoader& sheetLoader()
+{
+    static MultiSheetWindow::SheetLoader loader = &MultiSheetWindow::defaultSheetLoader;
+    return loader;
+}
+
+std::shared_ptr<layout::SheetInfo> sheetInfoAt(const Variant& sheets, int i)
+{
+    if (!sheets.isArray())
+        return nullptr;
+    const VariantArray& a = sheets.array();
+    const int32_t index = a.lbound() + i;
+    if (index > a.ubound())
+        return nullptr;
+    const Variant& v = a.at(index);
+    return v.isObject() ? std::dynamic_pointer_cast<layout::SheetInfo>(v.toObject()) : nullptr;
+}
+
+int sheetCount(const Variant& sheets)
+{
+    return sheets.isArray() ? int(sheets.array().size()) : 0;
+}
+
+}  // namespace
+
+MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiSheet, parent)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(2, 2, 2, 1);
+    box->setSpacing(2);
+    m_tabs = new QTabBar(this);
+    m_tabs->setExpanding(false);
+    box->addWidget(m_tabs);
+    box->addLayout(new QStackedLayout, 1);
+    m_sheets.resize(1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (m_selecting || tab < 0)
+            return;
+        Proc p(m_bug, procName("TabDoc_Click"), Proc::LocalTop);
+        p.run([&] { selectSheet(tab + 1); });
+    });
+    resize(476, 442);
+}
+
+MultiSheetWindow::~MultiSheetWindow() = default;
+
+void MultiSheetWindow::setSheetLoader(SheetLoader loader)
+{
+    sheetLoader() = loader ? std::move(loader) : SheetLoader(&MultiSheetWindow::defaultSheetLoader);
+}
+
+int MultiSheetWindow::tabCount() const
+{
+    return m_tabs->count();
+}
+
+DocSheetApi* MultiSheetWindow::sheetAt(int index) const
+{
+    return index > 0 && std::size_t(index) < m_sheets.size() ? m_sheets[std::size_t(index)].data() : nullptr;
+}
+
+void MultiSheetWindow::setSheetAt(int index, DocSheetApi* sheet)
+{
+    if (index <= 0)
+        return;
+    if (m_sheets.size() <= std::size_t(index))
+        m_sheets.resize(std::size_t(index) + 1);
+    m_sheets[std::size_t(index)] = sheet;
+    if (!sheet)
+        return;
+    if (auto* stack = qobject_cast<QStackedLayout*>(layout()->itemAt(1)->layout()))
+        stack->addWidget(sheet);
+    connect(sheet, &DocSheetApi::PostEvent, this, [this, index](int msgId) { sheetEvent(index, msgId); });
+}
+
+IQELDoc* MultiSheetWindow::hostedDoc() const
+{
+    return sheetAt(curSheet);
+}
+
+DocSheetApi* MultiSheetWindow::sheet() const
+{
+    return sheetAt(curSheet);
+}
+
+DocObjectPtr MultiSheetWindow::commandsDoc() const
+{
+    DocSheetApi* current = sheet();
+    return current ? current->DocOB() : nullptr;
+}
+
+void MultiSheetWindow::postToHost(int msgId)
+{
+    if (DocSheetApi* current = sheet())
+        current->PostMsg(msgId);
+}
+
+bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
+{
+    DocSheetApi* made = newDocSheet(&window);
+    if (!made)
+        return false;
+    window.setSheetAt(index, made);
+    window.docOB->AddLO(*made, &window);
+    if (index == 1)
+        window.docOB->MainOB = made->IQELDoc::ref();
+    made->InitLayout(Variant());
+    made->Init(window.sheetDataOB, window.docOB->DataBKM);
+    return true;
+}
+
+bool MultiSheetWindow::selectSheet(int index)
+{
+    if (index < 1 || index > tabCount())
+        return false;
+    if (!sheetAt(index) && !sheetLoader()(*this, index))
+        return false;
+    DocSheetApi* shown = sheetAt(index);
+    if (!shown)
+        return false;
+    curSheet = index;
+    m_selecting = true;
+    m_tabs->setCurrentIndex(index - 1);
+    m_selecting = false;
+    if (auto* stack = qobject_cast<QStackedLayout*>(layout()->itemAt(1)->layout()))
+        stack->setCurrentWidget(shown);
+    shown->setVisible(true);
+    shown->PostMsg(msg::Activate);
+    shown->PostMsg(msg::AfterMove);
+    return true;
+}
+
+std::vector<int> MultiSheetWindow::dependentTabs() const
+{
+    std::vector<int> marked;
+    const auto current = sheetInfoAt(aSI, curSheet - 1);
+    if (!current)
+        return marked;
+    const QString expr = current->expr();
+    for (int i = 0; i < sheetCount(aSI); ++i) {
+        if (i + 1 == curSheet)
+            continue;
+        const auto info = sheetInfoAt(aSI, i);
+        if (!info)
+            continue;
+        const QString other = info->expr();
+        const int n = int(std::min(expr.size(), other.size()));
+        if (expr.left(n).compare(other.left(n), Qt::CaseInsensitive) == 0)
+            marked.push_back(i + 1);
+    }
+    return marked;
+}
+
+// ---------------------------------------------------------------- layout and binding
+
+bool MultiSheetWindow::layoutHost()
+{
+    m_selecting = true;
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    m_tabs->setFont(font());
+    auto md = std::dynamic_pointer_cast<layout::MDInfo>(docOB->LayoutOB());
+    aSI = md ? md->sheets() : Variant();
+    for (int i = 0; i < sheetCount(aSI); ++i) {
+        const auto info = sheetInfoAt(aSI, i);
+        const int tab = m_tabs->addTab(info ? info->caption() : QString());
+        m_tabs->setTabData(tab, i + 1);
+    }
+    m_selecting = false;
+    return false;
+}
+
+bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
+{
+    Proc p(m_bug, procName("IQELDoc_Init"));
+    p.setErrorAction(action::Dialog);
+    return p.run(false, [&]() -> bool {
+        sheetDataOB = data;
+        docOB->setDataOB(data);
+        docOB->DataBKM = bookmark;
+        const ds::CachePtr cache = data ? data->Data() : nullptr;
+        if (docOB->isReport() && (bookmark.isNull() || bookmark.isEmpty()) && cache) {
+            cache->AddNew();
+            cache->setField(QStringLiteral("IDQELUser"), Variant::fromLong(reportUserId));
+            cache->Update();
+            docOB->DataBKM = cache->Bookmark();
+        }
+        p.step([&] { docInitScript(*docOB, scriptParent); });
+        setVisible(true);
+        if (!docOB->DefaultFilter.isEmpty())
+            docOB->isFilterRemoveable = true;
+        if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+            docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
+        return false;
+    });
+}
+
+bool MultiSheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param)
+{
+    Proc p(m_bug, procName("IQELDoc_Refresh"));
+    p.setErrorAction(action::Dialog);
+    return p.run(false, [&]() -> bool {
+        if (!docOB)
+            return false;
+        if (data)
+            docOB->setDataOB(data);
+        if (!bookmark.isNull())
+            docOB->DataBKM = bookmark;
+        DocSheetApi* current = sheet();
+        if (curSheet < 1 || !current)
+            return false;
+        refreshUnstable([&] {
+            const DocObjectPtr sheetDoc = current->DocOB();
+            const SDObjectPtr sheetData = sheetDoc ? sheetDoc->DataOB() : nullptr;
+            return current->Refresh(data, sheetData ? sheetData->Bookmark() : Variant::null(), param);
+        });
+        sheetRecordPanel(current, docOB, current->DocOB(), runFilterSet());
+        for (int tab : dependentTabs())
+            if (const auto info = sheetInfoAt(aSI, tab - 1))
+                info->setSlot(layout::SheetInfo::NeedRefresh, Variant(true));
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------- activation and messages
+
+void MultiSheetWindow::activateHost()
+{
+    activated = true;
+    if (curSheet == 0 && tabCount() > 0)
+        selectSheet(1);
+    if (const DocObjectPtr d = commandsDoc())
+        d->EnableCommands(true, doc::category::All);
+    enableActivationCommands();
+    if (DocSheetApi* current = sheet())
+        current->PostMsg(msg::Activate);
+}
+
+void MultiSheetWindow::deactivateHost() {}
+
+void MultiSheetWindow::sheetEvent(int index, int msgId)
+{
+    Proc p(m_bug, procName("QELDsh_PostEvent"), Proc::LocalTop, QString::number(msgId));
+    p.run([&] {
+        if (unloading || !docOB)
+            return;
+        DocSheetApi* from = sheetAt(index);
+        if (msgId == msg::Activate && from) {
+            Variant none;
+            from->Execute(QStringLiteral("SetFocusToActiveCtrl"), none);
+            from->Execute(QStringLiteral("cmdAttachPropH"), none);
+            sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
+            return;
+        }
+        if (msgId == msg::AfterMove && from) {
+            const SDObjectPtr data = docOB->DataOB();
+            const ds::CachePtr cache = data ? data->Data() : nullptr;
+            if (cache && cache->isEOF())
+                cache->MoveFirst();
+            Variant bookmark = data ? data->Bookmark() : Variant();
+            from->Execute(QStringLiteral("setBookmark"), bookmark);
+            return;
+        }
+        handleMessage(msgId);
+    });
+}
+
+void MultiSheetWindow::handleMessage(int msgId)
+{
+    if (msgId != msg::NavState)
+        return;
+    sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
+    documentCurrency();
+    docOB->EnableCommands(true, doc::category::Navigation);
+}
+
+void MultiSheetWindow::beforeCommand()
+{
+    if (const DocObjectPtr d = commandsDoc())
+        docOB->isBrowserVisible = d->isBrowserVisible;
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool MultiSheetWindow::callBack(const QString& notice)
+{
+    if (same(notice, "DataChanged")) {
+        notifyChanged(notice);
+        docOB->EnableCommands(true, doc::category::All);
+        m_tabs->setEnabled(false);
+        return true;
+    }
+    if (same(notice, "DataRestored")) {
+        docOB->isChanged = false;
+        docOB->NotifyContainer(notice);
+        docOB->EnableCommands(true, doc::category::All);
+        m_tabs->setEnabled(true);
+        return true;
+    }
+    if (same(notice, "ChangeButtons")) {
+        docOB->CheckTop();
+        docOB->CheckBottom();
+        docOB->EnableCommands(true, doc::category::All);
+        Refresh(nullptr, Variant::null(), Variant::missing());
+        return true;
+    }
+    if (same(notice, "ntfyOrderChanged")) {
+        if (curSheet != 1)
+            return false;
+        orderChanged();
+        return true;
+    }
+    if (same(notice, "ntfyActiveControlChanged")) {
+        DocSheetApi* first = sheetAt(1);
+        if (curSheet != 1 || !first)
+            return false;
+        Variant status{QString()};
+        first->Execute(QStringLiteral("getRowFilterStatus"), status);
+        const SheetWindow::RowFilterFlags f = SheetWindow::rowFilterFlags(status.toText());
+        if (const DocObjectPtr d = first->DocOB()) {
+            d->isRowFilterActive = f.active;
+            d->isRowFilterEnabled = f.enabled;
+            d->isExRowFilterActive = f.exActive;
+            d->isExRowFilterEnabled = f.exEnabled;
+            d->EnableCommands(activated, doc::category::RowFilters);
+        }
+        return true;
+    }
+    if (same(notice, "ListBookmarkChanged")) {
+        const SDObjectPtr data = docOB->DataOB();
+        docOB->DataBKM = data ? data->Bookmark() : Variant();
+        Variant bookmark = docOB->DataBKM;
+        forward(QStringLiteral("setBookmark"), bookmark);
+        postToHost(msg::NavState);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- closing and showing again
+
+bool MultiSheetWindow::mayCloseWithEscape()
+{
+    DocSheetApi* current = sheet();
+    if (!isLinkForm || !current)
+        return false;
+    Variant selected = Variant::fromLong(0);
+    current->Execute(QStringLiteral("getSelRowCount"), selected);
+    if (selected.toLongOr(0) > 0 || docOB->isChanged)
+        return false;
+    Variant none;
+    return !current->Execute(QStringLiteral("checkopencombos"), none);
+}
+
+void MultiSheetWindow::hideAsLink()
+{
+    if (QWidget* frame = subWindow())
+        frame->hide();
+    else
+        hide();
+    if (DocSheetApi* first = sheetAt(1)) {
+        Variant suffix(cmdSuffix);
+        first->Execute(QStringLiteral("cmdSelectRecordID"), suffix);
+    }
+}
+
+void MultiSheetWindow::showData(ShowRequest& request)
+{
+    const SDObjectPtr data = docOB->DataOB();
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!cache)
+        return;
+    bool changed = false;
+    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
+        cache->setFilter(request.filter);
+        changed = true;
+    }
+    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        cache->setOrder(request.order);
+        changed = true;
+    }
+    if (request.dataId == 0 && !changed)
+        return;
+    const bool found = request.dataId != 0 && cache->Find(QStringLiteral("ID=") + QString::number(request.dataId), 0);
+    if (!found && !changed)
+        return;
+    docOB->CheckTop();
+    docOB->CheckBottom();
+    if (const DocObjectPtr d = commandsDoc())
+        d->EnableCommands(true, doc::category::All);
+    Refresh(data, data->Bookmark(), request.params ? Variant(request.params) : Variant());
+}
+
+void MultiSheetWindow::releaseHost()
+{
+    for (std::size_t i = m_sheets.size(); i-- > 1;) {
+        DocSheetApi* s = m_sheets[i].data();
+        if (!s)
+            continue;
+        if (const DocObjectPtr d = s->DocOB())
+            docCloseScript(*d);
+        s->Cleanup();
+        m_sheets[i] = nullptr;
+        delete s;
+        m_bug.RaiseShutdownError();
+    }
+    curSheet = 0;
+}
+
+void MultiSheetWindow::relabel(const Variant& language)
+{
+    for (int i = 0; i < sheetCount(aSI); ++i) {
+        const auto info = sheetInfoAt(aSI, i);
+        if (!info)
+            continue;
+        info->setSlot(layout::SheetInfo::Language, Variant::fromLong(language.toLongOr(0)));
+        m_tabs->setTabText(i, info->caption());
+    }
+    for (std::size_t i = 1; i < m_sheets.size(); ++i)
+        if (DocSheetApi* s = m_sheets[i].data(); s && s->DocOB()) {
+            Variant copy = language;
+            s->Execute(QStringLiteral("setLanguage"), copy);
+        }
+}
+
+void MultiSheetWindow::giveSheetsBack()
+{
+    if (auto md = std::dynamic_pointer_cast<layout::MDInfo>(docOB ? docOB->LayoutOB() : nullptr))
+        md->setSheets(aSI);
+}
+
+void MultiSheetWindow::fontChanged(const QFont& font)
+{
+    m_tabs->setFont(font);
+    if (DocSheetApi* current = sheet())
+        current->setFont(font);
+}
+
+}  // namespace qel

@@ -1,0 +1,77 @@
+// The multi-sheet document window (form kind 4): a tab strip with one
+// document sheet per tab. The tabs come from the layout's sheet infos (aSI);
+// a sheet is made when its tab is first chosen, through the sheet loader
+// (setSheetLoader; the default makes the sheet from the sheet factory and
+// binds it to the window's data).
+#pragma once
+
+#include "client/sheet/docsheetapi.h"
+#include "client/windows/datawindow.h"
+
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <vector>
+
+class QTabBar;
+
+namespace qel {
+
+class MultiSheetWindow : public DataWindow {
+    Q_OBJECT
+public:
+    explicit MultiSheetWindow(QWidget* parent = nullptr);
+    ~MultiSheetWindow() override;
+
+    IQELDoc* hostedDoc() const override;
+    DocSheetApi* sheet() const override;
+    int currentSheetIndex() const override { return curSheet; }
+    DocObjectPtr commandsDoc() const override;
+
+    bool Init(const SDObjectPtr& data, const Variant& bookmark) override;
+    bool Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param) override;
+
+    // --- the tabs and their sheets -------------------------------------------------------------
+    int curSheet = 0;                 // the current tab's sheet (1..n), 0 while none is loaded
+    Variant aSI;                      // the tabs' sheet infos; element i belongs to tab i + 1
+    SDObjectPtr sheetDataOB;          // the data the sheets are bound to
+    QTabBar* tabs() const { return m_tabs; }
+    int tabCount() const;
+    // The sheet of a tab (1..n); nullptr while it is not loaded.
+    DocSheetApi* sheetAt(int index) const;
+    void setSheetAt(int index, DocSheetApi* sheet);
+    // Chooses a tab (1..n): loads its sheet on first use and shows it.
+    bool selectSheet(int index);
+    // The tabs whose expressions begin with the current tab's (or it with theirs).
+    std::vector<int> dependentTabs() const;
+
+    // Makes and binds the sheet of a tab; true when the sheet is there.
+    using SheetLoader = std::function<bool(MultiSheetWindow& window, int index)>;
+    static void setSheetLoader(SheetLoader loader);
+    static bool defaultSheetLoader(MultiSheetWindow& window, int index);
+
+protected:
+    bool layoutHost() override;
+    void postToHost(int msgId) override;
+    void handleMessage(int msgId) override;
+    bool callBack(const QString& notice) override;
+    void activateHost() override;
+    void deactivateHost() override;
+    bool mayCloseWithEscape() override;
+    void hideAsLink() override;
+    void showData(ShowRequest& request) override;
+    void releaseHost() override;
+    void relabel(const Variant& language) override;
+    void giveSheetsBack() override;
+    void beforeCommand() override;
+    void fontChanged(const QFont& font) override;
+
+private:
+    void sheetEvent(int index, int msgId);
+
+    QTabBar* m_tabs = nullptr;
+    std::vector<QPointer<DocSheetApi>> m_sheets;   // index 0 unused
+    bool m_selecting = false;
+};
+
+}  // namespace qel

@@ -1,0 +1,398 @@
+#include "client/windows/sheetwindow.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/shell/status.h"
+#include "client/sheet/docsheetapi.h"
+#include "components/layout/layout.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace qel {
+
+using namespace window;
+
+namespace {
+
+constexpr int kTooManyRows = 716;   // "Too many rows to display - use report."
+
+Variant bare()
+{
+    return Variant();
+}
+
+}  // namespace
+
+void sheetRecordPanel(DocSheetApi* sheet, const DocObjectPtr& dataDoc, const DocObjectPtr& filterDoc, bool filtered)
+{
+    if (!dataDoc)
+        return;
+    int32_t rowCount = -1;
+    int32_t actual = 0;
+    if (sheet) {
+        if (const SDObjectPtr rows = sheet->GetRowOB(true)) {
+            rowCount = rows->Data() ? rows->Data()->RecordCount() : 0;
+            actual = -1;
+        }
+    }
+    const bool rowFiltered = filterDoc && (filterDoc->isRowFilterActive || filterDoc->isExRowFilterActive);
+    QELStatus::instance().RecInfo(dataDoc->DataOB(), filtered, false, 0, rowCount, actual, rowFiltered);
+}
+
+SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, parent)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_sheet = newDocSheet(this);
+    if (m_sheet) {
+        m_sheet->setVisible(false);
+        box->addWidget(m_sheet);
+        connect(m_sheet, &DocSheetApi::PostEvent, this, &SheetWindow::postEvent);
+    }
+    resize(410, 328);
+}
+
+SheetWindow::~SheetWindow() = default;
+
+IQELDoc* SheetWindow::hostedDoc() const
+{
+    return m_sheet.data();
+}
+
+void SheetWindow::postToHost(int msgId)
+{
+    if (m_sheet)
+        m_sheet->PostMsg(msgId);
+}
+
+SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
+{
+    RowFilterFlags f;
+    if (status.contains(QLatin1Char('A'), Qt::CaseInsensitive))
+        f.active = f.enabled = true;
+    if (status.contains(QLatin1Char('X'), Qt::CaseInsensitive))
+        f.exActive = f.exEnabled = true;
+    if (status == QLatin1String("E"))
+        f.enabled = f.exEnabled = true;
+    return f;
+}
+
+// ---------------------------------------------------------------- layout and binding
+
+bool SheetWindow::layoutHost()
+{
+    if (!m_sheet)
+        return false;
+    const bool result = m_sheet->InitLayout(Variant());
+    if (auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB())) {
+        if (layout->flag(layout::DSInfo::Locked)) {
+            docOB->isDeletable = false;
+            docOB->isEditable = false;
+        }
+        docOB->isBrowserVisible = layout->flag(layout::DSInfo::Browser);
+    }
+    return result;
+}
+
+bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
+{
+    Proc p(m_bug, procName("IQELDoc_Init"));
+    return p.run(false, [&]() -> bool {
+        if (!data)
+            qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
+        docOB->setDataOB(data);
+        docOB->DataBKM = bookmark;
+        Variant sheetBookmark = bookmark;
+        const ds::CachePtr cache = data->Data();
+        if (docOB->isReport() && (bookmark.isNull() || bookmark.isEmpty()) && cache) {
+            // A report form starts on a parameter row of its own.
+            cache->AddNew();
+            cache->setField(QStringLiteral("IDQELUser"), Variant::fromLong(reportUserId));
+            cache->Update();
+            docOB->DataBKM = cache->Bookmark();
+            sheetBookmark = docOB->DataBKM;
+        }
+        p.step([&] { docInitScript(*docOB, scriptParent); });
+        isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        if (!isCachedList) {
+            if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+                docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
+            p.step([&] { docOB->InitFuncMgr(1); });
+        } else {
+            p.step([&] { docOB->InitFuncMgr(0); });
+        }
+        const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
+        p.step([&] { docOB->InitReportsMenuSection(1); });
+        setVisible(true);
+        if (m_sheet)
+            m_sheet->setVisible(true);
+        if (isCachedList)
+            return result;
+        if (!docOB->DefaultFilter.isEmpty())
+            setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
+        return result;
+    });
+}
+
+bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param)
+{
+    Proc p(m_bug, procName("IQELDoc_Refresh"));
+    return p.run(false, [&]() -> bool {
+        if (!docOB || !m_sheet)
+            return false;
+        if (data)
+            docOB->setDataOB(data);
+        if (!bookmark.isNull())
+            docOB->DataBKM = bookmark;
+        const bool result = refreshUnstable([&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
+        recordPanel();
+        return result;
+    });
+}
+
+void SheetWindow::recordPanel()
+{
+    sheetRecordPanel(m_sheet.data(), docOB, docOB, runFilterSet());
+}
+
+// ---------------------------------------------------------------- activation and messages
+
+void SheetWindow::activateHost()
+{
+    Proc p(m_bug, procName("Form_Activate"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (docOB && docOB->isReport() && docOB->isManyRows)
+            QELStatus::instance().Message(UIStrings::GetUIString(kTooManyRows), 0);
+        if (!docOB || docOB->isTerminating || !m_sheet)
+            return;
+        forwardBare(QStringLiteral("Show"));
+        if (!activatedOnce) {
+            activatedOnce = true;
+            m_sheet->PostMsg(msg::AfterInit);
+        }
+        m_sheet->PostMsg(msg::Activate);
+        enableActivationCommands();
+    });
+}
+
+void SheetWindow::handleMessage(int msgId)
+{
+    if (docOB->isTerminating)
+        return;
+    switch (msgId) {
+    case msg::Activate: {
+        if (const auto menu = docOB->FuncMgr())
+            menu->setEnabled(true);
+        activated = true;
+        if (pendingRefreshAll)
+            commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
+        else if (pendingRefresh)
+            commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
+        pendingRefresh = pendingRefreshAll = false;
+        docOB->CheckTop();
+        docOB->CheckBottom();
+        docOB->EnableCommands(true, doc::category::All);
+        const SDObjectPtr data = docOB->DataOB();
+        const ds::CachePtr cache = data ? data->Data() : nullptr;
+        if (cache && cache->isBOF() && cache->isEOF() && !docOB->isAddNew && !docOB->isChanged) {
+            docOB->setLocked(true);
+            commandRegistry().Disable(QStringLiteral("cmdDataDelete"));
+        }
+        const ScriptCall call = handler(QStringLiteral("*Doc_Activate"), true);
+        if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
+            docEvaluateScript(*scriptDoc, call);
+        forwardBare(QStringLiteral("SetFocusToActiveCtrl"));
+        forwardBare(QStringLiteral("cmdAttachPropH"));
+        recordPanel();
+        break;
+    }
+    case msg::EnableCommands:
+        docOB->EnableCommands(true, doc::category::All);
+        break;
+    case msg::NavState:
+        recordPanel();
+        documentCurrency();
+        docOB->EnableCommands(true, doc::category::Navigation);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool SheetWindow::callBack(const QString& notice)
+{
+    if (same(notice, "DataChanged")) {
+        notifyChanged(notice);
+        if (isCachedList)
+            linkChanged = true;
+        if (docOB->LockState(doc::lock::NoAutoEdit))
+            docOB->setLockState(doc::lock::NoAutoEdit, false);
+        if (activated)
+            docOB->EnableCommands(true, doc::category::All);
+        return true;
+    }
+    if (same(notice, "DataRestored")) {
+        docOB->isChanged = false;
+        docOB->NotifyContainer(notice);
+        docOB->EnableCommands(true, doc::category::All);
+        return true;
+    }
+    if (same(notice, "ChangeButtons")) {
+        docOB->CheckTop();
+        docOB->CheckBottom();
+        docOB->EnableCommands(true, doc::category::All);
+        const std::shared_ptr<IQELDoc> main = docOB->MainOB.lock();
+        const DocObjectPtr mainDoc = main ? main->DocOB() : nullptr;
+        Refresh(nullptr, mainDoc ? mainDoc->DataBKM : Variant::null(), Variant::missing());
+        return true;
+    }
+    if (same(notice, "ntfyOrderChanged")) {
+        orderChanged();
+        return true;
+    }
+    if (same(notice, "ntfyActiveControlChanged")) {
+        Variant status{QString()};
+        forward(QStringLiteral("getRowFilterStatus"), status);
+        const RowFilterFlags f = rowFilterFlags(status.toText());
+        docOB->isRowFilterActive = f.active;
+        docOB->isRowFilterEnabled = f.enabled;
+        docOB->isExRowFilterActive = f.exActive;
+        docOB->isExRowFilterEnabled = f.exEnabled;
+        docOB->EnableCommands(activated, doc::category::RowFilters);
+        return true;
+    }
+    if (same(notice, "ntfyBrowTabClicked")) {
+        recordPanel();
+        return true;
+    }
+    if (same(notice, "ListBookmarkChanged")) {
+        const SDObjectPtr data = docOB->DataOB();
+        docOB->DataBKM = data ? data->Bookmark() : Variant();
+        Variant bookmark = docOB->DataBKM;
+        forward(QStringLiteral("setBookmark"), bookmark);
+        postToHost(msg::NavState);
+        return true;
+    }
+    if (notice.contains(QLatin1String("ReloadSheet"), Qt::CaseInsensitive)) {
+        docOB->isChanged = false;
+        docOB->isAddNew = false;
+        docOB->NotifyContainer(notice);
+        docOB->EnableCommands(true, doc::category::All);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- closing and showing again
+
+bool SheetWindow::mayCloseWithEscape()
+{
+    if (!(isLinkForm || isCachedList) || !m_sheet)
+        return false;
+    Variant selected = Variant::fromLong(0);
+    forward(QStringLiteral("getSelRowCount"), selected);
+    if (selected.toLongOr(0) > 0 || docOB->isChanged)
+        return false;
+    Variant none = bare();
+    return !m_sheet->Execute(QStringLiteral("checkopencombos"), none);
+}
+
+void SheetWindow::hideAsLink()
+{
+    if (QWidget* frame = subWindow())
+        frame->hide();
+    else
+        hide();
+    if (isCachedList) {
+        if (linkChanged)
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix, Variant(!editCancelled));
+        else
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix);
+    } else {
+        Variant report(VariantArray::fromList({Variant(cmdSuffix), Variant(editCancelled)}));
+        forward(QStringLiteral("cmdSelectRecordID"), report);
+    }
+    // The form's saved filter and order go back on the rows.
+    const FormInfoPtr fi = docOB->FInfo();
+    const SDObjectPtr data = docOB->DataOB();
+    if (fi && data && data->Data()) {
+        const ds::CachePtr cache = data->Data();
+        if (cache->Filter().compare(fi->stored().SFilter, Qt::CaseInsensitive) != 0)
+            cache->setFilter(fi->stored().SFilter);
+        if (cache->Order().compare(fi->stored().sOrder, Qt::CaseInsensitive) != 0)
+            cache->setOrder(fi->stored().sOrder);
+    }
+}
+
+void SheetWindow::showData(ShowRequest& request)
+{
+    const SDObjectPtr current = docOB->DataOB();
+    if (request.dataOB && (!current || request.dataOB->Data() != current->Data())) {
+        if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
+            docScriptObject(*scriptDoc, QStringLiteral("DocData"), request.dataOB->Data());
+        docOB->setDataOB(request.dataOB);
+        docOB->DataBKM = request.dataOB->Bookmark();
+        Refresh(request.dataOB, docOB->DataBKM, request.params ? Variant(request.params) : Variant());
+    }
+    const SDObjectPtr data = docOB->DataOB();
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!cache)
+        return;
+    bool changed = false;
+    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
+        cache->setFilter(request.filter);
+        changed = true;
+    }
+    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        cache->setOrder(request.order);
+        changed = true;
+    }
+    const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);
+    const FormInfoPtr fi = docOB->FInfo();
+    auto position = [&] {
+        if (request.dataId == 0)
+            cache->MoveFirst();
+        docOB->CheckTop();
+        docOB->CheckBottom();
+        docOB->EnableCommands(true, doc::category::All);
+        Refresh(data, data->Bookmark(), Variant::missing());
+        if (fi) {
+            if (changed || request.filter != fi->stored().SFilter || request.order != fi->stored().sOrder)
+                forwardBare(QStringLiteral("cmdDocListRebind"));
+            fi->stored().SFilter = request.filter;
+            fi->stored().sOrder = request.order;
+            fi->RTFilter.clear();
+        }
+        forwardBare(QStringLiteral("ClearFilterBySel"));
+        forwardBare(QStringLiteral("cmdDocListRebind"));
+    };
+    if (request.dataId != 0 || changed) {
+        const bool found = request.dataId != 0 && cache->Find(byId, 0);
+        if (found || changed) {
+            position();
+        } else if (cache->Find(byId, 0)) {
+            position();
+        } else {
+            cache->MoveFirst();
+        }
+        return;
+    }
+    Refresh(data, data->Bookmark(), Variant::missing());
+}
+
+void SheetWindow::fontChanged(const QFont& font)
+{
+    if (m_sheet)
+        m_sheet->setFont(font);
+}
+
+void SheetWindow::releaseHost()
+{
+    if (m_sheet)
+        m_sheet->Cleanup();
+}
+
+}  // namespace qel

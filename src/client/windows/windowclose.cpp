@@ -1,0 +1,279 @@
+// Closing a data window (the close question, hiding a kept link window,
+// closing for good), showing a link window again, and the binding and
+// refresh entries the three windows share.
+#include "client/windows/datawindow.h"
+
+#include "client/data/dataglobals.h"
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/shell/status.h"
+#include "client/windows/wincommands.h"
+#include "components/dataserver/server/connection.h"
+#include "shared/uistrings.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace qel {
+
+using namespace window;
+
+namespace {
+
+constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
+constexpr int32_t kYesNoQuestion = 36;
+constexpr int32_t kYes = 6;
+
+}  // namespace
+
+// ---------------------------------------------------------------- closing
+
+void DataWindow::closeEvent(QCloseEvent* event)
+{
+    Proc p(m_bug, procName("Form_QueryUnload"), Proc::LocalTop);
+    p.run([&] {
+        if (m_unloaded) {
+            event->accept();
+            return;
+        }
+        if (!queryUnload(!m_closeByCode)) {
+            event->ignore();
+            return;
+        }
+        if (unloadNow())
+            event->accept();
+        else
+            event->ignore();
+    });
+}
+
+bool DataWindow::queryUnload(bool byUser)
+{
+    BugState& state = QELBug::state();
+    if (byUser && state.DoEventsDepth > 0)
+        return false;
+    if (hooks().creatingLinkForm && hooks().creatingLinkForm())
+        return false;
+    if (!docOB)
+        return true;
+    const bool shuttingDown = state.ShuttingDown;
+    bool cancel = false;
+    IQELDoc* main = docOB->MainOB.lock().get();
+    auto noDocRefresh = [&](bool on) {
+        Variant v(on);
+        if (main)
+            main->Execute(QStringLiteral("noDocRefresh"), v);
+    };
+    const bool discard = shuttingDown || (m_kind != Kind::MultiSheet && isCachedList);
+    if (discard) {
+        if (m_kind == Kind::List) {
+            // This window's own filter, never whichever window the registry picks.
+            Args none{Variant::missing(), Variant::missing(), Variant::missing()};
+            executeWindowCommand(*this, QStringLiteral("cmdFilterRemove"), none);
+        }
+        noDocRefresh(true);
+        docOB->CancelUpdate(false, false);
+    } else if (docOB->inScript > 0) {
+        cancel = true;
+    } else if (docOB->isChanged || docOB->isAddNew) {
+        const SDObjectPtr data = docOB->DataOB();
+        const bool emptyNew = m_kind != Kind::List && !docOB->isChanged && data && data->Data() &&
+                              data->Data()->RecordCount() < 1;
+        if (!emptyNew) {
+            noDocRefresh(true);
+            docOB->Update(true, false, false);
+            cancel = docOB->isChanged;
+            if (cancel)
+                noDocRefresh(false);
+        }
+    }
+    if (!docQueryUnloadScript(*docOB) && !shuttingDown)
+        cancel = true;
+    return !cancel;
+}
+
+bool DataWindow::unloadNow()
+{
+    unloading = true;
+    QELStatus::instance().Message(QString(), 0);
+    clearRecordPanel();
+    const FormCachePtr owner = m_owner.lock();
+    if (owner && !owner->CanUnload(this)) {
+        logAction(QStringLiteral("frmHide:"));
+        hideAsLink();
+        unloading = false;
+        return false;
+    }
+    logAction(QStringLiteral("frmClose:"));
+    removeCommands();
+    if (docOB) {
+        if (m_kind != Kind::MultiSheet)
+            askToSaveLayout();
+        if (m_kind == Kind::Sheet)
+            docOB->isTerminating = true;
+        activated = false;
+        docOB->EnableCommands(false, doc::category::All);
+    }
+    releaseAll();
+    unloading = false;
+    Q_EMIT unloaded();
+    return true;
+}
+
+void DataWindow::releaseAll()
+{
+    m_unloaded = true;
+    if (docOB) {
+        if (const std::shared_ptr<IQELDoc> c = docOB->Container.lock())
+            c->ICallBack(this, QStringLiteral("remove"));
+        if (const std::shared_ptr<IQELDoc> m = docOB->Master.lock())
+            m->ICallBack(this, QStringLiteral("remove"));
+        if (m_kind == Kind::List)
+            setUpdateOnExit(true, true);
+        releaseHost();
+        docCloseScript(*docOB);
+        docOB->Cleanup();
+        docOB.reset();
+    }
+    if (linkFormCache) {
+        linkFormCache->Cleanup();
+        linkFormCache.reset();
+    }
+    m_formsRoot.clear();
+    userFieldsSource.reset();
+    scriptParent.reset();
+}
+
+void DataWindow::askToSaveLayout()
+{
+    const DocObjectPtr owner = docOB->ScriptOB();
+    if (!owner || !owner->isLayoutChanged)
+        return;
+    const SDObjectPtr form = docOB->FormOB;
+    const bool system = form && form->Field(QStringLiteral("QELIndex")).toText().trimmed().startsWith(
+                                    QLatin1String("QEL"), Qt::CaseInsensitive);
+    const bool mayAsk = !system || (hooks().systemFormsEditable && hooks().systemFormsEditable());
+    if (mayAsk) {
+        const FormInfoPtr fi = docOB->FInfo();
+        const QString name = fi ? fi->Caption() : caption();
+        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
+            saveLayout();
+    }
+    owner->isLayoutChanged = false;
+}
+
+bool DataWindow::saveLayout()
+{
+    // This window's own form, whichever window is active now.
+    const SDObjectPtr form = docOB ? docOB->FormOB : nullptr;
+    const int32_t formId = docOB ? docOB->LOID : 0;
+    if (!form || formId <= 0)
+        return false;
+    const QString text = generateLayoutText(m_layoutText);
+    if (hooks().saveLayout)
+        return hooks().saveLayout(*this, formId, text);
+    const DataGlobalsPtr session = docOB->GData();
+    const std::shared_ptr<ds::QELConnect> connection = session ? session->QELConnect() : nullptr;
+    if (!connection)
+        return false;
+    connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
+    m_layoutText = text;
+    return true;
+}
+
+void DataWindow::setUpdateOnExit(bool on, bool onlyWhenUnset)
+{
+    if (onlyWhenUnset && updateOnExit)
+        return;
+    updateOnExit = on;
+}
+
+void DataWindow::Cleanup()
+{
+    Proc p(m_bug, procName("IQELDoc_Cleanup"));
+    p.run([&] {
+        if (docOB) {
+            if (m_kind == Kind::List)
+                docCloseScript(*docOB);
+            docOB->Cleanup();
+            docOB.reset();
+        }
+        scriptParent.reset();
+        closeByCode();
+        m_bug.RaiseShutdownError();
+    });
+}
+
+void DataWindow::Unload()
+{
+    Proc p(m_bug, procName("IQELForm_Unload"));
+    p.run([&] {
+        m_formsRoot.clear();
+        m_owner.reset();
+        closeByCode();
+        m_bug.RaiseShutdownError();
+    });
+}
+
+bool DataWindow::CanUnload()
+{
+    // A hidden link window without pending changes may be freed by its
+    // opener's cache; it is made again when the link is shown next.
+    return !m_unloaded && !isVisibleWindow() && !(docOB && (docOB->isChanged || docOB->isAddNew));
+}
+
+bool DataWindow::isVisibleWindow() const
+{
+    const QWidget* frame = subWindow();
+    return frame ? frame->isVisible() : isVisible();
+}
+
+void DataWindow::bringToFront()
+{
+    QMdiSubWindow* frame = subWindow();
+    if (frame) {
+        frame->show();
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    }
+    show();
+    raise();
+}
+
+// ---------------------------------------------------------------- showing again
+
+bool DataWindow::Show(ShowRequest& request)
+{
+    Proc p(m_bug, procName("IQELForm_Show"));
+    p.setErrorAction(action::GoOn);
+    return p.run(false, [&]() -> bool {
+        if (!docOB)
+            return false;
+        bool failed = false;
+        // Each step is tried; a step that failed makes the answer False.
+        auto step = [&](const std::function<void()>& f) {
+            p.step(f);
+            if (p.ErrorNumber() != 0) {
+                failed = true;
+                p.setErrorNumber(0);
+            }
+        };
+        step([&] { docOB->setLockState(doc::lock::LockedForm, request.locked); });
+        step([&] { showData(request); });
+        editCancelled = false;
+        linkChanged = false;
+        cmdSuffix = request.cmdSuffix;
+        isLinkForm = true;
+        if (m_kind != Kind::MultiSheet)
+            step([&] { docEvaluateScript(*docOB, handler(QStringLiteral("*Doc_Show"))); });
+        step([&] { bringToFront(); });
+        if (m_kind == Kind::List)
+            step([&] { selectField(request); });
+        return !failed;
+    });
+}
+
+}  // namespace qel

@@ -1,0 +1,405 @@
+// The string sub-commands of the data windows (IQELDoc::Execute), the
+// layout initialisation (placing, the layout script run, the default layout)
+// and the regeneration of the window's layout section.
+#include "client/windows/datawindow.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
+#include "client/sheet/docsheetapi.h"
+#include "components/basic/engine.h"
+#include "components/layout/layout.h"
+
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+#include <array>
+
+namespace qel {
+
+using namespace window;
+
+namespace window {
+
+namespace {
+
+struct SubCommandRow {
+    const char* name;
+    SubCommand id;
+    std::array<bool, 3> handled;   // list, sheet, multi-sheet
+};
+
+constexpr bool L = true;
+constexpr bool _ = false;
+
+constexpr SubCommandRow kSubCommands[] = {
+    {"SetFocusToHeader", SubCommand::SetFocusToHeader, {_, L, L}},
+    {"SetFocusToActiveCtrl", SubCommand::SetFocusToActiveCtrl, {_, L, L}},
+    {"Initialize", SubCommand::Initialize, {L, L, L}},
+    {"listSelectRecords", SubCommand::ListSelectRecords, {L, _, _}},
+    {"setReportUser", SubCommand::SetReportUser, {_, L, L}},
+    {"GenLayoutScript", SubCommand::GenLayoutScript, {L, L, L}},
+    {"ShowAsDocument", SubCommand::ShowAsDocument, {L, _, _}},
+    {"funcQueryIDs", SubCommand::FuncQueryIDs, {L, L, L}},
+    {"funcQueryFilter", SubCommand::FuncQueryFilter, {L, _, _}},
+    {"getFieldsList", SubCommand::GetFieldsList, {L, L, _}},
+    {"setScriptParent", SubCommand::SetScriptParent, {L, L, L}},
+    {"setUserFieldsSource", SubCommand::SetUserFieldsSource, {L, L, L}},
+    {"setCurrencyMode", SubCommand::SetCurrencyMode, {_, L, _}},
+    {"setLanguage", SubCommand::SetLanguage, {L, L, L}},
+    {"cmdRefreshLayout", SubCommand::RefreshLayout, {L, L, _}},
+};
+
+int kindIndex(Kind kind)
+{
+    return kind == Kind::List ? 0 : kind == Kind::Sheet ? 1 : 2;
+}
+
+}  // namespace
+
+std::optional<SubCommand> subCommandOf(Kind kind, const QString& name)
+{
+    for (const SubCommandRow& row : kSubCommands)
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.handled[std::size_t(kindIndex(kind))] ? std::optional<SubCommand>(row.id) : std::nullopt;
+    return std::nullopt;
+}
+
+layout::LayoutWindow layoutWindowOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::List:
+        return layout::LayoutWindow::List;
+    case Kind::Sheet:
+        return layout::LayoutWindow::Sheet;
+    case Kind::MultiSheet:
+        return layout::LayoutWindow::MultiDoc;
+    }
+    return layout::LayoutWindow::List;
+}
+
+QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen)
+{
+    const int minimum = kMinimumSize;
+    if (stored.width < 0)   // stored maximised: the whole client area
+        return QRect(QPoint(0, 0), client.size());
+    int width = stored.width > minimum ? stored.width : current.width();
+    int height = stored.height > minimum ? stored.height : current.height();
+    int top = stored.top;
+    int left = stored.left;
+    const int cw = client.width();
+    const int ch = client.height();
+    if (top >= 0 && top + height > ch)
+        top = ch - height;
+    if (left >= 0 && left + width > cw)
+        left = cw - width;
+    if (top < 0)
+        top = 0;
+    if (height > ch && (ch > screen.height() / 2 || ch >= minimum))
+        height = ch;
+    if (left < 0)
+        left = 0;
+    if (width > cw && (cw > screen.width() / 2 || cw >= minimum))
+        width = cw;
+    return QRect(left, top, std::max(width, minimum), std::max(height, minimum));
+}
+
+}  // namespace window
+
+// ---------------------------------------------------------------- sub-commands
+
+bool DataWindow::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, procName("IQELDoc_Execute"), Proc::None, command);
+    if (m_kind == Kind::MultiSheet)
+        p.setErrorAction(action::Dialog);
+    return p.run(false, [&]() -> bool {
+        const std::optional<SubCommand> id = subCommandOf(m_kind, command);
+        if (!id)
+            return false;
+        return subCommand(p, *id, command, param);
+    });
+}
+
+bool DataWindow::forward(const QString& command, Variant& param)
+{
+    IQELDoc* host = hostedDoc();
+    return host && host->Execute(command, param);
+}
+
+bool DataWindow::forwardBare(const QString& command)
+{
+    Variant none;
+    return forward(command, none);
+}
+
+bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Variant& param)
+{
+    switch (id) {
+    case SubCommand::SetFocusToHeader:
+    case SubCommand::SetFocusToActiveCtrl:
+        forwardBare(command);
+        return true;
+    case SubCommand::Initialize:
+        initialize(param);
+        return true;
+    case SubCommand::ListSelectRecords:
+        if (param.toText().isEmpty())
+            return false;
+        return forward(command, param);
+    case SubCommand::SetReportUser:
+        reportUserId = param.toLongOr(0);
+        docOB->setIsReport(true);
+        docOB->isNavigable = false;
+        QELCommands::instance().AddTarget(QStringLiteral("cmdCalculateReport"), *this, false);
+        return true;
+    case SubCommand::GenLayoutScript:
+        param = Variant(generateLayoutText(param.toText()));
+        return true;
+    case SubCommand::ShowAsDocument:
+    case SubCommand::GetFieldsList:
+    case SubCommand::RefreshLayout:
+        return forward(command, param);
+    case SubCommand::FuncQueryIDs:
+        return queryIds(param);
+    case SubCommand::FuncQueryFilter: {
+        const SDObjectPtr data = docOB->DataOB();
+        param = Variant(data && data->Data() ? data->Data()->Filter() : QString());
+        return true;
+    }
+    case SubCommand::SetScriptParent:
+        p.setErrorAction(action::GoOn);
+        scriptParent = param.isObject() ? param.toObject() : nullptr;
+        if (scriptParent && m_kind != Kind::List)
+            isLinkForm = true;
+        return true;
+    case SubCommand::SetUserFieldsSource:
+        if (m_kind == Kind::Sheet)
+            return forward(command, param);
+        userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
+        return true;
+    case SubCommand::SetCurrencyMode:
+        return forwardBare(command);
+    case SubCommand::SetLanguage:
+        if (!hooks().languageLayout)
+            return true;
+        if (m_kind == Kind::MultiSheet) {
+            p.setErrorAction(action::GoOn);
+            relabel(param);
+            return true;
+        }
+        return forward(command, param);
+    }
+    return false;
+}
+
+bool DataWindow::queryIds(Variant& param)
+{
+    if (m_kind == Kind::List) {
+        QELGrid* g = grid();
+        if (!g)
+            return false;
+        int32_t selected = 0;
+        const std::vector<int32_t> ids = g->MakeIDArray(QString(), &selected);
+        std::vector<Variant> items;
+        for (int32_t id : ids)
+            items.push_back(Variant::fromLong(id));
+        param = Variant(VariantArray::fromList(std::move(items)));
+        return !ids.empty();
+    }
+    if (m_kind == Kind::MultiSheet && currentSheetIndex() != 1)
+        return false;
+    const SDObjectPtr data = docOB->DataOB();
+    param = data ? data->Field(QStringLiteral("ID")) : Variant();
+    return true;
+}
+
+void DataWindow::initialize(const Variant& param)
+{
+    docOB->ISDObject = IQELDoc::ref();
+    IQELDoc* host = hostedDoc();
+    if (m_kind == Kind::List && host) {
+        docOB->MainOB = host->IQELDoc::ref();
+        Variant none;
+        host->Execute(QStringLiteral("Initialize"), none);
+        docOB->AddLO(*host, this);
+    } else if (m_kind == Kind::Sheet && host) {
+        Variant none;
+        host->Execute(QStringLiteral("Initialize"), none);
+        docOB->MainOB = host->IQELDoc::ref();
+        docOB->AddLO(*host, this);
+    }
+    docOB->setScriptOB(docOB);
+    docOB->isNavigable = true;
+    docOB->isPrintable = true;
+    docOB->isDocFunc = false;
+    docOB->isFilterRemoveable = false;
+    docOB->cmdControl = Variant(true);
+    switch (m_kind) {
+    case Kind::List:
+        docOB->isEditable = true;
+        docOB->isDefaultDataEnabled = false;
+        docOB->isDeletable = true;
+        docOB->noAddNewByOld = true;
+        how = doc::formkind::List;
+        break;
+    case Kind::Sheet:
+        how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
+        docOB->isEditable = how != doc::formkind::Information;
+        docOB->isDefaultDataEnabled = how != doc::formkind::Information;
+        docOB->canChangeCurrency = true;
+        if (how == doc::formkind::Information)
+            docOB->setLockState(doc::lock::Info, true);
+        break;
+    case Kind::MultiSheet:
+        docOB->isEditable = true;
+        docOB->canChangeCurrency = true;
+        docOB->isDefaultDataEnabled = true;
+        how = doc::formkind::MultiSheet;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- layout
+
+QString DataWindow::generateLayoutText(const QString& text)
+{
+    ObjectPtr layoutObject = docOB ? docOB->LayoutOB() : nullptr;
+    if (m_kind == Kind::MultiSheet)
+        giveSheetsBack();
+    auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(layoutObject);
+    if (!layout)
+        qel::raise(err::ObjectRequired, procName("GenLayoutScript"));
+    return layout::regenerateLayoutSection(text, layoutWindowOf(m_kind), *layout);
+}
+
+bool DataWindow::InitLayout(const Variant& formRecord)
+{
+    Proc p(m_bug, procName("IQELDoc_InitLayout"));
+    if (m_kind != Kind::Sheet)
+        p.setErrorAction(action::Dialog);
+    return p.run(false, [&]() -> bool {
+        const SDObjectPtr record =
+            formRecord.isObject() ? std::dynamic_pointer_cast<SDObject>(formRecord.toObject()) : nullptr;
+        if (!record)
+            qel::raise(err::ObjectRequired, procName("IQELDoc_InitLayout"));
+        linkFormCache->serverID = record->serverID();
+        p.step([&] { placeAndCaption(*record); });
+        docOB->FormOB = record;
+        docOB->LOID = record->Field(QStringLiteral("ID")).toLongOr(0);
+        m_layoutText = record->Field(QStringLiteral("Layout")).toText();
+        m_layoutError.clear();
+        if (!m_layoutText.trimmed().isEmpty())
+            p.step([&] { runLayoutScript(m_layoutText); });
+        if (!docOB->LayoutOB())
+            docOB->setLayoutOB(defaultLayout(*record));
+        if (auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(docOB->LayoutOB())) {
+            const int serverSlot = m_kind == Kind::MultiSheet ? int(layout::MDInfo::ServerID) : int(layout::DSInfo::ServerID);
+            layout->setSlot(serverSlot, Variant::fromInteger(record->serverID()));
+        }
+        return layoutHost();
+    });
+}
+
+void DataWindow::runLayoutScript(const QString& text)
+{
+    const layout::LayoutRun run = layout::layoutRunCode(text, layoutWindowOf(m_kind));
+    if (run.style == layout::LayoutRun::None)
+        return;
+    std::shared_ptr<basic::Engine> engine = basic::Engine::create();
+    std::shared_ptr<layout::LayoutObject> layout;
+    if (run.style == layout::LayoutRun::NewStyle) {
+        if (m_kind == Kind::MultiSheet) {
+            layout = layout::MDInfo::make();
+            engine->addExtension(QStringLiteral("-MD."), layout);
+            engine->addExtension(QStringLiteral("*"), QELDocObject::NewSheetInfo());
+        } else {
+            layout = layout::DSInfo::make();
+            engine->addExtension(QStringLiteral("-DS."), layout);
+            engine->addExtension(QStringLiteral("*"), QELDocObject::newCellinfo());
+            if (m_kind == Kind::Sheet)
+                engine->addExtension(QStringLiteral("*"), QELDocObject::NewBrowinfo());
+        }
+    } else {
+        engine->addExtension(QStringLiteral("-DocOB."), docOB);
+    }
+    engine->setCode(run.code);
+    const bool ran = engine->run(QStringLiteral("Main"));
+    const int32_t number = engine->errorNumber();
+    const QString description = engine->errorText();
+    const int line = engine->errorLine();
+    engine->close();
+    if (!ran) {
+        m_layoutError = QStringLiteral("%1 (%2)").arg(description).arg(line);
+        qel::raise(number ? number : err::InvalidProcedureCall, procName("RunLayoutScript"), m_layoutError);
+    }
+    if (layout)
+        docOB->setLayoutOB(layout);
+}
+
+ObjectPtr DataWindow::defaultLayout(SDObject& record)
+{
+    switch (m_kind) {
+    case Kind::List:
+        return layout::DSInfo::make();
+    case Kind::Sheet: {
+        auto ds = layout::DSInfo::make();
+        ds->setLoid(kDefaultLayoutId);
+        return ds;
+    }
+    case Kind::MultiSheet: {
+        auto md = layout::MDInfo::make();
+        md->setSlot(layout::MDInfo::LOID, Variant::fromLong(kDefaultLayoutId));
+        auto sheet = layout::SheetInfo::make();
+        if (auto link = sheet->link()) {
+            link->setSlot(layout::LinkInfo::FormID, Variant::fromLong(record.Field(QStringLiteral("IDFirst")).toLongOr(0)));
+            link->setSlot(layout::LinkInfo::FormIndex, Variant(record.Field(QStringLiteral("First.QELIndex")).toText()));
+        }
+        md->setSheets(Variant(VariantArray::fromList({Variant(ObjectPtr(sheet))})));
+        return md;
+    }
+    }
+    return nullptr;
+}
+
+QRect DataWindow::clientArea() const
+{
+    const QMdiSubWindow* frame = subWindow();
+    if (frame && frame->mdiArea())
+        return frame->mdiArea()->viewport()->rect();
+    if (parentWidget())
+        return parentWidget()->rect();
+    return QRect(QPoint(0, 0), QSize(1024, 768));
+}
+
+void DataWindow::placeAndCaption(SDObject& record)
+{
+    const FormInfoPtr fi = docOB->FInfo();
+    QWidget* target = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
+    const QRect client = clientArea();
+    const QSize screen = hooks().screenArea ? hooks().screenArea(target->mapToGlobal(QPoint(0, 0))).size()
+                                            : client.size();
+    StoredPlace place;
+    if (!fi) {
+        if (record.Field(QStringLiteral("Width")).toLongOr(0) > 0) {
+            place.left = twipsToPixels(record.Field(QStringLiteral("xLeft")).toLongOr(0));
+            place.top = twipsToPixels(record.Field(QStringLiteral("xTop")).toLongOr(0));
+            place.width = twipsToPixels(record.Field(QStringLiteral("Width")).toLongOr(0));
+            place.height = twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0));
+            target->setGeometry(placeWindow(place, target->size(), client, screen));
+        }
+        setCaption(record.Field(QStringLiteral("Name")).toText());
+        return;
+    }
+    const FormInfo::Stored& s = fi->stored();
+    place.left = s.Width < 0 ? 0 : twipsToPixels(s.Left);
+    place.top = s.Width < 0 ? 0 : twipsToPixels(s.Top);
+    place.width = s.Width < 0 ? -1 : twipsToPixels(s.Width);
+    place.height = twipsToPixels(s.Height);
+    if (s.Width != 0 || s.Height != 0)
+        target->setGeometry(placeWindow(place, target->size(), client, screen));
+    setCaption(fi->Caption());
+    QELCommands::instance().AddTarget(QStringLiteral("cmdToolsSavePosition"), *this, false);
+}
+
+}  // namespace qel
