@@ -6,3 +6,9 @@ set(QEL_WINCMD_TEST_SOURCES
   wincmd_fixture.h wincmd_fixture.cpp
   wincmd_handlers_test.cpp
 )
+# The commands on a real window over a copy of the demo database.
+set(QEL_WINCMD_DB_TEST_SOURCES
+  ../data/data_fixture.h ../data/data_fixture.cpp
+  ../grid/grid_fixture.h ../grid/grid_fixture.cpp
+  wincmd_list_test.cpp
+)
