@@ -131,3 +131,20 @@ TEST_F(ListWindowCommands, OnlyTheActiveWindowRunsACommand)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's price-list form is a locked list: its pending changes are
+// marked on the document object as the grid's notice would.
+TEST_F(ListWindowCommands, NoToDiscardKeepsThePendingChanges)
+{
+    DataWindow* w = open();
+    ASSERT_TRUE(w && w->docOB);
+    w->docOB->isChanged = true;
+    answer = answer::No;
+    EXPECT_FALSE(command(*w, QStringLiteral("cmdDataRevert")));
+    EXPECT_TRUE(w->docOB->isChanged);
+    EXPECT_EQ(prompts.size(), 1);
+}
+
+}  // namespace
