@@ -152,6 +152,19 @@ QString DataWindow::className() const
     return QString();
 }
 
+QSize DataWindow::sizeHint() const
+{
+    switch (m_kind) {
+    case Kind::List:
+        return QSize(twipsToPixels(6855), twipsToPixels(6645));
+    case Kind::Sheet:
+        return QSize(twipsToPixels(6150), twipsToPixels(4920));
+    case Kind::MultiSheet:
+        return QSize(twipsToPixels(7140), twipsToPixels(6630));
+    }
+    return QWidget::sizeHint();
+}
+
 QString DataWindow::procName(const char* procedure) const
 {
     return className() + QLatin1Char('.') + QLatin1String(procedure);
@@ -347,6 +360,8 @@ bool DataWindow::Execute(const QString& command, Args& params)
                 return false;
             }
         }
+        if (hooks().commandPassed)
+            hooks().commandPassed(*this, command);
         return executeWindowCommand(*this, command, params);
     });
 }

@@ -14,12 +14,11 @@
 // command that passes the activation gate goes to executeWindowCommand
 // (wincommands.h).
 //
-// Files: datawindow.cpp (life, fields, small members, activation gate),
-// windowexec.cpp (sub-commands), windowlayout.cpp (layout script, placing),
-// windowbind.cpp (binding, refresh, callbacks, deferred messages),
-// windowclose.cpp (query unload, unload, show again), listwindow.*,
-// sheetwindow.*, multisheetwindow.*, formwindows.* (the factory the main
-// window opens forms with).
+// Files: datawindow.cpp (life, fields, small members, the command gate,
+// activation, keys, fonts), windowexec.cpp (sub-commands, layout script,
+// placing), windowclose.cpp (closing, hiding, showing again), listwindow.*,
+// sheetwindow.*, multisheetwindow.* (the three classes), formwindows.* (the
+// factory the main window opens forms with).
 #pragma once
 
 #include "client/document/docinterfaces.h"
@@ -138,6 +137,8 @@ struct WindowHooks {
     std::function<bool()> systemFormsEditable;
     // Writes a form's layout text; empty: the forms row through the session's connection.
     std::function<bool(DataWindow&, int32_t formId, const QString& text)> saveLayout;
+    // Sees each command that passed the activation gate, before its handler.
+    std::function<void(DataWindow&, const QString&)> commandPassed;
     // The language-layout flag: "setLanguage" relabels only while it is on.
     bool languageLayout = false;
 };
@@ -286,6 +287,8 @@ public:
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
+    // The design size of the window class, in pixels.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The window closed for good.
@@ -327,6 +330,8 @@ protected:
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);
+    // Runs a command of this window's own, past the registry (closing acts on this window).
+    bool runOwnCommand(const QString& command);
     void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
     void bringToFront();
     bool isVisibleWindow() const;

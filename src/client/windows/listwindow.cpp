@@ -34,7 +34,6 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     m_grid->setAllowUpdate(true);
     m_grid->setVisible(false);
     box->addWidget(m_grid);
-    resize(457, 443);
     connect(m_grid, &QELGrid::PostEvent, this, &ListWindow::postEvent);
     connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
     connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {

@@ -57,7 +57,6 @@ MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiShee
         Proc p(m_bug, procName("TabDoc_Click"), Proc::LocalTop);
         p.run([&] { selectSheet(tab + 1); });
     });
-    resize(476, 442);
 }
 
 MultiSheetWindow::~MultiSheetWindow() = default;

@@ -49,7 +49,6 @@ SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, parent)
         box->addWidget(m_sheet);
         connect(m_sheet, &DocSheetApi::PostEvent, this, &SheetWindow::postEvent);
     }
-    resize(410, 328);
 }
 
 SheetWindow::~SheetWindow() = default;

@@ -69,8 +69,7 @@ bool DataWindow::queryUnload(bool byUser)
     if (discard) {
         if (m_kind == Kind::List) {
             // This window's own filter, never whichever window the registry picks.
-            Args none{Variant::missing(), Variant::missing(), Variant::missing()};
-            executeWindowCommand(*this, QStringLiteral("cmdFilterRemove"), none);
+            runOwnCommand(QStringLiteral("cmdFilterRemove"));
         }
         noDocRefresh(true);
         docOB->CancelUpdate(false, false);
@@ -166,9 +165,8 @@ void DataWindow::askToSaveLayout()
 bool DataWindow::saveLayout()
 {
     // This window's own form, whichever window is active now.
-    const SDObjectPtr form = docOB ? docOB->FormOB : nullptr;
     const int32_t formId = docOB ? docOB->LOID : 0;
-    if (!form || formId <= 0)
+    if (formId <= 0)
         return false;
     const QString text = generateLayoutText(m_layoutText);
     if (hooks().saveLayout)
@@ -180,6 +178,14 @@ bool DataWindow::saveLayout()
     connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
     m_layoutText = text;
     return true;
+}
+
+bool DataWindow::runOwnCommand(const QString& command)
+{
+    Args none{Variant::missing(), Variant::missing(), Variant::missing()};
+    if (hooks().commandPassed)
+        hooks().commandPassed(*this, command);
+    return executeWindowCommand(*this, command, none);
 }
 
 void DataWindow::setUpdateOnExit(bool on, bool onlyWhenUnset)

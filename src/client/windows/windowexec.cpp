@@ -303,6 +303,9 @@ bool DataWindow::InitLayout(const Variant& formRecord)
 
 void DataWindow::runLayoutScript(const QString& text)
 {
+    // The scripts write New CellInfo, New BrowInfo ...
+    static const bool classesRegistered = (layout::registerLayoutClasses(), true);
+    Q_UNUSED(classesRegistered);
     const layout::LayoutRun run = layout::layoutRunCode(text, layoutWindowOf(m_kind));
     if (run.style == layout::LayoutRun::None)
         return;

@@ -9,40 +9,40 @@ using namespace qel::wincmd;
 
 namespace wincmdtest {
 
-FakeSheet::FakeSheet() : doc(QELDocObject::create()) {}
+CmdSheet::CmdSheet() : doc(QELDocObject::create()) {}
 
-bool FakeSheet::Execute(const QString& command, Variant&)
+bool CmdSheet::Execute(const QString& command, Variant&)
 {
     log << command;
     return answers.value(command, true);
 }
 
-FakeWindow::FakeWindow(WindowKind kind)
-    : m_doc(QELDocObject::create()), records(std::make_shared<FakeRecords>()), m_kind(kind)
+CmdWindow::CmdWindow(WindowKind kind)
+    : m_doc(QELDocObject::create()), records(std::make_shared<CmdRecords>()), m_kind(kind)
 {
     m_bug.Register(windowClassName(kind));
     m_doc->MainOB = records->ref();
     if (kind == WindowKind::Sheet) {
-        sheets.push_back(std::make_unique<FakeSheet>());
+        sheets.push_back(std::make_unique<CmdSheet>());
         sheets[0]->doc = m_doc;
     }
 }
 
-FakeWindow::~FakeWindow() = default;
+CmdWindow::~CmdWindow() = default;
 
-DocSheetApi* FakeWindow::sheet()
+DocSheetApi* CmdWindow::sheet()
 {
     return sheetAt(m_kind == WindowKind::Sheet ? 1 : current);
 }
 
-DocSheetApi* FakeWindow::sheetAt(int32_t index)
+DocSheetApi* CmdWindow::sheetAt(int32_t index)
 {
     if (index < 1 || index > int32_t(sheets.size()))
         return nullptr;
     return sheets[size_t(index - 1)].get();
 }
 
-void FakeWindow::unloadWindow()
+void CmdWindow::unloadWindow()
 {
     unloaded = true;
     log << QStringLiteral("Unload");
@@ -51,7 +51,7 @@ void FakeWindow::unloadWindow()
 void WinCmdTest::SetUp()
 {
     UIStrings::InitUIStrings();
-    registry = std::make_shared<FakeRegistry>();
+    registry = std::make_shared<CmdRegistry>();
     DocumentHooks& hooks = documentHooks();
     hooks.commands = registry;
     hooks.msgBox = [this](const QString& prompt, int32_t, const QString&) {
@@ -73,7 +73,7 @@ void WinCmdTest::TearDown()
     documentHooks() = DocumentHooks();
 }
 
-bool WinCmdTest::run(FakeWindow& w, const QString& command)
+bool WinCmdTest::run(CmdWindow& w, const QString& command)
 {
     Args params;
     return runWindowCommand(w, command, params);

@@ -21,7 +21,7 @@
 
 namespace wincmdtest {
 
-class FakeRegistry : public qel::CommandRegistry {
+class CmdRegistry : public qel::CommandRegistry {
 public:
     void Enable(const QString& command, bool state, bool) override { enabled[command] = state; }
     void Disable(const QString& command) override { enabled[command] = false; }
@@ -42,7 +42,7 @@ public:
 };
 
 // The record work of a document object (its MainOB): answers what the test sets.
-class FakeRecords : public qel::IQELDoc {
+class CmdRecords : public qel::IQELDoc {
 public:
     bool AddNew() override
     {
@@ -71,9 +71,9 @@ public:
     QStringList log;
 };
 
-class FakeSheet : public qel::DocSheetApi {
+class CmdSheet : public qel::DocSheetApi {
 public:
-    FakeSheet();
+    CmdSheet();
     void PostMsg(int msgId) override { posted.push_back(msgId); }
     QString ActiveControlName() const override { return QString(); }
     QString ActiveSheetName(bool) const override { return QString(); }
@@ -111,10 +111,10 @@ public:
     bool updateAnswer = true;
 };
 
-class FakeWindow : public qel::wincmd::CommandWindow {
+class CmdWindow : public qel::wincmd::CommandWindow {
 public:
-    explicit FakeWindow(qel::wincmd::WindowKind kind);
-    ~FakeWindow() override;
+    explicit CmdWindow(qel::wincmd::WindowKind kind);
+    ~CmdWindow() override;
 
     qel::wincmd::WindowKind kind() const override { return m_kind; }
     qel::QELBug& bug() override { return m_bug; }
@@ -148,8 +148,8 @@ public:
     // document windows, its sheets (the single-sheet window's one sheet is
     // sheets[0] and shares the window's document object).
     qel::DocObjectPtr m_doc;
-    std::shared_ptr<FakeRecords> records;
-    std::vector<std::unique_ptr<FakeSheet>> sheets;   // null: a tab whose sheet is not loaded
+    std::shared_ptr<CmdRecords> records;
+    std::vector<std::unique_ptr<CmdSheet>> sheets;   // null: a tab whose sheet is not loaded
     int32_t current = 1;
     bool tabs = true;
     bool linkForm = false;
@@ -175,9 +175,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Runs a command as the window's command target does after its gate.
-    bool run(FakeWindow& w, const QString& command);
+    bool run(CmdWindow& w, const QString& command);
 
-    std::shared_ptr<FakeRegistry> registry;
+    std::shared_ptr<CmdRegistry> registry;
     std::deque<int32_t> answers;   // the message box's answers in turn; then Yes
     QStringList prompts;
     QStringList scriptsRun;

@@ -20,18 +20,18 @@ std::string name(WindowKind kind)
 }
 
 // A multi-sheet window with tabs whose sheets are loaded as given.
-void addSheets(FakeWindow& w, std::initializer_list<bool> loaded)
+void addSheets(CmdWindow& w, std::initializer_list<bool> loaded)
 {
     for (bool on : loaded)
-        w.sheets.push_back(on ? std::make_unique<FakeSheet>() : nullptr);
+        w.sheets.push_back(on ? std::make_unique<CmdSheet>() : nullptr);
 }
 
-FakeSheet& sheetOf(FakeWindow& w, int index = 1)
+CmdSheet& sheetOf(CmdWindow& w, int index = 1)
 {
     return *w.sheets.at(size_t(index - 1));
 }
 
-void prepare(FakeWindow& w)
+void prepare(CmdWindow& w)
 {
     if (w.kind() == WindowKind::MultiSheet && w.sheets.empty())
         addSheets(w, {true, true});
@@ -46,7 +46,7 @@ TEST_F(SaveCommands, ASaveAnswersWhetherItSavedAndAFailedOneKeepsTheEdits)
     for (WindowKind kind : kEveryKind)
         for (bool saves : {true, false}) {
             SCOPED_TRACE(name(kind) + (saves ? " saves" : " fails"));
-            FakeWindow w(kind);
+            CmdWindow w(kind);
             prepare(w);
             w.m_doc->isChanged = true;
             w.records->updateAnswer = saves;
@@ -66,7 +66,7 @@ TEST_F(SaveCommands, FormsWhoseScriptsSaveSayWhenTheyDid)
 {
     for (bool saves : {true, false}) {
         registry->posted.clear();
-        FakeWindow w(WindowKind::Sheet);
+        CmdWindow w(WindowKind::Sheet);
         w.m_doc->useCustomEditFunctions = true;
         w.m_doc->isChanged = true;
         sheetOf(w).updateAnswer = saves;
@@ -80,7 +80,7 @@ TEST_F(SaveCommands, FormsWhoseScriptsSaveSayWhenTheyDid)
 
 TEST_F(SaveCommands, FastSaveOnlyOnTheFirstSheetOfABusinessDocument)
 {
-    FakeWindow w(WindowKind::MultiSheet);
+    CmdWindow w(WindowKind::MultiSheet);
     addSheets(w, {true, true});
     w.m_doc->isChanged = true;
     EXPECT_FALSE(run(w, QStringLiteral("cmdDataSaveFast")));   // not a business document
@@ -96,7 +96,7 @@ TEST_F(SaveCommands, FastSaveOnlyOnTheFirstSheetOfABusinessDocument)
     EXPECT_TRUE(w.m_doc->isFastSave);
     EXPECT_EQ(registry->enabled[QStringLiteral("cmdDataRevert")], false);
 
-    FakeWindow list(WindowKind::List);
+    CmdWindow list(WindowKind::List);
     EXPECT_FALSE(run(list, QStringLiteral("cmdDataSaveFast")));   // no such command in a list
 }
 
@@ -116,7 +116,7 @@ TEST_F(SaveCommands, SaveExActsOnItsOwnWindowAndClosesALinkWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.saves << c.followUp << c.link << c.cached);
-        FakeWindow w(WindowKind::Sheet);
+        CmdWindow w(WindowKind::Sheet);
         w.m_doc->isChanged = true;
         w.records->updateAnswer = c.saves;
         w.linkForm = c.link;
@@ -133,7 +133,7 @@ TEST_F(SaveCommands, SaveExActsOnItsOwnWindowAndClosesALinkWindow)
 
 TEST_F(SaveCommands, SaveExLeavesTheWindowToTheFormsScript)
 {
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     w.linkForm = true;
     w.m_doc->isChanged = true;
     scriptAnswers[QStringLiteral("*Doc_DataSaveEx")] = true;
@@ -146,7 +146,7 @@ TEST_F(SaveCommands, ListSaveExClosesALinkWindowOnlyAfterASave)
 {
     for (bool saves : {true, false}) {
         scriptsRun.clear();
-        FakeWindow w(WindowKind::List);
+        CmdWindow w(WindowKind::List);
         w.linkForm = true;
         w.m_doc->isChanged = true;
         w.records->updateAnswer = saves;
@@ -159,7 +159,7 @@ TEST_F(SaveCommands, ListSaveExClosesALinkWindowOnlyAfterASave)
 
 TEST_F(SaveCommands, MultiSheetSaveExHandsTheSavedDocumentToItsSheet)
 {
-    FakeWindow w(WindowKind::MultiSheet);
+    CmdWindow w(WindowKind::MultiSheet);
     addSheets(w, {true, true});
     w.current = 2;
     w.m_doc->isChanged = true;
@@ -177,7 +177,7 @@ TEST_F(RevertCommand, NoToTheDiscardQuestionKeepsTheEdits)
     for (WindowKind kind : kEveryKind)
         for (int32_t a : {answer::Yes, answer::No}) {
             SCOPED_TRACE(name(kind) + (a == answer::Yes ? " yes" : " no"));
-            FakeWindow w(kind);
+            CmdWindow w(kind);
             prepare(w);
             w.m_doc->isChanged = true;
             answers = {a};
@@ -194,7 +194,7 @@ TEST_F(RevertCommand, NoToTheDiscardQuestionKeepsTheEdits)
 
 TEST_F(RevertCommand, AListWhoseScriptsKeepTheRecordsKeepsItsEditsOnNo)
 {
-    FakeWindow w(WindowKind::List);
+    CmdWindow w(WindowKind::List);
     w.m_doc->useCustomEditFunctions = true;
     w.m_doc->isChanged = true;
     answers = {answer::No};
@@ -209,7 +209,7 @@ TEST_F(RevertCommand, AListWhoseScriptsKeepTheRecordsKeepsItsEditsOnNo)
 
 TEST_F(RevertCommand, AnEmptyDocumentIsLockedAndCannotBeDeleted)
 {
-    FakeWindow w(WindowKind::Sheet);   // no data object: no records
+    CmdWindow w(WindowKind::Sheet);   // no data object: no records
     EXPECT_TRUE(run(w, QStringLiteral("cmdDataRevert")));
     EXPECT_TRUE(w.m_doc->LockState(doc::lock::Locked));
     EXPECT_EQ(registry->enabled[QStringLiteral("cmdDataDelete")], false);
@@ -234,7 +234,7 @@ TEST_F(DeleteCommand, DocumentWindowsAnswerWhetherTheRecordWentAway)
     for (WindowKind kind : {WindowKind::Sheet, WindowKind::MultiSheet})
         for (const auto& c : cases) {
             SCOPED_TRACE(name(kind) + " " + std::to_string(c.answer) + " " + std::to_string(c.participantDeletes));
-            FakeWindow w(kind);
+            CmdWindow w(kind);
             prepare(w);
             w.records->deleteAnswer = c.participantDeletes;
             answers = {c.answer};
@@ -248,7 +248,7 @@ TEST_F(DeleteCommand, DocumentWindowsAnswerWhetherTheRecordWentAway)
 TEST_F(DeleteCommand, NothingIsDeletedOrAskedWhileTheDocumentIsUnstable)
 {
     for (WindowKind kind : kEveryKind) {
-        FakeWindow w(kind);
+        CmdWindow w(kind);
         prepare(w);
         w.m_doc->setLockState(doc::lock::Unstable, true);
         EXPECT_FALSE(run(w, QStringLiteral("cmdDataDelete"))) << name(kind);
@@ -260,7 +260,7 @@ TEST_F(DeleteCommand, NothingIsDeletedOrAskedWhileTheDocumentIsUnstable)
 TEST_F(DeleteCommand, ASheetWhoseScriptDeletesSaysWhenItDid)
 {
     for (bool deletes : {true, false}) {
-        FakeWindow w(WindowKind::Sheet);
+        CmdWindow w(WindowKind::Sheet);
         w.m_doc->useCustomEditFunctions = true;
         w.m_doc->isChanged = true;
         sheetOf(w).onDelete = QStringLiteral("Doc_Delete");
@@ -290,7 +290,7 @@ TEST_F(EditCommands, TheEditToggleLocksOnlyADocumentWithoutChanges)
         {true, false, true, false},     // pending changes keep it open
     };
     for (const auto& c : cases) {
-        FakeWindow w(WindowKind::Sheet);
+        CmdWindow w(WindowKind::Sheet);
         w.noAutoEditOn = c.noAutoEdit;
         w.m_doc->setLockState(doc::lock::NoAutoEdit, c.lockedBefore);
         w.m_doc->isChanged = c.changed;
@@ -310,7 +310,7 @@ TEST_F(EditCommands, ANewRecordTheSheetRefusesIsDiscardedAndTheReasonStays)
         QHash<QString, QString> panels;
     } bar;
     QELStatus::instance().setViewProvider([&bar]() -> StatusBarView* { return &bar; });
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     sheetOf(w).answers[QStringLiteral("cmdOnAddNew")] = false;
     QELStatus::instance().Message(QStringLiteral("No new documents in a closed period"));
     EXPECT_FALSE(run(w, QStringLiteral("cmdDataNew")));
@@ -324,7 +324,7 @@ TEST_F(EditCommands, ANewRecordTheSheetRefusesIsDiscardedAndTheReasonStays)
 
 TEST_F(EditCommands, ANewRecordMarksTheOtherLoadedSheetsForReload)
 {
-    FakeWindow w(WindowKind::MultiSheet);
+    CmdWindow w(WindowKind::MultiSheet);
     addSheets(w, {true, true, false});
     w.current = 2;
     w.m_doc->setLocked(true);
@@ -337,13 +337,13 @@ TEST_F(EditCommands, ANewRecordMarksTheOtherLoadedSheetsForReload)
 
 TEST_F(EditCommands, ASheetWhoseScriptsAddSaysWhenItDid)
 {
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     w.m_doc->useCustomEditFunctions = true;
     EXPECT_TRUE(run(w, QStringLiteral("cmdDataNew")));
     EXPECT_TRUE(w.m_doc->isAddNew);
     EXPECT_TRUE(w.m_doc->isChanged);
     EXPECT_TRUE(w.records->log.isEmpty());
-    FakeWindow refused(WindowKind::Sheet);
+    CmdWindow refused(WindowKind::Sheet);
     refused.m_doc->useCustomEditFunctions = true;
     sheetOf(refused).answers[QStringLiteral("cmdOnAddNew")] = false;
     EXPECT_FALSE(run(refused, QStringLiteral("cmdDataNew")));
@@ -352,7 +352,7 @@ TEST_F(EditCommands, ASheetWhoseScriptsAddSaysWhenItDid)
 
 TEST_F(EditCommands, CopiesRunTheSheetsCopySteps)
 {
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     EXPECT_TRUE(run(w, QStringLiteral("cmdDataNewByOld")));
     EXPECT_EQ(sheetOf(w).log,
               (QStringList{"ByOld+", "cmdBeforeNewByOld", "cmdOnAddNew", "cmdAfterNewByOld", "ByOld-"}));
@@ -372,14 +372,14 @@ TEST_F(EditCommands, CopiesRunTheSheetsCopySteps)
         {WindowKind::Sheet, "My set", {"cmdOnAddNew", "cmdRecomputeAmounts"}},
     };
     for (const auto& c : cases) {
-        FakeWindow m(c.kind);
+        CmdWindow m(c.kind);
         prepare(m);
         defaultDataUi().choose = [&](const QString&, const QStringList&) { return QString::fromLatin1(c.entry); };
         EXPECT_TRUE(run(m, QStringLiteral("cmdDataNewFromMenu"))) << c.entry;
         EXPECT_EQ(sheetOf(m).log, c.steps) << c.entry;
         EXPECT_EQ(m.m_doc->DefaultDataFromMenu, QString::fromLatin1(c.entry));
     }
-    FakeWindow cancelled(WindowKind::Sheet);
+    CmdWindow cancelled(WindowKind::Sheet);
     defaultDataUi().choose = [](const QString&, const QStringList&) { return std::optional<QString>(); };
     EXPECT_FALSE(run(cancelled, QStringLiteral("cmdDataNewFromMenu")));
     EXPECT_TRUE(cancelled.records->log.isEmpty());
@@ -391,7 +391,7 @@ class ViewCommands : public WinCmdTest {};
 
 TEST_F(ViewCommands, CurrencyViewReachesEveryLoadedSheet)
 {
-    FakeWindow w(WindowKind::MultiSheet);
+    CmdWindow w(WindowKind::MultiSheet);
     addSheets(w, {true, false, true});
     EXPECT_TRUE(run(w, QStringLiteral("cmdViewBaseCur")));
     EXPECT_EQ(w.m_doc->ownCurrencyMode(), QStringLiteral("BASE"));
@@ -405,7 +405,7 @@ TEST_F(ViewCommands, CurrencyViewReachesEveryLoadedSheet)
 
 TEST_F(ViewCommands, SheetCommandsGoRoundInTheMultiSheetWindowOnly)
 {
-    FakeWindow w(WindowKind::MultiSheet);
+    CmdWindow w(WindowKind::MultiSheet);
     addSheets(w, {true, false, true});
     w.current = 3;
     EXPECT_TRUE(run(w, QStringLiteral("cmd_NextSheet")));
@@ -415,27 +415,27 @@ TEST_F(ViewCommands, SheetCommandsGoRoundInTheMultiSheetWindowOnly)
     w.tabs = false;
     EXPECT_TRUE(run(w, QStringLiteral("cmd_NextSheet")));
     EXPECT_EQ(w.selected.size(), 2u);
-    FakeWindow list(WindowKind::List);
+    CmdWindow list(WindowKind::List);
     EXPECT_TRUE(run(list, QStringLiteral("cmd_PrevSheet")));   // done: nothing to change
     EXPECT_TRUE(list.selected.empty());
 }
 
 TEST_F(ViewCommands, PanesAndTheCurrencyDialogBelongToTheSheet)
 {
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     EXPECT_TRUE(run(w, QStringLiteral("cmd_PrevPane")));
     EXPECT_TRUE(run(w, QStringLiteral("cmd_NextPane")));
     sheetOf(w).answers[QStringLiteral("cmdDocCurrency")] = false;
     EXPECT_FALSE(run(w, QStringLiteral("cmdDocCurrency")));
     EXPECT_EQ(sheetOf(w).log, (QStringList{"PrevPane", "NextPane", "cmdDocCurrency"}));
-    FakeWindow list(WindowKind::List);
+    CmdWindow list(WindowKind::List);
     EXPECT_FALSE(run(list, QStringLiteral("cmd_NextPane")));
 }
 
 TEST_F(ViewCommands, AReportFormIsFilledFromTheChosenSetOnly)
 {
     for (bool chosen : {false, true}) {
-        FakeWindow w(WindowKind::Sheet);
+        CmdWindow w(WindowKind::Sheet);
         w.m_doc->setIsReport(true);
         defaultDataUi().choose = [&](const QString&, const QStringList&) {
             return chosen ? std::optional<QString>(QStringLiteral("Monthly")) : std::nullopt;
@@ -453,7 +453,7 @@ class RefreshCommands : public WinCmdTest {};
 
 TEST_F(RefreshCommands, ARefreshRunsOnceAndPutsTheLockBack)
 {
-    FakeWindow w(WindowKind::Sheet);
+    CmdWindow w(WindowKind::Sheet);
     EXPECT_TRUE(run(w, QStringLiteral("cmdRefreshFromScript")));
     EXPECT_EQ(w.log, QStringList{"Refresh"});
     EXPECT_EQ(sheetOf(w).log, QStringList{"SetFocusToHeader"});
@@ -470,7 +470,7 @@ TEST_F(RefreshCommands, ARefreshRunsOnceAndPutsTheLockBack)
 TEST_F(RefreshCommands, RefreshAllAnswersWhatTheSheetAnswered)
 {
     for (bool answer : {true, false}) {
-        FakeWindow w(WindowKind::MultiSheet);
+        CmdWindow w(WindowKind::MultiSheet);
         addSheets(w, {true});
         sheetOf(w).answers[QStringLiteral("cmdViewRefreshAll")] = answer;
         EXPECT_EQ(run(w, QStringLiteral("cmdViewRefreshAll")), answer);

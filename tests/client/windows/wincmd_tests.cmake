@@ -1,14 +1,10 @@
-# The data windows' command handlers: the command table, the dispatch, the
-# decisions, and the handlers over a fake window.
+# The data windows' command handlers: the dispatch, the decisions, the
+# handlers over a fake window, and a list window on the demo database (with
+# the grid tests' fixture, which the program already holds).
 set(QEL_WINCMD_TEST_SOURCES
   wincmdtable_test.cpp
   wincmddecide_test.cpp
   wincmd_fixture.h wincmd_fixture.cpp
   wincmd_handlers_test.cpp
-)
-# The commands on a real window over a copy of the demo database.
-set(QEL_WINCMD_DB_TEST_SOURCES
-  ../data/data_fixture.h ../data/data_fixture.cpp
-  ../grid/grid_fixture.h ../grid/grid_fixture.cpp
   wincmd_list_test.cpp
 )

@@ -1,0 +1,188 @@
+// Windows opened through the form opener on a copy of the demo database:
+// a list form shows its records, moves and closes; a document form opens
+// over a fake sheet with its layout; the layout texts written again are the
+// stored ones.
+#include "windows_fixture.h"
+
+#include "client/data/dataglobals.h"
+#include "client/document/formcache.h"
+#include "client/document/forminfo.h"
+#include "client/grid/grid_fixture.h"
+#include "client/windows/formwindows.h"
+#include "client/windows/listwindow.h"
+#include "client/windows/sheetwindow.h"
+#include "components/layout/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace {
+
+using namespace qel;
+using namespace wintest;
+
+
+class WindowOpen : public gridtest::GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_hooks = std::make_unique<HookScope>();
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1000, 700);
+        m_area->show();
+        FormOpener::Host host;
+        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
+        host.msgBox = [this](const QString& prompt, int32_t) {
+            m_hooks->prompts << prompt;
+            return int32_t(1);
+        };
+        m_opener = std::make_unique<FormOpener>(*m_area, DataWindowFactory::program(), host);
+    }
+    void TearDown() override
+    {
+        if (m_area)
+            m_area->closeAllSubWindows();
+        settleAll();
+        m_opener.reset();
+        m_area.reset();
+        m_hooks.reset();
+        GridTest::TearDown();
+    }
+
+    // The navigator's form object of a shortcut.
+    FormRequest shortcut(int32_t id)
+    {
+        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
+        EXPECT_TRUE(info);
+        FormObject form;
+        if (!info)
+            return formRequestOf(form);
+        form.How = info->fType();
+        form.Name = info->Caption();
+        form.ShID = info->SCID();
+        form.FID = info->FormID();
+        form.serverID = 1;
+        form.FInfo = info;
+        return formRequestOf(form);
+    }
+    DataWindow* openForm(const FormRequest& request)
+    {
+        FormWindow* opened = m_opener->showObject(request, false);
+        settleAll();
+        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
+    }
+
+    std::unique_ptr<HookScope> m_hooks;
+    std::unique_ptr<QMdiArea> m_area;
+    std::unique_ptr<FormOpener> m_opener;
+};
+
+TEST_F(WindowOpen, ListFormShowsItsRecordsMovesAndCloses)
+{
+    // Shortcut 2: the article groups list (form 3, GRArticleCat).
+    const FormRequest request = shortcut(2);
+    ASSERT_EQ(request.how, doc::formkind::List);
+    auto* list = qobject_cast<ListWindow*>(openForm(request));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->layoutError().isEmpty()) << list->layoutError().toStdString();
+    QELGrid* grid = list->grid();
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_GT(grid->cellCount(), 0);   // the columns of the layout script
+    const int rows = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticleCat")).toInt();
+    ASSERT_GT(rows, 2);
+    EXPECT_GE(grid->model()->rowCount(), rows);
+    EXPECT_FALSE(list->caption().isEmpty());
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(list->docOB->LayoutOB());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->text(layout::DSInfo::LinkQELIndex), QStringLiteral("QELGRArticleCatDoc"));
+
+    // Activation makes it the command target.
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    EXPECT_TRUE(list->activated);
+    m_hooks->passed.clear();
+    QELCommands::instance().Execute(QStringLiteral("cmdDataNext"));
+    EXPECT_TRUE(m_hooks->passed.contains(QStringLiteral("cmdDataNext")));
+
+    // Moving in the grid moves the data object.
+    grid->setCurrentCell(0, 0);
+    settleAll();
+    const QString first = list->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    grid->setCurrentCell(2, 0);
+    settleAll();
+    const QString third = list->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    EXPECT_NE(third, first);
+    EXPECT_TRUE(dbValue(QStringLiteral("SELECT ID FROM GRArticleCat")).split(QLatin1Char(',')).contains(third));
+    grid->setCurrentCell(0, 0);
+    settleAll();
+    EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), first);
+
+    // The stored layout text is written back unchanged (its own LF endings).
+    const QString stored = list->layoutText();
+    ASSERT_TRUE(stored.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(stored.contains(QLatin1Char('\r')));
+    EXPECT_EQ(list->generateLayoutText(stored), stored);
+
+    // Opening the shortcut again brings the same window forward.
+    EXPECT_EQ(openForm(request), list);
+
+    // A picture of the list for the look.
+    QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
+    m_area->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/windows_list.png"));
+
+    // Closed, the window leaves the registry.
+    QPointer<QMdiSubWindow> sub = list->subWindow();
+    sub->close();
+    settleAll();
+    EXPECT_TRUE(sub.isNull());
+    m_hooks->passed.clear();
+    QELCommands::instance().Execute(QStringLiteral("cmdDataNext"));
+    EXPECT_TRUE(m_hooks->passed.isEmpty());
+}
+
+TEST_F(WindowOpen, DocumentFormOpensOverItsSheet)
+{
+    // Shortcut 2's list opens form 4, the article group document.
+    FormRequest request = shortcut(2);
+    request.how = doc::formkind::Document;
+    request.formId = 4;
+    request.shortcutId = 0;
+    auto* sheetWindow = qobject_cast<SheetWindow*>(openForm(request));
+    ASSERT_TRUE(sheetWindow);
+    auto* fake = qobject_cast<FakeSheet*>(sheetWindow->sheet());
+    ASSERT_TRUE(fake);
+    EXPECT_TRUE(fake->calls.contains(QStringLiteral("Initialize")));
+    EXPECT_TRUE(fake->calls.contains(QStringLiteral("InitLayout")));
+    EXPECT_TRUE(fake->calls.contains(QStringLiteral("Init")));
+    EXPECT_LT(fake->calls.indexOf(QStringLiteral("InitLayout")), fake->calls.indexOf(QStringLiteral("Init")));
+    ASSERT_TRUE(fake->data);
+    EXPECT_EQ(fake->data->OType().compare(QStringLiteral("GRArticleCat"), Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(sheetWindow->layoutError().isEmpty()) << sheetWindow->layoutError().toStdString();
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(sheetWindow->docOB->LayoutOB());
+    ASSERT_TRUE(layout);
+    EXPECT_NE(layout->loid(), window::kDefaultLayoutId);   // the form's own layout ran
+    EXPECT_EQ(sheetWindow->generateLayoutText(sheetWindow->layoutText()), sheetWindow->layoutText());
+    EXPECT_FALSE(sheetWindow->caption().isEmpty());
+}
+
+TEST_F(WindowOpen, AFailingLayoutScriptLeavesTheDefaultLayout)
+{
+    rawExec(m_db, QStringLiteral("UPDATE QELForms SET Layout = 'Public Function Browser_Layout() As Boolean' || "
+                                 "char(10) || 'With DS' || char(10) || '.NoSuchMember = 1' || char(10) || "
+                                 "'End With' || char(10) || 'End Function' WHERE ID = 3"));
+    answers = {5, 5, 5};   // the error dialog goes on
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->layoutError().isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<layout::DSInfo>(list->docOB->LayoutOB()));
+    EXPECT_TRUE(list->grid()->isVisible());   // the data's own fields
+}
+
+}  // namespace

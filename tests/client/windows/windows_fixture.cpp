@@ -1,0 +1,121 @@
+#include "windows_fixture.h"
+
+#include "client/document/dochooks.h"
+#include "client/document/docobject.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+namespace wintest {
+
+using namespace qel;
+
+FakeSheet::FakeSheet(QWidget* parent) : DocSheetApi(parent), m_doc(QELDocObject::create())
+{
+    m_doc->ISDObject = IQELDoc::ref();
+}
+
+FakeSheet::~FakeSheet() = default;
+
+QList<QPointer<FakeSheet>>& FakeSheet::made()
+{
+    static QList<QPointer<FakeSheet>> list;
+    return list;
+}
+
+void FakeSheet::install()
+{
+    made().clear();
+    setDocSheetFactory([](QWidget* parent) -> DocSheetApi* {
+        auto* s = new FakeSheet(parent);
+        made() << s;
+        return s;
+    });
+}
+
+bool FakeSheet::Init(const SDObjectPtr& d, const Variant&)
+{
+    calls << QStringLiteral("Init");
+    data = d;
+    m_doc->setDataOB(d);
+    return true;
+}
+
+bool FakeSheet::Refresh(const SDObjectPtr&, const Variant&, const Variant&)
+{
+    calls << QStringLiteral("Refresh");
+    return true;
+}
+
+bool FakeSheet::Execute(const QString& command, Variant& param)
+{
+    calls << command;
+    const QString key = command.toLower();
+    if (refuse.contains(key))
+        return false;
+    if (answers.contains(key))
+        param = answers.value(key);
+    return true;
+}
+
+bool FakeSheet::Update(bool, bool)
+{
+    calls << QStringLiteral("Update");
+    return saveWorks;
+}
+
+bool FakeSheet::CancelUpdate(bool)
+{
+    calls << QStringLiteral("CancelUpdate");
+    return true;
+}
+
+bool FakeSheet::InitLayout(const Variant&)
+{
+    calls << QStringLiteral("InitLayout");
+    return true;
+}
+
+bool FakeSheet::SetContainer(IQELDoc* container)
+{
+    m_doc->Container = container ? container->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+    return true;
+}
+
+void FakeSheet::PostMsg(int msgId)
+{
+    calls << QStringLiteral("PostMsg %1").arg(msgId);
+    QTimer::singleShot(0, this, [this, msgId] { Q_EMIT PostEvent(msgId); });
+}
+
+void settleAll()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+HookScope::HookScope()
+{
+    window::hooks() = window::WindowHooks();
+    window::hooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+        prompts << prompt;
+        return int32_t(answer);
+    };
+    window::hooks().commandPassed = [this](DataWindow&, const QString& command) { passed << command; };
+    documentHooks().msgBox = [this](const QString& prompt, int32_t, const QString&) {
+        prompts << prompt;
+        return int32_t(answer);
+    };
+    FakeSheet::install();
+}
+
+HookScope::~HookScope()
+{
+    window::hooks() = window::WindowHooks();
+    documentHooks().msgBox = nullptr;
+    setDocSheetFactory(nullptr);
+}
+
+}  // namespace wintest

@@ -1,0 +1,81 @@
+// The data windows' tests: a fake document sheet that records what the
+// window asks of it, and window hooks answered by the test.
+#pragma once
+
+#include "client/sheet/docsheetapi.h"
+#include "client/windows/datawindow.h"
+
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace wintest {
+
+// A document sheet that records its sub-commands and answers from a table.
+class FakeSheet : public qel::DocSheetApi {
+    Q_OBJECT
+public:
+    explicit FakeSheet(QWidget* parent = nullptr);
+    ~FakeSheet() override;
+
+    QStringList calls;                       // sub-commands and members, in order
+    QHash<QString, qel::Variant> answers;    // a sub-command's by-reference answer (lower case)
+    QSet<QString> refuse;                    // sub-commands answered false (lower case)
+    bool saveWorks = true;
+    qel::SDObjectPtr data;
+
+    bool Init(const qel::SDObjectPtr& d, const qel::Variant& bookmark) override;
+    bool Refresh(const qel::SDObjectPtr& d, const qel::Variant& bookmark, const qel::Variant& param) override;
+    void Cleanup() override { calls << QStringLiteral("Cleanup"); }
+    bool Execute(const QString& command, qel::Variant& param) override;
+    bool Update(bool ask, bool fastSave) override;
+    bool CancelUpdate(bool ask) override;
+    bool InitLayout(const qel::Variant&) override;
+    bool SetContainer(qel::IQELDoc* container) override;
+    int32_t GetLayoutType() override { return qel::doc::WholeLayout; }
+    qel::DocObjectPtr DocOB() override { return m_doc; }
+
+    void PostMsg(int msgId) override;
+    QString ActiveControlName() const override { return QString::fromLatin1(qel::sheetpart::Head); }
+    QString ActiveSheetName(bool) const override { return QString(); }
+    qel::Variant CellArray(const QString&) const override { return qel::Variant(); }
+    qel::Variant CurrentCellInfo(const QString&) const override { return qel::Variant(); }
+    QString Text(const QString&) const override { return QString(); }
+    qel::SDObjectPtr GetRowOB(bool) const override { return nullptr; }
+    void setIsItAddNewByOld(bool) override {}
+    QString OnDelete() const override { return QString(); }
+    QString HeaderDefaultDataScript() override { return QString(); }
+    QString BrowserDefaultDataScript() override { return QString(); }
+    void UpdateLayoutPrefs() override {}
+    void TogglePrevuserControl() override {}
+    void ToggleNextUserControl() override {}
+    qel::Variant ParametersCollection() const override { return qel::Variant(); }
+    bool ImportParameters(const QString&, int32_t) override { return false; }
+    void setDocILP(qel::ILayoutProps*) override {}
+    int BHeight() const override { return 0; }
+    void SetLanguage(const QString&) override {}
+
+    // The sheets the factory made since the last reset (weak: the windows own them).
+    static QList<QPointer<FakeSheet>>& made();
+    // Installs the fake as the program's sheet factory.
+    static void install();
+
+private:
+    qel::DocObjectPtr m_doc;
+};
+
+// Lets the posted work run, closed windows' deletion included.
+void settleAll();
+
+// Resets the window hooks and the document hooks a case touches; answers
+// message boxes with `answer` and records the prompts.
+struct HookScope {
+    HookScope();
+    ~HookScope();
+    int answer = 6;
+    QStringList prompts;
+    QStringList passed;   // commands that got through the activation gate
+};
+
+}  // namespace wintest
