@@ -1,0 +1,124 @@
+#include "client/windows/wincmd_defaultdata.h"
+
+#include "client/scripting/defaultdata.h"
+#include "client/windows/wincmddecide.h"
+#include "components/dataserver/cache/record_cache.h"
+#include "shared/msgbox.h"
+#include "shared/textutil.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QInputDialog>
+
+namespace qel::wincmd {
+
+namespace {
+
+constexpr int16_t kTextDefaultData = 410;        // "Default Data", the choosers' title
+constexpr int16_t kTextDeleteDefaultData = 411;  // "Delete Default Data"
+constexpr int16_t kTextOverwrite = 552;          // "Default data set already exists. Overwrite?"
+constexpr int kTemplateFilterType = 1;           // GRFilter rows of default-data sets
+
+std::optional<QString> chooseFromList(const QString& title, const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(QApplication::activeWindow(), title, title, entries, 0, false, &ok);
+    if (!ok || chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> askForName(const QString& title, const QStringList& existing)
+{
+    bool ok = false;
+    const QString name =
+        QInputDialog::getItem(QApplication::activeWindow(), title, title, existing, -1, true, &ok).trimmed();
+    if (!ok || name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QString objectTypeOf(QELDocObject& doc)
+{
+    const SDObjectPtr data = doc.DataOB();
+    return data ? data->OType() : QString();
+}
+
+}  // namespace
+
+DefaultDataUi& defaultDataUi()
+{
+    static DefaultDataUi ui{chooseFromList, askForName};
+    return ui;
+}
+
+QStringList defaultDataSets(QELDocObject& doc)
+{
+    QStringList names;
+    const DataGlobalsPtr session = doc.GData();
+    const QString type = objectTypeOf(doc);
+    if (!session || type.isEmpty())
+        return names;
+    // The type is a bound value, never part of the statement's text.
+    const ds::CachePtr rows = session->GetIQELObject(
+        QStringLiteral("GRFilter"), QStringLiteral("Name"),
+        QStringLiteral("QELType=") + qel::text::SQLQuote(type) + QStringLiteral(" And FilterType=")
+            + QString::number(kTemplateFilterType));
+    if (!rows || rows->RecordCount() == 0)
+        return names;
+    for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
+        names << rows->Field(QStringLiteral("Name")).toText();
+    return names;
+}
+
+QStringList copyEntries()
+{
+    QStringList entries;
+    for (int16_t id : {text::NewDataByOld, text::NewAmountByOld, text::NewAmountByQuantity, text::NewCreditByOld})
+        entries << UIStrings::GetUIString(id);
+    return entries;
+}
+
+bool showDefaultDataList(QELDocObject& doc, bool fromMenu)
+{
+    QStringList entries;
+    if (fromMenu && !doc.noAddNewByOld && !doc.isAddNew)
+        entries << copyEntries();
+    entries << defaultDataSets(doc);
+    const std::optional<QString> chosen = defaultDataUi().choose(UIStrings::GetUIString(kTextDefaultData), entries);
+    if (!chosen)
+        return false;
+    if (fromMenu)
+        doc.DefaultDataFromMenu = *chosen;
+    else
+        doc.DefaultData = *chosen;
+    return true;
+}
+
+bool saveDefaultDataSet(QELDocObject& doc, const QString& headerScript, const QString& rowsScript)
+{
+    const DataGlobalsPtr session = doc.GData();
+    const QString type = objectTypeOf(doc);
+    if (!session || type.isEmpty())
+        return false;
+    const std::optional<QString> name =
+        defaultDataUi().askName(UIStrings::GetUIString(kTextDefaultData), defaultDataSets(doc));
+    if (!name)
+        return false;
+    const QString script = scripting::defaultDataScript(headerScript, rowsScript, type);
+    return scripting::saveDefaultData(*session, type, *name, script, [] {
+        return docMsgBox(UIStrings::GetUIString(kTextOverwrite), msgstyle::YesNo | msgstyle::Question) == answer::Yes;
+    });
+}
+
+bool deleteDefaultDataSet(QELDocObject& doc)
+{
+    const std::optional<QString> chosen =
+        defaultDataUi().choose(UIStrings::GetUIString(kTextDeleteDefaultData), defaultDataSets(doc));
+    return chosen && scripting::deleteDefaultData(doc, *chosen);
+}
+
+}  // namespace qel::wincmd

@@ -1,0 +1,43 @@
+// The dispatch table of the data windows' commands: the handler a kind of
+// window runs for a command name. (The names each kind registers for are
+// the window command table, data/commands/window-commands.tsv, which
+// datawindow.h reads.)
+#pragma once
+
+#include "client/windows/datawindow.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace qel::wincmd {
+
+// The three kinds of data window (the window classes' own kinds).
+using WindowKind = window::Kind;
+
+// The class name scripts and error sources know a window kind by.
+QString windowClassName(WindowKind kind);
+
+// The handlers of the data windows' commands. Several names may select one
+// handler ("cmdRefreshFromScript" is "cmdViewRefresh").
+enum class Command {
+    // navigation and refresh
+    DataTop, DataPrev, DataNext, DataBottom, ViewRefresh, ViewRefreshAll, ToolsSavePosition,
+    // edit and new
+    DataEdit, DataNew, DataNewFromMenu, DataNewByOld,
+    // save, revert and delete
+    DataSave, DataSaveFast, DataSaveEx, DataRevert, DataDelete,
+    // default data, currency, panes and sheets
+    SaveDefaultData, DeleteDefaultData, ApplyDefaultData, ViewDocCur, ViewBaseCur, ViewRefCur, DocCurrency,
+    PrevPane, NextPane, PrevSheet, NextSheet,
+};
+
+// The handler the kind of window runs for the command name, compared
+// without regard to case; nullopt when the window has none for it (such a
+// command is declined, and the registry offers it to its next target).
+std::optional<Command> commandOf(WindowKind kind, const QString& name);
+// The name a handler is known by (its first name in the dispatch table).
+QString commandName(Command command);
+
+}  // namespace qel::wincmd
