@@ -4,11 +4,18 @@
 // hot keys, script items and hooks, and the server functions' parameters.
 #include "client/shell/funcmgr.h"
 
+#include "../data/servfunc_fixture.h"
+
+#include "client/data/datahooks.h"
+#include "client/data/sessions.h"
+#include "client/document/docobject.h"
+
 #include "client/document/docconst.h"
 #include "client/scripting/funcinfo.h"
 #include "shared/bug_fixture.h"
 #include "shared/commands.h"
 #include "shared/keys.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 #include <map>
@@ -566,5 +573,223 @@ TEST_F(FuncMgrTest, ShutDownStopsAfterTheEvent)
     QELBug::state().ShuttingDown = false;
     EXPECT_TRUE(source->runs.empty());
 }
+
+}  // namespace
+
+// ------------------------------------------------------------------ the document's side
+
+namespace {
+
+// The window's participant: its selection, its list filter, its refreshes.
+class FnParticipant : public IQELDoc {
+public:
+    bool Execute(const QString& command, Variant& value) override
+    {
+        if (command == QLatin1String("funcQueryIDs")) {
+            if (selected.empty())
+                return false;
+            value = Variant(VariantArray::fromList(selected));
+            return true;
+        }
+        if (command == QLatin1String("funcQueryFilter"))
+            value = filter;
+        return false;
+    }
+    int32_t GetLayoutType() override { return doc::WholeLayout; }
+    bool Refresh(const SDObjectPtr&, const Variant& bookmark, const Variant&) override
+    {
+        refreshedAt << bookmark;
+        return true;
+    }
+    bool ICallBack(IQELDoc*, const QString& notice) override
+    {
+        notices << notice;
+        return true;
+    }
+    std::vector<Variant> selected;
+    Variant filter;
+    QList<Variant> refreshedAt;
+    QStringList notices;
+};
+
+class FnRegistry : public CommandRegistry {
+public:
+    bool Post(const QString& command) override
+    {
+        posted << command;
+        return true;
+    }
+    QStringList posted;
+};
+
+class FnWindow : public DocWindow {
+public:
+    bool executeCommand(const QString& command, const Args&) override
+    {
+        commands << command;
+        return true;
+    }
+    QStringList commands;
+};
+
+class FuncOwnerTest : public sftest::ServFuncTest {
+protected:
+    void SetUp() override
+    {
+        ServFuncTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_server = Sessions::publish(m_admin);
+        documentHooks().commands = m_registry;
+        documentHooks().msgBox = [this](const QString& prompt, int32_t style, const QString& title) {
+            m_boxes << prompt + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + title;
+            return m_answer;
+        };
+        for (const char* code : {"A1", "B2", "C3"})
+            m_ids.push_back(insert(QStringLiteral("GRCompany"), {{"Code", Variant(QString::fromLatin1(code))}}));
+        m_doc = QELDocObject::create();
+        m_doc->setServerID(m_server);
+        m_doc->setOBForm(&m_window);
+        SDObjectPtr data = SDObject::create();
+        data->Init(QStringLiteral("GRCompany"), m_admin->Server(), m_server);
+        data->Load(QStringLiteral("ID"), QString(), true);
+        m_doc->setDataOB(data);
+        data->Data()->MoveFirst();
+        m_doc->ISDObject = m_participant;
+        m_doc->Container = m_participant;
+        m_owner = documentFunctionOwner(*m_doc);
+    }
+    void TearDown() override
+    {
+        documentHooks() = DocumentHooks();
+        dataProgramValues().NoAutoEdit = false;
+        Sessions::clear();
+        ServFuncTest::TearDown();
+    }
+
+    int16_t m_server = 0;
+    std::vector<int32_t> m_ids;
+    DocObjectPtr m_doc;
+    std::shared_ptr<FnParticipant> m_participant = std::make_shared<FnParticipant>();
+    std::shared_ptr<FnRegistry> m_registry = std::make_shared<FnRegistry>();
+    FnWindow m_window;
+    std::shared_ptr<FunctionOwner> m_owner;
+    QStringList m_boxes;
+    int32_t m_answer = answer::Yes;
+};
+
+// Selected rows are the records; without them the user is asked whether the
+// function works on the list's whole filter.
+TEST_P(FuncOwnerTest, QueryFilterTakesTheSelectionOrAsksForTheWholeFilter)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        std::vector<Variant> selected;
+        Variant listFilter;
+        int32_t answer;
+        int asked;
+        QString filter;
+        size_t ids;
+    };
+    const Case cases[] = {
+        {{Variant(int32_t(4)), Variant(int32_t(8))}, Variant(QStringLiteral("Code='A'")), answer::No, 0, QString(), 2},
+        {{}, Variant(QStringLiteral("Code='A'")), answer::Yes, 1, QStringLiteral("Code='A'"), 0},
+        {{}, Variant(QString()), answer::Yes, 1, QString(), 0},   // the list's filter may be empty: all rows
+        {{}, Variant(QStringLiteral("Code='A'")), answer::No, 1, QString(), 0},
+        {{}, Variant(), answer::Yes, 0, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        m_participant->selected = c.selected;
+        m_participant->filter = c.listFilter;
+        m_answer = c.answer;
+        m_boxes.clear();
+        Variant ids;
+        Variant filter;
+        m_owner->queryFilter(QStringLiteral("Recalc"), ids, filter);
+        EXPECT_EQ(m_boxes.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(m_boxes.first(), UIStrings::GetUIString(586) + QStringLiteral("|36|Recalc"));
+        }
+        EXPECT_EQ(filter.isEmpty(), c.filter.isEmpty() && !(c.asked && c.answer == answer::Yes));
+        EXPECT_EQ(filter.toText(), c.filter);
+        EXPECT_EQ(ids.isArray() ? ids.array().size() : 0u, c.ids);
+    }
+}
+
+// After a server function: the whole list refreshes when asked, the current
+// record refreshes when it is the one returned, another returned record is
+// brought into view.
+TEST_P(FuncOwnerTest, AfterAFunctionTheWindowShowsTheReturnedRecord)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const ds::CachePtr cache = m_doc->DataOB()->Data();
+    const int32_t current = cache->Field(QStringLiteral("ID")).toLong();
+    const int32_t other = m_ids.back() == current ? m_ids.front() : m_ids.back();
+    const auto params = [](int32_t returnId, bool refreshAll) {
+        ds::ParamsPtr p = ds::IQELParamsImpl::create();
+        p->setItem(QStringLiteral("ReturnID"), Variant(returnId));
+        if (refreshAll)
+            p->setItem(QStringLiteral("RefreshAll"), Variant(true));
+        return p;
+    };
+    m_owner->afterFunc(Variant(), params(0, true));
+    EXPECT_TRUE(m_registry->posted.isEmpty()) << "no record returned: nothing";
+    m_owner->afterFunc(Variant(), params(other, true));
+    EXPECT_EQ(m_registry->posted, QStringList{QStringLiteral("cmdViewRefreshAll")});
+    EXPECT_TRUE(m_participant->refreshedAt.isEmpty());
+    m_registry->posted.clear();
+    m_owner->afterFunc(Variant(), params(current, false));
+    EXPECT_EQ(m_registry->posted, QStringList{QStringLiteral("cmdViewRefresh")});
+    m_registry->posted.clear();
+    m_owner->afterFunc(Variant(), params(other, false));
+    EXPECT_TRUE(m_registry->posted.isEmpty());
+    ASSERT_EQ(m_participant->refreshedAt.size(), 1);
+    EXPECT_FALSE(m_participant->refreshedAt.first().isNull());
+    EXPECT_EQ(cache->Field(QStringLiteral("ID")).toLong(), other);
+    EXPECT_EQ(m_participant->notices, QStringList{QStringLiteral("ChangeButtons")});
+}
+
+// A script function runs quietly in the form script or its stored script; a
+// "FE" function that answers True leaves the no-automatic-edit lock and
+// refreshes the window; a hook keeps its answer.
+TEST_P(FuncOwnerTest, ScriptFunctionsRunQuietlyAndOpenTheRecordForEditing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QStringList calls;
+    Variant answerOfScript(true);
+    documentHooks().evaluateScript = [&](QELDocObject&, const ScriptCall& call) {
+        calls << call.name + QLatin1Char('@') + call.scriptName + (call.noError ? "|quiet" : "|loud");
+        return answerOfScript;
+    };
+    dataProgramValues().NoAutoEdit = true;
+    m_doc->setLockState(doc::lock::NoAutoEdit, true);
+    FunctionInfo plain;
+    m_owner->scriptExec(QStringLiteral("Totals"), plain);
+    EXPECT_TRUE(m_doc->LockState(doc::lock::NoAutoEdit));
+    EXPECT_TRUE(m_window.commands.isEmpty());
+
+    FunctionInfo edit;
+    edit.setMode(QStringLiteral("FE"));
+    edit.isExtScript = true;
+    edit.ExtScriptName = QStringLiteral("Stored1");
+    m_owner->scriptExec(QStringLiteral("Edit"), edit);
+    EXPECT_FALSE(m_doc->LockState(doc::lock::NoAutoEdit));
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("cmdRefreshAllFromScript")});
+    EXPECT_EQ(calls, QStringList({QStringLiteral("Totals@@|quiet"), QStringLiteral("Edit@Stored1|quiet")}));
+
+    FunctionInfo hook;
+    hook.isCmdHook = true;
+    for (const Variant& v : {Variant(true), Variant(), Variant(QStringLiteral("not a truth value"))}) {
+        answerOfScript = v;
+        hook.retVal = v.kind() != Variant::Kind::Boolean;   // the opposite of the answer expected
+        m_owner->scriptExec(QStringLiteral("BeforeSave"), hook);
+        EXPECT_EQ(hook.retVal, v.kind() == Variant::Kind::Boolean) << v.toText().toStdString();
+    }
+}
+
+QEL_SERVFUNC_BACKENDS(FuncOwnerTest);
 
 }  // namespace
