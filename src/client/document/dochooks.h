@@ -97,12 +97,38 @@ public:
     virtual void publish(const QString&, const ObjectPtr&) {}
 };
 
-// The reports of a document (its report list).
+// What a report is printed, previewed or mailed with (DataPrint).
+struct ReportPrintRequest {
+    int32_t mode = 0;            // reportmode::
+    bool fromBrowser = false;    // asked from a list window
+    Variant selection;           // a record ID, a selection formula text or bookmarks
+    int32_t reportId = 0;
+    QString address;             // the mail address of reportmode::SendMail
+    ObjectPtr parameters;        // the report's parameter collection, or Nothing
+    bool showSelectionWindow = true;
+    int32_t defaultSelectionType = 1;
+};
+
+namespace reportmode {
+constexpr int32_t PrintNow = 2;   // print at once, without preview or questions
+constexpr int32_t SendMail = 5;   // mail the report to the address without asking
+}  // namespace reportmode
+
+// The reports of a document (its report list, made by the report engine).
+// Without one nothing is printed and every answer is False.
 class DocumentReports {
 public:
     virtual ~DocumentReports();
     // Releases every report and an open preview.
     virtual void Clear() {}
+    // Prints, previews or mails a report; true when done.
+    virtual bool DataPrint(const ReportPrintRequest&) { return false; }
+    // Exports a report of the selection to a file; the engine's answer.
+    virtual Variant ExportReport(int32_t /*reportId*/, const Variant& /*selection*/, const QString& /*fileName*/,
+                                 const ObjectPtr& /*parameters*/)
+    {
+        return Variant(false);
+    }
 };
 
 // A grid whose refresh waits until the script running in its window has

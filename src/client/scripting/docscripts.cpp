@@ -158,6 +158,58 @@ Variant execute(Object& o, Args& a)
     return docFuncExecute(target, arg(a, 1).toText(), params, arg(a, 3).toText());
 }
 
+// The reports of the document that runs the script; nullptr before the report engine made them.
+std::shared_ptr<DocumentReports> reportsOf(QELDocObject& doc)
+{
+    if (std::shared_ptr<DocumentReports> own = doc.reports())
+        return own;
+    const DocObjectPtr owner = doc.ScriptOB();
+    return owner ? owner->reports() : nullptr;
+}
+
+// A selection a script left out (missing, Empty or blank text) is the current record's ID; a record
+// that cannot be read leaves it empty.
+Variant selectionOr(QELDocObject& doc, const Variant& selection)
+{
+    if (!selection.isMissing() && !selection.isEmpty() && !(selection.isString() && selection.toText().trimmed().isEmpty()))
+        return selection;
+    try {
+        const SDObjectPtr data = doc.DataOB();
+        const ds::CachePtr record = data ? data->Data() : nullptr;
+        return record ? record->Field(QStringLiteral("ID")) : Variant();
+    } catch (const Error&) {
+        return Variant();
+    }
+}
+
+// PrintReport(report [, selection]) and SendReport(report, selection, address [, attachment type]):
+// printed or mailed at once, without questions; True when done.
+Variant printReport(Object& o, Args& a, int32_t mode)
+{
+    const auto doc = liveDoc(o);
+    const std::shared_ptr<DocumentReports> reports = reportsOf(*doc);
+    if (!reports)
+        return Variant(false);
+    ReportPrintRequest request;
+    request.mode = mode;
+    request.reportId = arg(a, 0).toLongOr(0);
+    request.selection = selectionOr(*doc, arg(a, 1));
+    if (mode == reportmode::SendMail)
+        request.address = arg(a, 2).toText();
+    return Variant(reports->DataPrint(request));
+}
+
+// ExportReport(report, selection, file [, parameters]): the report engine's answer.
+Variant exportReport(Object& o, Args& a)
+{
+    const auto doc = liveDoc(o);
+    const std::shared_ptr<DocumentReports> reports = reportsOf(*doc);
+    if (!reports)
+        return Variant(false);
+    return reports->ExportReport(arg(a, 0).toLongOr(0), arg(a, 1), arg(a, 2).toText(),
+                                 arg(a, 3).isObject() ? arg(a, 3).toObject() : nullptr);
+}
+
 Variant cmdExecute(Object& o, Args& a)
 {
     const auto doc = liveDoc(o);
@@ -252,6 +304,11 @@ const MemberTable* DocProxy::memberTable() const
              return Variant(QELSettings::instance().Value(arg(a, 0).toText(), arg(a, 1)));
          }},
         {QStringLiteral("SelBookmarks"), &selBookmarks},
+        {QStringLiteral("PrintReport"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::PrintNow); }},
+        {QStringLiteral("SendReport"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::SendMail); }},
+        {QStringLiteral("ExportReport"), nullptr, nullptr, &exportReport},
         {QStringLiteral("AddMenuItem"), nullptr, nullptr, &addMenuItem},
         {QStringLiteral("AddCmdTarget"), nullptr, nullptr, &addCmdTarget},
         {QStringLiteral("QELExecuteCB"), nullptr, nullptr, &execute},

@@ -367,6 +367,50 @@ TEST_P(DocScriptsTest, ExecuteCBRunsTheRecordsFunctionUnderTheProgressHook)
     docCloseScript(*doc);
 }
 
+// The report engine's side of a document: what was printed, mailed and exported.
+class RecordingReports : public DocumentReports {
+public:
+    bool DataPrint(const ReportPrintRequest& request) override
+    {
+        asked << QStringLiteral("print %1 %2 [%3] %4 %5")
+                     .arg(request.mode)
+                     .arg(request.reportId)
+                     .arg(request.selection.toText(), request.address)
+                     .arg(request.showSelectionWindow ? 1 : 0);
+        return true;
+    }
+    Variant ExportReport(int32_t reportId, const Variant& selection, const QString& fileName, const ObjectPtr&) override
+    {
+        asked << QStringLiteral("export %1 [%2] %3").arg(reportId).arg(selection.toText(), fileName);
+        return Variant(true);
+    }
+    QStringList asked;
+};
+
+TEST_P(DocScriptsTest, ReportsArePrintedMailedAndExportedThroughTheDocumentsReports)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Reports()\n"
+        "  Reports = Doc.PrintReport(12) & Doc.PrintReport(12, \"{GRCompany.Code}='A1'\") & "
+        "Doc.SendReport(13, \"  \", \"boss@example.com\", 1) & Doc.ExportReport(14, 7, \"out.pdf\")\n"
+        "End Function\n"));
+    docInitScript(*doc, nullptr);
+    // Without the report engine nothing is printed.
+    EXPECT_EQ(run(*doc, QStringLiteral("Reports")).toText(), QStringLiteral("FalseFalseFalseFalse"));
+    auto reports = std::make_shared<RecordingReports>();
+    doc->setReports(reports);
+    EXPECT_EQ(run(*doc, QStringLiteral("Reports")).toText(), QStringLiteral("TrueTrueTrueTrue"));
+    const QString current = doc->DataOB()->Data()->Field(QStringLiteral("ID")).toText();
+    EXPECT_EQ(reports->asked, QStringList({QStringLiteral("print 2 12 [") + current + QStringLiteral("]  1"),
+                                           QStringLiteral("print 2 12 [{GRCompany.Code}='A1']  1"),
+                                           QStringLiteral("print 5 13 [") + current + QStringLiteral("] boss@example.com 1"),
+                                           QStringLiteral("export 14 [7] out.pdf")}));
+    docCloseScript(*doc);
+}
+
 TEST_P(DocScriptsTest, ARecordPublishedAgainIsSeenThroughTheSameName)
 {
     if (IsSkipped() || HasFatalFailure())
