@@ -113,7 +113,9 @@ std::vector<ServerFunction> FunctionSource::functions(const SDObjectPtr& data, c
     const DataGlobalsPtr session = sessionOf(data);
     const ds::ParamsPtr types = session && session->Server() ? session->Server()->ObjectTypes() : nullptr;
     const ds::ParamsPtr type = types ? types->child(typeName) : nullptr;
-    const ds::ParamsPtr functions = type ? type->child(QStringLiteral("Functions")) : nullptr;
+    const Variant bag = type ? type->Item(QStringLiteral("Functions")) : Variant();
+    const ds::ParamsPtr functions =
+        bag.isObject() ? std::dynamic_pointer_cast<ds::IQELParamsImpl>(bag.toObject()) : nullptr;
     if (!functions)
         return list;
     for (const ds::ParamsPtr& f : functions->items()) {

@@ -790,6 +790,34 @@ TEST_P(FuncOwnerTest, ScriptFunctionsRunQuietlyAndOpenTheRecordForEditing)
     }
 }
 
+// The server's description of a type's functions and the user's rights on
+// a real database: an administrator gets the order's two Create functions.
+TEST_P(FuncOwnerTest, TheSessionDescribesTheFunctionsOfAType)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SDObjectPtr orders = SDObject::create();
+    orders->Init(QStringLiteral("SDOrder"), m_admin->Server(), m_server);
+    orders->Load(QStringLiteral("ID"), QString(), true);
+    scripting::RegistryMenu menu;
+    QELFuncMgr manager(nullptr, nullptr, &menu);
+    manager.Create(orders, true, 1);
+    EXPECT_EQ(manager.keys(), QStringList({QStringLiteral("--"), QStringLiteral("-"), QStringLiteral("CreateConsignmD"),
+                                           QStringLiteral("CreateSDInvoice")}));
+    const FunctionInfoPtr create = manager.item(QStringLiteral("CreateSDInvoice"));
+    EXPECT_TRUE(create->canNotify);
+    EXPECT_FALSE(create->notAllowed);
+    // Reports are looked up by a code bound as a value.
+    const int32_t report = insert(QStringLiteral("GRReport"), {{"Code", Variant(QStringLiteral("O'Neil"))},
+                                                              {"QELType", Variant(QStringLiteral("SDOrder"))}});
+    FunctionSource source;
+    EXPECT_EQ(source.reportId(orders, QStringLiteral("O'Neil")), report);
+    EXPECT_EQ(source.reportId(orders, QStringLiteral("O' OR 1=1 OR Code='")), 0);
+    // The report rows carry no hot-key columns in this structure: no section, no failure.
+    manager.CreateReportsMenuSection(orders);
+    EXPECT_FALSE(manager.keys().contains(QStringLiteral("---")));
+}
+
 QEL_SERVFUNC_BACKENDS(FuncOwnerTest);
 
 }  // namespace
