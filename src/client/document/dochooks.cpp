@@ -101,6 +101,20 @@ void docInitScript(QELDocObject& doc, const ObjectPtr& docParent)
         return;
     if (const auto& make = documentHooks().initScripts)
         doc.setScripts(make(doc, docParent));
+    if (doc.scripts())
+        if (const std::shared_ptr<FunctionManager> menu = doc.FuncMgr())
+            menu->AddTypeScripts();
+}
+
+Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const ObjectPtr& params,
+                       const QString& caption)
+{
+    if (!target)
+        raise(err::ObjectVariableNotSet);
+    if (const auto& run = documentHooks().funcExecute)
+        return run(target, funcName, params, caption);
+    Args args{Variant(params), Variant(funcName)};
+    return target->call(QStringLiteral("Execute"), args);
 }
 
 bool docQueryUnloadScript(QELDocObject& doc)

@@ -38,16 +38,39 @@ public:
     virtual void setBusyByScript(bool) {}
 };
 
-// The functions menu of a window (QELFuncMgr) as the document object drives it.
+// The functions menu of a window (QELFuncMgr) as the document object, the
+// data windows and the document's scripts drive it.
 class FunctionManager {
 public:
     virtual ~FunctionManager();
+    // The enabling state the document passes on when it enables its commands.
     virtual void setLocked(bool) {}
     virtual void setEnabled(bool) {}
     virtual void setEditEnabled(bool) {}
     virtual void setIsEditing(bool) {}
+    // Shown while the window is active (the data windows set it); only a
+    // visible manager answers its commands.
+    virtual void setVisible(bool) {}
+    // Handed to every server function as "ReportSubType" when not empty.
+    virtual void setReportSubType(const QString&) {}
     // Adds the reports with hot keys of the data object's type to the menu.
     virtual void CreateReportsMenuSection(const SDObjectPtr&) {}
+    // Adds the stored scripts and macros of the document's type that the
+    // window kind offers (after the document's scripts were made).
+    virtual void AddTypeScripts() {}
+    // A script function in the menu (the form script's AddMenuItem): the
+    // item's command name, "" when none was added.
+    virtual QString AddScriptFunc(const QString& /*caption*/, const QString& /*funcName*/, bool /*forceEdit*/,
+                                  int16_t /*shift*/, int16_t /*keyCode*/, const QString& /*storedScript*/,
+                                  const QString& /*mode*/)
+    {
+        return QString();
+    }
+    // Ties a command to a script function run before (or, with after, after)
+    // the program's own handling; true when done.
+    virtual bool AddCmdTarget(const QString& /*command*/, const QString& /*funcName*/, bool /*after*/) { return false; }
+    // Runs the entry of the function whatever its menu item's state; true when handled.
+    virtual bool Execute(const QString& /*funcName*/) { return false; }
     // Removes the manager's menu items.
     virtual void Destroy(bool keepDataObject);
 };
@@ -74,12 +97,38 @@ public:
     virtual void publish(const QString&, const ObjectPtr&) {}
 };
 
-// The reports of a document (its report list).
+// What a report is printed, previewed or mailed with (DataPrint).
+struct ReportPrintRequest {
+    int32_t mode = 0;            // reportmode::
+    bool fromBrowser = false;    // asked from a list window
+    Variant selection;           // a record ID, a selection formula text or bookmarks
+    int32_t reportId = 0;
+    QString address;             // the mail address of reportmode::SendMail
+    ObjectPtr parameters;        // the report's parameter collection, or Nothing
+    bool showSelectionWindow = true;
+    int32_t defaultSelectionType = 1;
+};
+
+namespace reportmode {
+constexpr int32_t PrintNow = 2;   // print at once, without preview or questions
+constexpr int32_t SendMail = 5;   // mail the report to the address without asking
+}  // namespace reportmode
+
+// The reports of a document (its report list, made by the report engine).
+// Without one nothing is printed and every answer is False.
 class DocumentReports {
 public:
     virtual ~DocumentReports();
     // Releases every report and an open preview.
     virtual void Clear() {}
+    // Prints, previews or mails a report; true when done.
+    virtual bool DataPrint(const ReportPrintRequest&) { return false; }
+    // Exports a report of the selection to a file; the engine's answer.
+    virtual Variant ExportReport(int32_t /*reportId*/, const Variant& /*selection*/, const QString& /*fileName*/,
+                                 const ObjectPtr& /*parameters*/)
+    {
+        return Variant(false);
+    }
 };
 
 // A grid whose refresh waits until the script running in its window has
@@ -143,6 +192,12 @@ struct DocumentHooks {
     std::function<bool(const ObjectPtr& params, int32_t buttons, const QString& prompt)> inputBox;
     // Opens an http(s) address in the system's browser; empty: nothing opens.
     std::function<bool(const QString& url)> openUrl;
+    // Runs a server function of a record cache ("Execute" with the
+    // parameters and the name) under the progress window titled by the
+    // caption; empty: the function runs directly, without a window.
+    std::function<Variant(const ObjectPtr& target, const QString& funcName, const ObjectPtr& params,
+                          const QString& caption)>
+        funcExecute;
     // The mass mail of a document (Execute "MassMail"); empty: nothing is sent.
     std::function<void(QELDocObject& doc, const ObjectPtr& params)> massMail;
     // Runs a script function of the document's scripts (the scripting
@@ -182,7 +237,8 @@ CommandRegistry& commandRegistry();
 Variant docEvaluateScript(QELDocObject& doc, const ScriptCall& call);
 // The number of document handlers running now, in every document.
 int scriptsRunning();
-// InitScript: the document's scripts through the hook (kept by the document).
+// InitScript: the document's scripts through the hook (kept by the document);
+// then the functions menu takes the stored scripts of the document's type.
 void docInitScript(QELDocObject& doc, const ObjectPtr& docParent);
 // QueryUnloadScript: True when the scripts let the window close (also without scripts).
 bool docQueryUnloadScript(QELDocObject& doc);
@@ -192,6 +248,9 @@ void docCloseScript(QELDocObject& doc);
 Variant docRunQELScript(QELDocObject& doc, const Variant& scriptId, Args& args);
 // Publishes an object to the document's scripts through the hook.
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object);
+// A server function of a record cache through the hook (QELExecuteCB).
+Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const ObjectPtr& params,
+                       const QString& caption);
 // The status bar's message through the hook.
 void docStatusMessage(const QString& text);
 void docBeep();

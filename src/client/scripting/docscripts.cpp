@@ -8,6 +8,7 @@
 #include "client/document/forminfo.h"
 #include "client/scripting/scriptconst.h"
 #include "client/scripting/scriptrun.h"
+#include "components/basic/classes.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/registry_names.h"
@@ -66,6 +67,19 @@ int32_t kindsOfOpenMode(const QString& mode)
     return doc::formkind::List | doc::formkind::Document | doc::formkind::MultiSheet | doc::formkind::Report;
 }
 
+// The record a script holds: a published record reaches scripts through an
+// object proxy ("DocData"), which has no rows of its own.
+ds::CachePtr recordBehind(ds::CachePtr record)
+{
+    for (int depth = 0; record && depth < 8; ++depth) {
+        const ds::CachePtr inner = ds::cacheOf(record->GetProp(ds::cacheprop::Proxy));
+        if (!inner)
+            break;
+        record = inner;
+    }
+    return record;
+}
+
 // ShowForm(form [, filter [, order [, linked [, record [, open mode]]]]]): the main window opens the form
 // (a number is a form's ID, a text its index), with this window's Doc as the new scripts' Parent.
 Variant showForm(Object& o, Args& a)
@@ -80,13 +94,120 @@ Variant showForm(Object& o, Args& a)
     request.order = arg(a, 2).toText();
     request.kind = kindsOfOpenMode(arg(a, 5).toText());
     request.serverID = doc->serverID();
-    if (const ds::CachePtr record = ds::cacheOf(arg(a, 4))) {
+    if (const ds::CachePtr record = recordBehind(ds::cacheOf(arg(a, 4)))) {
         request.dataOB = SDObject::create();
         request.dataOB->InitInDirect(record, request.serverID);
     }
     request.scriptParent = o.shared_from_this();
     create(request);
     return Variant();
+}
+
+// SelBookmarks: the bookmarks of the rows selected in the window's main
+// data control (its answer to "GetSelBookmarks"), else those the list handed
+// the document for printing; Nothing when no rows are selected.
+Variant selBookmarks(Object& o, Args&)
+{
+    const auto doc = liveDoc(o);
+    Variant answer;
+    if (const std::shared_ptr<IQELDoc> main = doc->MainOB.lock())
+        main->Execute(QStringLiteral("GetSelBookmarks"), answer);
+    if (answer.isObject() && !answer.isNothing())
+        return answer;
+    std::vector<Variant> bookmarks;
+    if (answer.kind() == Variant::Kind::Array)
+        bookmarks = answer.array().items();
+    else if (doc->prnSelBookmarks)
+        bookmarks = *doc->prnSelBookmarks;
+    if (bookmarks.empty())
+        return Variant(ObjectPtr());
+    auto list = std::make_shared<basic::Collection>();
+    for (const Variant& bookmark : bookmarks) {
+        list->items.push_back(bookmark);
+        list->keys.emplace_back();
+    }
+    return Variant(ObjectPtr(list));
+}
+
+// AddMenuItem(caption, function [, force edit [, shift [, key [, mode]]]]): the script function in the
+// window's functions menu; the item's command name, "" in a window without a functions menu.
+Variant addMenuItem(Object& o, Args& a)
+{
+    const std::shared_ptr<FunctionManager> menu = liveDoc(o)->FuncMgr();
+    if (!menu)
+        return Variant(QString());
+    return Variant(menu->AddScriptFunc(arg(a, 0).toText(), arg(a, 1).toText(), arg(a, 2).isTrue(),
+                                       int16_t(arg(a, 3).toLongOr(0)), int16_t(arg(a, 4).toLongOr(0)), QString(),
+                                       arg(a, 5).toText()));
+}
+
+// AddCmdTarget(command, function [, after]): a command hook; False in a window without a functions menu.
+Variant addCmdTarget(Object& o, Args& a)
+{
+    const std::shared_ptr<FunctionManager> menu = liveDoc(o)->FuncMgr();
+    return Variant(menu && menu->AddCmdTarget(arg(a, 0).toText(), arg(a, 1).toText(), arg(a, 2).isTrue()));
+}
+
+// QELExecuteCB(record, function, parameters [, caption]): the record cache's server function under the
+// progress window; its result.
+Variant execute(Object& o, Args& a)
+{
+    liveDoc(o);
+    const ObjectPtr target = arg(a, 0).isObject() ? arg(a, 0).toObject() : nullptr;
+    const ObjectPtr params = arg(a, 2).isObject() ? arg(a, 2).toObject() : nullptr;
+    return docFuncExecute(target, arg(a, 1).toText(), params, arg(a, 3).toText());
+}
+
+// The reports of the document that runs the script; nullptr before the report engine made them.
+std::shared_ptr<DocumentReports> reportsOf(QELDocObject& doc)
+{
+    if (std::shared_ptr<DocumentReports> own = doc.reports())
+        return own;
+    const DocObjectPtr owner = doc.ScriptOB();
+    return owner ? owner->reports() : nullptr;
+}
+
+// A selection a script left out (missing, Empty or blank text) is the current record's ID; a record
+// that cannot be read leaves it empty.
+Variant selectionOr(QELDocObject& doc, const Variant& selection)
+{
+    if (!selection.isMissing() && !selection.isEmpty() && !(selection.isString() && selection.toText().trimmed().isEmpty()))
+        return selection;
+    try {
+        const SDObjectPtr data = doc.DataOB();
+        const ds::CachePtr record = data ? data->Data() : nullptr;
+        return record ? record->Field(QStringLiteral("ID")) : Variant();
+    } catch (const Error&) {
+        return Variant();
+    }
+}
+
+// PrintReport(report [, selection]) and SendReport(report, selection, address [, attachment type]):
+// printed or mailed at once, without questions; True when done.
+Variant printReport(Object& o, Args& a, int32_t mode)
+{
+    const auto doc = liveDoc(o);
+    const std::shared_ptr<DocumentReports> reports = reportsOf(*doc);
+    if (!reports)
+        return Variant(false);
+    ReportPrintRequest request;
+    request.mode = mode;
+    request.reportId = arg(a, 0).toLongOr(0);
+    request.selection = selectionOr(*doc, arg(a, 1));
+    if (mode == reportmode::SendMail)
+        request.address = arg(a, 2).toText();
+    return Variant(reports->DataPrint(request));
+}
+
+// ExportReport(report, selection, file [, parameters]): the report engine's answer.
+Variant exportReport(Object& o, Args& a)
+{
+    const auto doc = liveDoc(o);
+    const std::shared_ptr<DocumentReports> reports = reportsOf(*doc);
+    if (!reports)
+        return Variant(false);
+    return reports->ExportReport(arg(a, 0).toLongOr(0), arg(a, 1), arg(a, 2).toText(),
+                                 arg(a, 3).isObject() ? arg(a, 3).toObject() : nullptr);
 }
 
 Variant cmdExecute(Object& o, Args& a)
@@ -182,6 +303,15 @@ const MemberTable* DocProxy::memberTable() const
              liveDoc(o);
              return Variant(QELSettings::instance().Value(arg(a, 0).toText(), arg(a, 1)));
          }},
+        {QStringLiteral("SelBookmarks"), &selBookmarks},
+        {QStringLiteral("PrintReport"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::PrintNow); }},
+        {QStringLiteral("SendReport"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::SendMail); }},
+        {QStringLiteral("ExportReport"), nullptr, nullptr, &exportReport},
+        {QStringLiteral("AddMenuItem"), nullptr, nullptr, &addMenuItem},
+        {QStringLiteral("AddCmdTarget"), nullptr, nullptr, &addCmdTarget},
+        {QStringLiteral("QELExecuteCB"), nullptr, nullptr, &execute},
         {QStringLiteral("Parent"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).parent()); }},
         {QStringLiteral("DataBaseID"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).dataBaseId()); }},
     });

@@ -5,6 +5,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 namespace qel::scripting {
 
 void FunctionInfo::setMode(const QString& code)
@@ -63,52 +65,125 @@ bool parseMenuCaption(const QString& text, MenuCaption& result)
     return result.keyCode != 0;
 }
 
-namespace programsmenu {
+// ------------------------------------------------------------------ dynamic menu
 
 namespace {
 CommandPtr itemCommand(int16_t item)
 {
-    if (item < FirstItem)
+    if (item < DynamicMenu::FirstFunctionItem)
         return nullptr;
     return QELCommands::instance().Item(Variant(int32_t(item)));
 }
+
+std::shared_ptr<DynamicMenu>& installedMenu()
+{
+    static std::shared_ptr<DynamicMenu> menu = std::make_shared<RegistryMenu>();
+    return menu;
+}
 }  // namespace
 
-int16_t load(const QString& keyText, QString& caption, int16_t shift, int16_t keyCode)
+DynamicMenu::~DynamicMenu() = default;
+
+int16_t RegistryMenu::load(const QString& keyText, int16_t, QString& caption, int16_t shift, int16_t keyCode,
+                           bool script, const QString& category, const QString& displayCategory)
 {
     QELCommands& registry = QELCommands::instance();
-    int16_t item = FirstItem;
+    // One above the highest number in use in the same range.
+    const int first = script ? FirstScriptItem : FirstFunctionItem;
+    const int end = script ? 0x8000 : FirstScriptItem;
+    int item = first;
     for (const CommandPtr& c : registry.commands())
-        if (c->idCmd >= item)
-            item = int16_t(c->idCmd + 1);
+        if (c->idCmd >= item && c->idCmd < end)
+            item = c->idCmd + 1;
+    for (const int16_t separator : m_separators)
+        if (separator >= item && separator < end)
+            item = separator + 1;
+    if (item >= end)
+        return 0;
+    if (keyText == QLatin1String("-")) {
+        m_separators.push_back(int16_t(item));
+        caption = QStringLiteral("-");
+        return int16_t(item);
+    }
     const QString name = keyText + QLatin1Char('_') + QString::number(item);
-    const CommandPtr command = registry.Add(item, name, 0, 0, keyCode, shift, false, QString(), QString(), keyText);
+    const CommandPtr command =
+        registry.Add(int16_t(item), name, 0, 0, keyCode, shift, false, category, displayCategory, keyText);
     if (!command)
         return 0;
     command->setCaption(caption);
+    command->OrigCmd = keyText;
     command->Hidden = true;
     registry.Enable(name, false);
     if (command->KeyCode != 0)
         caption += QChar(8) + keys::GetKeyName(command->KeyCode, command->Shift);
-    return item;
+    return int16_t(item);
+}
+
+bool RegistryMenu::show(int16_t item, bool state)
+{
+    const CommandPtr c = itemCommand(item);
+    if (c)
+        QELCommands::instance().Show(c->Cmd, state);
+    return c || std::count(m_separators.begin(), m_separators.end(), item) > 0;
+}
+
+bool RegistryMenu::enable(int16_t item, bool state)
+{
+    const CommandPtr c = itemCommand(item);
+    if (c)
+        QELCommands::instance().Enable(c->Cmd, state);
+    return c || std::count(m_separators.begin(), m_separators.end(), item) > 0;
+}
+
+bool RegistryMenu::unload(int16_t item)
+{
+    const auto separator = std::find(m_separators.begin(), m_separators.end(), item);
+    if (separator != m_separators.end()) {
+        m_separators.erase(separator);
+        return true;
+    }
+    const CommandPtr c = itemCommand(item);
+    if (c)
+        QELCommands::instance().Remove(c->Cmd);
+    return c != nullptr;
+}
+
+DynamicMenu& dynamicMenu()
+{
+    return *installedMenu();
+}
+
+void setDynamicMenu(std::shared_ptr<DynamicMenu> menu)
+{
+    installedMenu() = menu ? std::move(menu) : std::make_shared<RegistryMenu>();
+}
+
+QString menuCommandOf(int16_t item)
+{
+    const CommandPtr c = itemCommand(item);
+    return c ? c->Cmd : QString();
+}
+
+namespace programsmenu {
+
+int16_t load(const QString& keyText, QString& caption, int16_t shift, int16_t keyCode)
+{
+    return dynamicMenu().load(keyText, 0, caption, shift, keyCode, true, QString(), QString());
 }
 
 void show(int16_t item, bool state)
 {
-    if (const CommandPtr c = itemCommand(item))
-        QELCommands::instance().Show(c->Cmd, state);
+    dynamicMenu().show(item, state);
 }
 
 void enable(int16_t item, bool state)
 {
-    if (const CommandPtr c = itemCommand(item))
-        QELCommands::instance().Enable(c->Cmd, state);
+    dynamicMenu().enable(item, state);
 }
 
 QString commandOf(int16_t item)
 {
-    const CommandPtr c = itemCommand(item);
-    return c ? c->Cmd : QString();
+    return menuCommandOf(item);
 }
 
 }  // namespace programsmenu

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qel::scripting {
 
@@ -61,13 +62,55 @@ struct MenuCaption {
 // False when the key part is not of that form.
 bool parseMenuCaption(const QString& text, MenuCaption& result);
 
-// The Programs-menu items of stored scripts and macros: a command of the
-// program's registry per item, named "<key text>_<number>" with numbers from
-// 5001 up, its caption stored, created hidden and disabled.
+// The dynamic menu items of the main window: the functions of the active
+// window in the Document menu (numbers from 403) and the stored scripts in
+// the Programs menu (from 5001). Each item is a command of the program's
+// registry named "<key text>_<number>"; a key text "-" is a separator
+// (no command). Items are loaded hidden and disabled. The shell puts the main
+// window's menus behind it (setDynamicMenu); the default (RegistryMenu) only
+// registers the commands, so scripts and tests work without a main window.
+class DynamicMenu {
+public:
+    static constexpr int16_t FirstFunctionItem = 403;
+    static constexpr int16_t FirstScriptItem = 5001;
+    virtual ~DynamicMenu();
+    // Loads an item: its number (0 when none), the caption handed back as
+    // shown (with Chr(8) and the key text when the command has a key). A
+    // server id above 0 takes the caption from the session's translation of
+    // the key text. script: the Programs menu, else the Document menu.
+    virtual int16_t load(const QString& keyText, int16_t serverId, QString& caption, int16_t shift, int16_t keyCode,
+                         bool script, const QString& category, const QString& displayCategory) = 0;
+    virtual bool show(int16_t item, bool state) = 0;
+    virtual bool enable(int16_t item, bool state) = 0;
+    virtual bool unload(int16_t item) = 0;
+};
+
+// Items as commands of the registry only: numbers one above the highest in
+// use in their range (separators count), captions stored, created hidden and
+// disabled.
+class RegistryMenu : public DynamicMenu {
+public:
+    int16_t load(const QString& keyText, int16_t serverId, QString& caption, int16_t shift, int16_t keyCode, bool script,
+                 const QString& category, const QString& displayCategory) override;
+    bool show(int16_t item, bool state) override;
+    bool enable(int16_t item, bool state) override;
+    bool unload(int16_t item) override;
+
+private:
+    std::vector<int16_t> m_separators;
+};
+// The program's menu (never null; the default until one is set).
+DynamicMenu& dynamicMenu();
+// Sets the program's menu; null puts the default back.
+void setDynamicMenu(std::shared_ptr<DynamicMenu> menu);
+// The command of an item ("" when none or a separator).
+QString menuCommandOf(int16_t item);
+
+// The Programs-menu items of stored scripts and macros, through dynamicMenu().
 namespace programsmenu {
-constexpr int16_t FirstItem = 5001;
-// Registers the item's command; answers its number, and hands back the
-// caption followed by Chr(8) and the key text when the command has a key.
+constexpr int16_t FirstItem = DynamicMenu::FirstScriptItem;
+// Loads the item; answers its number, and hands back the caption followed
+// by Chr(8) and the key text when the command has a key.
 int16_t load(const QString& keyText, QString& caption, int16_t shift, int16_t keyCode);
 void show(int16_t item, bool state);
 void enable(int16_t item, bool state);

@@ -1,5 +1,7 @@
 #include "client/shell/shellservices.h"
 
+#include "client/shell/funcmgr.h"
+
 #include "client/data/datahooks.h"
 #include "client/data/sessions.h"
 #include "client/document/dochooks.h"
@@ -155,6 +157,7 @@ void installHotkeyReader()
 void installShellServices()
 {
     installHotkeyReader();
+    installFunctionMenus();
     documentHooks().commands = std::make_shared<ShellCommandRegistry>();
     documentHooks().openUrl = [](const QString& url) { return OpenURL(url); };
     dataHooks().waitMessage = [](const QString& text, int pointer) { QELStatus::instance().WaitMsg(text, pointer); };

@@ -215,8 +215,199 @@ TEST_P(DocScriptsTest, ShowFormAsksTheMainWindowForTheKindsOfTheOpenMode)
         EXPECT_EQ(asked[0].filter, QStringLiteral("Code='A1'"));
         EXPECT_EQ(asked[0].serverID, m_server);
         ASSERT_TRUE(asked[0].dataOB);   // the record, wrapped in a data object of the document's server
+        // DocData is a proxy: the data object holds the record behind it, on its current row.
+        EXPECT_EQ(asked[0].dataOB->Data(), doc->DataOB()->Data());
+        EXPECT_EQ(asked[0].dataOB->Data()->Field(QStringLiteral("Code")).toText(), QStringLiteral("A1"));
         EXPECT_EQ(asked[0].scriptParent, std::static_pointer_cast<Object>(set->docProxy()));
     }
+    docCloseScript(*doc);
+}
+
+// The functions menu as the scripts reach it: what it was asked.
+class RecordingFunctions : public FunctionManager {
+public:
+    QString AddScriptFunc(const QString& caption, const QString& funcName, bool forceEdit, int16_t shift,
+                          int16_t keyCode, const QString& storedScript, const QString& mode) override
+    {
+        asked << QStringList{caption, funcName, forceEdit ? "FE" : "-", QString::number(shift),
+                             QString::number(keyCode), storedScript, mode}
+                     .join(QLatin1Char('|'));
+        return funcName + QStringLiteral("_403");
+    }
+    bool AddCmdTarget(const QString& command, const QString& funcName, bool after) override
+    {
+        asked << command + QLatin1Char('|') + funcName + QLatin1Char('|') + (after ? "after" : "before");
+        return true;
+    }
+    void AddTypeScripts() override { asked << QStringLiteral("type scripts"); }
+    QStringList asked;
+};
+
+// A main data control whose grid has rows selected (or none).
+class SelectingControl : public IQELDoc {
+public:
+    bool Execute(const QString& command, Variant& answer) override
+    {
+        if (command != QLatin1String("GetSelBookmarks") || selected.empty())
+            return false;
+        answer = Variant(VariantArray::fromList(selected));
+        return true;
+    }
+    std::vector<Variant> selected;
+};
+
+// A record cache's server functions: "Execute" with the parameters and the name.
+class FunctionTarget : public Object {
+public:
+    QStringList calls;
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(QStringLiteral("FunctionTarget"), {
+            {QStringLiteral("Execute"), nullptr, nullptr,
+             [](Object& o, Args& a) -> Variant {
+                 auto params = std::dynamic_pointer_cast<ds::IQELParamsImpl>(a.at(0).toObject());
+                 static_cast<FunctionTarget&>(o).calls << a.at(1).toText() + QLatin1Char(':') + params->text(QStringLiteral("Mode"));
+                 return Variant(int32_t(42));
+             }},
+        });
+        return &table;
+    }
+};
+
+TEST_P(DocScriptsTest, ScriptsAddMenuItemsAndHooksThroughTheWindowsFunctionsMenu)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function AddItem()\n  AddItem = Doc.AddMenuItem(\"Totals\", \"Totals\", True, 2, 84, \"MD\")\nEnd Function\n"
+        "Function AddPlain()\n  AddPlain = Doc.AddMenuItem(\"Plain\", \"PlainFunc\")\nEnd Function\n"
+        "Function Hook()\n  Hook = Doc.AddCmdTarget(\"cmdDataSave\", \"BeforeSave\") And Doc.AddCmdTarget(\"cmdDataNew\", \"AfterNew\", True)\nEnd Function\n"));
+    // Without a functions menu nothing is added.
+    docInitScript(*doc, nullptr);
+    EXPECT_EQ(run(*doc, QStringLiteral("AddItem")).toText(), QString());
+    EXPECT_FALSE(run(*doc, QStringLiteral("Hook")).toBool());
+    docCloseScript(*doc);
+
+    auto menu = std::make_shared<RecordingFunctions>();
+    documentHooks().newFunctionManager = [&](QELDocObject&, int) -> std::shared_ptr<FunctionManager> { return menu; };
+    doc->InitFuncMgr(1);
+    docInitScript(*doc, nullptr);
+    EXPECT_EQ(menu->asked, QStringList{QStringLiteral("type scripts")});   // the type's stored scripts join the menu
+    menu->asked.clear();
+    EXPECT_EQ(run(*doc, QStringLiteral("AddItem")).toText(), QStringLiteral("Totals_403"));
+    EXPECT_EQ(run(*doc, QStringLiteral("AddPlain")).toText(), QStringLiteral("PlainFunc_403"));
+    EXPECT_TRUE(run(*doc, QStringLiteral("Hook")).toBool());
+    EXPECT_EQ(menu->asked, QStringList({QStringLiteral("Totals|Totals|FE|2|84||MD"), QStringLiteral("Plain|PlainFunc|-|0|0||"),
+                                        QStringLiteral("cmdDataSave|BeforeSave|before"),
+                                        QStringLiteral("cmdDataNew|AfterNew|after")}));
+    docCloseScript(*doc);
+    doc->CloseFuncMgr();
+}
+
+TEST_P(DocScriptsTest, SelBookmarksAreTheSelectedRowsOrNothing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Selection()\n  If Doc.SelBookmarks Is Nothing Then\n    Selection = \"none\"\n  Else\n"
+        "    Dim b, t\n    For Each b In Doc.SelBookmarks\n      t = t & b & \",\"\n    Next\n"
+        "    Selection = Doc.SelBookmarks.Count & \":\" & t\n  End If\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    EXPECT_EQ(run(*doc, QStringLiteral("Selection")).toText(), QStringLiteral("none"));
+    doc->prnSelBookmarks = std::vector<Variant>{Variant(int32_t(3)), Variant(int32_t(5))};
+    EXPECT_EQ(run(*doc, QStringLiteral("Selection")).toText(), QStringLiteral("2:3,5,"));
+    // The main control's own selection comes first.
+    auto control = std::make_shared<SelectingControl>();
+    control->selected = {Variant(int32_t(7)), Variant(int32_t(1)), Variant(int32_t(4))};
+    doc->MainOB = control;
+    EXPECT_EQ(run(*doc, QStringLiteral("Selection")).toText(), QStringLiteral("3:7,1,4,"));
+    control->selected.clear();
+    doc->prnSelBookmarks.reset();
+    EXPECT_EQ(run(*doc, QStringLiteral("Selection")).toText(), QStringLiteral("none"));
+    docCloseScript(*doc);
+}
+
+TEST_P(DocScriptsTest, ExecuteCBRunsTheRecordsFunctionUnderTheProgressHook)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Run(target, params)\n  Run = Doc.QELExecuteCB(target, \"Recalc\", params, \"Recalculating\")\nEnd Function\n"
+        "Function RunNothing(params)\n  RunNothing = Doc.QELExecuteCB(Nothing, \"Recalc\", params)\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    auto target = std::make_shared<FunctionTarget>();
+    auto params = ds::IQELParamsImpl::create();
+    params->setItem(QStringLiteral("Mode"), Variant(QStringLiteral("all")));
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    const ScriptPtr form = formScript(*doc);
+    // Without the progress window the function runs directly.
+    Args args{Variant(ObjectPtr(target)), Variant(ObjectPtr(params))};
+    EXPECT_EQ(runProcedure(*manager, *form, QStringLiteral("Run"), args).toLong(), 42);
+    EXPECT_EQ(target->calls, QStringList{QStringLiteral("Recalc:all")});
+    QStringList captions;
+    documentHooks().funcExecute = [&](const ObjectPtr& t, const QString& name, const ObjectPtr& p, const QString& caption) {
+        captions << caption;
+        Args inner{Variant(p), Variant(name)};
+        return t->call(QStringLiteral("Execute"), inner);
+    };
+    Args again{Variant(ObjectPtr(target)), Variant(ObjectPtr(params))};
+    EXPECT_EQ(runProcedure(*manager, *form, QStringLiteral("Run"), again).toLong(), 42);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Recalculating")});
+    EXPECT_EQ(target->calls.size(), 2);
+    // Nothing to run on fails the script (error 91): no result, nothing runs.
+    Args none{Variant(ObjectPtr(params))};
+    EXPECT_TRUE(runProcedure(*manager, *form, QStringLiteral("RunNothing"), none).isEmpty());
+    EXPECT_EQ(target->calls.size(), 2);
+    EXPECT_EQ(captions.size(), 1);
+    docCloseScript(*doc);
+}
+
+// The report engine's side of a document: what was printed, mailed and exported.
+class RecordingReports : public DocumentReports {
+public:
+    bool DataPrint(const ReportPrintRequest& request) override
+    {
+        asked << QStringLiteral("print %1 %2 [%3] %4 %5")
+                     .arg(request.mode)
+                     .arg(request.reportId)
+                     .arg(request.selection.toText(), request.address)
+                     .arg(request.showSelectionWindow ? 1 : 0);
+        return true;
+    }
+    Variant ExportReport(int32_t reportId, const Variant& selection, const QString& fileName, const ObjectPtr&) override
+    {
+        asked << QStringLiteral("export %1 [%2] %3").arg(reportId).arg(selection.toText(), fileName);
+        return Variant(true);
+    }
+    QStringList asked;
+};
+
+TEST_P(DocScriptsTest, ReportsArePrintedMailedAndExportedThroughTheDocumentsReports)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Reports()\n"
+        "  Reports = Doc.PrintReport(12) & Doc.PrintReport(12, \"{GRCompany.Code}='A1'\") & "
+        "Doc.SendReport(13, \"  \", \"boss@example.com\", 1) & Doc.ExportReport(14, 7, \"out.pdf\")\n"
+        "End Function\n"));
+    docInitScript(*doc, nullptr);
+    // Without the report engine nothing is printed.
+    EXPECT_EQ(run(*doc, QStringLiteral("Reports")).toText(), QStringLiteral("FalseFalseFalseFalse"));
+    auto reports = std::make_shared<RecordingReports>();
+    doc->setReports(reports);
+    EXPECT_EQ(run(*doc, QStringLiteral("Reports")).toText(), QStringLiteral("TrueTrueTrueTrue"));
+    const QString current = doc->DataOB()->Data()->Field(QStringLiteral("ID")).toText();
+    EXPECT_EQ(reports->asked, QStringList({QStringLiteral("print 2 12 [") + current + QStringLiteral("]  1"),
+                                           QStringLiteral("print 2 12 [{GRCompany.Code}='A1']  1"),
+                                           QStringLiteral("print 5 13 [") + current + QStringLiteral("] boss@example.com 1"),
+                                           QStringLiteral("export 14 [7] out.pdf")}));
     docCloseScript(*doc);
 }
 

@@ -1,5 +1,9 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/document/dochooks.h"
+#include "client/scripting/funcinfo.h"
+#include "client/shell/funcmgr.h"
+
 #include "client/shell/toolicons.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
@@ -443,6 +447,75 @@ TEST_F(MainWindowTest, DynamicMenuItems)
     QString again = QStringLiteral("Again");
     EXPECT_EQ(sdmenu::Load(QStringLiteral("Again"), 0, again, 0, 0, false), 403);
     QELCommands::instance().RemoveTargets(target);
+}
+
+// The stored scripts' Programs-menu items and a window's functions menu
+// reach the main window's menus once it exists; before (a batch run) they
+// are commands of the registry only.
+TEST_F(MainWindowTest, ProgramsAndFunctionsMenusShowInTheMainWindow)
+{
+    installFunctionMenus();
+    QString early = QStringLiteral("Early");
+    const int16_t registryOnly = scripting::programsmenu::load(QStringLiteral("Early"), early, 0, 0);
+    EXPECT_EQ(registryOnly, 5001);
+    EXPECT_TRUE(QELCommands::instance().Item(QStringLiteral("Early_5001")));
+    EXPECT_FALSE(main->menus().dynamicItem(5001));
+    QELCommands::instance().Remove(QStringLiteral("Early_5001"));
+
+    UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return main.get(); };
+    QString caption = QStringLiteral("Month end");
+    const int16_t item = scripting::programsmenu::load(QStringLiteral("MonthEnd"), caption, 2, 77);
+    EXPECT_EQ(item, 5001);
+    QAction* action = main->menus().dynamicItem(item);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(main->menus().menu(QStringLiteral("ScriptGroup"))->actions().contains(action));
+    scripting::programsmenu::show(item, true);
+    scripting::programsmenu::enable(item, true);
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(scripting::programsmenu::commandOf(item), QStringLiteral("MonthEnd_5001"));
+
+    // A window's functions: items of the Document menu that show while it is active.
+    class Source : public FunctionSource {
+    public:
+        QString typeName(const SDObjectPtr&) override { return QStringLiteral("SDInvoice"); }
+        std::vector<ServerFunction> functions(const SDObjectPtr&, const QString& type) override
+        {
+            if (type != QLatin1String("SDInvoice"))
+                return {};
+            return {ServerFunction{QStringLiteral("Recalc"), 1}, ServerFunction{QStringLiteral("Renumber"), 1}};
+        }
+        QString displayTypeName(const SDObjectPtr&, const QString& type) override { return type; }
+    };
+    {
+        QELFuncMgr functions(nullptr, std::make_shared<Source>());
+        functions.Create(SDObject::create(), false, 1);
+        functions.AddScriptFunc(QStringLiteral("Totals"), QStringLiteral("Totals"), false, 2, 84, QString(), QString());
+        functions.setEnabled(true);
+        functions.setVisible(true);
+        QMenu* doc = main->menus().menu(QStringLiteral("DocGroup"));
+        const FunctionInfoPtr recalc = functions.item(QStringLiteral("Recalc"));
+        ASSERT_TRUE(recalc);
+        QAction* recalcItem = main->menus().dynamicItem(recalc->CmdID);
+        ASSERT_TRUE(recalcItem);
+        EXPECT_TRUE(doc->actions().contains(recalcItem));
+        EXPECT_TRUE(recalcItem->isVisible());
+        EXPECT_TRUE(recalcItem->isEnabled());
+        functions.setVisible(false);
+        EXPECT_FALSE(recalcItem->isVisible());
+        // The screenshot of the Document menu with the window's functions.
+        functions.setVisible(true);
+        main->show();
+        doc->popup(main->mapToGlobal(QPoint(40, 40)));
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
+        doc->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/menus_functions.png"));
+        doc->hide();
+    }
+    EXPECT_EQ(main->menus().dynamicItem(403), nullptr) << "the window's items go with its menu";
+    EXPECT_TRUE(main->menus().dynamicItem(item)) << "the stored script's item stays";
+    scripting::setDynamicMenu(nullptr);
+    documentHooks() = DocumentHooks();
 }
 
 TEST_F(MainWindowTest, Screenshot)
