@@ -340,6 +340,9 @@ private:
     void setStatus(const QString& text);
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
+    // A cell's script or display script: the engine counts as busy while it
+    // runs (SbeMacroForm::EngineIdle), so its events pump no messages.
+    Variant runCellScript(const ScriptCall& call);
 
     // griddrop.cpp
     bool beginLookupEdit(int col);
