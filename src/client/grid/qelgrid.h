@@ -394,7 +394,7 @@ private:
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
-    grid::StyleColours m_colours;
+    grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
