@@ -6,6 +6,7 @@
 #include "client/navigator/navigatorwindow.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
+#include "client/scripteditor/scripteditor.h"
 #include "client/scripting/scriptman.h"
 #include "client/shell/logon.h"
 #include "client/shell/mainwindow.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     qel::installDocumentModel();
     qel::installShellServices();
     qel::scripting::ScriptMan::install();
+    qel::scripteditor::installScriptEditor();
     qel::ProblemReport::OfferLastRunCrashReport();
 
     QStringList arguments = QCoreApplication::arguments();

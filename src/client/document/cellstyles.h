@@ -33,6 +33,7 @@ constexpr uint32_t WindowText = 0x80000008u;
 constexpr uint32_t Window = 0x80000005u;
 constexpr uint32_t DefaultError = 0x0000FFFFu;      // yellow
 constexpr uint32_t DefaultRequired = 0x00EEE8F7u;   // a light violet
+constexpr uint32_t DefaultAlternate = 0x00FFFFDFu;  // a white window colour a little darker
 }  // namespace wincolor
 
 // A Windows colour value as a colour (system colours through the palette).
@@ -64,11 +65,19 @@ public:
     uint32_t requiredColor() const { return m_required; }
     void setErrorColor(uint32_t c) { m_error = c; }
     void setRequiredColor(uint32_t c) { m_required = c; }
+    // Every other row of a list; the base is what the options dialog offers
+    // as its default (the window colour a little darker).
+    uint32_t alternateColor() const { return m_alternate; }
+    void setAlternateColor(uint32_t c) { m_alternate = c; }
+    uint32_t baseAlternateColor() const { return m_baseAlternate; }
+    void setBaseAlternateColor(uint32_t c) { m_baseAlternate = c; }
 
 private:
     std::vector<NamedStyle> m_styles;
     uint32_t m_error = wincolor::DefaultError;
     uint32_t m_required = wincolor::DefaultRequired;
+    uint32_t m_alternate = wincolor::DefaultAlternate;
+    uint32_t m_baseAlternate = wincolor::DefaultAlternate;
 };
 
 }  // namespace qel::cellstyle

@@ -1,5 +1,7 @@
 #include "client/grid/gridstyle.h"
 
+#include "client/document/cellstyles.h"
+
 namespace qel::grid {
 
 QString rowStyleName(const RowState& row)
@@ -45,6 +47,16 @@ int compareTreePath(const QString& selectedPath, const QString& rowPath)
     if (r.size() > s.size() && r.startsWith(s, Qt::CaseInsensitive))
         return treepos::Below;
     return treepos::Elsewhere;
+}
+
+StyleColours StyleColours::program()
+{
+    const cellstyle::CellStyles& styles = cellstyle::CellStyles::program();
+    StyleColours c;
+    c.error = cellstyle::fromWinColor(styles.errorColor());
+    c.required = cellstyle::fromWinColor(styles.requiredColor());
+    c.alternate = cellstyle::fromWinColor(styles.alternateColor());
+    return c;
 }
 
 std::optional<CellLook> lookOfStyle(const QString& name, const StyleColours& colours, const QPalette& palette)

@@ -67,6 +67,8 @@ struct StyleColours {
     QColor error = QColor(255, 255, 0);        // invalid rows and cells
     QColor required = QColor(247, 232, 238);   // a required cell left empty
     QColor alternate = QColor(0, 255, 255);    // every other row
+    // The program's colours (what the main window read and the options set).
+    static StyleColours program();
 };
 
 // What a style paints: colours left invalid keep the grid's own.

@@ -85,7 +85,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         call.name = scriptCell ? cell->text(CellInfo::Script) : onDisplay;
         call.noError = true;
         call.noLog = true;
-        const Variant r = docEvaluateScript(*m_doc, call);
+        const Variant r = runCellScript(call);
         if (r.isNull() || r.isEmpty())
             return std::nullopt;
         return r;

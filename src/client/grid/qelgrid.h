@@ -344,6 +344,9 @@ private:
     void setStatus(const QString& text);
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
+    // A cell's script or display script: the engine counts as busy while it
+    // runs (SbeMacroForm::EngineIdle), so its events pump no messages.
+    Variant runCellScript(const ScriptCall& call);
 
     // griddrop.cpp
     bool beginLookupEdit(int col);
@@ -395,7 +398,7 @@ private:
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
-    grid::StyleColours m_colours;
+    grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set

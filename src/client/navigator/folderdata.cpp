@@ -89,27 +89,6 @@ ds::RowSet readWhere(ds::QELConnect& c, const QString& type, const QString& filt
     return c.readRows(r);
 }
 
-// Runs the work in a transaction of its own: committed when it returns,
-// rolled back when it throws.
-template <typename Work>
-auto inTransaction(ds::QELConnect& c, Work work)
-{
-    c.BeginTrans();
-    try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            c.CommitTrans();
-        } else {
-            auto result = work();
-            c.CommitTrans();
-            return result;
-        }
-    } catch (...) {
-        c.RollbackTrans();
-        throw;
-    }
-}
-
 bool sameText(const QString& a, const QString& b)
 {
     return a.compare(b, CI) == 0;
@@ -311,7 +290,7 @@ bool numberAndSave(ds::QELConnect& c, std::vector<RightsRow>& rows)
     for (const auto& [index, number] : numbers) {
         rows[index].sortNo = number;
         try {
-            c.updateRow(kUserTrees, rows[index].rowId, {kSortNo}, {Variant(number)});
+            c.setFolderSortNumber(rows[index].rowId, number);
         } catch (const Error&) {
             reportIgnoredError();   // refused by the server: the order holds for this run
         }
@@ -337,21 +316,9 @@ QString FolderEditor::navigatorNameColumn()
 int32_t FolderEditor::createFolder(const TreeObject& parent, const QString& name)
 {
     requireRight(parent.rights.createFolder, navtext::NoRightCreateFolder);
-    return inTransaction(*m_c, [&] {
-        const int32_t id = m_c->insertRow(
-            kTree,
-            {QStringLiteral("Name"), QStringLiteral("NameENG"), QStringLiteral("NameEST"), QStringLiteral("NameRUS"),
-             QStringLiteral("NameLAT"), QStringLiteral("IDQELTree")},
-            {Variant(name), Variant(name), Variant(name), Variant(name), Variant(name),
-             parent.ID == 0 ? Variant::null() : Variant(parent.ID)});
-        m_c->insertRow(kUserTrees,
-                       {QStringLiteral("IDQELUser"), QStringLiteral("IDQELTree"), QStringLiteral("MakeFolder"),
-                        QStringLiteral("DelFolder"), QStringLiteral("MakeShortC"), QStringLiteral("DelShortC"),
-                        QStringLiteral("SetPrperty")},
-                       {Variant(m_c->UserID()), Variant(id), Variant(true), Variant(true), Variant(true), Variant(true),
-                        Variant(true)});
-        return id;
-    });
+    // The server makes the folder and the user's rights row of it in one
+    // transaction, under the same right.
+    return m_c->createFolder(parent.ID, name);
 }
 
 bool FolderEditor::renameFolder(const TreeObject& folder, const TreeObject& parent, const QString& name, int language,
@@ -408,15 +375,9 @@ bool FolderEditor::deleteFolder(const TreeObject& folder, const TreeObject& pare
     requireRight(parent.rights.deleteFolder, navtext::NoRightDeleteFolder);
     if (folderHasContent(folder.ID))
         return false;
-    inTransaction(*m_c, [&] {
-        // The rights rows go with the folder, so none is left pointing at
-        // a folder that is no more.
-        const ds::RowSet rights = readWhere(*m_c, kUserTrees, idFilter(QStringLiteral("IDQELTree"), folder.ID),
-                                            QString(), -1, {QStringLiteral("ID")});
-        m_c->deleteRow(kTree, folder.ID);
-        for (const std::vector<Variant>& row : rights.rows)
-            m_c->deleteRow(kUserTrees, row[0].toLongOr(0));
-    });
+    // The server deletes the folder and every user's rights rows of it in one
+    // transaction, so none is left pointing at a folder that is no more.
+    m_c->deleteFolder(folder.ID);
     return true;
 }
 
@@ -475,7 +436,7 @@ void FolderEditor::saveOrder(const TreeObjects& folders, int16_t serverId)
                 continue;
             if (row.sortNo != position) {
                 try {
-                    m_c->updateRow(kUserTrees, row.rowId, {kSortNo}, {Variant(position)});
+                    m_c->setFolderSortNumber(row.rowId, position);
                 } catch (const Error&) {
                     reportIgnoredError();   // the server keeps the rows it refuses
                 }

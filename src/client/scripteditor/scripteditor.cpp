@@ -1,6 +1,7 @@
 #include "client/scripteditor/scripteditor.h"
 
 #include "client/document/dochooks.h"
+#include "client/scripting/scriptman.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -918,6 +919,58 @@ bool SbeMacroForm::unload()
         Q_EMIT unloadedWindow();
         return true;
     });
+}
+
+// ---------------------------------------------------------------- the script manager's editor
+
+namespace {
+
+// The window as the script manager drives it. The window deletes itself once
+// it has unloaded, also when that waited for a running script.
+class EditorView final : public scripting::ScriptEditorView {
+public:
+    explicit EditorView(SbeMacroForm* form) : m_form(form) {}
+    ~EditorView() override { unload(); }
+
+    bool openModule(const QString& module, const QString& procedure) override
+    {
+        return m_form && m_form->openModule(module, procedure);
+    }
+    int sheetIndex(const QString& module) const override { return m_form ? m_form->sheetIndex(module) : 0; }
+    void closeSheet(int index) override
+    {
+        if (m_form)
+            m_form->closeSheet(index);
+    }
+    QString currentModule() const override { return m_form ? m_form->currentModule() : QString(); }
+    QString currentText() const override
+    {
+        const CodeEditor* sheet = m_form ? m_form->currentSheet() : nullptr;
+        return sheet ? sheet->toPlainText() : QString();
+    }
+    bool isShown() const override { return m_form && m_form->isVisible(); }
+    void unload() override
+    {
+        if (SbeMacroForm* form = m_form.data()) {
+            m_form = nullptr;
+            form->unload();
+        }
+    }
+
+private:
+    QPointer<SbeMacroForm> m_form;
+};
+
+}  // namespace
+
+void installScriptEditor()
+{
+    scripting::ScriptMan::setEditorFactory(
+        [](const std::shared_ptr<basic::Engine>& engine) -> std::unique_ptr<scripting::ScriptEditorView> {
+            auto* form = new SbeMacroForm(engine);
+            QObject::connect(form, &SbeMacroForm::unloadedWindow, form, &QObject::deleteLater);
+            return std::make_unique<EditorView>(form);
+        });
 }
 
 }  // namespace qel::scripteditor

@@ -207,4 +207,8 @@ private:
     EditorPlacement m_normal;
 };
 
+// Has the sessions' script managers make this window over their engine when
+// they run with a user interface (the client calls it once at start).
+void installScriptEditor();
+
 }  // namespace qel::scripteditor

@@ -156,7 +156,19 @@ const QString kRestoreActive = QStringLiteral("cmd_SBE_RestoreActive");
 const QString kReloadScript = QStringLiteral("cmd_ReloadScript");
 const QString kReloadMacro = QStringLiteral("cmd_ReloadMacro");
 const QString kScriptEditor = QStringLiteral("cmdToolsScriptEditor");
+const QString kShowEditor = QStringLiteral("cmd_ShowSAXEditor");
+
+ScriptEditorFactory& editorFactory()
+{
+    static ScriptEditorFactory factory;
+    return factory;
+}
 }  // namespace
+
+void ScriptMan::setEditorFactory(ScriptEditorFactory factory)
+{
+    editorFactory() = std::move(factory);
+}
 
 void registerTypeLibrary()
 {
@@ -207,12 +219,16 @@ int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
     }
     // A cell description whose members scripts use without a name.
     engine->addExtension(QStringLiteral("*"), layout::CellInfo::make());
+    // With a user interface the editor window stands over the engine.
+    if (!m_noUI && !m_editor && editorFactory())
+        m_editor = editorFactory()(engine);
 
     QELCommands& registry = QELCommands::instance();
     if (m_targetId == 0)
         m_targetId = registry.tID();
     registry.AddTarget(kSaveActive, *this);
     registry.AddTarget(kRestoreActive, *this);
+    registry.AddTarget(kScriptEditor, *this);
     registry.Enable(kScriptEditor, (dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0);
     registry.AddTarget(kReloadScript, *this);
     registry.AddTarget(kReloadMacro, *this);
@@ -225,12 +241,72 @@ int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
     return 0;
 }
 
-bool ScriptMan::Execute(const QString& command, Args&)
+bool ScriptMan::Execute(const QString& command, Args& params)
 {
     const auto is = [&](const QString& name) { return command.compare(name, Qt::CaseInsensitive) == 0; };
-    if (is(kSaveActive))
-        return false;   // there is no editor sheet to save yet
-    return is(kRestoreActive) || is(kReloadScript) || is(kReloadMacro);
+    if (is(kScriptEditor)) {
+        if (!m_editor)
+            return false;
+        // Without a module to open the editor still shows.
+        QString module;
+        if (!editScript(module, QString()))
+            QELCommands::instance().Execute(kShowEditor);
+        return true;
+    }
+    if (is(kSaveActive) || is(kRestoreActive)) {
+        // The editor names its sheet's module and text; a caller without
+        // them means the editor's current sheet.
+        const auto given = [&](std::size_t i) { return i < params.size() && !params[i].isMissing(); };
+        const QString module = given(0) ? params[0].toText() : (m_editor ? m_editor->currentModule() : QString());
+        if (is(kRestoreActive)) {
+            restoreText(module);   // handled also when there is nothing to restore
+            return true;
+        }
+        const QString text = given(1) ? params[1].toText() : (m_editor ? m_editor->currentText() : QString());
+        // Saved without a question; true only when the row took the text,
+        // so the sheet keeps its changes otherwise.
+        return this->module(module) && writeBack(module, text, false);
+    }
+    return is(kReloadScript) || is(kReloadMacro);
+}
+
+bool ScriptMan::restoreText(const QString& module)
+{
+    const ScriptPtr script = this->module(module);
+    if (!script)
+        return false;
+    if (const ScriptPtr parent = script->parent(); parent && parent->location.isLoaded) {
+        script->source = parent->source;
+        return true;
+    }
+    if (!script->location.readOnly && !script->location.table.isEmpty()) {
+        script->location.isLoaded = false;
+        loadSource(*script);
+    }
+    return true;
+}
+
+bool ScriptMan::loadSheet(const QString& module, const QString& procedure)
+{
+    if (m_noUI || !m_editor)
+        return false;
+    return m_editor->openModule(module, procedure);
+}
+
+bool ScriptMan::editScript(QString& module, const QString& procedure)
+{
+    if (m_noUI || !m_editor)
+        return false;
+    if (module.isEmpty()) {
+        if (m_moduleOrder.isEmpty())
+            return false;
+        module = m_moduleOrder.first();
+    }
+    if (!this->module(module))
+        return false;
+    if (loadSheet(module, procedure))
+        QELCommands::instance().Execute(kShowEditor);
+    return true;
 }
 
 bool maySaveScripts()
@@ -346,6 +422,9 @@ bool ScriptMan::Destroy(const QString& context)
         }
     }
     if (context.isEmpty()) {
+        // The editor goes first: it saves its place and gives the engine back.
+        if (auto editor = std::move(m_editor))
+            editor->unload();
         if (m_engine) {
             auto engine = std::move(m_engine);
             engine->close();
@@ -359,14 +438,24 @@ bool ScriptMan::Destroy(const QString& context)
 
 void ScriptMan::regScript(const ScriptPtr& script)
 {
-    if (script && !script->name().isEmpty())
-        m_modules.insert(foldKey(script->name()), script);
+    if (!script || script->name().isEmpty())
+        return;
+    m_modules.insert(foldKey(script->name()), script);
+    m_moduleOrder << script->name();
+    // An editor on the screen shows every new module at once.
+    if (m_editor && m_editor->isShown())
+        m_editor->openModule(script->name(), QString());
 }
 
 void ScriptMan::unRegScript(const ScriptPtr& script)
 {
     if (!script || !m_modules.remove(foldKey(script->name())))
         return;
+    m_moduleOrder.removeAll(script->name());
+    if (m_editor) {
+        if (const int index = m_editor->sheetIndex(script->name()); index != 0)
+            m_editor->closeSheet(index);
+    }
     if (m_engine) {
         m_engine->unloadModule(script->name());
         m_engine->removeModuleExtensions(script->name());

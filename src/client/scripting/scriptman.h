@@ -16,7 +16,9 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,6 +117,28 @@ extern const QString kTypeLibraryReference;
 // Registers those constants with the engine (once per program).
 void registerTypeLibrary();
 
+// The script editor window as the manager drives it. The editor library sits
+// above this one and gives the factory (ScriptMan::setEditorFactory), which
+// the client sets at start; without it the manager runs no editor.
+class ScriptEditorView {
+public:
+    virtual ~ScriptEditorView() = default;
+    // Opens the module in a sheet (or makes its sheet current), at the
+    // procedure when one is named; false when the module has no text.
+    virtual bool openModule(const QString& module, const QString& procedure) = 0;
+    // 1-based index of the module's sheet; 0 when none.
+    virtual int sheetIndex(const QString& module) const = 0;
+    virtual void closeSheet(int index) = 0;
+    // The module and text of the current sheet; "" without sheets.
+    virtual QString currentModule() const = 0;
+    virtual QString currentText() const = 0;
+    // The window shows: modules registered now get a sheet at once.
+    virtual bool isShown() const = 0;
+    // Unloads the window; while a script runs it goes once the engine is free.
+    virtual void unload() = 0;
+};
+using ScriptEditorFactory = std::function<std::unique_ptr<ScriptEditorView>(const std::shared_ptr<basic::Engine>&)>;
+
 // The script manager of a session (clsScriptMan). It is the command target of
 // the editor's save and restore commands and of the reload commands.
 class ScriptMan : public ScriptManager, public basic::Host, public IQELCommands {
@@ -158,11 +182,29 @@ public:
     // the row was written.
     bool writeBack(const QString& module, const QString& text, bool ask, QString* editorText = nullptr);
 
+    // Gives the module's script its stored text again (the editor's
+    // restore): the template's copy, else the row read afresh. False when
+    // the module is not registered.
+    bool restoreText(const QString& module);
+
     // The module's caption; the name itself when it is not registered.
     QString macroCaption(const QString& module) const;
 
-    // IQELCommands: "cmd_SBE_SaveActive", "cmd_SBE_RestoreActive",
-    // "cmd_ReloadScript" and "cmd_ReloadMacro".
+    // The editor (EditScript): opens the module, or the first registered
+    // one when `module` is empty (and names it there), at the procedure,
+    // and shows the window through "cmd_ShowSAXEditor". False without an
+    // editor or a registered module.
+    bool editScript(QString& module, const QString& procedure);
+    // Opens the module in a sheet of the editor (LoadSheet); false without one.
+    bool loadSheet(const QString& module, const QString& procedure);
+    ScriptEditorView* editor() const { return m_editor.get(); }
+    // Made with a user interface at Create, over the session's engine.
+    static void setEditorFactory(ScriptEditorFactory factory);
+
+    // IQELCommands: "cmdToolsScriptEditor" (opens the editor), the editor's
+    // "cmd_SBE_SaveActive" and "cmd_SBE_RestoreActive" (module and text as
+    // parameters, else the editor's current sheet), "cmd_ReloadScript" and
+    // "cmd_ReloadMacro".
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
 
@@ -177,7 +219,9 @@ private:
     int32_t m_moduleCounter = 0;
     QHash<QString, ScriptCollectionPtr> m_contexts;   // lower-case context
     QHash<QString, ScriptPtr> m_modules;              // lower-case module name
+    QStringList m_moduleOrder;                        // registered names, first first
     std::shared_ptr<basic::Engine> m_engine;
+    std::unique_ptr<ScriptEditorView> m_editor;
     int32_t m_targetId = 0;
 };
 

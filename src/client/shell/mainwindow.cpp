@@ -1,7 +1,9 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/document/cellstyles.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
+#include "client/shell/mainlook.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
 #include "components/dataserver/server/connection.h"
@@ -124,6 +126,38 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
         restoreState();
     });
+    Proc look(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
+    look.run([&] { applyLook(); });
+}
+
+// The program-wide colours and date pattern, the busy animation at the
+// right end of the toolbar and the background picture (a picture that does
+// not load leaves the area as it is, without a message).
+void QELMDIMain::applyLook()
+{
+    mainlook::loadColours(settings(), cellstyle::fromWinColor(cellstyle::wincolor::Window));
+    DatePattern::setCurrent(mainlook::systemDatePattern(QLocale::system()));
+    m_busy = new BusyAnimation(m_toolBarWidget);
+    m_status->setAnimation(m_busy);
+    mainlook::setBackgroundPicture(*m_area, settings().Value(QString::fromLatin1(mainlook::kBackgroundImage)));
+}
+
+void QELMDIMain::AVIPlay()
+{
+    if (m_busy)
+        m_busy->play();
+}
+
+void QELMDIMain::AVIStop()
+{
+    if (m_busy)
+        m_busy->stop();
+}
+
+void QELMDIMain::AVIClose()
+{
+    if (m_busy)
+        m_busy->close();
 }
 
 QELSettings& QELMDIMain::settings() const
@@ -660,6 +694,7 @@ void QELMDIMain::unload()
         m_state.normal = normalBounds();
         m_state.maximized = isMaximized();
         windowstate::save(settings(), m_state);
+        AVIClose();
     });
     // The window's unload has finished: the logon window logs off next.
     UIGlobal::PostMessage(msg::UnloadLogon);

@@ -116,6 +116,12 @@ public:
     LinkBar& linkBar() { return m_linkBar; }
     MainMenus& menus() { return m_menus; }
     StatusBarView* statusView() const { return m_status.get(); }
+    // The busy animation (wait messages play and stop it): stopped 500 ms
+    // after the last stop unless played again; AVIClose ends it at once.
+    void AVIPlay();
+    void AVIStop();
+    void AVIClose();
+    BusyAnimation* busyAnimation() const { return m_busy; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +133,7 @@ private:
     QToolBar* makeBar(const QString& name);
     int32_t message(const QString& prompt, int32_t style, const QString& title = QString());
     void restoreState();
+    void applyLook();
     // Form_QueryUnload: true when the window may close.
     bool queryUnload(CloseMode mode);
     // Form_Unload: keeps the state and asks the logon window to log off.
@@ -160,6 +167,7 @@ private:
     LinkBar m_linkBar;
     std::unique_ptr<FormOpener> m_opener;
     std::unique_ptr<QStatusBarView> m_status;
+    BusyAnimation* m_busy = nullptr;
     QList<QAction*> m_windowItems;
     bool m_closed = false;
     bool m_byCode = false;

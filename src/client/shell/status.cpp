@@ -69,6 +69,18 @@ void QStatusBarView::repaint()
         m_bar->repaint();
 }
 
+void QStatusBarView::startBusyAnimation()
+{
+    if (m_animation)
+        m_animation->play();
+}
+
+void QStatusBarView::stopBusyAnimation()
+{
+    if (m_animation)
+        m_animation->stop();
+}
+
 void QStatusBarView::setMousePointer(int pointer)
 {
     if (!m_bar)

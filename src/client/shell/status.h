@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/data/sdobject.h"
+#include "client/shell/mainlook.h"
 #include "platform/object.h"
 #include "shared/qelbug.h"
 
@@ -48,8 +49,13 @@ public:
     QString panelText(const QString& key) const override;
     void repaint() override;
     void setMousePointer(int pointer) override;
+    // The main window's busy animation, played while wait messages show.
+    void setAnimation(BusyAnimation* animation) { m_animation = animation; }
+    void startBusyAnimation() override;
+    void stopBusyAnimation() override;
 
 private:
+    QPointer<BusyAnimation> m_animation;
     QPointer<QStatusBar> m_bar;
     QPointer<QLabel> m_msg;
     QPointer<QLabel> m_rec;

@@ -5,6 +5,7 @@
 #include "grid_fixture.h"
 
 #include "client/document/docobject.h"
+#include "client/scripteditor/scripteditor.h"
 #include "components/dataserver/server/params.h"
 #include "shared/uistrings.h"
 
@@ -75,6 +76,39 @@ TEST_F(GridScriptTest, PropertiesSwitchesAndColumns)
     g->SetPropertyObject(QStringLiteral("TreeInfo"), tree);
     EXPECT_EQ(g->TreeSrc, QStringLiteral("Lvl"));
     EXPECT_EQ(g->TreeName, QStringLiteral("Description"));
+}
+
+// While a cell's display script runs the engine counts as busy, so its
+// events pump no messages; afterwards the flag is what it was.
+TEST_F(GridScriptTest, DisplayScriptsRunWithTheEngineBusy)
+{
+    using scripteditor::SbeMacroForm;
+    auto shown = makeCell(1, QStringLiteral("Code"));
+    shown->setSlot(CellInfo::OnDisplay, Variant(QStringLiteral("Shown")));
+    auto g = makeGrid(m_data, {shown});
+    std::vector<bool> idleWhileRunning;
+    scripts.insert(QStringLiteral("Shown"), [&] {
+        idleWhileRunning.push_back(SbeMacroForm::EngineIdle());
+        return Variant(QStringLiteral("shown"));
+    });
+    const bool before = SbeMacroForm::EngineIdle();
+    for (const bool idle : {true, false}) {
+        SbeMacroForm::setEngineIdle(idle);
+        idleWhileRunning.clear();
+        EXPECT_EQ(g->model()->shownText(0, 0), QStringLiteral("shown"));
+        ASSERT_FALSE(idleWhileRunning.empty());
+        EXPECT_EQ(std::count(idleWhileRunning.begin(), idleWhileRunning.end(), true), 0);
+        EXPECT_EQ(SbeMacroForm::EngineIdle(), idle);
+    }
+    // A failing script leaves the flag as it was too.
+    scripts.insert(QStringLiteral("Shown"), []() -> Variant { throw Error(5, QStringLiteral("x"), QStringLiteral("fails")); });
+    SbeMacroForm::setEngineIdle(true);
+    try {
+        g->model()->shownText(1, 0);
+    } catch (const Error&) {
+    }
+    EXPECT_TRUE(SbeMacroForm::EngineIdle());
+    SbeMacroForm::setEngineIdle(before);
 }
 
 TEST_F(GridScriptTest, SubCommands)

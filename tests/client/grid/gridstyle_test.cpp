@@ -4,6 +4,7 @@
 #include "components/dataserver/server/registry_names.h"
 #include "grid_fixture.h"
 
+#include "client/document/cellstyles.h"
 #include "client/grid/gridstyle.h"
 
 #include <QtGui/QBrush>
@@ -14,6 +15,21 @@ namespace {
 
 using namespace qel;
 using grid::RowState;
+
+// A grid paints with the program's colours (colour values: red in the low byte).
+TEST(GridStyles, ColoursAreTheProgramsOwn)
+{
+    cellstyle::CellStyles& program = cellstyle::CellStyles::program();
+    const cellstyle::CellStyles before = program;
+    program.setErrorColor(0x0000FFu);
+    program.setRequiredColor(0x00FF00u);
+    program.setAlternateColor(0xFF0000u);
+    const grid::StyleColours c = grid::StyleColours::program();
+    program = before;
+    EXPECT_EQ(c.error, QColor(255, 0, 0));
+    EXPECT_EQ(c.required, QColor(0, 255, 0));
+    EXPECT_EQ(c.alternate, QColor(0, 0, 255));
+}
 
 TEST(GridStyles, RowStyleCodeTable)
 {

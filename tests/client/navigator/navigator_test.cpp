@@ -306,12 +306,53 @@ TEST_P(NavigatorTest, DeletingAShortcutAsksThenRefillsTheList)
               QStringLiteral("1"));
 }
 
-TEST_P(NavigatorTest, AFolderDeleteTheServerRefusesHalfwayLeavesEverything)
+TEST_P(NavigatorTest, AnOrdinaryUserReordersCreatesAndDeletesWhereHisRightsAllow)
 {
     if (IsSkipped())
         return;
-    // The clerk may delete folders in orders; the rights rows of a folder
-    // are the administrators' to write, so the whole deletion rolls back.
+    addClerk();
+    QELNavigator& first = open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    first.show();
+    // His order is his to keep.
+    select(m_rows.sales);
+    QTest::keyClick(first.tree(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(childTexts(node(0)), (QStringList{"Registers", "SALES"}));
+    first.Cleanup();
+    const auto place = [&](int32_t folder) {
+        return rawText(QStringLiteral("SELECT QELTreeSortNo FROM QELUTrees WHERE IDQELUser = %1 AND IDQELTree = %2")
+                           .arg(m_clerk)
+                           .arg(folder))
+            .toInt();
+    };
+    EXPECT_LT(place(m_rows.registers), place(m_rows.sales));
+
+    // A folder in ORDERS, where he may make folders, with his rights row...
+    QELNavigator& nav = open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    select(m_rows.orders);
+    nav.addFolder(true);
+    const int32_t fresh = rawText(QStringLiteral("SELECT MAX(ID) FROM QELTree")).toInt();
+    EXPECT_EQ(rawText(QStringLiteral("SELECT IDQELTree FROM QELTree WHERE ID = %1").arg(fresh)),
+              QString::number(m_rows.orders));
+    EXPECT_EQ(rawText(QStringLiteral("SELECT IDQELUser FROM QELUTrees WHERE IDQELTree = %1").arg(fresh)),
+              QString::number(m_clerk));
+    ASSERT_TRUE(node(fresh));
+    // ...and deleted again, where he may delete, with every user's rights rows.
+    connect()->insertRow(QStringLiteral("QELUTrees"), {QStringLiteral("IDQELUser"), QStringLiteral("IDQELTree")},
+                         {Variant(m_admin->UserID()), Variant(fresh)});
+    select(fresh);
+    m_host.answer = 6;
+    EXPECT_EQ(qeltest::errorOf([&] { nav.deleteFolder(true); }), 0);
+    EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE ID = %1").arg(fresh)), QStringLiteral("0"));
+    EXPECT_EQ(rightsRowsOf(fresh), 0);
+    EXPECT_EQ(node(fresh), nullptr);
+}
+
+TEST_P(NavigatorTest, AFolderDeleteTheServerRefusesLeavesEverything)
+{
+    if (IsSkipped())
+        return;
+    // The clerk's right to delete in ORDERS is taken away after his
+    // navigator read it: the server checks the rows it writes and refuses.
     addClerk();
     const auto c = connect();
     const int32_t inner = c->insertRow(QStringLiteral("QELTree"), {QStringLiteral("NameENG"), QStringLiteral("IDQELTree")},
@@ -320,7 +361,12 @@ TEST_P(NavigatorTest, AFolderDeleteTheServerRefusesHalfwayLeavesEverything)
                  {QStringLiteral("IDQELUser"), QStringLiteral("IDQELTree"), QStringLiteral("QELTreeSortNo")},
                  {Variant(m_clerk), Variant(inner), Variant(4)});
     QELNavigator& nav = open(QStringLiteral("clerk"), QStringLiteral("pw"));
+    c->Execute(QStringLiteral("UPDATE QELUTrees SET DelFolder = False WHERE IDQELUser = %1 AND IDQELTree = %2")
+                   .arg(m_clerk)
+                   .arg(m_rows.orders),
+               0);
     select(inner);
+    m_host.answer = 6;
     EXPECT_EQ(qeltest::errorOf([&] { nav.deleteFolder(true); }), ds::err::PermissionDenied);
     EXPECT_EQ(rawText(QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE ID = %1").arg(inner)), QStringLiteral("1"));
     EXPECT_EQ(rightsRowsOf(inner), 1);

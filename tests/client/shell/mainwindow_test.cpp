@@ -14,7 +14,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -518,6 +520,39 @@ TEST_F(MainWindowTest, ProgramsAndFunctionsMenusShowInTheMainWindow)
     documentHooks() = DocumentHooks();
 }
 
+TEST_F(MainWindowTest, WaitMessagesPlayTheBusyAnimationAndTheBackgroundPictureShows)
+{
+    BusyAnimation* busy = main->busyAnimation();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->parentWidget(), main->toolBar());
+    EXPECT_GT(busy->geometry().left(), main->toolBar()->width() / 2);   // at the right end
+    QELStatus& status = QELStatus::instance();
+    status.setViewProvider([this]() -> StatusBarView* { return main->statusView(); });
+    status.WaitMsg(QStringLiteral("Loading form..."));
+    EXPECT_TRUE(busy->playing());
+    status.WaitMsg(QString());
+    EXPECT_TRUE(busy->playing());   // it ends after the delay
+    EXPECT_GT(busy->stopsIn(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy->playing(); }, 3000));
+    status.setViewProvider(nullptr);
+
+    // The user's background picture; a file that is not there leaves the
+    // area plain and says nothing.
+    QTemporaryDir dir;
+    QImage picture(30, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString path = dir.filePath(QStringLiteral("back.png"));
+    ASSERT_TRUE(picture.save(path));
+    EXPECT_TRUE(main->mdiArea()->background().texture().isNull());
+    settings->setValue(QStringLiteral("BackgroundImage"), Variant(path));
+    main = makeWindow();
+    EXPECT_FALSE(main->mdiArea()->background().texture().isNull());
+    settings->setValue(QStringLiteral("BackgroundImage"), Variant(QStringLiteral("/no/such/picture.png")));
+    main = makeWindow();
+    EXPECT_TRUE(main->mdiArea()->background().texture().isNull());
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(MainWindowTest, Screenshot)
 {
     open(QStringLiteral("Articles"));
@@ -530,6 +565,7 @@ TEST_F(MainWindowTest, Screenshot)
     main->AddToLinkBar(24, QString(), QStringLiteral("form_rpt"), QString());
     QELCommands::instance().Enable(QStringLiteral("cmdDataSave"), true);
     QELCommands::instance().Enable(QStringLiteral("cmdDataNext"), true);
+    main->AVIPlay();   // the busy animation shows at the right end of the toolbar
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
     EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_window.png")));

@@ -1,6 +1,7 @@
 #include "components/dataserver/access/pg_rights.h"
 
 #include "components/dataserver/access/access_check.h"
+#include "components/dataserver/access/folder_rights.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
@@ -30,7 +31,7 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // The version of this arrangement of roles, privileges and policies
 // (QELDBInfo "ServerRights"); a database with an older one is brought up to
 // date by the create procedures.
-constexpr int kRightsVersion = 1;
+constexpr int kRightsVersion = 2;   // 2: the navigator's folder functions
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -636,6 +637,9 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
                    .arg(fn, s.q(general->name), s.q(general->key));
         functions << fn + QStringLiteral("(text)");
     }
+    // The navigator's folders as every user changes them (folder_rights.h).
+    out << folderops::ownerFunctions(s);
+    functions << folderops::ownerFunctionSignatures();
     for (const QString& f : functions) {
         out << QStringLiteral("REVOKE ALL ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC");
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + U;

@@ -122,6 +122,13 @@ public:
     int32_t insertRow(const QString& type, const QStringList& fields, const std::vector<Variant>& values);
     void updateRow(const QString& type, int32_t id, const QStringList& fields, const std::vector<Variant>& values);
     void deleteRow(const QString& type, int32_t id);
+    // The navigator's folders as every user changes them, under the folder
+    // rights of his QELUTrees rows (access/folder_rights.h): a new folder
+    // with his rights row (its ID), a folder and every rights row of it, the
+    // place of one of his rights rows.
+    int32_t createFolder(int32_t parentId, const QString& name);
+    void deleteFolder(int32_t folderId);
+    void setFolderSortNumber(int32_t rightsRowId, int32_t sortNumber);
 
     // The names the dispatch of RunFunction knows (checked against the registry).
     static QStringList functionNames();

@@ -10,6 +10,7 @@
 #include "components/dataserver/server/connection.h"
 
 #include "components/dataserver/access/access_check.h"
+#include "components/dataserver/access/folder_rights.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/access/rights.h"
 #include "components/dataserver/access/type_access.h"
@@ -137,6 +138,30 @@ void QELConnect::deleteRow(const QString& type, int32_t id)
     TxLevel tx(s);
     a.remove(id);
     tx.commit();
+}
+
+int32_t QELConnect::createFolder(int32_t parentId, const QString& name)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    return folderops::createFolder(s, parentId, name);
+}
+
+void QELConnect::deleteFolder(int32_t folderId)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    folderops::deleteFolder(s, folderId);
+}
+
+void QELConnect::setFolderSortNumber(int32_t rightsRowId, int32_t sortNumber)
+{
+    Session& s = *m_session;
+    s.requireUser();
+    s.requireWritable();
+    folderops::setSortNumber(s, rightsRowId, sortNumber);
 }
 
 }  // namespace qel::ds

@@ -1,0 +1,158 @@
+// The navigator's folders as an ordinary user changes them through the
+// server: the places of his own rights rows, a new folder with his rights row
+// and a folder deleted with every user's rights rows, each under the folder
+// rights of his QELUTrees rows; administrators as before. Both database kinds
+// (on PostgreSQL the owner's functions do the work, as the user's login holds
+// nothing on QELUTrees).
+#include "ds_fixture.h"
+
+namespace {
+
+using namespace dstest;
+using qel::Variant;
+
+class DsFolderRights : public ClerkTest {
+protected:
+    void SetUp() override
+    {
+        ClerkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto a = admin->Connection();
+        open = folder(QStringLiteral("Open"), 0);
+        closed = folder(QStringLiteral("Closed"), 0);
+        system = folder(QStringLiteral("System"), open, QStringLiteral("QELSystem"));
+        // The clerk: a top-level row without rights, folders and their
+        // deletion in "Open", nothing in "Closed".
+        clerkTop = rightsRow(clerkId, 0, false);
+        clerkOpen = rightsRow(clerkId, open, true);
+        rightsRow(clerkId, closed, false);
+        adminOpen = rightsRow(adminId(), open, true);
+    }
+    int32_t adminId() { return rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toInt(); }
+    int32_t folder(const QString& name, int32_t parent, const QString& index = QString())
+    {
+        return admin->Connection()->insertRow(QStringLiteral("QELTree"), {"Name", "IDQELTree", "QELIndex"},
+                                              {Variant(name), parent ? Variant(parent) : Variant::null(), Variant(index)});
+    }
+    int32_t rightsRow(int32_t user, int32_t folderId, bool folders)
+    {
+        return admin->Connection()->insertRow(
+            QStringLiteral("QELUTrees"), {"IDQELUser", "IDQELTree", "MakeFolder", "DelFolder"},
+            {Variant(user), folderId ? Variant(folderId) : Variant::null(), Variant(folders), Variant(folders)});
+    }
+    int count(const QString& sql) { return rawValue(db, sql).toInt(); }
+    QString sortNo(int32_t row)
+    {
+        return rawValue(db, QStringLiteral("SELECT QELTreeSortNo FROM QELUTrees WHERE ID = %1").arg(row)).toString();
+    }
+
+    int32_t open = 0, closed = 0, system = 0;
+    int32_t clerkTop = 0, clerkOpen = 0, adminOpen = 0;
+};
+
+TEST_P(DsFolderRights, AUserPlacesHisOwnRowsOnly)
+{
+    auto c = clerk->Connection();
+    EXPECT_EQ(errorOf([&] { c->setFolderSortNumber(clerkOpen, 5); }), 0);
+    EXPECT_EQ(errorOf([&] { c->setFolderSortNumber(clerkTop, 6); }), 0);
+    EXPECT_EQ(sortNo(clerkOpen), QStringLiteral("5"));
+    EXPECT_EQ(sortNo(clerkTop), QStringLiteral("6"));
+    // Another user's row, and a row that is not there.
+    EXPECT_EQ(errorOf([&] { c->setFolderSortNumber(adminOpen, 7); }), dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->setFolderSortNumber(999999, 7); }), dserr::PermissionDenied);
+    EXPECT_EQ(sortNo(adminOpen), QStringLiteral("0"));
+    // Row by row the rights columns stay closed to him.
+    EXPECT_EQ(errorOf([&] { c->updateRow(QStringLiteral("QELUTrees"), clerkOpen, {"QELTreeSortNo"}, {Variant(8)}); }),
+              dserr::PermissionDenied);
+    // An administrator places any row.
+    EXPECT_EQ(errorOf([&] { admin->Connection()->setFolderSortNumber(clerkOpen, 9); }), 0);
+    EXPECT_EQ(sortNo(clerkOpen), QStringLiteral("9"));
+}
+
+TEST_P(DsFolderRights, AUserMakesFoldersWhereHisRightsAllow)
+{
+    auto c = clerk->Connection();
+    int32_t mine = 0;
+    EXPECT_EQ(errorOf([&] { mine = c->createFolder(open, QStringLiteral("  Mine ")); }), 0);
+    ASSERT_GT(mine, 0);
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT Name, NameENG, NameEST, IDQELTree FROM QELTree WHERE ID = %1").arg(mine)),
+              QStringLiteral("Mine:Mine:Mine:%1").arg(open));
+    // His rights row of the new folder gives him every right.
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT IDQELUser, MakeFolder, DelFolder, MakeShortC, DelShortC, SetPrperty "
+                                         "FROM QELUTrees WHERE IDQELTree = %1")
+                              .arg(mine)),
+              QStringLiteral("%1:1:1:1:1:1").arg(clerkId));
+    // And in it he makes the next one.
+    EXPECT_EQ(errorOf([&] { c->createFolder(mine, QStringLiteral("Deeper")); }), 0);
+
+    struct Refused {
+        const char* what;
+        int32_t parent;
+        const char* name;
+        int32_t error;
+    };
+    const Refused refused[] = {
+        {"no right in the folder", closed, "x", dserr::PermissionDenied},
+        {"no right at the top level", 0, "x", dserr::PermissionDenied},
+        {"no such folder", 999999, "x", dserr::RuleRefused},
+        {"no name", open, "  ", dserr::BadArgument},
+    };
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM QELTree"));
+    const int rowsBefore = count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees"));
+    for (const Refused& r : refused)
+        EXPECT_EQ(errorOf([&] { c->createFolder(r.parent, QString::fromLatin1(r.name)); }), r.error) << r.what;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELTree")), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees")), rowsBefore);
+
+    // An administrator makes folders anywhere, as before.
+    int32_t top = 0;
+    EXPECT_EQ(errorOf([&] { top = admin->Connection()->createFolder(0, QStringLiteral("Top")); }), 0);
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(errorOf([&] { admin->Connection()->createFolder(closed, QStringLiteral("In closed")); }), 0);
+}
+
+TEST_P(DsFolderRights, AUserDeletesEmptyUserFoldersWhereHisRightsAllowWithEveryRightsRow)
+{
+    auto c = clerk->Connection();
+    const int32_t mine = c->createFolder(open, QStringLiteral("Mine"));
+    const int32_t full = c->createFolder(open, QStringLiteral("Full"));
+    c->createFolder(full, QStringLiteral("Child"));
+    const int32_t withShortcut = c->createFolder(open, QStringLiteral("Shortcut"));
+    admin->Connection()->insertRow(QStringLiteral("QELShortcut"), {"Name", "IDQELTree"},
+                                   {Variant(QStringLiteral("sc")), Variant(withShortcut)});
+    const int32_t inClosed = folder(QStringLiteral("In closed"), closed);
+    // Another user's rights row of the folder goes with it.
+    rightsRow(adminId(), mine, true);
+
+    struct Refused {
+        const char* what;
+        int32_t folder;
+        int32_t error;
+    };
+    const Refused refused[] = {
+        {"no right in the parent", inClosed, dserr::PermissionDenied},
+        {"a system folder", system, dserr::PermissionDenied},
+        {"a sub-folder in it", full, dserr::RuleRefused},
+        {"a shortcut in it", withShortcut, dserr::RuleRefused},
+        {"no such folder", 999999, dserr::RuleRefused},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(errorOf([&] { c->deleteFolder(r.folder); }), r.error) << r.what;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE ID IN (%1, %2, %3, %4)")
+                        .arg(inClosed).arg(system).arg(full).arg(withShortcut)),
+              4);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree = %1").arg(mine)), 2);
+    EXPECT_EQ(errorOf([&] { c->deleteFolder(mine); }), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELTree WHERE ID = %1").arg(mine)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree = %1").arg(mine)), 0);
+
+    // An administrator deletes where the clerk may not, still only empty user folders.
+    EXPECT_EQ(errorOf([&] { admin->Connection()->deleteFolder(inClosed); }), 0);
+    EXPECT_EQ(errorOf([&] { admin->Connection()->deleteFolder(system); }), dserr::PermissionDenied);
+}
+
+DS_ON_BOTH_BACKENDS(DsFolderRights);
+
+}  // namespace
