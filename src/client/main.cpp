@@ -12,6 +12,7 @@
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/status.h"
+#include "client/sheet/qeldocsheet.h"
 #include "client/windows/formwindows.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     qel::installShellServices();
     qel::scripting::ScriptMan::install();
     qel::scripteditor::installScriptEditor();
+    qel::installDocSheet();
     qel::ProblemReport::OfferLastRunCrashReport();
 
     QStringList arguments = QCoreApplication::arguments();

@@ -336,7 +336,7 @@ bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
             CheckTop();
             CheckBottom();
         }
-        if (isDocFunc)
+        if (isDocFunc && m_dataOB)
             p.step([&] {
                 SetCurrencyData(m_dataOB->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
                                 m_dataOB->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));

@@ -89,6 +89,17 @@ TEST_P(RecordTest, UnchangedRecordsAreNotSavedNorAsked)
     EXPECT_FALSE(window.doc->Delete(false));
 }
 
+TEST_P(RecordTest, ADocumentWithoutDataObjectSavesThroughItsMainControl)
+{
+    // A document window's object before its data is bound: the save goes
+    // through the main control and the currency step has nothing to read.
+    window.doc->setDataOB(nullptr);
+    window.doc->isDocFunc = true;
+    window.doc->isChanged = true;
+    EXPECT_TRUE(window.doc->Update(false, false, false));
+    EXPECT_FALSE(window.doc->isChanged);
+}
+
 TEST_P(RecordTest, TheSaveQuestion)
 {
     editName(QStringLiteral("Changed"));
