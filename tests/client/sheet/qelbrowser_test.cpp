@@ -562,6 +562,88 @@ TEST_F(RowsTest, ClearDataDeletesTheRowsOfTheWrappersOnly)
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));   // nothing written yet
 }
 
+// ---------------------------------------------------------------- designer properties
+
+TEST_F(RowsTest, TheDesignerMovesRemovesAndReadsRowSheets)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto layout = layoutOf({sheetOf(QStringLiteral("A"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                            sheetOf(QStringLiteral("B"), QStringLiteral("GDTax")),
+                            sheetOf(QStringLiteral("C"), QStringLiteral("GDocRel"))});
+    QELBrowser& b = browse(m_head, layout, true);
+    const auto order = [&] {
+        QStringList captions, tabs;
+        for (int i = 0; i < b.sheetCount(); ++i) {
+            captions << b.sheet(i)->caption();
+            tabs << b.tabStrip()->tabText(i);
+        }
+        EXPECT_EQ(captions, tabs);
+        return captions.join(QString());
+    };
+    b.selectTab(2);
+    EXPECT_EQ(b.GetSelectedPropOB(propgroup::List), 1);
+    EXPECT_EQ(b.GetPropOBName(propgroup::List, 0), QStringLiteral("A"));
+    struct Move {
+        int32_t direction;
+        bool moved;
+        const char* after;
+        int active;
+    };
+    const Move moves[] = {
+        {browser::shift::TowardsEnd, true, "ACB", 3},
+        {browser::shift::TowardsEnd, false, "ACB", 3},     // past the end: nothing moves
+        {browser::shift::TowardsStart, true, "ABC", 2},
+        {browser::shift::TowardsStart, true, "BAC", 1},
+        {browser::shift::TowardsStart, false, "BAC", 1},   // past the start
+        {2, false, "BAC", 1},                              // no direction
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(b.ShiftPropOB(propgroup::List, m.direction), m.moved) << m.after;
+        EXPECT_EQ(order(), QString::fromLatin1(m.after));
+        EXPECT_EQ(b.activeSheet(), m.active) << m.after;
+    }
+    EXPECT_EQ(layout->browArray().array().at(0).toObject(), ObjectPtr(b.sheet(0)));   // the layout keeps the order
+
+    // Properties of the active sheet ("B").
+    EXPECT_EQ(b.ReadProp(propgroup::List, QStringLiteral("caption")).toText(), QStringLiteral("B"));
+    EXPECT_EQ(b.ReadProp(propgroup::List, QStringLiteral("ProgName")).toText(), QStringLiteral("GDTax"));
+    EXPECT_TRUE(b.ReadProp(propgroup::List, QStringLiteral("NoSuchProperty")).isEmpty());
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("NoSuchProperty"), Variant(1)));
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Expr"), Variant(QStringLiteral("GDTax"))));   // the same
+    EXPECT_TRUE(b.ChangeProp(propgroup::List, QStringLiteral("Caption"), Variant(QStringLiteral("Taxes"))));
+    EXPECT_EQ(b.tabStrip()->tabText(0), QStringLiteral("Taxes"));
+    EXPECT_TRUE(b.ChangeProp(propgroup::List, QStringLiteral("Locked"), Variant(true)));
+    EXPECT_FALSE(b.grid(int(b.sheet(0)->number(BrowInfo::QELBrowNr)))->AllowAddNew());
+    EXPECT_TRUE(b.DocOB()->isLayoutChanged);
+    // The sheet group goes to the hosting sheet; without one it answers nothing.
+    EXPECT_FALSE(b.ChangeProp(propgroup::Page, QStringLiteral("Caption"), Variant(QStringLiteral("x"))));
+    EXPECT_EQ(b.sheet(0)->caption(), QStringLiteral("Taxes"));
+
+    // Removing: the active sheet goes, the last one stays with a message.
+    EXPECT_TRUE(b.RemovePropOB(propgroup::List));
+    EXPECT_EQ(order(), QStringLiteral("AC"));
+    EXPECT_TRUE(b.RemovePropOB(propgroup::List));
+    EXPECT_EQ(b.sheetCount(), 1);
+    EXPECT_FALSE(b.RemovePropOB(propgroup::List));
+    EXPECT_TRUE(prompts.contains(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab)));
+    EXPECT_EQ(b.sheetCount(), 1);
+}
+
+TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
+{
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Free"), QStringLiteral("@Free"))}), true);
+    ASSERT_EQ(b.activeSheet(), 1);
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Master"), Variant(QStringLiteral("SDInvoiceRow"))));
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Order"), Variant(QStringLiteral("ID"))));
+    // The scripts' own rows: the same cache for the same name.
+    const ds::CachePtr free = b.GetObject(QStringLiteral("@Mine"), 0);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(b.GetObject(QStringLiteral("@Mine"), 0), free);
+    EXPECT_FALSE(b.GetObject(QStringLiteral("NoSuchLink"), 0));
+}
+
 // ---------------------------------------------------------------- new document by old
 
 class NewByOldTest : public RowsTest {
