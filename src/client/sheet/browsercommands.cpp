@@ -259,8 +259,7 @@ bool QELBrowser::runCommand(const QString& command, Variant& param)
                      data->ClearCaches();
                      const ds::CachePtr cache = data->Data();
                      cache->SetProp(ds::cacheprop::AttachRows, Variant(true));
-                     if (const ds::CachePtr base = cache->Source())
-                         cache->Attach(base);
+                     b.rebase(data);
                      data->needUpdate = true;
                  }
              });
@@ -344,9 +343,10 @@ bool QELBrowser::runCommand(const QString& command, Variant& param)
                  const ds::CachePtr cache = data->Data();
                  if (!sameName(cache->typeName(), QStringLiteral("QELObjCache")))
                      continue;
-                 cache->MoveFirst();
-                 while (!cache->isEOF())
-                     cache->Delete();
+                 // A deleted row stays in the set, marked, until the save.
+                 for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext())
+                     if (!cache->GetProp(ds::cacheprop::Deleted).isTrue())
+                         cache->Delete();
              }
              return true;
          }},

@@ -103,10 +103,39 @@ bool QELBrowser::CheckData(const QString& name) const
 }
 
 // Registers a data object; one there under the key stays.
-void QELBrowser::registerData(const QString& key, const SDObjectPtr& data)
+void QELBrowser::registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link)
 {
-    if (!sheetData(key))
-        m_data.emplace_back(key, data);
+    if (sheetData(key))
+        return;
+    m_data.emplace_back(key, data);
+    if (link)
+        m_links[data.get()] = *link;
+}
+
+// A wrapper shows the rows its link holds for the current head record (its
+// own base again when it has no link).
+void QELBrowser::rebase(const SDObjectPtr& data)
+{
+    const ds::CachePtr cache = data->Data();
+    const auto it = m_links.find(data.get());
+    const SDObjectPtr head = headData();
+    ds::CachePtr base;
+    if (it != m_links.end() && head) {
+        const RowsLink& l = it->second;
+        SDObjectPtr source = head;
+        if (!l.master.isEmpty()) {
+            const ds::CachePtr rows = head->LinkOB(l.master);
+            source = rows ? dataOver(rows, head->serverID()) : nullptr;
+        }
+        if (source)
+            base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
+        if (base && !l.filter.isEmpty())
+            base->setFilter(l.filter);
+    }
+    if (!base)
+        base = cache->Source();
+    if (base)
+        cache->Attach(base);
 }
 
 void QELBrowser::replaceData(const QString& key, const SDObjectPtr& data)
@@ -144,7 +173,7 @@ void QELBrowser::prepareSheetData(const QString& expr)
     const ds::CachePtr cache = newWrapper(base);
     const SDObjectPtr data = dataOver(cache, head ? head->serverID() : 0);
     data->needUpdate = true;
-    registerData(expr + QLatin1Char('_'), data);
+    registerData(expr + QLatin1Char('_'), data, base ? std::optional<RowsLink>(RowsLink{{}, expr, {}, {}}) : std::nullopt);
     publishRows(expr, cache);
 }
 
@@ -159,6 +188,7 @@ bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_doc->isChanged = false;
         enableScriptSheets(true);
         m_data.clear();
+        m_links.clear();
         for (int i = 0; i < m_sheetCount; ++i)
             BIDataLoad(i);
         // Grids loaded before show the new data objects.
@@ -241,7 +271,10 @@ bool QELBrowser::BIDataLoad(int position)
                 data->needUpdate = !locked;
                 if (deep)
                     sourceCache->SetProp(cp::FollowUpSwitch, Variant(true));
-                registerData(key + QLatin1Char('_'), data);
+                std::optional<RowsLink> link;
+                if (!locked && !browser::isScriptRows(expr))
+                    link = RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
+                registerData(key + QLatin1Char('_'), data, link);
                 publishRows(key, cache);
             } else if (locked) {
                 registerData(QStringLiteral("_"), source);
@@ -343,7 +376,7 @@ void QELBrowser::Rebind()
             if (key == QLatin1String("_") || !isWrapper(data))
                 continue;
             data->Data()->SetProp(cp::AttachRows, Variant(true));
-            reattach(data->Data());
+            rebase(data);
             data->needUpdate = true;
         }
         for (const auto& b : m_sheets)
@@ -551,9 +584,14 @@ void QELBrowser::renumberRows(const ds::CachePtr& cache)
         if (!browser::ordersBySortNo(cache->Order())
             && !(cache->Order().isEmpty() && base && browser::ordersBySortNo(base->Order())))
             return;
+        // Rows marked deleted keep no number.
         int n = 0;
-        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext())
+        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
+            if (cache->GetProp(cp::Deleted).isTrue())
+                continue;
             cache->setField(QStringLiteral("SortNo"), Variant::fromInteger(int16_t(++n)));
+            cache->Update();
+        }
     } catch (const Error&) {
         reportIgnoredError();
     }
@@ -619,7 +657,7 @@ ds::CachePtr QELBrowser::GetObject(const QString& name, int mode)
             const ds::CachePtr wrapper = newWrapper(rows);
             const SDObjectPtr d = dataOver(wrapper, head->serverID());
             d->needUpdate = true;
-            registerData(key, d);
+            registerData(key, d, RowsLink{{}, name, {}, {}});
             return wrapper;
         }
         registerData(key, dataOver(rows, head->serverID()));
@@ -710,9 +748,11 @@ QString QELBrowser::rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr
         const QString table = cache->TypeName();
         if (m_doc->isReport() && table.endsWith(QLatin1String("Row"), Qt::CaseInsensitive))
             return QString();
-        if (!cache->isOpen() || cache->isEOF() || cache->isBOF())
+        // The rows are written wherever the cache stands; a cache without rows writes nothing.
+        if (!cache->isOpen() || cache->RecordCount() == 0)
             return QString();
-        const Variant at = cache->Bookmark();
+        const bool onRow = !cache->isEOF() && !cache->isBOF();
+        const Variant at = onRow ? cache->Bookmark() : Variant();
         QString text;
         for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
             if (cache->GetProp(cp::Deleted).isTrue())
@@ -758,7 +798,8 @@ QString QELBrowser::rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr
                 rowText += QStringLiteral("\t\t.Update\r\n");
             text += rowText;
         }
-        cache->setBookmark(at);
+        if (onRow)
+            cache->setBookmark(at);
         return text;
     });
 }

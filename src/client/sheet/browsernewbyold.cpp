@@ -156,11 +156,18 @@ void QELBrowser::copyRowsByOld(const ds::CachePtr& cache, const SDObjectPtr& dat
         }
         // The cache shows the (no) rows of the new head record.
         cache->SetProp(cp::AttachRows, Variant(false));
-        cache->Attach(cache->Source());
+        if (data)
+            rebase(data);
+        else
+            cache->Attach(cache->Source());
+        cache->SetProp(cp::AttachRows, Variant(true));
         if (!copy || old.empty() || !m_addNewByOld)
             return;
         const ds::CachePtr base = cache->Source();
-        const double docDate = head ? head->Field(QStringLiteral("DocDate")).toDouble() : 0.0;
+        // The window's document date, for the tax of a new date; without one the old tax stays.
+        const Variant docDate = head && head->Data()->fieldIndex(QStringLiteral("DocDate")) >= 0
+                                    ? head->Data()->Field(QStringLiteral("DocDate"))
+                                    : Variant();
         for (const OldRow& row : old) {
             cache->AddNew();
             cache->SetProp(cp::CopiedRow, row.bookmark);
@@ -169,12 +176,13 @@ void QELBrowser::copyRowsByOld(const ds::CachePtr& cache, const SDObjectPtr& dat
                     if (browser::copiedByOld(f.name) && browser::fieldProp(base, f.name, ds::fieldprop::NewByOld).isTrue())
                         cache->setField(f.name, row.values.value(f.name.toLower()));
                 } else if (f.kind == ds::FieldKind::Link && (f.attributes & ds::fieldattr::Reference)) {
+                    // The column that points to the document is the new document's own.
                     const QString key = f.linkColumn;
-                    if (key.isEmpty() || !browser::keyCopiedByOld(key))
+                    if (key.isEmpty() || !browser::keyCopiedByOld(key) || sameName(key, base->Link().field))
                         continue;
                     Variant value = row.values.value(key.toLower());
-                    if (sameName(key, QStringLiteral("IDGRTAX")) && !credit && head)
-                        value = Variant(int(m_doc->ChangeTax(int32_t(value.toLongOr(0)), docDate)));
+                    if (sameName(key, QStringLiteral("IDGRTAX")) && !credit && !docDate.isNull() && !docDate.isEmpty())
+                        value = Variant(int(m_doc->ChangeTax(int32_t(value.toLongOr(0)), docDate.toDouble())));
                     cache->setField(key, value);
                 }
             }

@@ -199,7 +199,7 @@ void QELBrowser::makeDefaultSheet()
     cell->setSlot(layout::CellInfo::Type, Variant(celltype::Data));
     cell->setSlot(layout::CellInfo::EditKind, Variant(celltype::Data));
     cell->setExpr(QStringLiteral("ID"));
-    VariantArray cells({{0, browser::SheetSlots - 1}});
+    VariantArray cells({{0, browser::SheetSlots}});
     cells.at(0) = Variant(ObjectPtr(cell));
     b->setCellArray(Variant(std::move(cells)));
     m_sheets.assign(browser::SheetSlots, nullptr);
@@ -213,7 +213,7 @@ void QELBrowser::writeSheetsToLayout()
 {
     if (!m_layout)
         return;
-    VariantArray a({{0, int32_t(std::max<std::size_t>(m_sheets.size(), 1)) - 1}});
+    VariantArray a({{0, int32_t(std::max<std::size_t>(m_sheets.size(), 1))}});
     for (std::size_t i = 0; i < m_sheets.size(); ++i)
         if (m_sheets[i])
             a.at(int32_t(i)) = Variant(ObjectPtr(m_sheets[i]));
@@ -875,6 +875,7 @@ void QELBrowser::CleanupAll()
     p.run([&] {
         m_active = 0;
         m_data.clear();
+        m_links.clear();
         for (auto& s : m_sheets)
             s.reset();
         m_sheetCount = 0;
@@ -901,6 +902,7 @@ void QELBrowser::Cleanup()
     p.run([&] {
         m_doc->Cleanup();
         m_data.clear();
+        m_links.clear();
     });
 }
 

@@ -232,7 +232,17 @@ private:
     // browserdata.cpp
     static QString keyName(const layout::BrowInfo& sheet);
     SDObjectPtr headData() const;
-    void registerData(const QString& key, const SDObjectPtr& data);
+    // Where a wrapper's rows come from: the head record's link (through a
+    // master sheet's link, as a filtered clone); the wrapper is set onto the
+    // link of the current head record again by rebase.
+    struct RowsLink {
+        QString master;
+        QString link;
+        QString clone;
+        QString filter;
+    };
+    void registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link = std::nullopt);
+    void rebase(const SDObjectPtr& data);
     void replaceData(const QString& key, const SDObjectPtr& data);
     void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
@@ -274,6 +284,7 @@ private:
     std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
     std::map<int, QELGrid*> m_grids;
     std::vector<std::pair<QString, SDObjectPtr>> m_data;   // sheet data objects in the order made
+    std::map<const SDObject*, RowsLink> m_links;            // the wrappers' links
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;

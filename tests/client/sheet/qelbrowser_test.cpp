@@ -1,0 +1,874 @@
+// The rows browser over real records of a copy of the demo database: its
+// sheets and display modes, tabs and keys, the rows' load, refresh and save
+// (SortNo renumbering, a refused save), the sub-commands as a case table,
+// new document by old with its exclusions, rescaling and credit note, and
+// the rows' default-data script run back through the script engine.
+#include "../grid/grid_fixture.h"
+
+#include "client/document/docobject.h"
+#include "client/grid/gridview.h"
+#include "client/sheet/browserrules.h"
+#include "client/sheet/qelbrowser.h"
+#include "components/basic/engine.h"
+#include "components/dataserver/server/params.h"
+#include "shared/keys.h"
+#include "shared/uistrings.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTabBar>
+
+namespace rowstest {
+namespace {
+
+using namespace qel;
+using gridtest::CellPtr;
+using gridtest::makeCell;
+using layout::BrowInfo;
+using layout::DSInfo;
+using BrowPtr = std::shared_ptr<BrowInfo>;
+
+BrowPtr sheetOf(const QString& caption, const QString& expr, const std::vector<CellPtr>& cells = {},
+                const QString& order = QStringLiteral("SortNo"))
+{
+    auto s = BrowInfo::make();
+    s->setSlot(BrowInfo::Caption, Variant(caption));
+    s->setSlot(BrowInfo::Expr, Variant(expr));
+    s->setSlot(BrowInfo::Order, Variant(order));
+    if (!cells.empty())
+        s->setCellArray(gridtest::cellArray(cells));
+    return s;
+}
+
+std::shared_ptr<DSInfo> layoutOf(const std::vector<BrowPtr>& sheets, int mode = dispmode::Tabs, int fixedCols = 0)
+{
+    auto ds = DSInfo::make();
+    if (!sheets.empty()) {
+        std::vector<Variant> items;
+        for (const auto& s : sheets)
+            items.push_back(s ? Variant(ObjectPtr(s)) : Variant());
+        ds->setBrowArray(Variant(VariantArray::fromList(std::move(items))));
+    }
+    ds->setSlot(DSInfo::BrowMode, Variant(mode));
+    ds->setSlot(DSInfo::FixedCols, Variant(fixedCols));
+    return ds;
+}
+
+std::vector<CellPtr> rowCells()
+{
+    return {makeCell(1, QStringLiteral("Quantity")), makeCell(1, QStringLiteral("Amount"))};
+}
+
+// The sheet's container: records the notices it gets.
+class Container : public IQELDoc {
+public:
+    bool ICallBack(IQELDoc*, const QString& notice) override
+    {
+        notices << notice;
+        return true;
+    }
+    QStringList notices;
+};
+
+// "Doc" of a default-data script: DataObject(name) answers the cache that takes the rows.
+class ScriptDoc : public Object {
+public:
+    ds::CachePtr target;
+    QStringList asked;
+    QString typeName() const override { return QStringLiteral("ScriptDoc"); }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(QStringLiteral("ScriptDoc"),
+                                       {{QStringLiteral("DataObject"), nullptr, nullptr, [](Object& o, Args& a) -> Variant {
+                                             auto& d = static_cast<ScriptDoc&>(o);
+                                             d.asked << a.at(0).toText();
+                                             return Variant(ObjectPtr(d.target));
+                                         }}});
+        return &table;
+    }
+};
+
+class RowsTest : public gridtest::GridTest {
+protected:
+    void TearDown() override
+    {
+        // No error reached the error dialog.
+        for (const auto& d : shown)
+            ADD_FAILURE() << "error dialog: " << d.prompt.toStdString();
+        m_browser.reset();
+        GridTest::TearDown();
+    }
+
+    // An invoice with exactly n rows.
+    int invoiceWithRows(int n)
+    {
+        return dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow GROUP BY IDSDInvoice HAVING COUNT(*) = %1 "
+                                      "ORDER BY IDSDInvoice LIMIT 1")
+                           .arg(n))
+            .toInt();
+    }
+    QString rowsOf(int invoice, const QString& column)
+    {
+        return dbValue(QStringLiteral("SELECT %1 FROM SDInvoiceRow WHERE IDSDInvoice = %2 ORDER BY SortNo, ID")
+                           .arg(column)
+                           .arg(invoice));
+    }
+
+    // A browser over the head record with the layout; shown offscreen when asked.
+    QELBrowser& browse(const SDObjectPtr& head, const std::shared_ptr<DSInfo>& layout, bool show = false)
+    {
+        m_browser = std::make_unique<QELBrowser>();
+        m_browser->resize(800, 300);
+        m_browser->SetContainer(&m_container);
+        EXPECT_TRUE(m_browser->InitLayout(Variant(ObjectPtr(layout))));
+        if (head) {
+            EXPECT_TRUE(m_browser->Init(head, head->Bookmark()));
+        }
+        if (show)
+            m_browser->show();
+        settle();
+        return *m_browser;
+    }
+    QELBrowser& browseInvoice(int invoice, bool show = false)
+    {
+        m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+        return browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells())}), show);
+    }
+    // The rows of a cache not marked deleted.
+    static int liveRows(const ds::CachePtr& c)
+    {
+        int n = 0;
+        if (c->RecordCount() > 0)
+            for (c->MoveFirst(); !c->isEOF(); c->MoveNext())
+                n += c->GetProp(ds::cacheprop::Deleted).isTrue() ? 0 : 1;
+        return n;
+    }
+    ds::CachePtr invoiceRows()
+    {
+        const SDObjectPtr d = m_browser->sheetData(QStringLiteral("SDInvoiceRow_"));
+        return d ? d->Data() : nullptr;
+    }
+
+    Container m_container;
+    SDObjectPtr m_head;
+    std::unique_ptr<QELBrowser> m_browser;
+};
+
+// ---------------------------------------------------------------- sheets and display modes
+
+TEST_F(RowsTest, ALayoutWithoutSheetsGetsOneLockedNewSheet)
+{
+    auto layout = layoutOf({});
+    QELBrowser& b = browse(nullptr, layout);
+    ASSERT_EQ(b.sheetCount(), 1);
+    const BrowPtr s = b.sheet(0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->caption(), QStringLiteral("(New)"));
+    EXPECT_TRUE(s->flag(BrowInfo::Locked));
+    EXPECT_EQ(s->number(BrowInfo::LOID), browser::DefaultSheetLoid);
+    EXPECT_EQ(s->number(BrowInfo::QELBrowNr), 1);
+    ASSERT_TRUE(s->cell(0));
+    EXPECT_EQ(s->cell(0)->expr(), QStringLiteral("ID"));
+    EXPECT_EQ(s->cell(0)->caption(), QStringLiteral("(New)"));
+    EXPECT_EQ(b.tabStrip()->count(), 1);
+    // The layout keeps the array the browser made.
+    ASSERT_TRUE(layout->browArray().isArray());
+    EXPECT_EQ(layout->browArray().array().at(0).toObject(), ObjectPtr(s));
+
+    // A sheet added afterwards gets grid number 2.
+    b.show();
+    settle();
+    int32_t loid = 500;
+    EXPECT_TRUE(b.AddPropOB(propgroup::List, loid));
+    ASSERT_EQ(b.sheetCount(), 2);
+    EXPECT_EQ(b.sheet(1)->number(BrowInfo::QELBrowNr), 2);
+    EXPECT_EQ(b.sheet(1)->number(BrowInfo::LOID), 500);
+    EXPECT_EQ(b.tabStrip()->tabText(1), QStringLiteral("(New)"));
+}
+
+TEST_F(RowsTest, SheetsFromTheLayoutGetTabsAndGridNumbers)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                             sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"))}),
+                           true);
+    ASSERT_EQ(b.sheetCount(), 2);
+    EXPECT_EQ(b.tabStrip()->tabText(0), QStringLiteral("Rows"));
+    EXPECT_EQ(b.tabStrip()->tabText(1), QStringLiteral("Taxes"));
+    EXPECT_EQ(b.sheet(1)->number(BrowInfo::QELBrowNr), 2);
+    // Shown: tab 1 is active and only its grid is loaded.
+    EXPECT_EQ(b.activeSheet(), 1);
+    ASSERT_TRUE(b.grid(1));
+    EXPECT_FALSE(b.grid(2));
+    EXPECT_TRUE(b.sheet(0)->flag(BrowInfo::GridLoaded));
+    EXPECT_EQ(b.ActiveSheetName(), QStringLiteral("SDInvoiceRow"));
+    EXPECT_EQ(b.grid(1)->model()->rowCount() >= 3, true);
+}
+
+TEST_F(RowsTest, SplitModesMakeOneSecondSheetAndTakeTheSplitPosition)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto layout = layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells())}, dispmode::Tabs, 30);
+    QELBrowser& b = browse(m_head, layout, true);
+    EXPECT_TRUE(b.tabStrip()->isVisibleTo(&b));
+
+    b.setDispMode(dispmode::Stacked);
+    settle();
+    ASSERT_EQ(b.sheetCount(), 2);
+    const BrowPtr second = b.sheet(1);
+    EXPECT_EQ(second->caption(), QStringLiteral("(New)"));
+    EXPECT_EQ(second->expr(), QStringLiteral("SDInvoiceRow"));
+    EXPECT_EQ(second->number(BrowInfo::LOID), browser::SplitSheetLoid);
+    EXPECT_EQ(second->number(BrowInfo::QELBrowNr), 2);
+    EXPECT_EQ(layout->browArray().array().at(1).toObject(), ObjectPtr(second));
+    EXPECT_FALSE(b.tabStrip()->isVisibleTo(&b));
+    EXPECT_TRUE(b.splitter()->isVisibleTo(&b));
+    EXPECT_EQ(b.splitter()->orientation(), Qt::Vertical);
+    const QList<int> sizes = b.splitter()->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(100.0 * sizes[0] / (sizes[0] + sizes[1]), 30.0, 2.0);
+    ASSERT_TRUE(b.grid(1) && b.grid(2));
+    EXPECT_TRUE(b.grid(1)->isVisibleTo(&b) && b.grid(2)->isVisibleTo(&b));
+
+    // Side by side: no third sheet.
+    b.setDispMode(dispmode::SideBySide);
+    settle();
+    EXPECT_EQ(b.sheetCount(), 2);
+    EXPECT_EQ(b.splitter()->orientation(), Qt::Horizontal);
+    // The same mode again changes nothing.
+    b.setDispMode(dispmode::SideBySide);
+    EXPECT_FALSE(b.tabStrip()->isVisibleTo(&b));
+
+    b.setDispMode(dispmode::Tabs);
+    settle();
+    EXPECT_TRUE(b.tabStrip()->isVisibleTo(&b));
+    EXPECT_FALSE(b.splitter()->isVisibleTo(&b));
+}
+
+TEST_F(RowsTest, TabChoicesTellTheSheetFromTheSecondOnAndKeysMoveBetweenTabs)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                             sheetOf(QStringLiteral("Relations"), QStringLiteral("GDocRel"))}),
+                           true);
+    EXPECT_EQ(b.activeSheet(), 1);
+    EXPECT_FALSE(m_container.notices.contains(QStringLiteral("ntfyBrowTabClicked")));
+
+    b.selectTab(2);
+    EXPECT_EQ(b.activeSheet(), 2);
+    EXPECT_EQ(m_container.notices.count(QStringLiteral("ntfyBrowTabClicked")), 1);
+    b.selectTab(2);   // the active tab: nothing
+    EXPECT_EQ(m_container.notices.count(QStringLiteral("ntfyBrowTabClicked")), 1);
+
+    struct Key {
+        int grid;
+        int code;
+        int shift;
+        int activeAfter;
+        bool consumed;
+    };
+    const Key keys[] = {
+        {2, keys::vk::Right, keys::shift::Ctrl, 2, false},   // the last tab: left to the grid
+        {2, keys::vk::Left, keys::shift::Ctrl, 1, true},
+        {1, keys::vk::Left, keys::shift::Ctrl, 1, false},    // the first tab: left to the grid
+        {1, keys::vk::Right, keys::shift::Ctrl, 2, true},
+        {2, keys::vk::Right, keys::shift::None, 2, false},   // no Ctrl: the grid's key
+    };
+    for (const Key& k : keys) {
+        ASSERT_EQ(b.activeSheet(), k.grid);
+        QELGrid* g = b.grid(k.grid);
+        ASSERT_TRUE(g);
+        int code = k.code, shift = k.shift;
+        Q_EMIT g->KeyDown(code, shift);
+        EXPECT_EQ(b.activeSheet(), k.activeAfter) << k.code << " on " << k.grid;
+        EXPECT_EQ(code == 0, k.consumed) << k.code << " on " << k.grid;
+    }
+
+    // Esc reaches the sheet as the browser's KeyDown; other keys do not.
+    int keyDowns = 0;
+    QObject::connect(&b, &QELBrowser::KeyDown, &b, [&](int& keyCode, int&) {
+        EXPECT_EQ(keyCode, keys::vk::Escape);
+        ++keyDowns;
+    });
+    int code = keys::vk::Escape, shift = 0;
+    Q_EMIT b.grid(2)->KeyDown(code, shift);
+    EXPECT_EQ(keyDowns, 1);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(RowsTest, TheGridOfTheTabsLiesWithItsScrollBarBehindTheTabStrip)
+{
+    QELBrowser& b = browseInvoice(invoiceWithRows(3), true);
+    ASSERT_TRUE(b.grid(1));
+    double height = 17;
+    Q_EMIT b.grid(1)->LayOutChanged(height);
+    const int strip = b.tabStrip()->sizeHint().height();
+    EXPECT_EQ(b.grid(1)->geometry(), QRect(0, 0, b.width(), b.height() - strip + 17));
+}
+
+TEST_F(RowsTest, OnlyTheFirstHeaderFocusNoticeAndTheFirstRowChangeGoToTheSheet)
+{
+    QELBrowser& b = browseInvoice(invoiceWithRows(3));
+    m_container.notices.clear();
+    b.ICallBack(nullptr, QStringLiteral("ntfySetFocusToHeader"));
+    b.ICallBack(nullptr, QStringLiteral("ntfySetFocusToHeader"));
+    EXPECT_EQ(m_container.notices.count(QStringLiteral("ntfySetFocusToHeader")), 1);
+
+    QSignalSpy changed(&b, &QELBrowser::DataChanged);
+    b.ICallBack(nullptr, QStringLiteral("BrowserDataChanged"));
+    b.ICallBack(nullptr, QStringLiteral("BrowserDataChanged"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(m_container.notices.count(QStringLiteral("BrowserDataChanged")), 1);
+    EXPECT_TRUE(b.DocOB()->isChanged);
+    // A new head record starts a new change cycle.
+    b.Init(m_head, m_head->Bookmark());
+    EXPECT_FALSE(b.DocOB()->isChanged);
+    b.ICallBack(nullptr, QStringLiteral("BrowserDataChanged"));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// ---------------------------------------------------------------- load, refresh, save
+
+TEST_F(RowsTest, RowsLoadIntoAWrapperPerSheetAndAFilteredSheetGetsItsOwn)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto filtered = sheetOf(QStringLiteral("Big"), QStringLiteral("SDInvoiceRow"), rowCells());
+    filtered->setSlot(BrowInfo::Filter, Variant(QStringLiteral("Quantity > 0")));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()), filtered}));
+    const ds::CachePtr rows = invoiceRows();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->typeName(), QStringLiteral("QELObjCache"));
+    EXPECT_EQ(rows->RecordCount(), 3);
+    EXPECT_EQ(datatest::fieldTexts(rows, QStringLiteral("ID")).join(QLatin1Char(',')), rowsOf(invoice, QStringLiteral("ID")));
+    EXPECT_TRUE(b.sheetData(QStringLiteral("SDInvoiceRow_"))->needUpdate);
+    EXPECT_TRUE(b.CheckData(QStringLiteral("SDInvoiceRow")));
+    EXPECT_FALSE(b.CheckData(QStringLiteral("GDTax")));
+    // The filtered sheet: keyed by Expr and its position, its ProgName says so.
+    EXPECT_EQ(filtered->text(BrowInfo::ProgName), QStringLiteral("SDInvoiceRow1"));
+    EXPECT_TRUE(b.sheet(0)->text(BrowInfo::ProgName).isEmpty());
+    const SDObjectPtr own = b.sheetData(QStringLiteral("SDInvoiceRow1_"));
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, b.sheetData(QStringLiteral("SDInvoiceRow_")));
+    EXPECT_FALSE(b.hasDeepLinks());
+}
+
+TEST_F(RowsTest, ANewHeadRecordShowsItsRowsAfterSetBookmarkOrRebind)
+{
+    const int a = invoiceWithRows(3), c = invoiceWithRows(2);
+    for (const bool byCommand : {true, false}) {
+        m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID IN (%1, %2)").arg(a).arg(c));
+        ASSERT_TRUE(m_head->Data()->Find(QStringLiteral("ID=%1").arg(a), 0));
+        QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells())}));
+        EXPECT_EQ(invoiceRows()->RecordCount(), 3);
+        ASSERT_TRUE(m_head->Data()->Find(QStringLiteral("ID=%1").arg(c), 0));
+        if (byCommand) {
+            Variant at = m_head->Bookmark();
+            b.Execute(QStringLiteral("setBookmark"), at);
+        } else {
+            b.Rebind();
+        }
+        EXPECT_EQ(datatest::fieldTexts(invoiceRows(), QStringLiteral("ID")).join(QLatin1Char(',')), rowsOf(c, QStringLiteral("ID")))
+            << (byCommand ? "setBookmark" : "Rebind");
+        EXPECT_TRUE(b.sheetData(QStringLiteral("SDInvoiceRow_"))->needUpdate);
+    }
+}
+
+TEST_F(RowsTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
+{
+    const int invoice = invoiceWithRows(3);
+    QELBrowser& b = browseInvoice(invoice);
+    const ds::CachePtr rows = invoiceRows();
+    rows->MoveFirst();
+    const QString id = rows->Field(QStringLiteral("ID")).toText();
+    rows->setField(QStringLiteral("Quantity"), Variant(7.5));
+    rows->Update();
+
+    EXPECT_TRUE(b.Update(true, false));
+    EXPECT_NE(dbValue(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=") + id), QStringLiteral("7.5"));
+    EXPECT_TRUE(b.Update(false, false));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=") + id), QStringLiteral("7.5"));
+    EXPECT_FALSE(b.sheetData(QStringLiteral("SDInvoiceRow_"))->needUpdate);
+    EXPECT_TRUE(b.lastSaveError().isEmpty());
+}
+
+TEST_F(RowsTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
+{
+    const int invoice = invoiceWithRows(3);
+    const QStringList ids = rowsOf(invoice, QStringLiteral("ID")).split(QLatin1Char(','));
+    ASSERT_EQ(ids.size(), 3);
+    QELBrowser& b = browseInvoice(invoice);
+    const ds::CachePtr rows = invoiceRows();
+    rows->MoveFirst();
+    rows->MoveNext();
+    ASSERT_EQ(rows->Field(QStringLiteral("ID")).toText(), ids[1]);
+    rows->Delete();
+
+    ASSERT_TRUE(b.Update(false, false)) << b.lastSaveError().toStdString();
+    EXPECT_EQ(rowsOf(invoice, QStringLiteral("ID")), ids[0] + QLatin1Char(',') + ids[2]);
+    EXPECT_EQ(rowsOf(invoice, QStringLiteral("SortNo")), QStringLiteral("1,2"));
+}
+
+TEST_F(RowsTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
+{
+    const int invoice = invoiceWithRows(3);
+    QELBrowser& b = browseInvoice(invoice);
+    const ds::CachePtr rows = invoiceRows();
+    rows->MoveFirst();
+    const QString id = rows->Field(QStringLiteral("ID")).toText();
+    // Another user changes the row after it was read.
+    rawExec(m_db, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 99 WHERE ID = ") + id);
+    rows->setField(QStringLiteral("Quantity"), Variant(5));
+    rows->Update();
+
+    EXPECT_FALSE(b.Update(false, false));
+    EXPECT_FALSE(b.lastSaveError().isEmpty());
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), b.lastSaveError());
+    EXPECT_GE(beeps, 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=") + id), QStringLiteral("99"));
+    // The user's edit is still there, and the next save tries again.
+    rows->MoveFirst();
+    EXPECT_EQ(rows->Field(QStringLiteral("Quantity")).toDouble(), 5.0);
+    EXPECT_TRUE(b.sheetData(QStringLiteral("SDInvoiceRow_"))->needUpdate);
+}
+
+// ---------------------------------------------------------------- the sub-commands
+
+TEST_F(RowsTest, SubCommandsAsACaseTable)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                             sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"))}));
+    // Without an active sheet (not shown yet).
+    const Variant untouched(QStringLiteral("untouched"));
+    struct NoSheet {
+        const char* command;
+        bool result;
+        bool paramKept;
+    };
+    const NoSheet idle[] = {
+        {"getActiveCell", false, false},     {"cmdSetStateFinished", false, true}, {"cmdSetStateEmpty", false, true},
+        {"getSelRowCount", true, true},      {"getRowFilter", true, true},         {"getActiveObject", true, true},
+        {"getActiveContext", true, true},    {"NoSuchCommand", false, true},
+    };
+    for (const NoSheet& c : idle) {
+        Variant v = untouched;
+        EXPECT_EQ(b.Execute(QString::fromLatin1(c.command), v), c.result) << c.command;
+        if (c.paramKept) {
+            EXPECT_EQ(v.toText(), untouched.toText()) << c.command;
+        }
+    }
+
+    b.show();
+    settle();
+    ASSERT_EQ(b.activeSheet(), 1);
+    struct Active {
+        const char* command;   // any letter case: names are matched without regard to case
+        Variant param;
+        bool result;
+        const char* answer;    // nullptr: not checked
+    };
+    const Active active[] = {
+        {"GETACTIVECONTEXT", Variant(), true, "Rows"},
+        {"setrowfilter", Variant(QStringLiteral("Quantity > 1")), true, nullptr},
+        {"getRowFilter", Variant(), true, "Quantity > 1"},
+        {"ClearRowFilter", Variant(), true, nullptr},
+        {"getRowFilter", Variant(), true, ""},
+        {"getFilterBySel", Variant(QStringLiteral("Doc")), true, nullptr},
+        {"SelectAllRecords", Variant::missing(), false, nullptr},
+        {"getSelRowCount", Variant(), true, "3"},
+        {"cmdSetStateFinished", Variant(), false, nullptr},   // the grid knows no such command
+        {"cmdReOpenGrids", Variant(), false, nullptr},
+        {"cmdCloseGrids", Variant(), true, nullptr},
+        {"cmdBeforeNewByOld", Variant(QStringLiteral("(New data by old)")), true, nullptr},
+        {"NoSuchCommand", Variant(), false, nullptr},
+    };
+    for (const Active& c : active) {
+        Variant v = c.param;
+        EXPECT_EQ(b.Execute(QString::fromLatin1(c.command), v), c.result) << c.command;
+        if (c.answer) {
+            EXPECT_EQ(v.toText(), QString::fromLatin1(c.answer)) << c.command;
+        }
+    }
+    EXPECT_EQ(b.newByOldCaption(), QStringLiteral("(New data by old)"));
+    Variant none = Variant::missing();
+    EXPECT_TRUE(b.Execute(QStringLiteral("cmdAfterNewByOld"), none));
+    EXPECT_TRUE(b.newByOldCaption().isEmpty());
+
+    // A row filter built from the grid's selection (here its current cell) replaces the old one.
+    Variant filter(QStringLiteral("Quantity > 1"));
+    b.Execute(QStringLiteral("setRowFilter"), filter);
+    Variant built{QString()};
+    b.grid(1)->Execute(QStringLiteral("getRowFilter"), built);
+    Variant empty{QString()};
+    EXPECT_TRUE(b.Execute(QStringLiteral("setRowFilter"), empty));
+    Variant read;
+    b.Execute(QStringLiteral("getRowFilter"), read);
+    EXPECT_EQ(read.toText(), built.toText());
+    EXPECT_EQ(b.grid(1)->RowFilter().isEmpty(), built.toText().isEmpty());
+
+    // The active sheet's data object and current row bookmark.
+    Variant object;
+    b.Execute(QStringLiteral("getActiveObject"), object);
+    EXPECT_EQ(object.toObject(), ObjectPtr(b.sheetData(QStringLiteral("SDInvoiceRow_"))));
+}
+
+TEST_F(RowsTest, RequiredFieldsFlagsReachTheGridOfTheSheetNamedOrTheActiveOne)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head,
+                           layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                     sheetOf(QStringLiteral("More"), QStringLiteral("SDInvoiceRow"), rowCells())},
+                                    dispmode::Stacked),
+                           true);
+    ASSERT_TRUE(b.grid(1) && b.grid(2));
+    Variant first(0), second(1);
+    b.Execute(QStringLiteral("setRequiredFieldsExist"), first);
+    b.Execute(QStringLiteral("setRequiredFieldsExist"), second);
+    EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
+    b.Execute(QStringLiteral("clearRequiredFieldsExist"), second);
+    EXPECT_FALSE(b.grid(2)->RequiredFieldsExist());
+    EXPECT_TRUE(b.grid(1)->RequiredFieldsExist());
+    Variant active = Variant::missing();
+    b.Execute(QStringLiteral("clearRequiredFieldsExist"), active);
+    EXPECT_FALSE(b.grid(b.activeSheet())->RequiredFieldsExist());
+    b.Execute(QStringLiteral("setRequiredFieldsExist"), second);
+    EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
+}
+
+TEST_F(RowsTest, ClearDataDeletesTheRowsOfTheWrappersOnly)
+{
+    const int invoice = invoiceWithRows(3);
+    auto locked = sheetOf(QStringLiteral("Locked"), QStringLiteral("GDocRel"));
+    locked->setSlot(BrowInfo::Locked, Variant(true));
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()), locked}));
+    const SDObjectPtr direct = b.sheetData(QStringLiteral("GDocRel_"));
+    ASSERT_TRUE(direct);
+    EXPECT_NE(direct->Data()->typeName(), QStringLiteral("QELObjCache"));
+    Variant none = Variant::missing();
+    EXPECT_TRUE(b.Execute(QStringLiteral("ClearData"), none));
+    EXPECT_EQ(liveRows(invoiceRows()), 0);
+    EXPECT_EQ(liveRows(direct->Data()), direct->Data()->RecordCount());
+    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));   // nothing written yet
+}
+
+// ---------------------------------------------------------------- designer properties
+
+TEST_F(RowsTest, TheDesignerMovesRemovesAndReadsRowSheets)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto layout = layoutOf({sheetOf(QStringLiteral("A"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                            sheetOf(QStringLiteral("B"), QStringLiteral("GDTax")),
+                            sheetOf(QStringLiteral("C"), QStringLiteral("GDocRel"))});
+    QELBrowser& b = browse(m_head, layout, true);
+    const auto order = [&] {
+        QStringList captions, tabs;
+        for (int i = 0; i < b.sheetCount(); ++i) {
+            captions << b.sheet(i)->caption();
+            tabs << b.tabStrip()->tabText(i);
+        }
+        EXPECT_EQ(captions, tabs);
+        return captions.join(QString());
+    };
+    b.selectTab(2);
+    EXPECT_EQ(b.GetSelectedPropOB(propgroup::List), 1);
+    EXPECT_EQ(b.GetPropOBName(propgroup::List, 0), QStringLiteral("A"));
+    struct Move {
+        int32_t direction;
+        bool moved;
+        const char* after;
+        int active;
+    };
+    const Move moves[] = {
+        {browser::shift::TowardsEnd, true, "ACB", 3},
+        {browser::shift::TowardsEnd, false, "ACB", 3},     // past the end: nothing moves
+        {browser::shift::TowardsStart, true, "ABC", 2},
+        {browser::shift::TowardsStart, true, "BAC", 1},
+        {browser::shift::TowardsStart, false, "BAC", 1},   // past the start
+        {2, false, "BAC", 1},                              // no direction
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(b.ShiftPropOB(propgroup::List, m.direction), m.moved) << m.after;
+        EXPECT_EQ(order(), QString::fromLatin1(m.after));
+        EXPECT_EQ(b.activeSheet(), m.active) << m.after;
+    }
+    EXPECT_EQ(layout->browArray().array().at(0).toObject(), ObjectPtr(b.sheet(0)));   // the layout keeps the order
+
+    // Properties of the active sheet ("B").
+    EXPECT_EQ(b.ReadProp(propgroup::List, QStringLiteral("caption")).toText(), QStringLiteral("B"));
+    EXPECT_EQ(b.ReadProp(propgroup::List, QStringLiteral("ProgName")).toText(), QStringLiteral("GDTax"));
+    EXPECT_TRUE(b.ReadProp(propgroup::List, QStringLiteral("NoSuchProperty")).isEmpty());
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("NoSuchProperty"), Variant(1)));
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Expr"), Variant(QStringLiteral("GDTax"))));   // the same
+    EXPECT_TRUE(b.ChangeProp(propgroup::List, QStringLiteral("Caption"), Variant(QStringLiteral("Taxes"))));
+    EXPECT_EQ(b.tabStrip()->tabText(0), QStringLiteral("Taxes"));
+    EXPECT_TRUE(b.ChangeProp(propgroup::List, QStringLiteral("Locked"), Variant(true)));
+    EXPECT_FALSE(b.grid(int(b.sheet(0)->number(BrowInfo::QELBrowNr)))->AllowAddNew());
+    EXPECT_TRUE(b.DocOB()->isLayoutChanged);
+    // The sheet group goes to the hosting sheet; without one it answers nothing.
+    EXPECT_FALSE(b.ChangeProp(propgroup::Page, QStringLiteral("Caption"), Variant(QStringLiteral("x"))));
+    EXPECT_EQ(b.sheet(0)->caption(), QStringLiteral("Taxes"));
+
+    // Removing: the active sheet goes, the last one stays with a message.
+    EXPECT_TRUE(b.RemovePropOB(propgroup::List));
+    EXPECT_EQ(order(), QStringLiteral("AC"));
+    EXPECT_TRUE(b.RemovePropOB(propgroup::List));
+    EXPECT_EQ(b.sheetCount(), 1);
+    EXPECT_FALSE(b.RemovePropOB(propgroup::List));
+    EXPECT_TRUE(prompts.contains(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab)));
+    EXPECT_EQ(b.sheetCount(), 1);
+}
+
+TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
+{
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Free"), QStringLiteral("@Free"))}), true);
+    ASSERT_EQ(b.activeSheet(), 1);
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Master"), Variant(QStringLiteral("SDInvoiceRow"))));
+    EXPECT_FALSE(b.ChangeProp(propgroup::List, QStringLiteral("Order"), Variant(QStringLiteral("ID"))));
+    // The scripts' own rows: the same cache for the same name.
+    const ds::CachePtr free = b.GetObject(QStringLiteral("@Mine"), 0);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(b.GetObject(QStringLiteral("@Mine"), 0), free);
+    EXPECT_FALSE(b.GetObject(QStringLiteral("NoSuchLink"), 0));
+}
+
+// ---------------------------------------------------------------- new document by old
+
+class NewByOldTest : public RowsTest {
+protected:
+    // The document on screen becomes a new one made from it, as the window drives it.
+    void newByOld(int captionText)
+    {
+        QELBrowser& b = *m_browser;
+        b.setIsItAddNewByOld(true);
+        Variant caption(UIStrings::GetUIString(captionText));
+        b.Execute(QStringLiteral("cmdBeforeNewByOld"), caption);
+        m_head->Data()->AddNew();   // the header's new record
+        b.AddNew();
+        b.setIsItAddNewByOld(false);
+        Variant none = Variant::missing();
+        b.Execute(QStringLiteral("cmdOnAddNew"), none);
+    }
+    void setRow(int row, const char* field, const Variant& value)
+    {
+        const ds::CachePtr rows = invoiceRows();
+        rows->MoveFirst();
+        for (int i = 0; i < row; ++i)
+            rows->MoveNext();
+        rows->setField(QString::fromLatin1(field), value);
+        rows->Update();
+    }
+    QStringList column(const char* field) { return datatest::fieldTexts(invoiceRows(), QString::fromLatin1(field)); }
+    // The input box answers the new amount.
+    void answerAmount(double amount)
+    {
+        documentHooks().inputBox = [this, amount](const ObjectPtr& params, int32_t, const QString& title) {
+            titles << title;
+            const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(params);
+            const QString item = UIStrings::GetUIString(browser::textid::NewAmount);
+            offered.push_back(bag->Item(item).toDouble());
+            bag->setItem(item, Variant(amount));
+            return true;
+        };
+    }
+    QStringList titles;
+    std::vector<double> offered;
+};
+
+TEST_F(NewByOldTest, ThePlainCopyTakesTheRowsWithoutKeysAndNumbers)
+{
+    const int invoice = invoiceWithRows(3);
+    browseInvoice(invoice);
+    const QStringList quantities = column("Quantity");
+    const QStringList articles = column("IDGRArticle");
+    const QStringList prices = column("Price");
+    newByOld(browser::textid::NewDataByOld);
+
+    EXPECT_TRUE(m_browser->rowsCopied());
+    EXPECT_EQ(column("Quantity"), quantities);
+    EXPECT_EQ(column("Price"), prices);
+    EXPECT_EQ(column("IDGRArticle"), articles);   // a reference key is copied
+    for (const QString& sortNo : column("SortNo"))
+        EXPECT_TRUE(sortNo.isEmpty() || sortNo == QLatin1String("0")) << sortNo.toStdString();   // numbering is the new rows' own
+    for (const QString& id : column("ID"))
+        EXPECT_TRUE(id.isEmpty() || id == QLatin1String("0")) << id.toStdString();
+    for (const QString& owner : column("IDSDInvoice"))
+        EXPECT_NE(owner, QString::number(invoice));
+    // The old document keeps its rows.
+    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+}
+
+TEST_F(NewByOldTest, APlainNewDocumentCopiesNoRows)
+{
+    browseInvoice(invoiceWithRows(3));
+    m_head->Data()->AddNew();
+    m_browser->AddNew();
+    EXPECT_FALSE(m_browser->rowsCopied());
+    EXPECT_EQ(invoiceRows()->RecordCount(), 0);
+}
+
+TEST_F(NewByOldTest, ByAmountTheRowsShareTheNewTotalInProportion)
+{
+    browseInvoice(invoiceWithRows(2));
+    newByOld(browser::textid::NewAmountByOld);
+    setRow(0, "Amount", Variant(300.0));
+    setRow(1, "Amount", Variant(100.0));
+    answerAmount(1000);
+    Variant none = Variant::missing();
+    EXPECT_TRUE(m_browser->Execute(QStringLiteral("cmdNewAmountByOld"), none));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_DOUBLE_EQ(offered[0], 400.0);   // the old total is offered
+    EXPECT_EQ(titles.value(0), UIStrings::GetUIString(browser::textid::NewAmountByOld));
+    EXPECT_EQ(column("Amount"), QStringList({QStringLiteral("750"), QStringLiteral("250")}));
+    EXPECT_EQ(column("Quantity"), QStringList({QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_TRUE(scriptsRun.contains(QStringLiteral("@AdjustAllAmounts")));
+}
+
+TEST_F(NewByOldTest, ByQuantityWithoutQuantitiesIsRefusedAndChangesNothing)
+{
+    browseInvoice(invoiceWithRows(2));
+    newByOld(browser::textid::NewAmountByQuantity);
+    setRow(0, "Quantity", Variant(0));
+    setRow(1, "Quantity", Variant(0));
+    const QStringList amounts = column("Amount");
+    answerAmount(1000);
+    Variant none = Variant::missing();
+    m_browser->Execute(QStringLiteral("cmdNewAmountByQuantity"), none);
+    EXPECT_TRUE(prompts.contains(UIStrings::GetUIString(browser::textid::TotalQuantityNull)));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(column("Amount"), amounts);
+}
+
+TEST_F(NewByOldTest, ByQuantityTheRowsShareTheTotalByTheirQuantities)
+{
+    browseInvoice(invoiceWithRows(2));
+    newByOld(browser::textid::NewAmountByQuantity);
+    setRow(0, "Quantity", Variant(3));
+    setRow(1, "Quantity", Variant(1));
+    answerAmount(200);
+    Variant none = Variant::missing();
+    m_browser->Execute(QStringLiteral("cmdNewAmountByQuantity"), none);
+    EXPECT_EQ(column("Amount"), QStringList({QStringLiteral("150"), QStringLiteral("50")}));
+}
+
+TEST_F(NewByOldTest, TheCreditNoteNegatesAmountsAndQuantities)
+{
+    browseInvoice(invoiceWithRows(2));
+    newByOld(browser::textid::NewCreditByOld);
+    setRow(0, "Amount", Variant(30.0));
+    setRow(0, "Quantity", Variant(3));
+    setRow(1, "Amount", Variant(10.0));
+    setRow(1, "Quantity", Variant(4));
+    Variant none = Variant::missing();
+    EXPECT_TRUE(m_browser->Execute(QStringLiteral("cmdNewCreditByOld"), none));
+    EXPECT_EQ(column("Amount"), QStringList({QStringLiteral("-30"), QStringLiteral("-10")}));
+    EXPECT_EQ(column("Quantity"), QStringList({QStringLiteral("-3"), QStringLiteral("-4")}));
+    EXPECT_EQ(column("@CreditUnitPrice"), QStringList({QStringLiteral("10"), QStringLiteral("2.5")}));
+    EXPECT_EQ(column("@IsCreditByOld"), QStringList({QStringLiteral("True"), QStringLiteral("True")}));
+}
+
+// ---------------------------------------------------------------- the rows' default-data script
+
+class DefaultDataTest : public RowsTest {
+protected:
+    // Runs the script against an empty cache of the table; the cache afterwards.
+    ds::CachePtr runBack(const QString& script, const QString& table)
+    {
+        auto doc = std::make_shared<ScriptDoc>();
+        const ds::CachePtr none = std::dynamic_pointer_cast<ds::QELObjCache>(
+            m_admin->Server()->OpenRecords(table, QString(), QStringLiteral("ID=0"), QString(), 2));
+        EXPECT_TRUE(none);
+        doc->target = ds::QELObjCache::createClient();
+        doc->target->Attach(none);
+        std::shared_ptr<basic::Engine> engine = basic::Engine::create();
+        engine->addExtension(QStringLiteral("-Doc."), doc);
+        engine->setCode(QStringLiteral("Sub Main()\r\n") + script + QStringLiteral("End Sub\r\n"));
+        EXPECT_TRUE(engine->run(QStringLiteral("Main"))) << engine->errorText().toStdString() << "\n" << script.toStdString();
+        engine->close();
+        EXPECT_EQ(doc->asked, QStringList({table}));
+        return doc->target;
+    }
+};
+
+TEST_F(DefaultDataTest, TextsOfSeveralLinesComeBackAsWritten)
+{
+    const QString company = dbValue(QStringLiteral("SELECT IDGRCompany FROM GRCompContPerson GROUP BY IDGRCompany "
+                                                   "HAVING COUNT(*) = 1 ORDER BY 1 LIMIT 1"));
+    ASSERT_FALSE(company.isEmpty());
+    m_head = dataObject(QStringLiteral("GRCompany"), QStringLiteral("ID=") + company);
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Contacts"), QStringLiteral("GRCompContPerson"), {}, QString())}));
+    const ds::CachePtr rows = b.sheetData(QStringLiteral("GRCompContPerson_"))->Data();
+    ASSERT_EQ(rows->RecordCount(), 1);
+    rows->MoveFirst();
+    const QString name = QStringLiteral("First line\r\nSecond \"quoted\" line");
+    rows->setField(QStringLiteral("Name"), Variant(name));
+    rows->setField(QStringLiteral("Phone"), Variant(QString()));
+    rows->Update();
+
+    const QString script = b.DefaultDataScript();
+    EXPECT_TRUE(script.startsWith(QStringLiteral("\tWith Doc.DataObject(\"GRCompContPerson\")\r\n\t\t.AddNew\r\n"))) << script.toStdString();
+    EXPECT_TRUE(script.endsWith(QStringLiteral("\t\t.Update\r\n\r\n\tEnd With\r\n"))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("\"Phone\"")));            // an empty text is not written
+    EXPECT_FALSE(script.contains(QStringLiteral(".Field(\"ID\")")));       // nor the key
+    EXPECT_TRUE(script.contains(QStringLiteral(".Field(\"IDGRCompany\") = ") + company));   // the link's key field is
+
+    const ds::CachePtr back = runBack(script, QStringLiteral("GRCompContPerson"));
+    ASSERT_EQ(back->RecordCount(), 1);
+    back->MoveFirst();
+    EXPECT_EQ(back->Field(QStringLiteral("Name")).toText(), name);
+    EXPECT_EQ(back->Field(QStringLiteral("IDGRCompany")).toText(), company);
+}
+
+TEST_F(DefaultDataTest, DatesComeBackWithTheirTimeOfDay)
+{
+    const QString currency = dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRCurValue GROUP BY IDGRCurrency ORDER BY 1 LIMIT 1"));
+    m_head = dataObject(QStringLiteral("GRCurrency"), QStringLiteral("ID=") + currency);
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rates"), QStringLiteral("GRCurValue"), {}, QStringLiteral("ChangeDate"))}));
+    const ds::CachePtr rows = b.sheetData(QStringLiteral("GRCurValue_"))->Data();
+    ASSERT_GT(rows->RecordCount(), 1);
+    // One row with a time of day, every other row left without values.
+    const double when = dateSerial(2010, 6, 30) + timeSerial(14, 5, 9);
+    rows->MoveFirst();
+    rows->setField(QStringLiteral("ChangeDate"), Variant::fromDate(when));
+    rows->setField(QStringLiteral("ConversionRate"), Variant(1.25));
+    rows->Update();
+    for (rows->MoveNext(); !rows->isEOF(); rows->MoveNext())
+        rows->Delete();
+
+    const QString script = b.DefaultDataScript();
+    EXPECT_TRUE(script.contains(QStringLiteral(".Field(\"ChangeDate\") = #6/30/2010 14:05:09#"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral(".Field(\"ConversionRate\") = 1.25"))) << script.toStdString();
+    const ds::CachePtr back = runBack(script, QStringLiteral("GRCurValue"));
+    ASSERT_EQ(back->RecordCount(), 1);
+    back->MoveFirst();
+    EXPECT_NEAR(back->Field(QStringLiteral("ChangeDate")).toDate(), when, 1.0 / 86400 / 2);
+    EXPECT_DOUBLE_EQ(back->Field(QStringLiteral("ConversionRate")).toDouble(), 1.25);
+}
+
+TEST_F(DefaultDataTest, ASheetWithoutRowsOrOfAReportFormWritesNothing)
+{
+    const int invoice = invoiceWithRows(2);
+    QELBrowser& b = browseInvoice(invoice);
+    EXPECT_FALSE(b.DefaultDataScript().isEmpty());
+    b.DocOB()->setIsReport(true);   // the rows of a report form are never written
+    EXPECT_TRUE(b.DefaultDataScript().isEmpty());
+    b.DocOB()->setIsReport(false);
+    Variant none = Variant::missing();
+    b.Execute(QStringLiteral("ClearData"), none);
+    EXPECT_TRUE(b.DefaultDataScript().isEmpty());
+}
+
+}  // namespace
+}  // namespace rowstest
