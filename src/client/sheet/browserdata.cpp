@@ -503,7 +503,8 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                         d->needUpdate = false;
                 } else {
                     ok = !g || g->Update(ask, fastSave);
-                    if (ok) {
+                    // A disabled grid saves nothing: its rows are written below.
+                    if (ok && g && g->isEnabled()) {
                         const QString prog = b->text(BrowInfo::ProgName);
                         const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
                         if (const SDObjectPtr d = sheetData(key + QLatin1Char('_')))
@@ -550,8 +551,15 @@ bool QELBrowser::saveWrapper(const SDObjectPtr& data)
 {
     const ds::CachePtr cache = data->Data();
     const ds::CachePtr base = cache->Source();
-    if (base && base->Source())
-        base->Attach(base->Source());
+    // The rows of a head record saved since they were read (a new document)
+    // go under the head's ID as it is now.
+    const auto link = m_links.find(data.get());
+    const SDObjectPtr head = headData();
+    if (base && head && link != m_links.end() && link->second.master.isEmpty() && !base->Link().field.isEmpty()) {
+        const int32_t headId = head->Data()->Field(QStringLiteral("@@ID")).toLongOr(0);
+        if (headId != 0)
+            base->Link().masterId = headId;
+    }
     renumberRows(cache);
     bool ok = false;
     QString reason;

@@ -14,6 +14,7 @@
 #include "shared/keys.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -248,6 +249,22 @@ TEST_F(RowsTest, SplitModesMakeOneSecondSheetAndTakeTheSplitPosition)
     settle();
     EXPECT_TRUE(b.tabStrip()->isVisibleTo(&b));
     EXPECT_FALSE(b.splitter()->isVisibleTo(&b));
+}
+
+TEST_F(RowsTest, TheTabsAndTheSplitDisplayAsPictures)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                             sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"))}),
+                           true);
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    settle();
+    EXPECT_TRUE(b.grab().save(dir + QStringLiteral("/rows-tabs.png")));
+    b.setDispMode(dispmode::SideBySide);
+    settle();
+    EXPECT_TRUE(b.grab().save(dir + QStringLiteral("/rows-side-by-side.png")));
 }
 
 TEST_F(RowsTest, TabChoicesTellTheSheetFromTheSecondOnAndKeysMoveBetweenTabs)
@@ -708,6 +725,24 @@ TEST_F(NewByOldTest, ThePlainCopyTakesTheRowsWithoutKeysAndNumbers)
         EXPECT_NE(owner, QString::number(invoice));
     // The old document keeps its rows.
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+}
+
+TEST_F(NewByOldTest, TheCopiedRowsAreSavedUnderTheNewDocument)
+{
+    const int invoice = invoiceWithRows(3);
+    browseInvoice(invoice);
+    const QStringList quantities = column("Quantity");
+    newByOld(browser::textid::NewDataByOld);
+    const auto connection = m_admin->QELConnect();
+    connection->BeginTrans();
+    m_head->Data()->Update();   // the header writes the head record
+    ASSERT_TRUE(m_browser->Update(false, false)) << m_browser->lastSaveError().toStdString();
+    connection->CommitTrans();
+    const int created = m_head->Field(QStringLiteral("ID")).toLongOr(0);
+    ASSERT_GT(created, invoice);
+    EXPECT_EQ(rowsOf(created, QStringLiteral("Quantity")).split(QLatin1Char(',')), quantities);
+    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    EXPECT_FALSE(m_browser->rowsCopied());
 }
 
 TEST_F(NewByOldTest, APlainNewDocumentCopiesNoRows)
