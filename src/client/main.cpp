@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     qel::installRuntimeServices();
     qel::installDocumentModel();
     qel::installShellServices();
+    qel::installDataWindows();
     qel::scripting::ScriptMan::install();
     qel::ProblemReport::OfferLastRunCrashReport();
 
