@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     qel::installRuntimeServices();
     qel::installDocumentModel();
     qel::installShellServices();
+    qel::installDataWindows();
     qel::scripting::ScriptMan::install();
     qel::scripteditor::installScriptEditor();
     qel::installDocSheet();

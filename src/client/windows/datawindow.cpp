@@ -110,9 +110,24 @@ constexpr int kDocumentLabel = 155;
 constexpr int kMultiLabel = 156;
 constexpr int kReportLabel = 157;
 
+std::vector<QPointer<DataWindow>>& liveWindows()
+{
+    static std::vector<QPointer<DataWindow>> windows;
+    return windows;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
+
+std::vector<DataWindow*> DataWindow::openWindows()
+{
+    std::vector<DataWindow*> result;
+    for (const QPointer<DataWindow>& w : liveWindows())
+        if (w && !w->m_unloaded)
+            result.push_back(w.data());
+    return result;
+}
 
 DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
@@ -124,6 +139,8 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
     linkFormCache = QELFormCache::create();
     linkFormCache->OwnerForm = DocWindow::ref();
     setMinimumSize(kMinimumSize, kMinimumSize);
+    std::erase_if(liveWindows(), [](const QPointer<DataWindow>& w) { return w.isNull(); });
+    liveWindows().emplace_back(this);
 }
 
 DataWindow::~DataWindow()
@@ -409,6 +426,7 @@ void DataWindow::activate()
     if (unloading || m_wasActive)
         return;
     m_wasActive = true;
+    qApp->installEventFilter(this);
     kindLabel = kindText();
     logAction(QStringLiteral("frmActivate:"));
     activateHost();
@@ -417,6 +435,7 @@ void DataWindow::activate()
 void DataWindow::deactivate()
 {
     m_wasActive = false;
+    qApp->removeEventFilter(this);
     Proc p(m_bug, procName("Form_Deactivate"));
     p.run([&] {
         logAction(QStringLiteral("frmDeactivate:"));
@@ -579,22 +598,23 @@ std::optional<double> DataWindow::nextFontSize(double start, bool bigger)
     return std::nullopt;
 }
 
-void DataWindow::keyPressEvent(QKeyEvent* event)
+bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window sees the keys of its controls before they do.
+    if (event->type() != QEvent::KeyPress || unloading)
+        return QWidget::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || !(target == this || isAncestorOf(target)))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool consumed = false;
     Proc p(m_bug, procName("Form_KeyDown"), Proc::LocalTop);
     p.run([&] {
-        if (unloading) {
-            QWidget::keyPressEvent(event);
-            return;
-        }
-        int16_t keyCode = int16_t(keys::fromQtKey(event->key()));
-        const int16_t shift = int16_t(keys::shiftOf(event->modifiers()));
-        if (handleKey(keyCode, shift)) {
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
+        int16_t keyCode = keys::fromQtKey(key->key());
+        const int16_t shift = keys::shiftOf(key->modifiers());
+        consumed = handleKey(keyCode, shift);
     });
+    return consumed;
 }
 
 bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -287,6 +288,8 @@ public:
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
+    // The data windows alive now, oldest first.
+    static std::vector<DataWindow*> openWindows();
     // The design size of the window class, in pixels.
     QSize sizeHint() const override;
 
@@ -339,7 +342,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -4,7 +4,14 @@
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
 #include "client/document/forminfo.h"
+#include "client/shell/mainwindow.h"
 #include "client/shell/rights.h"
+#include "shared/textutil.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include "client/windows/listwindow.h"
 #include "client/windows/multisheetwindow.h"
 #include "client/windows/sheetwindow.h"
@@ -12,6 +19,8 @@
 namespace qel {
 
 namespace {
+
+constexpr int32_t kReadRight = 2;
 
 // The creation is one step of the opener: a failure shows the error dialog
 // and opens no window.
@@ -76,8 +85,16 @@ DataWindow* DataWindowFactory::newWindow(WindowClass windowClass)
     return nullptr;
 }
 
+void DataWindowFactory::freeLinkWindows()
+{
+    for (DataWindow* w : DataWindow::openWindows())
+        if (w->linkFormCache)
+            w->linkFormCache->IQELCommands_Execute(QLatin1String(QELFormCache::FreeResourcesCommand), {});
+}
+
 std::unique_ptr<FormWindow> DataWindowFactory::create(WindowClass windowClass, const FormRequest&)
 {
+    freeLinkWindows();
     DataWindow* window = newWindow(windowClass);
     if (!window)
         return nullptr;
@@ -85,7 +102,7 @@ std::unique_ptr<FormWindow> DataWindowFactory::create(WindowClass windowClass, c
 }
 
 bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, const QString& order,
-                             const QString& filter)
+                             const QString& filter, const SDObjectPtr& given, const ObjectPtr& scriptParent)
 {
     Proc p(factoryBug(), QStringLiteral("DataWindowFactory.Load"));
     return p.run(false, [&]() -> bool {
@@ -133,15 +150,76 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         // The data: the fields the layout asks for, in the opener's order and filter.
         Variant fields{QString()};
         window.Execute(QStringLiteral("getFieldsList"), fields);
-        SDObjectPtr data = QELDataMap::instance().Create(request.objectType, request.serverId);
-        if (!data)
-            return false;
-        data->Load(order, filter, true, fields.toText());
-        Variant noParent = Variant::nothing();
-        window.Execute(QStringLiteral("setScriptParent"), noParent);
+        SDObjectPtr data = given;
+        if (!data) {
+            data = QELDataMap::instance().Create(request.objectType, request.serverId);
+            if (!data)
+                return false;
+            data->Load(order, filter, true, fields.toText());
+        }
+        Variant parent = scriptParent ? Variant(scriptParent) : Variant::nothing();
+        window.Execute(QStringLiteral("setScriptParent"), parent);
         window.Init(data, Variant());
         return true;
     });
+}
+
+IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
+{
+    Proc p(factoryBug(), QStringLiteral("DataWindowFactory.CreateLinkForm"));
+    return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
+        const int16_t serverId = link.serverID > 0 ? link.serverID : int16_t(1);
+        // The form row by its id, or by its index as a quoted literal.
+        bool numeric = false;
+        const int32_t id = link.formId.trimmed().toInt(&numeric);
+        const QString condition = numeric ? QStringLiteral("ID=") + QString::number(id)
+                                          : QStringLiteral("QELIndex=") + text::SQLQuote(link.formId.trimmed());
+        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), serverId);
+        if (!formRow)
+            return nullptr;
+        formRow->Load(QString(), condition, true);
+        if (!formRow->Data() || formRow->Data()->RecordCount() < 1)
+            return nullptr;
+        FormRequest request;
+        request.formId = formRow->Field(QStringLiteral("ID")).toLongOr(0);
+        request.objectType = formRow->Field(QStringLiteral("QelID")).toText();
+        request.name = formRow->Field(QStringLiteral("Name")).toText();
+        request.serverId = serverId;
+        request.locked = link.locked;
+        const int32_t formType = formRow->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
+        request.how = link.kind > 0 ? linkWindowKind(formType, link.kind) : formType;
+        const WindowClass windowClass = windowClassFor(request.how);
+        if (windowClass == WindowClass::None)
+            return nullptr;
+        int32_t item = 0;
+        const int32_t rights = m_host.rights ? m_host.rights(request.objectType, serverId)
+                                             : UIGlobalRights::GetObjectRights(request.objectType, serverId, item, -1);
+        if ((rights & kReadRight) == 0)
+            return nullptr;
+        QMdiArea* area = m_linkArea ? m_linkArea() : nullptr;
+        if (!area)
+            if (auto* main = qobject_cast<QELMDIMain*>(UIGlobal::mainWindow()))
+                area = main->mdiArea();
+        if (!area)
+            return nullptr;
+        freeLinkWindows();
+        DataWindow* window = newWindow(windowClass);
+        QMdiSubWindow* sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->hide();
+        if (!load(*window, request, link.order, link.filter, link.dataOB, link.scriptParent)) {
+            delete sub;
+            return nullptr;
+        }
+        return window;
+    });
+}
+
+void installDataWindows()
+{
+    documentHooks().createLinkForm = [](LinkFormRequest& request) {
+        return DataWindowFactory::program().createLinkForm(request);
+    };
 }
 
 FormRequest formRequestOf(const FormObject& form)

@@ -11,6 +11,8 @@
 
 #include <QtCore/QPointer>
 
+class QMdiArea;
+
 #include <functional>
 #include <memory>
 
@@ -48,8 +50,20 @@ public:
     // A new window of the class, not yet loaded.
     static DataWindow* newWindow(WindowClass windowClass);
 
-    // The creation sequence on a new window.
-    bool load(DataWindow& window, const FormRequest& request, const QString& order, const QString& filter);
+    // The creation sequence on a new window; with data the window shows
+    // that data object instead of loading the form's records.
+    bool load(DataWindow& window, const FormRequest& request, const QString& order, const QString& filter,
+              const SDObjectPtr& data = nullptr, const ObjectPtr& scriptParent = nullptr);
+
+    // A window for a form cache's link (DocumentHooks::createLinkForm): the
+    // form by its id or index, in the kind asked for, loaded and kept hidden
+    // in the MDI area until the cache shows it; nullptr when the form is not
+    // found or the user may not read its data.
+    IQELForm* createLinkForm(LinkFormRequest& request);
+    // The area link windows live in; empty: the main window's.
+    void setLinkArea(std::function<QMdiArea*()> area) { m_linkArea = std::move(area); }
+    // Asks every open window's link cache to free its hidden link windows.
+    static void freeLinkWindows();
 
     // The factory the program gives its main window.
     static DataWindowFactory& program();
@@ -57,7 +71,11 @@ public:
 
 private:
     Host m_host;
+    std::function<QMdiArea*()> m_linkArea;
 };
+
+// Link windows of the form caches are made by the program's factory.
+void installDataWindows();
 
 // What the opener needs of a form object the navigator or the link bar chose.
 FormRequest formRequestOf(const FormObject& form);

@@ -9,6 +9,7 @@
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {

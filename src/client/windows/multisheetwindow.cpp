@@ -8,6 +8,7 @@
 
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {

@@ -5,7 +5,9 @@
 #include "client/shell/status.h"
 #include "client/sheet/docsheetapi.h"
 #include "components/layout/layout.h"
+#include "shared/uistrings.h"
 
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {

@@ -31,20 +31,12 @@ constexpr int32_t kYes = 6;
 
 void DataWindow::closeEvent(QCloseEvent* event)
 {
+    // Closed only when the closing events agreed; an error keeps the window.
+    event->ignore();
     Proc p(m_bug, procName("Form_QueryUnload"), Proc::LocalTop);
     p.run([&] {
-        if (m_unloaded) {
+        if (m_unloaded || (queryUnload(!m_closeByCode) && unloadNow()))
             event->accept();
-            return;
-        }
-        if (!queryUnload(!m_closeByCode)) {
-            event->ignore();
-            return;
-        }
-        if (unloadNow())
-            event->accept();
-        else
-            event->ignore();
     });
 }
 
@@ -274,7 +266,10 @@ bool DataWindow::Show(ShowRequest& request)
         cmdSuffix = request.cmdSuffix;
         isLinkForm = true;
         if (m_kind != Kind::MultiSheet)
-            step([&] { docEvaluateScript(*docOB, handler(QStringLiteral("*Doc_Show"))); });
+            step([&] {
+                if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
+                    docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Show")));
+            });
         step([&] { bringToFront(); });
         if (m_kind == Kind::List)
             step([&] { selectField(request); });

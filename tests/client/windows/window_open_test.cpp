@@ -172,6 +172,46 @@ TEST_F(WindowOpen, DocumentFormOpensOverItsSheet)
     EXPECT_FALSE(sheetWindow->caption().isEmpty());
 }
 
+TEST_F(WindowOpen, LinkWindowsAreHiddenWhenClosedAndFreedLater)
+{
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    DataWindowFactory::program().setLinkArea([this] { return m_area.get(); });
+    installDataWindows();
+    const int id = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRArticleCat")).toInt();
+    const QString suffix = list->linkFormCache->ShowLinkForm(QStringLiteral("QELGRArticleCatDoc"), doc::formkind::Document, id,
+                                                             QString(), QString(), QString(), nullptr, QString(),
+                                                             nullptr, QString(), false, nullptr);
+    settleAll();
+    EXPECT_FALSE(suffix.isEmpty());
+    ASSERT_EQ(list->linkFormCache->Count(), 1);
+    QPointer<SheetWindow> link = qobject_cast<SheetWindow*>(DataWindow::openWindows().back());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isLinkForm);
+    EXPECT_EQ(link->cmdSuffix, suffix);
+    EXPECT_TRUE(link->subWindow()->isVisible());
+    EXPECT_EQ(link->formsRoot(), list);
+
+    // Closing a kept link window hides it; the opener is told.
+    auto* fake = qobject_cast<FakeSheet*>(link->sheet());
+    ASSERT_TRUE(fake);
+    link->subWindow()->close();
+    settleAll();
+    ASSERT_FALSE(link.isNull());
+    EXPECT_FALSE(link->subWindow()->isVisible());
+    EXPECT_TRUE(fake->calls.contains(QStringLiteral("cmdSelectRecordID")));
+
+    // Opening another form frees the hidden one; the link makes it again.
+    openForm(shortcut(3));
+    EXPECT_TRUE(link.isNull());
+    list->linkFormCache->ShowLinkForm(QStringLiteral("QELGRArticleCatDoc"), doc::formkind::Document, id, QString(),
+                                      QString(), QString(), nullptr, QString(), nullptr, QString(), false, nullptr);
+    settleAll();
+    EXPECT_TRUE(qobject_cast<SheetWindow*>(DataWindow::openWindows().back()));
+    documentHooks().createLinkForm = nullptr;
+    DataWindowFactory::program().setLinkArea(nullptr);
+}
+
 TEST_F(WindowOpen, AFailingLayoutScriptLeavesTheDefaultLayout)
 {
     rawExec(m_db, QStringLiteral("UPDATE QELForms SET Layout = 'Public Function Browser_Layout() As Boolean' || "
