@@ -382,28 +382,36 @@ void QELDocSheet::Init(SDObjectPtr& sheetOB, const Variant& bookmark, int32_t fo
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.Init"));
     p.run([&] {
-        m_sheetOB = sheetOB;
-        m_sheetBookmark = bookmark;
-        const bool applyLayout = m_needLayout || recreate || addNew || m_isReport;
-        if (applyLayout) {
-            m_needLayout = false;
-            applyLayoutSettings(formId);
+        if (recreate || (addNew && !m_doc->isAddNew))
+            m_needLayout = true;
+        // A report form never holds a new record.
+        m_doc->isAddNew = m_isReport ? false : addNew;
+        if (sheetOB) {
+            m_sheetOB = sheetOB;
+            m_sheetBookmark = bookmark;
+            m_formId = formId;
         }
-        m_formId = formId;
-        if (!sheetOB)
+        const bool layoutDue = m_needLayout || m_isReport;
+        // A list already laid out is brought to the document.
+        if (!m_isReport && m_lister && !layoutDue && !noRequery) {
+            Variant chosen = bookmark;
+            if (!sheetOB)
+                passTo(m_list, QStringLiteral("setBookmark"), chosen);
+            else if (m_list->SheetOB() && m_list->SheetOB()->Data() == sheetOB->Data())
+                m_list->Refresh(nullptr, bookmark, Variant());
+            else
+                m_list->Refresh(sheetOB, bookmark, Variant());
+        }
+        if (m_header && m_sheetOB)
+            m_header->Init(m_sheetOB, m_sheetBookmark, formId, recreate || layoutDue, addNew && !m_isReport);
+        if (!layoutDue)
             return;
-        if (m_isReport) {
-            m_doc->isAddNew = false;
-            return;
-        }
-        if (m_lister && !noRequery && m_list->SheetOB() != sheetOB) {
-            m_list->Init(sheetOB, bookmark);
-        }
-        if (m_header) {
-            m_header->Init(sheetOB, bookmark, formId, recreate || applyLayout, addNew);
-        }
-        if (m_browser && !m_rows.widget->isHidden())
-            m_browser->Init(sheetOB, formId);
+        applyLayoutSettings(formId);
+        if (m_isReport)
+            return;   // laid out again at every binding: list and rows stay hidden
+        if (m_browser && m_sheetOB && !m_rows.widget->isHidden())
+            m_browser->Init(m_sheetOB, formId);
+        m_needLayout = false;
     });
 }
 
@@ -419,7 +427,8 @@ void QELDocSheet::applyLayoutSettings(int32_t formId)
     OnGetStyle = m_layout->text(DSInfo::OnGetStyle);
     m_editLocked = m_layout->locked();
     if (m_isReport) {
-        m_splitLD->widget(0)->hide();
+        m_lister = false;
+        m_list->hide();
         m_rows.widget->hide();
         return;
     }
@@ -504,10 +513,8 @@ bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
             } down{m_refreshNesting};
             SDObjectPtr sheet = target;
             Init(sheet, m_doc->DataBKM, m_doc->LOID, false, false, true);
-            if (sheet) {
+            if (sheet && !m_header)
                 m_head.doc->Init(sheet, m_doc->DataBKM);
-                m_rows.doc->Init(sheet, m_doc->DataBKM);
-            }
         });
         m_doc->isBlank = false;
         if (m_refreshNesting < 1) {
@@ -534,7 +541,9 @@ void QELDocSheet::Cleanup()
         m_sheetOB.reset();
         if (m_head.doc)
             p.step([&] { m_head.doc->Cleanup(); });
-        if (m_rows.doc)
+        if (m_browser)
+            p.step([&] { m_rows.ops->cleanup(); });   // sheets, data and grids
+        else if (m_rows.doc)
             p.step([&] { m_rows.doc->Cleanup(); });
         p.step([&] { m_doc->Cleanup(); });
         m_docILP.reset();

@@ -136,8 +136,18 @@ bool QELDocSheet::InitLayout(const Variant& param)
             m_list->OnGetStyle = OnGetStyle;
             m_list->InitLayout(Variant(m_layout->listCells()));
         }
+        m_editLocked = m_layout->locked();
         m_head.doc->InitLayout(layoutObject);
         m_rows.doc->InitLayout(layoutObject);
+        // The rows learn which of their sheets have required cells.
+        const Variant sheets = m_layout->browArray();
+        if (sheets.kind() == Variant::Kind::Array) {
+            const std::vector<Variant>& items = sheets.array().items();
+            for (std::size_t i = 0; i < items.size() && sheetOf(items[i]); ++i) {
+                Variant position(int(i) + sheets.array().lbound());
+                m_rows.doc->Execute(QStringLiteral("setRequiredFieldsExist"), position);
+            }
+        }
         m_needLayout = true;
         return true;
     });
