@@ -276,8 +276,14 @@ void CurrencyDialog::setDataOB(const SDObjectPtr& data)
         m_s.docCurrencyID = data->Data()->Field(ciCurrencyField).toLongOr(0);
 }
 
-bool CurrencyDialog::prepare()
+bool CurrencyDialog::prepare(double& rate, double& refRate)
 {
+    // A new check: only the three currencies are kept from the last one.
+    const CurrencyRates kept = m_s;
+    m_s = CurrencyRates{};
+    m_s.docCurrencyID = kept.docCurrencyID;
+    m_s.baseCurrencyID = kept.baseCurrencyID;
+    m_s.refCurrencyID = kept.refCurrencyID;
     try {
         const ds::CachePtr cache = m_data ? m_data->Data() : nullptr;
         if (!cache || cache->isBOF() || cache->isEOF())
@@ -292,6 +298,8 @@ bool CurrencyDialog::prepare()
             return false;
         m_s.useRefRate = m_s.refCurrencyID != 0;
         m_s.dealDate = date;
+        rate = ciNumber(cache->Field(ciRateField));
+        refRate = m_s.useRefRate ? ciNumber(cache->Field(ciRefRateField)) : 0.0;
         return true;
     } catch (const Error&) {
         return false;
@@ -331,17 +339,11 @@ bool CurrencyDialog::CheckCurrency()
 {
     if (m_s.docCurrencyID == 0)
         return true;
-    const CurrencyRates kept = m_s;
-    m_s = CurrencyRates{};
-    m_s.docCurrencyID = kept.docCurrencyID;
-    m_s.baseCurrencyID = kept.baseCurrencyID;
-    m_s.refCurrencyID = kept.refCurrencyID;
-    if (!prepare())
+    double rate = 0, refRate = 0;
+    if (!prepare(rate, refRate))
         return false;
     try {
         const ds::CachePtr cache = m_data->Data();
-        double rate = ciNumber(cache->Field(ciRateField));
-        double refRate = m_s.useRefRate ? ciNumber(cache->Field(ciRefRateField)) : 0.0;
         m_s.rateMissing = rate == 0;
         m_s.refRateMissing = m_s.useRefRate && refRate == 0;
         if (!m_s.rateMissing && !m_s.refRateMissing)
@@ -379,17 +381,11 @@ bool CurrencyDialog::ShowCurrency()
     m_changed = false;
     if (m_s.docCurrencyID == 0)
         return true;
-    const CurrencyRates kept = m_s;
-    m_s = CurrencyRates{};
-    m_s.docCurrencyID = kept.docCurrencyID;
-    m_s.baseCurrencyID = kept.baseCurrencyID;
-    m_s.refCurrencyID = kept.refCurrencyID;
-    if (!prepare())
+    double rate = 0, refRate = 0;
+    if (!prepare(rate, refRate))
         return false;
     try {
         const ds::CachePtr cache = m_data->Data();
-        double rate = ciNumber(cache->Field(ciRateField));
-        double refRate = m_s.useRefRate ? ciNumber(cache->Field(ciRefRateField)) : 0.0;
         std::vector<CurrencyRateRow> rows;
         if (!loadRates(rows))
             return false;

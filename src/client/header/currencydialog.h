@@ -136,7 +136,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool prepare();
+    // Starts a check: the document's currency and deal date, and the rates the record has.
+    bool prepare(double& rate, double& refRate);
     bool loadRates(std::vector<CurrencyRateRow>& rows);
     void fill();
     bool showModal();
