@@ -341,6 +341,45 @@ TEST_P(ObjCacheTest, RolledBackTransactionLeavesChangesPending)
     EXPECT_EQ(c->RecordCount(), 1);
 }
 
+// A client cache's new rows saved through its Source inside a transaction that
+// is rolled back are new again in the client cache and gone from the Source:
+// the next save writes them once, not twice.
+TEST_P(ObjCacheTest, ClientRowsOfARolledBackSaveAreWrittenOnceByTheNextSave)
+{
+    auto conn = m_admin->Connection();
+    const int32_t inv = conn->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")}, {Variant("I1")});
+    conn->insertRow(QStringLiteral("SDInvoiceRow"), {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo")},
+                    {Variant(int(inv)), Variant(1)});
+    CachePtr docs = open(QStringLiteral("SDInvoice"));
+    CachePtr rows = docs->linkCache(QStringLiteral("SDInvoiceRow"));
+    auto wrapper = std::dynamic_pointer_cast<QELObjCache>(createObject(QStringLiteral("QELFunctions.QELObjCache")));
+    ASSERT_TRUE(wrapper);
+    wrapper->Attach(rows);
+    for (int i = 2; i <= 3; ++i) {
+        wrapper->AddNew();
+        wrapper->setField(QStringLiteral("SortNo"), i);
+        wrapper->Update();
+    }
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = ") + QString::number(inv);
+    conn->BeginTrans();
+    wrapper->SetProp(cacheprop::Save, true);
+    EXPECT_TRUE(wrapper->LastSaveOK());
+    conn->RollbackTrans();
+    EXPECT_EQ(raw(count), QStringLiteral("1"));
+    EXPECT_EQ(rows->RecordCount(), 1) << "the Source no longer holds the rows of the rolled-back save";
+    EXPECT_EQ(wrapper->RecordCount(), 3) << "the client cache keeps them as new rows";
+
+    conn->BeginTrans();
+    wrapper->SetProp(cacheprop::Save, true);
+    conn->CommitTrans();
+    EXPECT_TRUE(wrapper->LastSaveOK());
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo FROM SDInvoiceRow WHERE IDSDInvoice = ") + QString::number(inv)
+                           + QStringLiteral(" ORDER BY SortNo"),
+                       QString()),
+              QStringLiteral("1,2,3"));
+    EXPECT_EQ(rows->RecordCount(), 3);
+}
+
 // Every write checks the user's rights in the server.
 TEST_P(ObjCacheTest, WritesNeedTheRights)
 {

@@ -364,6 +364,11 @@ void QELObjCache::ClientSave::handOver()
         for (int32_t st = targetStores; st < int32_t(target->m_store.size()); ++st)
             targetSnap.created.push_back(st);
         target->saveRows(toSave);
+        // Inside a caller's transaction that is rolled back, the target gives
+        // the handed-over rows back (the rows made for them go) after its own
+        // write is undone: this set keeps them pending, so a later save writes
+        // them once.
+        target->registerRevert(targetSnap);
     } catch (...) {
         target->restore(targetSnap);
         throw;
