@@ -653,4 +653,18 @@ void DataWindow::closeByCode()
     m_closeByCode = false;
 }
 
+bool DataWindow::applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request)
+{
+    bool changed = false;
+    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
+        cache->setFilter(request.filter);
+        changed = true;
+    }
+    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
+        cache->setOrder(request.order);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace qel

@@ -300,6 +300,9 @@ Q_SIGNALS:
 protected:
     DataWindow(window::Kind kind, QWidget* parent);
 
+    // Puts the filter and order of a Show request on the data; true when either changed.
+    static bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request);
+
     QString procName(const char* procedure) const;
     // --- what each window class does its own way ---
     virtual void initializeHost() {}

@@ -388,15 +388,7 @@ void MultiSheetWindow::showData(ShowRequest& request)
     const ds::CachePtr cache = data ? data->Data() : nullptr;
     if (!cache)
         return;
-    bool changed = false;
-    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
-        cache->setFilter(request.filter);
-        changed = true;
-    }
-    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        cache->setOrder(request.order);
-        changed = true;
-    }
+    const bool changed = applyFilterAndOrder(cache, request);
     if (request.dataId == 0 && !changed)
         return;
     const bool found = request.dataId != 0 && cache->Find(QStringLiteral("ID=") + QString::number(request.dataId), 0);

@@ -342,15 +342,7 @@ void SheetWindow::showData(ShowRequest& request)
     const ds::CachePtr cache = data ? data->Data() : nullptr;
     if (!cache)
         return;
-    bool changed = false;
-    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
-        cache->setFilter(request.filter);
-        changed = true;
-    }
-    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        cache->setOrder(request.order);
-        changed = true;
-    }
+    const bool changed = applyFilterAndOrder(cache, request);
     const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);
     const FormInfoPtr fi = docOB->FInfo();
     auto position = [&] {
