@@ -93,6 +93,12 @@ bool& UIGlobal::msgBoxOpen()
     return state().msgBoxOpen;
 }
 
+double UIGlobal::windowHandle(const QWidget* widget)
+{
+    // Addresses of user space fit the 53 bits a Double holds exactly.
+    return double(reinterpret_cast<quintptr>(widget));
+}
+
 QWidget* UIGlobal::mainWindow()
 {
     const auto& h = state().hooks.mainWindow;

@@ -71,6 +71,11 @@ public:
     static bool& msgBoxOpen();
 
     static QWidget* mainWindow();
+    // The handle by which one window names another to it (the sub-command
+    // "ShowAsDocument" gets the focused window's): a number that only this
+    // process reads and that is compared, never turned back into a window;
+    // 0 for none.
+    static double windowHandle(const QWidget* widget);
     static bool mainWindowExists() { return mainWindow() != nullptr; }
 
     // UIGlobal.ShutDown and posting of private messages through the hooks.

@@ -272,7 +272,11 @@ void QELGrid::rowColChanged(int, int lastCol)
     static const QString source = QStringLiteral("QELGrid.BG_RowColChange");
     Proc p(m_bug, source, Proc::LocalTop);
     p.run([&] {
-        if (m_cells.empty() || m_gridDisabled || m_gridClosed)
+        if (m_cells.empty() || m_gridDisabled)
+            return;
+        // A record chosen later in a window opened for the old row is not taken.
+        dropSelectTarget();
+        if (m_gridClosed)
             return;
         const int mode = AddNewMode();
         const Variant bookmark = Bookmark();

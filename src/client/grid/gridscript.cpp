@@ -7,6 +7,7 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/formcache.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridreport.h"
@@ -14,7 +15,9 @@
 #include "client/scripteditor/scripteditor.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
+#include "components/layout/sheetinfo.h"
 #include "platform/error.h"
+#include "shared/uiglobal.h"
 
 #include <QtWidgets/QApplication>
 
@@ -52,6 +55,24 @@ std::optional<QString> idCondition(const Variant& id)
     return c.text;
 }
 
+// The command with which a window the grid opened names its chosen record
+// (followed by the window's command suffix).
+constexpr const char* kSelectRecord = "cmdSelectRecordID";
+
+QELGrid::DocumentFormFinder& documentFormFinder()
+{
+    static QELGrid::DocumentFormFinder finder;
+    return finder;
+}
+
+bool s_linkFormOpening = false;
+
+// LinkFormOpening for the time of one opening.
+struct LinkFormOpeningScope {
+    LinkFormOpeningScope() { s_linkFormOpening = true; }
+    ~LinkFormOpeningScope() { s_linkFormOpening = false; }
+};
+
 // The grid's face in the command registry.
 class GridTarget : public IQELCommands {
 public:
@@ -74,7 +95,7 @@ IQELCommands& QELGrid::commandTarget()
     return *m_target;
 }
 
-bool QELGrid::RunCommand(const QString& command, Args&)
+bool QELGrid::RunCommand(const QString& command, Args& params)
 {
     static const QString source = QStringLiteral("QELGrid.IQELCommands_Execute");
     Proc p(m_bug, source, Proc::LocalTop);
@@ -82,6 +103,9 @@ bool QELGrid::RunCommand(const QString& command, Args&)
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
         const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
+        if (!m_linkCommandSuffix.isEmpty() &&
+            command.compare(QLatin1String(kSelectRecord) + m_linkCommandSuffix, Qt::CaseInsensitive) == 0)
+            return chosenRecord(params);
         if (named(command, "cmdViewTree")) {
             if (TreeSrc.isEmpty())
                 return false;
@@ -105,6 +129,171 @@ bool QELGrid::RunCommand(const QString& command, Args&)
         }
         return false;
     });
+}
+
+// --- the current row's document ---------------------------------------------------------------------------------------
+
+void QELGrid::setDocumentFormFinder(DocumentFormFinder finder)
+{
+    documentFormFinder() = std::move(finder);
+}
+
+bool QELGrid::linkFormOpening()
+{
+    return s_linkFormOpening;
+}
+
+double QELGrid::viewHandle() const
+{
+    return UIGlobal::windowHandle(m_view);
+}
+
+bool QELGrid::pendingChanges() const
+{
+    if (m_dataChanged || AddNewMode() != grid::addnew::None)
+        return true;
+    for (const DocObjectPtr& d : {m_doc, m_doc->ScriptOB()})
+        if (d && (d->isChanged || d->isAddNew))
+            return true;
+    return false;
+}
+
+bool QELGrid::ShowAsDocument(const Variant& windowHandle)
+{
+    if (pendingChanges() || !m_sheet || !m_sheet->Data())
+        return false;
+    // The handle of the view or of a cell editor inside it; anything else
+    // (another window had the focus) does nothing.
+    const double handle = windowHandle.toDoubleOr(0);
+    QWidget* focus = QApplication::focusWidget();
+    const bool ours = handle != 0 && (handle == viewHandle() || (focus && m_view->isAncestorOf(focus) &&
+                                                                 handle == UIGlobal::windowHandle(focus)));
+    if (!ours)
+        return false;
+    const ds::CachePtr rows = m_sheet->Data();
+    if (rows->isBOF() || rows->isEOF())
+        return false;
+    const int32_t id = rows->Field(QStringLiteral("ID")).toLongOr(0);
+    if (id == 0)
+        return false;
+
+    // The list's link, as a copy: the run-time filter and form written
+    // below are no part of the stored layout.
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(m_doc->LayoutOB());
+    std::shared_ptr<layout::LinkInfo> link;
+    if (layout && layout->linkInfo())
+        link = std::dynamic_pointer_cast<layout::LinkInfo>(layout->linkInfo()->clone());
+    if (!link)
+        link = layout::LinkInfo::make();
+    const int32_t idLinkForm = layout ? layout->number(layout::DSInfo::IDLinkForm) : 0;
+    const QString linkIndex = layout ? layout->text(layout::DSInfo::LinkQELIndex) : QString();
+    const bool listLink = idLinkForm != 0 || !linkIndex.isEmpty();
+    std::optional<int32_t> documentForm;
+    if (!listLink) {
+        if (documentFormFinder())
+            documentForm = documentFormFinder()(m_sheet, link.get());
+        if (!documentForm)
+            return false;
+    }
+    DocWindow* owner = m_doc->OBForm();
+    const FormCachePtr cache = owner ? owner->linkFCache() : nullptr;
+    if (!cache)
+        return false;
+    if (link->number(layout::LinkInfo::OpenMode) == 0)
+        link->setSlot(layout::LinkInfo::OpenMode, Variant(2));
+    link->setSlot(layout::LinkInfo::LinkFilter, Variant(rows->Filter()));
+    link->setSlot(layout::LinkInfo::LinkOrder, Variant(rows->Order()));
+    ObjectPtr params;
+    if (listLink) {
+        // The list names its form by id or by index: the link carries it.
+        if (!link->namesForm()) {
+            link->setFormId(idLinkForm);
+            link->setFormIndex(linkIndex);
+        }
+        if (link->text(layout::LinkInfo::LinkText).isEmpty())
+            link->setSlot(layout::LinkInfo::LinkText, Variant(linkIndex.isEmpty() ? QString::number(idLinkForm)
+                                                                                  : linkIndex));
+        QString suffix;
+        {
+            LinkFormOpeningScope opening;
+            suffix = cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), m_sheet, QString(), nullptr,
+                                           QString(), false, false, QString(), params, false);
+        }
+        m_linkCommandSuffix = suffix;
+        if (!suffix.isEmpty()) {
+            m_docLinkSuffix = suffix;
+            if (!m_docSelectTargetAdded && !m_locked && !m_doc->LockedByNoAutoEdit()) {
+                QELCommands::instance().AddTarget(QLatin1String(kSelectRecord) + suffix, commandTarget());
+                m_docSelectTargetAdded = true;
+            }
+        }
+        return true;
+    }
+    // The record's own document form, in a window of its own.
+    link->setSlot(layout::LinkInfo::LinkFilter, Variant(QStringLiteral("ID=") + QString::number(id)));
+    link->setFormId(*documentForm);
+    link->setSlot(layout::LinkInfo::ShortcutID, Variant(0));
+    link->setSlot(layout::LinkInfo::OpenMode, Variant(6));
+    LinkFormOpeningScope opening;
+    cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), nullptr, QString(), nullptr, QString(), true,
+                          false, QString(), params, false);
+    return true;
+}
+
+bool QELGrid::UnloadLinkForm()
+{
+    if (m_docLinkSuffix.isEmpty())
+        return false;
+    DocWindow* owner = m_doc->OBForm();
+    if (const FormCachePtr cache = owner ? owner->linkFCache() : nullptr)
+        cache->UnloadLinkForm(m_docLinkSuffix);
+    m_docLinkSuffix.clear();
+    return true;
+}
+
+void QELGrid::dropSelectTarget()
+{
+    if (!m_docSelectTargetAdded)
+        return;
+    m_docSelectTargetAdded = false;
+    QELCommands::instance().RemoveTarget(QLatin1String(kSelectRecord) + m_linkCommandSuffix, commandTarget());
+}
+
+// The window "ShowAsDocument" opened was left on a record (parameters: the
+// command suffix or ID, ID list, cancelled): the grid moves to that record.
+bool QELGrid::chosenRecord(const Args& params)
+{
+    if (!m_docSelectTargetAdded)
+        return false;
+    dropSelectTarget();
+    const bool cancelled = params.size() > 2 && params[2].isTrue();
+    if (cancelled || !m_sheet || !m_sheet->Data())
+        return true;
+    const ds::CachePtr rows = m_sheet->Data();
+    const int32_t chosen = params.empty() ? 0 : params[0].toLongOr(0);
+    const bool unchanged = !rows->isBOF() && !rows->isEOF() && rows->Field(QStringLiteral("ID")).toLongOr(0) == chosen;
+    if (unchanged) {
+        if (!pendingChanges())
+            m_view->viewport()->update();
+        return true;
+    }
+    const auto condition = chosen != 0 ? idCondition(Variant(chosen)) : std::nullopt;
+    if (condition && rows->Find(*condition, 0) && !rows->isEOF()) {
+        m_doc->DataBKM = rows->Bookmark();
+        setBookmark(m_doc->DataBKM);
+    }
+    return true;
+}
+
+bool QELGrid::openRowAsDocument()
+{
+    if (!m_sheet || pendingChanges())
+        return false;
+    // The command reaches the active window, which asks its grid with the
+    // focused window's handle: the view takes the focus first.
+    if (!m_view->hasFocus() && !(QApplication::focusWidget() && m_view->isAncestorOf(QApplication::focusWidget())))
+        m_view->setFocus(Qt::OtherFocusReason);
+    return commandRegistry().Execute(QStringLiteral("cmdViewAsDoc"));
 }
 
 // --- cell scripts ------------------------------------------------------------------------------------------------------
@@ -263,6 +452,10 @@ bool QELGrid::Execute(const QString& command, Variant& param)
     p.setErrorAction(action::Quiet);
     return p.run(false, [&]() -> bool {
         const QString& c = command;
+        if (named(c, "UnloadLinkForm"))
+            return UnloadLinkForm();
+        if (named(c, "ShowAsDocument"))
+            return ShowAsDocument(param);
         if (named(c, "getActiveCell")) {
             const auto cell = cellAt(Col());
             param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();

@@ -205,6 +205,18 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
+    // A double click on a row's selector, or on a cell that cannot be
+    // edited, opens the row's document.
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        if (currentIndex().row() != row)
+            setCurrentIndex(this->model()->index(row, std::max(currentIndex().column(), 0)));
+        if (currentIndex().row() == row)
+            m_grid.openRowAsDocument();
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !editorOpen() && !(this->model()->flags(index) & Qt::ItemIsEditable))
+            m_grid.openRowAsDocument();
+    });
 }
 
 QWidget* GridView::openEditor() const
@@ -258,6 +270,13 @@ void GridView::closeCellEditor(bool commit)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    // Enter on a row chosen by its selector opens the row's document.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        !editorOpen() && currentIndex().isValid() && selectionModel()->isRowSelected(currentIndex().row(), QModelIndex())) {
+        event->accept();
+        m_grid.openRowAsDocument();
+        return;
+    }
     int shift = keys::shift::None;
     if (event->modifiers() & Qt::ShiftModifier)
         shift |= keys::shift::Shift;

@@ -94,6 +94,9 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
 
 QELGrid::~QELGrid()
 {
+    // A window the grid opened may still name it as the target of its choice.
+    if (m_target)
+        QELCommands::instance().RemoveTargets(*m_target);
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);

@@ -40,7 +40,9 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel {
@@ -177,8 +179,34 @@ public:
     // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
     // the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
     // answer false, so that further targets get them too).
+    // "cmdSelectRecordID" followed by the suffix of the window that
+    // "ShowAsDocument" opened: the grid moves to the record chosen there.
     bool RunCommand(const QString& command, Args& params);
     IQELCommands& commandTarget();
+
+    // --- the current row's document (gridscript.cpp) ---------------------------------------------------
+    // The look-up of the document form behind the current record of a data
+    // object (the program installs the shell's); the link gets the form found.
+    using DocumentFormFinder = std::function<std::optional<int32_t>(const SDObjectPtr&, layout::LinkInfo*)>;
+    static void setDocumentFormFinder(DocumentFormFinder finder);
+    // Set while a link form is being opened from a grid.
+    static bool linkFormOpening();
+    // "ShowAsDocument": opens the current row in its own form through the
+    // owning window's form cache: the list's link form over the grid's data
+    // (the grid then follows the record chosen there), or else the document
+    // form of the record. Refused (false) while the row or the document has
+    // unsaved changes, on the add-new row, when the handle is not the grid's
+    // view or its editor, or when no form is found.
+    bool ShowAsDocument(const Variant& windowHandle);
+    // The handle "ShowAsDocument" accepts for the grid's view.
+    double viewHandle() const;
+    // "UnloadLinkForm": unloads the window "ShowAsDocument" opened; false when none.
+    bool UnloadLinkForm();
+    const QString& linkCommandSuffix() const { return m_linkCommandSuffix; }
+    bool docSelectTargetAdded() const { return m_docSelectTargetAdded; }
+    // A double click on a row's selector or on a cell that cannot be edited
+    // (and Enter on a whole selected row) runs "cmdViewAsDoc".
+    bool openRowAsDocument();
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -364,6 +392,11 @@ private:
     void columnInfo(const ds::IQELParamsImpl& bag);
     void selectRows(const std::vector<int32_t>& ids, bool all);
 
+    // gridscript.cpp: the "ShowAsDocument" registration
+    void dropSelectTarget();
+    bool chosenRecord(const Args& params);
+    bool pendingChanges() const;
+
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();
     grid::clip::CopiedRows copiedRows();
@@ -449,6 +482,9 @@ private:
     int m_lastAddNewMode = 0;
     QString m_cellError;
     QString m_status;
+    QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
+    QString m_docLinkSuffix;         // that of the form "ShowAsDocument" opened
+    bool m_docSelectTargetAdded = false;
 };
 
 }  // namespace qel

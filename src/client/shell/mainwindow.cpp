@@ -1,6 +1,7 @@
 #include "client/shell/mainwindow.h"
 
 #include "client/document/cellstyles.h"
+#include "client/document/docinterfaces.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
 #include "client/shell/mainlook.h"
@@ -52,6 +53,7 @@ const QString kCopy = QStringLiteral("cmdEditCopy");
 const QString kPaste = QStringLiteral("cmdEditPaste");
 const QString kUndo = QStringLiteral("cmdEditUndo");
 const QString kRowSummary = QStringLiteral("cmdViewRowSummary");
+const QString kViewAsDoc = QStringLiteral("cmdViewAsDoc");
 const QString kAbout = QStringLiteral("cmdHelpAbout");
 const QString kProblem = QStringLiteral("cmdHelpProblem");
 const QString kSupport = QStringLiteral("cmdHelpSupport");
@@ -86,7 +88,7 @@ QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
     if (navigator)
         commands << kNavigator;
     commands << kChangePassword << kExit << kFont << kNext << kClose << kLanguage << kCut << kCopy << kPaste
-             << kUndo << kRowSummary << kAbout << kProblem << kSupport << kTileH << kTileV << kCascade << kArrange;
+             << kUndo << kRowSummary << kAbout << kProblem << kSupport << kTileH << kTileV << kCascade << kArrange << kViewAsDoc;
     return commands;
 }
 
@@ -346,6 +348,8 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             m_area->activateNextSubWindow();
         } else if (is(command, kClose)) {
             m_area->closeActiveSubWindow();
+        } else if (is(command, kViewAsDoc)) {
+            return viewAsDocument();
         } else if (is(command, kNavigator)) {
             m_host.showNavigator();
         } else if (is(command, kFont)) {
@@ -373,6 +377,20 @@ bool QELMDIMain::Execute(const QString& command, Args&)
         }
         return true;
     });
+}
+
+bool QELMDIMain::viewAsDocument()
+{
+    // The active data window opens its current record as a document; it
+    // gets the focused window, so that only a request from its own list counts.
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    auto* window = active ? dynamic_cast<IQELDoc*>(active->widget()) : nullptr;
+    if (!window)
+        return false;
+    Variant handle(UIGlobal::windowHandle(QApplication::focusWidget()));
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ViewAsDoc"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] { return window->Execute(QStringLiteral("ShowAsDocument"), handle); });
 }
 
 void QELMDIMain::showBox(QDialog& box)

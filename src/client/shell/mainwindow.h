@@ -134,6 +134,9 @@ private:
     int32_t message(const QString& prompt, int32_t style, const QString& title = QString());
     void restoreState();
     void applyLook();
+    // "cmdViewAsDoc": the active data window's "ShowAsDocument" with the
+    // focused window's handle; false without an active data window.
+    bool viewAsDocument();
     // Form_QueryUnload: true when the window may close.
     bool queryUnload(CloseMode mode);
     // Form_Unload: keeps the state and asks the logon window to log off.

@@ -4,8 +4,11 @@
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
 #include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
+#include "client/shell/formlookup.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/rights.h"
+#include "components/layout/linkinfo.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -164,27 +167,103 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
     });
 }
 
+namespace {
+
+// The forms row of an id, or of an index when the text is not a number;
+// nullptr when there is none.
+SDObjectPtr formRowOf(const QString& formId, int16_t serverId)
+{
+    bool numeric = false;
+    const int32_t id = formId.trimmed().toInt(&numeric);
+    const QString condition = numeric ? QStringLiteral("ID=") + QString::number(id)
+                                      : QStringLiteral("QELIndex=") + text::SQLQuote(formId.trimmed());
+    SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), serverId);
+    if (!formRow)
+        return nullptr;
+    formRow->Load(QString(), condition, true);
+    if (!formRow->Data() || formRow->Data()->RecordCount() < 1)
+        return nullptr;
+    return formRow;
+}
+
+// "(a) and (b)", or the one that is not empty.
+QString joinedFilter(const QString& a, const QString& b)
+{
+    if (a.trimmed().isEmpty())
+        return b;
+    if (b.trimmed().isEmpty())
+        return a;
+    return QLatin1Char('(') + a + QStringLiteral(") and (") + b + QLatin1Char(')');
+}
+
+}  // namespace
+
 IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
 {
     Proc p(factoryBug(), QStringLiteral("DataWindowFactory.CreateLinkForm"));
     return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
         const int16_t serverId = link.serverID > 0 ? link.serverID : int16_t(1);
-        // The form row by its id, or by its index as a quoted literal.
-        bool numeric = false;
-        const int32_t id = link.formId.trimmed().toInt(&numeric);
-        const QString condition = numeric ? QStringLiteral("ID=") + QString::number(id)
-                                          : QStringLiteral("QELIndex=") + text::SQLQuote(link.formId.trimmed());
-        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), serverId);
+        // The link, as a copy: its form index or code and its shortcut index
+        // become ids; a form waiting in the caller's link takes the link's place.
+        std::shared_ptr<layout::LinkInfo> info;
+        if (auto given = std::dynamic_pointer_cast<layout::LinkInfo>(link.linkInfo)) {
+            info = std::dynamic_pointer_cast<layout::LinkInfo>(given->clone());
+            if (const int32_t pending = given->number(layout::LinkInfo::PendingFormID); pending != 0) {
+                info->setFormId(pending);
+                given->setSlot(layout::LinkInfo::PendingFormID, Variant(0));
+                link.formIdChanged = true;
+            }
+        }
+        QString formId = link.formId;
+        int32_t shortcutId = 0;
+        const auto resolve = [&] {
+            if (!info || !UIGlobalForms::ResolveFormLink(*info, serverId))
+                return;
+            if (!link.asDocument)
+                shortcutId = info->number(layout::LinkInfo::ShortcutID);
+            const DataGlobalsPtr session = Sessions::item(serverId);
+            if (shortcutId != 0 && session)
+                if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(shortcutId))) {
+                    formId = QString::number(descriptor->FormID());
+                    return;
+                }
+            shortcutId = 0;
+            if (info->formId() != 0)
+                formId = QString::number(info->formId());
+        };
+        resolve();
+        if (info)
+            link.filter = joinedFilter(link.filter, info->text(layout::LinkInfo::LinkFilter));
+        SDObjectPtr formRow = formRowOf(formId, serverId);
         if (!formRow)
             return nullptr;
-        formRow->Load(QString(), condition, true);
-        if (!formRow->Data() || formRow->Data()->RecordCount() < 1)
-            return nullptr;
+        // The list of all documents opened for a record opens the record's own document form.
+        if (link.asDocument && link.dataId != 0 &&
+            formRow->Field(QStringLiteral("Type")).toLongOr(0) == doc::formkind::List &&
+            formRow->Field(QStringLiteral("QelID")).toText().compare(QLatin1String("GDocument"), Qt::CaseInsensitive) == 0) {
+            SDObjectPtr record = QELDataMap::instance().Create(QStringLiteral("GDocument"), serverId);
+            if (record) {
+                record->Load(QString(), QStringLiteral("ID=") + QString::number(link.dataId), true);
+                if (!info)
+                    info = layout::LinkInfo::make();
+                if (const std::optional<int32_t> found = UIGlobalForms::FindDocumentForm(record, info.get())) {
+                    info->setFormId(*found);
+                    info->setSlot(layout::LinkInfo::ShortcutID, Variant(0));
+                    link.formIdChanged = true;
+                    formId = QString::number(*found);
+                    resolve();
+                    formRow = formRowOf(formId, serverId);
+                    if (!formRow)
+                        return nullptr;
+                }
+            }
+        }
         FormRequest request;
         request.formId = formRow->Field(QStringLiteral("ID")).toLongOr(0);
         request.objectType = formRow->Field(QStringLiteral("QelID")).toText();
         request.name = formRow->Field(QStringLiteral("Name")).toText();
         request.serverId = serverId;
+        request.shortcutId = shortcutId;
         request.locked = link.locked;
         const int32_t formType = formRow->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
         request.how = link.kind > 0 ? linkWindowKind(formType, link.kind) : formType;
@@ -220,6 +299,7 @@ void installDataWindows()
     documentHooks().createLinkForm = [](LinkFormRequest& request) {
         return DataWindowFactory::program().createLinkForm(request);
     };
+    QELGrid::setDocumentFormFinder(&UIGlobalForms::FindDocumentForm);
 }
 
 FormRequest formRequestOf(const FormObject& form)
