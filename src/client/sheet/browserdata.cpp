@@ -502,14 +502,15 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                     else if (const SDObjectPtr d = sheetData(expr + QLatin1Char('_')))
                         d->needUpdate = false;
                 } else {
+                    const QString prog = b->text(BrowInfo::ProgName);
+                    const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
+                    const SDObjectPtr d = sheetData(key + QLatin1Char('_'));
+                    if (!ask && d && isWrapper(d))
+                        followHeadId(d);
                     ok = !g || g->Update(ask, fastSave);
                     // A disabled grid saves nothing: its rows are written below.
-                    if (ok && g && g->isEnabled()) {
-                        const QString prog = b->text(BrowInfo::ProgName);
-                        const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
-                        if (const SDObjectPtr d = sheetData(key + QLatin1Char('_')))
-                            d->needUpdate = false;
-                    }
+                    if (ok && g && g->isEnabled() && d)
+                        d->needUpdate = false;
                 }
                 if (!ok)
                     return false;
@@ -543,16 +544,12 @@ bool QELBrowser::Update(bool ask, bool fastSave)
     });
 }
 
-// Writes a wrapper's rows through its base: numbers them by SortNo when the
-// rows are ordered so, saves, and shows the saved rows again. A save counts
-// as done only when the cache says it succeeded; a failure is told on the
-// status line with a beep.
-bool QELBrowser::saveWrapper(const SDObjectPtr& data)
+// The rows of a head record saved since they were read (a new document) go
+// under the head's ID as it is now, whether the wrapper or its grid writes them.
+void QELBrowser::followHeadId(const SDObjectPtr& data)
 {
-    const ds::CachePtr cache = data->Data();
-    const ds::CachePtr base = cache->Source();
-    // The rows of a head record saved since they were read (a new document)
-    // go under the head's ID as it is now.
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    const ds::CachePtr base = cache ? cache->Source() : nullptr;
     const auto link = m_links.find(data.get());
     const SDObjectPtr head = headData();
     if (base && head && link != m_links.end() && link->second.master.isEmpty() && !base->Link().field.isEmpty()) {
@@ -560,6 +557,16 @@ bool QELBrowser::saveWrapper(const SDObjectPtr& data)
         if (headId != 0)
             base->Link().masterId = headId;
     }
+}
+
+// Writes a wrapper's rows through its base: numbers them by SortNo when the
+// rows are ordered so, saves, and shows the saved rows again. A save counts
+// as done only when the cache says it succeeded; a failure is told on the
+// status line with a beep.
+bool QELBrowser::saveWrapper(const SDObjectPtr& data)
+{
+    const ds::CachePtr cache = data->Data();
+    followHeadId(data);
     renumberRows(cache);
     bool ok = false;
     QString reason;

@@ -247,6 +247,7 @@ private:
     void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
+    void followHeadId(const SDObjectPtr& data);
     bool saveWrapper(const SDObjectPtr& data);
     static void renumberRows(const ds::CachePtr& cache);
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
