@@ -1,0 +1,393 @@
+// A user's way through the client on a copy of the demo database, with the
+// real windows, sheets and form scripts: the sales invoice list opened as the
+// navigator opens it (the main window's ShowObject), a new invoice entered in
+// the document window (partner, rows chosen through the grid's link
+// drop-down), saved, closed, opened again from its list through
+// "cmdViewAsDoc"; and the list's rule that a row with unsaved changes opens
+// no document.
+#include "client/data/dataglobals.h"
+#include "client/document/document.h"
+#include "client/document/formcache.h"
+#include "client/document/forminfo.h"
+#include "client/grid/grid_fixture.h"
+#include "client/grid/gridlookup.h"
+#include "client/header/qelheader.h"
+#include "client/scripting/scriptman.h"
+#include "client/sheet/qelbrowser.h"
+#include "client/sheet/qeldocsheet.h"
+#include "client/shell/mainwindow.h"
+#include "client/shell/shellservices.h"
+#include "client/windows/formwindows.h"
+#include "client/windows/listwindow.h"
+#include "client/windows/sheetwindow.h"
+#include "shared/commands.h"
+#include "shared/uiglobal.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace {
+
+using namespace qel;
+
+class DocumentFlow : public gridtest::GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The program's own hooks, as the client installs them; only the
+        // message boxes are answered by the test.
+        documentHooks() = DocumentHooks();
+        installDocumentModel();
+        installShellServices();
+        installDataWindows();
+        scripting::ScriptMan::install();
+        installDocSheet();
+        gridtest::initTextsAndDates();
+        const auto box = [this](const QString& prompt, int32_t, const QString&) {
+            prompts << prompt;
+            return int32_t(answer);
+        };
+        documentHooks().msgBox = box;
+        documentHooks().statusMessage = [this](const QString& text) {
+            if (!text.isEmpty())
+                status << text;
+        };
+        window::hooks().msgBox = box;
+
+        MainWindowHost host;
+        host.session = m_admin;
+        host.formWindows = &DataWindowFactory::program();
+        FormOpener::Host formHost;
+        formHost.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
+        formHost.msgBox = [this](const QString& prompt, int32_t) {
+            prompts << prompt;
+            return int32_t(1);
+        };
+        host.formHost = formHost;
+        m_main = new QELMDIMain(QStringLiteral("Admin"), QStringLiteral("Demo"), MenuConditions::afterLogon(), host);
+        m_main->resize(1400, 900);
+        m_main->show();
+        UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return m_main.data(); };
+        DataWindowFactory::program().setLinkArea(nullptr);
+        QApplication::setActiveWindow(m_main);
+        settle();
+    }
+    void TearDown() override
+    {
+        if (m_main) {
+            m_main->mdiArea()->closeAllSubWindows();
+            settle();
+            delete m_main.data();
+        }
+        settle();
+        UIGlobal::hooks().mainWindow = nullptr;
+        window::hooks() = window::WindowHooks();
+        GridTest::TearDown();
+    }
+
+    // The navigator's choice of a shortcut, opened in the main window.
+    ListWindow* openShortcut(const QString& index)
+    {
+        const int32_t id =
+            dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
+        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
+        EXPECT_TRUE(info) << index.toStdString();
+        if (!info)
+            return nullptr;
+        FormObject form;
+        form.How = info->fType();
+        form.Name = info->Caption();
+        form.ShID = info->SCID();
+        form.FID = info->FormID();
+        form.serverID = 1;
+        form.FInfo = info;
+        FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
+        settle();
+        auto* list = opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
+        if (list)
+            activate(list);
+        return list;
+    }
+    void activate(DataWindow* w)
+    {
+        QApplication::setActiveWindow(m_main);
+        m_main->mdiArea()->setActiveSubWindow(w->subWindow());
+        settle();
+    }
+    // The document windows open now, the hidden ones left out.
+    static std::vector<SheetWindow*> documentWindows()
+    {
+        std::vector<SheetWindow*> found;
+        for (DataWindow* w : DataWindow::openWindows())
+            if (auto* s = qobject_cast<SheetWindow*>(w); s && s->subWindow() && s->subWindow()->isVisible())
+                found.push_back(s);
+        return found;
+    }
+    // The column of a grid whose cell shows the expression; -1 when none.
+    static int column(QELGrid& grid, const QString& expr)
+    {
+        for (int c = 0; c < grid.cellCount(); ++c)
+            if (grid.cells()[std::size_t(c)]->expr().compare(expr, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    }
+    // The display position of the header cell that shows the expression.
+    static std::pair<int, int> position(QELHeader& head, const QString& expr)
+    {
+        for (int r = 0; r < head.displayRows(); ++r)
+            for (int c = 0; c < head.ColumnsNr(); ++c)
+                if (const auto cell = head.aCells(r, c); cell && cell->expr().compare(expr, Qt::CaseInsensitive) == 0)
+                    return {r, c};
+        return {-1, -1};
+    }
+    static bool run(const QString& command)
+    {
+        const bool done = QELCommands::instance().Execute(command);
+        settle();
+        return done;
+    }
+    void shot(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
+        m_main->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/") + name);
+    }
+    // Chooses the article of the code on the add-new row of the rows grid
+    // through its link drop-down, then the quantity; the row is committed.
+    void addRow(QELGrid& rows, const QString& code, const QString& quantity)
+    {
+        const int article = column(rows, QStringLiteral("GRArticle.Code"));
+        ASSERT_GE(article, 0);
+        rows.setCurrentCell(rows.model()->rowCount() - 1, article);
+        settle();
+        ASSERT_TRUE(rows.OpenDropDown(article)) << rows.cellError().toStdString();
+        grid::DropDown* drop = rows.dropDown();
+        ASSERT_TRUE(drop);
+        drop->typeText(code);
+        ASSERT_GE(drop->currentRow(), 0);
+        ASSERT_EQ(drop->model().textAt(drop->currentRow()), code);
+        QTest::keyClick(drop->list(), Qt::Key_Return);
+        settle();
+        const int qty = column(rows, QStringLiteral("Quantity"));
+        ASSERT_GE(qty, 0);
+        ASSERT_TRUE(rows.beginCellEdit(qty));
+        ASSERT_TRUE(rows.commitCellText(qty, quantity)) << rows.cellError().toStdString();
+        ASSERT_TRUE(rows.commitRow());
+        settle();
+    }
+
+    // Closes the document window (it hides; the list stands on the invoice),
+    // opens the invoice again through "cmdViewAsDoc" from the list and
+    // checks its header, rows and totals against the database.
+    void closeAndReopen(ListWindow* list, SheetWindow* doc, const QString& id, int rowCount)
+    {
+        QELGrid* listGrid = list->grid();
+        doc->subWindow()->close();
+        settle();
+        EXPECT_TRUE(documentWindows().empty());
+        EXPECT_FALSE(listGrid->docSelectTargetAdded());
+        activate(list);
+        ASSERT_TRUE(list->docOB->DataOB());
+        EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+
+        listGrid->GridCtrl()->setFocus();
+        ASSERT_TRUE(run(QStringLiteral("cmdViewAsDoc")));
+        ASSERT_EQ(documentWindows().size(), 1u);
+        doc = documentWindows().front();
+        auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+        ASSERT_TRUE(sheet);
+        const SDObjectPtr shown = doc->docOB->DataOB();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->Field(QStringLiteral("ID")).toText(), id);
+        const auto [pr, pc] = position(*sheet->docHead(), QStringLiteral("Partner.Name"));
+        ASSERT_GE(pr, 0);
+        EXPECT_EQ(sheet->docHead()->shownText(pr, pc),
+                  dbValue(QStringLiteral("SELECT C.Name FROM SDInvoice I JOIN GRCompany C ON C.ID=I.IDPartner "
+                                         "WHERE I.ID=%1")
+                              .arg(id)));
+        QELGrid* rows = sheet->docBrow()->grid(1);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->model()->rowCount() - (rows->AllowAddNew() ? 1 : 0), rowCount);
+        shot(QStringLiteral("docflow_invoice.png"));
+        EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)).toInt(),
+                  rowCount);
+
+        // The form scripts worked the amounts out: each row's net amount from
+        // quantity, price and discount, its VAT from its rate; the totals from all rows.
+        const QStringList each = dbValue(QStringLiteral(
+            "SELECT Quantity||','||Price||','||COALESCE(Discount,0)||','||Amount||','||VatAmount||','||T.Rate "
+            "FROM SDInvoiceRow R JOIN GRTax T ON T.ID=R.IDGRTax WHERE R.IDSDInvoice=%1 ORDER BY R.ID DESC LIMIT 2")
+                                             .arg(id))
+                                     .split(QLatin1Char(','));
+        ASSERT_EQ(each.size(), 12);
+        for (int r = 0; r < 2; ++r) {
+            const auto v = [&](int i) { return each[r * 6 + i].toDouble(); };
+            EXPECT_GT(v(1), 0.0);   // the article's price was taken
+            EXPECT_NEAR(v(3), v(0) * v(1) * (1 - v(2) / 100), 0.005);
+            EXPECT_NEAR(v(4), v(3) * v(5) / 100, 0.005);
+        }
+        const QStringList sums = dbValue(QStringLiteral("SELECT SUM(Amount)||','||SUM(VatAmount) FROM SDInvoiceRow "
+                                                        "WHERE IDSDInvoice=%1")
+                                             .arg(id))
+                                     .split(QLatin1Char(','));
+        const QStringList head =
+            dbValue(QStringLiteral("SELECT TotalAmount||','||VatAmount FROM SDInvoice WHERE ID=%1").arg(id))
+                .split(QLatin1Char(','));
+        ASSERT_EQ(sums.size(), 2);
+        ASSERT_EQ(head.size(), 2);
+        EXPECT_NEAR(head[1].toDouble(), sums[1].toDouble(), 0.005);
+        EXPECT_NEAR(head[0].toDouble(), sums[0].toDouble() + sums[1].toDouble(), 0.005);
+        EXPECT_NEAR(shown->Field(QStringLiteral("TotalAmount")).toDoubleOr(0), head[0].toDouble(), 0.005);
+    }
+    // Two articles with a VAT code, by code.
+    QStringList twoArticles()
+    {
+        return dbValue(QStringLiteral("SELECT Code FROM GRArticle WHERE IDGRTax IS NOT NULL ORDER BY Code LIMIT 2"))
+            .split(QLatin1Char(','));
+    }
+
+    QPointer<QELMDIMain> m_main;
+};
+
+TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    ASSERT_TRUE(listGrid);
+    ASSERT_GT(listGrid->model()->rowCount(), 1);
+    shot(QStringLiteral("docflow_list.png"));
+
+    // The second invoice of the list opens as a document (the list's double click).
+    listGrid->setCurrentCell(1, 0);
+    settle();
+    const QString id = list->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    ASSERT_TRUE(listGrid->openRowAsDocument()) << prompts.join(QLatin1Char('|')).toStdString();
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    SheetWindow* doc = documentWindows().front();
+    EXPECT_TRUE(listGrid->docSelectTargetAdded());
+    ASSERT_TRUE(doc->docOB->DataOB());
+    EXPECT_EQ(doc->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->docHead());
+    ASSERT_TRUE(sheet->docBrow());
+    activate(doc);
+
+    // Two rows whose articles are chosen from the grid's link drop-down.
+    const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id);
+    const int before = dbValue(rowCount).toInt();
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const QStringList codes = twoArticles();
+    ASSERT_EQ(codes.size(), 2);
+    addRow(*rows, codes[0], QStringLiteral("2"));
+    addRow(*rows, codes[1], QStringLiteral("3"));
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(doc->docOB->isChanged);
+    EXPECT_EQ(dbValue(rowCount).toInt(), before + 2);
+
+    closeAndReopen(list, doc, id, before + 2);
+}
+
+TEST_F(DocumentFlow, ANewSalesInvoiceIsEnteredSavedAndOpenedAgainFromItsList)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    listGrid->setCurrentCell(0, 0);
+    settle();
+    ASSERT_TRUE(listGrid->openRowAsDocument());
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    SheetWindow* doc = documentWindows().front();
+    const QString shownBefore = doc->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    const int rowsBefore =
+        dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(shownBefore)).toInt();
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(sheet);
+    activate(doc);
+
+    // A new invoice: the partner, two rows whose articles come from the drop-down.
+    ASSERT_TRUE(run(QStringLiteral("cmdDataNew")));
+    EXPECT_TRUE(doc->docOB->isAddNew);
+    QELHeader& head = *sheet->docHead();
+    const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
+    ASSERT_GE(pr, 0);
+    const QString partnerId = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRCompany"));
+    const QString partnerName = dbValue(QStringLiteral("SELECT Name FROM GRCompany WHERE ID=%1").arg(partnerId));
+    ASSERT_TRUE(head.beginCellEdit(pr, pc));
+    ASSERT_TRUE(head.commitCellText(pr, pc, partnerName)) << head.cellError().toStdString();
+    settle();
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const QStringList codes = twoArticles();
+    ASSERT_EQ(codes.size(), 2);
+    addRow(*rows, codes[0], QStringLiteral("2"));
+    addRow(*rows, codes[1], QStringLiteral("3"));
+    shot(QStringLiteral("docflow_new_invoice.png"));
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(doc->docOB->isAddNew);
+    EXPECT_FALSE(doc->docOB->isChanged);
+
+    // The invoice, under its own ID with its rows; the one shown before keeps its own.
+    const QString id = dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
+    ASSERT_NE(id, shownBefore);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDPartner FROM SDInvoice WHERE ID=%1").arg(id)), partnerId);
+    EXPECT_FALSE(dbValue(QStringLiteral("SELECT DocNo FROM SDInvoice WHERE ID=%1").arg(id)).isEmpty());
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(shownBefore)).toInt(),
+              rowsBefore);
+    closeAndReopen(list, doc, id, 2);
+}
+
+TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
+{
+    // The units list may be edited in place.
+    ListWindow* list = openShortcut(QStringLiteral("QELSCGRUnit"));
+    ASSERT_TRUE(list);
+    QELGrid* grid = list->grid();
+    ASSERT_TRUE(grid);
+    const int code = column(*grid, QStringLiteral("Code"));
+    ASSERT_GE(code, 0);
+    grid->setCurrentCell(0, code);
+    settle();
+    ASSERT_TRUE(grid->beginCellEdit(code));
+    ASSERT_TRUE(grid->commitCellText(code, QStringLiteral("ZZ1")));
+    ASSERT_TRUE(grid->DataChangedFlag());
+
+    // Neither the command nor a double click on the row's selector opens it.
+    grid->GridCtrl()->setFocus();
+    EXPECT_FALSE(run(QStringLiteral("cmdViewAsDoc")));
+    QHeaderView* selectors = grid->GridCtrl()->verticalHeader();
+    QTest::mouseDClick(selectors->viewport(), Qt::LeftButton, {},
+                       QPoint(selectors->width() / 2, selectors->sectionViewportPosition(0) + 2));
+    settle();
+    EXPECT_TRUE(documentWindows().empty());
+    EXPECT_FALSE(grid->docSelectTargetAdded());
+    EXPECT_TRUE(grid->DataChangedFlag());   // the edit is kept
+
+    // Saved, the same double click opens the unit.
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    settle();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRUnit WHERE Code='ZZ1'")), QStringLiteral("1"));
+    QTest::mouseDClick(selectors->viewport(), Qt::LeftButton, {},
+                       QPoint(selectors->width() / 2, selectors->sectionViewportPosition(0) + 2));
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    EXPECT_EQ(documentWindows().front()->docOB->DataOB()->Field(QStringLiteral("Code")).toText(), QStringLiteral("ZZ1"));
+
+    // A request named with another window's handle is not the list's.
+    Variant other(UIGlobal::windowHandle(m_main.data()));
+    EXPECT_FALSE(grid->ShowAsDocument(other));
+}
+
+}  // namespace
