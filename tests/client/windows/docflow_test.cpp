@@ -15,6 +15,7 @@
 #include "client/scripting/scriptman.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/shell/formlookup.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
 #include "client/windows/formwindows.h"
@@ -388,6 +389,54 @@ TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
     // A request named with another window's handle is not the list's.
     Variant other(UIGlobal::windowHandle(m_main.data()));
     EXPECT_FALSE(grid->ShowAsDocument(other));
+}
+
+// Every list of the demo's navigator opens its first row's record in the
+// form the list names, and every document type of the demo finds its
+// document form when a list names none.
+TEST_F(DocumentFlow, EveryDemoListOpensItsRowsDocument)
+{
+    const QStringList shortcuts =
+        dbValue(QStringLiteral("SELECT S.QELIndex FROM QELShortcut S JOIN QELForms F ON F.ID=S.IDQELForms "
+                               "WHERE S.Type=1 AND F.Type=1 ORDER BY S.ID"))
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_GT(shortcuts.size(), 10);
+    int opened = 0;
+    for (const QString& index : shortcuts) {
+        SCOPED_TRACE(index.toStdString());
+        ListWindow* list = openShortcut(index);
+        ASSERT_TRUE(list);
+        QELGrid* grid = list->grid();
+        if (grid->model()->rowCount() <= (grid->AllowAddNew() ? 1 : 0))
+            continue;   // an empty register: nothing to open
+        grid->setCurrentCell(0, 0);
+        settle();
+        const SDObjectPtr rows = list->docOB->DataOB();
+        const QString id = rows->Field(QStringLiteral("ID")).toText();
+        ASSERT_TRUE(grid->openRowAsDocument()) << prompts.join(QLatin1Char('|')).toStdString();
+        settle();
+        std::vector<DataWindow*> shown;
+        for (DataWindow* w : DataWindow::openWindows())
+            if (w != list && w->kind() != window::Kind::List && w->subWindow() && w->subWindow()->isVisible())
+                shown.push_back(w);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front()->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+        EXPECT_TRUE(shown.front()->layoutError().isEmpty()) << shown.front()->layoutError().toStdString();
+        if (auto* single = qobject_cast<SheetWindow*>(shown.front())) {
+            EXPECT_TRUE(qobject_cast<QELDocSheet*>(single->sheet()));
+        }
+        ++opened;
+        if (UIGlobalForms::IsDocument(rows)) {
+            auto link = layout::LinkInfo::make();
+            const std::optional<int32_t> form = UIGlobalForms::FindDocumentForm(rows, link.get());
+            ASSERT_TRUE(form);
+            EXPECT_EQ(dbValue(QStringLiteral("SELECT QelID FROM QELForms WHERE ID=%1").arg(*form)).toLower(),
+                      rows->OType().toLower());
+        }
+        m_main->mdiArea()->closeAllSubWindows();
+        settle();
+    }
+    EXPECT_GT(opened, shortcuts.size() / 2);
 }
 
 }  // namespace
