@@ -272,16 +272,20 @@ bool QELGrid::chosenRecord(const Args& params)
     const ds::CachePtr rows = m_sheet->Data();
     const int32_t chosen = params.empty() ? 0 : params[0].toLongOr(0);
     const bool unchanged = !rows->isBOF() && !rows->isEOF() && rows->Field(QStringLiteral("ID")).toLongOr(0) == chosen;
-    if (unchanged) {
-        if (!pendingChanges())
-            m_view->viewport()->update();
-        return true;
+    if (!unchanged) {
+        const auto condition = chosen != 0 ? idCondition(Variant(chosen)) : std::nullopt;
+        if (!condition || !rows->Find(*condition, 0) || rows->isEOF())
+            return true;
     }
-    const auto condition = chosen != 0 ? idCondition(Variant(chosen)) : std::nullopt;
-    if (condition && rows->Find(*condition, 0) && !rows->isEOF()) {
-        m_doc->DataBKM = rows->Bookmark();
+    // The view goes to the data's record: the window may have moved the rows
+    // it shares with the grid, or added one.
+    if (m_model->cacheRows() != rows->RecordCount())
+        m_model->syncRows();
+    m_doc->DataBKM = rows->Bookmark();
+    if (m_model->rowOf(m_doc->DataBKM) != Row())
         setBookmark(m_doc->DataBKM);
-    }
+    else if (!pendingChanges())
+        m_view->viewport()->update();
     return true;
 }
 

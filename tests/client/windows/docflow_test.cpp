@@ -198,6 +198,10 @@ protected:
         activate(list);
         ASSERT_TRUE(list->docOB->DataOB());
         EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+        // The list's current row is the invoice (its first column the number).
+        ASSERT_GE(listGrid->Row(), 0);
+        EXPECT_EQ(listGrid->model()->data(listGrid->model()->index(listGrid->Row(), 0), Qt::DisplayRole).toString(),
+                  dbValue(QStringLiteral("SELECT DocNo FROM SDInvoice WHERE ID=%1").arg(id)));
 
         listGrid->GridCtrl()->setFocus();
         ASSERT_TRUE(run(QStringLiteral("cmdViewAsDoc")));
@@ -389,6 +393,12 @@ TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
     // A request named with another window's handle is not the list's.
     Variant other(UIGlobal::windowHandle(m_main.data()));
     EXPECT_FALSE(grid->ShowAsDocument(other));
+
+    // The window it opened is unloaded once, by the list.
+    EXPECT_TRUE(grid->UnloadLinkForm());
+    settle();
+    EXPECT_TRUE(documentWindows().empty());
+    EXPECT_FALSE(grid->UnloadLinkForm());
 }
 
 // Every list of the demo's navigator opens its first row's record in the
