@@ -399,6 +399,14 @@ TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
     settle();
     EXPECT_TRUE(documentWindows().empty());
     EXPECT_FALSE(grid->UnloadLinkForm());
+
+    // Enter on a row chosen by its selector opens it too.
+    activate(list);
+    grid->GridCtrl()->selectRow(0);
+    grid->GridCtrl()->setFocus();
+    QTest::keyClick(grid->GridCtrl(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(documentWindows().size(), 1u);
 }
 
 // Every list of the demo's navigator opens its first row's record in the
