@@ -111,6 +111,10 @@ protected:
                            .arg(n))
             .toInt();
     }
+    QString rowCount(int invoice)
+    {
+        return dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(invoice));
+    }
     QString rowsOf(int invoice, const QString& column)
     {
         return dbValue(QStringLiteral("SELECT %1 FROM SDInvoiceRow WHERE IDSDInvoice = %2 ORDER BY SortNo, ID")
@@ -397,7 +401,11 @@ TEST_F(RowsTest, ANewHeadRecordShowsItsRowsAfterSetBookmarkOrRebind)
     }
 }
 
-TEST_F(RowsTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
+// The rows' save on SQLite and on the test run's PostgreSQL cluster.
+using RowsDbTest = gridtest::OnBothBackends<RowsTest>;
+QEL_DATA_BACKENDS(RowsDbTest);
+
+TEST_P(RowsDbTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
 {
     const int invoice = invoiceWithRows(3);
     QELBrowser& b = browseInvoice(invoice);
@@ -415,7 +423,7 @@ TEST_F(RowsTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
     EXPECT_TRUE(b.lastSaveError().isEmpty());
 }
 
-TEST_F(RowsTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
+TEST_P(RowsDbTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
 {
     const int invoice = invoiceWithRows(3);
     const QStringList ids = rowsOf(invoice, QStringLiteral("ID")).split(QLatin1Char(','));
@@ -432,7 +440,7 @@ TEST_F(RowsTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("SortNo")), QStringLiteral("1,2"));
 }
 
-TEST_F(RowsTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
+TEST_P(RowsDbTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
 {
     const int invoice = invoiceWithRows(3);
     QELBrowser& b = browseInvoice(invoice);
@@ -576,7 +584,7 @@ TEST_F(RowsTest, ClearDataDeletesTheRowsOfTheWrappersOnly)
     EXPECT_TRUE(b.Execute(QStringLiteral("ClearData"), none));
     EXPECT_EQ(liveRows(invoiceRows()), 0);
     EXPECT_EQ(liveRows(direct->Data()), direct->Data()->RecordCount());
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));   // nothing written yet
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));   // nothing written yet
 }
 
 // ---------------------------------------------------------------- designer properties
@@ -724,10 +732,13 @@ TEST_F(NewByOldTest, ThePlainCopyTakesTheRowsWithoutKeysAndNumbers)
     for (const QString& owner : column("IDSDInvoice"))
         EXPECT_NE(owner, QString::number(invoice));
     // The old document keeps its rows.
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));
 }
 
-TEST_F(NewByOldTest, TheCopiedRowsAreSavedUnderTheNewDocument)
+using NewByOldDbTest = gridtest::OnBothBackends<NewByOldTest>;
+QEL_DATA_BACKENDS(NewByOldDbTest);
+
+TEST_P(NewByOldDbTest, TheCopiedRowsAreSavedUnderTheNewDocument)
 {
     const int invoice = invoiceWithRows(3);
     browseInvoice(invoice);
@@ -741,7 +752,7 @@ TEST_F(NewByOldTest, TheCopiedRowsAreSavedUnderTheNewDocument)
     const int created = m_head->Field(QStringLiteral("ID")).toLongOr(0);
     ASSERT_GT(created, invoice);
     EXPECT_EQ(rowsOf(created, QStringLiteral("Quantity")).split(QLatin1Char(',')), quantities);
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));
     EXPECT_FALSE(m_browser->rowsCopied());
 }
 
