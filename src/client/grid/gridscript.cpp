@@ -263,6 +263,8 @@ bool QELGrid::Execute(const QString& command, Variant& param)
     p.setErrorAction(action::Quiet);
     return p.run(false, [&]() -> bool {
         const QString& c = command;
+        if (bool result = false; sheetCommand(c, param, result))
+            return result;
         if (named(c, "getActiveCell")) {
             const auto cell = cellAt(Col());
             param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();

@@ -580,6 +580,8 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             layout = layoutArg.toObject();
         else if (layoutArg.isArray())
             cells = layoutArg;
+        else if (m_browInfo)
+            layout = m_browInfo;   // the row sheet's cells given by "SetBrowInfo"
         else
             layout = m_doc->LayoutOB();
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(layout)) {

@@ -45,6 +45,10 @@
 
 namespace qel {
 
+namespace layout {
+class BrowInfo;
+}
+
 namespace grid {
 class GridView;
 class GridFooter;
@@ -76,6 +80,12 @@ public:
     // The tree description: the level field, the caption field ("Description"
     // when empty) and the fields the tree's properties box offers.
     QString TreeSrc, TreeName, TreeFields;
+    // A row sheet of a rows browser: its description and names ("SetBrowInfo").
+    QString SheetName, DocName;
+    int DocNr = 0;
+    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_browInfo; }
+    // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
+    bool GridDisabled() const { return m_gridDisabled; }
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -333,6 +343,9 @@ private:
     std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
+    // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
+    bool sheetCommand(const QString& command, Variant& param, bool& result);
+
     // qelgrid.cpp
     void handleMessage(int message);
     void reBind();
@@ -427,6 +440,7 @@ private:
     bool m_refreshPending = false;
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
+    std::shared_ptr<layout::BrowInfo> m_browInfo;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;

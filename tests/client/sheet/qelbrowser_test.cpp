@@ -655,6 +655,107 @@ TEST_F(RowsTest, TheDesignerMovesRemovesAndReadsRowSheets)
     EXPECT_EQ(b.sheetCount(), 1);
 }
 
+// ---------------------------------------------------------------- the grids of the row sheets
+
+TEST_F(RowsTest, EachGridTakesItsSheetsDescriptionAndLanguage)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto quantity = makeCell(1, QStringLiteral("Quantity"));
+    quantity->setCaption(QStringLiteral("Quantity"));
+    quantity->setLanguage(lang::Estonian);
+    quantity->setCaption(QStringLiteral("Kogus"));
+    quantity->setLanguage(0);
+    auto rows = sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), {quantity});
+    rows->setSlot(BrowInfo::LOID, Variant(4711));
+    rows->setSlot(BrowInfo::OnGetStyle, Variant(QStringLiteral("RowStyle")));
+    rows->setSlot(BrowInfo::SheetName, Variant(QStringLiteral("InvoiceRows")));
+    QELBrowser& b = browse(m_head, layoutOf({rows}), true);
+    QELGrid* g = b.grid(1);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->browInfo(), rows);
+    EXPECT_EQ(g->DocOB()->LOID, 4711);
+    EXPECT_EQ(g->OnGetStyle, QStringLiteral("RowStyle"));
+    EXPECT_EQ(g->SheetName, QStringLiteral("InvoiceRows"));
+    ASSERT_EQ(g->cellCount(), 1);   // the columns are the sheet's cells
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Quantity"));
+
+    Variant estonian(int32_t(lang::Estonian));
+    EXPECT_TRUE(b.Execute(QStringLiteral("setLanguage"), estonian));
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Kogus"));
+    EXPECT_GT(g->model()->rowCount(), 0);   // relabelled, still bound
+
+    // Answered False although taken, as the browser expects of it.
+    auto other = sheetOf(QStringLiteral("Other"), QStringLiteral("SDInvoiceRow"), rowCells());
+    Variant info = Variant(ObjectPtr(other));
+    EXPECT_FALSE(g->Execute(QStringLiteral("SetBrowInfo"), info));
+    EXPECT_EQ(g->browInfo(), other);
+    Variant notASheet = Variant(QStringLiteral("text"));
+    EXPECT_FALSE(g->Execute(QStringLiteral("SetBrowInfo"), notASheet));
+    EXPECT_EQ(g->browInfo(), other);
+}
+
+TEST_F(RowsTest, ADisabledGridTakesNoEditsUntilEnabledAndKeepsItsOwnLock)
+{
+    Variant none = Variant::missing();
+    QELGrid unbound;
+    EXPECT_FALSE(unbound.Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_FALSE(unbound.Execute(QStringLiteral("cmdGridEnable"), none));
+
+    const int invoice = invoiceWithRows(3);
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(invoice)),
+                      rowCells(), gridtest::Mode::Plain);
+    const int withNewRow = g->model()->rowCount();
+    g->setCurrentCell(0, 0);
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_TRUE(g->GridDisabled());
+    EXPECT_FALSE(g->beginCellEdit(0));
+    EXPECT_EQ(g->model()->rowCount(), withNewRow - 1);   // no add-new row
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));   // twice: still disabled
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridEnable"), none));
+    EXPECT_FALSE(g->GridDisabled());
+    EXPECT_EQ(g->model()->rowCount(), withNewRow);
+    g->setCurrentCell(0, 0);
+    EXPECT_TRUE(g->beginCellEdit(0));
+    g->CancelUpdate(false);
+
+    // A locked grid stays locked when enabled again.
+    g->setLocked(true);
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridEnable"), none));
+    g->setCurrentCell(0, 0);
+    EXPECT_FALSE(g->beginCellEdit(0));
+}
+
+TEST_F(RowsTest, ASwappedCacheShowsItsRowsFromTheFirstInTheSameColumns)
+{
+    const int three = invoiceWithRows(3);
+    const int one = invoiceWithRows(1);
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(three), QStringLiteral("SortNo")),
+                      rowCells(), gridtest::Mode::Plain);
+    const auto cells = g->cells();
+    g->setCurrentCell(2, 1);
+    const SDObjectPtr other = dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(one));
+    other->Data()->MoveLast();
+    Variant swapped = Variant(ObjectPtr(other));
+    // Answered False although swapped, as the browser expects of it.
+    EXPECT_FALSE(g->Execute(QStringLiteral("cmdSwapCache"), swapped));
+    EXPECT_EQ(g->SheetOB(), other);
+    EXPECT_EQ(g->DocOB()->DataOB(), other);
+    EXPECT_EQ(g->cells(), cells);
+    EXPECT_EQ(g->model()->cacheRows(), 1);
+    EXPECT_EQ(g->Row(), 0);
+    EXPECT_EQ(g->DocOB()->DataBKM.toText(), other->Data()->Bookmark().toText());
+    EXPECT_EQ(g->SheetOB()->Data()->Field(QStringLiteral("IDSDInvoice")).toLongOr(0), one);
+
+    // An empty cache: no bookmark.
+    const SDObjectPtr none = dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("ID=-1"));
+    swapped = Variant(ObjectPtr(none));
+    g->Execute(QStringLiteral("cmdSwapCache"), swapped);
+    EXPECT_EQ(g->model()->cacheRows(), 0);
+    EXPECT_TRUE(g->DocOB()->DataBKM.isNull());
+}
+
 TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
 {
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
