@@ -2,8 +2,10 @@
 // the sheet's description (SetBrowInfo), the language of the column
 // captions, the master/detail lock (cmdGridDisable/cmdGridEnable) and the
 // detail's rows swapped in without building the columns again
-// (cmdSwapCache).
+// (cmdSwapCache); and the grid's face to the scripts (GetIQELUIObject).
 #include "client/grid/qelgrid.h"
+
+#include "components/dataserver/server/params.h"
 
 #include "components/layout/cellinfo.h"
 #include "components/layout/sheetinfo.h"
@@ -72,6 +74,18 @@ bool QELGrid::sheetCommand(const QString& command, Variant& param, bool& result)
             first = cache->Bookmark();
         }
         Refresh(data, first, Variant::missing());
+        return true;
+    }
+    if (is("GetIQELUIObject")) {
+        if (!m_uiObject)
+            m_uiObject = UIObject::make(
+                {[this](const QString& name) { return GetProperty(name); },
+                 [this](const QString& name, const Variant& v) { LetProperty(name, v); },
+                 [this](const QString& name, const ObjectPtr& o) {
+                     SetPropertyObject(name, std::dynamic_pointer_cast<ds::IQELParamsImpl>(o));
+                 }});
+        param = Variant(ObjectPtr(m_uiObject));
+        result = true;
         return true;
     }
     return false;

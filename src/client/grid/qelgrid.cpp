@@ -94,6 +94,8 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
 
 QELGrid::~QELGrid()
 {
+    if (m_uiObject)
+        m_uiObject->detach();
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);

@@ -30,6 +30,7 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
+#include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridlookup.h"
@@ -441,6 +442,7 @@ private:
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
+    std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;

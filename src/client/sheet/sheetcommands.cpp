@@ -451,7 +451,16 @@ bool QELDocSheet::afterDataSaveEx()
         return false;
     };
     if (oneOf({"SDInvoice", "PDInvoice", "SDConsignmD", "PDReceiptD", "SDOrder", "PDOrder"})) {
-        // The completion dialog comes with the sales subsystem; its follow-up script runs here.
+        if (!m_salesDialog)
+            m_salesDialog = newCompletionDialog();
+        if (!m_salesDialog || !m_salesDialog->Create(m_doc))
+            return true;
+        m_salesDialog->showModal();
+        if (m_salesDialog && m_salesDialog->Changed()) {
+            // What the dialog did (a payment, an invoice) shows in the document.
+            runScript(QStringLiteral("*Doc_AfterSalesDialog"), true);
+            Refresh(nullptr, m_doc->DataBKM, Variant::missing());
+        }
         return true;
     }
     if (oneOf({"BQStatement", "BQList", "BQBudget", "WQStatement", "WQList"})) {
