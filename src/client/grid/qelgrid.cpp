@@ -703,11 +703,16 @@ void QELGrid::applyColumns()
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const auto& cell = m_cells[i];
-        const int width = cell->width() / TwipsPerPixel;
-        if (width >= MinLayoutWidthPixels)
-            m_view->setColumnWidth(int(i), width);
+        applyColumnWidth(int(i));
         m_view->setColumnHidden(int(i), !(cell->visible() || all));
     }
+}
+
+void QELGrid::applyColumnWidth(int col)
+{
+    const int width = m_cells[std::size_t(col)]->width() / TwipsPerPixel;
+    if (width >= MinLayoutWidthPixels)
+        m_view->setColumnWidth(col, width);
 }
 
 }  // namespace qel

@@ -933,7 +933,15 @@ void QELDocSheet::partGotFocus(const QString& part)
         if (part == QLatin1String(sheetpart::Rows) && m_doc->isChanged)
             p.step([&] { m_head.doc->Update(true, false); });
         p.step([&] { m_doc->NotifyContainer(QStringLiteral("ntfyActiveControlChanged")); });
+        if (part == QLatin1String(sheetpart::List))
+            p.step([&] { attachListProps(); });
     });
+}
+
+void QELDocSheet::attachListProps()
+{
+    if (PropHandler::instance().OB() != m_list->ILP())
+        m_list->InitPropH();
 }
 
 void QELDocSheet::focusInEvent(QFocusEvent* event)

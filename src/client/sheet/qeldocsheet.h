@@ -272,6 +272,8 @@ private:
     bool clearLastFilterBySel(Variant& param);
     bool rowFilterStatus(Variant& param);
     bool afterDataSaveEx();
+    // The form designer's property handler shows the list's columns.
+    void attachListProps();
     bool passToActive(const QString& command, Variant& param, bool quietly);
     bool passTo(IQELDoc* part, const QString& command, Variant& param);
     bool passAlone(IQELDoc* part, const QString& command);

@@ -280,7 +280,9 @@ bool QELDocSheet::Execute(const QString& command, Variant& param)
         {"cmdAttachPropH",
          [](QELDocSheet& s, Variant& p) {
              const QString active = s.ActiveControlName();
-             if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
+             if (active == QLatin1String(sheetpart::List))
+                 s.attachListProps();
+             else if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
                  s.partDoc(active)->Execute(QStringLiteral("cmdAttachPropH"), p);
              return true;
          }},

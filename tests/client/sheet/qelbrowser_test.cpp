@@ -756,6 +756,84 @@ TEST_F(RowsTest, ASwappedCacheShowsItsRowsFromTheFirstInTheSameColumns)
     EXPECT_TRUE(g->DocOB()->DataBKM.isNull());
 }
 
+// The grid's columns in the form designer (group 2); other groups go to its host.
+class HostProps : public ILayoutProps {
+public:
+    Variant ReadProp(int32_t group, const QString& name) override
+    {
+        asked << QStringLiteral("%1:%2").arg(group).arg(name);
+        return Variant(QStringLiteral("host"));
+    }
+    bool ChangeProp(int32_t group, const QString& name, const Variant&) override
+    {
+        asked << QStringLiteral("%1:%2=").arg(group).arg(name);
+        return true;
+    }
+    QStringList asked;
+};
+
+TEST_F(RowsTest, TheDesignerReadsAndChangesTheSelectedColumn)
+{
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(invoiceWithRows(3))),
+                      rowCells(), gridtest::Mode::Plain);
+    ILayoutProps& ilp = *g->ILP();
+    const int32_t column = propgroup::Column;
+    EXPECT_EQ(ilp.GetPropOBName(column, 0), QStringLiteral("Quantity"));
+    EXPECT_EQ(ilp.GetPropOBName(column, 2), QString());
+    ASSERT_TRUE(ilp.SelectProbOB(column, 1));
+    EXPECT_EQ(ilp.GetSelectedPropOB(column), 1);
+    EXPECT_EQ(ilp.GetMasterSDO(column), g->SheetOB());
+    EXPECT_EQ(ilp.GetServerID(), 1);
+    const auto amount = g->cells()[1];
+    amount->setSlot(layout::CellInfo::LOID, Variant(77));
+    amount->setSlot(layout::CellInfo::Generated, Variant(true));
+    EXPECT_EQ(ilp.GetLayoutID(column), 77);
+
+    struct Case {
+        const char* name;
+        Variant value;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"Caption", Variant(QStringLiteral("Sum")), "Sum"},
+        {"width", Variant(3000), "3000"},
+        {"Locked", Variant(true), "True"},
+        {"When", Variant(QStringLiteral("AmountWhen")), "AmountWhen"},
+        {"Valid", Variant(QStringLiteral("AmountValid")), "AmountValid"},
+        {"OnGetStyle", Variant(QStringLiteral("AmountStyle")), "AmountStyle"},
+        {"ScriptName", Variant(QStringLiteral("Sum")), "Sum"},
+        {"Skip", Variant(true), "True"},
+        {"Translated", Variant(true), "True"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_TRUE(ilp.ChangeProp(column, name, c.value)) << c.name;
+        EXPECT_EQ(ilp.ReadProp(column, name).toText(), QString::fromLatin1(c.readBack)) << c.name;
+    }
+    EXPECT_EQ(g->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Sum"));
+    EXPECT_EQ(g->GridCtrl()->columnWidth(1), 200);
+    EXPECT_FALSE(amount->editable());
+    EXPECT_FALSE(amount->flag(layout::CellInfo::Generated));   // the designed column is the layout's own
+    EXPECT_TRUE(g->DocOB()->isLayoutChanged);
+    g->setCurrentCell(0, 1);
+    EXPECT_FALSE(g->beginCellEdit(1));
+    // What is not offered here is refused and reads Empty.
+    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("Type"), Variant(5)));
+    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("NoSuchProperty"), Variant(1)));
+    EXPECT_TRUE(ilp.ReadProp(column, QStringLiteral("NoSuchProperty")).isEmpty());
+    EXPECT_EQ(amount->type(), 1);
+
+    // Other groups: nothing without a host, else the host answers.
+    EXPECT_TRUE(ilp.ReadProp(propgroup::List, QStringLiteral("Caption")).isEmpty());
+    EXPECT_FALSE(ilp.ChangeProp(propgroup::List, QStringLiteral("Caption"), Variant(1)));
+    auto host = std::make_shared<HostProps>();
+    g->setBrowseILP(host.get());
+    EXPECT_EQ(ilp.ReadProp(propgroup::List, QStringLiteral("Caption")).toText(), QStringLiteral("host"));
+    EXPECT_TRUE(ilp.ChangeProp(propgroup::Page, QStringLiteral("LHeight"), Variant(1)));
+    EXPECT_EQ(host->asked, QStringList({QStringLiteral("16:Caption"), QStringLiteral("4:LHeight=")}));
+    EXPECT_EQ(ilp.ReadProp(column, QStringLiteral("Caption")).toText(), QStringLiteral("Sum"));   // its own
+}
+
 TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
 {
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
