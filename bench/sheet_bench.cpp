@@ -1,12 +1,16 @@
 // Saving an invoice with 200 new rows through the document sheet (the header's
 // write, the rows written from a record cache in the same transaction, the
-// after-save work and the refresh) against the same writes with plain SQLite
-// statements in one transaction (one UPDATE of the head, 200 INSERTs).
-// The rows are made before the clock runs on both sides: what is measured is
-// the save.
+// after-save work and the refresh) against the same writes with plain
+// statements in one transaction (one UPDATE of the head, 200 INSERTs): Qt SQL
+// on SQLite, libpq with a prepared statement on PostgreSQL. The rows are made
+// before the clock runs on both sides: what is measured is the save.
+// SQLite always runs; PostgreSQL runs on the cluster named by PGHOST, PGPORT
+// and PGUSER (its superuser), as scripts/pg-harness run gives them:
+//   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_sheet_bench
 #include "bench_support.h"
 
 #include "client/data/dataglobals.h"
+#include "client/data/datamap.h"
 #include "client/data/sessions.h"
 #include "client/document/document.h"
 #include "client/header/qelheader.h"
@@ -15,41 +19,97 @@
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
 
+#include "components/dataserver/backends/database_kind.h"
+
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+
+#include <unistd.h>
 
 using namespace qel;
 
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
-QString g_db;
-DataGlobalsPtr g_admin;
-int32_t g_invoice = 0;
 constexpr int kRows = 200;
-const QStringList kRowFields = {QStringLiteral("IDSDInvoice"), QStringLiteral("SortNo"), QStringLiteral("Quantity"),
-                                QStringLiteral("Price"), QStringLiteral("Amount")};
 
-void buildDatabase()
+// One database kind: its data source, the administrator's session and the
+// invoice the saves write.
+struct Target {
+    int kind = ds::dbkind::SQLite;
+    std::string name;
+    QString db;               // the client's data source (a file, or a connection file)
+    QString plainConninfo;    // PostgreSQL: libpq as the superuser
+    QString pgDatabase;
+    DataGlobalsPtr admin;
+    int32_t invoice = 0;
+};
+std::vector<Target*> g_targets;
+
+// The session the sheet saves through is the target's.
+void useTarget(const Target& t)
 {
-    g_dir = new QTemporaryDir();
-    g_db = g_dir->path() + QStringLiteral("/bench.sqlite");
-    ds::setPasswordCost(ds::PasswordCost::cheapest());
-    ds::registerComponents();
-    g_admin = QELDataGlobals::create();
-    g_admin->Logon(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1,
-                   logonopt::CreateStructure | logonopt::ConnectFlag);
-    g_invoice = g_admin->QELConnect()->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")},
+    Sessions::clear();
+    Sessions::publish(t.admin);
+}
+
+void logOn(Target& t, const QString& user, const QString& password, int32_t options)
+{
+    t.admin = QELDataGlobals::create();
+    if (t.admin->Logon(t.db, user, password, t.kind, options) != 0)
+        qFatal("%s: %s", t.name.c_str(), qPrintable(t.admin->ErrorDescription()));
+    t.invoice = t.admin->QELConnect()->insertRow(QStringLiteral("SDInvoice"), {QStringLiteral("DocNo")},
                                                  {Variant(QStringLiteral("B-1"))});
-    Sessions::publish(g_admin);
-    installDocumentModel();
+}
+
+Target* sqliteTarget()
+{
+    auto* t = new Target;
+    t->name = "SQLite";
+    t->db = g_dir->path() + QStringLiteral("/bench.sqlite");
+    logOn(*t, QStringLiteral("Admin"), QStringLiteral("secret"), logonopt::CreateStructure | logonopt::ConnectFlag);
+    return t;
+}
+
+Target* postgresTarget()
+{
+    const std::optional<qelbench::PgCluster> cluster = qelbench::pgClusterFromEnvironment();
+    if (!cluster || !qelbench::pgBenchLogin(cluster->conninfo(QStringLiteral("postgres"))))
+        return nullptr;
+    auto* t = new Target;
+    t->kind = ds::dbkind::PostgreSQL;
+    t->name = "PostgreSQL";
+    t->pgDatabase = QStringLiteral("qelsheetbench_%1").arg(getpid());
+    qelbench::createDatabase(cluster->dataSource(t->pgDatabase), QStringLiteral("Bench"), QStringLiteral("bench"), t->kind);
+    t->plainConninfo = cluster->conninfo(t->pgDatabase);
+    // The client reaches the database through a connection file.
+    t->db = g_dir->path() + QStringLiteral("/bench.qeldb");
+    QFile f(t->db);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("[DataBase]\r\nType=PostgreSQL\r\nServer=%1\r\nPort=%2\r\nPath=%3\r\n")
+                .arg(cluster->host, cluster->port, t->pgDatabase)
+                .toUtf8());
+    f.close();
+    logOn(*t, QStringLiteral("Bench"), QStringLiteral("bench"), 0);
+    return t;
+}
+
+void dropPostgres(Target& t)
+{
+    t.admin->Destroy();
+    t.admin.reset();
+    PGconn* c = qelbench::pgConnect(QString(t.plainConninfo).replace(t.pgDatabase, QStringLiteral("postgres")));
+    PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t.pgDatabase).toUtf8().constData()));
+    PQclear(PQexec(c, "DROP OWNED BY bench"));
+    PQfinish(c);
 }
 
 // The rows of the document as a rows browser holds them: new rows of a
 // record cache, written by the save.
 class CacheRows : public QWidget, public IQELDoc {
 public:
-    explicit CacheRows(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create()) {}
+    CacheRows(QWidget* parent, const Target& t) : QWidget(parent), m_target(t), m_doc(QELDocObject::create()) {}
     bool Init(const SDObjectPtr&, const Variant&) override { return true; }
     bool Refresh(const SDObjectPtr&, const Variant&, const Variant&) override { return true; }
     bool AddNew() override { return true; }
@@ -64,11 +124,11 @@ public:
     }
     void prepare(int round)
     {
-        m_rows = std::dynamic_pointer_cast<ds::QELObjCache>(
-            g_admin->Server()->OpenRecords(QStringLiteral("SDInvoiceRow"), QString(), QStringLiteral("1=0"), QString(), 4));
+        m_rows = std::dynamic_pointer_cast<ds::QELObjCache>(m_target.admin->Server()->OpenRecords(
+            QStringLiteral("SDInvoiceRow"), QString(), QStringLiteral("1=0"), QString(), 4));
         for (int i = 0; i < kRows; ++i) {
             m_rows->AddNew();
-            m_rows->setField(QStringLiteral("IDSDInvoice"), Variant(g_invoice));
+            m_rows->setField(QStringLiteral("IDSDInvoice"), Variant(m_target.invoice));
             m_rows->setField(QStringLiteral("SortNo"), Variant(round * kRows + i));
             m_rows->setField(QStringLiteral("Quantity"), Variant(double(i % 9 + 1)));
             m_rows->setField(QStringLiteral("Price"), Variant(2.5));
@@ -77,6 +137,7 @@ public:
     }
 
 private:
+    const Target& m_target;
     DocObjectPtr m_doc;
     ds::CachePtr m_rows;
 };
@@ -101,15 +162,16 @@ std::shared_ptr<layout::DSInfo> invoiceLayout()
     return ds;
 }
 
-void BM_SheetSave200Rows(benchmark::State& state)
+void sheetSave(benchmark::State& state, Target* t)
 {
+    useTarget(*t);
     SDObjectPtr data = SDObject::create();
-    data->Init(QStringLiteral("SDInvoice"), g_admin->Server(), 1);
-    data->Load(QStringLiteral("ID"), QStringLiteral("ID=") + QString::number(g_invoice), true);
+    data->Init(QStringLiteral("SDInvoice"), t->admin->Server(), 1);
+    data->Load(QStringLiteral("ID"), QStringLiteral("ID=") + QString::number(t->invoice), true);
     CacheRows* rows = nullptr;
     SheetParts parts;
-    parts.rows = [&rows](QWidget* parent) {
-        rows = new CacheRows(parent);
+    parts.rows = [&rows, t](QWidget* parent) {
+        rows = new CacheRows(parent, *t);
         return SheetPart{rows, rows, nullptr};
     };
     QELDocSheet sheet(nullptr, parts);
@@ -132,14 +194,14 @@ void BM_SheetSave200Rows(benchmark::State& state)
             state.SkipWithError("the save failed");
     }
 }
-BENCHMARK(BM_SheetSave200Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same save straight through the record cache and the connection: what
 // the sheet adds is the difference.
-void BM_CacheSave200Rows(benchmark::State& state)
+void cacheSave(benchmark::State& state, Target* t)
 {
-    CacheRows rows(nullptr);
-    const auto c = g_admin->QELConnect();
+    useTarget(*t);
+    CacheRows rows(nullptr, *t);
+    const auto c = t->admin->QELConnect();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,31 +209,60 @@ void BM_CacheSave200Rows(benchmark::State& state)
         rows.prepare(1000 + round);
         state.ResumeTiming();
         c->BeginTrans();
-        c->updateRow(QStringLiteral("GDocument"), g_invoice, {QStringLiteral("ReferenceNo")},
+        c->updateRow(QStringLiteral("GDocument"), t->invoice, {QStringLiteral("ReferenceNo")},
                      {Variant(QStringLiteral("C%1").arg(round))});
         rows.Update(false, false);
         c->CommitTrans();
     }
 }
-BENCHMARK(BM_CacheSave200Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_PlainSqliteSave200Rows(benchmark::State& state)
+void plainSave(benchmark::State& state, Target* t)
 {
-    QSqlDatabase db = qelbench::plainSqlite(g_db, QStringLiteral("plain"));
     int round = 0;
+    if (t->kind == ds::dbkind::PostgreSQL) {
+        PGconn* c = qelbench::pgConnect(t->plainConninfo);
+        PQclear(PQprepare(c, "row",
+                          "INSERT INTO sdinvoicerow (idsdinvoice, sortno, quantity, price, amount) "
+                          "VALUES ($1, $2, $3, $4, $5)",
+                          5, nullptr));
+        const QByteArray invoice = QByteArray::number(t->invoice);
+        for (auto _ : state) {
+            ++round;
+            qelbench::pgRun(c, "BEGIN");
+            const QByteArray reference = QStringLiteral("P%1").arg(round).toUtf8();
+            const char* headValues[] = {reference.constData(), invoice.constData()};
+            PQclear(PQexecParams(c, "UPDATE gdocument SET referenceno = $1 WHERE id = $2", 2, nullptr, headValues,
+                                 nullptr, nullptr, 0));
+            for (int i = 0; i < kRows; ++i) {
+                const QByteArray sortNo = QByteArray::number(round * kRows + i);
+                const QByteArray quantity = QByteArray::number(double(i % 9 + 1));
+                const QByteArray amount = QByteArray::number(2.5 * (i % 9 + 1));
+                const char* values[] = {invoice.constData(), sortNo.constData(), quantity.constData(), "2.5",
+                                        amount.constData()};
+                PGresult* r = PQexecPrepared(c, "row", 5, values, nullptr, nullptr, 0);
+                if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                    state.SkipWithError(PQerrorMessage(c));
+                PQclear(r);
+            }
+            qelbench::pgRun(c, "COMMIT");
+        }
+        PQfinish(c);
+        return;
+    }
+    QSqlDatabase db = qelbench::plainSqlite(t->db, QStringLiteral("plain"));
     for (auto _ : state) {
         ++round;
         db.transaction();
         QSqlQuery head(db);
         head.prepare(QStringLiteral("UPDATE GDocument SET ReferenceNo = ? WHERE ID = ?"));
         head.bindValue(0, QStringLiteral("P%1").arg(round));
-        head.bindValue(1, g_invoice);
+        head.bindValue(1, t->invoice);
         head.exec();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO SDInvoiceRow (IDSDInvoice, SortNo, Quantity, Price, Amount) "
                                  "VALUES (?, ?, ?, ?, ?)"));
         for (int i = 0; i < kRows; ++i) {
-            q.bindValue(0, g_invoice);
+            q.bindValue(0, t->invoice);
             q.bindValue(1, round * kRows + i);
             q.bindValue(2, double(i % 9 + 1));
             q.bindValue(3, 2.5);
@@ -181,7 +272,13 @@ void BM_PlainSqliteSave200Rows(benchmark::State& state)
         db.commit();
     }
 }
-BENCHMARK(BM_PlainSqliteSave200Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void registerFor(Target* t)
+{
+    for (auto [name, fn] : {std::pair{"SheetSave200Rows/", &sheetSave}, std::pair{"CacheSave200Rows/", &cacheSave},
+                            std::pair{"PlainSave200Rows/", &plainSave}})
+        benchmark::RegisterBenchmark((name + t->name).c_str(), fn, t)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
 
 }  // namespace
 
@@ -189,12 +286,28 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    buildDatabase();
+    g_dir = new QTemporaryDir();
+    ds::setPasswordCost(ds::PasswordCost::cheapest());
+    ds::registerComponents();
+    installDocumentModel();
+    g_targets.push_back(sqliteTarget());
+    if (Target* pg = postgresTarget())
+        g_targets.push_back(pg);
+    else
+        qWarning("no PostgreSQL cluster (PGHOST, PGPORT, PGUSER): SQLite only; see scripts/pg-harness run");
+    for (Target* t : g_targets)
+        registerFor(t);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Sessions::clear();
-    g_admin.reset();
+    QELDataMap::instance().clear();
+    for (Target* t : g_targets) {
+        if (t->kind == ds::dbkind::PostgreSQL)
+            dropPostgres(*t);
+        delete t;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
     delete g_dir;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "pg_server.h"
 
+#include "raw_db.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <unistd.h>
@@ -90,6 +92,32 @@ void makeLogin(const QString& name, const QString& password)
                     + admin->escapeLiteral(admin->passwordVerifier(role, password)),
                 {});
     admin->exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS 'QEL test login'"), {});
+}
+
+QString copyOfMadeOnce(const QString& made, const QString& name, const std::function<QString()>& make,
+                       const QStringList& logins)
+{
+    auto admin = superuser(QStringLiteral("postgres"));
+    if (admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(made)}).empty()) {
+        const QString fresh = make();
+        admin->exec(QStringLiteral("ALTER DATABASE ") + admin->escapeIdentifier(fresh) + QStringLiteral(" RENAME TO ")
+                        + admin->escapeIdentifier(made),
+                    {});
+    }
+    const QString copy = newDatabaseName(name);
+    admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(copy) + QStringLiteral(" TEMPLATE ")
+                    + admin->escapeIdentifier(made),
+                {});
+    // The copy keeps the owner role of the one it was made from; the logins
+    // (made again for every test) join it.
+    const auto role = rawdb::serverQuery(copy, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'"));
+    if (!role.empty())
+        for (const QString& login : logins)
+            admin->exec(QStringLiteral("GRANT ") + admin->escapeIdentifier(role[0][0].toString()) + QStringLiteral(" TO ")
+                            + admin->escapeIdentifier(pgRoleName(login)),
+                        {});
+    rawdb::closeServers();
+    return copy;
 }
 
 }  // namespace pgtest

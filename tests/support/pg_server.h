@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 namespace pgtest {
@@ -27,5 +28,11 @@ void cleanCluster();
 // A login of the cluster made past the suite (a database administrator's
 // work), with the rights to make databases and logins.
 void makeLogin(const QString& name, const QString& password);
+// A new database of this test program copied from the database `made`,
+// kept for the whole run: when the cluster lacks it, make() makes one
+// (answering its name) and it is renamed to `made`. The logins given join
+// the copy's owner role. Answers the copy's name.
+QString copyOfMadeOnce(const QString& made, const QString& name, const std::function<QString()>& make,
+                       const QStringList& logins);
 
 }  // namespace pgtest

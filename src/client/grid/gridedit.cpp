@@ -116,6 +116,8 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
         if (!cell || !m_sheet)
             return false;
         const bool newRow = AddNewMode() != grid::addnew::None;
+        if (m_gridDisabled)
+            return false;   // a detail sheet while its master is on a new row
         const bool locked = m_doc->Locked() || !m_allowUpdate || m_locked;
         if (locked && !(newRow && !m_doc->LockedForAddNew()))
             return false;
@@ -720,7 +722,7 @@ bool QELGrid::AddNew()
             docBeep();
             return false;
         };
-        if (m_doc->LockedForAddNew() || EditOnly || m_gridClosed || !m_sheet || !m_model->hasAddNewRow())
+        if (m_doc->LockedForAddNew() || EditOnly || m_gridClosed || m_gridDisabled || !m_sheet || !m_model->hasAddNewRow())
             return refuse();
         const auto first = FirstCell();
         const int col = first ? int(first->number(CellInfo::Col)) : 0;
@@ -835,7 +837,7 @@ bool QELGrid::Delete(bool ask)
 
 bool QELGrid::deleteSelectedRows()
 {
-    if (m_gridClosed || m_doc->Locked() || m_locked || !m_sheet)
+    if (m_gridClosed || m_gridDisabled || m_doc->Locked() || m_locked || !m_sheet)
         return false;
     // The delete right is asked in every mode.
     if (!mayDelete()) {

@@ -460,6 +460,8 @@ bool QELGrid::Execute(const QString& command, Variant& param)
             return UnloadLinkForm();
         if (named(c, "ShowAsDocument"))
             return ShowAsDocument(param);
+        if (bool result = false; sheetCommand(c, param, result))
+            return result;
         if (named(c, "getActiveCell")) {
             const auto cell = cellAt(Col());
             param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();

@@ -97,6 +97,8 @@ QELGrid::~QELGrid()
     // A window the grid opened may still name it as the target of its choice.
     if (m_target)
         QELCommands::instance().RemoveTargets(*m_target);
+    if (m_uiObject)
+        m_uiObject->detach();
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
@@ -583,6 +585,8 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             layout = layoutArg.toObject();
         else if (layoutArg.isArray())
             cells = layoutArg;
+        else if (m_browInfo)
+            layout = m_browInfo;   // the row sheet's cells given by "SetBrowInfo"
         else
             layout = m_doc->LayoutOB();
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(layout)) {
@@ -702,11 +706,16 @@ void QELGrid::applyColumns()
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const auto& cell = m_cells[i];
-        const int width = cell->width() / TwipsPerPixel;
-        if (width >= MinLayoutWidthPixels)
-            m_view->setColumnWidth(int(i), width);
+        applyColumnWidth(int(i));
         m_view->setColumnHidden(int(i), !(cell->visible() || all));
     }
+}
+
+void QELGrid::applyColumnWidth(int col)
+{
+    const int width = m_cells[std::size_t(col)]->width() / TwipsPerPixel;
+    if (width >= MinLayoutWidthPixels)
+        m_view->setColumnWidth(col, width);
 }
 
 }  // namespace qel

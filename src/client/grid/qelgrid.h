@@ -30,6 +30,7 @@
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
+#include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridlookup.h"
@@ -47,6 +48,10 @@
 
 namespace qel {
 
+namespace layout {
+class BrowInfo;
+}
+
 namespace grid {
 class GridView;
 class GridFooter;
@@ -61,7 +66,7 @@ class QTreeWidget;
 
 namespace qel {
 
-class QELGrid : public QWidget, public IQELDoc, public RefreshTarget {
+class QELGrid : public QWidget, public IQELDoc, public RefreshTarget, public ILayoutProps {
     Q_OBJECT
 public:
     explicit QELGrid(QWidget* parent = nullptr);
@@ -78,6 +83,32 @@ public:
     // The tree description: the level field, the caption field ("Description"
     // when empty) and the fields the tree's properties box offers.
     QString TreeSrc, TreeName, TreeFields;
+    // A row sheet of a rows browser: its description and names ("SetBrowInfo").
+    QString SheetName, DocName;
+    int DocNr = 0;
+    std::shared_ptr<layout::BrowInfo> browInfo() const { return m_browInfo; }
+    // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
+    bool GridDisabled() const { return m_gridDisabled; }
+
+    // --- the form designer (griddesign.cpp) -------------------------------------------------------
+    // Group 2 (propgroup::Column) is the grid's columns, the selected one the
+    // current column; other groups go to the host's layout properties.
+    ILayoutProps* ILP() { return this; }
+    void setBrowseILP(ILayoutProps* host);
+    ILayoutProps* browseILP() const;
+    // Binds the form designer's property handler to the grid.
+    void InitPropH();
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    bool AddPropOB(int32_t group, int32_t& layoutId) override;
+    bool RemovePropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -361,6 +392,15 @@ private:
     std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
+    // griddesign.cpp
+    std::shared_ptr<layout::CellInfo> selectedCell() const;
+    void layoutChanged();
+    // qelgrid.cpp: the column's designed width, when it has one.
+    void applyColumnWidth(int col);
+
+    // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
+    bool sheetCommand(const QString& command, Variant& param, bool& result);
+
     // qelgrid.cpp
     void handleMessage(int message);
     void reBind();
@@ -460,6 +500,9 @@ private:
     bool m_refreshPending = false;
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
+    std::shared_ptr<layout::BrowInfo> m_browInfo;
+    std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
+    std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;

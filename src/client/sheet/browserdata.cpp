@@ -471,7 +471,9 @@ void QELBrowser::showDetail(QELGrid& detail, const QString& expr, const SDObject
 {
     replaceData(expr + QLatin1Char('_'), rows);
     publishRows(expr, rows->Data());
-    detail.Init(rows, rows->Bookmark());
+    // The grid keeps its columns and shows the rows from the first.
+    Variant swapped = Variant(ObjectPtr(rows));
+    detail.Execute(QStringLiteral("cmdSwapCache"), swapped);
 }
 
 // ---------------------------------------------------------------- save

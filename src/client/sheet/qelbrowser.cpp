@@ -391,16 +391,16 @@ bool QELBrowser::GridLoad(int number)
         g->DocOB()->setControlEx(g);
         g->setLocked(b->flag(BrowInfo::Locked));
         const QString key = keyName(*b);
-        // The sheet's scripts and names go to its grid (SetBrowInfo).
-        g->When = b->text(BrowInfo::When);
-        g->Valid = b->text(BrowInfo::Valid);
-        g->OnGetStyle = b->text(BrowInfo::OnGetStyle);
-        g->OnAddNew = b->text(BrowInfo::OnAddNew);
-        g->OnDelete = b->text(BrowInfo::OnDelete);
+        // The sheet's cells, scripts and names go to its grid, which builds its
+        // columns from them in the sheet's language.
+        Variant info = Variant(ObjectPtr(b));
+        g->Execute(QStringLiteral("SetBrowInfo"), info);
         g->TreeSrc = b->text(BrowInfo::TreeSrc);
         g->TreeName = b->text(BrowInfo::TreeName);
         g->TreeFields = b->text(BrowInfo::TreeFields);
-        g->InitLayout(Variant(ObjectPtr(b)));
+        g->InitLayout(Variant::missing());
+        Variant language(int32_t(b->language()));
+        g->Execute(QStringLiteral("setLanguage"), language);
         if (const SDObjectPtr data = sheetData(key + QLatin1Char('_')))
             g->Init(data, data->Bookmark());
         g->setProperty(TagProperty, QString::number(b->number(BrowInfo::LOID)));

@@ -139,6 +139,8 @@ QELDocSheet::~QELDocSheet()
     try {
         QELCommands::instance().RemoveTargets(*this);
         Cleanup();
+        if (m_uiObject)
+            m_uiObject->detach();
     } catch (...) {
         qel::reportIgnoredError();
     }
@@ -347,7 +349,11 @@ bool QELDocSheet::Init(const SDObjectPtr& data, const Variant& bookmark)
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Init"));
     return p.run(false, [&] {
         DocObjectPtr owner = m_doc->ScriptOB();
+        // The scripts reach the list (when it offers itself) and the sheet by name.
         Variant list;
+        if (m_list->Execute(QStringLiteral("GetIQELUIObject"), list) && list.isObject())
+            docScriptObject(*m_doc, QStringLiteral("_list_"), list.toObject());
+        docScriptObject(*m_doc, QStringLiteral("_sheet_"), uiObject());
         m_doc->setDataOB(data);
         m_doc->DataBKM = bookmark.isEmpty() ? currentBookmark(data) : bookmark;
         SDObjectPtr sheet = data;
@@ -538,6 +544,10 @@ void QELDocSheet::Cleanup()
     p.run([&] {
         if (PropHandler::instance().OB() == static_cast<ILayoutProps*>(this))
             p.step([&] { PropHandler::instance().setOB(nullptr); });
+        if (m_salesDialog) {
+            p.step([&] { m_salesDialog->Destroy(); });
+            m_salesDialog.reset();
+        }
         m_sheetOB.reset();
         if (m_head.doc)
             p.step([&] { m_head.doc->Cleanup(); });
@@ -927,7 +937,15 @@ void QELDocSheet::partGotFocus(const QString& part)
         if (part == QLatin1String(sheetpart::Rows) && m_doc->isChanged)
             p.step([&] { m_head.doc->Update(true, false); });
         p.step([&] { m_doc->NotifyContainer(QStringLiteral("ntfyActiveControlChanged")); });
+        if (part == QLatin1String(sheetpart::List))
+            p.step([&] { attachListProps(); });
     });
+}
+
+void QELDocSheet::attachListProps()
+{
+    if (PropHandler::instance().OB() != m_list->ILP())
+        m_list->InitPropH();
 }
 
 void QELDocSheet::focusInEvent(QFocusEvent* event)
@@ -1153,6 +1171,15 @@ void QELDocSheet::EvaluateAllValidScripts()
 {
     m_head.ops->evaluateAllValidScripts();
     m_rows.ops->evaluateAllValidScripts();
+}
+
+std::shared_ptr<UIObject> QELDocSheet::uiObject()
+{
+    if (!m_uiObject)
+        m_uiObject = UIObject::make({[this](const QString& name) { return Properties(name); },
+                                     [this](const QString& name, const Variant& v) { setProperties(name, v); },
+                                     nullptr});
+    return m_uiObject;
 }
 
 Variant QELDocSheet::Properties(const QString& name) const

@@ -24,9 +24,11 @@
 #pragma once
 
 #include "client/document/docobject.h"
+#include "client/document/uiobject.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/qelheader.h"
 #include "client/sheet/qelbrowser.h"
+#include "client/sheet/completiondialog.h"
 #include "client/sheet/docsheetapi.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/commands.h"
@@ -187,6 +189,8 @@ public:
     // The script-visible property "KeepFocusOnSave" (IQELUIObject.Properties).
     Variant Properties(const QString& name) const;
     void setProperties(const QString& name, const Variant& value);
+    // The sheet as the scripts reach it ("_sheet_"): Properties(name).
+    std::shared_ptr<UIObject> uiObject();
     bool KeepFocusOnSave() const { return m_keepFocusOnSave; }
     bool headChanged() const { return m_headChanged; }
     bool browChanged() const { return m_browChanged; }
@@ -268,6 +272,8 @@ private:
     bool clearLastFilterBySel(Variant& param);
     bool rowFilterStatus(Variant& param);
     bool afterDataSaveEx();
+    // The form designer's property handler shows the list's columns.
+    void attachListProps();
     bool passToActive(const QString& command, Variant& param, bool quietly);
     bool passTo(IQELDoc* part, const QString& command, Variant& param);
     bool passAlone(IQELDoc* part, const QString& command);
@@ -294,6 +300,9 @@ private:
     int32_t m_formId = 0;
     int32_t m_targetId = 0;
     std::weak_ptr<ILayoutProps> m_docILP;
+    std::shared_ptr<UIObject> m_uiObject;
+    // Made at the first save of a sales or purchase document, kept for the later ones.
+    std::unique_ptr<CompletionDialog> m_salesDialog;
     QString m_onDelete;
     QString m_docName;
     QString m_tableName;

@@ -280,7 +280,9 @@ bool QELDocSheet::Execute(const QString& command, Variant& param)
         {"cmdAttachPropH",
          [](QELDocSheet& s, Variant& p) {
              const QString active = s.ActiveControlName();
-             if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
+             if (active == QLatin1String(sheetpart::List))
+                 s.attachListProps();
+             else if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
                  s.partDoc(active)->Execute(QStringLiteral("cmdAttachPropH"), p);
              return true;
          }},
@@ -451,7 +453,16 @@ bool QELDocSheet::afterDataSaveEx()
         return false;
     };
     if (oneOf({"SDInvoice", "PDInvoice", "SDConsignmD", "PDReceiptD", "SDOrder", "PDOrder"})) {
-        // The completion dialog comes with the sales subsystem; its follow-up script runs here.
+        if (!m_salesDialog)
+            m_salesDialog = newCompletionDialog();
+        if (!m_salesDialog || !m_salesDialog->Create(m_doc))
+            return true;
+        m_salesDialog->showModal();
+        if (m_salesDialog && m_salesDialog->Changed()) {
+            // What the dialog did (a payment, an invoice) shows in the document.
+            runScript(QStringLiteral("*Doc_AfterSalesDialog"), true);
+            Refresh(nullptr, m_doc->DataBKM, Variant::missing());
+        }
         return true;
     }
     if (oneOf({"BQStatement", "BQList", "BQBudget", "WQStatement", "WQList"})) {

@@ -99,26 +99,9 @@ QString ServFuncTest::copyDatabase(const QString& name)
         QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return db;
     }
-    const QString made = QStringLiteral("qeltmpl_servfunc_") + templateKey();
-    auto admin = pgtest::superuser(QStringLiteral("postgres"));
-    if (admin->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = ?"), {QVariant(made)}).empty()) {
-        const QString fresh = databaseName(newDatabase(QStringLiteral("template")));
-        admin->exec(QStringLiteral("ALTER DATABASE ") + admin->escapeIdentifier(fresh) + QStringLiteral(" RENAME TO ")
-                        + admin->escapeIdentifier(made),
-                    {});
-    }
-    const QString copy = pgtest::newDatabaseName(name);
-    admin->exec(QStringLiteral("CREATE DATABASE ") + admin->escapeIdentifier(copy) + QStringLiteral(" TEMPLATE ")
-                    + admin->escapeIdentifier(made),
-                {});
-    // The copy keeps the owner role of the one it was made from; the
-    // administrator's login (made again for every test) joins it.
-    const auto role = rawdb::serverQuery(copy, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'"));
-    if (!role.empty())
-        admin->exec(QStringLiteral("GRANT ") + admin->escapeIdentifier(role[0][0].toString()) + QStringLiteral(" TO ")
-                        + admin->escapeIdentifier(ds::pgRoleName(QStringLiteral("Admin"))),
-                    {});
-    rawdb::closeServers();
+    const QString copy = pgtest::copyOfMadeOnce(
+        QStringLiteral("qeltmpl_servfunc_") + templateKey(), name,
+        [this] { return databaseName(newDatabase(QStringLiteral("template"))); }, {QStringLiteral("Admin")});
     return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"), copy);
 }
 

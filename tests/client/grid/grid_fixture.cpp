@@ -1,6 +1,8 @@
 #include "grid_fixture.h"
 
 
+#include "pg_server.h"
+
 #include "client/data/sessions.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
@@ -78,22 +80,8 @@ void GridTest::SetUp()
     DataTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);
-    QDir().mkpath(dir);
-    const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
-    if (!QFile::exists(made)) {
-        for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
-            QFile::remove(old.absoluteFilePath());
-        const QString fresh = path(QStringLiteral("made-once.sqlite"));
-        createDemoDatabase(fresh, 1);
-        const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-        ASSERT_TRUE(QFile::copy(fresh, part));
-        if (!QFile::rename(part, made))
-            QFile::remove(part);
-    }
-    m_db = path(QStringLiteral("demo.sqlite"));
-    ASSERT_TRUE(QFile::copy(made, m_db));
-    QFile(m_db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_db = demoCopy(QStringLiteral("demo"));
+    ASSERT_FALSE(HasFatalFailure());
     m_admin = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
     ASSERT_TRUE(m_admin);
     Sessions::publish(m_admin);
@@ -116,6 +104,45 @@ void GridTest::SetUp()
     };
     h.statusMessage = [this](const QString& text) { status << text; };
     h.beep = [this] { ++beeps; };
+}
+
+QString GridTest::demoCopy(const QString& name)
+{
+    if (onServer()) {
+        // The demo users' logins, made past the suite as a database
+        // administrator would; the copy lets them in.
+        QStringList logins;
+        for (const DemoUser& u : demoUsers()) {
+            pgtest::makeLogin(QString::fromLatin1(u.name), QString::fromLatin1(u.password));
+            logins << QString::fromLatin1(u.name);
+        }
+        const QString copy = pgtest::copyOfMadeOnce(
+            QStringLiteral("qeltmpl_griddemo_") + madeOnceKey(), name,
+            [] {
+                const QString fresh = pgtest::newDatabaseName(QStringLiteral("made_once"));
+                createDemoDatabase(pgtest::serverPrefix() + fresh, 2);
+                return fresh;
+            },
+            logins);
+        return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"), copy);
+    }
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);
+    QDir().mkpath(dir);
+    const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
+    if (!QFile::exists(made)) {
+        for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
+            QFile::remove(old.absoluteFilePath());
+        const QString fresh = path(QStringLiteral("made-once.sqlite"));
+        createDemoDatabase(fresh, 1);
+        const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        EXPECT_TRUE(QFile::copy(fresh, part));
+        if (!QFile::rename(part, made))
+            QFile::remove(part);
+    }
+    const QString db = path(name + QStringLiteral(".sqlite"));
+    EXPECT_TRUE(QFile::copy(made, db));
+    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return db;
 }
 
 void GridTest::TearDown()

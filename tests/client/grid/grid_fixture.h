@@ -57,6 +57,10 @@ protected:
     QList<int> addPriceLists(const QStringList& codes, const QStringList& names = {});
     // A value straight from the database.
     QString dbValue(const QString& sql);
+    // A copy of the demo database (made once per build of the program: an
+    // SQLite file in the build tree, or a database kept on the run's
+    // cluster), its data source.
+    QString demoCopy(const QString& name);
 
     // Scripts by name (case ignored); an unknown name answers Empty.
     QHash<QString, std::function<qel::Variant()>> scripts;
@@ -68,6 +72,14 @@ protected:
 
     QString m_db;
     qel::DataGlobalsPtr m_admin;
+};
+
+// A suite of the grid's fixture (or one made from it) that runs on SQLite
+// and on PostgreSQL: instantiate it with QEL_DATA_BACKENDS.
+template <class Fixture>
+class OnBothBackends : public Fixture, public ::testing::WithParamInterface<datatest::Backend> {
+protected:
+    datatest::Backend backend() const override { return this->GetParam(); }
 };
 
 }  // namespace gridtest

@@ -111,6 +111,10 @@ protected:
                            .arg(n))
             .toInt();
     }
+    QString rowCount(int invoice)
+    {
+        return dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(invoice));
+    }
     QString rowsOf(int invoice, const QString& column)
     {
         return dbValue(QStringLiteral("SELECT %1 FROM SDInvoiceRow WHERE IDSDInvoice = %2 ORDER BY SortNo, ID")
@@ -397,7 +401,11 @@ TEST_F(RowsTest, ANewHeadRecordShowsItsRowsAfterSetBookmarkOrRebind)
     }
 }
 
-TEST_F(RowsTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
+// The rows' save on SQLite and on the test run's PostgreSQL cluster.
+using RowsDbTest = gridtest::OnBothBackends<RowsTest>;
+QEL_DATA_BACKENDS(RowsDbTest);
+
+TEST_P(RowsDbTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
 {
     const int invoice = invoiceWithRows(3);
     QELBrowser& b = browseInvoice(invoice);
@@ -415,7 +423,7 @@ TEST_F(RowsTest, AnAskingUpdateWritesNothingAFullOneWritesTheRows)
     EXPECT_TRUE(b.lastSaveError().isEmpty());
 }
 
-TEST_F(RowsTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
+TEST_P(RowsDbTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
 {
     const int invoice = invoiceWithRows(3);
     const QStringList ids = rowsOf(invoice, QStringLiteral("ID")).split(QLatin1Char(','));
@@ -432,7 +440,7 @@ TEST_F(RowsTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("SortNo")), QStringLiteral("1,2"));
 }
 
-TEST_F(RowsTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
+TEST_P(RowsDbTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
 {
     const int invoice = invoiceWithRows(3);
     QELBrowser& b = browseInvoice(invoice);
@@ -576,7 +584,7 @@ TEST_F(RowsTest, ClearDataDeletesTheRowsOfTheWrappersOnly)
     EXPECT_TRUE(b.Execute(QStringLiteral("ClearData"), none));
     EXPECT_EQ(liveRows(invoiceRows()), 0);
     EXPECT_EQ(liveRows(direct->Data()), direct->Data()->RecordCount());
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));   // nothing written yet
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));   // nothing written yet
 }
 
 // ---------------------------------------------------------------- designer properties
@@ -645,6 +653,185 @@ TEST_F(RowsTest, TheDesignerMovesRemovesAndReadsRowSheets)
     EXPECT_FALSE(b.RemovePropOB(propgroup::List));
     EXPECT_TRUE(prompts.contains(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab)));
     EXPECT_EQ(b.sheetCount(), 1);
+}
+
+// ---------------------------------------------------------------- the grids of the row sheets
+
+TEST_F(RowsTest, EachGridTakesItsSheetsDescriptionAndLanguage)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    auto quantity = makeCell(1, QStringLiteral("Quantity"));
+    quantity->setCaption(QStringLiteral("Quantity"));
+    quantity->setLanguage(lang::Estonian);
+    quantity->setCaption(QStringLiteral("Kogus"));
+    quantity->setLanguage(0);
+    auto rows = sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), {quantity});
+    rows->setSlot(BrowInfo::LOID, Variant(4711));
+    rows->setSlot(BrowInfo::OnGetStyle, Variant(QStringLiteral("RowStyle")));
+    rows->setSlot(BrowInfo::SheetName, Variant(QStringLiteral("InvoiceRows")));
+    QELBrowser& b = browse(m_head, layoutOf({rows}), true);
+    QELGrid* g = b.grid(1);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->browInfo(), rows);
+    EXPECT_EQ(g->DocOB()->LOID, 4711);
+    EXPECT_EQ(g->OnGetStyle, QStringLiteral("RowStyle"));
+    EXPECT_EQ(g->SheetName, QStringLiteral("InvoiceRows"));
+    ASSERT_EQ(g->cellCount(), 1);   // the columns are the sheet's cells
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Quantity"));
+
+    Variant estonian(int32_t(lang::Estonian));
+    EXPECT_TRUE(b.Execute(QStringLiteral("setLanguage"), estonian));
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Kogus"));
+    EXPECT_GT(g->model()->rowCount(), 0);   // relabelled, still bound
+
+    // Answered False although taken, as the browser expects of it.
+    auto other = sheetOf(QStringLiteral("Other"), QStringLiteral("SDInvoiceRow"), rowCells());
+    Variant info = Variant(ObjectPtr(other));
+    EXPECT_FALSE(g->Execute(QStringLiteral("SetBrowInfo"), info));
+    EXPECT_EQ(g->browInfo(), other);
+    Variant notASheet = Variant(QStringLiteral("text"));
+    EXPECT_FALSE(g->Execute(QStringLiteral("SetBrowInfo"), notASheet));
+    EXPECT_EQ(g->browInfo(), other);
+}
+
+TEST_F(RowsTest, ADisabledGridTakesNoEditsUntilEnabledAndKeepsItsOwnLock)
+{
+    Variant none = Variant::missing();
+    QELGrid unbound;
+    EXPECT_FALSE(unbound.Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_FALSE(unbound.Execute(QStringLiteral("cmdGridEnable"), none));
+
+    const int invoice = invoiceWithRows(3);
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(invoice)),
+                      rowCells(), gridtest::Mode::Plain);
+    const int withNewRow = g->model()->rowCount();
+    g->setCurrentCell(0, 0);
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_TRUE(g->GridDisabled());
+    EXPECT_FALSE(g->beginCellEdit(0));
+    EXPECT_EQ(g->model()->rowCount(), withNewRow - 1);   // no add-new row
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));   // twice: still disabled
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridEnable"), none));
+    EXPECT_FALSE(g->GridDisabled());
+    EXPECT_EQ(g->model()->rowCount(), withNewRow);
+    g->setCurrentCell(0, 0);
+    EXPECT_TRUE(g->beginCellEdit(0));
+    g->CancelUpdate(false);
+
+    // A locked grid stays locked when enabled again.
+    g->setLocked(true);
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridDisable"), none));
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdGridEnable"), none));
+    g->setCurrentCell(0, 0);
+    EXPECT_FALSE(g->beginCellEdit(0));
+}
+
+TEST_F(RowsTest, ASwappedCacheShowsItsRowsFromTheFirstInTheSameColumns)
+{
+    const int three = invoiceWithRows(3);
+    const int one = invoiceWithRows(1);
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(three), QStringLiteral("SortNo")),
+                      rowCells(), gridtest::Mode::Plain);
+    const auto cells = g->cells();
+    g->setCurrentCell(2, 1);
+    const SDObjectPtr other = dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(one));
+    other->Data()->MoveLast();
+    Variant swapped = Variant(ObjectPtr(other));
+    // Answered False although swapped, as the browser expects of it.
+    EXPECT_FALSE(g->Execute(QStringLiteral("cmdSwapCache"), swapped));
+    EXPECT_EQ(g->SheetOB(), other);
+    EXPECT_EQ(g->DocOB()->DataOB(), other);
+    EXPECT_EQ(g->cells(), cells);
+    EXPECT_EQ(g->model()->cacheRows(), 1);
+    EXPECT_EQ(g->Row(), 0);
+    EXPECT_EQ(g->DocOB()->DataBKM.toText(), other->Data()->Bookmark().toText());
+    EXPECT_EQ(g->SheetOB()->Data()->Field(QStringLiteral("IDSDInvoice")).toLongOr(0), one);
+
+    // An empty cache: no bookmark.
+    const SDObjectPtr none = dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("ID=-1"));
+    swapped = Variant(ObjectPtr(none));
+    g->Execute(QStringLiteral("cmdSwapCache"), swapped);
+    EXPECT_EQ(g->model()->cacheRows(), 0);
+    EXPECT_TRUE(g->DocOB()->DataBKM.isNull());
+}
+
+// The grid's columns in the form designer (group 2); other groups go to its host.
+class HostProps : public ILayoutProps {
+public:
+    Variant ReadProp(int32_t group, const QString& name) override
+    {
+        asked << QStringLiteral("%1:%2").arg(group).arg(name);
+        return Variant(QStringLiteral("host"));
+    }
+    bool ChangeProp(int32_t group, const QString& name, const Variant&) override
+    {
+        asked << QStringLiteral("%1:%2=").arg(group).arg(name);
+        return true;
+    }
+    QStringList asked;
+};
+
+TEST_F(RowsTest, TheDesignerReadsAndChangesTheSelectedColumn)
+{
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=%1").arg(invoiceWithRows(3))),
+                      rowCells(), gridtest::Mode::Plain);
+    ILayoutProps& ilp = *g->ILP();
+    const int32_t column = propgroup::Column;
+    EXPECT_EQ(ilp.GetPropOBName(column, 0), QStringLiteral("Quantity"));
+    EXPECT_EQ(ilp.GetPropOBName(column, 2), QString());
+    ASSERT_TRUE(ilp.SelectProbOB(column, 1));
+    EXPECT_EQ(ilp.GetSelectedPropOB(column), 1);
+    EXPECT_EQ(ilp.GetMasterSDO(column), g->SheetOB());
+    EXPECT_EQ(ilp.GetServerID(), 1);
+    const auto amount = g->cells()[1];
+    amount->setSlot(layout::CellInfo::LOID, Variant(77));
+    amount->setSlot(layout::CellInfo::Generated, Variant(true));
+    EXPECT_EQ(ilp.GetLayoutID(column), 77);
+
+    struct Case {
+        const char* name;
+        Variant value;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"Caption", Variant(QStringLiteral("Sum")), "Sum"},
+        {"width", Variant(3000), "3000"},
+        {"Locked", Variant(true), "True"},
+        {"When", Variant(QStringLiteral("AmountWhen")), "AmountWhen"},
+        {"Valid", Variant(QStringLiteral("AmountValid")), "AmountValid"},
+        {"OnGetStyle", Variant(QStringLiteral("AmountStyle")), "AmountStyle"},
+        {"ScriptName", Variant(QStringLiteral("Sum")), "Sum"},
+        {"Skip", Variant(true), "True"},
+        {"Translated", Variant(true), "True"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_TRUE(ilp.ChangeProp(column, name, c.value)) << c.name;
+        EXPECT_EQ(ilp.ReadProp(column, name).toText(), QString::fromLatin1(c.readBack)) << c.name;
+    }
+    EXPECT_EQ(g->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Sum"));
+    EXPECT_EQ(g->GridCtrl()->columnWidth(1), 200);
+    EXPECT_FALSE(amount->editable());
+    EXPECT_FALSE(amount->flag(layout::CellInfo::Generated));   // the designed column is the layout's own
+    EXPECT_TRUE(g->DocOB()->isLayoutChanged);
+    g->setCurrentCell(0, 1);
+    EXPECT_FALSE(g->beginCellEdit(1));
+    // What is not offered here is refused and reads Empty.
+    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("Type"), Variant(5)));
+    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("NoSuchProperty"), Variant(1)));
+    EXPECT_TRUE(ilp.ReadProp(column, QStringLiteral("NoSuchProperty")).isEmpty());
+    EXPECT_EQ(amount->type(), 1);
+
+    // Other groups: nothing without a host, else the host answers.
+    EXPECT_TRUE(ilp.ReadProp(propgroup::List, QStringLiteral("Caption")).isEmpty());
+    EXPECT_FALSE(ilp.ChangeProp(propgroup::List, QStringLiteral("Caption"), Variant(1)));
+    auto host = std::make_shared<HostProps>();
+    g->setBrowseILP(host.get());
+    EXPECT_EQ(ilp.ReadProp(propgroup::List, QStringLiteral("Caption")).toText(), QStringLiteral("host"));
+    EXPECT_TRUE(ilp.ChangeProp(propgroup::Page, QStringLiteral("LHeight"), Variant(1)));
+    EXPECT_EQ(host->asked, QStringList({QStringLiteral("16:Caption"), QStringLiteral("4:LHeight=")}));
+    EXPECT_EQ(ilp.ReadProp(column, QStringLiteral("Caption")).toText(), QStringLiteral("Sum"));   // its own
 }
 
 TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
@@ -724,10 +911,13 @@ TEST_F(NewByOldTest, ThePlainCopyTakesTheRowsWithoutKeysAndNumbers)
     for (const QString& owner : column("IDSDInvoice"))
         EXPECT_NE(owner, QString::number(invoice));
     // The old document keeps its rows.
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));
 }
 
-TEST_F(NewByOldTest, TheCopiedRowsAreSavedUnderTheNewDocument)
+using NewByOldDbTest = gridtest::OnBothBackends<NewByOldTest>;
+QEL_DATA_BACKENDS(NewByOldDbTest);
+
+TEST_P(NewByOldDbTest, TheCopiedRowsAreSavedUnderTheNewDocument)
 {
     const int invoice = invoiceWithRows(3);
     browseInvoice(invoice);
@@ -741,7 +931,7 @@ TEST_F(NewByOldTest, TheCopiedRowsAreSavedUnderTheNewDocument)
     const int created = m_head->Field(QStringLiteral("ID")).toLongOr(0);
     ASSERT_GT(created, invoice);
     EXPECT_EQ(rowsOf(created, QStringLiteral("Quantity")).split(QLatin1Char(',')), quantities);
-    EXPECT_EQ(rowsOf(invoice, QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    EXPECT_EQ(rowCount(invoice), QStringLiteral("3"));
     EXPECT_FALSE(m_browser->rowsCopied());
 }
 

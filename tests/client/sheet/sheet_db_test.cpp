@@ -19,7 +19,7 @@ namespace {
 
 using namespace qel;
 
-class SheetDbTest : public SheetTest {
+class SheetDbFixture : public SheetTest {
 protected:
     void SetUp() override
     {
@@ -65,7 +65,11 @@ protected:
     int logCount = 0;
 };
 
-TEST_F(SheetDbTest, HeaderRowsAndAuditAreSavedTogether)
+// On SQLite and on the test run's PostgreSQL cluster.
+using SheetDbTest = gridtest::OnBothBackends<SheetDbFixture>;
+QEL_DATA_BACKENDS(SheetDbTest);
+
+TEST_P(SheetDbTest, HeaderRowsAndAuditAreSavedTogether)
 {
     ASSERT_TRUE(sheet->docHead()->commitCellText(0, 1, QStringLiteral("SH-1")));
     EXPECT_TRUE(sheet->DocOB()->isChanged);
@@ -82,7 +86,7 @@ TEST_F(SheetDbTest, HeaderRowsAndAuditAreSavedTogether)
     EXPECT_TRUE(prompts.isEmpty());
 }
 
-TEST_F(SheetDbTest, AFailingRowLeavesTheDocumentAsBeforeAndKeepsTheEdits)
+TEST_P(SheetDbTest, AFailingRowLeavesTheDocumentAsBeforeAndKeepsTheEdits)
 {
     ASSERT_TRUE(sheet->docHead()->commitCellText(0, 1, QStringLiteral("SH-2")));
     rows->count = 5;
@@ -103,7 +107,7 @@ TEST_F(SheetDbTest, AFailingRowLeavesTheDocumentAsBeforeAndKeepsTheEdits)
     EXPECT_EQ(count("SDInvoiceRow WHERE IDSDInvoice=" + QString::number(id)), rowCount + 5);
 }
 
-TEST_F(SheetDbTest, ANewDocumentGetsItsRowsUnderItsNewId)
+TEST_P(SheetDbTest, ANewDocumentGetsItsRowsUnderItsNewId)
 {
     const int before = count("SDInvoice");
     ASSERT_TRUE(sheet->AddNew());
@@ -118,7 +122,7 @@ TEST_F(SheetDbTest, ANewDocumentGetsItsRowsUnderItsNewId)
     EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("SDInvoice")), 0);
 }
 
-TEST_F(SheetDbTest, TheSecondOfTwoUsersIsToldAndKeepsHisEdits)
+TEST_P(SheetDbTest, TheSecondOfTwoUsersIsToldAndKeepsHisEdits)
 {
     DataGlobalsPtr other = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
     SDObjectPtr otherData = SDObject::create();
@@ -149,7 +153,7 @@ TEST_F(SheetDbTest, TheSecondOfTwoUsersIsToldAndKeepsHisEdits)
     second.reset();
 }
 
-TEST_F(SheetDbTest, ASaveKilledHalfwayLeavesTheDatabaseAsBefore)
+TEST_P(SheetDbTest, ASaveKilledHalfwayLeavesTheDatabaseAsBefore)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -159,7 +163,9 @@ TEST_F(SheetDbTest, ASaveKilledHalfwayLeavesTheDatabaseAsBefore)
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("rows written: 25"))) << out.toStdString();
     expectUnchanged();
-    EXPECT_EQ(dbValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    if (!onServer()) {
+        EXPECT_EQ(dbValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
 }
 
 }  // namespace
@@ -172,7 +178,10 @@ using namespace qel;
 
 // The sheet with its own header and rows browser: a changed row of the
 // invoice is written with the header in the sheet's transaction.
-TEST_F(SheetTest, TheRowsBrowserWritesItsRowsWithTheDocument)
+using SheetRowsTest = gridtest::OnBothBackends<SheetTest>;
+QEL_DATA_BACKENDS(SheetRowsTest);
+
+TEST_P(SheetRowsTest, TheRowsBrowserWritesItsRowsWithTheDocument)
 {
     const int32_t id = anInvoice();
     const QString firstRow =
@@ -207,6 +216,8 @@ TEST_F(SheetTest, TheRowsBrowserWritesItsRowsWithTheDocument)
     EXPECT_EQ(trace.count(QStringLiteral("commit")), 1);
 
     // A look at the sheet: header over the rows.
+    if (onServer())
+        return;
     QDir().mkpath(QStringLiteral(QEL_SHEET_SCREENSHOT_DIR));
     EXPECT_TRUE(sheet->grab().save(QStringLiteral(QEL_SHEET_SCREENSHOT_DIR "/invoice_sheet.png")));
 }

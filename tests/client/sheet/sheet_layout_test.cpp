@@ -7,6 +7,7 @@
 #include "sheet_fixture.h"
 
 #include "client/document/forminfo.h"
+#include "client/document/prophandler.h"
 #include "client/header/qelheader.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/sectiontree.h"
@@ -271,6 +272,35 @@ TEST_F(SheetFocusTest, EscapeInTheSheetGoesToTheWindow)
 }
 
 // --- setBookmark -----------------------------------------------------------------------------------------------
+
+// The list focused, or attached while it is the active part, binds the
+// designer's property handler to the list's columns.
+TEST_F(SheetLayoutTest, TheDesignerShowsTheListsColumnsWhenTheListIsActive)
+{
+    auto layout = sheetLayout();
+    layout->setSlot(DSInfo::List, Variant(true));
+    auto sheet = fakeSheet(data, layout);
+    QApplication::setActiveWindow(sheet.get());
+    PropHandler& ph = PropHandler::instance();
+    ph.reset();
+    QELGrid* list = sheet->docList();
+    ASSERT_TRUE(list->isVisible());
+    list->setFocus();
+    settle();
+    ASSERT_EQ(sheet->ActiveControlName(), QStringLiteral("DocList"));
+    EXPECT_EQ(ph.OB(), list->ILP());
+    EXPECT_EQ(ph.PBType(), propgroup::Column);
+    EXPECT_TRUE(ph.Enabled());
+    EXPECT_TRUE(window.notices.contains(QStringLiteral("ntfyActiveControlChanged")));
+
+    // Bound elsewhere meanwhile: the attach command binds the list again.
+    ph.setOB(sheet.get());
+    Variant none;
+    sheet->Execute(QStringLiteral("cmdAttachPropH"), none);
+    EXPECT_EQ(ph.OB(), list->ILP());
+    EXPECT_EQ(trace.filter(QStringLiteral("cmdAttachPropH")), QStringList());   // the parts are not asked
+    ph.reset();
+}
 
 TEST_F(SheetLayoutTest, ANestedSetBookmarkLeavesTheRowsToTheOuterCall)
 {

@@ -45,7 +45,12 @@ TEST_F(SheetSaveTest, ACheckAsksThePartsAndTheLayoutOnly)
     EXPECT_TRUE(sheet->DocOB()->isChanged);
 }
 
-TEST_F(SheetSaveTest, ASaveRunsInThisOrder)
+// What reaches the database (the transaction, the stamps, the delete) on
+// SQLite and on the test run's PostgreSQL cluster.
+using SheetSaveDbTest = gridtest::OnBothBackends<SheetSaveTest>;
+QEL_DATA_BACKENDS(SheetSaveDbTest);
+
+TEST_P(SheetSaveDbTest, ASaveRunsInThisOrder)
 {
     change();
     ASSERT_TRUE(sheet->Update(false, false));
@@ -143,7 +148,7 @@ TEST_F(SheetSaveTest, AnEmptyDocValidAnswerAccepts)
     EXPECT_TRUE(trace.contains(QStringLiteral("commit")));
 }
 
-TEST_F(SheetSaveTest, AFailedCommitIsRolledBackAndShown)
+TEST_P(SheetSaveDbTest, AFailedCommitIsRolledBackAndShown)
 {
     sheet->onCommit = [] { qel::raise(ds::err::CannotWrite); };
     change();
@@ -154,7 +159,7 @@ TEST_F(SheetSaveTest, AFailedCommitIsRolledBackAndShown)
     EXPECT_EQ(shown.size(), 1u);   // the error dialog says what happened
 }
 
-TEST_F(SheetSaveTest, ANewDocumentIsStampedAfterTheCommitOnly)
+TEST_P(SheetSaveDbTest, ANewDocumentIsStampedAfterTheCommitOnly)
 {
     const int64_t before = QELRefreshHandler::Last(QStringLiteral("SDInvoice"));
     change();
@@ -270,7 +275,7 @@ TEST_F(SheetSaveTest, ADeleteScriptThatSaysNoStopsTheDelete)
     EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE ID=%1").arg(id)), QStringLiteral("1"));
 }
 
-TEST_F(SheetSaveTest, ADocumentDeletedMeanwhileIsToldAndNotReportedDone)
+TEST_P(SheetSaveDbTest, ADocumentDeletedMeanwhileIsToldAndNotReportedDone)
 {
     const int32_t id = anInvoice();
     rawExec(m_db, QStringLiteral("DELETE FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id));
@@ -281,7 +286,7 @@ TEST_F(SheetSaveTest, ADocumentDeletedMeanwhileIsToldAndNotReportedDone)
     EXPECT_EQ(prompts[0], UIStrings::GetUIString(sheet::textid::DeletedByOther));
 }
 
-TEST_F(SheetSaveTest, ADeletedDocumentLeavesTheDatabase)
+TEST_P(SheetSaveDbTest, ADeletedDocumentLeavesTheDatabase)
 {
     const int32_t id = anInvoice();
     EXPECT_TRUE(sheet->Delete(false)) << prompts.join(QLatin1Char('|')).toStdString();
