@@ -256,6 +256,16 @@ Variant DocProxy::property(const QString& name) const
     return Variant();
 }
 
+void DocProxy::setReportSubType(const QString& subType)
+{
+    const auto doc = m_doc.lock();
+    if (!doc)
+        raise(err::ObjectVariableNotSet);
+    m_reportSubType = subType;
+    if (const std::shared_ptr<FunctionManager> menu = doc->FuncMgr())
+        menu->setReportSubType(subType);
+}
+
 const MemberTable* DocProxy::memberTable() const
 {
     static const MemberTable table(QStringLiteral("QELScriptDoc"), {
@@ -304,6 +314,12 @@ const MemberTable* DocProxy::memberTable() const
              return Variant(QELSettings::instance().Value(arg(a, 0).toText(), arg(a, 1)));
          }},
         {QStringLiteral("SelBookmarks"), &selBookmarks},
+        {QStringLiteral("ReportSubType"),
+         [](Object& o, Args&) -> Variant {
+             liveDoc(o);
+             return Variant(proxyOf(o).reportSubType());
+         },
+         [](Object& o, Args&, const Variant& v) { proxyOf(o).setReportSubType(v.toText()); }},
         {QStringLiteral("PrintReport"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::PrintNow); }},
         {QStringLiteral("SendReport"), nullptr, nullptr,
@@ -376,6 +392,15 @@ Variant DocumentScriptSet::evaluate(const ScriptCall& call)
 bool DocumentScriptSet::queryUnload()
 {
     return m_scripts ? queryUnloadScript(*m_scripts) : true;
+}
+
+bool DocumentScriptSet::edit(const QString& handler)
+{
+    const ScriptPtr form = m_scripts ? m_scripts->item(QStringLiteral("@")) : nullptr;
+    if (!form || !m_manager)
+        return false;
+    QString module = form->name();
+    return m_manager->editScript(module, handler);
 }
 
 Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)

@@ -27,6 +27,8 @@ namespace qel::scripting {
 //   GetSettings(key [, default])            the user's setting
 //   Parent                                  the opening window's "Doc", or Nothing
 //   DataBaseID                              option DataBase/BaseID, else the session's name
+//   ReportSubType                           read and written: given to the server functions
+//                                           of the window's functions menu
 class DocProxy : public Object {
 public:
     explicit DocProxy(const std::shared_ptr<QELDocObject>& doc, ObjectPtr parent, QString dataBaseId);
@@ -37,6 +39,9 @@ public:
     void detach() { m_doc.reset(); }
     // The value of a read-only property, Empty for another name.
     Variant property(const QString& name) const;
+    // The report subtype the server functions of the window's menu get.
+    const QString& reportSubType() const { return m_reportSubType; }
+    void setReportSubType(const QString& subType);
     QString typeName() const override { return QStringLiteral("QELScriptDoc"); }
 
 protected:
@@ -46,6 +51,7 @@ private:
     std::weak_ptr<QELDocObject> m_doc;
     ObjectPtr m_parent;
     QString m_dataBaseId;
+    QString m_reportSubType;
 };
 
 // "Commands" and "Status": Execute(command [, param]), Post(command),
@@ -72,6 +78,7 @@ public:
     void release() override;
     Variant evaluate(const ScriptCall& call) override;
     bool queryUnload() override;
+    bool edit(const QString& handler) override;
     Variant runStored(const Variant& scriptId, Args& args) override;
     void publish(const QString& name, const ObjectPtr& object) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
