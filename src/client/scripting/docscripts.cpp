@@ -256,6 +256,35 @@ Variant DocProxy::property(const QString& name) const
     return Variant();
 }
 
+QStringList DocProxy::parameterNames(const QString& member) const
+{
+    struct Signature {
+        const char* member;
+        const char* parameters;
+    };
+    static const Signature kSignatures[] = {
+        {"MsgBox", "prompt,buttons,title"},
+        {"StatusMsg", "text"},
+        {"CmdExecute", "command,posted,param"},
+        {"InvokeFunc", "name"},
+        {"Properties", "name"},
+        {"Values", "field"},
+        {"ShowForm", "form,filter,order,linked,record,mode"},
+        {"InputBox", "params,buttons,title"},
+        {"GetSettings", "key,default"},
+        {"AddMenuItem", "caption,function,forceEdit,shift,key,mode"},
+        {"AddCmdTarget", "command,function,after"},
+        {"QELExecuteCB", "record,function,parameters,caption"},
+        {"PrintReport", "report,selection"},
+        {"SendReport", "report,selection,address,attachmentType"},
+        {"ExportReport", "report,selection,file,parameters"},
+    };
+    for (const Signature& s : kSignatures)
+        if (member.compare(QLatin1String(s.member), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(s.parameters).split(QLatin1Char(','));
+    return {};
+}
+
 void DocProxy::setReportSubType(const QString& subType)
 {
     const auto doc = m_doc.lock();
@@ -433,6 +462,38 @@ void DocumentScriptSet::publish(const QString& name, const ObjectPtr& object)
     proxy->SetPropObject(ds::cacheprop::Proxy, record);
     m_published.insert(key, proxy);
     m_scripts->publish(name, proxy);
+}
+
+// ------------------------------------------------------------------ help
+
+QString scriptHelpText(const QString& word)
+{
+    QString w = word.trimmed();
+    if (w.startsWith(QLatin1Char('.')))
+        w.remove(0, 1);
+    if (w.isEmpty())
+        return QString();
+    // The members are those of the tables (an object of each, without a document).
+    const auto doc = std::make_shared<DocProxy>(nullptr, nullptr, QString());
+    const auto commands = std::make_shared<CommandsProxy>(doc);
+    const std::pair<QString, ObjectPtr> objects[] = {{QStringLiteral("Doc"), doc},
+                                                     {QStringLiteral("Commands"), commands},
+                                                     {QStringLiteral("Status"), commands}};
+    for (const auto& [name, object] : objects)
+        if (name.compare(w, Qt::CaseInsensitive) == 0)
+            return name + QStringLiteral(": ") + object->members()->names().join(QStringLiteral(", "));
+    for (const auto& [name, object] : objects) {
+        const MemberTable* table = object->members();
+        const Member* member = table ? table->find(w) : nullptr;
+        if (!member)
+            continue;
+        QString text = name + QLatin1Char('.') + member->name;
+        const QStringList parameters = object->parameterNames(member->name);
+        if (!parameters.isEmpty())
+            text += QLatin1Char('(') + parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return text;
+    }
+    return QString();
 }
 
 // ------------------------------------------------------------------ set-up

@@ -43,6 +43,8 @@ public:
     const QString& reportSubType() const { return m_reportSubType; }
     void setReportSubType(const QString& subType);
     QString typeName() const override { return QStringLiteral("QELScriptDoc"); }
+    // The parameters of the methods, for arguments by name and the editor's help.
+    QStringList parameterNames(const QString& member) const override;
 
 protected:
     const MemberTable* memberTable() const override;
@@ -97,6 +99,11 @@ private:
 // "Doc", "Commands", "Status" and "DocData" (the document's record) published.
 // Nothing without a session, script manager or form row.
 std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const ObjectPtr& docParent);
+
+// The help the script editor gives on a word (leading "." dropped, without
+// regard to case): for "Doc", "Commands" or "Status" the object's members,
+// for a member of one of them "Object.Member(parameters)"; "" for any other word.
+QString scriptHelpText(const QString& word);
 
 // InitExtScripts: copies of the templates of the document's type (the record
 // cache's type) into its scripts: those without a descriptor under their
