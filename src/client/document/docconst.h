@@ -71,6 +71,15 @@ constexpr int32_t NoDelete = 2;   // its records may not be deleted
 // the document sheet).
 constexpr int32_t WholeLayout = 32;
 
+// Menu types of a window's functions menu (InitFuncMgr): which server
+// functions it shows, by their "showinmenu" bits.
+namespace funcmenu {
+constexpr int None = 0;       // no server functions (a cache-mode window)
+constexpr int Document = 1;   // the document windows
+constexpr int List = 2;       // the list window
+constexpr int All = -1;       // every function shown in a menu (a sheet of the multi-sheet window)
+}  // namespace funcmenu
+
 // Command categories of EnableCommands (bit sets).
 namespace category {
 constexpr int32_t Navigation = 1;     // navigation, find, select all, edit

@@ -117,6 +117,13 @@ Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const O
     return target->call(QStringLiteral("Execute"), args);
 }
 
+bool docEditScript(QELDocObject& doc, const QString& handler)
+{
+    const DocObjectPtr owner = doc.ScriptOB();
+    const std::shared_ptr<DocumentScripts> scripts = (owner ? *owner : doc).scripts();
+    return scripts && scripts->edit(handler);
+}
+
 bool docQueryUnloadScript(QELDocObject& doc)
 {
     const std::shared_ptr<DocumentScripts> scripts = doc.scripts();

@@ -89,6 +89,9 @@ public:
     virtual Variant evaluate(const ScriptCall& call);
     // Whether the scripts let the window close (QueryUnloadScript).
     virtual bool queryUnload() { return true; }
+    // Opens the script editor on the form script at the handler ("" none in
+    // particular) (EditScript); false without an editor or a form script.
+    virtual bool edit(const QString&) { return false; }
     // Runs a stored script of QELScript once by ID or name (RunQELScript).
     virtual Variant runStored(const Variant&, Args&) { return Variant(); }
     // Publishes an object to every script under the name; a record cache
@@ -240,6 +243,9 @@ int scriptsRunning();
 // InitScript: the document's scripts through the hook (kept by the document);
 // then the functions menu takes the stored scripts of the document's type.
 void docInitScript(QELDocObject& doc, const ObjectPtr& docParent);
+// EditScript: the script editor on the form script of the document's script
+// owner at the handler; false when the document has no scripts or no editor.
+bool docEditScript(QELDocObject& doc, const QString& handler);
 // QueryUnloadScript: True when the scripts let the window close (also without scripts).
 bool docQueryUnloadScript(QELDocObject& doc);
 // CloseScript: the closing handlers run and the scripts are released.

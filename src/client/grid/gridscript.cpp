@@ -506,6 +506,14 @@ bool QELGrid::Execute(const QString& command, Variant& param)
             PostHostMsg(grid::msg::SelectionChanged);
             return true;
         }
+        if (named(c, "GetSelBookmarks")) {
+            // The selected rows for the scripts (Doc.SelBookmarks): of a list
+            // with its own row cache, or of a row sheet or linked list shown.
+            if (!rowCache && !(isVisible() && (!LinkName.isEmpty() || m_fullCache)))
+                return false;
+            param = Variant(VariantArray::fromList(SelBookmarks()));
+            return true;
+        }
         if (named(c, "setBookmark")) {
             if (!m_sheet || m_dataChanged)
                 return false;

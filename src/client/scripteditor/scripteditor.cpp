@@ -56,6 +56,7 @@ enum class EditorText {
     Debug = 1762,
     Edit = 1763,
     RunAborted = 1764,    // %1 procedure
+    Help = 348,           // "&Help" of the menus
 };
 
 QString tx(EditorText id, const QStringList& args = QStringList())
@@ -298,6 +299,17 @@ void SbeMacroForm::buildActions()
     QAction* findNext = make(EditorText::Find, QKeySequence::FindNext, QStringLiteral("findNext"),
                              [this] { findText(m_find->text()); });
     findNext->setVisible(false);
+    // F1: help on the word at the cursor from the engine's host (the
+    // members of the objects the scripts get).
+    QAction* help = make(EditorText::Help, QKeySequence(Qt::Key_F1), QStringLiteral("help"), [this] {
+        CodeEditor* s = currentSheet();
+        if (!s)
+            return;
+        QTextCursor cursor = s->textCursor();
+        cursor.select(QTextCursor::WordUnderCursor);
+        m_engine->help(cursor.selectedText());
+    });
+    help->setVisible(false);
     QAction* goTo = make(EditorText::GoToLine, QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("goToLine"), [this] {
         CodeEditor* s = currentSheet();
         if (!s)
@@ -794,6 +806,16 @@ bool SbeMacroForm::readMacro(const QString& module, QString& text, int& flags)
     if (const int index = sheetIndex(module); index > 0 && isModified(index))
         flags |= 2;
     return true;
+}
+
+bool SbeMacroForm::help(const QString& word)
+{
+    return m_previousHost && m_previousHost->help(word);
+}
+
+bool SbeMacroForm::allowNewInstance(const QString& module)
+{
+    return !m_previousHost || m_previousHost->allowNewInstance(module);
 }
 
 int SbeMacroForm::msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)

@@ -138,6 +138,9 @@ public:
     // basic::Host
     bool readMacro(const QString& module, QString& text, int& flags) override;
     int msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context) override;
+    // Help and new instances: the host the editor stands in for decides.
+    bool help(const QString& word) override;
+    bool allowNewInstance(const QString& module) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     void doEvents() override;
     void debugPrint(const QString& text) override;

@@ -256,6 +256,45 @@ Variant DocProxy::property(const QString& name) const
     return Variant();
 }
 
+QStringList DocProxy::parameterNames(const QString& member) const
+{
+    struct Signature {
+        const char* member;
+        const char* parameters;
+    };
+    static const Signature kSignatures[] = {
+        {"MsgBox", "prompt,buttons,title"},
+        {"StatusMsg", "text"},
+        {"CmdExecute", "command,posted,param"},
+        {"InvokeFunc", "name"},
+        {"Properties", "name"},
+        {"Values", "field"},
+        {"ShowForm", "form,filter,order,linked,record,mode"},
+        {"InputBox", "params,buttons,title"},
+        {"GetSettings", "key,default"},
+        {"AddMenuItem", "caption,function,forceEdit,shift,key,mode"},
+        {"AddCmdTarget", "command,function,after"},
+        {"QELExecuteCB", "record,function,parameters,caption"},
+        {"PrintReport", "report,selection"},
+        {"SendReport", "report,selection,address,attachmentType"},
+        {"ExportReport", "report,selection,file,parameters"},
+    };
+    for (const Signature& s : kSignatures)
+        if (member.compare(QLatin1String(s.member), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(s.parameters).split(QLatin1Char(','));
+    return {};
+}
+
+void DocProxy::setReportSubType(const QString& subType)
+{
+    const auto doc = m_doc.lock();
+    if (!doc)
+        raise(err::ObjectVariableNotSet);
+    m_reportSubType = subType;
+    if (const std::shared_ptr<FunctionManager> menu = doc->FuncMgr())
+        menu->setReportSubType(subType);
+}
+
 const MemberTable* DocProxy::memberTable() const
 {
     static const MemberTable table(QStringLiteral("QELScriptDoc"), {
@@ -304,6 +343,12 @@ const MemberTable* DocProxy::memberTable() const
              return Variant(QELSettings::instance().Value(arg(a, 0).toText(), arg(a, 1)));
          }},
         {QStringLiteral("SelBookmarks"), &selBookmarks},
+        {QStringLiteral("ReportSubType"),
+         [](Object& o, Args&) -> Variant {
+             liveDoc(o);
+             return Variant(proxyOf(o).reportSubType());
+         },
+         [](Object& o, Args&, const Variant& v) { proxyOf(o).setReportSubType(v.toText()); }},
         {QStringLiteral("PrintReport"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant { return printReport(o, a, reportmode::PrintNow); }},
         {QStringLiteral("SendReport"), nullptr, nullptr,
@@ -378,6 +423,15 @@ bool DocumentScriptSet::queryUnload()
     return m_scripts ? queryUnloadScript(*m_scripts) : true;
 }
 
+bool DocumentScriptSet::edit(const QString& handler)
+{
+    const ScriptPtr form = m_scripts ? m_scripts->item(QStringLiteral("@")) : nullptr;
+    if (!form || !m_manager)
+        return false;
+    QString module = form->name();
+    return m_manager->editScript(module, handler);
+}
+
 Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)
 {
     return m_scripts ? runStoredScript(*m_scripts, scriptId, args) : Variant();
@@ -408,6 +462,38 @@ void DocumentScriptSet::publish(const QString& name, const ObjectPtr& object)
     proxy->SetPropObject(ds::cacheprop::Proxy, record);
     m_published.insert(key, proxy);
     m_scripts->publish(name, proxy);
+}
+
+// ------------------------------------------------------------------ help
+
+QString scriptHelpText(const QString& word)
+{
+    QString w = word.trimmed();
+    if (w.startsWith(QLatin1Char('.')))
+        w.remove(0, 1);
+    if (w.isEmpty())
+        return QString();
+    // The members are those of the tables (an object of each, without a document).
+    const auto doc = std::make_shared<DocProxy>(nullptr, nullptr, QString());
+    const auto commands = std::make_shared<CommandsProxy>(doc);
+    const std::pair<QString, ObjectPtr> objects[] = {{QStringLiteral("Doc"), doc},
+                                                     {QStringLiteral("Commands"), commands},
+                                                     {QStringLiteral("Status"), commands}};
+    for (const auto& [name, object] : objects)
+        if (name.compare(w, Qt::CaseInsensitive) == 0)
+            return name + QStringLiteral(": ") + object->members()->names().join(QStringLiteral(", "));
+    for (const auto& [name, object] : objects) {
+        const MemberTable* table = object->members();
+        const Member* member = table ? table->find(w) : nullptr;
+        if (!member)
+            continue;
+        QString text = name + QLatin1Char('.') + member->name;
+        const QStringList parameters = object->parameterNames(member->name);
+        if (!parameters.isEmpty())
+            text += QLatin1Char('(') + parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return text;
+    }
+    return QString();
 }
 
 // ------------------------------------------------------------------ set-up

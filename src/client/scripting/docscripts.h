@@ -27,6 +27,8 @@ namespace qel::scripting {
 //   GetSettings(key [, default])            the user's setting
 //   Parent                                  the opening window's "Doc", or Nothing
 //   DataBaseID                              option DataBase/BaseID, else the session's name
+//   ReportSubType                           read and written: given to the server functions
+//                                           of the window's functions menu
 class DocProxy : public Object {
 public:
     explicit DocProxy(const std::shared_ptr<QELDocObject>& doc, ObjectPtr parent, QString dataBaseId);
@@ -37,7 +39,12 @@ public:
     void detach() { m_doc.reset(); }
     // The value of a read-only property, Empty for another name.
     Variant property(const QString& name) const;
+    // The report subtype the server functions of the window's menu get.
+    const QString& reportSubType() const { return m_reportSubType; }
+    void setReportSubType(const QString& subType);
     QString typeName() const override { return QStringLiteral("QELScriptDoc"); }
+    // The parameters of the methods, for arguments by name and the editor's help.
+    QStringList parameterNames(const QString& member) const override;
 
 protected:
     const MemberTable* memberTable() const override;
@@ -46,6 +53,7 @@ private:
     std::weak_ptr<QELDocObject> m_doc;
     ObjectPtr m_parent;
     QString m_dataBaseId;
+    QString m_reportSubType;
 };
 
 // "Commands" and "Status": Execute(command [, param]), Post(command),
@@ -72,6 +80,7 @@ public:
     void release() override;
     Variant evaluate(const ScriptCall& call) override;
     bool queryUnload() override;
+    bool edit(const QString& handler) override;
     Variant runStored(const Variant& scriptId, Args& args) override;
     void publish(const QString& name, const ObjectPtr& object) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
@@ -90,6 +99,11 @@ private:
 // "Doc", "Commands", "Status" and "DocData" (the document's record) published.
 // Nothing without a session, script manager or form row.
 std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const ObjectPtr& docParent);
+
+// The help the script editor gives on a word (leading "." dropped, without
+// regard to case): for "Doc", "Commands" or "Status" the object's members,
+// for a member of one of them "Object.Member(parameters)"; "" for any other word.
+QString scriptHelpText(const QString& word);
 
 // InitExtScripts: copies of the templates of the document's type (the record
 // cache's type) into its scripts: those without a descriptor under their

@@ -270,6 +270,21 @@ bool ScriptMan::Execute(const QString& command, Args& params)
     return is(kReloadScript) || is(kReloadMacro);
 }
 
+bool ScriptMan::help(const QString& word)
+{
+    const QString text = scriptHelpText(word);
+    if (text.isEmpty())
+        return false;
+    if (!m_noUI)
+        docMsgBox(text, msgstyle::OKOnly | msgstyle::Information, QString());
+    return true;
+}
+
+bool ScriptMan::allowNewInstance(const QString& module)
+{
+    return !this->module(module);
+}
+
 bool ScriptMan::restoreText(const QString& module)
 {
     const ScriptPtr script = this->module(module);

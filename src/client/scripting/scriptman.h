@@ -171,6 +171,13 @@ public:
 
     // basic::Host: the text of a registered module, ending with Chr(26).
     bool readMacro(const QString& module, QString& text, int& flags) override;
+    // basic::Host: help on a word of the editor: the members of the objects
+    // the scripts get (scriptHelpText) in a message box; false for other words.
+    bool help(const QString& word) override;
+    // basic::Host: a registered module (a form script, a stored script) has
+    // one instance, whose module variables every caller shares; a second is
+    // refused. Scratch modules may have more.
+    bool allowNewInstance(const QString& module) override;
 
     // Writes a module's text back (the editor's write-back and save): the
     // registered script takes the text as its Source. Unless its location is

@@ -196,19 +196,13 @@ ds::ParamsPtr FunctionSource::newParams(const SDObjectPtr&)
     return ds::IQELParamsImpl::create();
 }
 
-Variant FunctionSource::run(const SDObjectPtr& data, bool generic, const QString& name, const ds::ParamsPtr& params,
+Variant FunctionSource::run(const SDObjectPtr& data, bool /*generic*/, const QString& name, const ds::ParamsPtr& params,
                             bool withProgress, const QString& caption)
 {
     const ds::CachePtr cache = data ? data->Data() : nullptr;
     if (!cache)
         raise(err::ObjectVariableNotSet);
-    ObjectPtr target = cache;
-    if (generic) {
-        Args none;
-        target = cache->get(GenericType, none).toObject();
-    }
-    if (!target)
-        raise(err::ObjectVariableNotSet);
+    const ObjectPtr target = cache;
     if (withProgress) {
         auto processor = std::make_shared<QelIProcessor>();
         return processor->FuncExecute(target, name, params, caption);

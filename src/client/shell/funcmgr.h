@@ -61,8 +61,9 @@ public:
     // The type's name in the user's language (the menu's category caption).
     virtual QString displayTypeName(const SDObjectPtr& data, const QString& typeName);
     virtual ds::ParamsPtr newParams(const SDObjectPtr& data);
-    // Runs the function on the data object's records (generic: their generic
-    // document), under the progress window when withProgress.
+    // Runs the function on the data object's records (the record cache's
+    // Execute; it runs the generic document's functions too, since documents
+    // share their IDs with it), under the progress window when withProgress.
     virtual Variant run(const SDObjectPtr& data, bool generic, const QString& name, const ds::ParamsPtr& params,
                         bool withProgress, const QString& caption);
 };

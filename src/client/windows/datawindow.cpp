@@ -193,7 +193,7 @@ void DataWindow::registerCommands()
     for (const QString& name : registeredCommands(m_kind)) {
         // A name the registry does not know is skipped; the others still register.
         try {
-            registry.AddTarget(name, *this, false);
+            registry.AddTarget(name, *this, takesCommandFirst(name));
         } catch (const Error&) {
             reportIgnoredError();
         }
@@ -449,9 +449,11 @@ void DataWindow::deactivate()
         clearRecordPanel();
         if (m_kind == Kind::Sheet)
             QELStatus::instance().Message(QString(), 0);
-        if (DocObjectPtr d = commandsDoc())
+        if (DocObjectPtr d = commandsDoc()) {
             if (const auto menu = d->FuncMgr())
                 menu->setEnabled(false);
+            showDocumentFunctions(d, false);
+        }
     });
 }
 

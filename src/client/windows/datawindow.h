@@ -91,6 +91,18 @@ constexpr double kSmallestStartSize = 5;
 constexpr double kSmallestSize = 4;
 constexpr double kMaxFontStep = 4;
 
+// The functions menu of a document (a window's or a multi-sheet window's
+// sheet's): whether it offers the generic document's functions (its records
+// carry REFTYPE and are not the generic documents themselves), then a new
+// menu of the type (InitFuncMgr). Made before the document's scripts, so
+// that they and the type's stored scripts add their items to it.
+void initDocumentFunctions(QELDocObject& doc, int menuType);
+// Shows (the window is active) or hides the document's functions menu.
+void showDocumentFunctions(const DocObjectPtr& doc, bool visible);
+// Whether a window takes the command before the command's other targets
+// (the script editor of the window's own scripts before the session's).
+bool takesCommandFirst(const QString& command);
+
 // The command names a window class registers for, in order (from the
 // window-commands table); empty when the table has none for the class.
 const QStringList& registeredCommands(Kind kind);
@@ -330,6 +342,9 @@ protected:
     bool runFilterSet() const;
     void enableActivationCommands();
     void documentCurrency();
+    // initDocumentFunctions for the window's document: no server functions in
+    // cache mode.
+    void initFunctionMenu(int menuType);
     // Runs a refresh with the unstable lock bit set, restored on every way out.
     bool refreshUnstable(const std::function<bool()>& refresh);
     void orderChanged();

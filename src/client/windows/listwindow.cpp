@@ -91,9 +91,12 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
         docOB->setDataOB(data);
         docOB->DataBKM = bookmark;
-        p.step([&] { docInitScript(*docOB, scriptParent); });
         const ds::CachePtr cache = data->Data();
         isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        // The functions menu first: the scripts add their items and the
+        // type's stored scripts to it.
+        p.step([&] { initFunctionMenu(doc::funcmenu::List); });
+        p.step([&] { docInitScript(*docOB, scriptParent); });
         const DocObjectPtr scriptDoc = docOB->ScriptOB();
         if (isCachedList && scriptDoc)
             docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
@@ -101,20 +104,13 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         const bool result = m_grid->Init(data, bookmark);
         m_grid->setAutoNew(isCachedList);
         m_grid->setAutoSave(isCachedList);
-        if (!isCachedList) {
-            if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
-                docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
-            p.step([&] { docOB->InitFuncMgr(2); });
-        } else {
-            p.step([&] { docOB->InitFuncMgr(0); });
-        }
         if (scriptDoc && !scriptDoc->isDocInitialized) {
             scriptDoc->isDocInitialized = true;
             p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Initialize"))); });
             if (docOB->useCustomEditFunctions)
                 p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("Doc_Refresh"))); });
         }
-        p.step([&] { docOB->InitReportsMenuSection(2); });
+        p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::List); });
         const FormInfoPtr fi = docOB->FInfo();
         docOB->isFilterRemoveable = fi && !fi->RTFilter.isEmpty();
         p.step([&] { docOB->isRegister = UIGlobalForms::IsRegister(data); });
@@ -181,6 +177,7 @@ void ListWindow::handleMessage(int msgId)
     case msg::Activate:
         if (isCachedList && !docOB->useCustomEditFunctions) {
             activated = true;
+            showDocumentFunctions(docOB, true);
             if (const auto menu = docOB->FuncMgr())
                 menu->setEnabled(true);
             for (const char* name : {"cmdViewArticleInfo", "cmdViewOrderedArticles", "cmdViewLastPurchase",
@@ -202,6 +199,7 @@ void ListWindow::handleMessage(int msgId)
             if (isDocumentType(data, "BDBookingO") || isDocumentType(data, "SDInvoice") ||
                 isDocumentType(data, "PDInvoice"))
                 docOB->noAddNewByOld = false;
+            showDocumentFunctions(docOB, true);
             if (const auto menu = docOB->FuncMgr())
                 menu->setEnabled(true);
             activated = true;
@@ -219,6 +217,7 @@ void ListWindow::handleMessage(int msgId)
             docOB->EnableCommands(true, doc::category::All);
         } else {
             docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
+            showDocumentFunctions(docOB, true);
             if (const auto menu = docOB->FuncMgr())
                 menu->setEnabled(true);
             for (const char* name : {"cmdViewArticleInfo", "cmdViewOrderedArticles", "cmdViewLastPurchase"})

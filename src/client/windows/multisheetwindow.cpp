@@ -124,6 +124,13 @@ bool MultiSheetWindow::defaultSheetLoader(MultiSheetWindow& window, int index)
         window.docOB->MainOB = made->IQELDoc::ref();
     made->InitLayout(Variant());
     made->Init(window.sheetDataOB, window.docOB->DataBKM);
+    // Each sheet's document has its functions menu, shown while the sheet is current.
+    if (const DocObjectPtr sheetDoc = made->DocOB()) {
+        if (!sheetDoc->DataOB())
+            sheetDoc->setDataOB(window.sheetDataOB);
+        initDocumentFunctions(*sheetDoc, doc::funcmenu::All);
+        sheetDoc->InitReportsMenuSection(doc::funcmenu::All);
+    }
     return true;
 }
 
@@ -136,6 +143,9 @@ bool MultiSheetWindow::selectSheet(int index)
     DocSheetApi* shown = sheetAt(index);
     if (!shown)
         return false;
+    showDocumentFunctions(shown->DocOB(), true);
+    if (DocSheetApi* previous = index != curSheet ? sheetAt(curSheet) : nullptr)
+        showDocumentFunctions(previous->DocOB(), false);
     curSheet = index;
     m_selecting = true;
     m_tabs->setCurrentIndex(index - 1);
@@ -247,6 +257,8 @@ void MultiSheetWindow::activateHost()
     activated = true;
     if (curSheet == 0 && tabCount() > 0)
         selectSheet(1);
+    // Shown again when the window comes back to the front.
+    showDocumentFunctions(commandsDoc(), true);
     if (const DocObjectPtr d = commandsDoc())
         d->EnableCommands(true, doc::category::All);
     enableActivationCommands();

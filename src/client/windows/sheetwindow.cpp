@@ -113,17 +113,13 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             docOB->DataBKM = cache->Bookmark();
             sheetBookmark = docOB->DataBKM;
         }
-        p.step([&] { docInitScript(*docOB, scriptParent); });
         isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
-        if (!isCachedList) {
-            if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
-                docOB->isDocFunc = !same(cache->TypeName(), "GDocument");
-            p.step([&] { docOB->InitFuncMgr(1); });
-        } else {
-            p.step([&] { docOB->InitFuncMgr(0); });
-        }
+        // The functions menu first: the scripts add their items and the
+        // type's stored scripts to it.
+        p.step([&] { initFunctionMenu(doc::funcmenu::Document); });
+        p.step([&] { docInitScript(*docOB, scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
-        p.step([&] { docOB->InitReportsMenuSection(1); });
+        p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);
@@ -183,6 +179,7 @@ void SheetWindow::handleMessage(int msgId)
         return;
     switch (msgId) {
     case msg::Activate: {
+        showDocumentFunctions(docOB, true);
         if (const auto menu = docOB->FuncMgr())
             menu->setEnabled(true);
         activated = true;

@@ -11,6 +11,7 @@ set(QEL_WINCMD_SOURCES
   wincmd_save.cpp
   wincmd_edit.cpp
   wincmd_view.cpp
+  wincmd_tools.cpp
   wincmd_defaultdata.cpp wincmd_defaultdata.h
 )
 

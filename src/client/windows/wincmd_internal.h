@@ -27,5 +27,6 @@ bool runNavigation(CommandWindow& w, Command command);
 bool runEdit(CommandWindow& w, Command command);
 bool runRecord(CommandWindow& w, Command command);
 bool runViewAndSheet(CommandWindow& w, Command command);
+bool runScriptTools(CommandWindow& w, Command command);
 
 }  // namespace qel::wincmd

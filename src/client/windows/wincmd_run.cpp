@@ -100,6 +100,9 @@ bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
     case Command::PrevSheet:
     case Command::NextSheet:
         return runViewAndSheet(window, *c);
+    case Command::ToolsScriptEditor:
+    case Command::ToolsTestScripts:
+        return runScriptTools(window, *c);
     }
     return false;
 }

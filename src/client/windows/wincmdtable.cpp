@@ -55,6 +55,8 @@ constexpr DispatchRow kDispatch[] = {
     {"cmd_NextPane", kDocs, Command::NextPane},
     {"cmd_PrevSheet", kAll, Command::PrevSheet},
     {"cmd_NextSheet", kAll, Command::NextSheet},
+    {"cmdToolsScriptEditor", kAll, Command::ToolsScriptEditor},
+    {"cmdToolsTestScripts", kAll, Command::ToolsTestScripts},
 };
 
 using DispatchMap = QHash<QString, Command>;

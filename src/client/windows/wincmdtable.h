@@ -31,6 +31,8 @@ enum class Command {
     // default data, currency, panes and sheets
     SaveDefaultData, DeleteDefaultData, ApplyDefaultData, ViewDocCur, ViewBaseCur, ViewRefCur, DocCurrency,
     PrevPane, NextPane, PrevSheet, NextSheet,
+    // the document's scripts
+    ToolsScriptEditor, ToolsTestScripts,
 };
 
 // The handler the kind of window runs for the command name, compared

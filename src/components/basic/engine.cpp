@@ -49,6 +49,16 @@ DebugAction Host::pause(Engine&, PauseReason)
 void Host::resume() {}
 void Host::designModeChanged(bool) {}
 
+bool Host::help(const QString&)
+{
+    return false;
+}
+
+bool Host::allowNewInstance(const QString&)
+{
+    return true;
+}
+
 // ---------------------------------------------------------------- Engine
 
 namespace engine_impl {
@@ -147,7 +157,15 @@ bool Engine::isModuleLoaded(const QString& module) const
 ObjectPtr Engine::moduleInstance(const QString& module, bool newInstance)
 {
     const QString name = module.isEmpty() ? m_rt->ownModule : module;
-    return m_rt->instanceOf(name, true, newInstance);
+    Host* h = host();
+    const bool fresh = newInstance && (!h || h->allowNewInstance(name));
+    return m_rt->instanceOf(name, true, fresh);
+}
+
+bool Engine::help(const QString& word)
+{
+    Host* h = host();
+    return h && h->help(word);
 }
 
 void Engine::unloadModule(const QString& module)

@@ -99,6 +99,13 @@ public:
     virtual void resume();
     // The design-mode flag changed (the editor's state; the engine only keeps it).
     virtual void designModeChanged(bool on);
+    // Help on a word of the editor (Engine::help): true when the host gave it,
+    // false leaves the word to the editor. Default: false.
+    virtual bool help(const QString& word);
+    // A second instance of a module is asked for (ModuleInstance with a new
+    // instance): false refuses it, and the caller gets the module's one
+    // instance. Default: true.
+    virtual bool allowNewInstance(const QString& module);
 
 private:
     friend class Engine;
@@ -158,8 +165,10 @@ public:
     // The module's instance (its procedures called by name, its public variables
     // read and written by name). A module that is not loaded is pulled from the
     // host (readMacro). Empty on failure (error fields set). newInstance: a fresh
-    // instance with its own module variables.
+    // instance with its own module variables, when the host allows it.
     ObjectPtr moduleInstance(const QString& module, bool newInstance = false);
+    // Help on a word through the host; false without a host or when it gave none.
+    bool help(const QString& word);
     void unloadModule(const QString& module);
     QStringList moduleNames() const;
 

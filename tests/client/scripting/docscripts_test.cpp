@@ -240,6 +240,7 @@ public:
         return true;
     }
     void AddTypeScripts() override { asked << QStringLiteral("type scripts"); }
+    void setReportSubType(const QString& subType) override { asked << QStringLiteral("subtype ") + subType; }
     QStringList asked;
 };
 
@@ -303,6 +304,53 @@ TEST_P(DocScriptsTest, ScriptsAddMenuItemsAndHooksThroughTheWindowsFunctionsMenu
     EXPECT_EQ(menu->asked, QStringList({QStringLiteral("Totals|Totals|FE|2|84||MD"), QStringLiteral("Plain|PlainFunc|-|0|0||"),
                                         QStringLiteral("cmdDataSave|BeforeSave|before"),
                                         QStringLiteral("cmdDataNew|AfterNew|after")}));
+    docCloseScript(*doc);
+    doc->CloseFuncMgr();
+}
+
+// Doc.ReportSubType is kept and handed to the window's functions menu; the
+// form script has one instance that every caller shares; the editor's help
+// names the members of the objects the scripts get.
+TEST_P(DocScriptsTest, ReportSubTypeOneInstanceAndHelp)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DocObjectPtr doc = document(QStringLiteral(
+        "Public Count\nFunction SetIt()\n  Doc.ReportSubType = \"Short\"\n  SetIt = Doc.ReportSubType\nEnd Function\n"));
+    auto menu = std::make_shared<RecordingFunctions>();
+    documentHooks().newFunctionManager = [&](QELDocObject&, int) -> std::shared_ptr<FunctionManager> { return menu; };
+    doc->InitFuncMgr(1);
+    docInitScript(*doc, nullptr);
+    menu->asked.clear();
+    EXPECT_EQ(run(*doc, QStringLiteral("SetIt")).toText(), QStringLiteral("Short"));
+    EXPECT_EQ(menu->asked, QStringList{QStringLiteral("subtype Short")});
+
+    const ScriptPtr form = formScript(*doc);
+    ASSERT_TRUE(form);
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(Sessions::item(m_server)->ScriptMGR());
+    ASSERT_TRUE(manager);
+    const ObjectPtr first = manager->engine()->moduleInstance(form->name());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(manager->engine()->moduleInstance(form->name(), true), first);
+    EXPECT_TRUE(manager->allowNewInstance(QStringLiteral("NotRegistered")));
+
+    struct Case {
+        const char* word;
+        const char* text;
+    };
+    const Case cases[] = {
+        {".msgbox", "Doc.MsgBox(prompt, buttons, title)"},
+        {"ReportSubType", "Doc.ReportSubType"},
+        {"Post", "Commands.Post"},
+        {"NoSuchWord", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scriptHelpText(QLatin1String(c.word)), QLatin1String(c.text)) << c.word;
+    EXPECT_TRUE(scriptHelpText(QStringLiteral("Doc")).startsWith(QStringLiteral("Doc: MsgBox, ")));
+    m_boxes.clear();
+    EXPECT_TRUE(manager->help(QStringLiteral("ShowForm")));
+    EXPECT_FALSE(manager->help(QStringLiteral("Dim")));
     docCloseScript(*doc);
     doc->CloseFuncMgr();
 }

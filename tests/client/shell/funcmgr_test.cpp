@@ -813,9 +813,28 @@ TEST_P(FuncOwnerTest, TheSessionDescribesTheFunctionsOfAType)
     FunctionSource source;
     EXPECT_EQ(source.reportId(orders, QStringLiteral("O'Neil")), report);
     EXPECT_EQ(source.reportId(orders, QStringLiteral("O' OR 1=1 OR Code='")), 0);
-    // The report rows carry no hot-key columns in this structure: no section, no failure.
+    // The reports section: the type's reports with a hot key that are shown,
+    // with the shift from the letters of Shift.
+    insert(QStringLiteral("GRReport"), {{"Code", Variant(QStringLiteral("INV"))},
+                                        {"QELType", Variant(QStringLiteral("SDOrder"))},
+                                        {"Shift", Variant(QStringLiteral("CS"))},
+                                        {"hKey", Variant(int32_t(73))}});
+    insert(QStringLiteral("GRReport"), {{"Code", Variant(QStringLiteral("HID"))},
+                                        {"QELType", Variant(QStringLiteral("SDOrder"))},
+                                        {"hKey", Variant(int32_t(72))},
+                                        {"DontShow", Variant(true)}});
+    insert(QStringLiteral("GRReport"), {{"Code", Variant(QStringLiteral("OTHER"))},
+                                        {"QELType", Variant(QStringLiteral("SDInvoice"))},
+                                        {"hKey", Variant(int32_t(74))}});
+    const std::vector<ReportHotkey> reports = source.reports(orders, QStringLiteral("SDOrder"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].code, QStringLiteral("INV"));
+    EXPECT_EQ(reports[0].shift, QStringLiteral("CS"));
+    EXPECT_EQ(reports[0].keyCode, 73);
     manager.CreateReportsMenuSection(orders);
-    EXPECT_FALSE(manager.keys().contains(QStringLiteral("---")));
+    EXPECT_TRUE(manager.keys().contains(QStringLiteral("---")));
+    EXPECT_TRUE(manager.keys().contains(QStringLiteral("Print_INV")));
+    EXPECT_FALSE(manager.keys().contains(QStringLiteral("Print_HID")));
 }
 
 QEL_SERVFUNC_BACKENDS(FuncOwnerTest);

@@ -8,6 +8,8 @@
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
 #include "client/grid/grid_fixture.h"
+#include "client/scripting/funcinfo.h"
+#include "client/shell/funcmgr.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
@@ -223,6 +225,92 @@ TEST_F(WindowOpen, AFailingLayoutScriptLeavesTheDefaultLayout)
     EXPECT_FALSE(list->layoutError().isEmpty());
     EXPECT_TRUE(std::dynamic_pointer_cast<layout::DSInfo>(list->docOB->LayoutOB()));
     EXPECT_TRUE(list->grid()->isVisible());   // the data's own fields
+}
+
+// The functions menu: made for the window kind before the document's
+// scripts (they and the type's stored scripts add to it), shown while the
+// window is the active one, and the menu's server functions reach the
+// window's records through it.
+TEST_F(WindowOpen, TheFunctionsMenuComesBeforeTheScriptsAndShowsWhileActive)
+{
+    scripting::RegistryMenu menu;
+    std::vector<std::pair<int, std::shared_ptr<QELFuncMgr>>> made;
+    QStringList order;
+    documentHooks().newFunctionManager = [&](QELDocObject& doc, int menuType) -> std::shared_ptr<FunctionManager> {
+        order << QStringLiteral("menu");
+        auto manager = std::make_shared<QELFuncMgr>(documentFunctionOwner(doc), nullptr, &menu);
+        manager->Create(doc.DataOB(), doc.isDocFunc, menuType);
+        made.emplace_back(menuType, manager);
+        return manager;
+    };
+    documentHooks().initScripts = [&](QELDocObject& doc, const ObjectPtr&) -> std::shared_ptr<DocumentScripts> {
+        order << (doc.FuncMgr() ? QStringLiteral("scripts after the menu") : QStringLiteral("scripts"));
+        return nullptr;
+    };
+    // Shortcut 9: the sales orders list.
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(9)));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(order, QStringList({QStringLiteral("menu"), QStringLiteral("scripts after the menu")}));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first, doc::funcmenu::List);
+    const std::shared_ptr<QELFuncMgr> ordersMenu = made[0].second;
+    EXPECT_TRUE(list->docOB->isDocFunc);
+    EXPECT_TRUE(ordersMenu->keys().contains(QStringLiteral("CreateSDInvoice"))) << ordersMenu->keys().join(QLatin1Char(',')).toStdString();
+
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    EXPECT_TRUE(list->activated);
+    EXPECT_TRUE(ordersMenu->visible());
+
+    // Another window in front hides this one's menu; back again, it shows.
+    auto* groups = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(groups);
+    m_area->setActiveSubWindow(groups->subWindow());
+    settleAll();
+    EXPECT_FALSE(ordersMenu->visible());
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    EXPECT_TRUE(ordersMenu->visible());
+
+    // The list answers the menu's questions: the selected records, its filter.
+    Variant ids;
+    EXPECT_TRUE(list->Execute(QStringLiteral("funcQueryIDs"), ids));
+    ASSERT_TRUE(ids.isArray());
+    EXPECT_EQ(ids.array().size(), 1u);   // the current row, nothing selected
+    Variant filter;
+    EXPECT_TRUE(list->Execute(QStringLiteral("funcQueryFilter"), filter));
+    // The windows give their menus back before the menu of the test goes.
+    m_area->closeAllSubWindows();
+    settleAll();
+    documentHooks().newFunctionManager = nullptr;
+    documentHooks().initScripts = nullptr;
+}
+
+// The script editor command reaches the active window's own scripts before
+// the session's editor: the window is the command's first target, and
+// passes it on when it has no form script.
+TEST_F(WindowOpen, TheScriptEditorCommandGoesToTheActiveWindowFirst)
+{
+    struct Editor : IQELCommands {
+        bool Execute(const QString&, Args&) override
+        {
+            ++calls;
+            return true;
+        }
+        int32_t QueryID() override { return 424242; }
+        int calls = 0;
+    } sessionEditor;
+    QELCommands::instance().AddTarget(QStringLiteral("cmdToolsScriptEditor"), sessionEditor, false);
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    m_hooks->passed.clear();
+    QELCommands::instance().Execute(QStringLiteral("cmdToolsScriptEditor"));
+    EXPECT_TRUE(m_hooks->passed.contains(QStringLiteral("cmdToolsScriptEditor")));
+    // A window without a form script leaves it to the session's editor.
+    EXPECT_EQ(sessionEditor.calls, 1);
+    QELCommands::instance().RemoveTargets(sessionEditor);
 }
 
 }  // namespace

@@ -59,6 +59,33 @@ TEST(Modules, PulledThroughReadMacroAndCalledByNameWithArguments)
     EXPECT_NO_THROW(m->call(QStringLiteral("Noop"), none));
 }
 
+// The host decides whether a module gets a second instance and answers
+// help on words; without a host there is no help.
+TEST(Modules, TheHostDecidesNewInstancesAndHelp)
+{
+    struct OneInstanceHost : RecordingHost {
+        bool allowNewInstance(const QString& module) override { return module != QLatin1String("shared"); }
+        bool help(const QString& word) override
+        {
+            asked << word;
+            return word == QLatin1String("Known");
+        }
+        QStringList asked;
+    } host;
+    host.modules.insert(QStringLiteral("shared"), QStringLiteral("Public Total\r\n"));
+    host.modules.insert(QStringLiteral("scratch"), QStringLiteral("Public Total\r\n"));
+    std::shared_ptr<Engine> engine = Engine::create();
+    EXPECT_FALSE(engine->help(QStringLiteral("Known")));
+    engine->setHost(&host);
+    const ObjectPtr shared = objectOrNull(*engine, QStringLiteral("shared"));
+    EXPECT_EQ(engine->moduleInstance(QStringLiteral("shared"), true), shared);
+    const ObjectPtr scratch = objectOrNull(*engine, QStringLiteral("scratch"));
+    EXPECT_NE(engine->moduleInstance(QStringLiteral("scratch"), true), scratch);
+    EXPECT_TRUE(engine->help(QStringLiteral("Known")));
+    EXPECT_FALSE(engine->help(QStringLiteral("Other")));
+    EXPECT_EQ(host.asked, QStringList({QStringLiteral("Known"), QStringLiteral("Other")}));
+}
+
 TEST(Modules, TextEndsAtChr26AndCompileErrorsGiveNoInstance)
 {
     RecordingHost host;

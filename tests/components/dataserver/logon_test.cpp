@@ -204,6 +204,31 @@ TEST_P(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
     EXPECT_NO_THROW(connect(db, QStringLiteral("Admin"), QStringLiteral("secret")));
 }
 
+// Version 3 gave the reports their hot keys: a version 2 database gets the
+// columns at the upgrade, its report rows with no key (0).
+TEST_P(DsLogon, TheUpgradeToVersionThreeGivesTheReportsTheirHotKeys)
+{
+    const QString db = createDatabase();
+    auto before = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    before->Connection()->insertRow(QStringLiteral("GRReport"), {QStringLiteral("Code")},
+                                    {Variant(QStringLiteral("OLD"))});
+    before->Disconnect();
+    rawExec(db, QStringLiteral("ALTER TABLE GRReport DROP COLUMN Shift"));
+    rawExec(db, QStringLiteral("ALTER TABLE GRReport DROP COLUMN hKey"));
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '2' WHERE Name = 'StructureVersion'"));
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
+              dserr::StructureOutOfDate);
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
+              QStringLiteral("OK"));
+    server->Disconnect();
+    EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("Shift")));
+    EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("hKey")));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(), 3);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT hKey FROM GRReport WHERE Code = 'OLD'")).toInt(), 0);
+}
+
 TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)
 {
     const QString db = createDatabase();

@@ -30,19 +30,26 @@ int32_t addInvoice(const ServerPtr& server, const QString& no, int partner, int 
 
 }  // namespace
 
-// Every method the registry says is built has a handler, and the other way round.
+// Every method and server function the registry says is built has a
+// handler, and the other way round.
 TEST(DsObjCacheRegistry, MethodsMatchTheRegistry)
 {
-    QStringList built;
-    for (const OperationInfo& o : operationRegistry())
-        if (o.target == Target::RecordCache && o.status == Status::Built)
-            built << QString::fromLatin1(o.name).toLower();
-    QStringList names;
-    for (const QString& n : QELObjCache::methodNames())
-        names << n.toLower();
-    built.sort();
-    names.sort();
-    EXPECT_EQ(names, built);
+    const auto built = [](const char* kind) {
+        QStringList names;
+        for (const OperationInfo& o : operationRegistry())
+            if (o.target == Target::RecordCache && o.status == Status::Built && QByteArray(o.kind) == kind)
+                names << QString::fromLatin1(o.name).toLower();
+        names.sort();
+        return names;
+    };
+    const auto lower = [](QStringList names) {
+        for (QString& n : names)
+            n = n.toLower();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(lower(QELObjCache::methodNames()), built("method"));
+    EXPECT_EQ(lower(QELObjCache::functionNames()), built("function"));
 }
 
 // Every readable property the registry lists answers on an open cache.

@@ -1293,6 +1293,13 @@ const MemberTable* QELObjCache::memberTable() const
         {QStringLiteral("RecordCount"), [](Object& o, Args&) -> Variant { return self(o).RecordCount(); }},
         {QStringLiteral("AbsolutePosition"), [](Object& o, Args&) -> Variant { return self(o).AbsolutePosition(); }},
         {QStringLiteral("CallMethod"), nullptr, nullptr, callMethodM},
+        {QStringLiteral("Execute"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             const ParamsPtr p = argGiven(a, 0) && a[0].isObject()
+                                     ? std::dynamic_pointer_cast<IQELParamsImpl>(a[0].toObject())
+                                     : ParamsPtr();
+             return self(o).Execute(p, argText(a, 1));
+         }},
         {QStringLiteral("GetProp"), propGet},
         {QStringLiteral("SetProp"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {

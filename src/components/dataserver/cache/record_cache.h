@@ -208,6 +208,13 @@ public:
     void SetPropObject(int number, const ObjectPtr& object);
     Variant CallMethod(const QString& name, const std::shared_ptr<IQELParamsImpl>& params, const Variant& id);
     static QStringList methodNames();
+    // A server function of the type (cache_functions.cpp) on the records the
+    // parameters name ("ID" 1..n, or "Filter"), under the user's rights, in
+    // one transaction level; answers the ID of the last document it made
+    // (also the parameters' "ReturnID"). UnknownOperation for a function the
+    // type does not have.
+    Variant Execute(const std::shared_ptr<IQELParamsImpl>& params, const QString& name);
+    static QStringList functionNames();
 
 protected:
     const MemberTable* memberTable() const override;

@@ -288,15 +288,37 @@ const std::vector<OperationInfo>& operationRegistry()
         {T::RecordCache, "method", "CountCost", S::Later, "recomputes article costs", "record maintenance"},
         {T::RecordCache, "method", "UpdateLanguageMapping", S::Later,
          "the server reads the translation table (QELLanguage) anew", "administration template updates"},
-        {T::RecordCache, "function", "CloneDocument", S::Later, "a copy of a document; answers the new ID",
+        {T::RecordCache, "function", "CloneDocument", S::Built,
+         "a copy of a document with its rows, dated today, without number or states (Execute); answers the new ID",
          "list window (new by old)"},
         {T::RecordCache, "function", "ChangeFiscalYear", S::Later, "document series of a new fiscal year",
          "administration options page"},
-        {T::RecordCache, "function", "Create*", S::Later,
-         "follow-up documents (CreateSDInvoice, CreateConsignmD, CreateReceiptD, CreatePDInvoice, "
-         "CreateAPInvoice, CreateBankInCome, CreateCashInCome, CreateBankOutGo, CreateCashOutGo, "
-         "CreateWDAccount, CreateWDHoldBack, CreateCDAmortizing)",
-         "sales completion, functions menu, document sheet"},
+        {T::RecordCache, "function", "CreateConsignmD", S::Built,
+         "a consignment note from a sales order or invoice: head, rows, link (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateReceiptD", S::Built,
+         "a receipt from a purchase order or invoice: head, rows, link (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateSDInvoice", S::Built,
+         "a sales invoice from a sales order or consignment note: head, rows, link (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreatePDInvoice", S::Built,
+         "a purchase invoice from a purchase order or receipt: head, rows, link (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateCashInCome", S::Built,
+         "a cash voucher paying a sales invoice (Amount, else its total) (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateBankInCome", S::Built,
+         "a bank voucher paying a sales invoice (Amount, else its total) (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateCashOutGo", S::Built,
+         "an outgoing cash voucher paying a purchase invoice (Amount, else its total) (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateBankOutGo", S::Built,
+         "an outgoing bank voucher paying a purchase invoice (Amount, else its total) (Execute); answers the new ID",
+         "sales completion, functions menu"},
+        {T::RecordCache, "function", "CreateAPInvoice, CreateWDAccount, CreateWDHoldBack, CreateCDAmortizing",
+         S::Later, "follow-up documents of the subsystems that have these types", "document sheet"},
         {T::RecordCache, "function", "EnterOneDoc, EnterDocuments, CertifyDoc, SetStateToEmpty, SetStateToFinished, "
                                      "ChangeDealState",
          S::Later, "booking and document states", "functions menu"},
@@ -353,6 +375,7 @@ const std::vector<NamedOperation>& namedOperations()
         add(Target::Connection, {QEL_CONNECTION_FUNCTIONS(QEL_DS_NAME)});
         add(Target::UserObject, {QEL_USER_OPERATIONS(QEL_DS_NAME)});
         add(Target::RecordCache, {QEL_CACHE_METHODS(QEL_DS_NAME)});
+        add(Target::RecordCache, {QEL_CACHE_FUNCTIONS(QEL_DS_NAME)});
 #undef QEL_DS_NAME
         return out;
     }();

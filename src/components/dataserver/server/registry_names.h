@@ -149,9 +149,20 @@ namespace fieldprop { enum : int { QEL_CACHE_FIELD_PROPERTIES(QEL_DS_NUMBER_CONS
     X(GetBalance)             \
     X(ComputeBalance)         \
     X(CountCost)              \
-    X(UpdateLanguageMapping)  \
-    X(CloneDocument)          \
-    X(ChangeFiscalYear)
+    X(UpdateLanguageMapping)
+
+// The server functions of the record cache's types (Execute).
+#define QEL_CACHE_FUNCTIONS(X) \
+    X(CloneDocument)           \
+    X(ChangeFiscalYear)        \
+    X(CreateConsignmD)         \
+    X(CreateReceiptD)          \
+    X(CreateSDInvoice)         \
+    X(CreatePDInvoice)         \
+    X(CreateCashInCome)        \
+    X(CreateBankInCome)        \
+    X(CreateCashOutGo)         \
+    X(CreateBankOutGo)
 
 #define QEL_DS_NAME_CONSTANT(name) inline constexpr QLatin1String name{#name};
 
@@ -159,6 +170,7 @@ namespace serverproc { QEL_SERVER_PROCEDURES(QEL_DS_NAME_CONSTANT) }
 namespace connfunc { QEL_CONNECTION_FUNCTIONS(QEL_DS_NAME_CONSTANT) }
 namespace userop { QEL_USER_OPERATIONS(QEL_DS_NAME_CONSTANT) }
 namespace cachemethod { QEL_CACHE_METHODS(QEL_DS_NAME_CONSTANT) }
+namespace cachefunc { QEL_CACHE_FUNCTIONS(QEL_DS_NAME_CONSTANT) }
 
 #undef QEL_DS_NAME_CONSTANT
 

@@ -1,0 +1,44 @@
+// The data windows' side of the functions menu: made before the document's
+// scripts, shown while the window (or the sheet) is active.
+#include "client/windows/datawindow.h"
+
+#include "components/dataserver/cache/record_cache.h"
+
+namespace qel {
+
+namespace window {
+
+namespace {
+const QString GenericType = QStringLiteral("GDocument");
+}  // namespace
+
+void initDocumentFunctions(QELDocObject& doc, int menuType)
+{
+    const SDObjectPtr data = doc.DataOB();
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (menuType != doc::funcmenu::None && cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
+        doc.isDocFunc = cache->TypeName().compare(GenericType, Qt::CaseInsensitive) != 0;
+    doc.InitFuncMgr(menuType);
+}
+
+void showDocumentFunctions(const DocObjectPtr& doc, bool visible)
+{
+    if (!doc)
+        return;
+    if (const std::shared_ptr<FunctionManager> menu = doc->FuncMgr())
+        menu->setVisible(visible);
+}
+
+bool takesCommandFirst(const QString& command)
+{
+    return command.compare(QLatin1String("cmdToolsScriptEditor"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace window
+
+void DataWindow::initFunctionMenu(int menuType)
+{
+    window::initDocumentFunctions(*docOB, isCachedList ? doc::funcmenu::None : menuType);
+}
+
+}  // namespace qel

@@ -1,0 +1,348 @@
+// The server functions of a record cache's object type (Execute): the
+// functions the structure names for the type, and for a document those of
+// the generic document, run on the records the parameters name ("ID" 1..n, or
+// "Filter": a condition within the rows the user sees). Every read and write
+// goes through the user's rights (TypeAccess), all of one call in one
+// transaction level, so a refusal or failure leaves nothing half-made.
+//
+// Built: CloneDocument (a copy of a document with its rows) and the
+// follow-up documents Create<Type> (an order's consignment note or invoice, a
+// receipt's purchase invoice, an invoice's cash or bank voucher), each linked
+// to its source document through GDocRel. The ID of the last document made is
+// the answer and the parameters' "ReturnID".
+#include "components/dataserver/cache/record_cache.h"
+
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/access/type_access.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/server/session.h"
+
+#include <QtCore/QDateTime>
+
+namespace qel::ds {
+
+namespace {
+
+const QString GenericDocument = QStringLiteral("GDocument");
+const QString DocumentLinks = QStringLiteral("GDocRel");
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The follow-up documents: the function, the source types it is run on and
+// the type it makes. A payment voucher is an outgoing one for a purchase.
+struct FollowUp {
+    QLatin1String function;
+    const char* sources;   // the source types, separated by ","
+    const char* target;
+    bool payment;
+    bool outgoing;
+};
+
+constexpr FollowUp kFollowUps[] = {
+    {cachefunc::CreateConsignmD, "SDOrder,SDInvoice", "SDConsignmD", false, false},
+    {cachefunc::CreateReceiptD, "PDOrder,PDInvoice", "PDReceiptD", false, false},
+    {cachefunc::CreateSDInvoice, "SDOrder,SDConsignmD", "SDInvoice", false, false},
+    {cachefunc::CreatePDInvoice, "PDOrder,PDReceiptD", "PDInvoice", false, false},
+    {cachefunc::CreateCashInCome, "SDInvoice", "VDCash", true, false},
+    {cachefunc::CreateBankInCome, "SDInvoice", "VDBank", true, false},
+    {cachefunc::CreateCashOutGo, "PDInvoice", "VDCash", true, true},
+    {cachefunc::CreateBankOutGo, "PDInvoice", "VDBank", true, true},
+};
+
+const FollowUp* followUpOf(const QString& function, const QString& sourceType)
+{
+    for (const FollowUp& f : kFollowUps)
+        if (same(function, f.function))
+            for (const QString& source : QString::fromLatin1(f.sources).split(QLatin1Char(',')))
+                if (same(source, sourceType))
+                    return &f;
+    return nullptr;
+}
+
+// The shared columns a new document does not take from its source: its
+// number, its states and who made it start afresh.
+bool startsAfresh(const QString& column)
+{
+    static const char* const kFresh[] = {"ID",        "DocName",     "RefType",  "DocNo",   "DocState",
+                                         "DealState", "BookState",   "IsCertified", "IDQELUser",
+                                         "record_state", "SourceDocNo"};
+    for (const char* name : kFresh)
+        if (same(column, QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// A column that a copy may write to the target: there, not the key, not the
+// server's own.
+bool copyable(const TypeAccess& target, const QString& name)
+{
+    const LiveColumn* c = target.column(name);
+    return c && c->column.type != ColumnType::Id && !c->column.has(colflag::ReadOnly);
+}
+
+// The records of the call: the IDs of "ID" (its entries 1..n, or one value),
+// else those of "Filter" among the rows the user sees; each must be a row of
+// the type that the user sees.
+std::vector<int32_t> recordsOf(const TypeAccess& source, const ParamsPtr& params)
+{
+    std::vector<int32_t> ids;
+    if (!params)
+        return ids;
+    if (const ParamsPtr list = params->child(QStringLiteral("ID")); list && !list->items().empty()) {
+        for (const ParamsPtr& item : list->items())
+            if (const int32_t id = item->Value().toLongOr(0); id != 0)
+                ids.push_back(id);
+    } else if (const int32_t id = params->Item(QStringLiteral("ID")).toLongOr(0); id != 0) {
+        ids.push_back(id);
+    } else if (params->Exists(QStringLiteral("Filter"))) {
+        Session& s = source.session();
+        const QString filter = params->text(QStringLiteral("Filter")).trimmed();
+        const WhereClause w = filter.isEmpty() ? source.visibleRows() : source.visibleRows(filter);
+        const ResultSet rs = s.query(QStringLiteral("SELECT ") + source.keySql() + QStringLiteral(" FROM ") +
+                                         s.q(source.table().name) + w.text() + QStringLiteral(" ORDER BY ") +
+                                         source.keySql(),
+                                     w.binds);
+        for (const auto& row : rs.rows)
+            ids.push_back(row.front().toInt());
+        return ids;
+    }
+    for (int32_t id : ids)
+        if (!source.visible(id))
+            fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(source.type().name).arg(id));
+    return ids;
+}
+
+// The column names of a live table, in its order.
+QStringList columnsOf(const LiveTable& t)
+{
+    QStringList names;
+    for (const LiveColumn& c : t.columns)
+        names << c.column.name;
+    return names;
+}
+
+// One row of the source as the user sees it: column name -> value.
+struct SourceRow {
+    QStringList columns;
+    std::vector<Variant> values;
+    Variant value(const QString& name) const
+    {
+        for (int i = 0; i < columns.size(); ++i)
+            if (same(columns[i], name))
+                return values[std::size_t(i)];
+        return Variant();
+    }
+};
+
+SourceRow readHead(const TypeAccess& source, int32_t id)
+{
+    Session& s = source.session();
+    SourceRow row;
+    row.columns = columnsOf(source.table());
+    QStringList quoted;
+    for (const QString& name : row.columns)
+        quoted << s.q(name);
+    const auto stored = source.current(id, quoted);
+    if (!stored)
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(source.type().name).arg(id));
+    for (int i = 0; i < row.columns.size(); ++i)
+        row.values.push_back(s.value((*stored)[std::size_t(i)], source.table().columns[std::size_t(i)].column.type));
+    return row;
+}
+
+// The owned rows link of a document's own table (not those of the shared part).
+const RowsLink* ownRows(const Session& s, const QString& tableName)
+{
+    const Table* t = s.schema->table(tableName);
+    if (!t)
+        return nullptr;
+    for (const RowsLink& link : t->rows)
+        if (link.owned)
+            return &link;
+    return nullptr;
+}
+
+std::vector<SourceRow> readRows(Session& s, const RowsLink& link, int32_t headId)
+{
+    const TypeAccess rows(s, link.table, right::Read);
+    WhereClause w = rows.visibleRows();
+    w.addOwn(s.q(link.column) + QStringLiteral(" = ?"), {QVariant(headId)});
+    const QStringList names = columnsOf(rows.table());
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << s.q(name);
+    const bool sorted = rows.column(QStringLiteral("SortNo")) != nullptr;
+    const ResultSet rs = s.query(QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                     s.q(rows.table().name) + w.text() + QStringLiteral(" ORDER BY ") +
+                                     (sorted ? s.q(QStringLiteral("SortNo")) + QStringLiteral(", ") : QString()) +
+                                     rows.keySql(),
+                                 w.binds);
+    std::vector<SourceRow> out;
+    for (const auto& stored : rs.rows) {
+        SourceRow row;
+        row.columns = names;
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            row.values.push_back(s.value(stored[i], rows.table().columns[i].column.type));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// Copies the source's rows to the new head: every column both tables have,
+// the link column pointing at the new head.
+void copyRows(Session& s, const QString& sourceTable, const QString& targetTable, int32_t sourceId, int32_t targetId)
+{
+    const RowsLink* from = ownRows(s, sourceTable);
+    const RowsLink* to = ownRows(s, targetTable);
+    if (!from || !to)
+        return;
+    const std::vector<SourceRow> rows = readRows(s, *from, sourceId);
+    if (rows.empty())
+        return;
+    const TypeAccess writer(s, to->table, right::Add);
+    for (const SourceRow& row : rows) {
+        QStringList fields{to->column};
+        std::vector<Variant> values{Variant::fromLong(targetId)};
+        for (int i = 0; i < row.columns.size(); ++i) {
+            const QString& name = row.columns[i];
+            if (same(name, from->column) || same(name, to->column) || !copyable(writer, name))
+                continue;
+            fields << name;
+            values.push_back(row.values[std::size_t(i)]);
+        }
+        writer.insert(fields, values);
+    }
+}
+
+// A new document of the target type with the source's head columns that it
+// has (those that start afresh left out), dated today.
+int32_t newDocument(Session& s, const SourceRow& head, const QString& targetType)
+{
+    const TypeAccess writer(s, targetType, right::Add);
+    QStringList fields;
+    std::vector<Variant> values;
+    for (int i = 0; i < head.columns.size(); ++i) {
+        const QString& name = head.columns[i];
+        if (startsAfresh(name) || same(name, QStringLiteral("DocDate")) || !copyable(writer, name))
+            continue;
+        fields << name;
+        values.push_back(head.values[std::size_t(i)]);
+    }
+    if (copyable(writer, QStringLiteral("DocDate"))) {
+        fields << QStringLiteral("DocDate");
+        values.push_back(Variant::fromDateTime(QDateTime(QDate::currentDate(), QTime())));
+    }
+    return writer.insert(fields, values);
+}
+
+// The link of a follow-up document to the document it was made from.
+void linkDocuments(Session& s, int32_t previous, const QString& previousType, int32_t next, const QString& nextType)
+{
+    const TypeAccess links(s, DocumentLinks, right::Add);
+    links.insert({QStringLiteral("IDPrevDoc"), QStringLiteral("IDNextDoc"), QStringLiteral("PrevDocName"),
+                  QStringLiteral("NextDocName")},
+                 {Variant::fromLong(previous), Variant::fromLong(next), Variant(previousType), Variant(nextType)});
+}
+
+// The payment of an invoice: a voucher with one row for the invoice, of the
+// amount given ("Amount"), else the invoice's total.
+int32_t newPayment(Session& s, const SourceRow& invoice, int32_t invoiceId, const FollowUp& f, const ParamsPtr& params)
+{
+    const int32_t voucher = newDocument(s, invoice, QLatin1String(f.target));
+    const TypeAccess heads(s, QLatin1String(f.target), right::Change);
+    heads.update(voucher, {QStringLiteral("IsOutGo")}, {Variant(f.outgoing)}, true);
+    const Variant total = invoice.value(QStringLiteral("TotalAmount"));
+    const Variant given = params ? params->Item(QStringLiteral("Amount")) : Variant();
+    const Variant amount = given.isEmpty() || given.isNull() ? total : given;
+    const TypeAccess rows(s, QStringLiteral("VDVoucherRow"), right::Add);
+    rows.insert({QStringLiteral("IDVDVoucher"), QStringLiteral("IDSourceDoc"), QStringLiteral("IsOutGo"),
+                 QStringLiteral("Amount"), QStringLiteral("DocAmount"), QStringLiteral("SortNo")},
+                {Variant::fromLong(voucher), Variant::fromLong(invoiceId), Variant(f.outgoing), amount, total,
+                 Variant::fromLong(1)});
+    return voucher;
+}
+
+// The function as the structure names it for the type (or, for a
+// document, for the generic document); nullptr when it has none.
+const FunctionInfo* declaredFunction(const Session& s, const QString& type, const QString& name)
+{
+    const auto find = [&](const QString& typeName) -> const FunctionInfo* {
+        const ObjectType* t = s.findObjectType(typeName);
+        if (!t)
+            return nullptr;
+        for (const FunctionInfo& f : t->functions)
+            if (same(f.name, name))
+                return &f;
+        return nullptr;
+    };
+    if (const FunctionInfo* own = find(type))
+        return own;
+    const ObjectType* t = s.findObjectType(type);
+    const Table* table = t ? s.schema->table(t->table) : nullptr;
+    if (table && !table->idFrom.isEmpty())
+        return find(table->idFrom);
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList QELObjCache::functionNames()
+{
+    QStringList names{cachefunc::CloneDocument};
+    for (const FollowUp& f : kFollowUps)
+        names << f.function;
+    return names;
+}
+
+Variant QELObjCache::Execute(const ParamsPtr& params, const QString& name)
+{
+    const std::shared_ptr<Session> session = this->session();
+    if (!session)
+        fail(err::NotConnected);
+    Session& s = *session;
+    const QString type = TypeName();
+    const QString function = name.trimmed();
+    if (!declaredFunction(s, type, function))
+        fail(err::UnknownOperation, QStringLiteral("%1 of %2").arg(function, type));
+    const bool clone = same(function, cachefunc::CloneDocument);
+    const FollowUp* followUp = clone ? nullptr : followUpOf(function, type);
+    if (!clone && !followUp)
+        fail(err::UnknownOperation, QStringLiteral("%1 of %2").arg(function, type));
+
+    const TypeAccess source(s, type, right::Read);
+    const std::vector<int32_t> ids = recordsOf(source, params);
+    int32_t made = 0;
+    TxLevel tx(s);
+    for (int32_t id : ids) {
+        const SourceRow head = readHead(source, id);
+        if (clone) {
+            // A copy of the same kind as the row (the generic document's row
+            // names its own table).
+            QString kind = head.value(QStringLiteral("DocName")).toText();
+            if (kind.isEmpty() || !s.findObjectType(kind))
+                kind = head.value(QStringLiteral("RefType")).toText();
+            if (kind.isEmpty() || !s.findObjectType(kind) || same(kind, GenericDocument))
+                kind = type;
+            const SourceRow whole = same(kind, type) ? head : readHead(TypeAccess(s, kind, right::Read), id);
+            made = newDocument(s, whole, kind);
+            copyRows(s, s.objectType(kind).table, s.objectType(kind).table, id, made);
+            continue;
+        }
+        const QString target = QLatin1String(followUp->target);
+        made = followUp->payment ? newPayment(s, head, id, *followUp, params) : newDocument(s, head, target);
+        if (!followUp->payment)
+            copyRows(s, source.table().name, s.objectType(target).table, id, made);
+        linkDocuments(s, id, type, made, target);
+    }
+    tx.commit();
+    if (params)
+        params->setItem(QStringLiteral("ReturnID"), Variant::fromLong(made));
+    return Variant::fromLong(made);
+}
+
+}  // namespace qel::ds

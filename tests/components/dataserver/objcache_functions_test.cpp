@@ -1,0 +1,185 @@
+// Record cache: the server functions of a type (Execute): follow-up
+// documents, copies, the records they work on, rights.
+#include "objcache_fixture.h"
+
+#include "components/dataserver/server/params.h"
+
+using namespace qel;
+using namespace qel::ds;
+using namespace dstest;
+
+namespace dstest {
+
+class DsFunctions : public ObjCacheTest {
+protected:
+    void SetUp() override
+    {
+        ObjCacheTest::SetUp();
+        addCompanies(1);
+        m_partner = raw(QStringLiteral("SELECT ID FROM GRCompany WHERE Code = 'C001'")).toInt();
+    }
+
+    // A document of the type with a number, the partner, a total and rows
+    // of the quantities given (in its own rows table).
+    int32_t addDocument(const QString& type, const QString& no, double total, const std::vector<double>& quantities,
+                        const QString& rowsTable = {}, const QString& linkColumn = {})
+    {
+        auto conn = m_admin->Connection();
+        const int32_t id = conn->insertRow(
+            type, {QStringLiteral("DocNo"), QStringLiteral("IDPartner"), QStringLiteral("TotalAmount")},
+            {Variant(no), Variant(int(m_partner)), Variant(total)});
+        int sortNo = 0;
+        for (double q : quantities)
+            conn->insertRow(rowsTable, {linkColumn, QStringLiteral("SortNo"), QStringLiteral("Quantity")},
+                            {Variant(int(id)), Variant(++sortNo), Variant(q)});
+        return id;
+    }
+
+    static ParamsPtr idsOf(const std::vector<int32_t>& ids)
+    {
+        ParamsPtr p = IQELParamsImpl::create();
+        p->setItem(QStringLiteral("ShowDlg"), Variant(true));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            p->setItem(QStringLiteral("ID"), QString::number(i + 1), Variant(int(ids[i])));
+        return p;
+    }
+
+    // The rows of GDocRel, "previous>next:previous name:next name".
+    QString links() const
+    {
+        return rowsText(QStringLiteral("SELECT IDPrevDoc, IDNextDoc, PrevDocName, NextDocName FROM GDocRel ORDER BY ID"));
+    }
+
+    int32_t m_partner = 0;
+};
+
+}  // namespace dstest
+
+// A follow-up document takes the source's partner and total, its rows, no
+// number, today's date, and a link back; the answer and "ReturnID" name it.
+TEST_P(DsFunctions, FollowUpDocumentsCopyTheHeadAndTheRows)
+{
+    const int32_t order = addDocument(QStringLiteral("SDOrder"), QStringLiteral("O-1"), 30,
+                                      {1.5, 2}, QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder"));
+    CachePtr orders = open(QStringLiteral("SDOrder"));
+    const ParamsPtr p = idsOf({order});
+    const int32_t invoice = orders->Execute(p, QStringLiteral("CreateSDInvoice")).toLong();
+    ASSERT_NE(invoice, 0);
+    EXPECT_EQ(p->Item(QStringLiteral("ReturnID")).toLong(), invoice);
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT RefType, DocName, IDPartner, TotalAmount FROM SDInvoice WHERE ID = %1")
+                           .arg(invoice)),
+              QStringLiteral("SDInvoice:SDInvoice:%1:30").arg(m_partner));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE ID = %1 AND DocNo IS NULL").arg(invoice)),
+              QStringLiteral("1"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE ID = %1 AND DocDate IS NOT NULL").arg(invoice)),
+              QStringLiteral("1"));
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT SortNo, Quantity FROM SDInvoiceRow WHERE IDSDInvoice = %1 ORDER BY SortNo")
+                           .arg(invoice)),
+              QStringLiteral("1:1.5,2:2"));
+    EXPECT_EQ(links(), QStringLiteral("%1:%2:SDOrder:SDInvoice").arg(order).arg(invoice));
+
+    // Through the consignment note: the note has the order's rows in the
+    // store rows, and the invoice made from it has them again.
+    const int32_t note = orders->Execute(idsOf({order}), QStringLiteral("CreateConsignmD")).toLong();
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM DDStoreDRow WHERE IDGDocument = %1").arg(note)),
+              QStringLiteral("2"));
+    CachePtr notes = open(QStringLiteral("SDConsignmD"));
+    const int32_t second = notes->Execute(idsOf({note}), QStringLiteral("CreateSDInvoice")).toLong();
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(second)),
+              QStringLiteral("2"));
+}
+
+// Payments: a voucher of the invoice's kind and direction with one row for
+// the invoice, of the amount given or else the invoice's total.
+TEST_P(DsFunctions, PaymentsMakeAVoucherForTheInvoice)
+{
+    struct Case {
+        const char* invoiceType;
+        const char* function;
+        Variant amount;
+        const char* voucherType;
+        const char* expected;   // IsOutGo:Amount:DocAmount
+    };
+    const Case cases[] = {
+        {"SDInvoice", "CreateCashInCome", Variant(12.5), "VDCash", "0:12.5:40"},
+        {"SDInvoice", "CreateBankInCome", Variant(), "VDBank", "0:40:40"},
+        {"PDInvoice", "CreateCashOutGo", Variant(), "VDCash", "1:40:40"},
+        {"PDInvoice", "CreateBankOutGo", Variant(7), "VDBank", "1:7:40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const int32_t invoice = addDocument(QLatin1String(c.invoiceType), QStringLiteral("I"), 40, {});
+        ParamsPtr p = idsOf({invoice});
+        if (!c.amount.isEmpty())
+            p->setItem(QStringLiteral("Amount"), c.amount);
+        const int32_t voucher = open(QLatin1String(c.invoiceType))->Execute(p, QLatin1String(c.function)).toLong();
+        ASSERT_NE(voucher, 0);
+        EXPECT_EQ(raw(QStringLiteral("SELECT DocName FROM VDVoucher WHERE ID = %1").arg(voucher)),
+                  QLatin1String(c.voucherType));
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT r.IsOutGo, r.Amount, r.DocAmount FROM VDVoucherRow r "
+                                          "WHERE r.IDVDVoucher = %1 AND r.IDSourceDoc = %2")
+                               .arg(voucher)
+                               .arg(invoice)),
+                  QLatin1String(c.expected));
+    }
+}
+
+// The records come from "ID" (entries or one value) or from "Filter" among
+// the rows the user sees; the generic document copies each document as its
+// own kind; a script calls the member by name.
+TEST_P(DsFunctions, RecordsByIdOrFilterAndCopiesOfTheGenericDocument)
+{
+    const int32_t a = addDocument(QStringLiteral("SDInvoice"), QStringLiteral("A"), 1, {3}, QStringLiteral("SDInvoiceRow"),
+                                  QStringLiteral("IDSDInvoice"));
+    addDocument(QStringLiteral("PDInvoice"), QStringLiteral("B"), 2, {});
+    CachePtr documents = open(QStringLiteral("GDocument"));
+    ParamsPtr byFilter = IQELParamsImpl::create();
+    byFilter->setItem(QStringLiteral("Filter"), Variant(QStringLiteral("DocNo IN ('A', 'B')")));
+    const int32_t last = documents->Execute(byFilter, QStringLiteral("CloneDocument")).toLong();
+    EXPECT_EQ(rowsText(QStringLiteral("SELECT RefType, TotalAmount FROM GDocument WHERE DocNo IS NULL ORDER BY ID")),
+              QStringLiteral("SDInvoice:1,PDInvoice:2"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(last)), QStringLiteral("PDInvoice"));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), QStringLiteral("2"));
+
+    // One value under "ID", through the member table as a script calls it.
+    ParamsPtr one = IQELParamsImpl::create();
+    one->setItem(QStringLiteral("ID"), Variant(int(a)));
+    CachePtr invoices = open(QStringLiteral("SDInvoice"));
+    Args args{Variant(std::static_pointer_cast<Object>(one)), Variant(QStringLiteral("CloneDocument"))};
+    const int32_t copy = invoices->call(QStringLiteral("Execute"), args).toLong();
+    EXPECT_EQ(raw(QStringLiteral("SELECT RefType FROM GDocument WHERE ID = %1").arg(copy)), QStringLiteral("SDInvoice"));
+    // No records: nothing is made.
+    EXPECT_EQ(invoices->Execute(IQELParamsImpl::create(), QStringLiteral("CloneDocument")).toLong(), 0);
+}
+
+// A function the type does not have, a record that is not there, a user
+// without the rights: refused, and nothing is written.
+TEST_P(DsFunctions, RefusalsLeaveNothingBehind)
+{
+    const int32_t order = addDocument(QStringLiteral("SDOrder"), QStringLiteral("O-1"), 30, {1},
+                                      QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder"));
+    const QString before = raw(QStringLiteral("SELECT COUNT(*) FROM GDocument"));
+    EXPECT_EQ(errorOf([&] { open(QStringLiteral("SDOrder"))->Execute(idsOf({order}), QStringLiteral("CreateCashInCome")); }),
+              dserr::UnknownOperation);
+    EXPECT_EQ(errorOf([&] { open(QStringLiteral("GRCompany"))->Execute(idsOf({m_partner}), QStringLiteral("CloneDocument")); }),
+              dserr::UnknownOperation);
+    EXPECT_EQ(errorOf([&] { open(QStringLiteral("SDOrder"))->Execute(idsOf({order, 999999}), QStringLiteral("CreateSDInvoice")); }),
+              dserr::RecordDeleted);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")), before);
+
+    // The clerk sees and changes orders but may not add invoices.
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    m_admin->Connection()->insertRow(QStringLiteral("QELUrights"),
+                                     {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                      QStringLiteral("ObjectName"), QStringLiteral("Granted")},
+                                     {Variant(int(clerk)), Variant("DOCUMENT"), Variant("SDOrder"), Variant(2 + 4 + 8)});
+    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    CachePtr orders = open(QStringLiteral("SDOrder"), {}, {}, {}, 4, user);
+    ASSERT_EQ(orders->RecordCount(), 1);
+    EXPECT_EQ(errorOf([&] { orders->Execute(idsOf({order}), QStringLiteral("CreateSDInvoice")); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")), before);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocRel")), QStringLiteral("0"));
+}
+
+DS_ON_BOTH_BACKENDS(DsFunctions);
