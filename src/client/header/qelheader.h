@@ -38,6 +38,11 @@ class QLineEdit;
 
 namespace qel {
 
+namespace grid {
+class DropDown;
+struct LinkSource;
+}  // namespace grid
+
 namespace header {
 class CurrencyDialog;
 class HeaderModel;
@@ -161,9 +166,23 @@ public:
     void runMenuItem(int item, const header::CellPtr& cell, const QString& cellText, bool editedCell);
     // Edits a cell's field description in the memo editor; true unless it failed.
     bool EditFieldDescription(const header::CellPtr& cell);
-    // The cell button of a position (date picker, memo editor, file and folder choosers).
-    void buttonClick(int row, int col);
+    // The cell button of a position (date picker, memo editor, file and
+    // folder choosers, link forms; a link combo's drop-down). keyOpen: opened
+    // by Shift+F4, which opens a link combo's link form instead of its list.
+    void buttonClick(int row, int col, bool keyOpen = false);
     bool hasButton(int row, int col) const;
+
+    // --- the drop-down of a link combo or own-list cell (the grid's drop-down) ----------------------
+    // Opens the look-up rows under the cell on the row of its value; a text
+    // typed into the cell's editor starts the search. False when the cell
+    // has no look-up or may not be edited.
+    bool OpenDropDown(int row, int col);
+    // Writes the look-up row chosen in the open drop-down into its cell;
+    // choosing the text the cell had changes nothing.
+    bool chooseDropRow(int listRow);
+    // A drop-down is open (the sheet's "CheckOpenCombos").
+    bool CheckOpenCombos() const;
+    grid::DropDown* dropDown() const { return m_drop; }
 
     // --- exchange rates (qelheader.cpp) -----------------------------------------------------------
     // Fills missing exchange rates of the document from the currency register
@@ -242,10 +261,22 @@ private:
     Conversion convert(const header::CellPtr& cell, const QString& typed) const;
     bool enterable(const header::CellPtr& cell, bool forward);
     QString linkIdField(const QString& expr) const;
+    // Where a look-up cell's rows come from (the grid's rules; an own-list
+    // cell: the head table); valid false when it has none.
+    grid::LinkSource lookupSource(const header::CellPtr& cell) const;
     ds::CachePtr lookupCache(const header::CellPtr& cell) const;
+    // Writes a converted value into the head record: the document moves for
+    // an own-list cell, rates are checked again after a currency or date
+    // change, the Valid script runs. False when the record refuses it.
+    bool storeCellValue(int row, int col, const header::CellPtr& cell, const QString& field, const Variant& value);
     std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
     void validateCell(const header::CellPtr& cell);
     void openLinkForm(const header::CellPtr& cell, bool locked);
+    // Registers the header for the answer of the link form opened under the suffix.
+    void waitForLink(const header::CellPtr& cell, const QString& suffix, bool multi);
+    // Opens the cell's link form through the window's form cache; the
+    // suffix the form answers under, "" when nothing opened.
+    QString showLinkForm(const header::CellPtr& cell, const QString& suffix, bool locked);
     QString linkCommand(bool multi) const;
     void dropLinkWait();
 
@@ -281,6 +312,11 @@ private:
     // The opener's one-shot grant of "cmdBQForceEdit" for a source type.
     QString m_forceEditGrant;
     header::CellPtr m_linkCell;
+    // The open drop-down, its cell and the cell's text when it opened.
+    grid::DropDown* m_drop = nullptr;
+    int m_dropRow = -1;
+    int m_dropCol = -1;
+    QString m_dropTextAtOpen;
     int32_t m_linkId = 0;
     QString m_linkText;
     bool m_linkChosen = false;

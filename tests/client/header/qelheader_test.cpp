@@ -8,6 +8,8 @@
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
+#include "client/document/formcache.h"
+#include "client/grid/gridlookup.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -15,10 +17,12 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
 
 namespace headertest {
 namespace {
@@ -398,6 +402,118 @@ TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
     EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
 }
 
+TEST_F(HeaderTest, ALinkCombosButtonOpensTheDropDownWhoseChoiceWritesTheId)
+{
+    const int32_t id = newPriceList(QStringLiteral("C3"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    ASSERT_TRUE(h->hasButton(0, 1));
+    h->buttonClick(0, 1);
+    grid::DropDown* drop = h->dropDown();
+    ASSERT_TRUE(drop && drop->isVisible());
+    EXPECT_TRUE(h->CheckOpenCombos());
+    const int rows = drop->model().rowCount();
+    ASSERT_GE(rows, 2);
+    // Sorted by the shown code; typing searches it, wildcards and quotes taken literally.
+    EXPECT_LE(drop->model().textAt(0).compare(drop->model().textAt(1), Qt::CaseInsensitive), 0);
+    const QString last = drop->model().textAt(rows - 1);
+    drop->typeText(last.left(2).toLower());
+    EXPECT_TRUE(drop->model().textAt(drop->currentRow()).startsWith(last.left(2), Qt::CaseInsensitive));
+    const int before = drop->currentRow();
+    drop->typeText(QStringLiteral("' Or 'a'='a"));
+    EXPECT_EQ(drop->currentRow(), before);
+    // Esc writes nothing.
+    QTest::keyClick(drop->list(), Qt::Key_Escape);
+    EXPECT_FALSE(drop->isVisible());
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).isNull()
+                || h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
+    // Alt+Down opens it again; Enter writes the row's ID.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(drop->isVisible());
+    drop->setCurrentRow(rows - 1);
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_FALSE(drop->isVisible());
+    const QString chosenId =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(QString(last).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toText(), chosenId);
+    EXPECT_EQ(h->shownText(0, 1), last);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    ASSERT_TRUE(h->Update(false, false));
+    EXPECT_EQ(priceListValue(id, "IDGRCurrency"), chosenId);
+    // Reopened, it stands on the stored row; choosing that text again changes nothing.
+    h->DocOB()->isChanged = false;
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    EXPECT_EQ(drop->currentRow(), rows - 1);
+    EXPECT_TRUE(h->chooseDropRow(rows - 1));
+    drop->hide();
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    // A locked header offers no list.
+    h->setEditable(false);
+    EXPECT_FALSE(h->OpenDropDown(0, 1));
+}
+
+TEST_F(HeaderTest, TextTypedIntoALinkComboStartsTheDropDownsSearchAndShiftF4OpensItsForm)
+{
+    const int32_t id = newPriceList(QStringLiteral("C4"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    int requests = 0;
+    QString suffix;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested,
+                     [&](const header::CellPtr&, const QString& s, bool) {
+                         ++requests;
+                         suffix = s;
+                     });
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setText(code.left(1));
+    editor->setModified(true);
+    QTest::keyClick(editor, Qt::Key_F4);
+    ASSERT_TRUE(h->dropDown() && h->dropDown()->isVisible());
+    EXPECT_EQ(h->dropDown()->searchText(), code.left(1));
+    EXPECT_TRUE(h->dropDown()->model().textAt(h->dropDown()->currentRow()).startsWith(code.left(1), Qt::CaseInsensitive));
+    EXPECT_EQ(requests, 0);
+    h->dropDown()->hide();
+    // Shift+F4: the link form, not the list.
+    QTest::keyClick(h->view(), Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(suffix.isEmpty());
+    EXPECT_FALSE(h->dropDown()->isVisible());
+}
+
+TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    ASSERT_GT(data->Data()->RecordCount(), 0);
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
+                                         label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
+                                       QStringLiteral("1;3;1;2")));
+    h->resize(640, 120);
+    settle();
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    grid::DropDown* drop = h->dropDown();
+    ASSERT_GT(drop->model().rowCount(), 0);
+    EXPECT_GE(drop->currentRow(), 0);   // on the invoice's partner
+    settle();
+    QImage shot(h->width(), h->height() + 220, QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, h->grab().toImage());
+        p.drawImage(h->mapFromGlobal(drop->pos()), drop->grab().toImage());
+    }
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-link-dropdown.png")));
+    drop->hide();
+}
+
 TEST_F(HeaderTest, AddressesOpenOnlyThroughTheBrowserHookAndFilesAreChosenNotStarted)
 {
     const int32_t id = newPriceList(QStringLiteral("F1"));
@@ -514,6 +630,138 @@ TEST_F(HeaderTest, ALinkAnswerIsTakenOnlyFromTheFormOpenedForIt)
     h->buttonClick(0, 1);
     EXPECT_TRUE(opened.locked);
     EXPECT_TRUE(opened.suffix.isEmpty());
+}
+
+TEST_F(HeaderTest, AMultiLinkWindowsAnswerIsTakenOnlyFromIt)
+{
+    const int32_t id = newPriceList(QStringLiteral("M1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Lists")), makeCell(14, QStringLiteral("GRCurrency.Code"))}}));
+    QString suffix;
+    bool locked = false;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested, [&](const header::CellPtr&, const QString& s, bool l) {
+        suffix = s;
+        locked = l;
+    });
+    QELCommands& commands = QELCommands::instance();
+    h->buttonClick(0, 1);
+    ASSERT_FALSE(suffix.isEmpty());
+    EXPECT_FALSE(locked);
+    // The header waits for the window.
+    EXPECT_FALSE(h->view()->isEnabled());
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdMLinkChanged"), Variant(true)));
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + suffix, Variant(1), Variant(QString()), Variant(false)));
+    EXPECT_FALSE(h->view()->isEnabled());
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, Variant(true)));
+    EXPECT_TRUE(h->view()->isEnabled());
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, Variant(true)));
+    // Cancelled or unchanged: the header takes input again and is not marked.
+    h->DocOB()->isChanged = false;
+    for (const Variant& answer : {Variant(false), Variant()}) {
+        h->buttonClick(0, 1);
+        EXPECT_FALSE(h->view()->isEnabled());
+        EXPECT_TRUE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, answer));
+        EXPECT_TRUE(h->view()->isEnabled());
+        EXPECT_FALSE(h->DocOB()->isChanged);
+    }
+    // From a locked document the window opens locked and nothing waits.
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(suffix.isEmpty());
+    EXPECT_TRUE(h->view()->isEnabled());
+}
+
+// A window with a form cache whose forms are recorded.
+class LinkWindow : public DocWindow {
+public:
+    FormCachePtr forms = QELFormCache::create();
+    FormCachePtr linkFCache() const override { return forms; }
+};
+
+class ShownForm : public IQELForm {
+public:
+    DocWindow* Frm() override { return &window; }
+    bool Show(ShowRequest& r) override
+    {
+        shows.push_back(r);
+        return true;
+    }
+    void setOwner(const FormCachePtr& o) override { owner = o; }
+    FormCachePtr Owner() override { return owner.lock(); }
+    LinkWindow window;
+    std::vector<ShowRequest> shows;
+    std::weak_ptr<QELFormCache> owner;
+};
+
+TEST_F(HeaderTest, WithoutAHostTheLinkFormOpensThroughTheWindowsFormCache)
+{
+    const int32_t id = newPriceList(QStringLiteral("K2"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRCurrency")).toInt();
+    std::vector<std::unique_ptr<ShownForm>> forms;
+    std::vector<LinkFormRequest> requests;
+    documentHooks().createLinkForm = [&](LinkFormRequest& r) -> IQELForm* {
+        requests.push_back(r);
+        forms.push_back(std::make_unique<ShownForm>());
+        return forms.back().get();
+    };
+    QStringList messages;
+    documentHooks().msgBox = [&messages](const QString& prompt, int32_t, const QString&) {
+        messages << prompt;
+        return 1;
+    };
+    auto linked = makeCell(4, QStringLiteral("GRCurrency.Code"));
+    linked->linkInfo()->setFormId(40);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), linked, label(QStringLiteral("Other")),
+                                   makeCell(4, QStringLiteral("GRCurrency.Name"))}}));
+    LinkWindow window;
+    h->DocOB()->setOBForm(&window);
+    // A cell without a link form says so and opens nothing.
+    h->buttonClick(0, 3);
+    EXPECT_EQ(messages, QStringList{UIStrings::GetUIString(header::textid::LinkFormNotDetermined)});
+    EXPECT_TRUE(requests.empty());
+    h->buttonClick(0, 1);
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_EQ(forms[0]->shows.size(), 1u);
+    const QString suffix = forms[0]->shows[0].cmdSuffix;
+    // The form answers under the header's own suffix, not under the cache's key.
+    EXPECT_NE(suffix, QELFormCache::linkByInfoKey(LinkRequest::fromObject(linked->linkInfo()), false));
+    EXPECT_FALSE(forms[0]->shows[0].locked);
+    QELCommands& commands = QELCommands::instance();
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + QELFormCache::linkByInfoKey(LinkRequest::fromObject(linked->linkInfo()), false),
+                                  Variant(currency), Variant(QString()), Variant(false)));
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdSelectRecordID") + suffix, Variant(currency), Variant(QString()),
+                                 Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    // The form shows the stored record next time; from a locked header it opens locked.
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    ASSERT_EQ(forms[0]->shows.size(), 2u);
+    EXPECT_EQ(forms[0]->shows[1].dataId, currency);
+    EXPECT_TRUE(forms[0]->shows[1].locked);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + forms[0]->shows[1].cmdSuffix, Variant(1),
+                                  Variant(QString()), Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    h->DocOB()->setOBForm(nullptr);
+    documentHooks().createLinkForm = nullptr;
+    documentHooks().msgBox = nullptr;
+}
+
+TEST_F(HeaderTest, SetLanguageGivesEveryCellTheLanguageAndRelabels)
+{
+    const int32_t id = newPriceList(QStringLiteral("G1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    Variant language(3);
+    EXPECT_TRUE(h->Execute(QStringLiteral("setLanguage"), language));
+    for (int r = 0; r < h->displayRows(); ++r)
+        for (int c = 0; c < h->ColumnsNr(); ++c)
+            if (const auto cell = h->aCells(r, c)) {
+                EXPECT_EQ(cell->language(), 3);
+            }
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("G1"));
 }
 
 TEST_F(HeaderTest, TheStatementLinkIsTakenOnlyWhenGranted)
