@@ -19,6 +19,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/memoeditor.h"
+#include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/keys.h"
@@ -30,9 +31,11 @@
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 
 namespace qel {
@@ -45,6 +48,8 @@ namespace shiftkey = keys::shift;
 namespace {
 // Rows a link combo's drop-down shows at most.
 constexpr int MaxLookupRows = 500;
+// Rows whose texts decide a drop-down's width.
+constexpr int MaxMeasuredRows = 200;
 
 bool isLinkPath(const QString& expr)
 {
@@ -107,6 +112,8 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
         } else if (const auto id = lookupId(cell, text.trimmed())) {
             out.value = *id;
             out.ok = true;
+        } else if (kind == celltype::LinkCombo && hasLinkForm(cell)) {
+            out.opensLinkForm = true;
         } else {
             out.error = notInList();
         }
@@ -167,9 +174,9 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
 bool QELHeader::acceptsText(int row, int col, const QString& text, QString* error) const
 {
     const Conversion c = convert(aCells(row, col), text);
-    if (!c.ok && error)
+    if (!c.ok && !c.opensLinkForm && error)
         *error = c.error;
-    return c.ok;
+    return c.ok || c.opensLinkForm;
 }
 
 bool QELHeader::commitCellText(int row, int col, const QString& text)
@@ -181,6 +188,14 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
         if (!cell || !cell->editable() || !Editable())
             return false;
         const Conversion c = convert(cell, text);
+        if (c.opensLinkForm) {
+            // The cell keeps its value; the link form opens after the edit ends.
+            m_linkFormPending = true;
+            m_linkFormRow = row;
+            m_linkFormCol = col;
+            postInternal(header::msg::OpenLinkForm);
+            return false;
+        }
         if (!c.ok) {
             m_cellError = c.error;
             Q_EMIT CellError(row, col, c.error);
@@ -425,6 +440,8 @@ bool QELHeader::hasButton(int row, int col) const
     if (!Editable() || !cell->editable()) {
         // Read only: a link stays reachable and a memo readable; nothing else has a button.
         const int kind = cell->editKind();
+        if (kind == header::kind::OwnList)
+            return lookupSource(cell).valid;   // moving to another record changes nothing
         return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
     }
     switch (cell->editKind()) {
@@ -669,7 +686,8 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
             // The button opens the list; Shift+F4 (or typed text no row
             // matched) opens a link combo's link form.
             if (!keyOpen && !m_linkChosen) {
-                if (usable)
+                // An own list moves the document, so it opens in a locked one too.
+                if (usable || (cell->editKind() == header::kind::OwnList && !m_doc->DesignMode()))
                     OpenDropDown(row, col);
                 return;
             }
@@ -762,11 +780,19 @@ QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool
             id = cache->Field(keyField).toLongOr(0);
         text = id != 0 ? QString::number(id) : QString();
     }
+    // A link path tells the form which field the header shows.
     ObjectPtr params;
+    if (!multi && !linkName.isEmpty()) {
+        auto bag = ds::IQELParamsImpl::create();
+        bag->setItem(QStringLiteral("SelectField"), Variant(expr.mid(linkName.size() + 1)));
+        params = bag;
+    }
+    // Typed text no row matched: the form starts with the cell's input filter.
+    const QString inputFilter = m_linkChosen ? m_doc->LoadInputFilter(ObjectPtr(cell)) : QString();
     const bool asDocument = cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
                             && cell->number(CellInfo::LinkFType) != 2;
     return forms->ShowLinkByInfo(link, id, QString(), data, suffix, nullptr, QString(),
-                                 false, locked, QString(), params, asDocument);
+                                 false, locked, inputFilter, params, asDocument);
 }
 
 QString QELHeader::linkCommand(bool multi) const
@@ -784,6 +810,25 @@ void QELHeader::dropLinkWait()
     m_linkSuffix.clear();
 }
 
+bool QELHeader::hasLinkForm(const CellPtr& cell)
+{
+    return cell && (cell->idLinkForm() != 0 || cell->linkInfo()->namesForm());
+}
+
+void QELHeader::openPendingLinkForm()
+{
+    if (!m_linkFormPending)
+        return;
+    m_linkFormPending = false;
+    // Not over a message or input box that is still open.
+    if (QApplication::activeModalWidget())
+        return;
+    m_linkChosen = true;
+    buttonClick(m_linkFormRow, m_linkFormCol);
+    // A chosen record sets it again while it is written.
+    m_linkChosen = false;
+}
+
 // ---------------------------------------------------------------- the drop-down
 
 bool QELHeader::CheckOpenCombos() const
@@ -798,7 +843,11 @@ bool QELHeader::OpenDropDown(int row, int col)
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
         const grid::LinkSource link = lookupSource(cell);
-        if (!link.valid || !beginCellEdit(row, col, 0))
+        if (!link.valid || m_doc->DesignMode())
+            return false;
+        // An own list only moves the document: it needs no edit of the record.
+        const bool ownList = cell->editKind() == header::kind::OwnList;
+        if (!ownList && !beginCellEdit(row, col, 0))
             return false;
         std::unique_ptr<grid::LinkList> rows = grid::LinkList::open(m_source->Data(), link);
         if (!rows)
@@ -833,6 +882,13 @@ bool QELHeader::OpenDropDown(int row, int col)
         CellSelect(row, col);
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
+        // As wide as the column, or as its longest text needs, but never wider than twice the column.
+        const QFontMetrics metrics(m_drop->list()->font());
+        int needed = 0;
+        for (int i = 0; i < std::min(m_drop->model().rowCount(), MaxMeasuredRows); ++i)
+            needed = std::max(needed, metrics.horizontalAdvance(m_drop->model().textAt(i)));
+        needed += m_drop->list()->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
+        m_drop->resize(std::clamp(needed, rect.width(), 2 * rect.width()), m_drop->height());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;
@@ -853,7 +909,9 @@ bool QELHeader::chooseDropRow(int listRow)
             return true;
         const grid::LinkSource link = lookupSource(cell);
         const Variant id = rows->idAt(listRow);
-        if (!link.valid || id.isEmpty() || id.isNull() || !cell->editable() || !Editable())
+        if (!link.valid || id.isEmpty() || id.isNull())
+            return false;
+        if (cell->editKind() != header::kind::OwnList && (!cell->editable() || !Editable()))
             return false;
         return storeCellValue(m_dropRow, m_dropCol, cell, link.keyField, id);
     });

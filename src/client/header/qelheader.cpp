@@ -810,6 +810,9 @@ void QELHeader::handleMessage(int message)
         case header::msg::CurrencyCheck:
             recheckCurrency();
             break;
+        case header::msg::OpenLinkForm:
+            openPendingLinkForm();
+            break;
         case header::msg::SelectFirst:
             if (isVisible())
                 if (const CellPtr first = FirstCell())

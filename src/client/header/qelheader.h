@@ -257,6 +257,9 @@ private:
         Variant value;
         QString field;
         QString error;
+        // Typed text no look-up row matched in a link combo with a link
+        // form: the form opens instead (message 10), nothing is written.
+        bool opensLinkForm = false;
     };
     Conversion convert(const header::CellPtr& cell, const QString& typed) const;
     bool enterable(const header::CellPtr& cell, bool forward);
@@ -278,6 +281,10 @@ private:
     // suffix the form answers under, "" when nothing opened.
     QString showLinkForm(const header::CellPtr& cell, const QString& suffix, bool locked);
     QString linkCommand(bool multi) const;
+    // The cell names a form its link opens.
+    static bool hasLinkForm(const header::CellPtr& cell);
+    // Message 10: the link form of the cell whose typed text matched no row.
+    void openPendingLinkForm();
     void dropLinkWait();
 
     QELBug m_bug;
@@ -317,6 +324,10 @@ private:
     int m_dropRow = -1;
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
+    // Typed text matched no look-up row: message 10 opens the cell's link form.
+    bool m_linkFormPending = false;
+    int m_linkFormRow = -1;
+    int m_linkFormCol = -1;
     int32_t m_linkId = 0;
     QString m_linkText;
     bool m_linkChosen = false;

@@ -486,6 +486,64 @@ TEST_F(HeaderTest, TextTypedIntoALinkComboStartsTheDropDownsSearchAndShiftF4Open
     EXPECT_FALSE(h->dropDown()->isVisible());
 }
 
+TEST_F(HeaderTest, TextNoRowMatchesOpensTheLinkComboFormInsteadOfBeingWritten)
+{
+    const int32_t id = newPriceList(QStringLiteral("C5"));
+    auto linked = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    linked->linkInfo()->setFormId(40);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), linked}}));
+    int requests = 0, errors = 0;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested, [&](const header::CellPtr&, const QString&, bool) { ++requests; });
+    QObject::connect(h.get(), &QELHeader::CellError, [&](int, int, const QString&) { ++errors; });
+    EXPECT_TRUE(h->acceptsText(0, 1, QStringLiteral("no such code")));
+    EXPECT_FALSE(h->commitCellText(0, 1, QStringLiteral("no such code")));
+    EXPECT_EQ(requests, 0);   // after the edit has ended
+    settle();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
+    // The button opens the list again, not the form.
+    h->buttonClick(0, 1);
+    EXPECT_EQ(requests, 1);
+    ASSERT_TRUE(h->dropDown());
+    EXPECT_TRUE(h->dropDown()->isVisible());
+    h->dropDown()->hide();
+}
+
+TEST_F(HeaderTest, AnOwnListMovesTheDocumentEvenWhenLocked)
+{
+    newPriceList(QStringLiteral("OWN-A"));
+    const int32_t second = newPriceList(QStringLiteral("OWN-B"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("ID")),
+                        layoutOf({{label(QStringLiteral("List")), makeCell(16, QStringLiteral("Code"))}}));
+    ASSERT_NE(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), second);
+    h->setEditable(false);
+    EXPECT_TRUE(h->hasButton(0, 1));
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    grid::DropDown* drop = h->dropDown();
+    drop->typeText(QStringLiteral("OWN-B"));
+    ASSERT_EQ(drop->model().textAt(drop->currentRow()), QStringLiteral("OWN-B"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("OWN-B"));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), second);
+    EXPECT_FALSE(h->DocOB()->isChanged);
+}
+
+TEST_F(HeaderTest, ADropDownIsAsWideAsItsLongestTextUpToTwiceTheColumn)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
+                                         label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
+                                       QStringLiteral("4;1;4;4")));
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    const int column = h->view()->columnWidth(1);
+    EXPECT_GT(h->dropDown()->width(), column);
+    EXPECT_LE(h->dropDown()->width(), 2 * column);
+    h->dropDown()->hide();
+}
+
 TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
 {
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
