@@ -16,6 +16,7 @@
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/datepicker.h"
+#include "client/header/fieldpathpicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/memoeditor.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
@@ -700,6 +702,10 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
         case celltype::MultiLink:
             openLinkForm(cell, !usable || m_doc->InfoMode());
             return;
+        case celltype::Structure:
+            if (usable)
+                openPathPicker(row, col, cell, current.trimmed());
+            return;
         default:
             return;
         }
@@ -827,6 +833,44 @@ void QELHeader::openPendingLinkForm()
     buttonClick(m_linkFormRow, m_linkFormCol);
     // A chosen record sets it again while it is written.
     m_linkChosen = false;
+}
+
+// ---------------------------------------------------------------- the field-path picker
+
+void QELHeader::openPathPicker(int row, int col, const CellPtr& cell, const QString& current)
+{
+    // The click that closed the picker does not open it again.
+    constexpr qint64 ReopenGuardMs = 864;
+    if (m_pathPicker && m_pathCol == col && m_pathRow == row && m_pathPicker->LastDeactivate().isValid()
+        && m_pathPicker->LastDeactivate().msecsTo(QDateTime::currentDateTimeUtc()) < ReopenGuardMs)
+        return;
+    // The cell's script decides whether it offers a tree now.
+    if (!runScript(cell->text(CellInfo::Script), cell).isTrue() || !m_source)
+        return;
+    if (!m_pathPicker) {
+        m_pathPicker = new header::FieldPathPicker(this);
+        connect(m_pathPicker, &header::FieldPathPicker::chosen, this, [this](const QString& path) {
+            commitCellText(m_pathRow, m_pathCol, path);
+            m_view->setFocus();
+        });
+    }
+    const DataGlobalsPtr g = m_doc->GData();
+    m_pathPicker->setTranslate([g](const QString& name) {
+        return g ? g->Translate(name, 2, UIStrings::UILanguage()) : name;
+    });
+    m_pathPicker->setChoices(cell->flag(CellInfo::FolderSelect), cell->flag(CellInfo::OfferID));
+    if (!m_pathPicker->CreateTree(m_source->Server(), cell->text(CellInfo::TreeObjectName),
+                                  cell->number(CellInfo::TreeAttributes)))
+        return;
+    m_pathRow = row;
+    m_pathCol = col;
+    // Under the cell, or above it where the screen ends.
+    const QRect rect = m_view->visualRect(m_model->index(row, col));
+    QPoint at = m_view->viewport()->mapToGlobal(rect.bottomLeft()) + QPoint(-2, 1);
+    if (const QScreen* screen = m_view->screen();
+        screen && at.y() + m_pathPicker->height() > screen->geometry().bottom())
+        at.setY(m_view->viewport()->mapToGlobal(rect.topLeft()).y() - m_pathPicker->height() - 1);
+    m_pathPicker->popup(at, rect.width(), current);
 }
 
 // ---------------------------------------------------------------- the drop-down

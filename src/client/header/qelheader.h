@@ -45,6 +45,7 @@ struct LinkSource;
 
 namespace header {
 class CurrencyDialog;
+class FieldPathPicker;
 class HeaderModel;
 class HeaderView;
 }  // namespace header
@@ -183,6 +184,8 @@ public:
     // A drop-down is open (the sheet's "CheckOpenCombos").
     bool CheckOpenCombos() const;
     grid::DropDown* dropDown() const { return m_drop; }
+    // The field-path picker of structure cells (made on first use).
+    header::FieldPathPicker* pathPicker() const { return m_pathPicker; }
 
     // --- exchange rates (qelheader.cpp) -----------------------------------------------------------
     // Fills missing exchange rates of the document from the currency register
@@ -275,6 +278,8 @@ private:
     std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
     void validateCell(const header::CellPtr& cell);
     void openLinkForm(const header::CellPtr& cell, bool locked);
+    // A structure cell's button: the field-path picker under the cell.
+    void openPathPicker(int row, int col, const header::CellPtr& cell, const QString& current);
     // Registers the header for the answer of the link form opened under the suffix.
     void waitForLink(const header::CellPtr& cell, const QString& suffix, bool multi);
     // Opens the cell's link form through the window's form cache; the
@@ -324,6 +329,10 @@ private:
     int m_dropRow = -1;
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
+    // The field-path picker and the cell it was opened for.
+    header::FieldPathPicker* m_pathPicker = nullptr;
+    int m_pathRow = -1;
+    int m_pathCol = -1;
     // Typed text matched no look-up row: message 10 opens the cell's link form.
     bool m_linkFormPending = false;
     int m_linkFormRow = -1;

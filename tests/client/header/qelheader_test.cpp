@@ -10,6 +10,7 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/grid/gridlookup.h"
+#include "client/header/fieldpathpicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -23,6 +24,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeWidget>
 
 namespace headertest {
 namespace {
@@ -570,6 +572,74 @@ TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-link-dropdown.png")));
     drop->hide();
+}
+
+TEST_F(HeaderTest, AStructureCellsPathIsChosenInThePicker)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    auto path = makeCell(11, QStringLiteral("Comments"));
+    path->setSlot(CellInfo::TreeObjectName, Variant(QStringLiteral("SDInvoice")));
+    path->setSlot(CellInfo::TreeAttributes, Variant(int(ds::fieldattr::Reference)));
+    auto none = makeCell(11, QStringLiteral("ReferenceNo"));
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Path")), path, label(QStringLiteral("None")), none}}));
+    h->resize(640, 120);
+    settle();
+    // No record type named: no picker.
+    h->buttonClick(0, 3);
+    EXPECT_FALSE(h->pathPicker() && h->pathPicker()->isVisible());
+    h->buttonClick(0, 1);
+    header::FieldPathPicker* picker = h->pathPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    // A link's level is read when it is opened; paths are found in any case.
+    QTreeWidgetItem* partner = nullptr;
+    for (int i = 0; i < picker->tree()->topLevelItemCount(); ++i)
+        if (picker->tree()->topLevelItem(i)->text(0).compare(QLatin1String("Partner"), Qt::CaseInsensitive) == 0)
+            partner = picker->tree()->topLevelItem(i);
+    ASSERT_TRUE(partner);
+    ASSERT_EQ(partner->childCount(), 1);
+    EXPECT_EQ(partner->child(0)->text(0), QStringLiteral("(empty)"));
+    picker->setText(QStringLiteral("PARTNER.name"));
+    EXPECT_GT(partner->childCount(), 1);
+    const QString chosen = picker->Text();
+    EXPECT_EQ(chosen.toLower(), QStringLiteral("partner.name"));
+    // A link node does not close the picker; a field does.
+    picker->chooseNode(partner);
+    EXPECT_TRUE(picker->isVisible());
+    settle();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    {
+        picker->setText(chosen);
+        QImage shot(h->width(), h->height() + 200, QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        QPainter p(&shot);
+        p.drawImage(0, 0, h->grab().toImage());
+        p.drawImage(h->mapFromGlobal(picker->pos()), picker->grab().toImage());
+        p.end();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-field-path-picker.png")));
+    }
+    QTest::keyClick(picker->tree(), Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(h->shownText(0, 1), chosen);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("Comments")).toText(), chosen);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    // The click that closed it does not open it again.
+    h->buttonClick(0, 1);
+    EXPECT_FALSE(picker->isVisible());
+    // Later it opens on the stored path; Esc keeps the value.
+    QTest::qWait(900);
+    h->buttonClick(0, 1);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->Text(), chosen);
+    picker->setText(QStringLiteral("DocNo"));
+    QTest::keyClick(picker->tree(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("Comments")).toText(), chosen);
+    // A locked header opens no picker.
+    QTest::qWait(900);
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    EXPECT_FALSE(picker->isVisible());
 }
 
 TEST_F(HeaderTest, AddressesOpenOnlyThroughTheBrowserHookAndFilesAreChosenNotStarted)
