@@ -20,6 +20,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/memoeditor.h"
+#include "client/header/quickfind.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
@@ -187,7 +188,7 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
     Proc p(m_bug, source);
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
-        if (!cell || !cell->editable() || !Editable())
+        if (!cell || !cell->editable() || !Editable() || m_quickFindActive)
             return false;
         const Conversion c = convert(cell, text);
         if (c.opensLinkForm) {
@@ -488,6 +489,26 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     }
     const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
     const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
+    if (f4 && header::quickFindDialog()) {
+        // F4 is quick find: a look-up cell chooses its value, a plain cell
+        // of a register searches the register.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        const bool lookUp = kind == celltype::LinkCombo || kind == header::kind::OwnList;
+        const bool locked = !Editable() || m_doc->Locked();
+        const bool register_ = kind == celltype::Data && m_source && m_source->Data()
+                               && docsupport::isRegisterType(m_source->Data()->TypeName());
+        if (lookUp && (!locked || kind == header::kind::OwnList)) {
+            m_view->closeCellEditor(false);
+            InvokeQFind(false);
+            return true;
+        }
+        if (register_ && !locked) {
+            m_view->closeCellEditor(false);
+            InvokeQFind(true);
+            return true;
+        }
+    }
     if ((f4 || altDown) && hasButton(row, col)) {
         buttonClick(row, col);
         return true;
@@ -833,6 +854,89 @@ void QELHeader::openPendingLinkForm()
     buttonClick(m_linkFormRow, m_linkFormCol);
     // A chosen record sets it again while it is written.
     m_linkChosen = false;
+}
+
+// ---------------------------------------------------------------- quick find
+
+bool QELHeader::InvokeQFind(bool fromRegister)
+{
+    static const QString source = QStringLiteral("QELHeader.InvokeQFind");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const header::QuickFindDialog& dialog = header::quickFindDialog();
+        const int row = currentRow(), col = currentCol();
+        const CellPtr cell = aCells(row, col);
+        const ds::CachePtr head = headCache();
+        if (!dialog || !cell || !head || !m_source || !m_source->Data())
+            return false;
+        const QString expr = cell->expr();
+        header::QuickFindRequest request;
+        request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
+        QString caption = expr;
+        if (const DataGlobalsPtr g = m_doc->GData())
+            caption = g->Translate(expr, 2, UIStrings::UILanguage());
+        request.caption = UIStrings::GetUIString(header::textid::Find) + QStringLiteral(": ") + caption;
+        request.fromRegister = fromRegister;
+        const ds::CachePtr documents = m_source->Data();
+        // A chosen document other than the shown one becomes the shown one.
+        const auto moveTo = [&](const Variant& id) {
+            const int32_t chosen = id.toLongOr(0);
+            if (chosen == 0 || chosen == head->Field(QStringLiteral("ID")).toLongOr(0))
+                return;
+            if (documents->Find(QStringLiteral("ID=") + QString::number(chosen), 0))
+                Refresh(m_source, documents->Bookmark(), Variant());
+        };
+        struct Active {
+            bool& flag;
+            ~Active() { flag = false; }
+        } active{m_quickFindActive};
+        m_quickFindActive = true;
+        if (fromRegister) {
+            // The register's rows that have a value in the cell's field.
+            const QString field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
+            const QString oldFilter = documents->Filter();
+            const int f = documents->fieldIndex(field);
+            if (f >= 0 && datatype::isText(documents->fieldDefs()[std::size_t(f)].daoType)) {
+                const QString filled = field + QStringLiteral("<>''");
+                try {
+                    documents->setFilter(oldFilter.isEmpty() ? filled
+                                                             : QLatin1Char('(') + oldFilter + QStringLiteral(") AND ") + filled);
+                } catch (const Error&) {
+                    documents->setFilter(oldFilter);
+                }
+            }
+            request.rows = documents;
+            request.filter = documents->Filter();
+            request.startId = head->Field(QStringLiteral("ID"));
+            const std::optional<Variant> chosen = dialog(request);
+            if (documents->Filter() != oldFilter)
+                documents->setFilter(oldFilter);
+            if (chosen)
+                moveTo(*chosen);
+            return true;
+        }
+        const grid::LinkSource link = lookupSource(cell);
+        request.filter = cell->text(CellInfo::ListFilter);
+        request.rows = lookupCache(cell);
+        if (!link.valid || !request.rows)
+            return false;
+        if (cell->editKind() == header::kind::OwnList) {
+            request.startId = head->Field(QStringLiteral("ID"));
+            if (const std::optional<Variant> chosen = dialog(request))
+                moveTo(*chosen);
+            return true;
+        }
+        request.startId = head->Field(link.keyField);
+        const std::optional<Variant> chosen = dialog(request);
+        m_quickFindActive = false;
+        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
+            return true;
+        if (!cell->editable() || !Editable())
+            return true;
+        storeCellValue(row, col, cell, link.keyField, *chosen);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- the field-path picker

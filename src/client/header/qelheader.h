@@ -181,6 +181,12 @@ public:
     // Writes the look-up row chosen in the open drop-down into its cell;
     // choosing the text the cell had changes nothing.
     bool chooseDropRow(int listRow);
+    // Quick find from the current cell through the installed quick look-up
+    // dialog (header::quickFindDialog): fromRegister searches the document
+    // list by the cell's field and moves to the chosen document; otherwise
+    // the chosen look-up record goes into the cell (an own list moves the
+    // document). False when no dialog is installed or nothing can be searched.
+    bool InvokeQFind(bool fromRegister);
     // A drop-down is open (the sheet's "CheckOpenCombos").
     bool CheckOpenCombos() const;
     grid::DropDown* dropDown() const { return m_drop; }
@@ -329,6 +335,8 @@ private:
     int m_dropRow = -1;
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
+    // The quick look-up dialog is open: typed text is not taken meanwhile.
+    bool m_quickFindActive = false;
     // The field-path picker and the cell it was opened for.
     header::FieldPathPicker* m_pathPicker = nullptr;
     int m_pathRow = -1;

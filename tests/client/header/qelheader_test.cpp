@@ -11,6 +11,7 @@
 #include "client/document/formcache.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpathpicker.h"
+#include "client/header/quickfind.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -572,6 +573,72 @@ TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-link-dropdown.png")));
     drop->hide();
+}
+
+// Installs a quick look-up dialog that records its requests and answers as told.
+struct QuickFindStub {
+    QuickFindStub()
+    {
+        header::quickFindDialog() = [this](const header::QuickFindRequest& r) {
+            requests.push_back(r);
+            filterSeen = r.rows ? r.rows->Filter() : QString();
+            return answer;
+        };
+    }
+    ~QuickFindStub() { header::quickFindDialog() = nullptr; }
+    std::vector<header::QuickFindRequest> requests;
+    std::optional<Variant> answer;
+    QString filterSeen;
+};
+
+TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
+{
+    const int32_t id = newPriceList(QStringLiteral("Q1"));
+    const int32_t other = newPriceList(QStringLiteral("Q2"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRCurrency")).toInt();
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("ID")),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code")),
+                                   label(QStringLiteral("Name")), makeCell(1, QStringLiteral("Name"))}}));
+    {
+        // Show the first new list.
+        const ds::CachePtr docs = h->DocOB()->DataOB()->Data();
+        ASSERT_TRUE(docs->Find(QStringLiteral("ID=") + QString::number(id), 0));
+        h->Refresh(h->DocOB()->DataOB(), docs->Bookmark(), Variant());
+    }
+    ASSERT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), id);
+    // Without a dialog F4 opens the list.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_TRUE(h->dropDown() && h->dropDown()->isVisible());
+    h->dropDown()->hide();
+
+    QuickFindStub stub;
+    // Cancelled: nothing changes.
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_EQ(stub.requests.size(), 1u);
+    EXPECT_FALSE(stub.requests[0].fromRegister);
+    EXPECT_EQ(stub.requests[0].field, QStringLiteral("Code"));
+    EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("GRCurrency.Code")));
+    ASSERT_TRUE(stub.requests[0].rows);
+    EXPECT_EQ(stub.requests[0].rows->TypeName().toLower(), QStringLiteral("grcurrency"));
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    // A chosen currency goes into the cell.
+    stub.answer = Variant(currency);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    ASSERT_TRUE(h->Update(false, false));
+    // From a plain cell of a register: the register by that field, then the chosen record is shown.
+    const QString oldFilter = h->DocOB()->DataOB()->Data()->Filter();
+    h->CellSelect(0, 3);
+    stub.answer = Variant(other);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_EQ(stub.requests.size(), 3u);
+    EXPECT_TRUE(stub.requests[2].fromRegister);
+    EXPECT_TRUE(stub.filterSeen.contains(QStringLiteral("Name<>''"))) << stub.filterSeen.toStdString();
+    EXPECT_EQ(h->DocOB()->DataOB()->Data()->Filter(), oldFilter);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), other);
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("Spring list"));
 }
 
 TEST_F(HeaderTest, AStructureCellsPathIsChosenInThePicker)
