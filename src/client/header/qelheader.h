@@ -50,7 +50,7 @@ class HeaderModel;
 class HeaderView;
 }  // namespace header
 
-class QELHeader : public QWidget, public IQELDoc, public IQELCommands {
+class QELHeader : public QWidget, public IQELDoc, public IQELCommands, public ILayoutProps {
     Q_OBJECT
 public:
     explicit QELHeader(QWidget* parent = nullptr);
@@ -113,6 +113,26 @@ public:
     // --- IQELCommands -----------------------------------------------------------------------------
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
+
+    // --- ILayoutProps: the designer (headerprops.cpp) ------------------------------------------------
+    // Group 8 is the cell at the current position, group 4 the grid's Rows,
+    // Cols and ColWidth; other group-4 calls go to the sheet (SheetILP).
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
+    // The LOID of the cell the last move changed places with (0: an empty place or no move).
+    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    ILayoutProps* ILP() { return this; }
+    void setSheetILP(ILayoutProps* props);
+    ILayoutProps* SheetILP() const;
 
     // --- values ---------------------------------------------------------------------------------
     // Loads the record's values into the cells whose Expr begins with `what` (all when empty).
@@ -259,6 +279,17 @@ private:
     void recheckCurrency();
     bool forceEditAnswer(Args& params);
 
+    // headerprops.cpp
+    QString translated(const QString& text, int from, int to) const;
+    void markLayoutChanged();
+    std::optional<Variant> designValue(const QString& expr) const;
+    void designCheckEditable(const header::CellPtr& cell);
+    void designShow(int row, int col, const header::CellPtr& cell);
+    bool designChangeType(int row, int col, const header::CellPtr& cell, int type);
+    bool designChangeExpr(int row, int col, const header::CellPtr& cell, const QString& text);
+    bool designChangeLocked(const header::CellPtr& cell, bool locked);
+    bool changeRowsOrCols(bool rows, int count);
+
     // headeredit.cpp
     // A typed text as the value a field takes, or why it does not fit.
     struct Conversion {
@@ -335,6 +366,8 @@ private:
     int m_dropRow = -1;
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
+    std::weak_ptr<ILayoutProps> m_sheetILP;
+    int32_t m_lastShiftedLoid = 0;
     // The quick look-up dialog is open: typed text is not taken meanwhile.
     bool m_quickFindActive = false;
     // The field-path picker and the cell it was opened for.

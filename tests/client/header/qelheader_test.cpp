@@ -959,6 +959,126 @@ TEST_F(HeaderTest, SetLanguageGivesEveryCellTheLanguageAndRelabels)
     EXPECT_EQ(h->shownText(0, 1), QStringLiteral("G1"));
 }
 
+// The sheet's layout properties, recorded.
+class RecordingSheetProps : public ILayoutProps {
+public:
+    Variant ReadProp(int32_t group, const QString& name) override
+    {
+        reads << QStringLiteral("%1:%2").arg(group).arg(name);
+        return Variant(QStringLiteral("from the sheet"));
+    }
+    bool ChangeProp(int32_t group, const QString& name, const Variant&) override
+    {
+        reads << QStringLiteral("change %1:%2").arg(group).arg(name);
+        return true;
+    }
+    QStringList reads;
+};
+
+TEST_F(HeaderTest, TheDesignerReadsAndChangesTheCurrentCell)
+{
+    const int32_t id = newPriceList(QStringLiteral("DZ1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->DocOB()->setDesignMode(true);
+    constexpr int32_t Cell = propgroup::Field, Sheet = propgroup::Page;
+    h->CellSelect(1, 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("Row")).toLongOr(-1), 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("type")).toLongOr(-1), 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("expr")).toText(), QStringLiteral("Name"));
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("ProgName")).toText(), QStringLiteral("Name"));
+    EXPECT_FALSE(h->ReadProp(Cell, QStringLiteral("Locked")).isTrue());
+    // Simple properties, names in any case.
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("locked"), Variant(true)));
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("Locked")).isTrue());
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("Translated"), Variant(true)));
+    EXPECT_EQ(h->aCells(1, 1)->number(CellInfo::Translated), 1);
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("Translated")).isTrue());
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("GRArticle.Code"))));
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("Width"), Variant(5)));
+    EXPECT_TRUE(h->DocOB()->isLayoutChanged);
+    // A label turns into a field and back.
+    h->CellSelect(0, 0);
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(1)));
+    EXPECT_EQ(h->aCells(0, 0)->expr(), QStringLiteral("Code"));
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral("DZ1"));
+    EXPECT_TRUE(h->aCells(0, 0)->editable());
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(0)));
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
+    EXPECT_FALSE(h->aCells(0, 0)->editable());
+    // A field the record lacks cannot be unlocked.
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Expr"), Variant(QStringLiteral("NoSuchField"))));
+    EXPECT_FALSE(h->aCells(0, 1)->editable());
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("Locked"), Variant(false)));
+    // A CSV list takes its look-up table and field.
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(5)));
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("GRArticle.Group.Name"))));
+    EXPECT_EQ(h->aCells(0, 1)->text(CellInfo::ListShowField), QStringLiteral("Group.Name"));
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("ListShow")).toText(), QStringLiteral("GRArticle.Group.Name"));
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("plain"))));
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("ListShow")).toText().isEmpty());
+    // Names and positions.
+    EXPECT_TRUE(h->GetPropOBName(Cell, 8).isEmpty());
+    EXPECT_TRUE(h->GetPropOBName(Cell, 3).endsWith(QStringLiteral("(r:1, v:4)")));
+    ASSERT_TRUE(h->SelectProbOB(Cell, 6));
+    EXPECT_EQ(h->GetSelectedPropOB(Cell), 6);
+    // The sheet answers its own group; the grid's size is the header's.
+    RecordingSheetProps sheet;
+    h->setSheetILP(&sheet);
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Rows")).toLongOr(0), 2);
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("ColWidth")).toText(), QStringLiteral("1;2;1;2"));
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Caption")).toText(), QStringLiteral("from the sheet"));
+    EXPECT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Locked"), Variant(true)));
+    EXPECT_EQ(sheet.reads, (QStringList{QStringLiteral("4:Caption"), QStringLiteral("change 4:Locked")}));
+    EXPECT_TRUE(h->ReadProp(16, QStringLiteral("Caption")).isEmpty());
+    h->setSheetILP(nullptr);
+}
+
+TEST_F(HeaderTest, TheDesignerAddsRemovesMovesCellsAndSizesTheGrid)
+{
+    const int32_t id = newPriceList(QStringLiteral("DZ2"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->DocOB()->setDesignMode(true);
+    Variant none;
+    h->Execute(QStringLiteral("cmdRefreshLayout"), none);
+    constexpr int32_t Cell = propgroup::Field, Sheet = propgroup::Page;
+    // Fewer rows would drop cells: refused. More columns: added.
+    EXPECT_FALSE(h->ChangeProp(Sheet, QStringLiteral("Rows"), Variant(1)));
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Rows")).toLongOr(0), 2);
+    ASSERT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Cols"), Variant(QStringLiteral("6"))));
+    EXPECT_EQ(h->ColumnsNr(), 6);
+    EXPECT_EQ(h->model()->columnCount(), 6);
+    EXPECT_EQ(h->aCells(1, 1)->expr(), QStringLiteral("Name"));
+    // An empty place: no cell, the negative form id; a new cell there.
+    h->CellSelect(0, 5);
+    EXPECT_EQ(h->GetLayoutID(Cell), -1);
+    EXPECT_FALSE(h->RemovePropOB(Cell));
+    int32_t loid = 77;
+    ASSERT_TRUE(h->AddPropOB(Cell, loid));
+    EXPECT_EQ(h->GetLayoutID(Cell), 77);
+    EXPECT_EQ(h->aCells(0, 5)->type(), 0);
+    // Moves: up from the top is refused; left onto a cell swaps the two.
+    EXPECT_FALSE(h->ShiftPropOB(Cell, 0));
+    ASSERT_TRUE(h->ShiftPropOB(Cell, 2));
+    EXPECT_EQ(h->lastShiftedLoid(), 0);
+    EXPECT_EQ(h->currentRow(), 1);
+    EXPECT_EQ(h->GetLayoutID(Cell), 77);
+    EXPECT_FALSE(h->aCells(0, 5));
+    h->CellSelect(1, 1);
+    ASSERT_TRUE(h->ShiftPropOB(Cell, 3));
+    EXPECT_EQ(h->aCells(1, 0)->expr(), QStringLiteral("Name"));
+    EXPECT_EQ(h->aCells(1, 1)->type(), 0);
+    EXPECT_EQ(h->shownText(1, 0), QStringLiteral("Spring list"));   // the value moves with its cell
+    // Now the last row can go once it is empty.
+    for (int c = 0; c < 6; ++c) {
+        h->CellSelect(1, c);
+        h->RemovePropOB(Cell);
+    }
+    EXPECT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Rows"), Variant(1)));
+    EXPECT_EQ(h->displayRows(), 1);
+    EXPECT_EQ(h->DocSheetInfo()->number(layout::DSInfo::Rows), 1);
+}
+
 TEST_F(HeaderTest, TheStatementLinkIsTakenOnlyWhenGranted)
 {
     const int32_t id = newPriceList(QStringLiteral("B1"));
