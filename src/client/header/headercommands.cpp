@@ -6,12 +6,14 @@
 
 #include "client/data/dataglobals.h"
 #include "client/document/docobject.h"
+#include "client/document/prophandler.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -206,6 +208,18 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                                  Variant(-cache->Field(QStringLiteral("Taxamount")).toDouble()));
              } catch (const Error&) {
              }
+             return true;
+         }},
+        {"cmdAttachPropH",
+         [](QELHeader& h, Variant&) {
+             if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&h))
+                 h.bindPropHandler();
+             return true;
+         }},
+        {"RestoreFocus",
+         [](QELHeader& h, Variant&) {
+             QCoreApplication::processEvents();
+             h.m_view->viewport()->update();
              return true;
          }},
         // The window that opened this header's form for a statement, list or

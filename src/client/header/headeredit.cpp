@@ -513,8 +513,10 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         buttonClick(row, col);
         return true;
     }
-    if (keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) {
-        // Shift+F4 on a link cell opens its link form (a link combo's too).
+    const bool asDocument = keyCode == Qt::Key_F2 && shiftState == (shiftkey::Shift | shiftkey::Ctrl);
+    if ((keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) || asDocument) {
+        // Shift+F4 on a link cell opens its link form (a link combo's too);
+        // Ctrl+Shift+F2 opens the linked record's document form.
         const CellPtr cell = aCells(row, col);
         const int kind = cell ? cell->editKind() : celltype::Label;
         if (kind == celltype::Link || kind == celltype::LinkCombo || kind == celltype::MultiLink
@@ -522,7 +524,9 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
             if (m_drop)
                 m_drop->hide();
             m_view->closeCellEditor(false);
+            m_linkAsDocument = asDocument;
             buttonClick(row, col, true);
+            m_linkAsDocument = false;
             return true;
         }
     }
@@ -816,8 +820,9 @@ QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool
     }
     // Typed text no row matched: the form starts with the cell's input filter.
     const QString inputFilter = m_linkChosen ? m_doc->LoadInputFilter(ObjectPtr(cell)) : QString();
-    const bool asDocument = cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
-                            && cell->number(CellInfo::LinkFType) != 2;
+    const bool asDocument = m_linkAsDocument
+                            || (cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
+                                && cell->number(CellInfo::LinkFType) != 2);
     return forms->ShowLinkByInfo(link, id, QString(), data, suffix, nullptr, QString(),
                                  false, locked, inputFilter, params, asDocument);
 }

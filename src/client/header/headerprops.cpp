@@ -97,6 +97,20 @@ ILayoutProps* QELHeader::SheetILP() const
     return m_sheetILP.lock().get();
 }
 
+void QELHeader::bindPropHandler()
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.InitPropH"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        PropHandler& ph = PropHandler::instance();
+        ph.setScriptOB(m_doc->ScriptOB());
+        ph.setPBType(int16_t(CellGroup | SheetGroup));
+        ph.setOB(this);
+        ph.setEnabled(true);
+        ph.Refresh();
+    });
+}
+
 QString QELHeader::translated(const QString& text, int from, int to) const
 {
     const Variant v = QELDataMap::instance().Translate(text, from, to, m_source ? m_source->serverID() : 1);

@@ -2,6 +2,7 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
+#include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/header/headerconst.h"
 #include "client/header/qelheader.h"
@@ -342,8 +343,17 @@ void HeaderView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void HeaderView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
+        m_header.bindPropHandler();
+}
+
 void HeaderView::mousePressEvent(QMouseEvent* event)
 {
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
+        m_header.bindPropHandler();
     QTableView::mousePressEvent(event);
     const QModelIndex i = indexAt(event->position().toPoint());
     if (!i.isValid() || !m_header.hasButton(i.row(), i.column()))

@@ -79,6 +79,12 @@ public:
     int DocNr = 0;
     bool FullCache() const { return m_fullCache; }
     bool AddingNew() const { return m_addingNew; }
+    // The current cell's editor: its selection and text (0 or "" without an editor);
+    // Text is the current cell's shown text when no editor is open.
+    int SelStart() const;
+    int SelLength() const;
+    QString SelText() const;
+    QString Text() const;
     // The text a display position shows.
     QString shownText(int row, int col) const;
     // The named style a display position is drawn with.
@@ -131,6 +137,8 @@ public:
     // The LOID of the cell the last move changed places with (0: an empty place or no move).
     int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
     ILayoutProps* ILP() { return this; }
+    // Binds the designer's property browser to this header (InitPropH).
+    void bindPropHandler();
     void setSheetILP(ILayoutProps* props);
     ILayoutProps* SheetILP() const;
 
@@ -381,6 +389,8 @@ private:
     int32_t m_linkId = 0;
     QString m_linkText;
     bool m_linkChosen = false;
+    // Ctrl+Shift+F2: the link opens the linked record's document form.
+    bool m_linkAsDocument = false;
     // The rates dialog and the currency and rates before a currency or date change.
     header::CurrencyDialog* m_currencyDialog = nullptr;
     int32_t m_oldCurrencyID = 0;

@@ -9,6 +9,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
+#include "client/document/prophandler.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/header/quickfind.h"
@@ -254,6 +255,24 @@ TEST_F(HeaderTest, AFailedValidationColoursTheCellUntilItValidates)
     valid = true;
     ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("Good")));
     EXPECT_NE(h->backgroundAt(0, 1), error);
+}
+
+TEST_F(HeaderTest, AStyleScriptNamesTheStyleOfItsCell)
+{
+    QString style = QStringLiteral("Locked");
+    scripts.insert(QStringLiteral("StyleOfName"), [&style] { return Variant(style); });
+    const int32_t id = newPriceList(QStringLiteral("ST1"));
+    auto styled = makeCell(1, QStringLiteral("Name"));
+    styled->setSlot(CellInfo::OnGetStyle, Variant(QStringLiteral("StyleOfName")));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Name")), styled, makeCell(1, QStringLiteral("Code"))}}));
+    EXPECT_EQ(h->styleAt(0, 1), QStringLiteral("Locked"));
+    EXPECT_EQ(h->styleAt(0, 2), QStringLiteral("Normal"));
+    // A name that is no style, or none, keeps the cell's own.
+    for (const char* answer : {"NoSuchStyle", ""}) {
+        style = QString::fromLatin1(answer);
+        EXPECT_EQ(h->styleAt(0, 1), QStringLiteral("Normal")) << answer;
+    }
 }
 
 TEST_F(HeaderTest, AllValidScriptsRunForTheFilledCellsInReadingOrder)
@@ -939,6 +958,12 @@ TEST_F(HeaderTest, WithoutAHostTheLinkFormOpensThroughTheWindowsFormCache)
     EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + forms[0]->shows[1].cmdSuffix, Variant(1),
                                   Variant(QString()), Variant(false)));
     EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    // Ctrl+Shift+F2: the linked record's document form.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].asDocument);
+    EXPECT_EQ(requests[1].dataId, currency);
     h->DocOB()->setOBForm(nullptr);
     documentHooks().createLinkForm = nullptr;
     documentHooks().msgBox = nullptr;
@@ -1032,6 +1057,30 @@ TEST_F(HeaderTest, TheDesignerReadsAndChangesTheCurrentCell)
     EXPECT_EQ(sheet.reads, (QStringList{QStringLiteral("4:Caption"), QStringLiteral("change 4:Locked")}));
     EXPECT_TRUE(h->ReadProp(16, QStringLiteral("Caption")).isEmpty());
     h->setSheetILP(nullptr);
+    // The property browser is bound to the header until it is cleaned up.
+    Variant none;
+    EXPECT_TRUE(h->Execute(QStringLiteral("cmdAttachPropH"), none));
+    EXPECT_EQ(PropHandler::instance().OB(), h->ILP());
+    h->Cleanup();
+    EXPECT_EQ(PropHandler::instance().OB(), nullptr);
+}
+
+TEST_F(HeaderTest, TheEditorsSelectionAndTextAreReadable)
+{
+    const int32_t id = newPriceList(QStringLiteral("SEL1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->CellSelect(0, 1);
+    EXPECT_EQ(h->Text(), QStringLiteral("SEL1"));
+    EXPECT_EQ(h->SelLength(), 0);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1)));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setSelection(1, 2);
+    EXPECT_EQ(h->SelStart(), 1);
+    EXPECT_EQ(h->SelLength(), 2);
+    EXPECT_EQ(h->SelText(), QStringLiteral("EL"));
+    EXPECT_EQ(h->Text(), QStringLiteral("SEL1"));
+    h->view()->closeCellEditor(false);
 }
 
 TEST_F(HeaderTest, TheDesignerAddsRemovesMovesCellsAndSizesTheGrid)
