@@ -523,10 +523,15 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
             || kind == celltype::CsvList) {
             if (m_drop)
                 m_drop->hide();
+            // The text typed so far finds the record the link form starts on.
+            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+                line && kind == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
+                m_seekText = line->text().trimmed();
             m_view->closeCellEditor(false);
             m_linkAsDocument = asDocument;
             buttonClick(row, col, true);
             m_linkAsDocument = false;
+            m_seekText.clear();
             return true;
         }
     }
@@ -807,7 +812,9 @@ QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool
         const ds::CachePtr cache = headCache();
         const grid::LinkSource source = lookupSource(cell);
         const QString keyField = source.valid ? source.keyField : (linkName.isEmpty() ? QString() : linkIdField(expr));
-        if (cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
+        if (!m_seekText.isEmpty())
+            id = lookupId(cell, m_seekText).value_or(Variant()).toLongOr(0);
+        if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
             id = cache->Field(keyField).toLongOr(0);
         text = id != 0 ? QString::number(id) : QString();
     }

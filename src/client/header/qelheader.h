@@ -391,6 +391,8 @@ private:
     bool m_linkChosen = false;
     // Ctrl+Shift+F2: the link opens the linked record's document form.
     bool m_linkAsDocument = false;
+    // Shift+F4 in a link combo's editor: the typed text whose record the link form starts on.
+    QString m_seekText;
     // The rates dialog and the currency and rates before a currency or date change.
     header::CurrencyDialog* m_currencyDialog = nullptr;
     int32_t m_oldCurrencyID = 0;

@@ -969,6 +969,36 @@ TEST_F(HeaderTest, WithoutAHostTheLinkFormOpensThroughTheWindowsFormCache)
     documentHooks().msgBox = nullptr;
 }
 
+TEST_F(HeaderTest, TheLinkComboFormStartsOnTheRecordOfTheTypedText)
+{
+    const int32_t id = newPriceList(QStringLiteral("K3"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY ID DESC LIMIT 1"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRCurrency")).toInt();
+    std::vector<std::unique_ptr<ShownForm>> forms;
+    documentHooks().createLinkForm = [&](LinkFormRequest&) -> IQELForm* {
+        forms.push_back(std::make_unique<ShownForm>());
+        return forms.back().get();
+    };
+    auto combo = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    combo->linkInfo()->setFormId(41);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), combo}}));
+    LinkWindow window;
+    h->DocOB()->setOBForm(&window);
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setText(code);
+    editor->setModified(true);
+    QTest::keyClick(editor, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_EQ(forms[0]->shows.size(), 1u);
+    EXPECT_EQ(forms[0]->shows[0].dataId, currency);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);   // nothing written yet
+    h->DocOB()->setOBForm(nullptr);
+}
+
 TEST_F(HeaderTest, SetLanguageGivesEveryCellTheLanguageAndRelabels)
 {
     const int32_t id = newPriceList(QStringLiteral("G1"));
