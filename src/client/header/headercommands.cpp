@@ -6,12 +6,14 @@
 
 #include "client/data/dataglobals.h"
 #include "client/document/docobject.h"
+#include "client/document/prophandler.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -135,6 +137,29 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                  h.m_model->changed(h.currentRow(), h.currentCol());
              return true;
          }},
+        // The sheet sends it only where the forms are kept in several
+        // languages: the cells take the language and the shown labels are
+        // read again in it.
+        {"setLanguage",
+         [](QELHeader& h, Variant& v) {
+             if (h.m_cells.empty())
+                 return true;
+             const int language = int(v.toLongOr(0));
+             const bool all = h.designOrViewAll();
+             for (int r = 0; r < h.m_cells.rows(); ++r)
+                 for (int c = 0; c < h.m_cells.cols(); ++c)
+                     if (const CellPtr cell = h.m_cells.at(r, c))
+                         cell->setLanguage(language);
+             for (int r = 0; r < h.displayRows(); ++r)
+                 for (int c = 0; c < h.ColumnsNr(); ++c)
+                     if (const CellPtr cell = h.aCells(r, c);
+                         cell && cell->type() == celltype::Label && (cell->visible() || all))
+                         h.m_display->setValue(r, c, Variant(h.labelOf(cell)));
+             if (h.headCache())
+                 h.RefreshData();
+             h.m_model->changedAll();
+             return true;
+         }},
         {"ForceEdit",
          [](QELHeader& h, Variant&) {
              h.m_doc->isChanged = true;
@@ -183,6 +208,18 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                                  Variant(-cache->Field(QStringLiteral("Taxamount")).toDouble()));
              } catch (const Error&) {
              }
+             return true;
+         }},
+        {"cmdAttachPropH",
+         [](QELHeader& h, Variant&) {
+             if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&h))
+                 h.bindPropHandler();
+             return true;
+         }},
+        {"RestoreFocus",
+         [](QELHeader& h, Variant&) {
+             QCoreApplication::processEvents();
+             h.m_view->viewport()->update();
              return true;
          }},
         // The window that opened this header's form for a statement, list or
@@ -276,9 +313,16 @@ bool QELHeader::multiLinkAnswer(Args& params)
     const CellPtr cell = m_linkCell;
     dropLinkWait();
     m_view->setEnabled(true);
-    if (!params.empty() && params[0].isTrue() && cell) {
-        announce();
-        RefreshData(cell->expr());
+    const Variant changed = params.empty() ? Variant() : params[0];
+    if (cell && !changed.isEmpty() && !changed.isMissing() && !changed.isNull()) {
+        const QString expr = cell->expr();
+        if (changed.isTrue()) {
+            announce();
+            RefreshData(expr);
+        } else if (m_source && expr.indexOf(QLatin1Char('.'), 1) > 0) {
+            // Cancelled in the window: its rows are read again when next shown.
+            m_source->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'), 1)));
+        }
     }
     m_view->setFocus();
     return true;

@@ -47,6 +47,7 @@ constexpr int NewCreditByOld = 550;
 constexpr int Ok = 4;
 constexpr int Cancel = 5;
 constexpr int Calendar = 104;
+constexpr int Find = 424;
 constexpr int Today = 105;
 }  // namespace textid
 

@@ -10,13 +10,18 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
+#include "client/document/formcache.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
+#include "client/grid/gridlookup.h"
 #include "client/header/datepicker.h"
+#include "client/header/fieldpathpicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/memoeditor.h"
+#include "client/header/quickfind.h"
+#include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/keys.h"
@@ -24,12 +29,17 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
 
 namespace qel {
 
@@ -41,6 +51,8 @@ namespace shiftkey = keys::shift;
 namespace {
 // Rows a link combo's drop-down shows at most.
 constexpr int MaxLookupRows = 500;
+// Rows whose texts decide a drop-down's width.
+constexpr int MaxMeasuredRows = 200;
 
 bool isLinkPath(const QString& expr)
 {
@@ -103,11 +115,13 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
         } else if (const auto id = lookupId(cell, text.trimmed())) {
             out.value = *id;
             out.ok = true;
+        } else if (kind == celltype::LinkCombo && hasLinkForm(cell)) {
+            out.opensLinkForm = true;
         } else {
             out.error = notInList();
         }
         if (kind == celltype::LinkCombo && isLinkPath(expr))
-            out.field = linkIdField(expr);
+            out.field = lookupSource(cell).keyField;
         return out;
     }
     if (isLinkPath(expr) || expr.startsWith(QLatin1Char('@'))) {
@@ -163,9 +177,9 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
 bool QELHeader::acceptsText(int row, int col, const QString& text, QString* error) const
 {
     const Conversion c = convert(aCells(row, col), text);
-    if (!c.ok && error)
+    if (!c.ok && !c.opensLinkForm && error)
         *error = c.error;
-    return c.ok;
+    return c.ok || c.opensLinkForm;
 }
 
 bool QELHeader::commitCellText(int row, int col, const QString& text)
@@ -174,61 +188,74 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
     Proc p(m_bug, source);
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
-        if (!cell || !cell->editable() || !Editable())
+        if (!cell || !cell->editable() || !Editable() || m_quickFindActive)
             return false;
         const Conversion c = convert(cell, text);
+        if (c.opensLinkForm) {
+            // The cell keeps its value; the link form opens after the edit ends.
+            m_linkFormPending = true;
+            m_linkFormRow = row;
+            m_linkFormCol = col;
+            postInternal(header::msg::OpenLinkForm);
+            return false;
+        }
         if (!c.ok) {
             m_cellError = c.error;
             Q_EMIT CellError(row, col, c.error);
             docBeep();
             return false;
         }
-        const ds::CachePtr cache = headCache();
-        if (!cache)
-            return false;
-        if (cell->editKind() == header::kind::OwnList) {
-            // Choosing a record of the head table moves the document to it.
-            const int32_t id = c.value.toLongOr(0);
-            const ds::CachePtr base = m_source->Data();
-            if (id != 0 && base->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
-                Refresh(m_source, base->Bookmark(), Variant());
-                return true;
-            }
-            RefreshData(cell->expr());
+        return storeCellValue(row, col, cell, c.field, c.value);
+    });
+}
+
+bool QELHeader::storeCellValue(int row, int col, const CellPtr& cell, const QString& field, const Variant& value)
+{
+    const ds::CachePtr cache = headCache();
+    if (!cache)
+        return false;
+    if (cell->editKind() == header::kind::OwnList) {
+        // Choosing a record of the head table moves the document to it.
+        const int32_t id = value.toLongOr(0);
+        const ds::CachePtr base = m_source->Data();
+        if (id != 0 && base->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
+            Refresh(m_source, base->Bookmark(), Variant());
             return true;
         }
-        // A document's currency or deal date changed: its rates are checked again.
-        bool recheck = false;
-        if (m_doc->isDocFunc && c.field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
-            && cache->Field(c.field).toLongOr(0) != c.value.toLongOr(0)) {
-            backupCurrency();
-            m_currencyChanged = true;
-            recheck = true;
-        } else if (m_doc->isDocFunc && c.field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
-                   && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
-                   && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
-                   && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
-            backupCurrency();
-            recheck = true;
-        }
-        try {
-            cache->setField(c.field, c.value);
-        } catch (const Error& e) {
-            m_cellError = e.description();
-            Q_EMIT CellError(row, col, m_cellError);
-            docBeep();
-            return false;
-        }
-        m_cellError.clear();
-        cell->setSlot(CellInfo::CellChanged, Variant(false));
-        announce();
-        validateCell(cell);
-        if (recheck)
-            postInternal(header::msg::CurrencyCheck);
-        RefreshData(isLinkPath(cell->expr()) ? cell->expr().left(cell->expr().indexOf(QLatin1Char('.')) + 1)
-                                             : cell->expr());
+        RefreshData(cell->expr());
         return true;
-    });
+    }
+    // A document's currency or deal date changed: its rates are checked again.
+    bool recheck = false;
+    if (m_doc->isDocFunc && field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
+        && cache->Field(field).toLongOr(0) != value.toLongOr(0)) {
+        backupCurrency();
+        m_currencyChanged = true;
+        recheck = true;
+    } else if (m_doc->isDocFunc && field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
+               && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
+               && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
+               && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
+        backupCurrency();
+        recheck = true;
+    }
+    try {
+        cache->setField(field, value);
+    } catch (const Error& e) {
+        m_cellError = e.description();
+        Q_EMIT CellError(row, col, m_cellError);
+        docBeep();
+        return false;
+    }
+    m_cellError.clear();
+    cell->setSlot(CellInfo::CellChanged, Variant(false));
+    announce();
+    validateCell(cell);
+    if (recheck)
+        postInternal(header::msg::CurrencyCheck);
+    RefreshData(isLinkPath(cell->expr()) ? cell->expr().left(cell->expr().indexOf(QLatin1Char('.')) + 1)
+                                         : cell->expr());
+    return true;
 }
 
 void QELHeader::validateCell(const CellPtr& cell)
@@ -255,39 +282,47 @@ QString QELHeader::linkIdField(const QString& expr) const
     return QStringLiteral("ID") + link;
 }
 
+grid::LinkSource QELHeader::lookupSource(const CellPtr& cell) const
+{
+    if (!cell || !m_source || !m_source->Data())
+        return {};
+    if (cell->editKind() == header::kind::OwnList) {
+        // The head table's own records, found by the cell's field.
+        grid::LinkSource own;
+        own.objectType = m_source->Data()->TypeName();
+        own.shownField = cell->expr();
+        own.keyField = QStringLiteral("ID");
+        own.filter = cell->text(CellInfo::ListFilter);
+        own.valid = !own.objectType.isEmpty() && !own.shownField.isEmpty();
+        return own;
+    }
+    if (cell->editKind() != celltype::LinkCombo)
+        return {};
+    const ds::CachePtr cache = headCache();
+    return grid::linkSourceOf(*cell, [&](const QString& link) {
+        grid::LinkedField f;
+        const int i = cache ? cache->fieldIndex(link) : -1;
+        if (i < 0)
+            return f;
+        f.objectType = cache->fieldDefs()[std::size_t(i)].linkedType;
+        f.keyColumn = linkIdField(link + QLatin1Char('.'));
+        return f;
+    });
+}
+
 ds::CachePtr QELHeader::lookupCache(const CellPtr& cell) const
 {
-    const QString expr = cell->expr();
-    if (!m_source)
-        return nullptr;
-    QString table;
-    QString shown;
-    if (cell->editKind() == header::kind::OwnList) {
-        table = m_source->Data()->TypeName();
-        shown = expr;
-    } else if (isLinkPath(expr)) {
-        const int dot = expr.indexOf(QLatin1Char('.'), 1);
-        const ds::CachePtr cache = headCache();
-        const int i = cache ? cache->fieldIndex(expr.left(dot)) : -1;
-        if (i < 0)
-            return nullptr;
-        table = cache->fieldDefs()[std::size_t(i)].linkedType;
-        shown = expr.mid(dot + 1);
-    } else {
-        return nullptr;
-    }
-    if (table.isEmpty())
-        return nullptr;
     // The list filter is part of the layout; typed text never reaches it.
-    return SDObject::openRecords(m_source->Server(), table, shown, cell->text(CellInfo::ListFilter),
-                                 QStringLiteral("ID,") + shown, QString());
+    const auto list = m_source ? grid::LinkList::open(m_source->Data(), lookupSource(cell)) : nullptr;
+    return list ? list->cache() : nullptr;
 }
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
 {
-    const QString expr = cell->expr();
-    const QString shown = isLinkPath(expr) ? expr.mid(expr.indexOf(QLatin1Char('.'), 1) + 1) : expr;
-    return header::findCriteria(shown, op, typed);
+    const grid::LinkSource source = lookupSource(cell);
+    if (!source.valid)
+        return std::nullopt;
+    return header::findCriteria(source.shownField, op, typed);
 }
 
 std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& text) const
@@ -329,8 +364,7 @@ std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
             const ds::CachePtr cache = lookupCache(cell);
             if (!cache)
                 return rows;
-            const QString expr = cell->expr();
-            const QString shown = isLinkPath(expr) ? expr.mid(expr.indexOf(QLatin1Char('.'), 1) + 1) : expr;
+            const QString shown = lookupSource(cell).shownField;
             int n = 0;
             for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
                 rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
@@ -409,6 +443,8 @@ bool QELHeader::hasButton(int row, int col) const
     if (!Editable() || !cell->editable()) {
         // Read only: a link stays reachable and a memo readable; nothing else has a button.
         const int kind = cell->editKind();
+        if (kind == header::kind::OwnList)
+            return lookupSource(cell).valid;   // moving to another record changes nothing
         return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
     }
     switch (cell->editKind()) {
@@ -421,6 +457,9 @@ bool QELHeader::hasButton(int row, int col) const
     case celltype::CsvList:
     case celltype::Structure:
         return true;
+    case celltype::LinkCombo:
+    case header::kind::OwnList:
+        return lookupSource(cell).valid;
     case celltype::Data:
         return header::offersDatePicker(*cell);
     default:
@@ -450,9 +489,51 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     }
     const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
     const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
+    if (f4 && header::quickFindDialog()) {
+        // F4 is quick find: a look-up cell chooses its value, a plain cell
+        // of a register searches the register.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        const bool lookUp = kind == celltype::LinkCombo || kind == header::kind::OwnList;
+        const bool locked = !Editable() || m_doc->Locked();
+        const bool register_ = kind == celltype::Data && m_source && m_source->Data()
+                               && docsupport::isRegisterType(m_source->Data()->TypeName());
+        if (lookUp && (!locked || kind == header::kind::OwnList)) {
+            m_view->closeCellEditor(false);
+            InvokeQFind(false);
+            return true;
+        }
+        if (register_ && !locked) {
+            m_view->closeCellEditor(false);
+            InvokeQFind(true);
+            return true;
+        }
+    }
     if ((f4 || altDown) && hasButton(row, col)) {
         buttonClick(row, col);
         return true;
+    }
+    const bool asDocument = keyCode == Qt::Key_F2 && shiftState == (shiftkey::Shift | shiftkey::Ctrl);
+    if ((keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) || asDocument) {
+        // Shift+F4 on a link cell opens its link form (a link combo's too);
+        // Ctrl+Shift+F2 opens the linked record's document form.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        if (kind == celltype::Link || kind == celltype::LinkCombo || kind == celltype::MultiLink
+            || kind == celltype::CsvList) {
+            if (m_drop)
+                m_drop->hide();
+            // The text typed so far finds the record the link form starts on.
+            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+                line && kind == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
+                m_seekText = line->text().trimmed();
+            m_view->closeCellEditor(false);
+            m_linkAsDocument = asDocument;
+            buttonClick(row, col, true);
+            m_linkAsDocument = false;
+            m_seekText.clear();
+            return true;
+        }
     }
     if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && proposeNextCode(nullptr))
         return true;
@@ -548,7 +629,7 @@ bool QELHeader::proposeNextCode(QLineEdit* editor)
 
 // ---------------------------------------------------------------- cell buttons
 
-void QELHeader::buttonClick(int row, int col)
+void QELHeader::buttonClick(int row, int col, bool keyOpen)
 {
     static const QString source = QStringLiteral("QELHeader.HG_ButtonClick");
     Proc p(m_bug, source, Proc::LocalTop);
@@ -632,11 +713,28 @@ void QELHeader::buttonClick(int row, int col)
             if (!current.trimmed().isEmpty() && documentHooks().openUrl)
                 documentHooks().openUrl(current.trimmed());
             return;
-        case celltype::Link:
         case celltype::LinkCombo:
+        case header::kind::OwnList:
+            // The button opens the list; Shift+F4 (or typed text no row
+            // matched) opens a link combo's link form.
+            if (!keyOpen && !m_linkChosen) {
+                // An own list moves the document, so it opens in a locked one too.
+                if (usable || (cell->editKind() == header::kind::OwnList && !m_doc->DesignMode()))
+                    OpenDropDown(row, col);
+                return;
+            }
+            if (cell->editKind() == header::kind::OwnList)
+                return;
+            openLinkForm(cell, !usable || m_doc->InfoMode());
+            return;
+        case celltype::Link:
         case celltype::CsvList:
         case celltype::MultiLink:
             openLinkForm(cell, !usable || m_doc->InfoMode());
+            return;
+        case celltype::Structure:
+            if (usable)
+                openPathPicker(row, col, cell, current.trimmed());
             return;
         default:
             return;
@@ -646,23 +744,94 @@ void QELHeader::buttonClick(int row, int col)
 
 void QELHeader::openLinkForm(const CellPtr& cell, bool locked)
 {
-    if (locked) {
-        // Read only: the form opens locked and nothing waits for its answer.
-        Q_EMIT LinkFormRequested(cell, QString(), true);
+    const bool multi = cell->editKind() == celltype::MultiLink;
+    const QString expr = cell->expr();
+    // A multi-link cell shows the rows of a link of the record.
+    if (multi && !isLinkPath(expr))
+        return;
+    dropLinkWait();
+    // The answer comes back under a suffix only the opened window is told;
+    // no other window can answer for it, and it is taken once. A read-only
+    // form gets no suffix and nothing waits for it.
+    const QString suffix = locked ? QString()
+                                  : QStringLiteral("#H%1#%2")
+                                        .arg(m_targetId)
+                                        .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    if (isSignalConnected(QMetaMethod::fromSignal(&QELHeader::LinkFormRequested))) {
+        // The host opens the form.
+        if (!suffix.isEmpty())
+            waitForLink(cell, suffix, multi);
+        Q_EMIT LinkFormRequested(cell, suffix, locked);
         return;
     }
-    // The answer comes back under a suffix only the opened window is told;
-    // no other window can answer for it, and it is taken once.
-    dropLinkWait();
-    m_linkSuffix = QStringLiteral("#H%1#%2")
-                       .arg(m_targetId)
-                       .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    const QString shown = showLinkForm(cell, suffix, locked);
+    if (!shown.isEmpty() && !suffix.isEmpty() && !m_doc->InfoMode() && (!multi || cell->text(CellInfo::ListSource).isEmpty()))
+        waitForLink(cell, shown, multi);
+}
+
+void QELHeader::waitForLink(const CellPtr& cell, const QString& suffix, bool multi)
+{
+    m_linkSuffix = suffix;
     m_linkCell = cell;
-    const bool multi = cell->editKind() == celltype::MultiLink;
     QELCommands::instance().AddTarget(linkCommand(multi), *this);
     m_waitSelect = !multi;
     m_waitMLink = multi;
-    Q_EMIT LinkFormRequested(cell, m_linkSuffix, false);
+    // The header waits for the multi-link window before it takes input again.
+    if (multi)
+        m_view->setEnabled(false);
+}
+
+QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool locked)
+{
+    DocWindow* window = m_doc->OBForm();
+    const FormCachePtr forms = window ? window->linkFCache() : nullptr;
+    if (!forms || !m_source)
+        return QString();
+    const LinkRequest link = LinkRequest::fromObject(cell->linkInfo());
+    if (link.formId == 0 && !cell->linkInfo()->namesForm()) {
+        docMsgBox(UIStrings::GetUIString(header::textid::LinkFormNotDetermined), 0);
+        return QString();
+    }
+    const bool multi = cell->editKind() == celltype::MultiLink;
+    const QString expr = cell->expr();
+    const QString linkName = isLinkPath(expr) ? expr.left(expr.indexOf(QLatin1Char('.'), 1)) : QString();
+    SDObjectPtr data;
+    if (const QString listSource = cell->text(CellInfo::ListSource); !listSource.isEmpty()) {
+        const DataGlobalsPtr g = m_doc->GData();
+        data = g ? g->GetObject(listSource, cell->text(CellInfo::ListFilter), cell->text(CellInfo::ListOrder)) : nullptr;
+        if (!data)
+            return QString();
+    } else if (multi) {
+        data = m_source->GetCache(linkName);
+        if (!data)
+            return QString();
+    }
+    int32_t id = 0;
+    QString text;
+    if (!multi) {
+        const ds::CachePtr cache = headCache();
+        const grid::LinkSource source = lookupSource(cell);
+        const QString keyField = source.valid ? source.keyField : (linkName.isEmpty() ? QString() : linkIdField(expr));
+        if (!m_seekText.isEmpty())
+            id = lookupId(cell, m_seekText).value_or(Variant()).toLongOr(0);
+        if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
+            id = cache->Field(keyField).toLongOr(0);
+        text = id != 0 ? QString::number(id) : QString();
+    }
+    // A link path tells the form which field the header shows.
+    ObjectPtr params;
+    if (!multi && !linkName.isEmpty()) {
+        auto bag = ds::IQELParamsImpl::create();
+        bag->setItem(QStringLiteral("SelectField"), Variant(expr.mid(linkName.size() + 1)));
+        params = bag;
+    }
+    // Typed text no row matched: the form starts with the cell's input filter.
+    const QString inputFilter = m_linkChosen ? m_doc->LoadInputFilter(ObjectPtr(cell)) : QString();
+    const bool asDocument = m_linkAsDocument
+                            || (cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
+                                && cell->number(CellInfo::LinkFType) != 2);
+    return forms->ShowLinkByInfo(link, id, QString(), data, suffix, nullptr, QString(),
+                                 false, locked, inputFilter, params, asDocument);
 }
 
 QString QELHeader::linkCommand(bool multi) const
@@ -674,8 +843,238 @@ void QELHeader::dropLinkWait()
 {
     if (m_waitSelect || m_waitMLink)
         QELCommands::instance().RemoveTarget(linkCommand(m_waitMLink), *this);
+    if (m_waitMLink)
+        m_view->setEnabled(true);
     m_waitSelect = m_waitMLink = false;
     m_linkSuffix.clear();
+}
+
+bool QELHeader::hasLinkForm(const CellPtr& cell)
+{
+    return cell && (cell->idLinkForm() != 0 || cell->linkInfo()->namesForm());
+}
+
+void QELHeader::openPendingLinkForm()
+{
+    if (!m_linkFormPending)
+        return;
+    m_linkFormPending = false;
+    // Not over a message or input box that is still open.
+    if (QApplication::activeModalWidget())
+        return;
+    m_linkChosen = true;
+    buttonClick(m_linkFormRow, m_linkFormCol);
+    // A chosen record sets it again while it is written.
+    m_linkChosen = false;
+}
+
+// ---------------------------------------------------------------- quick find
+
+bool QELHeader::InvokeQFind(bool fromRegister)
+{
+    static const QString source = QStringLiteral("QELHeader.InvokeQFind");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const header::QuickFindDialog& dialog = header::quickFindDialog();
+        const int row = currentRow(), col = currentCol();
+        const CellPtr cell = aCells(row, col);
+        const ds::CachePtr head = headCache();
+        if (!dialog || !cell || !head || !m_source || !m_source->Data())
+            return false;
+        const QString expr = cell->expr();
+        header::QuickFindRequest request;
+        request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
+        QString caption = expr;
+        if (const DataGlobalsPtr g = m_doc->GData())
+            caption = g->Translate(expr, 2, UIStrings::UILanguage());
+        request.caption = UIStrings::GetUIString(header::textid::Find) + QStringLiteral(": ") + caption;
+        request.fromRegister = fromRegister;
+        const ds::CachePtr documents = m_source->Data();
+        // A chosen document other than the shown one becomes the shown one.
+        const auto moveTo = [&](const Variant& id) {
+            const int32_t chosen = id.toLongOr(0);
+            if (chosen == 0 || chosen == head->Field(QStringLiteral("ID")).toLongOr(0))
+                return;
+            if (documents->Find(QStringLiteral("ID=") + QString::number(chosen), 0))
+                Refresh(m_source, documents->Bookmark(), Variant());
+        };
+        struct Active {
+            bool& flag;
+            ~Active() { flag = false; }
+        } active{m_quickFindActive};
+        m_quickFindActive = true;
+        if (fromRegister) {
+            // The register's rows that have a value in the cell's field.
+            const QString field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
+            const QString oldFilter = documents->Filter();
+            const int f = documents->fieldIndex(field);
+            if (f >= 0 && datatype::isText(documents->fieldDefs()[std::size_t(f)].daoType)) {
+                const QString filled = field + QStringLiteral("<>''");
+                try {
+                    documents->setFilter(oldFilter.isEmpty() ? filled
+                                                             : QLatin1Char('(') + oldFilter + QStringLiteral(") AND ") + filled);
+                } catch (const Error&) {
+                    documents->setFilter(oldFilter);
+                }
+            }
+            request.rows = documents;
+            request.filter = documents->Filter();
+            request.startId = head->Field(QStringLiteral("ID"));
+            const std::optional<Variant> chosen = dialog(request);
+            if (documents->Filter() != oldFilter)
+                documents->setFilter(oldFilter);
+            if (chosen)
+                moveTo(*chosen);
+            return true;
+        }
+        const grid::LinkSource link = lookupSource(cell);
+        request.filter = cell->text(CellInfo::ListFilter);
+        request.rows = lookupCache(cell);
+        if (!link.valid || !request.rows)
+            return false;
+        if (cell->editKind() == header::kind::OwnList) {
+            request.startId = head->Field(QStringLiteral("ID"));
+            if (const std::optional<Variant> chosen = dialog(request))
+                moveTo(*chosen);
+            return true;
+        }
+        request.startId = head->Field(link.keyField);
+        const std::optional<Variant> chosen = dialog(request);
+        m_quickFindActive = false;
+        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
+            return true;
+        if (!cell->editable() || !Editable())
+            return true;
+        storeCellValue(row, col, cell, link.keyField, *chosen);
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- the field-path picker
+
+void QELHeader::openPathPicker(int row, int col, const CellPtr& cell, const QString& current)
+{
+    // The click that closed the picker does not open it again.
+    constexpr qint64 ReopenGuardMs = 864;
+    if (m_pathPicker && m_pathCol == col && m_pathRow == row && m_pathPicker->LastDeactivate().isValid()
+        && m_pathPicker->LastDeactivate().msecsTo(QDateTime::currentDateTimeUtc()) < ReopenGuardMs)
+        return;
+    // The cell's script decides whether it offers a tree now.
+    if (!runScript(cell->text(CellInfo::Script), cell).isTrue() || !m_source)
+        return;
+    if (!m_pathPicker) {
+        m_pathPicker = new header::FieldPathPicker(this);
+        connect(m_pathPicker, &header::FieldPathPicker::chosen, this, [this](const QString& path) {
+            commitCellText(m_pathRow, m_pathCol, path);
+            m_view->setFocus();
+        });
+    }
+    const DataGlobalsPtr g = m_doc->GData();
+    m_pathPicker->setTranslate([g](const QString& name) {
+        return g ? g->Translate(name, 2, UIStrings::UILanguage()) : name;
+    });
+    m_pathPicker->setChoices(cell->flag(CellInfo::FolderSelect), cell->flag(CellInfo::OfferID));
+    if (!m_pathPicker->CreateTree(m_source->Server(), cell->text(CellInfo::TreeObjectName),
+                                  cell->number(CellInfo::TreeAttributes)))
+        return;
+    m_pathRow = row;
+    m_pathCol = col;
+    // Under the cell, or above it where the screen ends.
+    const QRect rect = m_view->visualRect(m_model->index(row, col));
+    QPoint at = m_view->viewport()->mapToGlobal(rect.bottomLeft()) + QPoint(-2, 1);
+    if (const QScreen* screen = m_view->screen();
+        screen && at.y() + m_pathPicker->height() > screen->geometry().bottom())
+        at.setY(m_view->viewport()->mapToGlobal(rect.topLeft()).y() - m_pathPicker->height() - 1);
+    m_pathPicker->popup(at, rect.width(), current);
+}
+
+// ---------------------------------------------------------------- the drop-down
+
+bool QELHeader::CheckOpenCombos() const
+{
+    return m_drop && m_drop->isVisible();
+}
+
+bool QELHeader::OpenDropDown(int row, int col)
+{
+    static const QString source = QStringLiteral("QELHeader.DD_DropDownOpen");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const CellPtr cell = aCells(row, col);
+        const grid::LinkSource link = lookupSource(cell);
+        if (!link.valid || m_doc->DesignMode())
+            return false;
+        // An own list only moves the document: it needs no edit of the record.
+        const bool ownList = cell->editKind() == header::kind::OwnList;
+        if (!ownList && !beginCellEdit(row, col, 0))
+            return false;
+        std::unique_ptr<grid::LinkList> rows = grid::LinkList::open(m_source->Data(), link);
+        if (!rows)
+            return false;
+        // Text typed into the cell's editor is where the search starts.
+        QString typed;
+        if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+            line && currentRow() == row && currentCol() == col
+            && (line->isModified() || line->property("qelTyped").toBool()))
+            typed = line->text();
+        m_view->closeCellEditor(false);
+        if (!m_drop) {
+            m_drop = new grid::DropDown(this);
+            connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
+                m_drop->hide();
+                chooseDropRow(chosenRow);
+                m_view->setFocus();
+            });
+            connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
+                setStatus(reason);
+                docBeep();
+            });
+        }
+        Variant stored;
+        if (const ds::CachePtr cache = headCache(); cache && !cache->isBOF() && !cache->isEOF())
+            stored = cache->Field(link.keyField);
+        const int current = rows->rowOfId(stored);
+        m_drop->model().setLinkList(std::move(rows));
+        m_dropRow = row;
+        m_dropCol = col;
+        m_dropTextAtOpen = shownText(row, col).trimmed();
+        CellSelect(row, col);
+        const QRect rect = m_view->visualRect(m_model->index(row, col));
+        m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
+        // As wide as the column, or as its longest text needs, but never wider than twice the column.
+        const QFontMetrics metrics(m_drop->list()->font());
+        int needed = 0;
+        for (int i = 0; i < std::min(m_drop->model().rowCount(), MaxMeasuredRows); ++i)
+            needed = std::max(needed, metrics.horizontalAdvance(m_drop->model().textAt(i)));
+        needed += m_drop->list()->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
+        m_drop->resize(std::clamp(needed, rect.width(), 2 * rect.width()), m_drop->height());
+        if (!typed.isEmpty())
+            m_drop->typeText(typed);
+        return true;
+    });
+}
+
+bool QELHeader::chooseDropRow(int listRow)
+{
+    static const QString source = QStringLiteral("QELHeader.DD_DropDownClose");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const CellPtr cell = aCells(m_dropRow, m_dropCol);
+        grid::LinkList* rows = m_drop ? m_drop->model().linkList() : nullptr;
+        if (!cell || !rows || listRow < 0 || listRow >= rows->count())
+            return false;
+        // The text the cell had: nothing changes and nothing is announced.
+        if (rows->textAt(listRow).trimmed() == m_dropTextAtOpen)
+            return true;
+        const grid::LinkSource link = lookupSource(cell);
+        const Variant id = rows->idAt(listRow);
+        if (!link.valid || id.isEmpty() || id.isNull())
+            return false;
+        if (cell->editKind() != header::kind::OwnList && (!cell->editable() || !Editable()))
+            return false;
+        return storeCellValue(m_dropRow, m_dropCol, cell, link.keyField, id);
+    });
 }
 
 // ---------------------------------------------------------------- the cell menu

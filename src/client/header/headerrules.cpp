@@ -415,4 +415,66 @@ QString headerHtml(const std::vector<std::vector<HtmlCell>>& rows)
     return out;
 }
 
+// --- the designer ---------------------------------------------------------------------------------
+
+int typeWordOf(int type)
+{
+    struct Word {
+        int type;
+        int textId;
+    };
+    static constexpr Word words[] = {
+        {celltype::Label, 37},       {celltype::Data, 14},       {celltype::YesNo, 38},
+        {celltype::Expression, 69},  {celltype::Link, 33},       {celltype::CsvList, 35},
+        {celltype::LinkCombo, 42},   {celltype::Select, 36},     {celltype::Memo, 47},
+        {celltype::Structure, 46},   {celltype::Currency, 15},   {celltype::FileName, 48},
+        {celltype::RefCurrency, 16}, {celltype::Address, 50},    {celltype::FolderName, 49},
+    };
+    for (const Word& w : words)
+        if (w.type == type)
+            return w.textId;
+    return 0;
+}
+
+QString designerName(const layout::CellInfo* cell, int row, int col,
+                     const std::function<QString(const QString&)>& translate)
+{
+    const QString position = QStringLiteral(" (r:%1, v:%2)").arg(row + 1).arg(col + 1);
+    if (!cell)
+        return position;
+    const int type = cell->type();
+    const int word = typeWordOf(type);
+    if (word == 0)
+        return position;
+    const bool asStored = type == celltype::Label || type == celltype::Expression || !translate;
+    const QString expr = asStored ? cell->expr() : translate(cell->expr());
+    return expr + QStringLiteral(" (") + UIStrings::GetUIString(word).toLower() + QLatin1Char(')') + position;
+}
+
+std::optional<std::pair<int, int>> shiftTarget(int row, int col, int rows, const std::vector<int>& widths,
+                                               int direction)
+{
+    const int cols = int(widths.size());
+    if (row < 0 || col < 0 || row >= rows || col >= cols)
+        return std::nullopt;
+    switch (direction) {
+    case 0:
+        return row > 0 ? std::optional(std::pair(row - 1, col)) : std::nullopt;
+    case 2:
+        return row + 1 < rows ? std::optional(std::pair(row + 1, col)) : std::nullopt;
+    case 1:
+        for (int c = col + 1; c < cols; ++c)
+            if (widths[std::size_t(c)] > 0)
+                return std::pair(row, c);
+        return std::nullopt;
+    case 3:
+        for (int c = col - 1; c >= 0; --c)
+            if (widths[std::size_t(c)] > 0)
+                return std::pair(row, c);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 }  // namespace qel::header

@@ -141,4 +141,18 @@ struct HtmlCell {
 // cell as &nbsp;.
 QString headerHtml(const std::vector<std::vector<HtmlCell>>& rows);
 
+// --- the designer ---------------------------------------------------------------------------------
+
+// The text id of the word that names a cell type in the designer (0: none).
+int typeWordOf(int type);
+// The designer's name of the cell at a layout position (rows and columns
+// counted from 1 in the text): its field (translated) or label, the type's
+// word, the position; the position alone for an empty slot or a type without a word.
+QString designerName(const layout::CellInfo* cell, int row, int col,
+                     const std::function<QString(const QString&)>& translate);
+// Where a cell moves one step (direction: 0 up, 1 right, 2 down, 3 left),
+// passing over columns of width 0; nullopt when it cannot move.
+std::optional<std::pair<int, int>> shiftTarget(int row, int col, int rows, const std::vector<int>& widths,
+                                               int direction);
+
 }  // namespace qel::header

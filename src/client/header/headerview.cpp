@@ -2,9 +2,11 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
+#include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/header/headerconst.h"
 #include "client/header/qelheader.h"
+#include "shared/keys.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -203,7 +205,10 @@ void HeaderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->save();
     painter->fillRect(button.adjusted(1, 1, -1, -1), option.palette.button());
     painter->setPen(option.palette.color(QPalette::ButtonText));
-    painter->drawText(button, Qt::AlignCenter, QStringLiteral("…"));
+    // A look-up list drops down; every other button opens a dialog or a form.
+    const CellPtr cell = m_header.aCells(index.row(), index.column());
+    const bool list = cell && (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList);
+    painter->drawText(button, Qt::AlignCenter, list ? QStringLiteral("▾") : QStringLiteral("…"));
     painter->restore();
 }
 
@@ -213,6 +218,11 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
     if (line && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_header.proposeNextCode(line))
+            return true;
+        // F4, Shift+F4 and Alt+Down open the cell's list, button or link form from its editor too.
+        const bool opens = key->key() == Qt::Key_F4
+                           || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (opens && m_header.handleKeyDown(key->key(), keys::shiftOf(key->modifiers())))
             return true;
         const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
@@ -318,15 +328,7 @@ void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 
 void HeaderView::keyPressEvent(QKeyEvent* event)
 {
-    int code = event->key();
-    int shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier)
-        shift |= 1;
-    if (event->modifiers() & Qt::ControlModifier)
-        shift |= 2;
-    if (event->modifiers() & Qt::AltModifier)
-        shift |= 4;
-    if (m_header.handleKeyDown(code, shift)) {
+    if (m_header.handleKeyDown(event->key(), keys::shiftOf(event->modifiers()))) {
         event->accept();
         return;
     }
@@ -341,8 +343,17 @@ void HeaderView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void HeaderView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
+        m_header.bindPropHandler();
+}
+
 void HeaderView::mousePressEvent(QMouseEvent* event)
 {
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
+        m_header.bindPropHandler();
     QTableView::mousePressEvent(event);
     const QModelIndex i = indexAt(event->position().toPoint());
     if (!i.isValid() || !m_header.hasButton(i.row(), i.column()))

@@ -6,6 +6,7 @@
 #include "client/data/dataglobals.h"
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
+#include "client/document/prophandler.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/basic/builtins.h"
@@ -14,6 +15,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -476,12 +478,43 @@ QString QELHeader::shownText(int row, int col) const
     }
 }
 
+int QELHeader::SelStart() const
+{
+    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    return line && line->hasSelectedText() ? int(line->selectionStart()) : (line ? int(line->cursorPosition()) : 0);
+}
+
+int QELHeader::SelLength() const
+{
+    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    return line ? int(line->selectedText().size()) : 0;
+}
+
+QString QELHeader::SelText() const
+{
+    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    return line ? line->selectedText() : QString();
+}
+
+QString QELHeader::Text() const
+{
+    if (const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor()))
+        return line->text();
+    return currentRow() < 0 ? QString() : shownText(currentRow(), currentCol());
+}
+
 QString QELHeader::styleAt(int row, int col) const
 {
     const CellPtr cell = aCells(row, col);
     if (!cell)
         return QString::fromLatin1(cellstyle::NoText);
-    return header::displayStyleOf(*cell, designOrViewAll());
+    const QString name = header::displayStyleOf(*cell, designOrViewAll());
+    // A style script may name another of the program's styles for the cell.
+    const QString script = cell->text(CellInfo::OnGetStyle);
+    if (script.isEmpty() || name.compare(QLatin1String(cellstyle::NoText), Qt::CaseInsensitive) == 0)
+        return name;
+    const QString scripted = const_cast<QELHeader*>(this)->runScript(script, cell).toText();
+    return !scripted.isEmpty() && cellstyle::CellStyles::program().find(scripted) ? scripted : name;
 }
 
 QColor QELHeader::backgroundAt(int row, int col) const
@@ -741,6 +774,13 @@ void QELHeader::DiscardChanges()
 void QELHeader::Cleanup()
 {
     QELCommands::instance().RemoveTargets(*this);
+    // The designer's browser lets go of this header.
+    PropHandler& ph = PropHandler::instance();
+    if (ph.OB() == static_cast<ILayoutProps*>(this)) {
+        ph.setOB(nullptr);
+        ph.setScriptOB(nullptr);
+    }
+    m_sheetILP.reset();
     m_packing.clear();
     m_packingMade = false;
     m_head.reset();
@@ -809,6 +849,9 @@ void QELHeader::handleMessage(int message)
             break;
         case header::msg::CurrencyCheck:
             recheckCurrency();
+            break;
+        case header::msg::OpenLinkForm:
+            openPendingLinkForm();
             break;
         case header::msg::SelectFirst:
             if (isVisible())

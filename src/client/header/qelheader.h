@@ -38,13 +38,19 @@ class QLineEdit;
 
 namespace qel {
 
+namespace grid {
+class DropDown;
+struct LinkSource;
+}  // namespace grid
+
 namespace header {
 class CurrencyDialog;
+class FieldPathPicker;
 class HeaderModel;
 class HeaderView;
 }  // namespace header
 
-class QELHeader : public QWidget, public IQELDoc, public IQELCommands {
+class QELHeader : public QWidget, public IQELDoc, public IQELCommands, public ILayoutProps {
     Q_OBJECT
 public:
     explicit QELHeader(QWidget* parent = nullptr);
@@ -73,6 +79,12 @@ public:
     int DocNr = 0;
     bool FullCache() const { return m_fullCache; }
     bool AddingNew() const { return m_addingNew; }
+    // The current cell's editor: its selection and text (0 or "" without an editor);
+    // Text is the current cell's shown text when no editor is open.
+    int SelStart() const;
+    int SelLength() const;
+    QString SelText() const;
+    QString Text() const;
     // The text a display position shows.
     QString shownText(int row, int col) const;
     // The named style a display position is drawn with.
@@ -107,6 +119,28 @@ public:
     // --- IQELCommands -----------------------------------------------------------------------------
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
+
+    // --- ILayoutProps: the designer (headerprops.cpp) ------------------------------------------------
+    // Group 8 is the cell at the current position, group 4 the grid's Rows,
+    // Cols and ColWidth; other group-4 calls go to the sheet (SheetILP).
+    Variant ReadProp(int32_t group, const QString& name) override;
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
+    bool AddPropOB(int32_t group, int32_t& loid) override;
+    bool RemovePropOB(int32_t group) override;
+    int32_t GetLayoutID(int32_t group) override;
+    int16_t GetServerID() override;
+    QString GetPropOBName(int32_t group, int16_t position) override;
+    bool SelectProbOB(int32_t group, int16_t position) override;
+    int16_t GetSelectedPropOB(int32_t group) override;
+    bool ShiftPropOB(int32_t group, int32_t direction) override;
+    SDObjectPtr GetMasterSDO(int32_t group) override;
+    // The LOID of the cell the last move changed places with (0: an empty place or no move).
+    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    ILayoutProps* ILP() { return this; }
+    // Binds the designer's property browser to this header (InitPropH).
+    void bindPropHandler();
+    void setSheetILP(ILayoutProps* props);
+    ILayoutProps* SheetILP() const;
 
     // --- values ---------------------------------------------------------------------------------
     // Loads the record's values into the cells whose Expr begins with `what` (all when empty).
@@ -161,9 +195,31 @@ public:
     void runMenuItem(int item, const header::CellPtr& cell, const QString& cellText, bool editedCell);
     // Edits a cell's field description in the memo editor; true unless it failed.
     bool EditFieldDescription(const header::CellPtr& cell);
-    // The cell button of a position (date picker, memo editor, file and folder choosers).
-    void buttonClick(int row, int col);
+    // The cell button of a position (date picker, memo editor, file and
+    // folder choosers, link forms; a link combo's drop-down). keyOpen: opened
+    // by Shift+F4, which opens a link combo's link form instead of its list.
+    void buttonClick(int row, int col, bool keyOpen = false);
     bool hasButton(int row, int col) const;
+
+    // --- the drop-down of a link combo or own-list cell (the grid's drop-down) ----------------------
+    // Opens the look-up rows under the cell on the row of its value; a text
+    // typed into the cell's editor starts the search. False when the cell
+    // has no look-up or may not be edited.
+    bool OpenDropDown(int row, int col);
+    // Writes the look-up row chosen in the open drop-down into its cell;
+    // choosing the text the cell had changes nothing.
+    bool chooseDropRow(int listRow);
+    // Quick find from the current cell through the installed quick look-up
+    // dialog (header::quickFindDialog): fromRegister searches the document
+    // list by the cell's field and moves to the chosen document; otherwise
+    // the chosen look-up record goes into the cell (an own list moves the
+    // document). False when no dialog is installed or nothing can be searched.
+    bool InvokeQFind(bool fromRegister);
+    // A drop-down is open (the sheet's "CheckOpenCombos").
+    bool CheckOpenCombos() const;
+    grid::DropDown* dropDown() const { return m_drop; }
+    // The field-path picker of structure cells (made on first use).
+    header::FieldPathPicker* pathPicker() const { return m_pathPicker; }
 
     // --- exchange rates (qelheader.cpp) -----------------------------------------------------------
     // Fills missing exchange rates of the document from the currency register
@@ -231,6 +287,17 @@ private:
     void recheckCurrency();
     bool forceEditAnswer(Args& params);
 
+    // headerprops.cpp
+    QString translated(const QString& text, int from, int to) const;
+    void markLayoutChanged();
+    std::optional<Variant> designValue(const QString& expr) const;
+    void designCheckEditable(const header::CellPtr& cell);
+    void designShow(int row, int col, const header::CellPtr& cell);
+    bool designChangeType(int row, int col, const header::CellPtr& cell, int type);
+    bool designChangeExpr(int row, int col, const header::CellPtr& cell, const QString& text);
+    bool designChangeLocked(const header::CellPtr& cell, bool locked);
+    bool changeRowsOrCols(bool rows, int count);
+
     // headeredit.cpp
     // A typed text as the value a field takes, or why it does not fit.
     struct Conversion {
@@ -238,15 +305,36 @@ private:
         Variant value;
         QString field;
         QString error;
+        // Typed text no look-up row matched in a link combo with a link
+        // form: the form opens instead (message 10), nothing is written.
+        bool opensLinkForm = false;
     };
     Conversion convert(const header::CellPtr& cell, const QString& typed) const;
     bool enterable(const header::CellPtr& cell, bool forward);
     QString linkIdField(const QString& expr) const;
+    // Where a look-up cell's rows come from (the grid's rules; an own-list
+    // cell: the head table); valid false when it has none.
+    grid::LinkSource lookupSource(const header::CellPtr& cell) const;
     ds::CachePtr lookupCache(const header::CellPtr& cell) const;
+    // Writes a converted value into the head record: the document moves for
+    // an own-list cell, rates are checked again after a currency or date
+    // change, the Valid script runs. False when the record refuses it.
+    bool storeCellValue(int row, int col, const header::CellPtr& cell, const QString& field, const Variant& value);
     std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
     void validateCell(const header::CellPtr& cell);
     void openLinkForm(const header::CellPtr& cell, bool locked);
+    // A structure cell's button: the field-path picker under the cell.
+    void openPathPicker(int row, int col, const header::CellPtr& cell, const QString& current);
+    // Registers the header for the answer of the link form opened under the suffix.
+    void waitForLink(const header::CellPtr& cell, const QString& suffix, bool multi);
+    // Opens the cell's link form through the window's form cache; the
+    // suffix the form answers under, "" when nothing opened.
+    QString showLinkForm(const header::CellPtr& cell, const QString& suffix, bool locked);
     QString linkCommand(bool multi) const;
+    // The cell names a form its link opens.
+    static bool hasLinkForm(const header::CellPtr& cell);
+    // Message 10: the link form of the cell whose typed text matched no row.
+    void openPendingLinkForm();
     void dropLinkWait();
 
     QELBug m_bug;
@@ -281,9 +369,30 @@ private:
     // The opener's one-shot grant of "cmdBQForceEdit" for a source type.
     QString m_forceEditGrant;
     header::CellPtr m_linkCell;
+    // The open drop-down, its cell and the cell's text when it opened.
+    grid::DropDown* m_drop = nullptr;
+    int m_dropRow = -1;
+    int m_dropCol = -1;
+    QString m_dropTextAtOpen;
+    std::weak_ptr<ILayoutProps> m_sheetILP;
+    int32_t m_lastShiftedLoid = 0;
+    // The quick look-up dialog is open: typed text is not taken meanwhile.
+    bool m_quickFindActive = false;
+    // The field-path picker and the cell it was opened for.
+    header::FieldPathPicker* m_pathPicker = nullptr;
+    int m_pathRow = -1;
+    int m_pathCol = -1;
+    // Typed text matched no look-up row: message 10 opens the cell's link form.
+    bool m_linkFormPending = false;
+    int m_linkFormRow = -1;
+    int m_linkFormCol = -1;
     int32_t m_linkId = 0;
     QString m_linkText;
     bool m_linkChosen = false;
+    // Ctrl+Shift+F2: the link opens the linked record's document form.
+    bool m_linkAsDocument = false;
+    // Shift+F4 in a link combo's editor: the typed text whose record the link form starts on.
+    QString m_seekText;
     // The rates dialog and the currency and rates before a currency or date change.
     header::CurrencyDialog* m_currencyDialog = nullptr;
     int32_t m_oldCurrencyID = 0;

@@ -1,6 +1,7 @@
-// The date picker's month steps and result, and the memo editor's place,
-// locking, fonts and keys.
+// The date picker's month steps and result, the memo editor's place,
+// locking, fonts and keys, and the levels the field-path picker offers.
 #include "client/header/datepicker.h"
+#include "client/header/fieldpathpicker.h"
 #include "client/header/memoeditor.h"
 
 #include "shared/settings.h"
@@ -133,6 +134,64 @@ TEST(MemoEditor, ReopensWhereTheUserLeftIt)
     }
     MemoEditor again;
     EXPECT_EQ(again.geometry().size(), QSize(400, 260));
+}
+
+// ---------------------------------------------------------------- the field-path picker's levels
+
+ds::FieldDef column(const char* name, int32_t attributes = 0)
+{
+    ds::FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.attributes = attributes;
+    return f;
+}
+
+ds::FieldDef link(const char* name, const char* type, int32_t attributes)
+{
+    ds::FieldDef f = column(name, attributes);
+    f.kind = ds::FieldKind::Link;
+    f.linkedType = QString::fromLatin1(type);
+    return f;
+}
+
+struct LevelCase {
+    const char* what;
+    bool leafOnly;
+    bool offerId;
+    int32_t mask;
+    QStringList names;
+};
+
+TEST(FieldPathPicker, ALevelOffersFieldsThenLinksByCaption)
+{
+    const std::vector<ds::FieldDef> fields = {
+        column("ID", ds::fieldattr::Key), column("name"), column("Code"), column("RowKey", ds::fieldattr::Key),
+        link("Rows", "SDInvoiceRow", ds::fieldattr::RowsLink), link("partner", "Partner", ds::fieldattr::Reference),
+        link("Broken", "", ds::fieldattr::Reference),
+    };
+    const LevelCase cases[] = {
+        {"fields and references", true, false, ds::fieldattr::Reference,
+         {QStringLiteral("Code"), QStringLiteral("name"), QStringLiteral("partner")}},
+        {"ID offered", true, true, ds::fieldattr::Reference,
+         {QStringLiteral("Code"), QStringLiteral("ID"), QStringLiteral("name"), QStringLiteral("partner")}},
+        {"both link kinds", true, false, ds::fieldattr::Reference | ds::fieldattr::RowsLink,
+         {QStringLiteral("Code"), QStringLiteral("name"), QStringLiteral("partner"), QStringLiteral("Rows")}},
+        {"links only where links are chosen", false, true, ds::fieldattr::RowsLink, {QStringLiteral("Rows")}},
+        {"no mask: no links", true, false, 0, {QStringLiteral("Code"), QStringLiteral("name")}},
+    };
+    for (const LevelCase& c : cases) {
+        QStringList names;
+        for (const PathField& f : pathLevel(fields, c.leafOnly, c.offerId, c.mask, nullptr))
+            names << f.name;
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+    // Captions are the translated names, and the order follows them.
+    const auto level = pathLevel(fields, true, false, 0, [](const QString& n) {
+        return n == QLatin1String("Code") ? QStringLiteral("zz code") : n;
+    });
+    ASSERT_EQ(level.size(), 2u);
+    EXPECT_EQ(level[0].name, QStringLiteral("name"));
+    EXPECT_EQ(level[1].caption, QStringLiteral("zz code"));
 }
 
 }  // namespace

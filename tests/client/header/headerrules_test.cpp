@@ -364,4 +364,51 @@ TEST(CellStyles, WindowsColoursAreRedGreenBlue)
     EXPECT_TRUE(cellstyle::CellStyles::program().find(QStringLiteral("notext")));
 }
 
+// ---------------------------------------------------------------- the designer
+
+TEST(HeaderDesigner, CellNamesGiveFieldTypeAndPosition)
+{
+    const auto translate = [](const QString& e) { return QStringLiteral("t:") + e; };
+    auto data = CellInfo::make();
+    data->setType(1);
+    data->setExpr(QStringLiteral("DocDate"));
+    auto text = CellInfo::make();
+    text->setType(0);
+    text->setExpr(QStringLiteral("Date"));
+    auto own = CellInfo::make();
+    own->setType(16);
+    own->setExpr(QStringLiteral("Code"));
+    const QString dataWord = UIStrings::GetUIString(14).toLower();
+    EXPECT_EQ(designerName(data.get(), 1, 2, translate),
+              QStringLiteral("t:DocDate (") + dataWord + QStringLiteral(") (r:2, v:3)"));
+    EXPECT_EQ(designerName(text.get(), 0, 0, translate),
+              QStringLiteral("Date (") + UIStrings::GetUIString(37).toLower() + QStringLiteral(") (r:1, v:1)"));
+    EXPECT_EQ(designerName(own.get(), 0, 1, translate), QStringLiteral(" (r:1, v:2)"));
+    EXPECT_EQ(designerName(nullptr, 3, 0, translate), QStringLiteral(" (r:4, v:1)"));
+}
+
+struct ShiftCase {
+    const char* what;
+    int row, col, direction;
+    std::optional<std::pair<int, int>> to;
+};
+
+TEST(HeaderDesigner, ACellMovesOneStepPastHiddenColumns)
+{
+    const std::vector<int> widths = {40, 0, 60, 50, 0};
+    const ShiftCase cases[] = {
+        {"up from the top row", 0, 0, 0, std::nullopt},
+        {"up", 2, 2, 0, std::pair(1, 2)},
+        {"down from the last row", 2, 0, 2, std::nullopt},
+        {"down", 0, 3, 2, std::pair(1, 3)},
+        {"right over a hidden column", 1, 0, 1, std::pair(1, 2)},
+        {"right from the last shown column", 1, 3, 1, std::nullopt},
+        {"left over a hidden column", 1, 2, 3, std::pair(1, 0)},
+        {"left from the first column", 1, 0, 3, std::nullopt},
+        {"an unknown direction", 1, 0, 7, std::nullopt},
+    };
+    for (const ShiftCase& c : cases)
+        EXPECT_EQ(shiftTarget(c.row, c.col, 3, widths, c.direction), c.to) << c.what;
+}
+
 }  // namespace

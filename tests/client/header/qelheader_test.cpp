@@ -8,6 +8,11 @@
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
+#include "client/document/formcache.h"
+#include "client/document/prophandler.h"
+#include "client/grid/gridlookup.h"
+#include "client/header/fieldpathpicker.h"
+#include "client/header/quickfind.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -15,10 +20,13 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeWidget>
 
 namespace headertest {
 namespace {
@@ -249,6 +257,24 @@ TEST_F(HeaderTest, AFailedValidationColoursTheCellUntilItValidates)
     EXPECT_NE(h->backgroundAt(0, 1), error);
 }
 
+TEST_F(HeaderTest, AStyleScriptNamesTheStyleOfItsCell)
+{
+    QString style = QStringLiteral("Locked");
+    scripts.insert(QStringLiteral("StyleOfName"), [&style] { return Variant(style); });
+    const int32_t id = newPriceList(QStringLiteral("ST1"));
+    auto styled = makeCell(1, QStringLiteral("Name"));
+    styled->setSlot(CellInfo::OnGetStyle, Variant(QStringLiteral("StyleOfName")));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Name")), styled, makeCell(1, QStringLiteral("Code"))}}));
+    EXPECT_EQ(h->styleAt(0, 1), QStringLiteral("Locked"));
+    EXPECT_EQ(h->styleAt(0, 2), QStringLiteral("Normal"));
+    // A name that is no style, or none, keeps the cell's own.
+    for (const char* answer : {"NoSuchStyle", ""}) {
+        style = QString::fromLatin1(answer);
+        EXPECT_EQ(h->styleAt(0, 1), QStringLiteral("Normal")) << answer;
+    }
+}
+
 TEST_F(HeaderTest, AllValidScriptsRunForTheFilledCellsInReadingOrder)
 {
     const int32_t id = newPriceList(QStringLiteral("AV"));
@@ -398,6 +424,310 @@ TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
     EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
 }
 
+TEST_F(HeaderTest, ALinkCombosButtonOpensTheDropDownWhoseChoiceWritesTheId)
+{
+    const int32_t id = newPriceList(QStringLiteral("C3"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    ASSERT_TRUE(h->hasButton(0, 1));
+    h->buttonClick(0, 1);
+    grid::DropDown* drop = h->dropDown();
+    ASSERT_TRUE(drop && drop->isVisible());
+    EXPECT_TRUE(h->CheckOpenCombos());
+    const int rows = drop->model().rowCount();
+    ASSERT_GE(rows, 2);
+    // Sorted by the shown code; typing searches it, wildcards and quotes taken literally.
+    EXPECT_LE(drop->model().textAt(0).compare(drop->model().textAt(1), Qt::CaseInsensitive), 0);
+    const QString last = drop->model().textAt(rows - 1);
+    drop->typeText(last.left(2).toLower());
+    EXPECT_TRUE(drop->model().textAt(drop->currentRow()).startsWith(last.left(2), Qt::CaseInsensitive));
+    const int before = drop->currentRow();
+    drop->typeText(QStringLiteral("' Or 'a'='a"));
+    EXPECT_EQ(drop->currentRow(), before);
+    // Esc writes nothing.
+    QTest::keyClick(drop->list(), Qt::Key_Escape);
+    EXPECT_FALSE(drop->isVisible());
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).isNull()
+                || h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
+    // Alt+Down opens it again; Enter writes the row's ID.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(drop->isVisible());
+    drop->setCurrentRow(rows - 1);
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_FALSE(drop->isVisible());
+    const QString chosenId =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(QString(last).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toText(), chosenId);
+    EXPECT_EQ(h->shownText(0, 1), last);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    ASSERT_TRUE(h->Update(false, false));
+    EXPECT_EQ(priceListValue(id, "IDGRCurrency"), chosenId);
+    // Reopened, it stands on the stored row; choosing that text again changes nothing.
+    h->DocOB()->isChanged = false;
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    EXPECT_EQ(drop->currentRow(), rows - 1);
+    EXPECT_TRUE(h->chooseDropRow(rows - 1));
+    drop->hide();
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    // A locked header offers no list.
+    h->setEditable(false);
+    EXPECT_FALSE(h->OpenDropDown(0, 1));
+}
+
+TEST_F(HeaderTest, TextTypedIntoALinkComboStartsTheDropDownsSearchAndShiftF4OpensItsForm)
+{
+    const int32_t id = newPriceList(QStringLiteral("C4"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    int requests = 0;
+    QString suffix;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested,
+                     [&](const header::CellPtr&, const QString& s, bool) {
+                         ++requests;
+                         suffix = s;
+                     });
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setText(code.left(1));
+    editor->setModified(true);
+    QTest::keyClick(editor, Qt::Key_F4);
+    ASSERT_TRUE(h->dropDown() && h->dropDown()->isVisible());
+    EXPECT_EQ(h->dropDown()->searchText(), code.left(1));
+    EXPECT_TRUE(h->dropDown()->model().textAt(h->dropDown()->currentRow()).startsWith(code.left(1), Qt::CaseInsensitive));
+    EXPECT_EQ(requests, 0);
+    h->dropDown()->hide();
+    // Shift+F4: the link form, not the list.
+    QTest::keyClick(h->view(), Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(suffix.isEmpty());
+    EXPECT_FALSE(h->dropDown()->isVisible());
+}
+
+TEST_F(HeaderTest, TextNoRowMatchesOpensTheLinkComboFormInsteadOfBeingWritten)
+{
+    const int32_t id = newPriceList(QStringLiteral("C5"));
+    auto linked = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    linked->linkInfo()->setFormId(40);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), linked}}));
+    int requests = 0, errors = 0;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested, [&](const header::CellPtr&, const QString&, bool) { ++requests; });
+    QObject::connect(h.get(), &QELHeader::CellError, [&](int, int, const QString&) { ++errors; });
+    EXPECT_TRUE(h->acceptsText(0, 1, QStringLiteral("no such code")));
+    EXPECT_FALSE(h->commitCellText(0, 1, QStringLiteral("no such code")));
+    EXPECT_EQ(requests, 0);   // after the edit has ended
+    settle();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
+    // The button opens the list again, not the form.
+    h->buttonClick(0, 1);
+    EXPECT_EQ(requests, 1);
+    ASSERT_TRUE(h->dropDown());
+    EXPECT_TRUE(h->dropDown()->isVisible());
+    h->dropDown()->hide();
+}
+
+TEST_F(HeaderTest, AnOwnListMovesTheDocumentEvenWhenLocked)
+{
+    newPriceList(QStringLiteral("OWN-A"));
+    const int32_t second = newPriceList(QStringLiteral("OWN-B"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("ID")),
+                        layoutOf({{label(QStringLiteral("List")), makeCell(16, QStringLiteral("Code"))}}));
+    ASSERT_NE(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), second);
+    h->setEditable(false);
+    EXPECT_TRUE(h->hasButton(0, 1));
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    grid::DropDown* drop = h->dropDown();
+    drop->typeText(QStringLiteral("OWN-B"));
+    ASSERT_EQ(drop->model().textAt(drop->currentRow()), QStringLiteral("OWN-B"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("OWN-B"));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), second);
+    EXPECT_FALSE(h->DocOB()->isChanged);
+}
+
+TEST_F(HeaderTest, ADropDownIsAsWideAsItsLongestTextUpToTwiceTheColumn)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
+                                         label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
+                                       QStringLiteral("4;1;4;4")));
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    const int column = h->view()->columnWidth(1);
+    EXPECT_GT(h->dropDown()->width(), column);
+    EXPECT_LE(h->dropDown()->width(), 2 * column);
+    h->dropDown()->hide();
+}
+
+TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    ASSERT_GT(data->Data()->RecordCount(), 0);
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
+                                         label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
+                                       QStringLiteral("1;3;1;2")));
+    h->resize(640, 120);
+    settle();
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->OpenDropDown(0, 1));
+    grid::DropDown* drop = h->dropDown();
+    ASSERT_GT(drop->model().rowCount(), 0);
+    EXPECT_GE(drop->currentRow(), 0);   // on the invoice's partner
+    settle();
+    QImage shot(h->width(), h->height() + 220, QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, h->grab().toImage());
+        p.drawImage(h->mapFromGlobal(drop->pos()), drop->grab().toImage());
+    }
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-link-dropdown.png")));
+    drop->hide();
+}
+
+// Installs a quick look-up dialog that records its requests and answers as told.
+struct QuickFindStub {
+    QuickFindStub()
+    {
+        header::quickFindDialog() = [this](const header::QuickFindRequest& r) {
+            requests.push_back(r);
+            filterSeen = r.rows ? r.rows->Filter() : QString();
+            return answer;
+        };
+    }
+    ~QuickFindStub() { header::quickFindDialog() = nullptr; }
+    std::vector<header::QuickFindRequest> requests;
+    std::optional<Variant> answer;
+    QString filterSeen;
+};
+
+TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
+{
+    const int32_t id = newPriceList(QStringLiteral("Q1"));
+    const int32_t other = newPriceList(QStringLiteral("Q2"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRCurrency")).toInt();
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QString(), QStringLiteral("ID")),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code")),
+                                   label(QStringLiteral("Name")), makeCell(1, QStringLiteral("Name"))}}));
+    {
+        // Show the first new list.
+        const ds::CachePtr docs = h->DocOB()->DataOB()->Data();
+        ASSERT_TRUE(docs->Find(QStringLiteral("ID=") + QString::number(id), 0));
+        h->Refresh(h->DocOB()->DataOB(), docs->Bookmark(), Variant());
+    }
+    ASSERT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), id);
+    // Without a dialog F4 opens the list.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_TRUE(h->dropDown() && h->dropDown()->isVisible());
+    h->dropDown()->hide();
+
+    QuickFindStub stub;
+    // Cancelled: nothing changes.
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_EQ(stub.requests.size(), 1u);
+    EXPECT_FALSE(stub.requests[0].fromRegister);
+    EXPECT_EQ(stub.requests[0].field, QStringLiteral("Code"));
+    EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("GRCurrency.Code")));
+    ASSERT_TRUE(stub.requests[0].rows);
+    EXPECT_EQ(stub.requests[0].rows->TypeName().toLower(), QStringLiteral("grcurrency"));
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    // A chosen currency goes into the cell.
+    stub.answer = Variant(currency);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    ASSERT_TRUE(h->Update(false, false));
+    // From a plain cell of a register: the register by that field, then the chosen record is shown.
+    const QString oldFilter = h->DocOB()->DataOB()->Data()->Filter();
+    h->CellSelect(0, 3);
+    stub.answer = Variant(other);
+    QTest::keyClick(h->view(), Qt::Key_F4);
+    ASSERT_EQ(stub.requests.size(), 3u);
+    EXPECT_TRUE(stub.requests[2].fromRegister);
+    EXPECT_TRUE(stub.filterSeen.contains(QStringLiteral("Name<>''"))) << stub.filterSeen.toStdString();
+    EXPECT_EQ(h->DocOB()->DataOB()->Data()->Filter(), oldFilter);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("ID")).toLongOr(0), other);
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("Spring list"));
+}
+
+TEST_F(HeaderTest, AStructureCellsPathIsChosenInThePicker)
+{
+    SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
+    auto path = makeCell(11, QStringLiteral("Comments"));
+    path->setSlot(CellInfo::TreeObjectName, Variant(QStringLiteral("SDInvoice")));
+    path->setSlot(CellInfo::TreeAttributes, Variant(int(ds::fieldattr::Reference)));
+    auto none = makeCell(11, QStringLiteral("ReferenceNo"));
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Path")), path, label(QStringLiteral("None")), none}}));
+    h->resize(640, 120);
+    settle();
+    // No record type named: no picker.
+    h->buttonClick(0, 3);
+    EXPECT_FALSE(h->pathPicker() && h->pathPicker()->isVisible());
+    h->buttonClick(0, 1);
+    header::FieldPathPicker* picker = h->pathPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    // A link's level is read when it is opened; paths are found in any case.
+    QTreeWidgetItem* partner = nullptr;
+    for (int i = 0; i < picker->tree()->topLevelItemCount(); ++i)
+        if (picker->tree()->topLevelItem(i)->text(0).compare(QLatin1String("Partner"), Qt::CaseInsensitive) == 0)
+            partner = picker->tree()->topLevelItem(i);
+    ASSERT_TRUE(partner);
+    ASSERT_EQ(partner->childCount(), 1);
+    EXPECT_EQ(partner->child(0)->text(0), QStringLiteral("(empty)"));
+    picker->setText(QStringLiteral("PARTNER.name"));
+    EXPECT_GT(partner->childCount(), 1);
+    const QString chosen = picker->Text();
+    EXPECT_EQ(chosen.toLower(), QStringLiteral("partner.name"));
+    // A link node does not close the picker; a field does.
+    picker->chooseNode(partner);
+    EXPECT_TRUE(picker->isVisible());
+    settle();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    {
+        picker->setText(chosen);
+        QImage shot(h->width(), h->height() + 200, QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        QPainter p(&shot);
+        p.drawImage(0, 0, h->grab().toImage());
+        p.drawImage(h->mapFromGlobal(picker->pos()), picker->grab().toImage());
+        p.end();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/header-field-path-picker.png")));
+    }
+    QTest::keyClick(picker->tree(), Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(h->shownText(0, 1), chosen);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("Comments")).toText(), chosen);
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    // The click that closed it does not open it again.
+    h->buttonClick(0, 1);
+    EXPECT_FALSE(picker->isVisible());
+    // Later it opens on the stored path; Esc keeps the value.
+    QTest::qWait(900);
+    h->buttonClick(0, 1);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->Text(), chosen);
+    picker->setText(QStringLiteral("DocNo"));
+    QTest::keyClick(picker->tree(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("Comments")).toText(), chosen);
+    // A locked header opens no picker.
+    QTest::qWait(900);
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    EXPECT_FALSE(picker->isVisible());
+}
+
 TEST_F(HeaderTest, AddressesOpenOnlyThroughTheBrowserHookAndFilesAreChosenNotStarted)
 {
     const int32_t id = newPriceList(QStringLiteral("F1"));
@@ -514,6 +844,318 @@ TEST_F(HeaderTest, ALinkAnswerIsTakenOnlyFromTheFormOpenedForIt)
     h->buttonClick(0, 1);
     EXPECT_TRUE(opened.locked);
     EXPECT_TRUE(opened.suffix.isEmpty());
+}
+
+TEST_F(HeaderTest, AMultiLinkWindowsAnswerIsTakenOnlyFromIt)
+{
+    const int32_t id = newPriceList(QStringLiteral("M1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Lists")), makeCell(14, QStringLiteral("GRCurrency.Code"))}}));
+    QString suffix;
+    bool locked = false;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested, [&](const header::CellPtr&, const QString& s, bool l) {
+        suffix = s;
+        locked = l;
+    });
+    QELCommands& commands = QELCommands::instance();
+    h->buttonClick(0, 1);
+    ASSERT_FALSE(suffix.isEmpty());
+    EXPECT_FALSE(locked);
+    // The header waits for the window.
+    EXPECT_FALSE(h->view()->isEnabled());
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdMLinkChanged"), Variant(true)));
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + suffix, Variant(1), Variant(QString()), Variant(false)));
+    EXPECT_FALSE(h->view()->isEnabled());
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, Variant(true)));
+    EXPECT_TRUE(h->view()->isEnabled());
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, Variant(true)));
+    // Cancelled or unchanged: the header takes input again and is not marked.
+    h->DocOB()->isChanged = false;
+    for (const Variant& answer : {Variant(false), Variant()}) {
+        h->buttonClick(0, 1);
+        EXPECT_FALSE(h->view()->isEnabled());
+        EXPECT_TRUE(commands.Execute(QStringLiteral("cmdMLinkChanged") + suffix, answer));
+        EXPECT_TRUE(h->view()->isEnabled());
+        EXPECT_FALSE(h->DocOB()->isChanged);
+    }
+    // From a locked document the window opens locked and nothing waits.
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(suffix.isEmpty());
+    EXPECT_TRUE(h->view()->isEnabled());
+}
+
+// A window with a form cache whose forms are recorded.
+class LinkWindow : public DocWindow {
+public:
+    FormCachePtr forms = QELFormCache::create();
+    FormCachePtr linkFCache() const override { return forms; }
+};
+
+class ShownForm : public IQELForm {
+public:
+    DocWindow* Frm() override { return &window; }
+    bool Show(ShowRequest& r) override
+    {
+        shows.push_back(r);
+        return true;
+    }
+    void setOwner(const FormCachePtr& o) override { owner = o; }
+    FormCachePtr Owner() override { return owner.lock(); }
+    LinkWindow window;
+    std::vector<ShowRequest> shows;
+    std::weak_ptr<QELFormCache> owner;
+};
+
+TEST_F(HeaderTest, WithoutAHostTheLinkFormOpensThroughTheWindowsFormCache)
+{
+    const int32_t id = newPriceList(QStringLiteral("K2"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRCurrency")).toInt();
+    std::vector<std::unique_ptr<ShownForm>> forms;
+    std::vector<LinkFormRequest> requests;
+    documentHooks().createLinkForm = [&](LinkFormRequest& r) -> IQELForm* {
+        requests.push_back(r);
+        forms.push_back(std::make_unique<ShownForm>());
+        return forms.back().get();
+    };
+    QStringList messages;
+    documentHooks().msgBox = [&messages](const QString& prompt, int32_t, const QString&) {
+        messages << prompt;
+        return 1;
+    };
+    auto linked = makeCell(4, QStringLiteral("GRCurrency.Code"));
+    linked->linkInfo()->setFormId(40);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), linked, label(QStringLiteral("Other")),
+                                   makeCell(4, QStringLiteral("GRCurrency.Name"))}}));
+    LinkWindow window;
+    h->DocOB()->setOBForm(&window);
+    // A cell without a link form says so and opens nothing.
+    h->buttonClick(0, 3);
+    EXPECT_EQ(messages, QStringList{UIStrings::GetUIString(header::textid::LinkFormNotDetermined)});
+    EXPECT_TRUE(requests.empty());
+    h->buttonClick(0, 1);
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_EQ(forms[0]->shows.size(), 1u);
+    const QString suffix = forms[0]->shows[0].cmdSuffix;
+    // The form answers under the header's own suffix, not under the cache's key.
+    EXPECT_NE(suffix, QELFormCache::linkByInfoKey(LinkRequest::fromObject(linked->linkInfo()), false));
+    EXPECT_FALSE(forms[0]->shows[0].locked);
+    QELCommands& commands = QELCommands::instance();
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + QELFormCache::linkByInfoKey(LinkRequest::fromObject(linked->linkInfo()), false),
+                                  Variant(currency), Variant(QString()), Variant(false)));
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdSelectRecordID") + suffix, Variant(currency), Variant(QString()),
+                                 Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    // The form shows the stored record next time; from a locked header it opens locked.
+    h->setEditable(false);
+    h->buttonClick(0, 1);
+    ASSERT_EQ(forms[0]->shows.size(), 2u);
+    EXPECT_EQ(forms[0]->shows[1].dataId, currency);
+    EXPECT_TRUE(forms[0]->shows[1].locked);
+    EXPECT_FALSE(commands.Execute(QStringLiteral("cmdSelectRecordID") + forms[0]->shows[1].cmdSuffix, Variant(1),
+                                  Variant(QString()), Variant(false)));
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
+    // Ctrl+Shift+F2: the linked record's document form.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].asDocument);
+    EXPECT_EQ(requests[1].dataId, currency);
+    h->DocOB()->setOBForm(nullptr);
+    documentHooks().createLinkForm = nullptr;
+    documentHooks().msgBox = nullptr;
+}
+
+TEST_F(HeaderTest, TheLinkComboFormStartsOnTheRecordOfTheTypedText)
+{
+    const int32_t id = newPriceList(QStringLiteral("K3"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY ID DESC LIMIT 1"));
+    const int32_t currency = dbValue(QStringLiteral("SELECT MAX(ID) FROM GRCurrency")).toInt();
+    std::vector<std::unique_ptr<ShownForm>> forms;
+    documentHooks().createLinkForm = [&](LinkFormRequest&) -> IQELForm* {
+        forms.push_back(std::make_unique<ShownForm>());
+        return forms.back().get();
+    };
+    auto combo = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    combo->linkInfo()->setFormId(41);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), combo}}));
+    LinkWindow window;
+    h->DocOB()->setOBForm(&window);
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setText(code);
+    editor->setModified(true);
+    QTest::keyClick(editor, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_EQ(forms[0]->shows.size(), 1u);
+    EXPECT_EQ(forms[0]->shows[0].dataId, currency);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);   // nothing written yet
+    h->DocOB()->setOBForm(nullptr);
+}
+
+TEST_F(HeaderTest, SetLanguageGivesEveryCellTheLanguageAndRelabels)
+{
+    const int32_t id = newPriceList(QStringLiteral("G1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    Variant language(3);
+    EXPECT_TRUE(h->Execute(QStringLiteral("setLanguage"), language));
+    for (int r = 0; r < h->displayRows(); ++r)
+        for (int c = 0; c < h->ColumnsNr(); ++c)
+            if (const auto cell = h->aCells(r, c)) {
+                EXPECT_EQ(cell->language(), 3);
+            }
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("G1"));
+}
+
+// The sheet's layout properties, recorded.
+class RecordingSheetProps : public ILayoutProps {
+public:
+    Variant ReadProp(int32_t group, const QString& name) override
+    {
+        reads << QStringLiteral("%1:%2").arg(group).arg(name);
+        return Variant(QStringLiteral("from the sheet"));
+    }
+    bool ChangeProp(int32_t group, const QString& name, const Variant&) override
+    {
+        reads << QStringLiteral("change %1:%2").arg(group).arg(name);
+        return true;
+    }
+    QStringList reads;
+};
+
+TEST_F(HeaderTest, TheDesignerReadsAndChangesTheCurrentCell)
+{
+    const int32_t id = newPriceList(QStringLiteral("DZ1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->DocOB()->setDesignMode(true);
+    constexpr int32_t Cell = propgroup::Field, Sheet = propgroup::Page;
+    h->CellSelect(1, 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("Row")).toLongOr(-1), 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("type")).toLongOr(-1), 1);
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("expr")).toText(), QStringLiteral("Name"));
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("ProgName")).toText(), QStringLiteral("Name"));
+    EXPECT_FALSE(h->ReadProp(Cell, QStringLiteral("Locked")).isTrue());
+    // Simple properties, names in any case.
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("locked"), Variant(true)));
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("Locked")).isTrue());
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("Translated"), Variant(true)));
+    EXPECT_EQ(h->aCells(1, 1)->number(CellInfo::Translated), 1);
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("Translated")).isTrue());
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("GRArticle.Code"))));
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("Width"), Variant(5)));
+    EXPECT_TRUE(h->DocOB()->isLayoutChanged);
+    // A label turns into a field and back.
+    h->CellSelect(0, 0);
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(1)));
+    EXPECT_EQ(h->aCells(0, 0)->expr(), QStringLiteral("Code"));
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral("DZ1"));
+    EXPECT_TRUE(h->aCells(0, 0)->editable());
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(0)));
+    EXPECT_EQ(h->shownText(0, 0), QStringLiteral(" Code"));
+    EXPECT_FALSE(h->aCells(0, 0)->editable());
+    // A field the record lacks cannot be unlocked.
+    h->CellSelect(0, 1);
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Expr"), Variant(QStringLiteral("NoSuchField"))));
+    EXPECT_FALSE(h->aCells(0, 1)->editable());
+    EXPECT_FALSE(h->ChangeProp(Cell, QStringLiteral("Locked"), Variant(false)));
+    // A CSV list takes its look-up table and field.
+    ASSERT_TRUE(h->ChangeProp(Cell, QStringLiteral("Type"), Variant(5)));
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("GRArticle.Group.Name"))));
+    EXPECT_EQ(h->aCells(0, 1)->text(CellInfo::ListShowField), QStringLiteral("Group.Name"));
+    EXPECT_EQ(h->ReadProp(Cell, QStringLiteral("ListShow")).toText(), QStringLiteral("GRArticle.Group.Name"));
+    EXPECT_TRUE(h->ChangeProp(Cell, QStringLiteral("ListShow"), Variant(QStringLiteral("plain"))));
+    EXPECT_TRUE(h->ReadProp(Cell, QStringLiteral("ListShow")).toText().isEmpty());
+    // Names and positions.
+    EXPECT_TRUE(h->GetPropOBName(Cell, 8).isEmpty());
+    EXPECT_TRUE(h->GetPropOBName(Cell, 3).endsWith(QStringLiteral("(r:1, v:4)")));
+    ASSERT_TRUE(h->SelectProbOB(Cell, 6));
+    EXPECT_EQ(h->GetSelectedPropOB(Cell), 6);
+    // The sheet answers its own group; the grid's size is the header's.
+    RecordingSheetProps sheet;
+    h->setSheetILP(&sheet);
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Rows")).toLongOr(0), 2);
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("ColWidth")).toText(), QStringLiteral("1;2;1;2"));
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Caption")).toText(), QStringLiteral("from the sheet"));
+    EXPECT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Locked"), Variant(true)));
+    EXPECT_EQ(sheet.reads, (QStringList{QStringLiteral("4:Caption"), QStringLiteral("change 4:Locked")}));
+    EXPECT_TRUE(h->ReadProp(16, QStringLiteral("Caption")).isEmpty());
+    h->setSheetILP(nullptr);
+    // The property browser is bound to the header until it is cleaned up.
+    Variant none;
+    EXPECT_TRUE(h->Execute(QStringLiteral("cmdAttachPropH"), none));
+    EXPECT_EQ(PropHandler::instance().OB(), h->ILP());
+    h->Cleanup();
+    EXPECT_EQ(PropHandler::instance().OB(), nullptr);
+}
+
+TEST_F(HeaderTest, TheEditorsSelectionAndTextAreReadable)
+{
+    const int32_t id = newPriceList(QStringLiteral("SEL1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->CellSelect(0, 1);
+    EXPECT_EQ(h->Text(), QStringLiteral("SEL1"));
+    EXPECT_EQ(h->SelLength(), 0);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1)));
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    editor->setSelection(1, 2);
+    EXPECT_EQ(h->SelStart(), 1);
+    EXPECT_EQ(h->SelLength(), 2);
+    EXPECT_EQ(h->SelText(), QStringLiteral("EL"));
+    EXPECT_EQ(h->Text(), QStringLiteral("SEL1"));
+    h->view()->closeCellEditor(false);
+}
+
+TEST_F(HeaderTest, TheDesignerAddsRemovesMovesCellsAndSizesTheGrid)
+{
+    const int32_t id = newPriceList(QStringLiteral("DZ2"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    h->DocOB()->setDesignMode(true);
+    Variant none;
+    h->Execute(QStringLiteral("cmdRefreshLayout"), none);
+    constexpr int32_t Cell = propgroup::Field, Sheet = propgroup::Page;
+    // Fewer rows would drop cells: refused. More columns: added.
+    EXPECT_FALSE(h->ChangeProp(Sheet, QStringLiteral("Rows"), Variant(1)));
+    EXPECT_EQ(h->ReadProp(Sheet, QStringLiteral("Rows")).toLongOr(0), 2);
+    ASSERT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Cols"), Variant(QStringLiteral("6"))));
+    EXPECT_EQ(h->ColumnsNr(), 6);
+    EXPECT_EQ(h->model()->columnCount(), 6);
+    EXPECT_EQ(h->aCells(1, 1)->expr(), QStringLiteral("Name"));
+    // An empty place: no cell, the negative form id; a new cell there.
+    h->CellSelect(0, 5);
+    EXPECT_EQ(h->GetLayoutID(Cell), -1);
+    EXPECT_FALSE(h->RemovePropOB(Cell));
+    int32_t loid = 77;
+    ASSERT_TRUE(h->AddPropOB(Cell, loid));
+    EXPECT_EQ(h->GetLayoutID(Cell), 77);
+    EXPECT_EQ(h->aCells(0, 5)->type(), 0);
+    // Moves: up from the top is refused; left onto a cell swaps the two.
+    EXPECT_FALSE(h->ShiftPropOB(Cell, 0));
+    ASSERT_TRUE(h->ShiftPropOB(Cell, 2));
+    EXPECT_EQ(h->lastShiftedLoid(), 0);
+    EXPECT_EQ(h->currentRow(), 1);
+    EXPECT_EQ(h->GetLayoutID(Cell), 77);
+    EXPECT_FALSE(h->aCells(0, 5));
+    h->CellSelect(1, 1);
+    ASSERT_TRUE(h->ShiftPropOB(Cell, 3));
+    EXPECT_EQ(h->aCells(1, 0)->expr(), QStringLiteral("Name"));
+    EXPECT_EQ(h->aCells(1, 1)->type(), 0);
+    EXPECT_EQ(h->shownText(1, 0), QStringLiteral("Spring list"));   // the value moves with its cell
+    // Now the last row can go once it is empty.
+    for (int c = 0; c < 6; ++c) {
+        h->CellSelect(1, c);
+        h->RemovePropOB(Cell);
+    }
+    EXPECT_TRUE(h->ChangeProp(Sheet, QStringLiteral("Rows"), Variant(1)));
+    EXPECT_EQ(h->displayRows(), 1);
+    EXPECT_EQ(h->DocSheetInfo()->number(layout::DSInfo::Rows), 1);
 }
 
 TEST_F(HeaderTest, TheStatementLinkIsTakenOnlyWhenGranted)

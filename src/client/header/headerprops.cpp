@@ -1,0 +1,656 @@
+// The header's layout properties for the form designer (ILayoutProps): the
+// cell at the current position (group 8: its properties, adding, removing,
+// moving, naming and selecting cells) and the grid's size (group 4: Rows,
+// Cols, ColWidth); every other group-4 call goes to the hosting sheet. In
+// design mode the packing is off, so a position is the cell array's own.
+#include "client/header/qelheader.h"
+
+#include "client/data/datamap.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/document/prophandler.h"
+#include "client/header/headerconst.h"
+#include "client/header/headerview.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/textutil.h"
+#include "shared/uistrings.h"
+
+namespace qel {
+
+using header::CellPtr;
+using layout::CellInfo;
+
+namespace {
+
+constexpr int IdentifierLanguage = 2;
+constexpr int32_t CellGroup = propgroup::Field;
+constexpr int32_t SheetGroup = propgroup::Page;
+
+bool isProp(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// Text properties stored as they are, and whether changing them makes the list be read again.
+struct TextProp {
+    const char* name;
+    int slot;
+    bool requery;
+};
+constexpr TextProp TextProps[] = {
+    {"Format", CellInfo::Format, false},     {"Valid", CellInfo::Valid, false},
+    {"OnGetStyle", CellInfo::OnGetStyle, false}, {"When", CellInfo::When, false},
+    {"Script", CellInfo::Script, true},      {"OnDisplay", CellInfo::OnDisplay, true},
+    {"CellStyle", CellInfo::CellStyle, false},
+};
+
+const TextProp* textProp(const QString& name)
+{
+    for (const TextProp& p : TextProps)
+        if (isProp(name, p.name))
+            return &p;
+    return nullptr;
+}
+
+// The designer's groups of cell types.
+enum class TypeGroup { None, Label, Plain, YesNo, Formula, Link, Structure, OwnList };
+
+TypeGroup groupOf(int type)
+{
+    switch (type) {
+    case celltype::Label: return TypeGroup::Label;
+    case celltype::YesNo: return TypeGroup::YesNo;
+    case celltype::Expression: return TypeGroup::Formula;
+    case celltype::Link:
+    case celltype::LinkCombo:
+    case celltype::MultiLink: return TypeGroup::Link;
+    case celltype::Structure: return TypeGroup::Structure;
+    case header::kind::OwnList: return TypeGroup::OwnList;
+    case celltype::Data:
+    case celltype::CsvList:
+    case celltype::Select:
+    case celltype::Memo:
+    case celltype::Currency:
+    case celltype::FileName:
+    case celltype::RefCurrency:
+    case celltype::Address:
+    case celltype::FolderName: return TypeGroup::Plain;
+    default: return TypeGroup::None;
+    }
+}
+
+bool isPath(const QString& expr)
+{
+    return expr.contains(QLatin1Char('.')) || expr.startsWith(QLatin1Char('@'));
+}
+
+}  // namespace
+
+void QELHeader::setSheetILP(ILayoutProps* props)
+{
+    m_sheetILP = props ? props->ref() : std::weak_ptr<ILayoutProps>();
+}
+
+ILayoutProps* QELHeader::SheetILP() const
+{
+    return m_sheetILP.lock().get();
+}
+
+void QELHeader::bindPropHandler()
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.InitPropH"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        PropHandler& ph = PropHandler::instance();
+        ph.setScriptOB(m_doc->ScriptOB());
+        ph.setPBType(int16_t(CellGroup | SheetGroup));
+        ph.setOB(this);
+        ph.setEnabled(true);
+        ph.Refresh();
+    });
+}
+
+QString QELHeader::translated(const QString& text, int from, int to) const
+{
+    const Variant v = QELDataMap::instance().Translate(text, from, to, m_source ? m_source->serverID() : 1);
+    return v.isNull() || v.isEmpty() ? text : v.toText();
+}
+
+void QELHeader::markLayoutChanged()
+{
+    const DocObjectPtr owner = m_doc->ScriptOB();
+    (owner ? *owner : *m_doc).isLayoutChanged = true;
+}
+
+// The value of a field of the record, or nullopt when the record has no such field.
+std::optional<Variant> QELHeader::designValue(const QString& expr) const
+{
+    const ds::CachePtr cache = headCache();
+    if (!cache || expr.isEmpty() || isPath(expr) || cache->fieldIndex(expr) < 0)
+        return std::nullopt;
+    if (cache->isBOF() || cache->isEOF())
+        return Variant::null();
+    return cache->Field(expr);
+}
+
+// A field cell may be edited only where the record has the field.
+void QELHeader::designCheckEditable(const CellPtr& cell)
+{
+    const int type = cell->type();
+    if (groupOf(type) == TypeGroup::Link || !cell->editable())
+        return;
+    const QString expr = cell->expr();
+    if (expr.isEmpty() || expr.contains(QLatin1Char('.')))
+        cell->setEditable(false);
+    else if (!expr.startsWith(QLatin1Char('@')) && !designValue(expr))
+        cell->setEditable(false);
+}
+
+// Shows the cell's value (or label) at its position after a designer change.
+void QELHeader::designShow(int row, int col, const CellPtr& cell)
+{
+    Variant shown;
+    switch (groupOf(cell->type())) {
+    case TypeGroup::Label:
+        shown = Variant(labelOf(cell));
+        break;
+    case TypeGroup::Formula:
+        break;
+    case TypeGroup::YesNo:
+        if (const auto v = designValue(cell->expr()); v && v->kind() == Variant::Kind::Boolean)
+            shown = Variant(UIStrings::GetUIString(v->isTrue() ? header::textid::Yes : header::textid::No));
+        else
+            shown = m_display->value(row, col);
+        break;
+    default:
+        if (const auto v = designValue(cell->expr()); v && !v->isNull())
+            shown = Variant(v->toText());
+        break;
+    }
+    m_display->setValue(row, col, shown);
+    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, designOrViewAll())));
+    m_model->changed(row, col);
+}
+
+Variant QELHeader::ReadProp(int32_t group, const QString& name)
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
+    return p.run(Variant(), [&]() -> Variant {
+        if (group == SheetGroup) {
+            if (isProp(name, "Rows"))
+                return Variant(int(m_cells.rows()));
+            if (isProp(name, "Cols"))
+                return Variant(int(m_cells.cols()));
+            if (isProp(name, "ColWidth"))
+                return Variant(ColumnsWidth());
+            ILayoutProps* sheet = SheetILP();
+            return sheet ? sheet->ReadProp(group, name) : Variant();
+        }
+        if (group != CellGroup)
+            return Variant();
+        if (isProp(name, "_noedit_")) {
+            const FormInfoPtr form = m_doc->FInfo();
+            return Variant(form && form->NoUpdate());
+        }
+        if (isProp(name, "Row"))
+            return Variant(currentRow());
+        if (isProp(name, "Col"))
+            return Variant(currentCol());
+        const CellPtr cell = aCells(currentRow(), currentCol());
+        if (!cell)
+            return Variant();
+        const int type = cell->type();
+        if (isProp(name, "Type"))
+            return Variant(int(type));
+        if (isProp(name, "Expr")) {
+            const TypeGroup g = groupOf(type);
+            return Variant(g == TypeGroup::Label || g == TypeGroup::Formula
+                               ? cell->expr()
+                               : translated(cell->expr(), IdentifierLanguage, UIStrings::UILanguage()));
+        }
+        if (const TextProp* t = textProp(name))
+            return Variant(cell->text(t->slot));
+        if (isProp(name, "ListSave"))
+            return Variant(cell->text(CellInfo::ListSave));
+        if (isProp(name, "LinkFType"))
+            return Variant(int(cell->number(CellInfo::LinkFType)));
+        if (isProp(name, "Skip"))
+            return Variant(cell->flag(CellInfo::Skip));
+        if (isProp(name, "Refresh"))
+            return Variant(cell->flag(CellInfo::Refresh));
+        if (isProp(name, "Translated"))
+            return Variant(cell->number(CellInfo::Translated) != 0);
+        if (isProp(name, "Locked"))
+            return Variant(!cell->editable());
+        if (isProp(name, "LinkQELIndex")) {
+            const QString index = cell->linkQELIndex();
+            if (index.isEmpty() || !m_source)
+                return Variant(QString());
+            // The linked form's name (the index is quoted as a literal).
+            const ds::CachePtr forms = SDObject::openRecords(m_source->Server(), QStringLiteral("QELForms"), QString(),
+                                                             QStringLiteral("QELIndex=") + text::SQLQuote(index),
+                                                             QString(), QString());
+            if (!forms || forms->RecordCount() == 0)
+                return Variant(QString());
+            forms->MoveFirst();
+            return Variant(forms->Field(QStringLiteral("Name")).toText());
+        }
+        if (isProp(name, "ProgName"))
+            return Variant(groupOf(type) == TypeGroup::Label || groupOf(type) == TypeGroup::Formula
+                                   || groupOf(type) == TypeGroup::None
+                               ? QString()
+                               : cell->expr());
+        if (isProp(name, "Feature"))
+            return Variant(translated(cell->feature(), IdentifierLanguage, UIStrings::UILanguage()));
+        if (isProp(name, "ListShow")) {
+            const QString table = cell->text(CellInfo::ListShowTable);
+            return Variant(table.isEmpty() ? QString() : table + QLatin1Char('.') + cell->text(CellInfo::ListShowField));
+        }
+        if (isProp(name, "LinkInfo"))
+            return Variant(ObjectPtr(cell->linkInfo()));
+        return Variant();
+    });
+}
+
+bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
+    return p.run(false, [&] {
+        if (group == SheetGroup) {
+            if (isProp(name, "Rows") || isProp(name, "Cols")) {
+                const bool changed = changeRowsOrCols(isProp(name, "Rows"), int(value.toText().toDouble()));
+                applyColumnWidths();
+                m_model->changedAll();
+                if (changed)
+                    markLayoutChanged();
+                return changed;
+            }
+            ILayoutProps* sheet = SheetILP();
+            return sheet && sheet->ChangeProp(group, name, value);
+        }
+        if (group != CellGroup)
+            return false;
+        const int row = currentRow(), col = currentCol();
+        const CellPtr cell = aCells(row, col);
+        if (!cell)
+            return false;
+        cell->setSlot(CellInfo::Untouched, Variant(false));
+        bool result = false;
+        if (isProp(name, "Type")) {
+            // An own list keeps its expression: only the type changes.
+            if (cell->type() == header::kind::OwnList) {
+                cell->setType(value.toLongOr(0));
+                return true;
+            }
+            result = designChangeType(row, col, cell, int(value.toLongOr(0)));
+        } else if (isProp(name, "Expr")) {
+            result = designChangeExpr(row, col, cell, value.toText());
+            if (!result && cell->type() == celltype::Expression)
+                return false;
+        } else if (isProp(name, "Locked")) {
+            result = designChangeLocked(cell, value.isTrue());
+            if (!result)
+                return false;
+            designShow(row, col, cell);
+        } else if (const TextProp* t = textProp(name)) {
+            cell->setSlot(t->slot, Variant(value.toText()));
+            if (t->requery)
+                cell->setSlot(CellInfo::NeedsRequery, Variant(true));
+            if (t->slot == CellInfo::Format && !m_doc->isChanged)
+                RefreshData(cell->expr());
+            result = true;
+        } else if (isProp(name, "Skip")) {
+            cell->setSlot(CellInfo::Skip, Variant(value.isTrue()));
+            result = true;
+        } else if (isProp(name, "Refresh")) {
+            cell->setSlot(CellInfo::Refresh, Variant(value.isTrue()));
+            if (value.isTrue())
+                cell->setSlot(CellInfo::NeedsRequery, Variant(true));
+            result = true;
+        } else if (isProp(name, "Translated")) {
+            cell->setSlot(CellInfo::Translated, Variant(value.isTrue() ? 1 : 0));
+            result = true;
+        } else if (isProp(name, "LinkFType")) {
+            cell->setSlot(CellInfo::LinkFType, Variant(int(value.toLongOr(0))));
+            result = true;
+        } else if (isProp(name, "IDLinkForm")) {
+            cell->linkInfo()->setFormId(value.toLongOr(0));
+            result = true;
+        } else if (isProp(name, "LinkQELIndex")) {
+            cell->linkInfo()->setFormIndex(value.toText());
+            result = true;
+        } else if (isProp(name, "Feature")) {
+            cell->setSlot(CellInfo::Feature, Variant(translated(value.toText(), UIStrings::UILanguage(), IdentifierLanguage)));
+            result = true;
+        } else if (isProp(name, "ListShow") || isProp(name, "ListSave")) {
+            if (cell->type() != celltype::CsvList)
+                return false;
+            const QString text = value.toText();
+            if (isProp(name, "ListSave")) {
+                cell->setSlot(CellInfo::ListSave, Variant(text));
+            } else {
+                const int dot = int(text.indexOf(QLatin1Char('.')));
+                cell->setSlot(CellInfo::ListShowTable, Variant(dot < 0 ? QString() : text.left(dot)));
+                cell->setSlot(CellInfo::ListShowField, Variant(dot < 0 ? QString() : text.mid(dot + 1)));
+            }
+            result = true;
+        } else if (isProp(name, "LinkInfo")) {
+            if (const auto link = std::dynamic_pointer_cast<layout::LinkInfo>(value.isObject() ? value.toObject() : nullptr))
+                cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
+            result = true;
+        }
+        m_model->changedAll();
+        if (result)
+            markLayoutChanged();
+        return result;
+    });
+}
+
+bool QELHeader::designChangeType(int row, int col, const CellPtr& cell, int type)
+{
+    const int old = cell->type();
+    const QString oldExpr = cell->expr();
+    cell->setType(type);
+    if (old == celltype::Label)
+        cell->setEditable(true);
+    if (type == celltype::Label)
+        cell->setEditable(false);
+    // A label's text becomes a field name and back; a formula is not carried over.
+    QString converted;
+    if (old == celltype::Label)
+        converted = translated(oldExpr, UIStrings::UILanguage(), IdentifierLanguage);
+    else if (old != celltype::Expression)
+        converted = translated(oldExpr, IdentifierLanguage, UIStrings::UILanguage());
+    PropHandler& browser = PropHandler::instance();
+    bool result = true;
+    switch (groupOf(type)) {
+    case TypeGroup::Label:
+        if (old != celltype::Label) {
+            cell->setExpr(converted);
+            browser.ChangeInPB(CellGroup, QStringLiteral("Expr"), Variant(converted));
+        }
+        break;
+    case TypeGroup::Plain:
+    case TypeGroup::YesNo:
+        if (old == celltype::Label) {
+            cell->setExpr(converted);
+            browser.ChangeInPB(CellGroup, QStringLiteral("Expr"), Variant(converted));
+        }
+        cell->setEditable(true);
+        if (type == celltype::Select)
+            cell->setSlot(CellInfo::NeedsRequery, Variant(true));
+        break;
+    case TypeGroup::Link:
+        if (groupOf(old) != TypeGroup::Link || old == celltype::MultiLink)
+            cell->setExpr(QString());
+        browser.ChangeInPB(CellGroup, QStringLiteral("Expr"), Variant(cell->expr()));
+        cell->setEditable(true);
+        break;
+    case TypeGroup::Structure:
+        if (old != celltype::Structure)
+            cell->setExpr(QString());
+        browser.ChangeInPB(CellGroup, QStringLiteral("Expr"), Variant(cell->expr()));
+        cell->setEditable(true);
+        break;
+    case TypeGroup::Formula:
+        if (old != celltype::Expression) {
+            cell->setExpr(QString());
+            browser.ChangeInPB(CellGroup, QStringLiteral("Expr"), Variant(QString()));
+        }
+        cell->setEditable(false);
+        break;
+    default:
+        result = false;
+        break;
+    }
+    if (!result)
+        return false;
+    designCheckEditable(cell);
+    browser.ChangeInPB(CellGroup, QStringLiteral("Locked"), Variant(!cell->editable()));
+    cell->setSlot(CellInfo::EditKind, Variant(int(type)));
+    designShow(row, col, cell);
+    browser.Refresh();
+    return true;
+}
+
+bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QString& text)
+{
+    switch (groupOf(cell->type())) {
+    case TypeGroup::Label:
+        cell->setExpr(text);
+        cell->setEditable(false);
+        break;
+    case TypeGroup::Formula: {
+        // A formula is taken only when it runs.
+        const QString old = cell->expr();
+        cell->setExpr(text);
+        try {
+            runScript(text, cell);
+        } catch (const Error&) {
+            cell->setExpr(old);
+            return false;
+        }
+        cell->setEditable(false);
+        break;
+    }
+    case TypeGroup::Plain:
+    case TypeGroup::YesNo:
+    case TypeGroup::Link:
+    case TypeGroup::Structure: {
+        const QString expr = translated(text, UIStrings::UILanguage(), IdentifierLanguage);
+        cell->setExpr(expr);
+        cell->setEditable(!expr.startsWith(QLatin1Char('@')));
+        if (groupOf(cell->type()) == TypeGroup::Plain) {
+            const ds::CachePtr cache = headCache();
+            if (const int i = cache ? cache->fieldIndex(expr) : -1; i >= 0)
+                cell->setSlot(CellInfo::DataType, Variant(cache->fieldDefs()[std::size_t(i)].daoType));
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    designCheckEditable(cell);
+    designShow(row, col, cell);
+    PropHandler::instance().ChangeInPB(CellGroup, QStringLiteral("Locked"), Variant(!cell->editable()));
+    PropHandler::instance().Refresh();
+    return true;
+}
+
+bool QELHeader::designChangeLocked(const CellPtr& cell, bool locked)
+{
+    const int type = cell->type();
+    if (type == celltype::Select) {
+        cell->setEditable(!locked);
+        return true;
+    }
+    const TypeGroup g = groupOf(type);
+    if (g == TypeGroup::None || g == TypeGroup::Label || g == TypeGroup::Formula || g == TypeGroup::OwnList)
+        return false;
+    // A field the record does not have cannot be unlocked.
+    if (!locked && !isPath(cell->expr()) && !designValue(cell->expr()))
+        return false;
+    cell->setEditable(!locked);
+    return true;
+}
+
+bool QELHeader::changeRowsOrCols(bool rows, int count)
+{
+    const int oldRows = m_cells.rows(), oldCols = m_cells.cols();
+    if (count < 1)
+        return false;
+    const int newRows = rows ? count : oldRows, newCols = rows ? oldCols : count;
+    // A cell in the rows or columns that would go refuses the change.
+    for (int r = 0; r < oldRows; ++r)
+        for (int c = 0; c < oldCols; ++c)
+            if ((r >= newRows || c >= newCols) && m_cells.at(r, c))
+                return false;
+    header::CellGrid resized(newRows, newCols);
+    for (int r = 0; r < std::min(oldRows, newRows); ++r)
+        for (int c = 0; c < std::min(oldCols, newCols); ++c)
+            resized.set(r, c, m_cells.at(r, c));
+    m_cells = resized;
+    m_layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
+    m_layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
+    m_layout->setCellArray(m_cells.toVariant());
+    startPacking();
+    refreshLayoutDisplay();
+    return true;
+}
+
+bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
+    return p.run(false, [&] {
+        if (group == SheetGroup) {
+            ILayoutProps* sheet = SheetILP();
+            return sheet && sheet->AddPropOB(group, loid);
+        }
+        if (group != CellGroup) {
+            markLayoutChanged();
+            return false;
+        }
+        const int row = currentRow(), col = currentCol();
+        if (!m_cells.contains(row, col))
+            return false;
+        auto cell = CellInfo::make();
+        cell->setType(celltype::Label);
+        cell->setSlot(CellInfo::EditKind, Variant(int(celltype::Label)));
+        cell->setEditable(false);
+        cell->setSlot(CellInfo::LOID, Variant(int(loid)));
+        cell->setSlot(CellInfo::Row, Variant(row));
+        cell->setSlot(CellInfo::Col, Variant(col));
+        m_cells.set(row, col, cell);
+        m_layout->setCellArray(m_cells.toVariant());
+        m_packing.setCells(m_cells);
+        designShow(row, col, cell);
+        markLayoutChanged();
+        return true;
+    });
+}
+
+bool QELHeader::RemovePropOB(int32_t group)
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
+    return p.run(false, [&] {
+        if (group == SheetGroup) {
+            ILayoutProps* sheet = SheetILP();
+            return sheet && sheet->RemovePropOB(group);
+        }
+        markLayoutChanged();
+        const int row = currentRow(), col = currentCol();
+        if (group != CellGroup || !aCells(row, col))
+            return false;
+        m_cells.set(row, col, nullptr);
+        m_layout->setCellArray(m_cells.toVariant());
+        m_packing.setCells(m_cells);
+        m_display->setValue(row, col, Variant());
+        m_model->changed(row, col);
+        return true;
+    });
+}
+
+int32_t QELHeader::GetLayoutID(int32_t group)
+{
+    if (group == SheetGroup) {
+        ILayoutProps* sheet = SheetILP();
+        return sheet ? sheet->GetLayoutID(group) : 0;
+    }
+    if (group != CellGroup)
+        return 0;
+    const CellPtr cell = aCells(currentRow(), currentCol());
+    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_formId;
+}
+
+int16_t QELHeader::GetServerID()
+{
+    return m_source ? m_source->serverID() : 0;
+}
+
+QString QELHeader::GetPropOBName(int32_t group, int16_t position)
+{
+    if (group == SheetGroup) {
+        ILayoutProps* sheet = SheetILP();
+        return sheet ? sheet->GetPropOBName(group, position) : QString();
+    }
+    const int cols = m_cells.cols();
+    if (group != CellGroup || cols == 0 || position < 0 || position >= m_cells.rows() * cols)
+        return QString();
+    const int row = position / cols, col = position % cols;
+    return header::designerName(m_cells.at(row, col).get(), row, col, [this](const QString& expr) {
+        return translated(expr, IdentifierLanguage, UIStrings::UILanguage());
+    });
+}
+
+bool QELHeader::SelectProbOB(int32_t group, int16_t position)
+{
+    if (group == SheetGroup) {
+        ILayoutProps* sheet = SheetILP();
+        return sheet && sheet->SelectProbOB(group, position);
+    }
+    const int cols = m_cells.cols();
+    if (group != CellGroup || cols == 0)
+        return false;
+    CellSelect(position / cols, position % cols);
+    return true;
+}
+
+int16_t QELHeader::GetSelectedPropOB(int32_t group)
+{
+    if (group == SheetGroup) {
+        ILayoutProps* sheet = SheetILP();
+        return sheet ? sheet->GetSelectedPropOB(group) : 0;
+    }
+    if (group != CellGroup || currentRow() < 0)
+        return 0;
+    return int16_t(currentRow() * m_cells.cols() + currentCol());
+}
+
+bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
+{
+    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
+    return p.run(false, [&] {
+        if (group == SheetGroup) {
+            ILayoutProps* sheet = SheetILP();
+            return sheet && sheet->ShiftPropOB(group, direction);
+        }
+        markLayoutChanged();
+        m_lastShiftedLoid = 0;
+        if (group != CellGroup)
+            return false;
+        const int row = currentRow(), col = currentCol();
+        std::vector<int> widths;
+        for (int c = 0; c < m_cells.cols(); ++c)
+            widths.push_back(m_view->columnWidth(c));
+        const auto target = header::shiftTarget(row, col, m_cells.rows(), widths, direction);
+        if (!target || !m_cells.contains(row, col))
+            return false;
+        const CellPtr moved = m_cells.at(row, col);
+        const CellPtr other = m_cells.at(target->first, target->second);
+        m_cells.set(target->first, target->second, moved);
+        m_cells.set(row, col, other);
+        if (moved)
+            moved->setSlot(CellInfo::Untouched, Variant(false));
+        const Variant shown = m_display->value(row, col);
+        m_display->setValue(row, col, m_display->value(target->first, target->second));
+        m_display->setValue(target->first, target->second, shown);
+        m_layout->setCellArray(m_cells.toVariant());
+        m_packing.setCells(m_cells);
+        m_lastShiftedLoid = other ? int32_t(other->number(CellInfo::LOID)) : 0;
+        m_model->changedAll();
+        CellSelect(target->first, target->second);
+        return true;
+    });
+}
+
+SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
+{
+    if (group == SheetGroup) {
+        ILayoutProps* sheet = SheetILP();
+        return sheet ? sheet->GetMasterSDO(group) : nullptr;
+    }
+    return group == CellGroup ? m_source : nullptr;
+}
+
+}  // namespace qel
