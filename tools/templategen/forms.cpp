@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace templategen {
@@ -248,6 +249,19 @@ std::vector<FormSpec> readForms(const QString& path)
     return out;
 }
 
+// The header's share in percent of a document window of the height (twips)
+// that shows its rows of fields: a header row takes about 22 pixels, the
+// window's title, frame and sheet tabs about 70.
+int headerShare(int headerRows, int heightTwips)
+{
+    constexpr int RowPixels = 22;
+    constexpr int HeaderMargin = 8;
+    constexpr int WindowExtra = 70;
+    const int room = std::max(1, heightTwips / 15 - WindowExtra);
+    const int share = (100 * (headerRows * RowPixels + HeaderMargin) + room - 1) / room;
+    return std::clamp(share, 15, 60);
+}
+
 class FormWriter {
 public:
     FormWriter(const QHash<QString, Captions>& captions, const QString& sourceFile)
@@ -364,6 +378,9 @@ public:
         ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("2;3;2;3")));
         ds->setCellArray(cells);
         ds->setSlot(DSInfo::Browser, Variant(!f.sheets.empty()));
+        // The header's share of the window's height: room for its rows.
+        if (!f.sheets.empty() && f.height > 0)
+            ds->setSlot(DSInfo::BHeight, Variant(headerShare(rows, f.height)));
         // The form script starts new documents and rows.
         if (!f.script.isEmpty())
             ds->setSlot(DSInfo::OnAddNew, Variant(QStringLiteral("NewDocument")));

@@ -783,6 +783,10 @@ void setShare(QSplitter* s, int share)
         return;
     const int total = s->orientation() == Qt::Vertical ? std::max(s->height(), 100) : std::max(s->width(), 100);
     s->setSizes({total * share / 100, total - total * share / 100});
+    // The sheet is often laid out before it has its size: the room it gets
+    // later is shared the same way.
+    s->setStretchFactor(0, share);
+    s->setStretchFactor(1, 100 - share);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ With DS
 	.Rows = 3
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 17
 	ReDim aCells(0 To 2, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)

@@ -8,6 +8,7 @@ With DS
 	.Rows = 4
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 19
 	.OnAddNew = "NewDocument"
 	ReDim aCells(0 To 3, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
