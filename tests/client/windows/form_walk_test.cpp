@@ -12,7 +12,10 @@
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
+#include "client/shell/status.h"
 #include "components/layout/layout.h"
+#include "shared/textutil.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +207,17 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
     EXPECT_EQ(lists, documents);
 }
 
+// The record panel of the status bar, as the main window's would show it.
+struct RecordPanel : StatusBarView {
+    void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
+    QString panelText(const QString& key) const override { return panels.value(key); }
+    QHash<QString, QString> panels;
+};
+
 TEST_F(FormWalk, ListsOpenWideEnoughForTheirColumnsAndCaptionsFit)
 {
+    RecordPanel bar;
+    QELStatus::instance().setViewProvider([&bar]() -> StatusBarView* { return &bar; });
     const QStyle* style = QApplication::style();
     const QStringList shortcuts = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE Type = 1 ORDER BY ID"))
                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -215,6 +227,15 @@ TEST_F(FormWalk, ListsOpenWideEnoughForTheirColumnsAndCaptionsFit)
         ASSERT_TRUE(list) << id.toStdString();
         const std::string what = list->caption().toStdString();
         expectListFits(*list, what);
+        // The record panel names the object type as its list, in the user's language.
+        m_area->setActiveSubWindow(list->subWindow());
+        wintestSettle();
+        const QString type = list->docOB->DataOB()->Data()->TypeName();
+        const QString name = m_admin->Translate(type, lang::Identifiers, UIStrings::UILanguage());
+        EXPECT_FALSE(name.isEmpty()) << what << " " << type.toStdString();
+        EXPECT_TRUE(bar.panelText(QStringLiteral("rec"))
+                        .startsWith(text::ConvertCase(Variant(name), 3).toText() + QStringLiteral(" (")))
+            << what << ": " << bar.panelText(QStringLiteral("rec")).toStdString();
         const QHeaderView* header = list->grid()->GridCtrl()->horizontalHeader();
         const QFontMetrics metrics(header->font());
         const int margins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -228,6 +249,7 @@ TEST_F(FormWalk, ListsOpenWideEnoughForTheirColumnsAndCaptionsFit)
         prompts.clear();
         closeAll();
     }
+    QELStatus::instance().setViewProvider(nullptr);
 }
 
 // Several lists open at once, each in full view and inside the area; a
