@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace templategen {
@@ -116,17 +117,68 @@ CellSpec parseCell(const QStringList& words, const QString& file, int line)
     return c;
 }
 
-std::vector<FormSpec> readForms(const QString& path)
+struct SourceLine {
+    int number = 0;
+    QString text;   // trimmed
+};
+
+// The description's lines with the shared blocks ("block <name>" ... "end")
+// taken out and written in where a form says "use <name>".
+std::vector<SourceLine> expandBlocks(const QString& path)
 {
-    std::vector<FormSpec> out;
     const QStringList lines = readText(path).split(QLatin1Char('\n'));
-    FormSpec* form = nullptr;
-    bool inSheet = false;
+    QHash<QString, std::vector<SourceLine>> blocks;
+    std::vector<SourceLine> rest;
+    std::vector<SourceLine>* block = nullptr;
     for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words[0] == QLatin1String("block")) {
+            if (block)
+                fail(path, i + 1, QStringLiteral("\"end\" is missing before this block"));
+            if (words.size() != 2)
+                fail(path, i + 1, QStringLiteral("a block is named by one word"));
+            if (blocks.contains(words[1]))
+                fail(path, i + 1, QStringLiteral("the block %1 is defined twice").arg(words[1]));
+            block = &blocks[words[1]];
+        } else if (block && words[0] == QLatin1String("end")) {
+            block = nullptr;
+        } else if (block) {
+            if (words[0] == QLatin1String("form") || words[0] == QLatin1String("use"))
+                fail(path, i + 1, QStringLiteral("a block holds lines of a form only"));
+            block->push_back({i + 1, line});
+        } else {
+            rest.push_back({i + 1, line});
+        }
+    }
+    if (block)
+        fail(path, lines.size(), QStringLiteral("\"end\" of a block is missing"));
+    std::vector<SourceLine> out;
+    for (const SourceLine& l : rest) {
+        if (!l.text.startsWith(QLatin1String("use "))) {
+            out.push_back(l);
+            continue;
+        }
+        const QString name = l.text.mid(4).trimmed();
+        auto it = blocks.constFind(name);
+        if (it == blocks.constEnd())
+            fail(path, l.number, QStringLiteral("no block %1").arg(name));
+        out.insert(out.end(), it->begin(), it->end());
+    }
+    return out;
+}
+
+std::vector<FormSpec> readForms(const QString& path)
+{
+    std::vector<FormSpec> out;
+    const std::vector<SourceLine> lines = expandBlocks(path);
+    FormSpec* form = nullptr;
+    bool inSheet = false;
+    for (const SourceLine& source : lines) {
+        const int lineNo = source.number;
+        const QString& line = source.text;
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString& word = words[0];
         if (word == QLatin1String("form")) {
@@ -193,8 +245,21 @@ std::vector<FormSpec> readForms(const QString& path)
         }
     }
     if (form)
-        fail(path, lines.size(), QStringLiteral("\"end\" is missing"));
+        fail(path, lines.empty() ? 0 : lines.back().number, QStringLiteral("\"end\" is missing"));
     return out;
+}
+
+// The header's share in percent of a document window of the height (twips)
+// that shows its rows of fields: a header row takes about 22 pixels, the
+// window's title, frame and sheet tabs about 70.
+int headerShare(int headerRows, int heightTwips)
+{
+    constexpr int RowPixels = 22;
+    constexpr int HeaderMargin = 8;
+    constexpr int WindowExtra = 70;
+    const int room = std::max(1, heightTwips / 15 - WindowExtra);
+    const int share = (100 * (headerRows * RowPixels + HeaderMargin) + room - 1) / room;
+    return std::clamp(share, 15, 60);
 }
 
 class FormWriter {
@@ -212,9 +277,12 @@ public:
         return *it;
     }
 
+    // The base text is Estonian, the program's first language, as the form
+    // and navigator names are; each language has its own text too.
     static void setLang(LayoutObject& o, int slot, const Captions& c)
     {
-        o.setLangText(slot, 0, c.en);
+        o.setLangText(slot, 0, c.et);
+        o.setLangText(slot, 3, c.en);
         o.setLangText(slot, 4, c.et);
         o.setLangText(slot, 6, c.lv);
         o.setLangText(slot, 8, c.fi);
@@ -310,6 +378,9 @@ public:
         ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("2;3;2;3")));
         ds->setCellArray(cells);
         ds->setSlot(DSInfo::Browser, Variant(!f.sheets.empty()));
+        // The header's share of the window's height: room for its rows.
+        if (!f.sheets.empty() && f.height > 0)
+            ds->setSlot(DSInfo::BHeight, Variant(headerShare(rows, f.height)));
         // The form script starts new documents and rows.
         if (!f.script.isEmpty())
             ds->setSlot(DSInfo::OnAddNew, Variant(QStringLiteral("NewDocument")));
@@ -426,9 +497,21 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         r.cells << key << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
+    // The object types under the names of their lists: the status bar and
+    // the messages that name a table show these.
+    QSet<QString> types;
+    for (const FormSpec& f : forms) {
+        if (!f.list || types.contains(f.type.toCaseFolded()) || columns.contains(f.type.toCaseFolded()))
+            continue;
+        types.insert(f.type.toCaseFolded());
+        TableRow r;
+        r.cells << f.type << f.name.en << f.name.et << f.name.lv << f.name.fi;
+        lang.rows.push_back(r);
+    }
     writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),
               QStringLiteral("# Field names in the user's language, written by tools/templategen from\n"
-                             "# data/templates/source/captions.tsv.\n")
+                             "# data/templates/source/captions.tsv, then the object types named as\n"
+                             "# their lists in source/forms.txt.\n")
                   + lang.toText());
 }
 

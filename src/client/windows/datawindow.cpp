@@ -11,6 +11,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -563,6 +564,9 @@ void DataWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     attachToArea();
+    applyPlace();
+    if (m_fitToContent)
+        QTimer::singleShot(0, this, [this] { fitToContent(); });
 }
 
 bool DataWindow::ChangeFontSizes(bool bigger)

@@ -131,6 +131,9 @@ struct StoredPlace {
 // most kMinimumSize keeps the current size; the window is pulled into the
 // area and made no larger than it; never smaller than kMinimumSize.
 QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen);
+// A window widened to the width its content asks for, never past the client
+// area (moved left as far as that takes) and never narrowed.
+QRect widenToContent(const QRect& window, int contentWidth, const QRect& client);
 
 // What the windows ask of the program beyond the document model; each may be
 // left empty (tests answer them).
@@ -333,6 +336,9 @@ protected:
     virtual void giveSheetsBack() {}
     virtual void beforeCommand() {}
     virtual void fontChanged(const QFont&) {}
+    // How many pixels the window's content, laid out, lacks in width (a
+    // list: its columns); 0 when it lacks none.
+    virtual int contentShortfall() const { return 0; }
 
     // Shared steps.
     int32_t message(const QString& prompt, int32_t style);
@@ -375,6 +381,12 @@ private:
     void runLayoutScript(const QString& text);
     ObjectPtr defaultLayout(SDObject& record);
     void placeAndCaption(SDObject& record);
+    // Puts the window where placeAndCaption decided; the frame once it is in
+    // the main window's area (a window is often placed before it has one).
+    void applyPlace();
+    // Widens a list at its design size to its columns, once, in its area,
+    // after its first showing has laid it out.
+    void fitToContent();
     void attachToArea();
     // Form_QueryUnload: true when the window may go.
     bool queryUnload(bool byUser);
@@ -394,6 +406,11 @@ private:
     QString m_layoutError;
     QString m_layoutText;
     bool m_unloaded = false;
+    // The place still to give the window's frame, and whether the window
+    // grows to its content when first shown (a list at its design size).
+    std::optional<window::StoredPlace> m_pendingPlace;
+    bool m_fitToContent = false;
+    bool m_areaPosition = false;
 };
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
@@ -81,6 +82,14 @@ bool ListWindow::layoutHost()
     docOB->isGrid = true;
     docOB->isBrowserVisible = false;
     return result;
+}
+
+int ListWindow::contentShortfall() const
+{
+    const grid::GridView* view = m_grid ? m_grid->GridCtrl() : nullptr;
+    if (!view || !view->isVisible())
+        return 0;
+    return std::max(0, view->horizontalHeader()->length() - view->viewport()->width());
 }
 
 bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)

@@ -42,6 +42,7 @@ protected:
     void showData(ShowRequest& request) override;
     void selectField(const ShowRequest& request) override;
     void fontChanged(const QFont& font) override;
+    int contentShortfall() const override;
 
 private:
     void gridKeyDown(int& keyCode, int& shiftState);

@@ -104,6 +104,17 @@ QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& 
     return QRect(left, top, std::max(width, minimum), std::max(height, minimum));
 }
 
+QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
+{
+    if (contentWidth <= window.width() || window.width() >= client.width())
+        return window;
+    QRect wider = window;
+    wider.setWidth(std::min(contentWidth, client.width()));
+    if (wider.right() > client.right())
+        wider.moveLeft(std::max(client.left(), client.right() - wider.width() + 1));
+    return wider;
+}
+
 }  // namespace window
 
 // ---------------------------------------------------------------- sub-commands
@@ -378,31 +389,71 @@ QRect DataWindow::clientArea() const
 void DataWindow::placeAndCaption(SDObject& record)
 {
     const FormInfoPtr fi = docOB->FInfo();
-    QWidget* target = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
+    const int32_t designWidth = record.Field(QStringLiteral("Width")).toLongOr(0);
+    std::optional<StoredPlace> place;
+    int32_t storedWidth = 0;
+    if (!fi) {
+        if (designWidth > 0) {
+            place = StoredPlace{twipsToPixels(record.Field(QStringLiteral("xLeft")).toLongOr(0)),
+                                twipsToPixels(record.Field(QStringLiteral("xTop")).toLongOr(0)), twipsToPixels(designWidth),
+                                twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0))};
+            storedWidth = designWidth;
+        }
+        setCaption(record.Field(QStringLiteral("Name")).toText());
+    } else {
+        const FormInfo::Stored& s = fi->stored();
+        if (s.Width != 0 || s.Height != 0)
+            place = StoredPlace{s.Width < 0 ? 0 : twipsToPixels(s.Left), s.Width < 0 ? 0 : twipsToPixels(s.Top),
+                                s.Width < 0 ? -1 : twipsToPixels(s.Width), twipsToPixels(s.Height)};
+        storedWidth = s.Width;
+        setCaption(fi->Caption());
+        QELCommands::instance().AddTarget(QStringLiteral("cmdToolsSavePosition"), *this, false);
+    }
+    // A list at its design size (not a place the user stored) is made wide
+    // enough for its columns when it is first shown.
+    const bool designPlace = storedWidth == 0 || storedWidth == designWidth;
+    m_fitToContent = m_kind == Kind::List && designPlace;
+    // A form designed without a position opens where the area puts a new
+    // window (cascading), not every window over the last one at 0, 0.
+    m_areaPosition = designPlace && place && place->left == 0 && place->top == 0;
+    m_pendingPlace = place;
+    applyPlace();
+}
+
+void DataWindow::applyPlace()
+{
+    if (!m_pendingPlace)
+        return;
+    QMdiSubWindow* frame = subWindow();
+    QWidget* target = frame ? static_cast<QWidget*>(frame) : this;
+    if (frame && !frame->mdiArea())
+        return;   // placed when the frame joins the area
     const QRect client = clientArea();
     const QSize screen = hooks().screenArea ? hooks().screenArea(target->mapToGlobal(QPoint(0, 0))).size()
                                             : client.size();
-    StoredPlace place;
-    if (!fi) {
-        if (record.Field(QStringLiteral("Width")).toLongOr(0) > 0) {
-            place.left = twipsToPixels(record.Field(QStringLiteral("xLeft")).toLongOr(0));
-            place.top = twipsToPixels(record.Field(QStringLiteral("xTop")).toLongOr(0));
-            place.width = twipsToPixels(record.Field(QStringLiteral("Width")).toLongOr(0));
-            place.height = twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0));
-            target->setGeometry(placeWindow(place, target->size(), client, screen));
-        }
-        setCaption(record.Field(QStringLiteral("Name")).toText());
-        return;
+    StoredPlace place = *m_pendingPlace;
+    if (frame && m_areaPosition) {
+        place.left = frame->x();
+        place.top = frame->y();
     }
-    const FormInfo::Stored& s = fi->stored();
-    place.left = s.Width < 0 ? 0 : twipsToPixels(s.Left);
-    place.top = s.Width < 0 ? 0 : twipsToPixels(s.Top);
-    place.width = s.Width < 0 ? -1 : twipsToPixels(s.Width);
-    place.height = twipsToPixels(s.Height);
-    if (s.Width != 0 || s.Height != 0)
-        target->setGeometry(placeWindow(place, target->size(), client, screen));
-    setCaption(fi->Caption());
-    QELCommands::instance().AddTarget(QStringLiteral("cmdToolsSavePosition"), *this, false);
+    target->setGeometry(placeWindow(place, target->size(), client, screen));
+    // A window without a frame yet keeps the place for the frame it gets.
+    if (frame)
+        m_pendingPlace.reset();
+}
+
+void DataWindow::fitToContent()
+{
+    QMdiSubWindow* frame = subWindow();
+    if (!m_fitToContent || !frame || !frame->mdiArea())
+        return;
+    m_fitToContent = false;
+    const int more = contentShortfall();
+    if (more <= 0)
+        return;
+    const QRect wider = widenToContent(frame->geometry(), frame->width() + more, clientArea());
+    if (wider != frame->geometry())
+        frame->setGeometry(wider);
 }
 
 }  // namespace qel

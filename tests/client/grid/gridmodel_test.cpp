@@ -71,8 +71,9 @@ TEST_F(GridModelTest, ColumnsFromTheDemoListLayout)
     settle();
     ASSERT_EQ(grid->cellCount(), 6);
     const grid::GridModel& model = *grid->model();
-    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Code"));
-    EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Cost price"));
+    // The template's base captions are Estonian.
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Kood"));
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Omahind"));
     EXPECT_EQ(grid->GridCtrl()->columnWidth(0), 1500 / 15);
     EXPECT_EQ(grid->cells()[0]->dataType(), 10);                      // text, from the field
     EXPECT_EQ(grid->cells()[0]->number(CellInfo::MaxLength), 50);

@@ -480,6 +480,29 @@ TEST(WindowPlacement, StoredPlacesArePulledIntoTheArea)
     EXPECT_GE(tiny.height(), window::kMinimumSize);
 }
 
+// A list at its design size grows to its columns inside the area, moved
+// left as far as it must; it never shrinks.
+TEST(WindowPlace, ListsWidenToTheirColumnsInsideTheArea)
+{
+    const QRect client(0, 0, 1000, 600);
+    struct Row {
+        const char* what;
+        QRect window;
+        int content;
+        QRect expected;
+    };
+    const Row rows[] = {
+        {"wide enough", {10, 20, 500, 300}, 400, {10, 20, 500, 300}},
+        {"no content", {10, 20, 500, 300}, 0, {10, 20, 500, 300}},
+        {"grows in place", {10, 20, 500, 300}, 700, {10, 20, 700, 300}},
+        {"grows and moves left", {600, 20, 300, 300}, 700, {300, 20, 700, 300}},
+        {"no wider than the area", {600, 20, 300, 300}, 1400, {0, 20, 1000, 300}},
+        {"already as wide as the area", {0, 20, 1000, 300}, 1400, {0, 20, 1000, 300}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(window::widenToContent(r.window, r.content, client), r.expected) << r.what;
+}
+
 TEST(WindowFonts, StepsAreHalfPointsAndBounded)
 {
     EXPECT_EQ(DataWindow::nextFontSize(9, false), std::optional<double>(8.5));

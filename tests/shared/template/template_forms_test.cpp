@@ -12,6 +12,7 @@
 #include "components/dataserver/schema/schema.h"
 #include "shared/templatebuild.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
@@ -203,11 +204,13 @@ TEST(TemplateForms, EveryRegisterAndDocumentHasItsForms)
 }
 
 // The navigator: seven folders named in four languages, every shortcut in a
-// folder of the template and opening a list form, every folder with
-// shortcuts, captions of every language.
+// folder of the template and opening a form of its kind (a list, or a
+// document form where New starts a document), every document list with its
+// document beside it, every folder with shortcuts, captions of every language.
 TEST(TemplateForms, NavigatorFoldersAndShortcuts)
 {
-    QSet<QString> folders, used, listForms;
+    QSet<QString> folders, used;
+    QHash<QString, QString> formKinds, formTypes;
     for (const auto& row : rowsOf(setupFile(QStringLiteral("QELTree")))) {
         folders.insert(row.value(QStringLiteral("QELIndex")));
         for (const char* name : {"Name", "NameENG", "NameEST", "NameLAT", "NameFIN"})
@@ -216,15 +219,28 @@ TEST(TemplateForms, NavigatorFoldersAndShortcuts)
     EXPECT_EQ(folders, (QSet<QString>{QStringLiteral("QELRegisters"), QStringLiteral("QELSales"), QStringLiteral("QELPurchases"),
                                        QStringLiteral("QELStock"), QStringLiteral("QELProduction"), QStringLiteral("QELPayments"),
                                        QStringLiteral("QELSettings")}));
-    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELForms"))))
-        if (row.value(QStringLiteral("Type")) == QLatin1String("1"))
-            listForms.insert(row.value(QStringLiteral("QELIndex")));
+    for (const auto& row : rowsOf(setupFile(QStringLiteral("QELForms")))) {
+        formKinds.insert(row.value(QStringLiteral("QELIndex")), row.value(QStringLiteral("Type")));
+        formTypes.insert(row.value(QStringLiteral("QELIndex")), row.value(QStringLiteral("QelID")));
+    }
+    // Per folder, the object types of its list and document shortcuts.
+    QHash<QString, QSet<QString>> documentLists, documentForms;
     for (const auto& row : rowsOf(setupFile(QStringLiteral("QELShortcut")))) {
         const QString index = row.value(QStringLiteral("QELIndex"));
+        const QString form = row.value(QStringLiteral("IDQELForms"));
+        const QString folder = row.value(QStringLiteral("IDQELTree"));
+        const QString kind = row.value(QStringLiteral("Type"));
         EXPECT_TRUE(index.startsWith(QLatin1String("QEL"))) << index.toStdString();
-        EXPECT_TRUE(folders.contains(row.value(QStringLiteral("IDQELTree")))) << index.toStdString();
-        EXPECT_TRUE(listForms.contains(row.value(QStringLiteral("IDQELForms")))) << index.toStdString();
-        used.insert(row.value(QStringLiteral("IDQELTree")));
+        EXPECT_TRUE(folders.contains(folder)) << index.toStdString();
+        EXPECT_TRUE(kind == QLatin1String("1") || kind == QLatin1String("2")) << index.toStdString();
+        EXPECT_EQ(formKinds.value(form), kind) << index.toStdString();
+        const QString type = formTypes.value(form);
+        const bool document = QStringList{QStringLiteral("SD"), QStringLiteral("PD"), QStringLiteral("DD"),
+                                          QStringLiteral("VD")}
+                                  .contains(type.left(2));
+        if (document)
+            (kind == QLatin1String("1") ? documentLists : documentForms)[folder].insert(type);
+        used.insert(folder);
         const QStringList captions = row.value(QStringLiteral("LCNames")).split(QStringLiteral("\r\n"));
         EXPECT_EQ(captions.size(), 3) << index.toStdString();
         for (const QString& key : {QStringLiteral("_3="), QStringLiteral("_6="), QStringLiteral("_8=")})
@@ -232,4 +248,7 @@ TEST(TemplateForms, NavigatorFoldersAndShortcuts)
                 << index.toStdString() << " " << key.toStdString();
     }
     EXPECT_EQ(used, folders);
+    for (auto it = documentLists.cbegin(); it != documentLists.cend(); ++it)
+        EXPECT_EQ(documentForms.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(documentLists.size(), 5);   // sales, purchases, stock, production, payments
 }

@@ -14,6 +14,7 @@ With DS
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 10
 		.Expr = "Comments"
-		.Caption = "Comments"
+		.Caption = "Märkused"
+		.Caption(3) = "Comments"
 		.Caption(4) = "Märkused"
 		.Caption(6) = "Piezīmes"
 		.Caption(8) = "Huomautukset"
@@ -46,7 +49,8 @@ With DS
 	With aCells(3)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"

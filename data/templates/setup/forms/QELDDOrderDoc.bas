@@ -8,11 +8,13 @@ With DS
 	.Rows = 4
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 19
 	.OnAddNew = "NewDocument"
 	ReDim aCells(0 To 3, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
 		.Expr = "Number"
+		.Expr(3) = "Number"
 		.Expr(4) = "Number"
 		.Expr(6) = "Numurs"
 		.Expr(8) = "Numero"
@@ -23,13 +25,15 @@ With DS
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Date"
+		.Expr = "Kuupäev"
+		.Expr(3) = "Date"
 		.Expr(4) = "Kuupäev"
 		.Expr(6) = "Datums"
 		.Expr(8) = "Päivämäärä"
@@ -39,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -49,6 +54,7 @@ With DS
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
 		.Expr = "Partner"
+		.Expr(3) = "Partner"
 		.Expr(4) = "Partner"
 		.Expr(6) = "Partneris"
 		.Expr(8) = "Kumppani"
@@ -59,6 +65,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -68,7 +75,8 @@ With DS
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Delivery date"
+		.Expr = "Tarnekuupäev"
+		.Expr(3) = "Delivery date"
 		.Expr(4) = "Tarnekuupäev"
 		.Expr(6) = "Piegādes datums"
 		.Expr(8) = "Toimituspäivä"
@@ -78,14 +86,16 @@ With DS
 	With aCells(1, 3)
 		.Type = 1
 		.Expr = "DealDate"
-		.Caption = "Delivery date"
+		.Caption = "Tarnekuupäev"
+		.Caption(3) = "Delivery date"
 		.Caption(4) = "Tarnekuupäev"
 		.Caption(6) = "Piegādes datums"
 		.Caption(8) = "Toimituspäivä"
 	End With
 	Set aCells(2, 0) = New CellInfo
 	With aCells(2, 0)
-		.Expr = "Store"
+		.Expr = "Ladu"
+		.Expr(3) = "Store"
 		.Expr(4) = "Ladu"
 		.Expr(6) = "Noliktava"
 		.Expr(8) = "Varasto"
@@ -95,7 +105,8 @@ With DS
 	With aCells(2, 1)
 		.Type = 6
 		.Expr = "DRStore.Name"
-		.Caption = "Store"
+		.Caption = "Ladu"
+		.Caption(3) = "Store"
 		.Caption(4) = "Ladu"
 		.Caption(6) = "Noliktava"
 		.Caption(8) = "Varasto"
@@ -105,7 +116,8 @@ With DS
 	End With
 	Set aCells(2, 2) = New CellInfo
 	With aCells(2, 2)
-		.Expr = "VAT"
+		.Expr = "Käibemaks"
+		.Expr(3) = "VAT"
 		.Expr(4) = "Käibemaks"
 		.Expr(6) = "PVN"
 		.Expr(8) = "ALV"
@@ -115,7 +127,8 @@ With DS
 	With aCells(2, 3)
 		.Type = 1
 		.Expr = "VatAmount"
-		.Caption = "VAT"
+		.Caption = "Käibemaks"
+		.Caption(3) = "VAT"
 		.Caption(4) = "Käibemaks"
 		.Caption(6) = "PVN"
 		.Caption(8) = "ALV"
@@ -124,7 +137,8 @@ With DS
 	End With
 	Set aCells(3, 0) = New CellInfo
 	With aCells(3, 0)
-		.Expr = "Total"
+		.Expr = "Kokku"
+		.Expr(3) = "Total"
 		.Expr(4) = "Kokku"
 		.Expr(6) = "Kopā"
 		.Expr(8) = "Yhteensä"
@@ -134,7 +148,8 @@ With DS
 	With aCells(3, 1)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"
@@ -143,7 +158,8 @@ With DS
 	End With
 	Set aCells(3, 2) = New CellInfo
 	With aCells(3, 2)
-		.Expr = "Comments"
+		.Expr = "Märkused"
+		.Expr(3) = "Comments"
 		.Expr(4) = "Märkused"
 		.Expr(6) = "Piezīmes"
 		.Expr(8) = "Huomautukset"
@@ -153,7 +169,8 @@ With DS
 	With aCells(3, 3)
 		.Type = 10
 		.Expr = "Comments"
-		.Caption = "Comments"
+		.Caption = "Märkused"
+		.Caption(3) = "Comments"
 		.Caption(4) = "Märkused"
 		.Caption(6) = "Piezīmes"
 		.Caption(8) = "Huomautukset"
@@ -162,7 +179,8 @@ With DS
 	ReDim aSheets(0 To 0)
 	Set aSheets(0) = New BrowInfo
 	With aSheets(0)
-		.Caption = "Rows"
+		.Caption = "Read"
+		.Caption(3) = "Rows"
 		.Caption(4) = "Read"
 		.Caption(6) = "Rindas"
 		.Caption(8) = "Rivit"
@@ -175,7 +193,8 @@ With DS
 		With aCells(0)
 			.Type = 6
 			.Expr = "GRArticle.Code"
-			.Caption = "Article"
+			.Caption = "Artikkel"
+			.Caption(3) = "Article"
 			.Caption(4) = "Artikkel"
 			.Caption(6) = "Artikuls"
 			.Caption(8) = "Nimike"
@@ -188,7 +207,8 @@ With DS
 		With aCells(1)
 			.Type = 6
 			.Expr = "GRArticle.Name"
-			.Caption = "Article name"
+			.Caption = "Artikli nimetus"
+			.Caption(3) = "Article name"
 			.Caption(4) = "Artikli nimetus"
 			.Caption(6) = "Artikula nosaukums"
 			.Caption(8) = "Nimikkeen nimi"
@@ -201,11 +221,12 @@ With DS
 		With aCells(2)
 			.Type = 6
 			.Expr = "GRUnit.Code"
-			.Caption = "Unit"
+			.Caption = "Ühik"
+			.Caption(3) = "Unit"
 			.Caption(4) = "Ühik"
 			.Caption(6) = "Mērvienība"
 			.Caption(8) = "Yksikkö"
-			.Width = 800
+			.Width = 900
 			.ListShowTable = "GRUnit"
 			.ListShowField = "Code"
 		End With
@@ -213,7 +234,8 @@ With DS
 		With aCells(3)
 			.Type = 1
 			.Expr = "Quantity"
-			.Caption = "Quantity"
+			.Caption = "Kogus"
+			.Caption(3) = "Quantity"
 			.Caption(4) = "Kogus"
 			.Caption(6) = "Daudzums"
 			.Caption(8) = "Määrä"
@@ -224,7 +246,8 @@ With DS
 		With aCells(4)
 			.Type = 1
 			.Expr = "Price"
-			.Caption = "Price"
+			.Caption = "Hind"
+			.Caption(3) = "Price"
 			.Caption(4) = "Hind"
 			.Caption(6) = "Cena"
 			.Caption(8) = "Hinta"
@@ -236,23 +259,25 @@ With DS
 		With aCells(5)
 			.Type = 1
 			.Expr = "Discount"
-			.Caption = "Discount %"
-			.Caption(4) = "Allahindlus %"
-			.Caption(6) = "Atlaide %"
-			.Caption(8) = "Alennus %"
+			.Caption = "Allah. %"
+			.Caption(3) = "Disc. %"
+			.Caption(4) = "Allah. %"
+			.Caption(6) = "Atl. %"
+			.Caption(8) = "Ale %"
 			.Format = "0.##"
-			.Width = 1100
+			.Width = 1300
 			.Valid = "RowChanged"
 		End With
 		Set aCells(6) = New CellInfo
 		With aCells(6)
 			.Type = 6
 			.Expr = "GRTax.Code"
-			.Caption = "VAT rate"
-			.Caption(4) = "Käibemaksumäär"
+			.Caption = "KM määr"
+			.Caption(3) = "VAT rate"
+			.Caption(4) = "KM määr"
 			.Caption(6) = "PVN likme"
 			.Caption(8) = "ALV-kanta"
-			.Width = 1100
+			.Width = 1200
 			.Valid = "RowChanged"
 			.ListShowTable = "GRTax"
 			.ListShowField = "Code"
@@ -261,19 +286,21 @@ With DS
 		With aCells(7)
 			.Type = 1
 			.Expr = "VatAmount"
-			.Caption = "VAT"
+			.Caption = "Käibemaks"
+			.Caption(3) = "VAT"
 			.Caption(4) = "Käibemaks"
 			.Caption(6) = "PVN"
 			.Caption(8) = "ALV"
 			.Format = "0.00"
-			.Width = 1200
+			.Width = 1300
 			.Editable = False
 		End With
 		Set aCells(8) = New CellInfo
 		With aCells(8)
 			.Type = 12
 			.Expr = "Amount"
-			.Caption = "Amount"
+			.Caption = "Summa"
+			.Caption(3) = "Amount"
 			.Caption(4) = "Summa"
 			.Caption(6) = "Summa"
 			.Caption(8) = "Summa"

@@ -8,12 +8,13 @@ With DS
 	.Locked = True
 	.Alternate = True
 	.LinkQELIndex = "QELDDOrderDoc"
-	ReDim aCells(0 To 5)
+	ReDim aCells(0 To 6)
 	Set aCells(0) = New CellInfo
 	With aCells(0)
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -36,6 +38,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -48,7 +51,8 @@ With DS
 	With aCells(3)
 		.Type = 6
 		.Expr = "DRStore.Name"
-		.Caption = "Store"
+		.Caption = "Ladu"
+		.Caption(3) = "Store"
 		.Caption(4) = "Ladu"
 		.Caption(6) = "Noliktava"
 		.Caption(8) = "Varasto"
@@ -61,18 +65,33 @@ With DS
 	With aCells(4)
 		.Type = 1
 		.Expr = "DealDate"
-		.Caption = "Delivery date"
+		.Caption = "Tarnekuupäev"
+		.Caption(3) = "Delivery date"
 		.Caption(4) = "Tarnekuupäev"
 		.Caption(6) = "Piegādes datums"
 		.Caption(8) = "Toimituspäivä"
-		.Width = 1300
+		.Width = 1700
 		.Editable = False
 	End With
 	Set aCells(5) = New CellInfo
 	With aCells(5)
+		.Type = 1
+		.Expr = "VatAmount"
+		.Caption = "Käibemaks"
+		.Caption(3) = "VAT"
+		.Caption(4) = "Käibemaks"
+		.Caption(6) = "PVN"
+		.Caption(8) = "ALV"
+		.Format = "0.00"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(6) = New CellInfo
+	With aCells(6)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"

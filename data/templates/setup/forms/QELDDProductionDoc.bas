@@ -8,11 +8,13 @@ With DS
 	.Rows = 2
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 15
 	.OnAddNew = "NewDocument"
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
 		.Expr = "Number"
+		.Expr(3) = "Number"
 		.Expr(4) = "Number"
 		.Expr(6) = "Numurs"
 		.Expr(8) = "Numero"
@@ -23,13 +25,15 @@ With DS
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Date"
+		.Expr = "Kuupäev"
+		.Expr(3) = "Date"
 		.Expr(4) = "Kuupäev"
 		.Expr(6) = "Datums"
 		.Expr(8) = "Päivämäärä"
@@ -39,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -47,7 +52,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Total"
+		.Expr = "Kokku"
+		.Expr(3) = "Total"
 		.Expr(4) = "Kokku"
 		.Expr(6) = "Kopā"
 		.Expr(8) = "Yhteensä"
@@ -57,7 +63,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"
@@ -66,7 +73,8 @@ With DS
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Comments"
+		.Expr = "Märkused"
+		.Expr(3) = "Comments"
 		.Expr(4) = "Märkused"
 		.Expr(6) = "Piezīmes"
 		.Expr(8) = "Huomautukset"
@@ -76,7 +84,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 10
 		.Expr = "Comments"
-		.Caption = "Comments"
+		.Caption = "Märkused"
+		.Caption(3) = "Comments"
 		.Caption(4) = "Märkused"
 		.Caption(6) = "Piezīmes"
 		.Caption(8) = "Huomautukset"
@@ -85,7 +94,8 @@ With DS
 	ReDim aSheets(0 To 0)
 	Set aSheets(0) = New BrowInfo
 	With aSheets(0)
-		.Caption = "Rows"
+		.Caption = "Read"
+		.Caption(3) = "Rows"
 		.Caption(4) = "Read"
 		.Caption(6) = "Rindas"
 		.Caption(8) = "Rivit"
@@ -98,7 +108,8 @@ With DS
 		With aCells(0)
 			.Type = 6
 			.Expr = "GRArticle.Code"
-			.Caption = "Article"
+			.Caption = "Artikkel"
+			.Caption(3) = "Article"
 			.Caption(4) = "Artikkel"
 			.Caption(6) = "Artikuls"
 			.Caption(8) = "Nimike"
@@ -111,7 +122,8 @@ With DS
 		With aCells(1)
 			.Type = 6
 			.Expr = "GRArticle.Name"
-			.Caption = "Article name"
+			.Caption = "Artikli nimetus"
+			.Caption(3) = "Article name"
 			.Caption(4) = "Artikli nimetus"
 			.Caption(6) = "Artikula nosaukums"
 			.Caption(8) = "Nimikkeen nimi"
@@ -124,7 +136,8 @@ With DS
 		With aCells(2)
 			.Type = 6
 			.Expr = "SenderStore.Name"
-			.Caption = "From store"
+			.Caption = "Laost"
+			.Caption(3) = "From store"
 			.Caption(4) = "Laost"
 			.Caption(6) = "No noliktavas"
 			.Caption(8) = "Varastosta"
@@ -136,7 +149,8 @@ With DS
 		With aCells(3)
 			.Type = 6
 			.Expr = "ReceiverStore.Name"
-			.Caption = "To store"
+			.Caption = "Lattu"
+			.Caption(3) = "To store"
 			.Caption(4) = "Lattu"
 			.Caption(6) = "Uz noliktavu"
 			.Caption(8) = "Varastoon"
@@ -148,7 +162,8 @@ With DS
 		With aCells(4)
 			.Type = 1
 			.Expr = "Quantity"
-			.Caption = "Quantity"
+			.Caption = "Kogus"
+			.Caption(3) = "Quantity"
 			.Caption(4) = "Kogus"
 			.Caption(6) = "Daudzums"
 			.Caption(8) = "Määrä"
@@ -159,19 +174,21 @@ With DS
 		With aCells(5)
 			.Type = 1
 			.Expr = "Cost"
-			.Caption = "Unit cost"
+			.Caption = "Ühiku omahind"
+			.Caption(3) = "Unit cost"
 			.Caption(4) = "Ühiku omahind"
 			.Caption(6) = "Vienības pašizmaksa"
 			.Caption(8) = "Yksikön omakustannus"
 			.Format = "0.00"
-			.Width = 1300
+			.Width = 1700
 			.Valid = "RowChanged"
 		End With
 		Set aCells(6) = New CellInfo
 		With aCells(6)
 			.Type = 12
 			.Expr = "Amount"
-			.Caption = "Amount"
+			.Caption = "Summa"
+			.Caption(3) = "Amount"
 			.Caption(4) = "Summa"
 			.Caption(6) = "Summa"
 			.Caption(8) = "Summa"

@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -40,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -48,7 +52,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Price list"
+		.Expr = "Hinnakiri"
+		.Expr(3) = "Price list"
 		.Expr(4) = "Hinnakiri"
 		.Expr(6) = "Cenrādis"
 		.Expr(8) = "Hinnasto"
@@ -58,7 +63,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 6
 		.Expr = "GRPriceList.Name"
-		.Caption = "Price list"
+		.Caption = "Hinnakiri"
+		.Caption(3) = "Price list"
 		.Caption(4) = "Hinnakiri"
 		.Caption(6) = "Cenrādis"
 		.Caption(8) = "Hinnasto"

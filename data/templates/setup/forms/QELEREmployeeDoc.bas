@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "E-mail"
+		.Expr = "E-post"
+		.Expr(3) = "E-mail"
 		.Expr(4) = "E-post"
 		.Expr(6) = "E-pasts"
 		.Expr(8) = "Sähköposti"
@@ -40,14 +43,16 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "E_Mail"
-		.Caption = "E-mail"
+		.Caption = "E-post"
+		.Caption(3) = "E-mail"
 		.Caption(4) = "E-post"
 		.Caption(6) = "E-pasts"
 		.Caption(8) = "Sähköposti"
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "First name"
+		.Expr = "Eesnimi"
+		.Expr(3) = "First name"
 		.Expr(4) = "Eesnimi"
 		.Expr(6) = "Vārds"
 		.Expr(8) = "Etunimi"
@@ -57,14 +62,16 @@ With DS
 	With aCells(1, 1)
 		.Type = 1
 		.Expr = "FirstName"
-		.Caption = "First name"
+		.Caption = "Eesnimi"
+		.Caption(3) = "First name"
 		.Caption(4) = "Eesnimi"
 		.Caption(6) = "Vārds"
 		.Caption(8) = "Etunimi"
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Surname"
+		.Expr = "Perekonnanimi"
+		.Expr(3) = "Surname"
 		.Expr(4) = "Perekonnanimi"
 		.Expr(6) = "Uzvārds"
 		.Expr(8) = "Sukunimi"
@@ -74,7 +81,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 1
 		.Expr = "SurName"
-		.Caption = "Surname"
+		.Caption = "Perekonnanimi"
+		.Caption(3) = "Surname"
 		.Caption(4) = "Perekonnanimi"
 		.Caption(6) = "Uzvārds"
 		.Caption(8) = "Sukunimi"

@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "FirstName"
-		.Caption = "First name"
+		.Caption = "Eesnimi"
+		.Caption(3) = "First name"
 		.Caption(4) = "Eesnimi"
 		.Caption(6) = "Vārds"
 		.Caption(8) = "Etunimi"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "SurName"
-		.Caption = "Surname"
+		.Caption = "Perekonnanimi"
+		.Caption(3) = "Surname"
 		.Caption(4) = "Perekonnanimi"
 		.Caption(6) = "Uzvārds"
 		.Caption(8) = "Sukunimi"
@@ -46,7 +49,8 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "E_Mail"
-		.Caption = "E-mail"
+		.Caption = "E-post"
+		.Caption(3) = "E-mail"
 		.Caption(4) = "E-post"
 		.Caption(6) = "E-pasts"
 		.Caption(8) = "Sähköposti"

@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 3, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -40,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -48,7 +52,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Unit"
+		.Expr = "Ühik"
+		.Expr(3) = "Unit"
 		.Expr(4) = "Ühik"
 		.Expr(6) = "Mērvienība"
 		.Expr(8) = "Yksikkö"
@@ -58,7 +63,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 6
 		.Expr = "GRUnit.Code"
-		.Caption = "Unit"
+		.Caption = "Ühik"
+		.Caption(3) = "Unit"
 		.Caption(4) = "Ühik"
 		.Caption(6) = "Mērvienība"
 		.Caption(8) = "Yksikkö"
@@ -67,7 +73,8 @@ With DS
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Group"
+		.Expr = "Grupp"
+		.Expr(3) = "Group"
 		.Expr(4) = "Grupp"
 		.Expr(6) = "Grupa"
 		.Expr(8) = "Ryhmä"
@@ -77,7 +84,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 6
 		.Expr = "GRArticleCat.Name"
-		.Caption = "Group"
+		.Caption = "Grupp"
+		.Caption(3) = "Group"
 		.Caption(4) = "Grupp"
 		.Caption(6) = "Grupa"
 		.Caption(8) = "Ryhmä"
@@ -86,7 +94,8 @@ With DS
 	End With
 	Set aCells(2, 0) = New CellInfo
 	With aCells(2, 0)
-		.Expr = "VAT rate"
+		.Expr = "Käibemaksumäär"
+		.Expr(3) = "VAT rate"
 		.Expr(4) = "Käibemaksumäär"
 		.Expr(6) = "PVN likme"
 		.Expr(8) = "ALV-kanta"
@@ -96,7 +105,8 @@ With DS
 	With aCells(2, 1)
 		.Type = 6
 		.Expr = "GRTax.Code"
-		.Caption = "VAT rate"
+		.Caption = "Käibemaksumäär"
+		.Caption(3) = "VAT rate"
 		.Caption(4) = "Käibemaksumäär"
 		.Caption(6) = "PVN likme"
 		.Caption(8) = "ALV-kanta"
@@ -105,7 +115,8 @@ With DS
 	End With
 	Set aCells(2, 2) = New CellInfo
 	With aCells(2, 2)
-		.Expr = "Cost price"
+		.Expr = "Omahind"
+		.Expr(3) = "Cost price"
 		.Expr(4) = "Omahind"
 		.Expr(6) = "Pašizmaksa"
 		.Expr(8) = "Omakustannushinta"
@@ -115,7 +126,8 @@ With DS
 	With aCells(2, 3)
 		.Type = 1
 		.Expr = "Cost"
-		.Caption = "Cost price"
+		.Caption = "Omahind"
+		.Caption(3) = "Cost price"
 		.Caption(4) = "Omahind"
 		.Caption(6) = "Pašizmaksa"
 		.Caption(8) = "Omakustannushinta"
@@ -123,7 +135,8 @@ With DS
 	End With
 	Set aCells(3, 0) = New CellInfo
 	With aCells(3, 0)
-		.Expr = "Type"
+		.Expr = "Tüüp"
+		.Expr(3) = "Type"
 		.Expr(4) = "Tüüp"
 		.Expr(6) = "Tips"
 		.Expr(8) = "Tyyppi"
@@ -133,7 +146,8 @@ With DS
 	With aCells(3, 1)
 		.Type = 1
 		.Expr = "ArticleType"
-		.Caption = "Type"
+		.Caption = "Tüüp"
+		.Caption(3) = "Type"
 		.Caption(4) = "Tüüp"
 		.Caption(6) = "Tips"
 		.Caption(8) = "Tyyppi"

@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,11 +37,12 @@ With DS
 	With aCells(2)
 		.Type = 6
 		.Expr = "GRUnit.Code"
-		.Caption = "Unit"
+		.Caption = "Ühik"
+		.Caption(3) = "Unit"
 		.Caption(4) = "Ühik"
 		.Caption(6) = "Mērvienība"
 		.Caption(8) = "Yksikkö"
-		.Width = 900
+		.Width = 1100
 		.Editable = False
 		.ListShowTable = "GRUnit"
 		.ListShowField = "Code"
@@ -48,7 +51,8 @@ With DS
 	With aCells(3)
 		.Type = 6
 		.Expr = "GRArticleCat.Name"
-		.Caption = "Group"
+		.Caption = "Grupp"
+		.Caption(3) = "Group"
 		.Caption(4) = "Grupp"
 		.Caption(6) = "Grupa"
 		.Caption(8) = "Ryhmä"
@@ -61,11 +65,12 @@ With DS
 	With aCells(4)
 		.Type = 6
 		.Expr = "GRTax.Code"
-		.Caption = "VAT rate"
-		.Caption(4) = "Käibemaksumäär"
+		.Caption = "KM määr"
+		.Caption(3) = "VAT rate"
+		.Caption(4) = "KM määr"
 		.Caption(6) = "PVN likme"
 		.Caption(8) = "ALV-kanta"
-		.Width = 1100
+		.Width = 1300
 		.Editable = False
 		.ListShowTable = "GRTax"
 		.ListShowField = "Code"
@@ -74,12 +79,13 @@ With DS
 	With aCells(5)
 		.Type = 1
 		.Expr = "Cost"
-		.Caption = "Cost price"
+		.Caption = "Omahind"
+		.Caption(3) = "Cost price"
 		.Caption(4) = "Omahind"
 		.Caption(6) = "Pašizmaksa"
 		.Caption(8) = "Omakustannushinta"
 		.Format = "0.00"
-		.Width = 1300
+		.Width = 2000
 		.Editable = False
 	End With
 	.CellArray = aCells

@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 2, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -40,14 +43,16 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Account no."
+		.Expr = "Kontonumber"
+		.Expr(3) = "Account no."
 		.Expr(4) = "Kontonumber"
 		.Expr(6) = "Konta nr."
 		.Expr(8) = "Tilinumero"
@@ -57,14 +62,16 @@ With DS
 	With aCells(1, 1)
 		.Type = 1
 		.Expr = "AccountNo"
-		.Caption = "Account no."
+		.Caption = "Kontonumber"
+		.Caption(3) = "Account no."
 		.Caption(4) = "Kontonumber"
 		.Caption(6) = "Konta nr."
 		.Caption(8) = "Tilinumero"
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Currency"
+		.Expr = "Valuuta"
+		.Expr(3) = "Currency"
 		.Expr(4) = "Valuuta"
 		.Expr(6) = "Valūta"
 		.Expr(8) = "Valuutta"
@@ -74,7 +81,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
@@ -83,7 +91,8 @@ With DS
 	End With
 	Set aCells(2, 0) = New CellInfo
 	With aCells(2, 0)
-		.Expr = "Company"
+		.Expr = "Firma"
+		.Expr(3) = "Company"
 		.Expr(4) = "Firma"
 		.Expr(6) = "Uzņēmums"
 		.Expr(8) = "Yritys"
@@ -93,7 +102,8 @@ With DS
 	With aCells(2, 1)
 		.Type = 6
 		.Expr = "GRCompany.Name"
-		.Caption = "Company"
+		.Caption = "Firma"
+		.Caption(3) = "Company"
 		.Caption(4) = "Firma"
 		.Caption(6) = "Uzņēmums"
 		.Caption(8) = "Yritys"

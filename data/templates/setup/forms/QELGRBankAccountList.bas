@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "AccountNo"
-		.Caption = "Account no."
+		.Caption = "Kontonumber"
+		.Caption(3) = "Account no."
 		.Caption(4) = "Kontonumber"
 		.Caption(6) = "Konta nr."
 		.Caption(8) = "Tilinumero"
@@ -46,7 +49,8 @@ With DS
 	With aCells(3)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"

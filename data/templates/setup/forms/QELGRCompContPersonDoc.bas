@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Name"
+		.Expr = "Nimi"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimi"
 		.Expr(6) = "Vārds"
 		.Expr(8) = "Nimi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimi"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimi"
 		.Caption(6) = "Vārds"
 		.Caption(8) = "Nimi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Company"
+		.Expr = "Firma"
+		.Expr(3) = "Company"
 		.Expr(4) = "Firma"
 		.Expr(6) = "Uzņēmums"
 		.Expr(8) = "Yritys"
@@ -40,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 6
 		.Expr = "GRCompany.Name"
-		.Caption = "Company"
+		.Caption = "Firma"
+		.Caption(3) = "Company"
 		.Caption(4) = "Firma"
 		.Caption(6) = "Uzņēmums"
 		.Caption(8) = "Yritys"
@@ -50,7 +54,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Phone"
+		.Expr = "Telefon"
+		.Expr(3) = "Phone"
 		.Expr(4) = "Telefon"
 		.Expr(6) = "Tālrunis"
 		.Expr(8) = "Puhelin"
@@ -60,14 +65,16 @@ With DS
 	With aCells(1, 1)
 		.Type = 1
 		.Expr = "Phone"
-		.Caption = "Phone"
+		.Caption = "Telefon"
+		.Caption(3) = "Phone"
 		.Caption(4) = "Telefon"
 		.Caption(6) = "Tālrunis"
 		.Caption(8) = "Puhelin"
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "E-mail"
+		.Expr = "E-post"
+		.Expr(3) = "E-mail"
 		.Expr(4) = "E-post"
 		.Expr(6) = "E-pasts"
 		.Expr(8) = "Sähköposti"
@@ -77,7 +84,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 1
 		.Expr = "E_Mail"
-		.Caption = "E-mail"
+		.Caption = "E-post"
+		.Caption(3) = "E-mail"
 		.Caption(4) = "E-post"
 		.Caption(6) = "E-pasts"
 		.Caption(8) = "Sähköposti"

@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimi"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimi"
 		.Caption(6) = "Vārds"
 		.Caption(8) = "Nimi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 6
 		.Expr = "GRCompany.Name"
-		.Caption = "Company"
+		.Caption = "Firma"
+		.Caption(3) = "Company"
 		.Caption(4) = "Firma"
 		.Caption(6) = "Uzņēmums"
 		.Caption(8) = "Yritys"
@@ -37,18 +39,20 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "Phone"
-		.Caption = "Phone"
+		.Caption = "Telefon"
+		.Caption(3) = "Phone"
 		.Caption(4) = "Telefon"
 		.Caption(6) = "Tālrunis"
 		.Caption(8) = "Puhelin"
-		.Width = 1700
+		.Width = 2000
 		.Editable = False
 	End With
 	Set aCells(3) = New CellInfo
 	With aCells(3)
 		.Type = 1
 		.Expr = "E_Mail"
-		.Caption = "E-mail"
+		.Caption = "E-post"
+		.Caption(3) = "E-mail"
 		.Caption(4) = "E-post"
 		.Caption(6) = "E-pasts"
 		.Caption(8) = "Sähköposti"

@@ -8,10 +8,12 @@ With DS
 	.Rows = 6
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 32
 	ReDim aCells(0 To 5, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -21,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -29,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -39,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -47,7 +52,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Reg. no."
+		.Expr = "Registrikood"
+		.Expr(3) = "Reg. no."
 		.Expr(4) = "Registrikood"
 		.Expr(6) = "Reģ. nr."
 		.Expr(8) = "Y-tunnus"
@@ -57,14 +63,16 @@ With DS
 	With aCells(1, 1)
 		.Type = 1
 		.Expr = "RegNo"
-		.Caption = "Reg. no."
+		.Caption = "Registrikood"
+		.Caption(3) = "Reg. no."
 		.Caption(4) = "Registrikood"
 		.Caption(6) = "Reģ. nr."
 		.Caption(8) = "Y-tunnus"
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "VAT no."
+		.Expr = "KMKR nr"
+		.Expr(3) = "VAT no."
 		.Expr(4) = "KMKR nr"
 		.Expr(6) = "PVN nr."
 		.Expr(8) = "ALV-numero"
@@ -74,14 +82,16 @@ With DS
 	With aCells(1, 3)
 		.Type = 1
 		.Expr = "VatNo"
-		.Caption = "VAT no."
+		.Caption = "KMKR nr"
+		.Caption(3) = "VAT no."
 		.Caption(4) = "KMKR nr"
 		.Caption(6) = "PVN nr."
 		.Caption(8) = "ALV-numero"
 	End With
 	Set aCells(2, 0) = New CellInfo
 	With aCells(2, 0)
-		.Expr = "Address"
+		.Expr = "Aadress"
+		.Expr(3) = "Address"
 		.Expr(4) = "Aadress"
 		.Expr(6) = "Adrese"
 		.Expr(8) = "Osoite"
@@ -91,14 +101,16 @@ With DS
 	With aCells(2, 1)
 		.Type = 1
 		.Expr = "Address"
-		.Caption = "Address"
+		.Caption = "Aadress"
+		.Caption(3) = "Address"
 		.Caption(4) = "Aadress"
 		.Caption(6) = "Adrese"
 		.Caption(8) = "Osoite"
 	End With
 	Set aCells(2, 2) = New CellInfo
 	With aCells(2, 2)
-		.Expr = "Phone"
+		.Expr = "Telefon"
+		.Expr(3) = "Phone"
 		.Expr(4) = "Telefon"
 		.Expr(6) = "Tālrunis"
 		.Expr(8) = "Puhelin"
@@ -108,14 +120,16 @@ With DS
 	With aCells(2, 3)
 		.Type = 1
 		.Expr = "Phone"
-		.Caption = "Phone"
+		.Caption = "Telefon"
+		.Caption(3) = "Phone"
 		.Caption(4) = "Telefon"
 		.Caption(6) = "Tālrunis"
 		.Caption(8) = "Puhelin"
 	End With
 	Set aCells(3, 0) = New CellInfo
 	With aCells(3, 0)
-		.Expr = "E-mail"
+		.Expr = "E-post"
+		.Expr(3) = "E-mail"
 		.Expr(4) = "E-post"
 		.Expr(6) = "E-pasts"
 		.Expr(8) = "Sähköposti"
@@ -125,14 +139,16 @@ With DS
 	With aCells(3, 1)
 		.Type = 1
 		.Expr = "E_Mail"
-		.Caption = "E-mail"
+		.Caption = "E-post"
+		.Caption(3) = "E-mail"
 		.Caption(4) = "E-post"
 		.Caption(6) = "E-pasts"
 		.Caption(8) = "Sähköposti"
 	End With
 	Set aCells(3, 2) = New CellInfo
 	With aCells(3, 2)
-		.Expr = "Credit limit"
+		.Expr = "Krediidilimiit"
+		.Expr(3) = "Credit limit"
 		.Expr(4) = "Krediidilimiit"
 		.Expr(6) = "Kredītlimits"
 		.Expr(8) = "Luottoraja"
@@ -142,7 +158,8 @@ With DS
 	With aCells(3, 3)
 		.Type = 1
 		.Expr = "CreditLimit"
-		.Caption = "Credit limit"
+		.Caption = "Krediidilimiit"
+		.Caption(3) = "Credit limit"
 		.Caption(4) = "Krediidilimiit"
 		.Caption(6) = "Kredītlimits"
 		.Caption(8) = "Luottoraja"
@@ -150,7 +167,8 @@ With DS
 	End With
 	Set aCells(4, 0) = New CellInfo
 	With aCells(4, 0)
-		.Expr = "Currency"
+		.Expr = "Valuuta"
+		.Expr(3) = "Currency"
 		.Expr(4) = "Valuuta"
 		.Expr(6) = "Valūta"
 		.Expr(8) = "Valuutta"
@@ -160,7 +178,8 @@ With DS
 	With aCells(4, 1)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
@@ -169,7 +188,8 @@ With DS
 	End With
 	Set aCells(4, 2) = New CellInfo
 	With aCells(4, 2)
-		.Expr = "Payment term"
+		.Expr = "Maksetingimus"
+		.Expr(3) = "Payment term"
 		.Expr(4) = "Maksetingimus"
 		.Expr(6) = "Apmaksas nosacījumi"
 		.Expr(8) = "Maksuehto"
@@ -179,7 +199,8 @@ With DS
 	With aCells(4, 3)
 		.Type = 6
 		.Expr = "GRTermPayment.Name"
-		.Caption = "Payment term"
+		.Caption = "Maksetingimus"
+		.Caption(3) = "Payment term"
 		.Caption(4) = "Maksetingimus"
 		.Caption(6) = "Apmaksas nosacījumi"
 		.Caption(8) = "Maksuehto"
@@ -188,7 +209,8 @@ With DS
 	End With
 	Set aCells(5, 0) = New CellInfo
 	With aCells(5, 0)
-		.Expr = "Price list"
+		.Expr = "Hinnakiri"
+		.Expr(3) = "Price list"
 		.Expr(4) = "Hinnakiri"
 		.Expr(6) = "Cenrādis"
 		.Expr(8) = "Hinnasto"
@@ -198,7 +220,8 @@ With DS
 	With aCells(5, 1)
 		.Type = 6
 		.Expr = "GRPriceList.Name"
-		.Caption = "Price list"
+		.Caption = "Hinnakiri"
+		.Caption(3) = "Price list"
 		.Caption(4) = "Hinnakiri"
 		.Caption(6) = "Cenrādis"
 		.Caption(8) = "Hinnasto"
@@ -209,7 +232,8 @@ With DS
 	ReDim aSheets(0 To 0)
 	Set aSheets(0) = New BrowInfo
 	With aSheets(0)
-		.Caption = "Contact persons"
+		.Caption = "Kontaktisikud"
+		.Caption(3) = "Contact persons"
 		.Caption(4) = "Kontaktisikud"
 		.Caption(6) = "Kontaktpersonas"
 		.Caption(8) = "Yhteyshenkilöt"
@@ -220,7 +244,8 @@ With DS
 		With aCells(0)
 			.Type = 1
 			.Expr = "Name"
-			.Caption = "Name"
+			.Caption = "Nimi"
+			.Caption(3) = "Name"
 			.Caption(4) = "Nimi"
 			.Caption(6) = "Vārds"
 			.Caption(8) = "Nimi"
@@ -230,7 +255,8 @@ With DS
 		With aCells(1)
 			.Type = 1
 			.Expr = "Phone"
-			.Caption = "Phone"
+			.Caption = "Telefon"
+			.Caption(3) = "Phone"
 			.Caption(4) = "Telefon"
 			.Caption(6) = "Tālrunis"
 			.Caption(8) = "Puhelin"
@@ -240,7 +266,8 @@ With DS
 		With aCells(2)
 			.Type = 1
 			.Expr = "E_Mail"
-			.Caption = "E-mail"
+			.Caption = "E-post"
+			.Caption(3) = "E-mail"
 			.Caption(4) = "E-post"
 			.Caption(6) = "E-pasts"
 			.Caption(8) = "Sähköposti"

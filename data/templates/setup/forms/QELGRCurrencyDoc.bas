@@ -8,10 +8,12 @@ With DS
 	.Rows = 2
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 15
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -21,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -29,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -39,14 +43,16 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Fixed rate"
+		.Expr = "Fikseeritud kurss"
+		.Expr(3) = "Fixed rate"
 		.Expr(4) = "Fikseeritud kurss"
 		.Expr(6) = "Fiksētais kurss"
 		.Expr(8) = "Kiinteä kurssi"
@@ -56,7 +62,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 1
 		.Expr = "FixedRate"
-		.Caption = "Fixed rate"
+		.Caption = "Fikseeritud kurss"
+		.Caption(3) = "Fixed rate"
 		.Caption(4) = "Fikseeritud kurss"
 		.Caption(6) = "Fiksētais kurss"
 		.Caption(8) = "Kiinteä kurssi"
@@ -64,7 +71,8 @@ With DS
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Daily rates"
+		.Expr = "Päevakursid"
+		.Expr(3) = "Daily rates"
 		.Expr(4) = "Päevakursid"
 		.Expr(6) = "Dienas kursi"
 		.Expr(8) = "Päiväkurssit"
@@ -74,7 +82,8 @@ With DS
 	With aCells(1, 3)
 		.Type = 1
 		.Expr = "DivThreshold"
-		.Caption = "Daily rates"
+		.Caption = "Päevakursid"
+		.Caption(3) = "Daily rates"
 		.Caption(4) = "Päevakursid"
 		.Caption(6) = "Dienas kursi"
 		.Caption(8) = "Päiväkurssit"
@@ -83,7 +92,8 @@ With DS
 	ReDim aSheets(0 To 0)
 	Set aSheets(0) = New BrowInfo
 	With aSheets(0)
-		.Caption = "Rates"
+		.Caption = "Kursid"
+		.Caption(3) = "Rates"
 		.Caption(4) = "Kursid"
 		.Caption(6) = "Kursi"
 		.Caption(8) = "Kurssit"
@@ -95,7 +105,8 @@ With DS
 		With aCells(0)
 			.Type = 1
 			.Expr = "ChangeDate"
-			.Caption = "Date"
+			.Caption = "Kuupäev"
+			.Caption(3) = "Date"
 			.Caption(4) = "Kuupäev"
 			.Caption(6) = "Datums"
 			.Caption(8) = "Päivämäärä"
@@ -105,7 +116,8 @@ With DS
 		With aCells(1)
 			.Type = 1
 			.Expr = "ConversionRate"
-			.Caption = "Rate"
+			.Caption = "Kurss"
+			.Caption(3) = "Rate"
 			.Caption(4) = "Kurss"
 			.Caption(6) = "Kurss"
 			.Caption(8) = "Kurssi"

@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,12 +37,13 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "FixedRate"
-		.Caption = "Fixed rate"
+		.Caption = "Fikseeritud kurss"
+		.Caption(3) = "Fixed rate"
 		.Caption(4) = "Fikseeritud kurss"
 		.Caption(6) = "Fiksētais kurss"
 		.Caption(8) = "Kiinteä kurssi"
 		.Format = "0.000000"
-		.Width = 1400
+		.Width = 1600
 		.Editable = False
 	End With
 	.CellArray = aCells

@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 6
 		.Expr = "GRDocType.Name"
-		.Caption = "Document type"
+		.Caption = "Dokumendiliik"
+		.Caption(3) = "Document type"
 		.Caption(4) = "Dokumendiliik"
 		.Caption(6) = "Dokumenta veids"
 		.Caption(8) = "Asiakirjatyyppi"
@@ -48,7 +51,8 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "Prefix"
-		.Caption = "Prefix"
+		.Caption = "Eesliide"
+		.Caption(3) = "Prefix"
 		.Caption(4) = "Eesliide"
 		.Caption(6) = "Prefikss"
 		.Caption(8) = "Etuliite"
@@ -59,33 +63,36 @@ With DS
 	With aCells(4)
 		.Type = 1
 		.Expr = "NextNo"
-		.Caption = "Next number"
+		.Caption = "Järgmine number"
+		.Caption(3) = "Next number"
 		.Caption(4) = "Järgmine number"
 		.Caption(6) = "Nākamais numurs"
 		.Caption(8) = "Seuraava numero"
-		.Width = 1200
+		.Width = 1700
 		.Editable = False
 	End With
 	Set aCells(5) = New CellInfo
 	With aCells(5)
 		.Type = 1
 		.Expr = "BeginDate"
-		.Caption = "Valid from"
+		.Caption = "Kehtib alates"
+		.Caption(3) = "Valid from"
 		.Caption(4) = "Kehtib alates"
 		.Caption(6) = "Derīgs no"
 		.Caption(8) = "Voimassa alkaen"
-		.Width = 1300
+		.Width = 1600
 		.Editable = False
 	End With
 	Set aCells(6) = New CellInfo
 	With aCells(6)
 		.Type = 1
 		.Expr = "EndDate"
-		.Caption = "Valid to"
+		.Caption = "Kehtib kuni"
+		.Caption(3) = "Valid to"
 		.Caption(4) = "Kehtib kuni"
 		.Caption(6) = "Derīgs līdz"
 		.Caption(8) = "Voimassa asti"
-		.Width = 1300
+		.Width = 1600
 		.Editable = False
 	End With
 	.CellArray = aCells

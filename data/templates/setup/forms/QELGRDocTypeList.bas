@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "DocType"
-		.Caption = "Kind"
+		.Caption = "Liik"
+		.Caption(3) = "Kind"
 		.Caption(4) = "Liik"
 		.Caption(6) = "Veids"
 		.Caption(8) = "Laji"
@@ -46,7 +49,8 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "DocName"
-		.Caption = "Document table"
+		.Caption = "Dokumendi tabel"
+		.Caption(3) = "Document table"
 		.Caption(4) = "Dokumendi tabel"
 		.Caption(6) = "Dokumenta tabula"
 		.Caption(8) = "Asiakirjataulu"

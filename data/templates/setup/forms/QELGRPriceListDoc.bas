@@ -8,10 +8,12 @@ With DS
 	.Rows = 3
 	.Cols = 4
 	.ColWidth = "2;3;2;3"
+	.BHeight = 17
 	ReDim aCells(0 To 2, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -21,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -29,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -39,7 +43,8 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -47,7 +52,8 @@ With DS
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Currency"
+		.Expr = "Valuuta"
+		.Expr(3) = "Currency"
 		.Expr(4) = "Valuuta"
 		.Expr(6) = "Valūta"
 		.Expr(8) = "Valuutta"
@@ -57,7 +63,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
@@ -66,7 +73,8 @@ With DS
 	End With
 	Set aCells(1, 2) = New CellInfo
 	With aCells(1, 2)
-		.Expr = "Prices with VAT"
+		.Expr = "Hinnad käibemaksuga"
+		.Expr(3) = "Prices with VAT"
 		.Expr(4) = "Hinnad käibemaksuga"
 		.Expr(6) = "Cenas ar PVN"
 		.Expr(8) = "Hinnat sis. ALV"
@@ -76,14 +84,16 @@ With DS
 	With aCells(1, 3)
 		.Type = 2
 		.Expr = "IsBruto"
-		.Caption = "Prices with VAT"
+		.Caption = "Hinnad käibemaksuga"
+		.Caption(3) = "Prices with VAT"
 		.Caption(4) = "Hinnad käibemaksuga"
 		.Caption(6) = "Cenas ar PVN"
 		.Caption(8) = "Hinnat sis. ALV"
 	End With
 	Set aCells(2, 0) = New CellInfo
 	With aCells(2, 0)
-		.Expr = "Valid from"
+		.Expr = "Kehtib alates"
+		.Expr(3) = "Valid from"
 		.Expr(4) = "Kehtib alates"
 		.Expr(6) = "Derīgs no"
 		.Expr(8) = "Voimassa alkaen"
@@ -93,14 +103,16 @@ With DS
 	With aCells(2, 1)
 		.Type = 1
 		.Expr = "BeginDate"
-		.Caption = "Valid from"
+		.Caption = "Kehtib alates"
+		.Caption(3) = "Valid from"
 		.Caption(4) = "Kehtib alates"
 		.Caption(6) = "Derīgs no"
 		.Caption(8) = "Voimassa alkaen"
 	End With
 	Set aCells(2, 2) = New CellInfo
 	With aCells(2, 2)
-		.Expr = "Valid to"
+		.Expr = "Kehtib kuni"
+		.Expr(3) = "Valid to"
 		.Expr(4) = "Kehtib kuni"
 		.Expr(6) = "Derīgs līdz"
 		.Expr(8) = "Voimassa asti"
@@ -110,7 +122,8 @@ With DS
 	With aCells(2, 3)
 		.Type = 1
 		.Expr = "EndDate"
-		.Caption = "Valid to"
+		.Caption = "Kehtib kuni"
+		.Caption(3) = "Valid to"
 		.Caption(4) = "Kehtib kuni"
 		.Caption(6) = "Derīgs līdz"
 		.Caption(8) = "Voimassa asti"
@@ -119,7 +132,8 @@ With DS
 	ReDim aSheets(0 To 0)
 	Set aSheets(0) = New BrowInfo
 	With aSheets(0)
-		.Caption = "Prices"
+		.Caption = "Hinnad"
+		.Caption(3) = "Prices"
 		.Caption(4) = "Hinnad"
 		.Caption(6) = "Cenas"
 		.Caption(8) = "Hinnat"
@@ -130,7 +144,8 @@ With DS
 		With aCells(0)
 			.Type = 6
 			.Expr = "GRArticle.Code"
-			.Caption = "Article"
+			.Caption = "Artikkel"
+			.Caption(3) = "Article"
 			.Caption(4) = "Artikkel"
 			.Caption(6) = "Artikuls"
 			.Caption(8) = "Nimike"
@@ -142,7 +157,8 @@ With DS
 		With aCells(1)
 			.Type = 6
 			.Expr = "GRArticle.Name"
-			.Caption = "Article name"
+			.Caption = "Artikli nimetus"
+			.Caption(3) = "Article name"
 			.Caption(4) = "Artikli nimetus"
 			.Caption(6) = "Artikula nosaukums"
 			.Caption(8) = "Nimikkeen nimi"
@@ -155,7 +171,8 @@ With DS
 		With aCells(2)
 			.Type = 1
 			.Expr = "Price"
-			.Caption = "Price"
+			.Caption = "Hind"
+			.Caption(3) = "Price"
 			.Caption(4) = "Hind"
 			.Caption(6) = "Cena"
 			.Caption(8) = "Hinta"
@@ -166,7 +183,8 @@ With DS
 		With aCells(3)
 			.Type = 1
 			.Expr = "BeginDate"
-			.Caption = "Valid from"
+			.Caption = "Kehtib alates"
+			.Caption(3) = "Valid from"
 			.Caption(4) = "Kehtib alates"
 			.Caption(6) = "Derīgs no"
 			.Caption(8) = "Voimassa alkaen"
@@ -176,7 +194,8 @@ With DS
 		With aCells(4)
 			.Type = 1
 			.Expr = "EndDate"
-			.Caption = "Valid to"
+			.Caption = "Kehtib kuni"
+			.Caption(3) = "Valid to"
 			.Caption(4) = "Kehtib kuni"
 			.Caption(6) = "Derīgs līdz"
 			.Caption(8) = "Voimassa asti"

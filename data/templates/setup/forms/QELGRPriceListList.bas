@@ -13,7 +13,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -35,7 +37,8 @@ With DS
 	With aCells(2)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
@@ -48,22 +51,24 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "BeginDate"
-		.Caption = "Valid from"
+		.Caption = "Kehtib alates"
+		.Caption(3) = "Valid from"
 		.Caption(4) = "Kehtib alates"
 		.Caption(6) = "Derīgs no"
 		.Caption(8) = "Voimassa alkaen"
-		.Width = 1300
+		.Width = 1600
 		.Editable = False
 	End With
 	Set aCells(4) = New CellInfo
 	With aCells(4)
 		.Type = 1
 		.Expr = "EndDate"
-		.Caption = "Valid to"
+		.Caption = "Kehtib kuni"
+		.Caption(3) = "Valid to"
 		.Caption(4) = "Kehtib kuni"
 		.Caption(6) = "Derīgs līdz"
 		.Caption(8) = "Voimassa asti"
-		.Width = 1300
+		.Width = 1600
 		.Editable = False
 	End With
 	.CellArray = aCells

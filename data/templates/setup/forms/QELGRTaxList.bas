@@ -12,7 +12,8 @@ With DS
 	With aCells(0)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
@@ -32,7 +34,8 @@ With DS
 	With aCells(2)
 		.Type = 1
 		.Expr = "Rate"
-		.Caption = "Rate %"
+		.Caption = "Määr %"
+		.Caption(3) = "Rate %"
 		.Caption(4) = "Määr %"
 		.Caption(6) = "Likme %"
 		.Caption(8) = "Kanta %"

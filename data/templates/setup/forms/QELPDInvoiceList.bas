@@ -8,12 +8,13 @@ With DS
 	.Locked = True
 	.Alternate = True
 	.LinkQELIndex = "QELPDInvoiceDoc"
-	ReDim aCells(0 To 7)
+	ReDim aCells(0 To 8)
 	Set aCells(0) = New CellInfo
 	With aCells(0)
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -36,6 +38,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -48,10 +51,11 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "SourceDocNo"
-		.Caption = "Partner's doc. no."
-		.Caption(4) = "Partneri dok. nr"
-		.Caption(6) = "Partnera dok. nr."
-		.Caption(8) = "Kumppanin asiakirjanro"
+		.Caption = "Partneri nr"
+		.Caption(3) = "Partner's no."
+		.Caption(4) = "Partneri nr"
+		.Caption(6) = "Partnera nr."
+		.Caption(8) = "Kumppanin nro"
 		.Width = 1600
 		.Editable = False
 	End With
@@ -59,31 +63,47 @@ With DS
 	With aCells(4)
 		.Type = 1
 		.Expr = "DueDate"
-		.Caption = "Due date"
-		.Caption(4) = "Maksetähtaeg"
-		.Caption(6) = "Apmaksas termiņš"
+		.Caption = "Tähtaeg"
+		.Caption(3) = "Due date"
+		.Caption(4) = "Tähtaeg"
+		.Caption(6) = "Termiņš"
 		.Caption(8) = "Eräpäivä"
-		.Width = 1300
+		.Width = 1500
 		.Editable = False
 	End With
 	Set aCells(5) = New CellInfo
 	With aCells(5)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
-		.Width = 800
+		.Width = 1000
 		.Editable = False
 		.ListShowTable = "GRCurrency"
 		.ListShowField = "Code"
 	End With
 	Set aCells(6) = New CellInfo
 	With aCells(6)
+		.Type = 1
+		.Expr = "VatAmount"
+		.Caption = "Käibemaks"
+		.Caption(3) = "VAT"
+		.Caption(4) = "Käibemaks"
+		.Caption(6) = "PVN"
+		.Caption(8) = "ALV"
+		.Format = "0.00"
+		.Width = 1300
+		.Editable = False
+	End With
+	Set aCells(7) = New CellInfo
+	With aCells(7)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"
@@ -91,16 +111,17 @@ With DS
 		.Width = 1500
 		.Editable = False
 	End With
-	Set aCells(7) = New CellInfo
-	With aCells(7)
+	Set aCells(8) = New CellInfo
+	With aCells(8)
 		.Type = 1
 		.Expr = "TotalAmountBase"
-		.Caption = "Total in base currency"
-		.Caption(4) = "Kokku baasvaluutas"
-		.Caption(6) = "Kopā bāzes valūtā"
-		.Caption(8) = "Yhteensä perusvaluuttana"
+		.Caption = "Kokku (baas)"
+		.Caption(3) = "Total (base)"
+		.Caption(4) = "Kokku (baas)"
+		.Caption(6) = "Kopā (bāzes)"
+		.Caption(8) = "Yhteensä (perus)"
 		.Format = "0.00"
-		.Width = 1700
+		.Width = 1600
 		.Editable = False
 	End With
 	.CellArray = aCells

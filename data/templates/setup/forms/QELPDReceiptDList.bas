@@ -14,6 +14,7 @@ With DS
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -36,6 +38,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -48,7 +51,8 @@ With DS
 	With aCells(3)
 		.Type = 6
 		.Expr = "DRStore.Name"
-		.Caption = "Store"
+		.Caption = "Ladu"
+		.Caption(3) = "Store"
 		.Caption(4) = "Ladu"
 		.Caption(6) = "Noliktava"
 		.Caption(8) = "Varasto"
@@ -61,7 +65,8 @@ With DS
 	With aCells(4)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"

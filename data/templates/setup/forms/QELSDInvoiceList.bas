@@ -14,6 +14,7 @@ With DS
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -36,6 +38,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -48,22 +51,24 @@ With DS
 	With aCells(3)
 		.Type = 1
 		.Expr = "DueDate"
-		.Caption = "Due date"
-		.Caption(4) = "Maksetähtaeg"
-		.Caption(6) = "Apmaksas termiņš"
+		.Caption = "Tähtaeg"
+		.Caption(3) = "Due date"
+		.Caption(4) = "Tähtaeg"
+		.Caption(6) = "Termiņš"
 		.Caption(8) = "Eräpäivä"
-		.Width = 1300
+		.Width = 1500
 		.Editable = False
 	End With
 	Set aCells(4) = New CellInfo
 	With aCells(4)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"
-		.Width = 800
+		.Width = 1000
 		.Editable = False
 		.ListShowTable = "GRCurrency"
 		.ListShowField = "Code"
@@ -72,7 +77,8 @@ With DS
 	With aCells(5)
 		.Type = 1
 		.Expr = "VatAmount"
-		.Caption = "VAT"
+		.Caption = "Käibemaks"
+		.Caption(3) = "VAT"
 		.Caption(4) = "Käibemaks"
 		.Caption(6) = "PVN"
 		.Caption(8) = "ALV"
@@ -84,7 +90,8 @@ With DS
 	With aCells(6)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"
@@ -96,12 +103,13 @@ With DS
 	With aCells(7)
 		.Type = 1
 		.Expr = "TotalAmountBase"
-		.Caption = "Total in base currency"
-		.Caption(4) = "Kokku baasvaluutas"
-		.Caption(6) = "Kopā bāzes valūtā"
-		.Caption(8) = "Yhteensä perusvaluuttana"
+		.Caption = "Kokku (baas)"
+		.Caption(3) = "Total (base)"
+		.Caption(4) = "Kokku (baas)"
+		.Caption(6) = "Kopā (bāzes)"
+		.Caption(8) = "Yhteensä (perus)"
 		.Format = "0.00"
-		.Width = 1700
+		.Width = 1600
 		.Editable = False
 	End With
 	.CellArray = aCells

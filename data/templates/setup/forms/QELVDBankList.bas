@@ -8,12 +8,13 @@ With DS
 	.Locked = True
 	.Alternate = True
 	.LinkQELIndex = "QELVDBankDoc"
-	ReDim aCells(0 To 5)
+	ReDim aCells(0 To 6)
 	Set aCells(0) = New CellInfo
 	With aCells(0)
 		.Type = 1
 		.Expr = "DocNo"
 		.Caption = "Number"
+		.Caption(3) = "Number"
 		.Caption(4) = "Number"
 		.Caption(6) = "Numurs"
 		.Caption(8) = "Numero"
@@ -24,7 +25,8 @@ With DS
 	With aCells(1)
 		.Type = 1
 		.Expr = "DocDate"
-		.Caption = "Date"
+		.Caption = "Kuupäev"
+		.Caption(3) = "Date"
 		.Caption(4) = "Kuupäev"
 		.Caption(6) = "Datums"
 		.Caption(8) = "Päivämäärä"
@@ -36,6 +38,7 @@ With DS
 		.Type = 6
 		.Expr = "Partner.Name"
 		.Caption = "Partner"
+		.Caption(3) = "Partner"
 		.Caption(4) = "Partner"
 		.Caption(6) = "Partneris"
 		.Caption(8) = "Kumppani"
@@ -48,7 +51,8 @@ With DS
 	With aCells(3)
 		.Type = 6
 		.Expr = "GRBankAccount.Name"
-		.Caption = "Bank account"
+		.Caption = "Pangakonto"
+		.Caption(3) = "Bank account"
 		.Caption(4) = "Pangakonto"
 		.Caption(6) = "Bankas konts"
 		.Caption(8) = "Pankkitili"
@@ -61,18 +65,34 @@ With DS
 	With aCells(4)
 		.Type = 2
 		.Expr = "IsOutGo"
-		.Caption = "Outgoing"
+		.Caption = "Väljaminek"
+		.Caption(3) = "Outgoing"
 		.Caption(4) = "Väljaminek"
 		.Caption(6) = "Izejošs"
 		.Caption(8) = "Lähtevä"
-		.Width = 1000
+		.Width = 1300
 		.Editable = False
 	End With
 	Set aCells(5) = New CellInfo
 	With aCells(5)
+		.Type = 6
+		.Expr = "GRCurrency.Code"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
+		.Caption(4) = "Valuuta"
+		.Caption(6) = "Valūta"
+		.Caption(8) = "Valuutta"
+		.Width = 1000
+		.Editable = False
+		.ListShowTable = "GRCurrency"
+		.ListShowField = "Code"
+	End With
+	Set aCells(6) = New CellInfo
+	With aCells(6)
 		.Type = 12
 		.Expr = "TotalAmount"
-		.Caption = "Total"
+		.Caption = "Kokku"
+		.Caption(3) = "Total"
 		.Caption(4) = "Kokku"
 		.Caption(6) = "Kopā"
 		.Caption(8) = "Yhteensä"

@@ -12,7 +12,8 @@ With DS
 	ReDim aCells(0 To 1, 0 To 3)
 	Set aCells(0, 0) = New CellInfo
 	With aCells(0, 0)
-		.Expr = "Code"
+		.Expr = "Kood"
+		.Expr(3) = "Code"
 		.Expr(4) = "Kood"
 		.Expr(6) = "Kods"
 		.Expr(8) = "Koodi"
@@ -22,7 +23,8 @@ With DS
 	With aCells(0, 1)
 		.Type = 1
 		.Expr = "Code"
-		.Caption = "Code"
+		.Caption = "Kood"
+		.Caption(3) = "Code"
 		.Caption(4) = "Kood"
 		.Caption(6) = "Kods"
 		.Caption(8) = "Koodi"
@@ -30,7 +32,8 @@ With DS
 	End With
 	Set aCells(0, 2) = New CellInfo
 	With aCells(0, 2)
-		.Expr = "Name"
+		.Expr = "Nimetus"
+		.Expr(3) = "Name"
 		.Expr(4) = "Nimetus"
 		.Expr(6) = "Nosaukums"
 		.Expr(8) = "Nimi"
@@ -40,14 +43,16 @@ With DS
 	With aCells(0, 3)
 		.Type = 1
 		.Expr = "Name"
-		.Caption = "Name"
+		.Caption = "Nimetus"
+		.Caption(3) = "Name"
 		.Caption(4) = "Nimetus"
 		.Caption(6) = "Nosaukums"
 		.Caption(8) = "Nimi"
 	End With
 	Set aCells(1, 0) = New CellInfo
 	With aCells(1, 0)
-		.Expr = "Currency"
+		.Expr = "Valuuta"
+		.Expr(3) = "Currency"
 		.Expr(4) = "Valuuta"
 		.Expr(6) = "Valūta"
 		.Expr(8) = "Valuutta"
@@ -57,7 +62,8 @@ With DS
 	With aCells(1, 1)
 		.Type = 6
 		.Expr = "GRCurrency.Code"
-		.Caption = "Currency"
+		.Caption = "Valuuta"
+		.Caption(3) = "Currency"
 		.Caption(4) = "Valuuta"
 		.Caption(6) = "Valūta"
 		.Caption(8) = "Valuutta"

@@ -1,0 +1,103 @@
+// The template's generated forms are what tools/templategen writes from
+// data/templates/source: the committed layouts, form rows and field names
+// do not drift from their description, and a description's errors (a shared
+// block that is missing or left open) name the file and the line.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+const QString kTemplates = QStringLiteral(QEL_TESTS_SOURCE_DIR "/../data/templates");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+// A folder with a copy of the template's sources.
+struct SourceCopy {
+    QTemporaryDir dir;
+    SourceCopy()
+    {
+        QDir().mkpath(dir.path() + QStringLiteral("/source"));
+        for (const char* name : {"forms.txt", "captions.tsv"})
+            writeAll(dir.path() + QStringLiteral("/source/") + QLatin1String(name),
+                     readAll(kTemplates + QStringLiteral("/source/") + QLatin1String(name)));
+    }
+    // Runs the generator's forms step; its exit code, its errors in error.
+    int generate(QString* error = nullptr) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(QEL_TEMPLATEGEN), {QStringLiteral("forms"), dir.path()});
+        p.waitForFinished(60000);
+        if (error)
+            *error = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+TEST(TemplateSource, CommittedFormsAreWhatTheGeneratorWrites)
+{
+    SourceCopy copy;
+    QString error;
+    ASSERT_EQ(copy.generate(&error), 0) << error.toStdString();
+    QStringList files{QStringLiteral("QELForms.qeldata"), QStringLiteral("QELLanguage.qeldata")};
+    QDirIterator it(copy.dir.path() + QStringLiteral("/setup/forms"), {QStringLiteral("*.bas")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        files << QStringLiteral("forms/") + it.fileName();
+    }
+    ASSERT_GE(files.size(), 50);
+    EXPECT_EQ(QDir(kTemplates + QStringLiteral("/setup/forms")).entryList({QStringLiteral("*.bas")}).size(),
+              files.size() - 2);
+    for (const QString& file : files)
+        EXPECT_EQ(readAll(copy.dir.path() + QStringLiteral("/setup/") + file),
+                  readAll(kTemplates + QStringLiteral("/setup/") + file))
+            << file.toStdString() << ": run tools/templategen forms data/templates";
+}
+
+TEST(TemplateSource, BlockErrorsNameTheLine)
+{
+    struct Case {
+        const char* what;
+        QByteArray tail;      // appended to forms.txt
+        const char* message;  // part of the error
+    };
+    const Case cases[] = {
+        {"a form uses a block that does not exist", "form GRUnit list QELXUnitList\n  name a|b|c|d\n  use NoSuchBlock\nend\n",
+         "no block NoSuchBlock"},
+        {"a block is left open", "block Open\n  column Code\n", "\"end\" of a block is missing"},
+        {"a block is defined twice", "block DocListStart\n  column Code\nend\n", "defined twice"},
+        {"a block holds a form", "block Nested\nform GRUnit list QELXUnitList\nend\n", "lines of a form only"},
+    };
+    for (const Case& c : cases) {
+        SourceCopy copy;
+        const QString forms = copy.dir.path() + QStringLiteral("/source/forms.txt");
+        const QByteArray text = readAll(forms);
+        const int lines = int(text.count('\n'));
+        writeAll(forms, text + c.tail);
+        QString error;
+        EXPECT_EQ(copy.generate(&error), 1) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QRegularExpression(QStringLiteral("forms\\.txt:(\\d+):"))))
+            << c.what << ": " << error.toStdString();
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("forms\\.txt:(\\d+):")).match(error);
+        EXPECT_GT(m.captured(1).toInt(), lines) << c.what << ": the line of the appended text";
+    }
+}
+
+}  // namespace
