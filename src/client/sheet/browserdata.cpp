@@ -416,6 +416,22 @@ void QELBrowser::rowsChanged()
     enableScriptSheets(false);
 }
 
+QStringList QELBrowser::headLinks() const
+{
+    QStringList links;
+    for (const auto& b : m_sheets) {
+        if (!b)
+            continue;
+        const QString master = b->text(BrowInfo::Master);
+        const QString expr = b->expr();
+        const QString through = !master.isEmpty() ? master : browser::isScriptRows(expr) ? QString() : expr;
+        const QString head = through.section(QLatin1Char('.'), 0, 0).trimmed();
+        if (!head.isEmpty() && !links.contains(head, Qt::CaseInsensitive))
+            links << head;
+    }
+    return links;
+}
+
 // ---------------------------------------------------------------- master and detail
 
 void QELBrowser::gridRowChange(int number, const Variant& bookmark, int addNewRow)

@@ -137,6 +137,10 @@ public:
     void setDispMode(int mode);
     // Expr of the active sheet.
     QString ActiveSheetName() const;
+    // The links of the head record the sheets show their rows through (a
+    // detail sheet's through its master), for loading the head record with
+    // a field list.
+    QStringList headLinks() const;
     // The active sheet's grid: its current cell text, cells and column.
     QString Text() const;
     QString SelText() const;

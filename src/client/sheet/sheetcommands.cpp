@@ -173,6 +173,15 @@ bool QELDocSheet::Execute(const QString& command, Variant& param)
              if (s.m_lister)
                  s.passTo(s.m_list, QStringLiteral("getFieldsList"), list);
              const bool answer = s.passTo(s.m_head.doc, QStringLiteral("getFieldsList"), list);
+             // The record is read with these fields only: the rows links the
+             // browser shows go with them, or the document would come without rows.
+             if (answer && s.m_browser && !list.toText().isEmpty()) {
+                 QStringList fields = list.toText().split(QLatin1Char(','));
+                 for (const QString& link : s.m_browser->headLinks())
+                     if (!fields.contains(link, Qt::CaseInsensitive))
+                         fields << link;
+                 list = Variant(fields.join(QLatin1Char(',')));
+             }
              p = list;
              return answer;
          }},

@@ -95,8 +95,17 @@ protected:
         GridTest::TearDown();
     }
 
-    // The navigator's choice of a shortcut, opened in the main window.
+    // The navigator's choice of a list shortcut, opened in the main window.
     ListWindow* openShortcut(const QString& index)
+    {
+        DataWindow* opened = openShortcutWindow(index);
+        auto* list = qobject_cast<ListWindow*>(opened);
+        if (list)
+            activate(list);
+        return list;
+    }
+    // The window of any shortcut the navigator offers.
+    DataWindow* openShortcutWindow(const QString& index)
     {
         const int32_t id =
             dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
@@ -113,10 +122,7 @@ protected:
         form.FInfo = info;
         FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
         settle();
-        auto* list = opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
-        if (list)
-            activate(list);
-        return list;
+        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
     }
     void activate(DataWindow* w)
     {
@@ -352,6 +358,33 @@ TEST_F(DocumentFlow, ANewSalesInvoiceIsEnteredSavedAndOpenedAgainFromItsList)
     EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(shownBefore)).toInt(),
               rowsBefore);
     closeAndReopen(list, doc, id, 2);
+}
+
+TEST_F(DocumentFlow, TheNavigatorsDocumentFormShowsItsRowsAndStartsANewDocument)
+{
+    // The document form opened on its own loads only the fields its header
+    // shows; its rows must still come with it.
+    auto* doc = qobject_cast<SheetWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoiceDoc")));
+    ASSERT_TRUE(doc);
+    activate(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(sheet);
+    const SDObjectPtr shown = doc->docOB->DataOB();
+    ASSERT_TRUE(shown);
+    const QString id = shown->Field(QStringLiteral("ID")).toText();
+    ASSERT_FALSE(id.isEmpty());
+    const int count =
+        dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)).toInt();
+    ASSERT_GT(count, 0);
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->model()->rowCount() - (rows->AllowAddNew() ? 1 : 0), count);
+
+    ASSERT_TRUE(run(QStringLiteral("cmdDataNew"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(doc->docOB->isAddNew);
+    EXPECT_TRUE(rows->AllowAddNew());
+    ASSERT_TRUE(run(QStringLiteral("cmdDataRevert")));
+    EXPECT_FALSE(doc->docOB->isAddNew);
 }
 
 TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
