@@ -225,8 +225,8 @@ void QELObjCache::RowWriter::checkUnchanged()
     QSet<int32_t> seen;
     c.readByKeys(
         keys,
-        [&](const std::vector<QVariant>& now) {
-            const int32_t key = now[std::size_t(c.m_keyColumn)].toInt();
+        [&](std::vector<Variant>& now) {
+            const int32_t key = cacheparts::keyValue(now[std::size_t(c.m_keyColumn)]);
             const int32_t st = byKey.value(key, -1);
             if (st < 0)
                 return;
@@ -235,7 +235,7 @@ void QELObjCache::RowWriter::checkUnchanged()
             for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
                 const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
                 if (std::size_t(f.slot) < was.size()
-                    && !cacheparts::sameValue(s.value(now[i], f.type), was[std::size_t(f.slot)]))
+                    && !cacheparts::sameValue(now[i], was[std::size_t(f.slot)]))
                     fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
             }
         },
@@ -329,16 +329,12 @@ void QELObjCache::RowWriter::readBackInserted()
     std::vector<int32_t> ids;
     for (const Inserted& in : inserted)
         ids.push_back(in.id);
-    const QHash<int32_t, std::vector<QVariant>> fresh = c.currentRows(ids);
+    QHash<int32_t, std::vector<Variant>> fresh = c.currentRows(ids);
     for (Inserted& in : inserted) {
-        auto it = fresh.constFind(in.id);
-        if (it == fresh.constEnd())
+        auto it = fresh.find(in.id);
+        if (it == fresh.end())
             continue;
-        in.values.resize(std::size_t(c.m_valueSlots));
-        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
-            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
-            in.values[std::size_t(f.slot)] = s.value((*it)[i], f.type);
-        }
+        c.takeValues(in.values, *it);
     }
 }
 
