@@ -258,6 +258,17 @@ public:
 
     int64_t exec(const QString& sql, const Binds& binds) override
     {
+        // Stepped here as in forEachRow (the first row only, as the driver does).
+        if (!m_open)
+            fail(err::NotConnected);
+        sqlite3_stmt* st = nativeStatement(sql);
+        if (bindNative(st, binds)) {
+            const Reset reset{st};
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                raiseStep(st, rc);
+            return sqlite3_changes(m_handle);
+        }
         QSqlQuery& q = prepared(sql);
         bindAll(q, binds);
         if (!q.exec())
@@ -303,25 +314,15 @@ public:
             Backend::forEachRow(sql, binds, types, visit);
             return;
         }
-        struct Reset {
-            sqlite3_stmt* st;
-            ~Reset()
-            {
-                sqlite3_reset(st);
-                sqlite3_clear_bindings(st);
-            }
-        } reset{st};
+        const Reset reset{st};
         const int n = std::min(sqlite3_column_count(st), int(types.size()));
         std::vector<Variant> row;
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 break;
-            if (rc != SQLITE_ROW) {
-                const int code = sqlite3_reset(st);
-                raise(code != SQLITE_OK ? code : rc, QString::fromUtf8(sqlite3_errmsg(m_handle)), false,
-                      sqlite3_stmt_readonly(st) != 0);
-            }
+            if (rc != SQLITE_ROW)
+                raiseStep(st, rc);
             row.resize(std::size_t(n));
             for (int i = 0; i < n; ++i)
                 row[std::size_t(i)] = nativeValue(st, i, types[std::size_t(i)]);
@@ -485,7 +486,7 @@ private:
         return out;
     }
 
-    // Statements the backend steps itself (forEachRow), prepared once by
+    // Statements the backend steps itself (exec, forEachRow), prepared once by
     // their text; finalized before the connection closes.
     struct NativeStatement {
         sqlite3_stmt* st = nullptr;
@@ -494,6 +495,25 @@ private:
         NativeStatement& operator=(const NativeStatement&) = delete;
         ~NativeStatement() { sqlite3_finalize(st); }
     };
+
+    // Ends a use of a native statement: no read stays open, no value bound.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    };
+
+    // A step that failed, reported as the driver reports it (the code the
+    // reset answers, SQLite's message; a read or a write by the statement).
+    [[noreturn]] void raiseStep(sqlite3_stmt* st, int rc)
+    {
+        const int code = sqlite3_reset(st);
+        raise(code != SQLITE_OK ? code : rc, QString::fromUtf8(sqlite3_errmsg(m_handle)), false,
+              sqlite3_stmt_readonly(st) != 0);
+    }
 
     sqlite3_stmt* nativeStatement(const QString& sql)
     {
