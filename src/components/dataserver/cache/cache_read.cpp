@@ -25,6 +25,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace qel::ds {
 
@@ -570,20 +571,38 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     }
     if (m_kind != SourceKind::Type || !m_keyset)
         return;
-    std::vector<int32_t> keys;
-    keys.reserve(stores.size());
+    // The rows to read by key (sorted: the rows of a block come in key order
+    // as a rule, so each is found at the next place).
+    std::vector<std::pair<int32_t, int32_t>> wanted;
+    wanted.reserve(stores.size());
     for (int32_t st : stores) {
         const Row& r = row(st);
         if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
-            keys.push_back(r.key);
+            wanted.emplace_back(r.key, st);
     }
-    if (keys.empty())
+    if (wanted.empty())
         return;
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<int32_t> keys;
+    keys.reserve(wanted.size());
+    for (const auto& w : wanted)
+        keys.push_back(w.first);
     requireSession();
     if (m_readSql.isEmpty())
         prepareReads();
-    readByKeys(keys, [&](std::vector<Variant>& r) {
-        const int32_t st = m_byKey.value(keyValue(r[std::size_t(m_keyColumn)]), -1);
+    std::size_t next = 0;
+    auto storeOf = [&](int32_t key) -> int32_t {
+        if (next < wanted.size() && wanted[next].first == key)
+            return wanted[next++].second;
+        const auto it = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(key, std::numeric_limits<int32_t>::min()));
+        if (it != wanted.end() && it->first == key) {
+            next = std::size_t(it - wanted.begin()) + 1;
+            return it->second;
+        }
+        return m_byKey.value(key, -1);   // a row of the range not asked for
+    };
+    readByKeys(std::move(keys), [&](std::vector<Variant>& r) {
+        const int32_t st = storeOf(keyValue(r[std::size_t(m_keyColumn)]));
         if (st < 0)
             return;   // a row of the range that is not in the set
         Row& row = m_store[std::size_t(st)];
@@ -595,10 +614,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     // Rows another user deleted meanwhile (or the user no longer sees) stay
     // as empty holes until the set is read again, so that positions do not
     // move under a caller; writing them fails as deleted.
-    for (int32_t key : keys) {
-        const int32_t st = m_byKey.value(key, -1);
-        if (st < 0)
-            continue;
+    for (const auto& [key, st] : wanted) {
         Row& row = m_store[std::size_t(st)];
         if (!row.has(Loaded) && !row.has(Added)) {
             row.values.assign(std::size_t(m_valueSlots), Variant::null());
