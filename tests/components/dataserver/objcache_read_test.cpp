@@ -2,7 +2,10 @@
 // filter, block reads, link fields.
 #include "objcache_fixture.h"
 
+#include "components/dataserver/backends/backend.h"
 #include "components/dataserver/server/params.h"
+
+#include <limits>
 
 using namespace qel;
 using namespace qel::ds;
@@ -519,4 +522,91 @@ TEST_P(ObjCacheTest, LongConditionsAreAnsweredOrRefused)
     EXPECT_EQ(errorOf([&] { c->setFilter(deep); }), int32_t(0x80040E14));
     c->setFilter(QStringLiteral("CreditLimit > 2990"));
     EXPECT_EQ(c->RecordCount(), 1);
+}
+
+// The rows of a large read come from the backend straight as values: every
+// stored kind (integers, floating-point numbers, texts, bytes, dates, Null),
+// read as every column type, gives what fromStorage gives of the stored
+// value the backend answers a query with, or fails as it fails.
+TEST_P(ObjCacheTest, RowsReadAsValuesFollowTheStorageConvention)
+{
+    auto b = rawConnection(m_db);
+    const Dialect& d = b->dialect();
+    Table t;
+    t.name = QStringLiteral("XRead");
+    t.key = QStringLiteral("C0");
+    const std::vector<ColumnType> types = {ColumnType::Id,     ColumnType::Boolean, ColumnType::Byte,
+                                           ColumnType::Integer, ColumnType::Long,   ColumnType::BigInt,
+                                           ColumnType::Single, ColumnType::Double,  ColumnType::Currency,
+                                           ColumnType::Date,   ColumnType::Text,    ColumnType::Memo,
+                                           ColumnType::Binary};
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        Column c;
+        c.name = QStringLiteral("C%1").arg(i);
+        c.type = types[i];
+        c.size = types[i] == ColumnType::Text ? 40 : 0;
+        t.columns.push_back(c);
+    }
+    for (const QString& st : d.createTable(t))
+        b->exec(st, {});
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant(), Variant(true), Variant::fromByte(200), Variant::fromInteger(-32000), Variant(-2000000000),
+         Variant(9007199254740992.0), Variant::fromSingle(0.1f), Variant(0.1),
+         Variant::fromCurrencyRaw(std::numeric_limits<int64_t>::max()), Variant::fromDate(-1.25),
+         Variant(QStringLiteral("12.5")), Variant(QStringLiteral("Õun ' \" 7")), Variant(QByteArray("\0\x01\xff'", 4))},
+        {Variant(), Variant(false), Variant::fromByte(0), Variant::fromInteger(7), Variant(42), Variant(5.0),
+         Variant::fromSingle(-2.5f), Variant(1e300), Variant::fromCurrencyRaw(-123456), Variant::fromDate(45000.5),
+         Variant(QString()), Variant(QStringLiteral("-3")), Variant(QByteArray("x"))},
+        std::vector<Variant>(types.size(), Variant::null()),
+    };
+    QStringList names, places;
+    for (std::size_t i = 1; i < types.size(); ++i) {
+        names << d.quote(t.columns[i].name);
+        places << QStringLiteral("?");
+    }
+    for (const std::vector<Variant>& r : rows) {
+        Binds binds;
+        for (std::size_t i = 1; i < types.size(); ++i)
+            binds.push_back(r[i].isNull() ? QVariant() : d.toStorage(r[i], t.columns[i]));
+        b->exec(QStringLiteral("INSERT INTO ") + d.quote(t.name) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                    + QStringLiteral(") VALUES (") + places.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                binds);
+    }
+    // The kind and the exact value (all digits of numbers, the bytes).
+    auto describe = [](const Variant& v) {
+        QString value;
+        switch (v.kind()) {
+        case Variant::Kind::ByteArray: value = QString::fromLatin1(v.byteArray().toHex()); break;
+        case Variant::Kind::Double:
+        case Variant::Kind::Date: value = QString::number(v.rawDouble(), 'g', 17); break;
+        case Variant::Kind::Single: value = QString::number(double(v.toSingle()), 'g', 9); break;
+        case Variant::Kind::Currency: value = QString::number(v.toCurrency().raw); break;
+        default: value = v.toText(); break;
+        }
+        return QStringLiteral("%1:%2").arg(int(v.kind())).arg(value);
+    };
+    for (std::size_t col = 1; col < types.size(); ++col) {
+        const QString sql = QStringLiteral("SELECT ") + d.quote(t.columns[col].name) + QStringLiteral(" FROM ")
+                            + d.quote(t.name) + QStringLiteral(" ORDER BY ") + d.quote(t.key);
+        const ResultSet stored = b->query(sql, {});
+        ASSERT_EQ(stored.rows.size(), rows.size());
+        for (ColumnType as : types) {
+            SCOPED_TRACE(QStringLiteral("column %1 read as type %2").arg(col).arg(int(as)).toStdString());
+            QStringList want;
+            int32_t wantError = 0;
+            for (const auto& r : stored.rows) {
+                wantError = errorOf([&] { want << describe(d.fromStorage(r[0], as)); });
+                if (wantError)
+                    break;
+            }
+            QStringList got;
+            const int32_t gotError = errorOf([&] {
+                b->forEachRow(sql, {}, {as}, [&](std::vector<Variant>& r) { got << describe(r[0]); });
+            });
+            EXPECT_EQ(gotError, wantError);
+            if (!wantError) {
+                EXPECT_EQ(got.join(QLatin1Char('|')), want.join(QLatin1Char('|')));
+            }
+        }
+    }
 }

@@ -210,15 +210,20 @@ void TypeAccess::checkStaysWritable(int32_t id) const
 
 int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>& values) const
 {
-    Session& s = m_s;
     if (fields.size() != int(values.size()))
         fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    return insert(prepareInsert(fields), values);
+}
+
+TypeAccess::InsertStatement TypeAccess::prepareInsert(const QStringList& fields) const
+{
+    Session& s = m_s;
+    InsertStatement st;
     QStringList names, given;
-    Binds binds;
-    for (int i = 0; i < fields.size(); ++i) {
-        const Column& c = writable(fields[i]);
+    for (const QString& f : fields) {
+        const Column& c = writable(f);
         names << s.q(c.name);
-        binds.push_back(s.bind(values[std::size_t(i)], c));
+        st.columns.push_back(&c);
         given << c.name;
     }
     if (m_general) {
@@ -228,12 +233,30 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
         for (const auto& [col, value] : kinds) {
             if (m_table->find(QLatin1String(col)) && !given.contains(QLatin1String(col), Qt::CaseInsensitive)) {
                 names << s.q(QLatin1String(col));
-                binds.push_back(QVariant(value));
+                st.fixed.push_back(QVariant(value));
                 given << QLatin1String(col);
             }
         }
+        // The document's ID (from the shared part) comes first.
+        names.prepend(s.q(m_table->key));
     }
-    addRequiredDefaults(s, *m_table, given, names, binds);
+    addRequiredDefaults(s, *m_table, given, names, st.fixed);
+    st.sql = rowInsertSql(s, m_table->name, names);
+    return st;
+}
+
+int32_t TypeAccess::insert(const InsertStatement& st, const std::vector<Variant>& values) const
+{
+    Session& s = m_s;
+    if (values.size() != st.columns.size())
+        fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    Binds binds;
+    binds.reserve(values.size() + st.fixed.size() + 1);
+    if (m_general)
+        binds.emplace_back();   // the ID, once the shared part has it
+    for (std::size_t i = 0; i < values.size(); ++i)
+        binds.push_back(s.bind(values[i], *st.columns[i]));
+    binds.insert(binds.end(), st.fixed.begin(), st.fixed.end());
 
     int32_t id = 0;
     if (m_general) {
@@ -244,16 +267,13 @@ int32_t TypeAccess::insert(const QStringList& fields, const std::vector<Variant>
                  : int32_t(s.backend->insertReturningId(
                        QStringLiteral("INSERT INTO ") + s.q(m_general->name) + QStringLiteral(" (RefType) VALUES (?)"),
                        {QVariant(m_table->name)}, s.q(m_general->key)));
-        names.prepend(s.q(m_table->key));
-        binds.insert(binds.begin(), QVariant(id));
-        s.exec(rowInsertSql(s, m_table->name, names), binds);
+        binds.front() = QVariant(id);
+        s.exec(st.sql, binds);
+    } else if (m_table->key.isEmpty()) {
+        s.exec(st.sql, binds);
+        id = int32_t(s.backend->lastInsertId());
     } else {
-        if (m_table->key.isEmpty()) {
-            s.exec(rowInsertSql(s, m_table->name, names), binds);
-            id = int32_t(s.backend->lastInsertId());
-        } else {
-            id = int32_t(s.backend->insertReturningId(rowInsertSql(s, m_table->name, names), binds, keySql()));
-        }
+        id = int32_t(s.backend->insertReturningId(st.sql, binds, keySql()));
     }
     checkStaysWritable(id);
     noteWrite(id, 8);

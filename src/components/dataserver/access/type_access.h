@@ -78,6 +78,15 @@ public:
     // and remove of a row the user does not see fail with RecordDeleted, of
     // a row he sees but may not write with PermissionDenied.
     int32_t insert(const QStringList& fields, const std::vector<Variant>& values) const;
+    // The same for many rows giving the same fields: the columns are
+    // checked, the defaults found and the statement made once.
+    struct InsertStatement {
+        QString sql;
+        std::vector<const Column*> columns;   // the fields given, in order
+        Binds fixed;                          // the values that follow theirs (document kind, required defaults)
+    };
+    InsertStatement prepareInsert(const QStringList& fields) const;
+    int32_t insert(const InsertStatement& st, const std::vector<Variant>& values) const;
     void update(int32_t id, const QStringList& fields, const std::vector<Variant>& values,
                 bool checkVisible = true) const;
     // The same for many rows changing the same fields: the columns are

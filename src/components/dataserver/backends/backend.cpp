@@ -6,6 +6,7 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,11 +33,19 @@ const Dialect& dialectOf(int kind)
 }
 Backend::~Backend() = default;
 
-void Backend::forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit)
+void Backend::forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                         const RowVisitor& visit)
 {
     const ResultSet rs = query(sql, binds);
-    for (const auto& row : rs.rows)
+    const Dialect& d = dialect();
+    std::vector<Variant> row;
+    for (const auto& stored : rs.rows) {
+        const std::size_t n = std::min(stored.size(), types.size());
+        row.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] = d.fromStorage(stored[i], types[i]);
         visit(row);
+    }
 }
 
 int64_t Backend::insertReturningId(const QString& sql, const Binds& binds, const QString&)
@@ -288,6 +297,37 @@ Variant Dialect::fromStorage(const QVariant& v, ColumnType type) const
         return Variant(v.toByteArray());
     }
     return fromStorageUntyped(v);
+}
+
+Variant Dialect::fromStoredInteger(int64_t n, ColumnType type) const
+{
+    // What fromStorage makes of QVariant(qlonglong(n)).
+    switch (type) {
+    case ColumnType::Boolean: return Variant(n != 0);
+    case ColumnType::Byte: return Variant::fromByte(uint8_t(n));
+    case ColumnType::Integer: return Variant::fromInteger(int16_t(n));
+    case ColumnType::Id:
+    case ColumnType::Long: return Variant(int(n));
+    case ColumnType::BigInt:
+        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            return Variant(int(n));
+        return Variant(double(n));
+    case ColumnType::Single: return Variant::fromSingle(float(double(n)));
+    case ColumnType::Double: return Variant(double(n));
+    case ColumnType::Currency: return Variant::fromCurrencyRaw(std::llround(double(n) * double(Currency::Scale)));
+    default: return fromStorage(QVariant(qlonglong(n)), type);
+    }
+}
+
+Variant Dialect::fromStoredDouble(double d, ColumnType type) const
+{
+    // What fromStorage makes of QVariant(d).
+    switch (type) {
+    case ColumnType::Single: return Variant::fromSingle(float(d));
+    case ColumnType::Double: return Variant(d);
+    case ColumnType::Currency: return Variant::fromCurrencyRaw(std::llround(d * double(Currency::Scale)));
+    default: return fromStorage(QVariant(d), type);
+    }
 }
 
 Variant Dialect::fromStorageUntyped(const QVariant& v) const

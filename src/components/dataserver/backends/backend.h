@@ -88,6 +88,10 @@ public:
     // WrongValueType or ValueOverflow for values that do not fit.
     virtual QVariant toStorage(const Variant& value, const Column& column) const;
     virtual Variant fromStorage(const QVariant& value, ColumnType type) const;
+    // The same for a value stored as an integer or a floating-point number,
+    // without building the QVariant first (reads of many rows).
+    Variant fromStoredInteger(int64_t value, ColumnType type) const;
+    Variant fromStoredDouble(double value, ColumnType type) const;
     // A value of a column whose type is unknown (results of caller SQL).
     virtual Variant fromStorageUntyped(const QVariant& value) const;
     // The schema's default literal as a bound value.
@@ -160,10 +164,14 @@ public:
     virtual bool execIfFree(const QString& sql, const Binds& binds = {});
     virtual ResultSet query(const QString& sql, const Binds& binds = {}) = 0;
     // The rows of a query handed to the visitor one by one as they are read,
-    // without building a result set (large reads of record caches); the
-    // values are valid during the call only. The default runs query().
-    using RowVisitor = std::function<void(const std::vector<QVariant>& row)>;
-    virtual void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit);
+    // without building a result set (large reads of record caches), each
+    // value already as Dialect::fromStorage gives it for the type of its
+    // column (types: one per result column). The visitor may take the values
+    // (move them, or the whole row); the row is made whole again before the
+    // next one. The default runs query().
+    using RowVisitor = std::function<void(std::vector<Variant>& row)>;
+    virtual void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                            const RowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
     // An INSERT of one row that answers the key the database gave it
     // (quotedKey: the key column). The default runs exec and lastInsertId.

@@ -21,6 +21,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -452,6 +453,27 @@ QDateTime pgTimestamp(const char* s, int len)
     return ms ? dt.addMSecs(ms) : dt;
 }
 
+// A float4, float8 or numeric in text form.
+double pgDouble(const char* s)
+{
+    if (s[0] == 'N')
+        return std::numeric_limits<double>::quiet_NaN();
+    if (s[0] == 'I')
+        return std::numeric_limits<double>::infinity();
+    if (s[0] == '-' && s[1] == 'I')
+        return -std::numeric_limits<double>::infinity();
+    return std::strtod(s, nullptr);
+}
+
+// Whether a numeric has more digits than a double keeps.
+bool pgLongNumeric(const char* s, int len)
+{
+    int digits = 0;
+    for (int i = 0; i < len; ++i)
+        digits += s[i] >= '0' && s[i] <= '9';
+    return digits > 15;
+}
+
 QVariant pgValue(const PGresult* r, int row, int col, Oid type)
 {
     if (PQgetisnull(r, row, col))
@@ -464,26 +486,14 @@ QVariant pgValue(const PGresult* r, int row, int col, Oid type)
     case kOidInt4:
     case kOidInt8:
     case kOidOid: return QVariant(qlonglong(std::strtoll(s, nullptr, 10)));
-    case kOidNumeric: {
+    case kOidNumeric:
         // A number with more digits than a double keeps stays text, so
         // that currency amounts come back exact (PgDialect::fromStorage).
-        int digits = 0;
-        for (int i = 0; i < len; ++i)
-            digits += s[i] >= '0' && s[i] <= '9';
-        if (digits > 15)
+        if (pgLongNumeric(s, len))
             return QVariant(QString::fromLatin1(s, len));
         [[fallthrough]];
-    }
     case kOidFloat4:
-    case kOidFloat8: {
-        if (s[0] == 'N')
-            return QVariant(std::numeric_limits<double>::quiet_NaN());
-        if (s[0] == 'I')
-            return QVariant(std::numeric_limits<double>::infinity());
-        if (s[0] == '-' && s[1] == 'I')
-            return QVariant(-std::numeric_limits<double>::infinity());
-        return QVariant(std::strtod(s, nullptr));
-    }
+    case kOidFloat8: return QVariant(pgDouble(s));
     case kOidTimestamp:
     case kOidTimestampTz:
     case kOidDate: {
@@ -703,18 +713,20 @@ public:
         return rs;
     }
 
-    void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit) override
+    void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                    const RowVisitor& visit) override
     {
         PgResultPtr r = run(sql, binds);
-        const int cols = PQnfields(r.get());
+        const int cols = std::min(PQnfields(r.get()), int(types.size()));
         const int rows = PQntuples(r.get());
-        std::vector<Oid> types(static_cast<std::size_t>(cols));
+        std::vector<Oid> oids(static_cast<std::size_t>(cols));
         for (int c = 0; c < cols; ++c)
-            types[std::size_t(c)] = PQftype(r.get(), c);
-        std::vector<QVariant> row(static_cast<std::size_t>(cols));
+            oids[std::size_t(c)] = PQftype(r.get(), c);
+        std::vector<Variant> row;
         for (int i = 0; i < rows; ++i) {
+            row.resize(std::size_t(cols));
             for (int c = 0; c < cols; ++c)
-                row[std::size_t(c)] = pgValue(r.get(), i, c, types[std::size_t(c)]);
+                row[std::size_t(c)] = value(r.get(), i, c, oids[std::size_t(c)], types[std::size_t(c)]);
             visit(row);
         }
     }
@@ -1195,6 +1207,38 @@ private:
             return open > 0 ? QStringLiteral("VARCHAR") + formatted.mid(open) : QStringLiteral("TEXT");
         }
         return QStringLiteral("TEXT");
+    }
+
+    // A value of a result as m_dialect.fromStorage makes it of pgValue's
+    // QVariant: numbers and texts straight from their text form.
+    Variant value(const PGresult* r, int row, int col, Oid oid, ColumnType type) const
+    {
+        if (PQgetisnull(r, row, col))
+            return Variant::null();
+        const char* s = PQgetvalue(r, row, col);
+        switch (oid) {
+        case kOidInt2:
+        case kOidInt4:
+        case kOidInt8:
+        case kOidOid: return m_dialect.fromStoredInteger(std::strtoll(s, nullptr, 10), type);
+        case kOidNumeric:
+            if (pgLongNumeric(s, PQgetlength(r, row, col)))
+                break;
+            [[fallthrough]];
+        case kOidFloat4:
+        case kOidFloat8: return m_dialect.fromStoredDouble(pgDouble(s), type);
+        case kOidBool:
+        case kOidBytea:
+        case kOidDate:
+        case kOidTime:
+        case kOidTimestamp:
+        case kOidTimestampTz: break;
+        default:
+            if (type == ColumnType::Text || type == ColumnType::Memo)
+                return Variant(QString::fromUtf8(s, PQgetlength(r, row, col)));
+            break;
+        }
+        return m_dialect.fromStorage(pgValue(r, row, col, oid), type);
     }
 
     PgDialect m_dialect;

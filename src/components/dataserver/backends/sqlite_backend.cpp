@@ -33,6 +33,7 @@
 #include <sqlite3.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -218,6 +219,7 @@ public:
         if (!m_open)
             return;
         m_cache.clear();
+        m_native.clear();
         // The last client turns the file back to the rollback journal (this
         // fails at once while others have it open, and they do it later).
         if (m_journal == kWal && !m_readOnly)
@@ -256,6 +258,17 @@ public:
 
     int64_t exec(const QString& sql, const Binds& binds) override
     {
+        // Stepped here as in forEachRow (the first row only, as the driver does).
+        if (!m_open)
+            fail(err::NotConnected);
+        sqlite3_stmt* st = nativeStatement(sql);
+        if (bindNative(st, binds)) {
+            const Reset reset{st};
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                raiseStep(st, rc);
+            return sqlite3_changes(m_handle);
+        }
         QSqlQuery& q = prepared(sql);
         bindAll(q, binds);
         if (!q.exec())
@@ -288,28 +301,33 @@ public:
         return rs;
     }
 
-    void forEachRow(const QString& sql, const Binds& binds, const RowVisitor& visit) override
+    void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                    const RowVisitor& visit) override
     {
-        Prepared& p = preparedEntry(sql);
-        QSqlQuery& q = *p.query;
-        bindAll(q, binds);
-        if (!q.exec())
-            raise(q);
-        const int n = int(columnsOf(p).size());
-        std::vector<QVariant> row(static_cast<std::size_t>(n));
-        try {
-            while (q.next()) {
-                for (int i = 0; i < n; ++i)
-                    row[std::size_t(i)] = q.value(i);
-                visit(row);
-            }
-        } catch (...) {
-            q.finish();
-            throw;
+        // Straight from SQLite into the values (the rows of record caches):
+        // the same values Qt's driver and fromStorage make, without the
+        // driver's copies. Values the driver binds in its own way go through it.
+        if (!m_open)
+            fail(err::NotConnected);
+        sqlite3_stmt* st = nativeStatement(sql);
+        if (!bindNative(st, binds)) {
+            Backend::forEachRow(sql, binds, types, visit);
+            return;
         }
-        if (q.lastError().isValid())
-            raise(q);
-        q.finish();
+        const Reset reset{st};
+        const int n = std::min(sqlite3_column_count(st), int(types.size()));
+        std::vector<Variant> row;
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                raiseStep(st, rc);
+            row.resize(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                row[std::size_t(i)] = nativeValue(st, i, types[std::size_t(i)]);
+            visit(row);
+        }
     }
 
     bool execIfFree(const QString& sql, const Binds& binds) override
@@ -468,6 +486,126 @@ private:
         return out;
     }
 
+    // Statements the backend steps itself (exec, forEachRow), prepared once by
+    // their text; finalized before the connection closes.
+    struct NativeStatement {
+        sqlite3_stmt* st = nullptr;
+        NativeStatement() = default;
+        NativeStatement(const NativeStatement&) = delete;
+        NativeStatement& operator=(const NativeStatement&) = delete;
+        ~NativeStatement() { sqlite3_finalize(st); }
+    };
+
+    // Ends a use of a native statement: no read stays open, no value bound.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    };
+
+    // A step that failed, reported as the driver reports it (the code the
+    // reset answers, SQLite's message; a read or a write by the statement).
+    [[noreturn]] void raiseStep(sqlite3_stmt* st, int rc)
+    {
+        const int code = sqlite3_reset(st);
+        raise(code != SQLITE_OK ? code : rc, QString::fromUtf8(sqlite3_errmsg(m_handle)), false,
+              sqlite3_stmt_readonly(st) != 0);
+    }
+
+    sqlite3_stmt* nativeStatement(const QString& sql)
+    {
+        auto it = m_native.find(sql);
+        if (it != m_native.end())
+            return it->second->st;
+        if (m_native.size() >= 200)
+            m_native.clear();
+        auto p = std::make_unique<NativeStatement>();
+        const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &p->st, nullptr);
+        if (rc != SQLITE_OK)
+            raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        return m_native.emplace(sql, std::move(p)).first->second->st;
+    }
+
+    // Binds the values as Qt's driver binds them (a null text or byte array
+    // is Null); false, with nothing bound, for a value of another type or a
+    // count that does not match (the driver then binds it and reports).
+    static bool bindNative(sqlite3_stmt* st, const Binds& binds)
+    {
+        if (sqlite3_bind_parameter_count(st) != int(binds.size()))
+            return false;
+        for (const QVariant& v : binds) {
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+            case QMetaType::Double:
+            case QMetaType::QString:
+            case QMetaType::QByteArray: break;
+            default: return false;
+            }
+        }
+        for (int i = 0; i < int(binds.size()); ++i) {
+            const QVariant& v = binds[std::size_t(i)];
+            int rc = SQLITE_OK;
+            if (!v.isValid() || v.isNull()) {
+                rc = sqlite3_bind_null(st, i + 1);
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+                case QMetaType::QString: {
+                    const QString* text = static_cast<const QString*>(v.constData());
+                    rc = text->isNull() ? sqlite3_bind_null(st, i + 1)
+                                        : sqlite3_bind_text16(st, i + 1, text->utf16(), int(text->size() * 2),
+                                                              SQLITE_STATIC);
+                    break;
+                }
+                case QMetaType::QByteArray: {
+                    const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
+                    rc = bytes->isNull() ? sqlite3_bind_null(st, i + 1)
+                                         : sqlite3_bind_blob(st, i + 1, bytes->constData(), int(bytes->size()),
+                                                             SQLITE_STATIC);
+                    break;
+                }
+                default: rc = sqlite3_bind_int64(st, i + 1, sqlite3_int64(v.toLongLong())); break;
+                }
+            }
+            if (rc != SQLITE_OK) {
+                sqlite3_clear_bindings(st);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A column of the current row as fromStorage makes it of what Qt's
+    // driver reads (integers as qlonglong, texts as UTF-16, Null for Null).
+    Variant nativeValue(sqlite3_stmt* st, int i, ColumnType type) const
+    {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: return Variant::null();
+        case SQLITE_INTEGER: return m_dialect.fromStoredInteger(sqlite3_column_int64(st, i), type);
+        case SQLITE_FLOAT: return m_dialect.fromStoredDouble(sqlite3_column_double(st, i), type);
+        case SQLITE_BLOB: {
+            QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            if (type == ColumnType::Binary)
+                return Variant(bytes);
+            return m_dialect.fromStorage(QVariant(bytes), type);
+        }
+        default: {
+            const void* text = sqlite3_column_text16(st, i);
+            QString s(static_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+            if (type == ColumnType::Text || type == ColumnType::Memo)
+                return Variant(std::move(s));
+            return m_dialect.fromStorage(QVariant(s), type);
+        }
+        }
+    }
+
     // A statement prepared once, with the names of its result columns (read
     // from the driver once: asking for them builds a whole record each time).
     struct Prepared {
@@ -551,6 +689,11 @@ private:
         const QString message = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         if (!ok && m_handle)
             code = sqlite3_errcode(m_handle);
+        raise(code, message, opening, reading);
+    }
+
+    [[noreturn]] void raise(int code, const QString& message, bool opening = false, bool reading = false)
+    {
         if (code != SQLITE_READONLY && m_readOnly && !opening
             && message.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
             code = SQLITE_READONLY;
@@ -571,6 +714,7 @@ private:
     bool m_walPending = false;  // WAL was not possible at open: tried again before each save
     bool m_lastBusy = false;    // the last failure was another client's lock
     std::unordered_map<QString, Prepared> m_cache;
+    std::unordered_map<QString, std::unique_ptr<NativeStatement>> m_native;
 };
 
 }  // namespace

@@ -17,4 +17,10 @@ int blockBucket(int n);
 // exactly (case counts), numbers by value, objects by identity.
 bool sameValue(const Variant& a, const Variant& b);
 
+// The key a read gives (an ID column; 0 for Null).
+inline int32_t keyValue(const Variant& v)
+{
+    return v.kind() == Variant::Kind::Long ? v.rawLong() : (v.isNumericKind() ? v.toLong() : 0);
+}
+
 }  // namespace qel::ds::cacheparts

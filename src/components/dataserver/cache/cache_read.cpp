@@ -25,8 +25,11 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace qel::ds {
+
+using cacheparts::keyValue;
 
 namespace {
 
@@ -47,6 +50,17 @@ int cacheparts::blockBucket(int n)
     while (b < n)
         b *= 2;
     return std::min(b, kMaxBlock);
+}
+
+void QELObjCache::takeValues(std::vector<Variant>& values, std::vector<Variant>& read)
+{
+    if (m_readInSlots) {
+        values = std::move(read);
+        return;
+    }
+    values.resize(std::size_t(m_valueSlots));
+    for (std::size_t i = 0; i < m_readFields.size(); ++i)
+        values[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
 }
 
 // --- making and opening -----------------------------------------------------------------------
@@ -252,20 +266,14 @@ bool QELObjCache::readFirstBlock()
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
     const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
-    const std::size_t columns = m_readFields.size();
-    const Dialect& dialect = s.backend->dialect();
-    s.forEachRow(sql, binds, [&](const std::vector<QVariant>& r) {
-        const int32_t key = r[std::size_t(m_keyColumn)].toInt();
+    s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
+        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         if (m_byKey.contains(key))
             return;
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
         row.key = key;
-        row.values.resize(std::size_t(m_valueSlots));
-        for (std::size_t i = 0; i < columns; ++i) {
-            const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
-            row.values[std::size_t(f.slot)] = dialect.fromStorage(r[i], f.type);
-        }
+        takeValues(row.values, r);
         m_byKey.insert(key, st);
         m_order.push_back(st);
     });
@@ -339,8 +347,8 @@ void QELObjCache::readKeys()
         const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
                             + w.text() + orderSql(a, binds);
         const bool fresh = m_byKey.isEmpty();
-        s.forEachRow(sql, binds, [&](const std::vector<QVariant>& r) {
-            const int32_t key = r[0].toInt();
+        s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) {
+            const int32_t key = keyValue(r[0]);
             int32_t st = fresh ? -1 : m_byKey.value(key, -1);
             if (st < 0) {
                 st = int32_t(m_store.size());
@@ -375,25 +383,26 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
 {
     Session& s = *m_session;
     QStringList cols;
-    std::vector<const FieldDef*> defs;
+    std::vector<ColumnType> types;
+    std::vector<int> slots;
     for (const FieldDef& f : m_fields)
         if (f.kind == FieldKind::Column) {
             cols << s.q(f.name);
-            defs.push_back(&f);
+            types.push_back(f.type);
+            slots.push_back(f.slot);
         }
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
-    const ResultSet rs = s.query(sql, binds);
-    for (const auto& r : rs.rows) {
+    s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
         row.values.resize(std::size_t(m_valueSlots));
-        for (std::size_t i = 0; i < defs.size(); ++i)
-            row.values[std::size_t(defs[i]->slot)] = s.value(r[i], defs[i]->type);
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            row.values[std::size_t(slots[i])] = std::move(r[i]);
         order.push_back(st);
-    }
+    });
 }
 
 void QELObjCache::openSql()
@@ -480,7 +489,7 @@ void QELObjCache::ensureLoaded(int position, int n)
     loadStores(stores);
 }
 
-void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(std::vector<Variant>&)>& take,
                              bool lock)
 {
     // The rows with the keys, in blocks: a range when the keys lie close
@@ -508,7 +517,7 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
         if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
             binds = {QVariant(lo), QVariant(hi)};
             binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-            s.forEachRow(m_rangeSql, binds, take);
+            s.forEachRow(m_rangeSql, binds, m_readTypes, take);
             continue;
         }
         const int bucket = cacheparts::blockBucket(n);
@@ -520,25 +529,26 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
             binds.emplace_back(QVariant());
         binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
         if (!lockSql.isEmpty()) {
-            s.forEachRow(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds, take);
+            s.forEachRow(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds, m_readTypes,
+                         take);
         } else {
             QString& sql = m_blockSql[bucket];
             if (sql.isEmpty())
                 sql = listSql(bucket);
-            s.forEachRow(sql, binds, take);
+            s.forEachRow(sql, binds, m_readTypes, take);
         }
     }
 }
 
-QHash<int32_t, std::vector<QVariant>> QELObjCache::currentRows(const std::vector<int32_t>& keys)
+QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<int32_t>& keys)
 {
-    QHash<int32_t, std::vector<QVariant>> out;
+    QHash<int32_t, std::vector<Variant>> out;
     out.reserve(qsizetype(keys.size()));
     QSet<int32_t> wanted(keys.begin(), keys.end());
-    readByKeys(keys, [&](const std::vector<QVariant>& r) {
-        const int32_t key = r[std::size_t(m_keyColumn)].toInt();
+    readByKeys(keys, [&](std::vector<Variant>& r) {
+        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         if (wanted.contains(key))
-            out.insert(key, r);
+            out.insert(key, std::move(r));
     });
     return out;
 }
@@ -561,42 +571,50 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     }
     if (m_kind != SourceKind::Type || !m_keyset)
         return;
-    std::vector<int32_t> keys;
-    keys.reserve(stores.size());
+    // The rows to read by key (sorted: the rows of a block come in key order
+    // as a rule, so each is found at the next place).
+    std::vector<std::pair<int32_t, int32_t>> wanted;
+    wanted.reserve(stores.size());
     for (int32_t st : stores) {
         const Row& r = row(st);
         if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
-            keys.push_back(r.key);
+            wanted.emplace_back(r.key, st);
     }
-    if (keys.empty())
+    if (wanted.empty())
         return;
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<int32_t> keys;
+    keys.reserve(wanted.size());
+    for (const auto& w : wanted)
+        keys.push_back(w.first);
     requireSession();
-    Session& s = *m_session;
     if (m_readSql.isEmpty())
         prepareReads();
-    const std::size_t columns = m_readFields.size();
-    const Dialect& dialect = s.backend->dialect();
-    readByKeys(keys, [&](const std::vector<QVariant>& r) {
-        const int32_t st = m_byKey.value(r[std::size_t(m_keyColumn)].toInt(), -1);
+    std::size_t next = 0;
+    auto storeOf = [&](int32_t key) -> int32_t {
+        if (next < wanted.size() && wanted[next].first == key)
+            return wanted[next++].second;
+        const auto it = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(key, std::numeric_limits<int32_t>::min()));
+        if (it != wanted.end() && it->first == key) {
+            next = std::size_t(it - wanted.begin()) + 1;
+            return it->second;
+        }
+        return m_byKey.value(key, -1);   // a row of the range not asked for
+    };
+    readByKeys(std::move(keys), [&](std::vector<Variant>& r) {
+        const int32_t st = storeOf(keyValue(r[std::size_t(m_keyColumn)]));
         if (st < 0)
             return;   // a row of the range that is not in the set
         Row& row = m_store[std::size_t(st)];
         if (row.has(Loaded) || row.has(Added))
             return;
-        row.values.resize(std::size_t(m_valueSlots));
-        for (std::size_t i = 0; i < columns; ++i) {
-            const FieldDef& f = m_fields[std::size_t(m_readFields[i])];
-            row.values[std::size_t(f.slot)] = dialect.fromStorage(r[i], f.type);
-        }
+        takeValues(row.values, r);
         row.flags |= Loaded;
     });
     // Rows another user deleted meanwhile (or the user no longer sees) stay
     // as empty holes until the set is read again, so that positions do not
     // move under a caller; writing them fails as deleted.
-    for (int32_t key : keys) {
-        const int32_t st = m_byKey.value(key, -1);
-        if (st < 0)
-            continue;
+    for (const auto& [key, st] : wanted) {
         Row& row = m_store[std::size_t(st)];
         if (!row.has(Loaded) && !row.has(Added)) {
             row.values.assign(std::size_t(m_valueSlots), Variant::null());
@@ -620,16 +638,21 @@ void QELObjCache::prepareReads()
     m_keyName = a.table().key;
     QStringList cols;
     m_readFields.clear();
+    m_readTypes.clear();
     m_keyColumn = -1;
+    m_readInSlots = true;
     for (int i = 0; i < int(m_fields.size()); ++i) {
         const FieldDef& f = m_fields[std::size_t(i)];
         if (f.kind != FieldKind::Column)
             continue;
         if (f.slot == m_keySlot)
             m_keyColumn = int(m_readFields.size());
+        m_readInSlots = m_readInSlots && f.slot == int(m_readFields.size());
         m_readFields.push_back(i);
+        m_readTypes.push_back(f.type);
         cols << s.q(f.name);
     }
+    m_readInSlots = m_readInSlots && int(m_readFields.size()) == m_valueSlots;
     m_readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + s.q(a.table().name);
     m_rangeSql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" >= ? AND ") + s.q(m_keyName)
                  + QStringLiteral(" <= ?") + m_visibleSqlAnd;
@@ -644,7 +667,7 @@ QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
     const WhereClause w = a.visibleRows(criteria);
     QSet<int32_t> out;
     s.forEachRow(QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name) + w.text(), w.binds,
-                 [&](const std::vector<QVariant>& r) { out.insert(r[0].toInt()); });
+                 {ColumnType::Id}, [&](std::vector<Variant>& r) { out.insert(keyValue(r[0])); });
     return out;
 }
 

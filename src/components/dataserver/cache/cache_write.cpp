@@ -129,6 +129,8 @@ private:
         std::vector<Variant> values;
     };
     void sortRows(const std::vector<int32_t>& stores);
+    // The names of the column fields a row gives (one byte per column, not 0: given).
+    QStringList namesOf(const QByteArray& given) const;
     void checkUnchanged();
     void deleteRows();
     void updateRows();
@@ -225,8 +227,8 @@ void QELObjCache::RowWriter::checkUnchanged()
     QSet<int32_t> seen;
     c.readByKeys(
         keys,
-        [&](const std::vector<QVariant>& now) {
-            const int32_t key = now[std::size_t(c.m_keyColumn)].toInt();
+        [&](std::vector<Variant>& now) {
+            const int32_t key = cacheparts::keyValue(now[std::size_t(c.m_keyColumn)]);
             const int32_t st = byKey.value(key, -1);
             if (st < 0)
                 return;
@@ -235,7 +237,7 @@ void QELObjCache::RowWriter::checkUnchanged()
             for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
                 const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
                 if (std::size_t(f.slot) < was.size()
-                    && !cacheparts::sameValue(s.value(now[i], f.type), was[std::size_t(f.slot)]))
+                    && !cacheparts::sameValue(now[i], was[std::size_t(f.slot)]))
                     fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
             }
         },
@@ -257,67 +259,90 @@ void QELObjCache::RowWriter::deleteRows()
 void QELObjCache::RowWriter::updateRows()
 {
     // Only the changed columns; rows changing the same fields share one
-    // statement.
+    // statement (known by which of the columns they change).
     if (updates.empty())
         return;
     const TypeAccess a(s, c.m_type, right::Change);
-    QHash<QString, TypeAccess::UpdateStatement> statements;
-    QStringList names;
+    QHash<QByteArray, TypeAccess::UpdateStatement> statements;
+    QByteArray changed(qsizetype(columns.size()), '\0');
     std::vector<Variant> values;
+    values.reserve(columns.size());
     for (int32_t st : updates) {
         const Row& r = c.row(st);
         const std::vector<Variant>& was = c.baseline(st);
-        names.clear();
         values.clear();
-        for (int i : columns) {
-            const FieldDef& f = c.m_fields[std::size_t(i)];
-            if (!f.writable || std::size_t(f.slot) >= r.values.size())
-                continue;
-            const Variant& v = r.values[std::size_t(f.slot)];
-            if (std::size_t(f.slot) < was.size() && cacheparts::sameValue(v, was[std::size_t(f.slot)]))
-                continue;
-            names << f.name;
-            values.push_back(v);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const FieldDef& f = c.m_fields[std::size_t(columns[k])];
+            const bool differs = f.writable && std::size_t(f.slot) < r.values.size()
+                                 && !(std::size_t(f.slot) < was.size()
+                                      && cacheparts::sameValue(r.values[std::size_t(f.slot)], was[std::size_t(f.slot)]));
+            changed[qsizetype(k)] = differs ? '\1' : '\0';
+            if (differs)
+                values.push_back(r.values[std::size_t(f.slot)]);
         }
-        if (names.isEmpty())
+        if (values.empty())
             continue;
-        const QString signature = names.join(QLatin1Char(','));
-        auto it = statements.find(signature);
+        auto it = statements.find(changed);
         if (it == statements.end())
-            it = statements.insert(signature, a.prepareUpdate(names));
+            it = statements.insert(changed, a.prepareUpdate(namesOf(changed)));
         a.update(*it, r.key, values);
     }
 }
 
+QStringList QELObjCache::RowWriter::namesOf(const QByteArray& given) const
+{
+    QStringList names;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (given[qsizetype(k)])
+            names << c.m_fields[std::size_t(columns[k])].name;
+    return names;
+}
+
 void QELObjCache::RowWriter::insertRows()
 {
-    // The columns given (a link cache's rows get their master's ID).
+    // The columns given (a link cache's rows get their master's ID); rows
+    // giving the same columns share one statement.
     if (inserts.empty())
         return;
     const TypeAccess a(s, c.m_type, right::Add);
     const CacheLink& link = c.m_link;
     const int linkColumn = link.field.isEmpty() ? -1 : c.fieldIndex(link.field);
+    const bool addLink = linkColumn < 0 && !link.field.isEmpty() && link.masterId != 0;
+    QHash<QByteArray, TypeAccess::InsertStatement> statements;
+    QByteArray given(qsizetype(columns.size()), '\0');
+    std::vector<Variant> values;
+    values.reserve(columns.size() + 1);
+    inserted.reserve(inserts.size());
     for (int32_t st : inserts) {
         const Row& r = c.row(st);
-        QStringList names;
-        std::vector<Variant> values;
-        for (int i : columns) {
+        values.clear();
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const int i = columns[k];
             const FieldDef& f = c.m_fields[std::size_t(i)];
+            given[qsizetype(k)] = '\0';
             if (!f.writable || std::size_t(f.slot) >= r.values.size())
                 continue;
-            Variant v = r.values[std::size_t(f.slot)];
-            if (i == linkColumn)
-                v = link.masterId != 0 ? Variant(int(link.masterId)) : v;
+            if (i == linkColumn && link.masterId != 0) {
+                given[qsizetype(k)] = '\1';
+                values.push_back(Variant(int(link.masterId)));
+                continue;
+            }
+            const Variant& v = r.values[std::size_t(f.slot)];
             if (v.isNull() || v.isEmpty())
                 continue;
-            names << f.name;
+            given[qsizetype(k)] = '\1';
             values.push_back(v);
         }
-        if (linkColumn < 0 && !link.field.isEmpty() && link.masterId != 0) {
-            names << link.field;
+        if (addLink)
             values.push_back(Variant(int(link.masterId)));
+        auto it = statements.find(given);
+        if (it == statements.end()) {
+            QStringList names = namesOf(given);
+            if (addLink)
+                names << link.field;
+            it = statements.insert(given, a.prepareInsert(names));
         }
-        const int32_t id = a.insert(names, values);
+        const int32_t id = a.insert(*it, values);
         inserted.push_back(Inserted{st, id, {}});
     }
     readBackInserted();
@@ -329,16 +354,12 @@ void QELObjCache::RowWriter::readBackInserted()
     std::vector<int32_t> ids;
     for (const Inserted& in : inserted)
         ids.push_back(in.id);
-    const QHash<int32_t, std::vector<QVariant>> fresh = c.currentRows(ids);
+    QHash<int32_t, std::vector<Variant>> fresh = c.currentRows(ids);
     for (Inserted& in : inserted) {
-        auto it = fresh.constFind(in.id);
-        if (it == fresh.constEnd())
+        auto it = fresh.find(in.id);
+        if (it == fresh.end())
             continue;
-        in.values.resize(std::size_t(c.m_valueSlots));
-        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
-            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
-            in.values[std::size_t(f.slot)] = s.value((*it)[i], f.type);
-        }
+        c.takeValues(in.values, *it);
     }
 }
 

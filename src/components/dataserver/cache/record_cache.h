@@ -339,9 +339,11 @@ private:
     void loadStores(const std::vector<int32_t>& stores);
     void prepareReads();
     // lock: the rows are about to be written (the dialect's row lock, in key order).
-    void readByKeys(std::vector<int32_t> keys, const std::function<void(const std::vector<QVariant>&)>& take,
+    // take may move the values out of the row it is given (Backend::RowVisitor).
+    void readByKeys(std::vector<int32_t> keys, const std::function<void(std::vector<Variant>&)>& take,
                     bool lock = false);
-    QHash<int32_t, std::vector<QVariant>> currentRows(const std::vector<int32_t>& keys);
+    QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
+    void takeValues(std::vector<Variant>& values, std::vector<Variant>& read);   // a read row into slots
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
@@ -427,6 +429,8 @@ private:
     std::vector<QVariant> m_visibleBinds;
     QString m_keyName;
     std::vector<int> m_readFields;      // the fields the reads give, in order
+    std::vector<ColumnType> m_readTypes;   // ... and their types
+    bool m_readInSlots = false;         // the reads give every slot, in slot order
     int m_keyColumn = -1;               // the key's place among them
     std::vector<CachePtr> m_pathHold;
 

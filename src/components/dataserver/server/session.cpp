@@ -211,10 +211,11 @@ ResultSet Session::query(const QString& sql, const Binds& binds)
     return backend->query(sql, binds);
 }
 
-void Session::forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit)
+void Session::forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                         const Backend::RowVisitor& visit)
 {
     requireOpen();
-    backend->forEachRow(sql, binds, visit);
+    backend->forEachRow(sql, binds, types, visit);
 }
 
 void Session::beginLevel()

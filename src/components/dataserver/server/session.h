@@ -91,7 +91,8 @@ public:
     // --- statements of the server's own ----------------------------------
     int64_t exec(const QString& sql, const Binds& binds = {});
     ResultSet query(const QString& sql, const Binds& binds = {});
-    void forEachRow(const QString& sql, const Binds& binds, const Backend::RowVisitor& visit);
+    void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                    const Backend::RowVisitor& visit);
     QString q(const QString& identifier) const { return backend->dialect().quote(identifier); }
     Variant value(const QVariant& stored, ColumnType type) const { return backend->dialect().fromStorage(stored, type); }
     QVariant bind(const Variant& v, const Column& c) const { return backend->dialect().toStorage(v, c); }
