@@ -1,6 +1,8 @@
 #include "client/shell/mainwindow.h"
 
 #include "client/document/cellstyles.h"
+#include "client/document/docobject.h"
+#include "client/document/prophandler.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
 #include "client/shell/mainlook.h"
@@ -55,6 +57,20 @@ const QString kRowSummary = QStringLiteral("cmdViewRowSummary");
 const QString kAbout = QStringLiteral("cmdHelpAbout");
 const QString kProblem = QStringLiteral("cmdHelpProblem");
 const QString kSupport = QStringLiteral("cmdHelpSupport");
+const QString kSaveForm = QStringLiteral("cmdToolsSaveForm");
+const QString kSaveFormAs = QStringLiteral("cmdToolsSaveFormAs");
+const QString kAllFields = QStringLiteral("cmdViewAllFields");
+const QString kDesign = QStringLiteral("cmdToolsDesign");
+// The grids and headers rebuild their layout for the design or all-fields mode.
+const QString kToggleLayoutMode = QStringLiteral("icmdToggleTetrisMode");
+// The root's sub-command and the children's notices.
+const QString kSetLanguage = QStringLiteral("setLanguage");
+const QString kRemove = QStringLiteral("remove");
+const QString kDataChanged = QStringLiteral("DataChanged");
+const QString kDataRestored = QStringLiteral("DataRestored");
+// The user option that keeps layouts in the language they were stored in.
+const QString kFormsCategory = QStringLiteral("QELForms");
+const QString kExportOldForms = QStringLiteral("ExportOldForms");
 // The grids' own copy and paste, asked before the focused widget's.
 const QString kGridCopy = QStringLiteral("icmdEditCopy");
 const QString kGridPaste = QStringLiteral("icmdEditPaste");
@@ -85,8 +101,9 @@ QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
     QStringList commands;
     if (navigator)
         commands << kNavigator;
-    commands << kChangePassword << kExit << kFont << kNext << kClose << kLanguage << kCut << kCopy << kPaste
-             << kUndo << kRowSummary << kAbout << kProblem << kSupport << kTileH << kTileV << kCascade << kArrange;
+    commands << kDesign << kAllFields << kChangePassword << kExit << kFont << kSaveForm << kSaveFormAs << kNext
+             << kClose << kLanguage << kCut << kCopy << kPaste << kUndo << kRowSummary << kAbout << kProblem
+             << kSupport << kTileH << kTileV << kCascade << kArrange;
     return commands;
 }
 
@@ -112,6 +129,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
 
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();
+        m_doc = QELDocObject::create();
+        m_doc->ISDObject = IQELDoc::ref();
         m_menus.build(*menuBar(), MenuTable::builtIn(), conditions);
         m_toolBarWidget = makeBar(QStringLiteral("QELToolbar"));
         m_toolBar.build(*m_toolBarWidget);
@@ -126,6 +145,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
         restoreState();
     });
+    Proc language(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
+    language.run([&] { setLayoutLanguage(nullptr, UIStrings::UILanguage()); });
     Proc look(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
     look.run([&] { applyLook(); });
 }
@@ -348,6 +369,14 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             m_area->closeActiveSubWindow();
         } else if (is(command, kNavigator)) {
             m_host.showNavigator();
+        } else if (is(command, kAllFields)) {
+            toggleAllFields();
+        } else if (is(command, kDesign)) {
+            startDesigner();
+        } else if (is(command, kSaveForm)) {
+            return formsave::saveForm(saveSource(), saveHost());
+        } else if (is(command, kSaveFormAs)) {
+            return formsave::saveFormAs(saveSource(), saveHost(), this);
         } else if (is(command, kFont)) {
             chooseFont();
         } else if (is(command, kLanguage)) {
@@ -502,6 +531,7 @@ void QELMDIMain::changeLanguage()
     settings().setValue(kLanguageSetting, *chosen);
     m_menus.recaption();
     m_toolBar.recaption();
+    setLayoutLanguage(this, *chosen);
 }
 
 // The focused widget cuts, copies, pastes or undoes as it can; a grid gets
@@ -687,6 +717,8 @@ void QELMDIMain::unload()
     Proc p(m_bug, QStringLiteral("QELMDIMain.Form_Unload"), Proc::Resumed);
     p.run([&] {
         m_closed = true;
+        if (m_doc)
+            p.step([&] { m_doc->Cleanup(); });
         if (m_host.unloading)
             m_host.unloading();
         // The quit asked for has happened; the frame need not start it again.
@@ -698,6 +730,165 @@ void QELMDIMain::unload()
     });
     // The window's unload has finished: the logon window logs off next.
     UIGlobal::PostMessage(msg::UnloadLogon);
+}
+
+// ---------------------------------------------------------------- the document tree
+
+bool QELMDIMain::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.IQELDoc_Execute"));
+    p.run([&] {
+        if (!is(command, kSetLanguage) || !m_layoutTranslation || !m_doc)
+            return;
+        for (IQELDoc* child : m_doc->LChilds.items()) {
+            Variant language = param;
+            p.step([&] { child->Execute(kSetLanguage, language); });
+        }
+    });
+    return false;
+}
+
+bool QELMDIMain::ICallBack(IQELDoc* caller, const QString& type)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.IQELDoc_ICallBack"));
+    return p.run(false, [&] {
+        if (!m_doc)
+            return false;
+        if (is(type, kRemove)) {
+            if (caller)
+                m_doc->Remove(caller->GetUID());
+        } else if (is(type, kDataChanged)) {
+            m_doc->isChanged = true;
+        } else if (is(type, kDataRestored)) {
+            m_doc->isChanged = false;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+bool QELMDIMain::ScanRelations()
+{
+    return m_doc && m_doc->ScanRelations();
+}
+
+// Layouts follow the language unless the user keeps them as stored; the
+// switch is read once, at load (no document), and kept for the session.
+void QELMDIMain::setLayoutLanguage(IQELDoc* document, int language)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.SetLayoutLanguage"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (!document) {
+            const std::shared_ptr<ds::QELConnect> c = m_host.session ? m_host.session->QELConnect() : nullptr;
+            m_layoutTranslation =
+                !c || !c->ReadOption(m_host.session->UserID(), kFormsCategory, kExportOldForms, Variant(false)).isTrue();
+            return;
+        }
+        if (!m_layoutTranslation)
+            return;
+        Variant param = Variant::fromLong(language);
+        document->Execute(kSetLanguage, param);
+    });
+}
+
+void QELMDIMain::DesignMode(bool mode)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.DesignMode"));
+    p.run([&] {
+        if (m_doc)
+            m_doc->setDesignMode(mode);
+        QELCommands::instance().Execute(kToggleLayoutMode, Variant(false));
+        QELCommands::instance().Enable(kAllFields, !mode);
+    });
+}
+
+void QELMDIMain::ViewAllFieldsMode(bool mode)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ViewAllFieldsMode"));
+    p.run([&] {
+        if (m_doc)
+            m_doc->setViewAllFieldsMode(mode);
+        QELCommands::instance().Execute(kToggleLayoutMode, Variant(true));
+    });
+}
+
+void QELMDIMain::toggleAllFields()
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.cmdViewAllFields"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        QELCommands& commands = QELCommands::instance();
+        m_allFieldsFlag = !m_allFieldsFlag;
+        commands.Check(kAllFields, m_allFieldsFlag);
+        ViewAllFieldsMode(m_allFieldsFlag);
+        commands.Enable(kDesign, !m_allFieldsFlag);
+        if (QMdiSubWindow* active = m_area->activeSubWindow())
+            active->setFocus();
+    });
+}
+
+// The designer opens for the control bound to the property handler, and not
+// over unsaved changes unless Ctrl and Shift are held.
+void QELMDIMain::startDesigner()
+{
+    QELCommands& commands = QELCommands::instance();
+    const auto notOpened = [&] {
+        m_designFlag = false;
+        commands.Enable(kAllFields, true);
+    };
+    if (!PropHandler::instance().OB() || !m_host.designer) {
+        notOpened();
+        return;
+    }
+    const bool forced = m_host.ctrlShiftHeld
+                            ? m_host.ctrlShiftHeld()
+                            : (QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+                                  == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!forced && m_doc && m_doc->ScanChanged()) {
+        QApplication::beep();
+        notOpened();
+        return;
+    }
+    m_designFlag = true;
+    if (!m_host.designer()) {
+        notOpened();
+        return;
+    }
+    commands.Enable(kAllFields, false);
+}
+
+IQELDoc* QELMDIMain::activeDataWindow() const
+{
+    // The current window stays the active form while a dialog or another
+    // program has the focus.
+    QMdiSubWindow* active = m_area ? m_area->currentSubWindow() : nullptr;
+    return active ? dynamic_cast<IQELDoc*>(active->widget()) : nullptr;
+}
+
+formsave::SaveSource QELMDIMain::saveSource() const
+{
+    formsave::SaveSource source;
+    source.window = activeDataWindow();
+    if (!source.window)
+        return source;
+    QMdiSubWindow* frame = m_area->currentSubWindow();
+    source.geometry = frame->geometry();
+    source.maximized = frame->isMaximized();
+    if (m_host.windowKind)
+        source.windowKind = m_host.windowKind(frame->widget());
+    return source;
+}
+
+formsave::Host QELMDIMain::saveHost()
+{
+    formsave::Host host = m_host.formSave;
+    if (!host.msgBox)
+        host.msgBox = [this](const QString& prompt, int32_t style, const QString& title) {
+            return message(prompt, style, title);
+        };
+    return host;
 }
 
 }  // namespace qel

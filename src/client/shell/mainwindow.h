@@ -9,7 +9,9 @@
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/document/docinterfaces.h"
 #include "client/shell/formopen.h"
+#include "client/shell/formsave.h"
 #include "client/shell/helpboxes.h"
 #include "client/shell/menutable.h"
 #include "client/shell/status.h"
@@ -63,9 +65,21 @@ struct MainWindowHost {
     FormWindowFactory* formWindows = nullptr;
     // The opener's rights, type names and orders; empty: the session's.
     std::optional<FormOpener::Host> formHost;
+    // The window kind (1, 2, 4, 8, 32) of a data window; empty or 0: not known.
+    std::function<int32_t(QWidget* window)> windowKind;
+    // Saving form definitions: the tool rights and the save dialog (its
+    // message box is the window's).
+    formsave::Host formSave;
+    // Shows the form designer's property browser; false when there is none.
+    // The browser calls DesignMode(true) as it loads and DesignMode(false)
+    // as it unloads.
+    std::function<bool()> designer;
+    // Whether Ctrl and Shift are both held (the designer then opens over
+    // unsaved changes); empty: the keyboard's state.
+    std::function<bool()> ctrlShiftHeld;
 };
 
-class QELMDIMain : public QMainWindow, public IQELCommands {
+class QELMDIMain : public QMainWindow, public IQELCommands, public IQELDoc {
     Q_OBJECT
 public:
     // The design caption the server and user names follow.
@@ -81,6 +95,26 @@ public:
 
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
+
+    // The root of the document tree: every data window's document object is
+    // its layout child. "setLanguage" passes the language on to them while
+    // layouts are translated; "remove", "DataChanged" and "DataRestored"
+    // are the children's notices.
+    bool Execute(const QString& command, Variant& param) override;
+    bool ICallBack(IQELDoc* caller, const QString& type) override;
+    DocObjectPtr DocOB() override { return m_doc; }
+    bool ScanRelations() override;
+    DocObjectPtr rootDoc() const { return m_doc; }
+
+    // Design mode of the whole document tree (the property browser's load
+    // and unload); the all-fields mode (the command).
+    void DesignMode(bool mode);
+    void ViewAllFieldsMode(bool mode);
+    bool designFlag() const { return m_designFlag; }
+    bool allFieldsFlag() const { return m_allFieldsFlag; }
+    // Layout captions follow the user-interface language unless the user's
+    // option QELForms/ExportOldForms is set; decided at load.
+    bool layoutTranslation() const { return m_layoutTranslation; }
 
     // Ends the session from the program's side: the close request comes
     // "by code" and asks nothing when nothing runs.
@@ -148,6 +182,14 @@ private:
     // The clipboard commands work on the widget with the keyboard focus.
     void editCommand(const QString& command);
     AboutFacts aboutFacts() const;
+    // The active data window; nullptr when the active window is none or
+    // not a data window (the navigator).
+    IQELDoc* activeDataWindow() const;
+    formsave::SaveSource saveSource() const;
+    formsave::Host saveHost();
+    void toggleAllFields();
+    void startDesigner();
+    void setLayoutLanguage(IQELDoc* document, int language);
     // Side by side (columns) or one above the other (rows).
     void tile(bool sideBySide);
     void cascade();
@@ -173,6 +215,10 @@ private:
     bool m_byCode = false;
     bool m_sessionEnding = false;
     bool m_closeBlocked = false;
+    DocObjectPtr m_doc;
+    bool m_designFlag = false;
+    bool m_allFieldsFlag = false;
+    bool m_layoutTranslation = true;
 };
 
 // The dynamic menu items of the program's main window, for the functions
