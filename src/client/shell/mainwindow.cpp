@@ -265,25 +265,8 @@ FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
     return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
         if (!m_host.formWindows)
             return nullptr;
-        if (!m_opener) {
-            FormOpener::Host host;
-            if (m_host.formHost) {
-                host = *m_host.formHost;
-            } else {
-                host.rights = [](const QString& type, int16_t serverId) {
-                    int32_t item = 0;
-                    return UIGlobalRights::GetObjectRights(type, serverId, item, -1);
-                };
-                const DataGlobalsPtr session = m_host.session;
-                host.typeName = [session](const QString& type, int16_t) {
-                    return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
-                };
-                host.orders = OrderSources::of(session);
-            }
-            if (!host.msgBox)
-                host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
-            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, host);
-        }
+        if (!m_opener)
+            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, openerHost());
         FormWindow* window = m_opener->showObject(request, openCopy);
         if (window && window->widget()) {
             window->widget()->setFont(m_state.font);
@@ -292,6 +275,33 @@ FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
         }
         return window;
     });
+}
+
+FormOpener::Host QELMDIMain::openerHost()
+{
+    FormOpener::Host host = m_host.formHost ? *m_host.formHost : FormOpener::Host::of(m_host.session);
+    if (!host.msgBox)
+        host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
+    return host;
+}
+
+IQELForm* QELMDIMain::CreateLinkForm(LinkFormRequest& link, const LinkWindowMaker& make)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.CreateLinkForm"));
+    AVIPlay();
+    IQELForm* window = p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
+        const std::optional<FormRequest> request = resolveLinkForm(link, openerHost());
+        if (!request || !make)
+            return nullptr;
+        IQELForm* made = make(*request, link);
+        // A close request while the new window settles is refused.
+        m_closeBlocked = true;
+        QCoreApplication::processEvents();
+        return made;
+    });
+    m_closeBlocked = false;
+    AVIStop();
+    return window;
 }
 
 QString QELMDIMain::translated(const QString& keyText) const

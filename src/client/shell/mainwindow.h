@@ -12,6 +12,7 @@
 #include "client/document/docinterfaces.h"
 #include "client/shell/formopen.h"
 #include "client/shell/formsave.h"
+#include "client/shell/linkform.h"
 #include "client/shell/helpboxes.h"
 #include "client/shell/menutable.h"
 #include "client/shell/status.h"
@@ -133,6 +134,14 @@ public:
     // window of the same shortcut comes forward unless openCopy. The window,
     // nullptr when none opened.
     FormWindow* ShowObject(const FormRequest& request, bool openCopy);
+    // Opens the window of a link (a form cache's or a script's request): the
+    // form resolveLinkForm chooses, the window made by `make`; the busy
+    // animation plays and a close request is refused meanwhile. The window,
+    // nullptr when none opened.
+    using LinkWindowMaker = std::function<IQELForm*(const FormRequest&, LinkFormRequest&)>;
+    IQELForm* CreateLinkForm(LinkFormRequest& link, const LinkWindowMaker& make);
+    // The rights, type names and orders forms open with.
+    FormOpener::Host openerHost();
 
     // The caption of a key text in the user's language on the session.
     QString translated(const QString& keyText) const;

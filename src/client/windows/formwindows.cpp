@@ -20,8 +20,6 @@ namespace qel {
 
 namespace {
 
-constexpr int32_t kReadRight = 2;
-
 // The creation is one step of the opener: a failure shows the error dialog
 // and opens no window.
 QELBug& factoryBug()
@@ -164,37 +162,30 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
     });
 }
 
+// The main window resolves the link (text 615 for a missing form, 628
+// without the read right) and refuses to close while the window settles;
+// without one the link is resolved here with the session's rights.
 IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
 {
+    const auto make = [this](const FormRequest& request, const LinkFormRequest& l) { return openLinkWindow(request, l); };
+    if (auto* main = qobject_cast<QELMDIMain*>(UIGlobal::mainWindow()))
+        return main->CreateLinkForm(link, make);
     Proc p(factoryBug(), QStringLiteral("DataWindowFactory.CreateLinkForm"));
     return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
-        const int16_t serverId = link.serverID > 0 ? link.serverID : int16_t(1);
-        // The form row by its id, or by its index as a quoted literal.
-        bool numeric = false;
-        const int32_t id = link.formId.trimmed().toInt(&numeric);
-        const QString condition = numeric ? QStringLiteral("ID=") + QString::number(id)
-                                          : QStringLiteral("QELIndex=") + text::SQLQuote(link.formId.trimmed());
-        SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), serverId);
-        if (!formRow)
-            return nullptr;
-        formRow->Load(QString(), condition, true);
-        if (!formRow->Data() || formRow->Data()->RecordCount() < 1)
-            return nullptr;
-        FormRequest request;
-        request.formId = formRow->Field(QStringLiteral("ID")).toLongOr(0);
-        request.objectType = formRow->Field(QStringLiteral("QelID")).toText();
-        request.name = formRow->Field(QStringLiteral("Name")).toText();
-        request.serverId = serverId;
-        request.locked = link.locked;
-        const int32_t formType = formRow->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
-        request.how = link.kind > 0 ? linkWindowKind(formType, link.kind) : formType;
+        FormOpener::Host host = FormOpener::Host::of(Sessions::item(link.serverID > 0 ? link.serverID : int16_t(1)));
+        if (m_host.rights)
+            host.rights = m_host.rights;
+        const std::optional<FormRequest> request = resolveLinkForm(link, host);
+        return request ? make(*request, link) : nullptr;
+    });
+}
+
+IQELForm* DataWindowFactory::openLinkWindow(const FormRequest& request, const LinkFormRequest& link)
+{
+    Proc p(factoryBug(), QStringLiteral("DataWindowFactory.OpenLinkWindow"));
+    return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
         const WindowClass windowClass = windowClassFor(request.how);
         if (windowClass == WindowClass::None)
-            return nullptr;
-        int32_t item = 0;
-        const int32_t rights = m_host.rights ? m_host.rights(request.objectType, serverId)
-                                             : UIGlobalRights::GetObjectRights(request.objectType, serverId, item, -1);
-        if ((rights & kReadRight) == 0)
             return nullptr;
         QMdiArea* area = m_linkArea ? m_linkArea() : nullptr;
         if (!area)
@@ -207,7 +198,7 @@ IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->hide();
-        if (!load(*window, request, link.order, link.filter, link.dataOB, link.scriptParent)) {
+        if (!load(*window, request, request.order, request.filter, link.dataOB, link.scriptParent)) {
             delete sub;
             return nullptr;
         }
