@@ -2,6 +2,7 @@
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
@@ -11,6 +12,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
+#include "shared/actionlog.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -61,6 +63,9 @@ const QString kSaveForm = QStringLiteral("cmdToolsSaveForm");
 const QString kSaveFormAs = QStringLiteral("cmdToolsSaveFormAs");
 const QString kAllFields = QStringLiteral("cmdViewAllFields");
 const QString kDesign = QStringLiteral("cmdToolsDesign");
+const QString kAlternatingRows = QStringLiteral("cmdViewAlternatingRowStyle");
+// The grids switch their alternating rows on this one.
+const QString kGridAlternatingRows = QStringLiteral("icmdViewAlternatingRowStyle");
 // The grids and headers rebuild their layout for the design or all-fields mode.
 const QString kToggleLayoutMode = QStringLiteral("icmdToggleTetrisMode");
 // The root's sub-command and the children's notices.
@@ -81,6 +86,7 @@ constexpr int PasswordsDiffer = 593;
 constexpr int PasswordChanged = 595;
 constexpr int PasswordNotChanged = 596;   // %1 = the server's reason
 constexpr int PasswordOnServer = 597;
+constexpr int LoadingForm = 700;          // "Loading form..."
 }  // namespace cmdtext
 constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
 constexpr int32_t kInformation = 64;
@@ -88,6 +94,8 @@ constexpr int32_t kInformation = 64;
 constexpr int32_t kDatabaseServer = 2;
 const QString kLanguageOption = QStringLiteral("QELLanguage");
 const QString kLanguageSetting = QStringLiteral("Language");
+
+constexpr int kMinimumSide = 200;
 
 bool is(const QString& command, const QString& name)
 {
@@ -101,7 +109,7 @@ QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
     QStringList commands;
     if (navigator)
         commands << kNavigator;
-    commands << kDesign << kAllFields << kChangePassword << kExit << kFont << kSaveForm << kSaveFormAs << kNext
+    commands << kDesign << kAllFields << kAlternatingRows << kChangePassword << kExit << kFont << kSaveForm << kSaveFormAs << kNext
              << kClose << kLanguage << kCut << kCopy << kPaste << kUndo << kRowSummary << kAbout << kProblem
              << kSupport << kTileH << kTileV << kCascade << kArrange;
     return commands;
@@ -125,6 +133,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setCentralWidget(m_area);
+        // Never smaller than this while resized.
+        setMinimumSize(kMinimumSide, kMinimumSide);
         m_status = std::make_unique<QStatusBarView>(statusBar());
 
         QELCommands& commands = QELCommands::instance();
@@ -136,7 +146,10 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         m_toolBar.build(*m_toolBarWidget);
         addToolBarBreak();
         m_linkBarWidget = makeBar(QStringLiteral("QELLinkbar"));
-        m_linkBar.build(*m_linkBarWidget, linkBarStore(), m_host.openShortcut);
+        std::function<void(int32_t)> openShortcut = m_host.openShortcut;
+        if (!openShortcut)
+            openShortcut = [this](int32_t shortcutId) { ShowShortcut(shortcutId); };
+        m_linkBar.build(*m_linkBarWidget, linkBarStore(), openShortcut);
         for (const QString& command : ownCommands(conditions, bool(m_host.showNavigator)))
             commands.AddTarget(command, *this);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
@@ -267,7 +280,13 @@ FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
             return nullptr;
         if (!m_opener)
             m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, openerHost());
-        FormWindow* window = m_opener->showObject(request, openCopy);
+        QELStatus& status = QELStatus::instance();
+        status.WaitMsg(UIStrings::GetUIString(cmdtext::LoadingForm), QELStatus::Hourglass);
+        if (openCopy || !m_opener->openWindowOf(request.shortcutId))
+            ActionLog::LogAction(QStringLiteral("frmOpen:") + request.name);
+        FormWindow* window = nullptr;
+        p.step([&] { window = m_opener->showObject(request, openCopy); });
+        status.WaitMsg(QString(), QELStatus::Hourglass);
         if (window && window->widget()) {
             window->widget()->setFont(m_state.font);
             if (QWidget* frame = window->widget()->parentWidget())
@@ -302,6 +321,27 @@ IQELForm* QELMDIMain::CreateLinkForm(LinkFormRequest& link, const LinkWindowMake
     m_closeBlocked = false;
     AVIStop();
     return window;
+}
+
+FormWindow* QELMDIMain::ShowShortcut(int32_t shortcutId)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ShowShortcut"));
+    return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
+        const auto info = m_host.session && shortcutId > 0
+                              ? std::dynamic_pointer_cast<FormInfo>(m_host.session->GetShortcutOB(shortcutId))
+                              : nullptr;
+        if (!info)
+            return nullptr;
+        FormRequest request;
+        request.how = info->fType();
+        request.name = info->CaptionEx();
+        request.shortcutId = info->SCID();
+        request.formId = info->FormID();
+        request.objectType = info->QelID();
+        request.order = info->Order();
+        request.filter = info->Filter();
+        return ShowObject(request, false);
+    });
 }
 
 QString QELMDIMain::translated(const QString& keyText) const
@@ -379,6 +419,10 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             m_area->closeActiveSubWindow();
         } else if (is(command, kNavigator)) {
             m_host.showNavigator();
+        } else if (is(command, kAlternatingRows)) {
+            m_alternatingRows = !m_alternatingRows;
+            QELCommands::instance().Check(kAlternatingRows, m_alternatingRows);
+            QELCommands::instance().Execute(kGridAlternatingRows);
         } else if (is(command, kAllFields)) {
             toggleAllFields();
         } else if (is(command, kDesign)) {

@@ -134,6 +134,9 @@ public:
     // window of the same shortcut comes forward unless openCopy. The window,
     // nullptr when none opened.
     FormWindow* ShowObject(const FormRequest& request, bool openCopy);
+    // Opens a shortcut of the first database by its id (the link bar's
+    // buttons when MainWindowHost::openShortcut is empty).
+    FormWindow* ShowShortcut(int32_t shortcutId);
     // Opens the window of a link (a form cache's or a script's request): the
     // form resolveLinkForm chooses, the window made by `make`; the busy
     // animation plays and a close request is refused meanwhile. The window,
@@ -228,6 +231,7 @@ private:
     bool m_designFlag = false;
     bool m_allFieldsFlag = false;
     bool m_layoutTranslation = true;
+    bool m_alternatingRows = false;
 };
 
 // The dynamic menu items of the program's main window, for the functions

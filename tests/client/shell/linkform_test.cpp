@@ -4,9 +4,12 @@
 #include "client/shell/mainwindow.h"
 
 #include "../data/servfunc_fixture.h"
+#include "client/data/datahooks.h"
 #include "client/data/sessions.h"
+#include "client/document/document.h"
 #include "client/document/docconst.h"
 #include "components/layout/linkinfo.h"
+#include "client/shell/status.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -214,6 +217,63 @@ TEST_P(LinkFormTest, TheMainWindowRefusesToCloseWhileALinkWindowSettles)
         EXPECT_TRUE(main.isVisible());
         EXPECT_EQ(closeQuestions, 0);
     }
+    QFile::remove(settings->fileName());
+}
+
+// A window the factory below makes: it keeps the request it was opened for.
+class RecordedWindow : public FormWindow {
+public:
+    QWidget* widget() override { return m_widget; }
+    bool load(const FormRequest&, const QString&, const QString&) override { return true; }
+
+private:
+    QWidget* m_widget = new QWidget;
+};
+
+class RecordingFactory : public FormWindowFactory {
+public:
+    std::unique_ptr<FormWindow> create(WindowClass, const FormRequest& request) override
+    {
+        requests.push_back(request);
+        return std::make_unique<RecordedWindow>();
+    }
+    std::vector<FormRequest> requests;
+};
+
+// A link-bar shortcut opens by its id in the first database: the form, kind
+// and caption of its descriptor; an id that names no shortcut opens nothing.
+TEST_P(LinkFormTest, TheMainWindowOpensAShortcutByItsId)
+{
+    const int32_t sheet = form("Invoice", "UINV", "SDInvoice", doc::formkind::Document);
+    const int32_t shortcut = insert(QStringLiteral("QELShortcut"), {{"Name", Variant(QStringLiteral("My invoices"))},
+                                                                    {"IDQELForms", Variant::fromLong(sheet)},
+                                                                    {"Type", Variant::fromLong(doc::formkind::Document)}});
+    auto settings = std::make_unique<QELSettings>(QStringLiteral("QEL shortcut ") + QUuid::createUuid().toString(QUuid::Id128));
+    RecordingFactory factory;
+    QELMDIMain::Host mainHost;
+    mainHost.settings = settings.get();
+    mainHost.session = m_admin;
+    mainHost.formHost = host;
+    mainHost.formWindows = &factory;
+    mainHost.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+    // The document model's descriptors of shortcut rows.
+    const auto hookBefore = dataHooks().formInfoFromRow;
+    installDocumentModel();
+    {
+        QELMDIMain main(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{}, mainHost);
+        EXPECT_EQ(main.ShowShortcut(shortcut + 1000), nullptr);
+        EXPECT_TRUE(main.ShowShortcut(shortcut));
+        ASSERT_EQ(factory.requests.size(), 1u);
+        EXPECT_EQ(factory.requests[0].formId, sheet);
+        EXPECT_EQ(factory.requests[0].shortcutId, shortcut);
+        EXPECT_EQ(factory.requests[0].how, doc::formkind::Document);
+        EXPECT_EQ(factory.requests[0].objectType, QStringLiteral("SDInvoice"));
+        // Open already: it comes forward, no second window.
+        EXPECT_TRUE(main.ShowShortcut(shortcut));
+        EXPECT_EQ(factory.requests.size(), 1u);
+        EXPECT_EQ(QELStatus::instance().waitCount(), 0);
+    }
+    dataHooks().formInfoFromRow = hookBefore;
     QFile::remove(settings->fileName());
 }
 

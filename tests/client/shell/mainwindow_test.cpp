@@ -134,10 +134,11 @@ class LayoutModeTarget : public IQELCommands {
 public:
     bool Execute(const QString&, Args& params) override
     {
-        allFields.push_back(params[0].isTrue());
+        allFields.push_back(!params[0].isMissing() && params[0].isTrue());
         return true;
     }
-    int32_t QueryID() override { return 77; }
+    // Far above the ids the registry gives the windows.
+    int32_t QueryID() override { return 900077; }
     std::vector<bool> allFields;
 };
 
@@ -220,6 +221,25 @@ TEST_F(MainWindowTest, CaptionMenusAndTargets)
     // Commands of other windows answer nothing here.
     Args none{Variant::missing(), Variant::missing(), Variant::missing()};
     EXPECT_FALSE(main->Execute(QStringLiteral("cmdDataSave"), none));
+}
+
+// The alternating rows are switched program-wide: the check mark follows
+// and every grid is told.
+TEST_F(MainWindowTest, AlternatingRowsSwitchForEveryGrid)
+{
+    QELCommands& commands = QELCommands::instance();
+    LayoutModeTarget grids;
+    commands.AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), grids);
+    for (const char* name : {"cmdViewAlternatingRowStyle", "icmdViewAlternatingRowStyle"})
+        commands.Enable(QLatin1String(name), true);
+    QAction* item = main->menus().item(QStringLiteral("cmdViewAlternatingRowStyle"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(grids.allFields.size(), 2u);
+    commands.RemoveTargets(grids);
 }
 
 // Tiling fills the area without overlap, side by side or one above the
