@@ -152,6 +152,9 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         m_linkBar.build(*m_linkBarWidget, linkBarStore(), openShortcut);
         for (const QString& command : ownCommands(conditions, bool(m_host.showNavigator)))
             commands.AddTarget(command, *this);
+        // Without a form designer in the program the Design item has nothing to open.
+        if (!m_host.designer)
+            commands.Enable(kDesign, false);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
             connect(windows, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
         // The desktop session ends: the close that follows asks nothing.

@@ -167,6 +167,16 @@ TEST_F(MainWindowTest, TheDocumentTreeCarriesModesAndLanguage)
     EXPECT_TRUE(commands.Item(QStringLiteral("cmdToolsDesign"))->Enabled);
     EXPECT_EQ(grid.allFields, (std::vector<bool>{true, true}));
 
+    // A program without a designer greys the item.
+    {
+        QELMDIMain::Host bare;
+        bare.settings = settings.get();
+        bare.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+        commands.Enable(QStringLiteral("cmdToolsDesign"), true);
+        QELMDIMain other(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{}, bare);
+        EXPECT_FALSE(commands.Item(QStringLiteral("cmdToolsDesign"))->Enabled);
+    }
+    commands.Enable(QStringLiteral("cmdToolsDesign"), true);
     // Nothing bound to the property handler: no designer.
     PropHandler::instance().reset();
     EXPECT_TRUE(run("cmdToolsDesign"));
