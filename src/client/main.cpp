@@ -13,7 +13,9 @@
 #include "client/shell/shellservices.h"
 #include "client/shell/status.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/windows/datawindow.h"
 #include "client/windows/formwindows.h"
+#include "components/dataserver/server/server.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"
@@ -73,6 +75,10 @@ int main(int argc, char** argv)
         qel::MainWindowHost mainHost;
         mainHost.session = session;
         mainHost.formWindows = &qel::DataWindowFactory::program();
+        mainHost.windowKind = [](QWidget* window) {
+            const auto* data = qobject_cast<qel::DataWindow*>(window);
+            return data ? data->how : 0;
+        };
         mainHost.showNavigator = [&] {
             if (!navigator)
                 return;
@@ -91,6 +97,21 @@ int main(int argc, char** argv)
         mainWindow =
             new qel::QELMDIMain(qel::shellValues().currentUserName, session->DispName(), conditions, mainHost);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // The data windows are children of the main window's document tree,
+        // relabel their layouts as it decides, and write a changed layout
+        // under the rules of saving a form.
+        qel::DataWindowFactory::program().setHost(
+            {[&]() -> qel::DocObjectPtr { return mainWindow ? mainWindow->rootDoc() : nullptr; }, {}});
+        qel::window::WindowHooks& windowHooks = qel::window::hooks();
+        windowHooks.languageLayout = mainWindow->layoutTranslation();
+        windowHooks.systemFormsEditable = [session] {
+            const qel::ds::ServerPtr server = session->Server();
+            return server && server->GetProp(qel::ds::serverprop::EditSystemObjects).isTrue();
+        };
+        windowHooks.saveLayout = [](qel::DataWindow& window, int32_t formId, const QString& text) {
+            const qel::DataGlobalsPtr owner = window.docOB ? window.docOB->GData() : nullptr;
+            return owner && qel::formsave::writeLayout(*owner, formId, text, {});
+        };
         // The navigator lives in the window area; closing it only hides it.
         navigatorHost = std::make_unique<qel::nav::LogonHubHost>(logon);
         navigator = new qel::nav::QELNavig(*navigatorHost);

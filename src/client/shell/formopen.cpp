@@ -1,6 +1,7 @@
 #include "client/shell/formopen.h"
 
 #include "client/document/docconst.h"
+#include "client/shell/rights.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/sql/sql.h"
@@ -186,9 +187,32 @@ FormOpener::FormOpener(QMdiArea& area, FormWindowFactory& factory, Host host)
 {
 }
 
-int32_t FormOpener::message(const QString& prompt, int32_t style)
+FormOpener::Host FormOpener::Host::of(const DataGlobalsPtr& session)
 {
-    return m_host.msgBox ? m_host.msgBox(prompt, style) : QELMsgBox(prompt, style);
+    Host host;
+    host.rights = [](const QString& type, int16_t serverId) {
+        int32_t item = 0;
+        return UIGlobalRights::GetObjectRights(type, serverId, item, -1);
+    };
+    host.typeName = [session](const QString& type, int16_t) {
+        return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
+    };
+    host.orders = OrderSources::of(session);
+    return host;
+}
+
+bool mayReadForm(const FormRequest& request, const FormOpener::Host& host)
+{
+    const int32_t rights = host.rights ? host.rights(request.objectType, request.serverId) : 0;
+    if ((rights & kReadRight) != 0)
+        return true;
+    const QString name = host.typeName ? host.typeName(request.objectType, request.serverId) : request.objectType;
+    const QString prompt = UIStrings::GetUIString(kNoReadAccess, QStringList{name.isEmpty() ? request.objectType : name});
+    if (host.msgBox)
+        host.msgBox(prompt, msgstyle::Exclamation);
+    else
+        QELMsgBox(prompt, msgstyle::Exclamation);
+    return false;
 }
 
 QMdiSubWindow* FormOpener::openWindowOf(int32_t shortcutId) const
@@ -226,14 +250,8 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
     const WindowClass windowClass = windowClassFor(request.how);
     if (windowClass == WindowClass::None || !m_area)
         return nullptr;
-    const int32_t rights = m_host.rights ? m_host.rights(request.objectType, request.serverId) : 0;
-    if ((rights & kReadRight) == 0) {
-        const QString name = m_host.typeName ? m_host.typeName(request.objectType, request.serverId)
-                                             : request.objectType;
-        message(UIStrings::GetUIString(kNoReadAccess, QStringList{name.isEmpty() ? request.objectType : name}),
-                msgstyle::Exclamation);
+    if (!mayReadForm(request, m_host))
         return nullptr;
-    }
     std::unique_ptr<FormWindow> window = m_factory.create(windowClass, request);
     if (!window)
         return nullptr;

@@ -105,6 +105,9 @@ public:
         // The type's name in the user's language (the session's translation).
         std::function<QString(const QString& type, int16_t serverId)> typeName;
         OrderSources orders;
+
+        // The program's: the session's object rights and translation.
+        static Host of(const DataGlobalsPtr& session);
     };
 
     FormOpener(QMdiArea& area, FormWindowFactory& factory, Host host);
@@ -120,8 +123,6 @@ public:
     QMdiSubWindow* openWindowOf(int32_t shortcutId) const;
 
 private:
-    int32_t message(const QString& prompt, int32_t style);
-
     QPointer<QMdiArea> m_area;
     FormWindowFactory& m_factory;
     Host m_host;
@@ -129,5 +130,9 @@ private:
     // Ends the windows' clean-up connections when the opener goes first.
     QObject m_guard;
 };
+
+// The user's read right (bit 2) on the form's object type; without it text
+// 628 names the type in the user's language and the answer is false.
+bool mayReadForm(const FormRequest& request, const FormOpener::Host& host);
 
 }  // namespace qel

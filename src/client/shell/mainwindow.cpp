@@ -2,6 +2,9 @@
 
 #include "client/document/cellstyles.h"
 #include "client/document/docinterfaces.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
+#include "client/document/prophandler.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
 #include "client/shell/mainlook.h"
@@ -10,6 +13,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
+#include "shared/actionlog.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -57,6 +61,23 @@ const QString kViewAsDoc = QStringLiteral("cmdViewAsDoc");
 const QString kAbout = QStringLiteral("cmdHelpAbout");
 const QString kProblem = QStringLiteral("cmdHelpProblem");
 const QString kSupport = QStringLiteral("cmdHelpSupport");
+const QString kSaveForm = QStringLiteral("cmdToolsSaveForm");
+const QString kSaveFormAs = QStringLiteral("cmdToolsSaveFormAs");
+const QString kAllFields = QStringLiteral("cmdViewAllFields");
+const QString kDesign = QStringLiteral("cmdToolsDesign");
+const QString kAlternatingRows = QStringLiteral("cmdViewAlternatingRowStyle");
+// The grids switch their alternating rows on this one.
+const QString kGridAlternatingRows = QStringLiteral("icmdViewAlternatingRowStyle");
+// The grids and headers rebuild their layout for the design or all-fields mode.
+const QString kToggleLayoutMode = QStringLiteral("icmdToggleTetrisMode");
+// The root's sub-command and the children's notices.
+const QString kSetLanguage = QStringLiteral("setLanguage");
+const QString kRemove = QStringLiteral("remove");
+const QString kDataChanged = QStringLiteral("DataChanged");
+const QString kDataRestored = QStringLiteral("DataRestored");
+// The user option that keeps layouts in the language they were stored in.
+const QString kFormsCategory = QStringLiteral("QELForms");
+const QString kExportOldForms = QStringLiteral("ExportOldForms");
 // The grids' own copy and paste, asked before the focused widget's.
 const QString kGridCopy = QStringLiteral("icmdEditCopy");
 const QString kGridPaste = QStringLiteral("icmdEditPaste");
@@ -67,6 +88,7 @@ constexpr int PasswordsDiffer = 593;
 constexpr int PasswordChanged = 595;
 constexpr int PasswordNotChanged = 596;   // %1 = the server's reason
 constexpr int PasswordOnServer = 597;
+constexpr int LoadingForm = 700;          // "Loading form..."
 }  // namespace cmdtext
 constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
 constexpr int32_t kInformation = 64;
@@ -74,6 +96,8 @@ constexpr int32_t kInformation = 64;
 constexpr int32_t kDatabaseServer = 2;
 const QString kLanguageOption = QStringLiteral("QELLanguage");
 const QString kLanguageSetting = QStringLiteral("Language");
+
+constexpr int kMinimumSide = 200;
 
 bool is(const QString& command, const QString& name)
 {
@@ -87,8 +111,9 @@ QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
     QStringList commands;
     if (navigator)
         commands << kNavigator;
-    commands << kChangePassword << kExit << kFont << kNext << kClose << kLanguage << kCut << kCopy << kPaste
-             << kUndo << kRowSummary << kAbout << kProblem << kSupport << kTileH << kTileV << kCascade << kArrange << kViewAsDoc;
+    commands << kDesign << kAllFields << kAlternatingRows << kChangePassword << kExit << kFont << kSaveForm << kSaveFormAs << kNext
+             << kClose << kLanguage << kCut << kCopy << kPaste << kUndo << kRowSummary << kAbout << kProblem
+             << kSupport << kTileH << kTileV << kCascade << kArrange << kViewAsDoc;
     return commands;
 }
 
@@ -110,24 +135,36 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setCentralWidget(m_area);
+        // Never smaller than this while resized.
+        setMinimumSize(kMinimumSide, kMinimumSide);
         m_status = std::make_unique<QStatusBarView>(statusBar());
 
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();
+        m_doc = QELDocObject::create();
+        m_doc->ISDObject = IQELDoc::ref();
         m_menus.build(*menuBar(), MenuTable::builtIn(), conditions);
         m_toolBarWidget = makeBar(QStringLiteral("QELToolbar"));
         m_toolBar.build(*m_toolBarWidget);
         addToolBarBreak();
         m_linkBarWidget = makeBar(QStringLiteral("QELLinkbar"));
-        m_linkBar.build(*m_linkBarWidget, linkBarStore(), m_host.openShortcut);
+        std::function<void(int32_t)> openShortcut = m_host.openShortcut;
+        if (!openShortcut)
+            openShortcut = [this](int32_t shortcutId) { ShowShortcut(shortcutId); };
+        m_linkBar.build(*m_linkBarWidget, linkBarStore(), openShortcut);
         for (const QString& command : ownCommands(conditions, bool(m_host.showNavigator)))
             commands.AddTarget(command, *this);
+        // Without a form designer in the program the Design item has nothing to open.
+        if (!m_host.designer)
+            commands.Enable(kDesign, false);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
             connect(windows, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
         // The desktop session ends: the close that follows asks nothing.
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_sessionEnding = true; });
         restoreState();
     });
+    Proc language(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
+    language.run([&] { setLayoutLanguage(nullptr, UIStrings::UILanguage()); });
     Proc look(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
     look.run([&] { applyLook(); });
 }
@@ -246,32 +283,69 @@ FormWindow* QELMDIMain::ShowObject(const FormRequest& request, bool openCopy)
     return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
         if (!m_host.formWindows)
             return nullptr;
-        if (!m_opener) {
-            FormOpener::Host host;
-            if (m_host.formHost) {
-                host = *m_host.formHost;
-            } else {
-                host.rights = [](const QString& type, int16_t serverId) {
-                    int32_t item = 0;
-                    return UIGlobalRights::GetObjectRights(type, serverId, item, -1);
-                };
-                const DataGlobalsPtr session = m_host.session;
-                host.typeName = [session](const QString& type, int16_t) {
-                    return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
-                };
-                host.orders = OrderSources::of(session);
-            }
-            if (!host.msgBox)
-                host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
-            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, host);
-        }
-        FormWindow* window = m_opener->showObject(request, openCopy);
+        if (!m_opener)
+            m_opener = std::make_unique<FormOpener>(*m_area, *m_host.formWindows, openerHost());
+        QELStatus& status = QELStatus::instance();
+        status.WaitMsg(UIStrings::GetUIString(cmdtext::LoadingForm), QELStatus::Hourglass);
+        if (openCopy || !m_opener->openWindowOf(request.shortcutId))
+            ActionLog::LogAction(QStringLiteral("frmOpen:") + request.name);
+        FormWindow* window = nullptr;
+        p.step([&] { window = m_opener->showObject(request, openCopy); });
+        status.WaitMsg(QString(), QELStatus::Hourglass);
         if (window && window->widget()) {
             window->widget()->setFont(m_state.font);
             if (QWidget* frame = window->widget()->parentWidget())
                 frame->setFont(m_state.font);
         }
         return window;
+    });
+}
+
+FormOpener::Host QELMDIMain::openerHost()
+{
+    FormOpener::Host host = m_host.formHost ? *m_host.formHost : FormOpener::Host::of(m_host.session);
+    if (!host.msgBox)
+        host.msgBox = [this](const QString& prompt, int32_t style) { return message(prompt, style); };
+    return host;
+}
+
+IQELForm* QELMDIMain::CreateLinkForm(LinkFormRequest& link, const LinkWindowMaker& make)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.CreateLinkForm"));
+    AVIPlay();
+    IQELForm* window = p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
+        const std::optional<FormRequest> request = resolveLinkForm(link, openerHost());
+        if (!request || !make)
+            return nullptr;
+        IQELForm* made = make(*request, link);
+        // A close request while the new window settles is refused.
+        m_closeBlocked = true;
+        QCoreApplication::processEvents();
+        return made;
+    });
+    m_closeBlocked = false;
+    AVIStop();
+    return window;
+}
+
+FormWindow* QELMDIMain::ShowShortcut(int32_t shortcutId)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ShowShortcut"));
+    return p.run(static_cast<FormWindow*>(nullptr), [&]() -> FormWindow* {
+        const auto info = m_host.session && shortcutId > 0
+                              ? std::dynamic_pointer_cast<FormInfo>(m_host.session->GetShortcutOB(shortcutId))
+                              : nullptr;
+        if (!info)
+            return nullptr;
+        FormRequest request;
+        request.how = info->fType();
+        request.name = info->CaptionEx();
+        request.shortcutId = info->SCID();
+        request.formId = info->FormID();
+        request.objectType = info->QelID();
+        request.order = info->Order();
+        request.filter = info->Filter();
+        return ShowObject(request, false);
     });
 }
 
@@ -352,6 +426,18 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             return viewAsDocument();
         } else if (is(command, kNavigator)) {
             m_host.showNavigator();
+        } else if (is(command, kAlternatingRows)) {
+            m_alternatingRows = !m_alternatingRows;
+            QELCommands::instance().Check(kAlternatingRows, m_alternatingRows);
+            QELCommands::instance().Execute(kGridAlternatingRows);
+        } else if (is(command, kAllFields)) {
+            toggleAllFields();
+        } else if (is(command, kDesign)) {
+            startDesigner();
+        } else if (is(command, kSaveForm)) {
+            return formsave::saveForm(saveSource(), saveHost());
+        } else if (is(command, kSaveFormAs)) {
+            return formsave::saveFormAs(saveSource(), saveHost(), this);
         } else if (is(command, kFont)) {
             chooseFont();
         } else if (is(command, kLanguage)) {
@@ -520,6 +606,7 @@ void QELMDIMain::changeLanguage()
     settings().setValue(kLanguageSetting, *chosen);
     m_menus.recaption();
     m_toolBar.recaption();
+    setLayoutLanguage(this, *chosen);
 }
 
 // The focused widget cuts, copies, pastes or undoes as it can; a grid gets
@@ -705,6 +792,8 @@ void QELMDIMain::unload()
     Proc p(m_bug, QStringLiteral("QELMDIMain.Form_Unload"), Proc::Resumed);
     p.run([&] {
         m_closed = true;
+        if (m_doc)
+            p.step([&] { m_doc->Cleanup(); });
         if (m_host.unloading)
             m_host.unloading();
         // The quit asked for has happened; the frame need not start it again.
@@ -716,6 +805,165 @@ void QELMDIMain::unload()
     });
     // The window's unload has finished: the logon window logs off next.
     UIGlobal::PostMessage(msg::UnloadLogon);
+}
+
+// ---------------------------------------------------------------- the document tree
+
+bool QELMDIMain::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.IQELDoc_Execute"));
+    p.run([&] {
+        if (!is(command, kSetLanguage) || !m_layoutTranslation || !m_doc)
+            return;
+        for (IQELDoc* child : m_doc->LChilds.items()) {
+            Variant language = param;
+            p.step([&] { child->Execute(kSetLanguage, language); });
+        }
+    });
+    return false;
+}
+
+bool QELMDIMain::ICallBack(IQELDoc* caller, const QString& type)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.IQELDoc_ICallBack"));
+    return p.run(false, [&] {
+        if (!m_doc)
+            return false;
+        if (is(type, kRemove)) {
+            if (caller)
+                m_doc->Remove(caller->GetUID());
+        } else if (is(type, kDataChanged)) {
+            m_doc->isChanged = true;
+        } else if (is(type, kDataRestored)) {
+            m_doc->isChanged = false;
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+bool QELMDIMain::ScanRelations()
+{
+    return m_doc && m_doc->ScanRelations();
+}
+
+// Layouts follow the language unless the user keeps them as stored; the
+// switch is read once, at load (no document), and kept for the session.
+void QELMDIMain::setLayoutLanguage(IQELDoc* document, int language)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.SetLayoutLanguage"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (!document) {
+            const std::shared_ptr<ds::QELConnect> c = m_host.session ? m_host.session->QELConnect() : nullptr;
+            m_layoutTranslation =
+                !c || !c->ReadOption(m_host.session->UserID(), kFormsCategory, kExportOldForms, Variant(false)).isTrue();
+            return;
+        }
+        if (!m_layoutTranslation)
+            return;
+        Variant param = Variant::fromLong(language);
+        document->Execute(kSetLanguage, param);
+    });
+}
+
+void QELMDIMain::DesignMode(bool mode)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.DesignMode"));
+    p.run([&] {
+        if (m_doc)
+            m_doc->setDesignMode(mode);
+        QELCommands::instance().Execute(kToggleLayoutMode, Variant(false));
+        QELCommands::instance().Enable(kAllFields, !mode);
+    });
+}
+
+void QELMDIMain::ViewAllFieldsMode(bool mode)
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.ViewAllFieldsMode"));
+    p.run([&] {
+        if (m_doc)
+            m_doc->setViewAllFieldsMode(mode);
+        QELCommands::instance().Execute(kToggleLayoutMode, Variant(true));
+    });
+}
+
+void QELMDIMain::toggleAllFields()
+{
+    Proc p(m_bug, QStringLiteral("QELMDIMain.cmdViewAllFields"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        QELCommands& commands = QELCommands::instance();
+        m_allFieldsFlag = !m_allFieldsFlag;
+        commands.Check(kAllFields, m_allFieldsFlag);
+        ViewAllFieldsMode(m_allFieldsFlag);
+        commands.Enable(kDesign, !m_allFieldsFlag);
+        if (QMdiSubWindow* active = m_area->activeSubWindow())
+            active->setFocus();
+    });
+}
+
+// The designer opens for the control bound to the property handler, and not
+// over unsaved changes unless Ctrl and Shift are held.
+void QELMDIMain::startDesigner()
+{
+    QELCommands& commands = QELCommands::instance();
+    const auto notOpened = [&] {
+        m_designFlag = false;
+        commands.Enable(kAllFields, true);
+    };
+    if (!PropHandler::instance().OB() || !m_host.designer) {
+        notOpened();
+        return;
+    }
+    const bool forced = m_host.ctrlShiftHeld
+                            ? m_host.ctrlShiftHeld()
+                            : (QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+                                  == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!forced && m_doc && m_doc->ScanChanged()) {
+        QApplication::beep();
+        notOpened();
+        return;
+    }
+    m_designFlag = true;
+    if (!m_host.designer()) {
+        notOpened();
+        return;
+    }
+    commands.Enable(kAllFields, false);
+}
+
+IQELDoc* QELMDIMain::activeDataWindow() const
+{
+    // The current window stays the active form while a dialog or another
+    // program has the focus.
+    QMdiSubWindow* active = m_area ? m_area->currentSubWindow() : nullptr;
+    return active ? dynamic_cast<IQELDoc*>(active->widget()) : nullptr;
+}
+
+formsave::SaveSource QELMDIMain::saveSource() const
+{
+    formsave::SaveSource source;
+    source.window = activeDataWindow();
+    if (!source.window)
+        return source;
+    QMdiSubWindow* frame = m_area->currentSubWindow();
+    source.geometry = frame->geometry();
+    source.maximized = frame->isMaximized();
+    if (m_host.windowKind)
+        source.windowKind = m_host.windowKind(frame->widget());
+    return source;
+}
+
+formsave::Host QELMDIMain::saveHost()
+{
+    formsave::Host host = m_host.formSave;
+    if (!host.msgBox)
+        host.msgBox = [this](const QString& prompt, int32_t style, const QString& title) {
+            return message(prompt, style, title);
+        };
+    return host;
 }
 
 }  // namespace qel

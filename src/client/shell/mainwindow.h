@@ -9,7 +9,10 @@
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/document/docinterfaces.h"
 #include "client/shell/formopen.h"
+#include "client/shell/formsave.h"
+#include "client/shell/linkform.h"
 #include "client/shell/helpboxes.h"
 #include "client/shell/menutable.h"
 #include "client/shell/status.h"
@@ -63,9 +66,21 @@ struct MainWindowHost {
     FormWindowFactory* formWindows = nullptr;
     // The opener's rights, type names and orders; empty: the session's.
     std::optional<FormOpener::Host> formHost;
+    // The window kind (1, 2, 4, 8, 32) of a data window; empty or 0: not known.
+    std::function<int32_t(QWidget* window)> windowKind;
+    // Saving form definitions: the tool rights and the save dialog (its
+    // message box is the window's).
+    formsave::Host formSave;
+    // Shows the form designer's property browser; false when there is none.
+    // The browser calls DesignMode(true) as it loads and DesignMode(false)
+    // as it unloads.
+    std::function<bool()> designer;
+    // Whether Ctrl and Shift are both held (the designer then opens over
+    // unsaved changes); empty: the keyboard's state.
+    std::function<bool()> ctrlShiftHeld;
 };
 
-class QELMDIMain : public QMainWindow, public IQELCommands {
+class QELMDIMain : public QMainWindow, public IQELCommands, public IQELDoc {
     Q_OBJECT
 public:
     // The design caption the server and user names follow.
@@ -81,6 +96,26 @@ public:
 
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
+
+    // The root of the document tree: every data window's document object is
+    // its layout child. "setLanguage" passes the language on to them while
+    // layouts are translated; "remove", "DataChanged" and "DataRestored"
+    // are the children's notices.
+    bool Execute(const QString& command, Variant& param) override;
+    bool ICallBack(IQELDoc* caller, const QString& type) override;
+    DocObjectPtr DocOB() override { return m_doc; }
+    bool ScanRelations() override;
+    DocObjectPtr rootDoc() const { return m_doc; }
+
+    // Design mode of the whole document tree (the property browser's load
+    // and unload); the all-fields mode (the command).
+    void DesignMode(bool mode);
+    void ViewAllFieldsMode(bool mode);
+    bool designFlag() const { return m_designFlag; }
+    bool allFieldsFlag() const { return m_allFieldsFlag; }
+    // Layout captions follow the user-interface language unless the user's
+    // option QELForms/ExportOldForms is set; decided at load.
+    bool layoutTranslation() const { return m_layoutTranslation; }
 
     // Ends the session from the program's side: the close request comes
     // "by code" and asks nothing when nothing runs.
@@ -99,6 +134,17 @@ public:
     // window of the same shortcut comes forward unless openCopy. The window,
     // nullptr when none opened.
     FormWindow* ShowObject(const FormRequest& request, bool openCopy);
+    // Opens a shortcut of the first database by its id (the link bar's
+    // buttons when MainWindowHost::openShortcut is empty).
+    FormWindow* ShowShortcut(int32_t shortcutId);
+    // Opens the window of a link (a form cache's or a script's request): the
+    // form resolveLinkForm chooses, the window made by `make`; the busy
+    // animation plays and a close request is refused meanwhile. The window,
+    // nullptr when none opened.
+    using LinkWindowMaker = std::function<IQELForm*(const FormRequest&, LinkFormRequest&)>;
+    IQELForm* CreateLinkForm(LinkFormRequest& link, const LinkWindowMaker& make);
+    // The rights, type names and orders forms open with.
+    FormOpener::Host openerHost();
 
     // The caption of a key text in the user's language on the session.
     QString translated(const QString& keyText) const;
@@ -151,6 +197,14 @@ private:
     // The clipboard commands work on the widget with the keyboard focus.
     void editCommand(const QString& command);
     AboutFacts aboutFacts() const;
+    // The active data window; nullptr when the active window is none or
+    // not a data window (the navigator).
+    IQELDoc* activeDataWindow() const;
+    formsave::SaveSource saveSource() const;
+    formsave::Host saveHost();
+    void toggleAllFields();
+    void startDesigner();
+    void setLayoutLanguage(IQELDoc* document, int language);
     // Side by side (columns) or one above the other (rows).
     void tile(bool sideBySide);
     void cascade();
@@ -176,6 +230,11 @@ private:
     bool m_byCode = false;
     bool m_sessionEnding = false;
     bool m_closeBlocked = false;
+    DocObjectPtr m_doc;
+    bool m_designFlag = false;
+    bool m_allFieldsFlag = false;
+    bool m_layoutTranslation = true;
+    bool m_alternatingRows = false;
 };
 
 // The dynamic menu items of the program's main window, for the functions

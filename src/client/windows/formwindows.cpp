@@ -23,8 +23,6 @@ namespace qel {
 
 namespace {
 
-constexpr int32_t kReadRight = 2;
-
 // The creation is one step of the opener: a failure shows the error dialog
 // and opens no window.
 QELBug& factoryBug()
@@ -167,113 +165,30 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
     });
 }
 
-namespace {
-
-// The forms row of an id, or of an index when the text is not a number;
-// nullptr when there is none.
-SDObjectPtr formRowOf(const QString& formId, int16_t serverId)
-{
-    bool numeric = false;
-    const int32_t id = formId.trimmed().toInt(&numeric);
-    const QString condition = numeric ? QStringLiteral("ID=") + QString::number(id)
-                                      : QStringLiteral("QELIndex=") + text::SQLQuote(formId.trimmed());
-    SDObjectPtr formRow = QELDataMap::instance().Create(QStringLiteral("QELForms"), serverId);
-    if (!formRow)
-        return nullptr;
-    formRow->Load(QString(), condition, true);
-    if (!formRow->Data() || formRow->Data()->RecordCount() < 1)
-        return nullptr;
-    return formRow;
-}
-
-// "(a) and (b)", or the one that is not empty.
-QString joinedFilter(const QString& a, const QString& b)
-{
-    if (a.trimmed().isEmpty())
-        return b;
-    if (b.trimmed().isEmpty())
-        return a;
-    return QLatin1Char('(') + a + QStringLiteral(") and (") + b + QLatin1Char(')');
-}
-
-}  // namespace
-
+// The main window resolves the link (text 615 for a missing form, 628
+// without the read right) and refuses to close while the window settles;
+// without one the link is resolved here with the session's rights.
 IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
 {
+    const auto make = [this](const FormRequest& request, const LinkFormRequest& l) { return openLinkWindow(request, l); };
+    if (auto* main = qobject_cast<QELMDIMain*>(UIGlobal::mainWindow()))
+        return main->CreateLinkForm(link, make);
     Proc p(factoryBug(), QStringLiteral("DataWindowFactory.CreateLinkForm"));
     return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
-        const int16_t serverId = link.serverID > 0 ? link.serverID : int16_t(1);
-        // The link, as a copy: its form index or code and its shortcut index
-        // become ids; a form waiting in the caller's link takes the link's place.
-        std::shared_ptr<layout::LinkInfo> info;
-        if (auto given = std::dynamic_pointer_cast<layout::LinkInfo>(link.linkInfo)) {
-            info = std::dynamic_pointer_cast<layout::LinkInfo>(given->clone());
-            if (const int32_t pending = given->number(layout::LinkInfo::PendingFormID); pending != 0) {
-                info->setFormId(pending);
-                given->setSlot(layout::LinkInfo::PendingFormID, Variant(0));
-                link.formIdChanged = true;
-            }
-        }
-        QString formId = link.formId;
-        int32_t shortcutId = 0;
-        const auto resolve = [&] {
-            if (!info || !UIGlobalForms::ResolveFormLink(*info, serverId))
-                return;
-            if (!link.asDocument)
-                shortcutId = info->number(layout::LinkInfo::ShortcutID);
-            const DataGlobalsPtr session = Sessions::item(serverId);
-            if (shortcutId != 0 && session)
-                if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(shortcutId))) {
-                    formId = QString::number(descriptor->FormID());
-                    return;
-                }
-            shortcutId = 0;
-            if (info->formId() != 0)
-                formId = QString::number(info->formId());
-        };
-        resolve();
-        if (info)
-            link.filter = joinedFilter(link.filter, info->text(layout::LinkInfo::LinkFilter));
-        SDObjectPtr formRow = formRowOf(formId, serverId);
-        if (!formRow)
-            return nullptr;
-        // The list of all documents opened for a record opens the record's own document form.
-        if (link.asDocument && link.dataId != 0 &&
-            formRow->Field(QStringLiteral("Type")).toLongOr(0) == doc::formkind::List &&
-            formRow->Field(QStringLiteral("QelID")).toText().compare(QLatin1String("GDocument"), Qt::CaseInsensitive) == 0) {
-            SDObjectPtr record = QELDataMap::instance().Create(QStringLiteral("GDocument"), serverId);
-            if (record) {
-                record->Load(QString(), QStringLiteral("ID=") + QString::number(link.dataId), true);
-                if (!info)
-                    info = layout::LinkInfo::make();
-                if (const std::optional<int32_t> found = UIGlobalForms::FindDocumentForm(record, info.get())) {
-                    info->setFormId(*found);
-                    info->setSlot(layout::LinkInfo::ShortcutID, Variant(0));
-                    link.formIdChanged = true;
-                    formId = QString::number(*found);
-                    resolve();
-                    formRow = formRowOf(formId, serverId);
-                    if (!formRow)
-                        return nullptr;
-                }
-            }
-        }
-        FormRequest request;
-        request.formId = formRow->Field(QStringLiteral("ID")).toLongOr(0);
-        request.objectType = formRow->Field(QStringLiteral("QelID")).toText();
-        request.name = formRow->Field(QStringLiteral("Name")).toText();
-        request.serverId = serverId;
-        request.shortcutId = shortcutId;
-        request.locked = link.locked;
-        const int32_t formType = formRow->Field(QStringLiteral("Type")).toLongOr(doc::formkind::List);
-        request.how = link.kind > 0 ? linkWindowKind(formType, link.kind) : formType;
+        FormOpener::Host host = FormOpener::Host::of(Sessions::item(link.serverID > 0 ? link.serverID : int16_t(1)));
+        if (m_host.rights)
+            host.rights = m_host.rights;
+        const std::optional<FormRequest> request = resolveLinkForm(link, host);
+        return request ? make(*request, link) : nullptr;
+    });
+}
+
+IQELForm* DataWindowFactory::openLinkWindow(const FormRequest& request, const LinkFormRequest& link)
+{
+    Proc p(factoryBug(), QStringLiteral("DataWindowFactory.OpenLinkWindow"));
+    return p.run(static_cast<IQELForm*>(nullptr), [&]() -> IQELForm* {
         const WindowClass windowClass = windowClassFor(request.how);
         if (windowClass == WindowClass::None)
-            return nullptr;
-        int32_t item = 0;
-        const int32_t rights = m_host.rights ? m_host.rights(request.objectType, serverId)
-                                             : UIGlobalRights::GetObjectRights(request.objectType, serverId, item, -1);
-        if ((rights & kReadRight) == 0)
             return nullptr;
         QMdiArea* area = m_linkArea ? m_linkArea() : nullptr;
         if (!area)
@@ -286,7 +201,7 @@ IQELForm* DataWindowFactory::createLinkForm(LinkFormRequest& link)
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->hide();
-        if (!load(*window, request, link.order, link.filter, link.dataOB, link.scriptParent)) {
+        if (!load(*window, request, request.order, request.filter, link.dataOB, link.scriptParent)) {
             delete sub;
             return nullptr;
         }

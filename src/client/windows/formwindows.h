@@ -60,6 +60,8 @@ public:
     // in the MDI area until the cache shows it; nullptr when the form is not
     // found or the user may not read its data.
     IQELForm* createLinkForm(LinkFormRequest& request);
+    // The window of a resolved link form, loaded and hidden in the link area.
+    IQELForm* openLinkWindow(const FormRequest& request, const LinkFormRequest& link);
     // The area link windows live in; empty: the main window's.
     void setLinkArea(std::function<QMdiArea*()> area) { m_linkArea = std::move(area); }
     // Asks every open window's link cache to free its hidden link windows.

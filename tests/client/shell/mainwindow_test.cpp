@@ -1,6 +1,8 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/document/docobject.h"
 #include "client/document/dochooks.h"
+#include "client/document/prophandler.h"
 #include "client/scripting/funcinfo.h"
 #include "client/shell/funcmgr.h"
 
@@ -74,6 +76,12 @@ protected:
             return boxAnswer;
         };
         host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+        host.designer = [this] {
+            ++designerShown;
+            return true;
+        };
+        host.ctrlShiftHeld = [this] { return ctrlShift; };
+        host.languageDialog = [this] { return chosenLanguage; };
         host.fontDialog = [this](const QFont& from) -> std::optional<QFont> {
             fontAskedFrom = from;
             return chosenFont;
@@ -95,8 +103,121 @@ protected:
     int32_t boxAnswer = answer::Yes;
     std::optional<QFont> chosenFont;
     QFont fontAskedFrom;
+    int designerShown = 0;
+    bool ctrlShift = false;
+    std::optional<int> chosenLanguage;
     std::unique_ptr<QELMDIMain> main;
 };
+
+// A data window's participant as the root of the document tree sees it.
+class TreeChild : public IQELDoc {
+public:
+    TreeChild() { doc->ISDObject = IQELDoc::ref(); }
+    DocObjectPtr DocOB() override { return doc; }
+    bool SetContainer(IQELDoc* container) override
+    {
+        doc->Container = container ? container->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+        return true;
+    }
+    bool Execute(const QString& command, Variant& param) override
+    {
+        if (command == QLatin1String("setLanguage"))
+            languages.push_back(param.toLongOr(0));
+        return false;
+    }
+    DocObjectPtr doc = QELDocObject::create();
+    std::vector<int32_t> languages;
+};
+
+// A grid as the layout-mode command reaches it: the parameter of each run.
+class LayoutModeTarget : public IQELCommands {
+public:
+    bool Execute(const QString&, Args& params) override
+    {
+        allFields.push_back(!params[0].isMissing() && params[0].isTrue());
+        return true;
+    }
+    // Far above the ids the registry gives the windows.
+    int32_t QueryID() override { return 900077; }
+    std::vector<bool> allFields;
+};
+
+// The root carries the all-fields and design modes to the windows below it;
+// the designer opens only for a bound object and not over unsaved changes
+// unless Ctrl+Shift is held; a language change relabels the open layouts.
+TEST_F(MainWindowTest, TheDocumentTreeCarriesModesAndLanguage)
+{
+    QELCommands& commands = QELCommands::instance();
+    TreeChild child;
+    main->rootDoc()->AddLO(child, main.get());
+    LayoutModeTarget grid;
+    commands.AddTarget(QStringLiteral("icmdToggleTetrisMode"), grid);
+    for (const char* name : {"cmdViewAllFields", "cmdToolsDesign", "icmdToggleTetrisMode"})
+        commands.Enable(QLatin1String(name), true);
+    QAction* allFields = main->menus().item(QStringLiteral("cmdViewAllFields"));
+    ASSERT_TRUE(allFields);
+
+    EXPECT_TRUE(run("cmdViewAllFields"));
+    EXPECT_TRUE(child.doc->ViewAllFieldsMode());
+    EXPECT_TRUE(allFields->isChecked());
+    EXPECT_FALSE(commands.Item(QStringLiteral("cmdToolsDesign"))->Enabled);
+    EXPECT_TRUE(run("cmdViewAllFields"));
+    EXPECT_FALSE(child.doc->ViewAllFieldsMode());
+    EXPECT_FALSE(allFields->isChecked());
+    EXPECT_TRUE(commands.Item(QStringLiteral("cmdToolsDesign"))->Enabled);
+    EXPECT_EQ(grid.allFields, (std::vector<bool>{true, true}));
+
+    // A program without a designer greys the item.
+    {
+        QELMDIMain::Host bare;
+        bare.settings = settings.get();
+        bare.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+        commands.Enable(QStringLiteral("cmdToolsDesign"), true);
+        QELMDIMain other(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{}, bare);
+        EXPECT_FALSE(commands.Item(QStringLiteral("cmdToolsDesign"))->Enabled);
+    }
+    commands.Enable(QStringLiteral("cmdToolsDesign"), true);
+    // Nothing bound to the property handler: no designer.
+    PropHandler::instance().reset();
+    EXPECT_TRUE(run("cmdToolsDesign"));
+    EXPECT_EQ(designerShown, 0);
+    ILayoutProps bound;
+    PropHandler::instance().setOB(&bound);
+    child.doc->isChanged = true;
+    EXPECT_TRUE(run("cmdToolsDesign"));
+    EXPECT_EQ(designerShown, 0);
+    EXPECT_FALSE(main->designFlag());
+    ctrlShift = true;
+    EXPECT_TRUE(run("cmdToolsDesign"));
+    EXPECT_EQ(designerShown, 1);
+    EXPECT_TRUE(main->designFlag());
+    EXPECT_FALSE(commands.Item(QStringLiteral("cmdViewAllFields"))->Enabled);
+    // The browser's load and unload switch the tree's design mode.
+    main->DesignMode(true);
+    EXPECT_TRUE(child.doc->DesignMode());
+    main->DesignMode(false);
+    EXPECT_FALSE(child.doc->DesignMode());
+    EXPECT_TRUE(commands.Item(QStringLiteral("cmdViewAllFields"))->Enabled);
+    EXPECT_EQ(grid.allFields, (std::vector<bool>{true, true, false, false}));
+    PropHandler::instance().reset();
+
+    // Without a session layouts follow the language.
+    ASSERT_TRUE(main->layoutTranslation());
+    commands.Enable(QStringLiteral("cmdToolsChangeLanguage"), true);
+    chosenLanguage = lang::Estonian;
+    run("cmdToolsChangeLanguage");
+    EXPECT_EQ(child.languages, std::vector<int32_t>{lang::Estonian});
+
+    // The children's notices.
+    EXPECT_TRUE(main->ICallBack(&child, QStringLiteral("DataChanged")));
+    EXPECT_TRUE(main->rootDoc()->isChanged);
+    EXPECT_TRUE(main->ICallBack(&child, QStringLiteral("dataRestored")));
+    EXPECT_FALSE(main->rootDoc()->isChanged);
+    EXPECT_FALSE(main->ICallBack(&child, QStringLiteral("other")));
+    EXPECT_TRUE(main->ICallBack(&child, QStringLiteral("remove")));
+    EXPECT_TRUE(main->rootDoc()->LChilds.items().empty());
+    commands.RemoveTargets(grid);
+}
 
 
 TEST_F(MainWindowTest, CaptionMenusAndTargets)
@@ -110,6 +231,25 @@ TEST_F(MainWindowTest, CaptionMenusAndTargets)
     // Commands of other windows answer nothing here.
     Args none{Variant::missing(), Variant::missing(), Variant::missing()};
     EXPECT_FALSE(main->Execute(QStringLiteral("cmdDataSave"), none));
+}
+
+// The alternating rows are switched program-wide: the check mark follows
+// and every grid is told.
+TEST_F(MainWindowTest, AlternatingRowsSwitchForEveryGrid)
+{
+    QELCommands& commands = QELCommands::instance();
+    LayoutModeTarget grids;
+    commands.AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), grids);
+    for (const char* name : {"cmdViewAlternatingRowStyle", "icmdViewAlternatingRowStyle"})
+        commands.Enable(QLatin1String(name), true);
+    QAction* item = main->menus().item(QStringLiteral("cmdViewAlternatingRowStyle"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(grids.allFields.size(), 2u);
+    commands.RemoveTargets(grids);
 }
 
 // Tiling fills the area without overlap, side by side or one above the
@@ -579,6 +719,9 @@ TEST_F(MainWindowTest, Screenshot)
                          contacts);
     support->adjustSize();
     EXPECT_TRUE(support->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/support_box.png")));
+    SaveFormDialog saveAs(QStringLiteral("Invoices"), QStringLiteral("Invoices2"), true);
+    saveAs.adjustSize();
+    EXPECT_TRUE(saveAs.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/save_form_as.png")));
     PasswordBox password;
     password.adjustSize();
     EXPECT_TRUE(password.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/password_box.png")));
