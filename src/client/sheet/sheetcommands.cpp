@@ -277,7 +277,10 @@ bool QELDocSheet::Execute(const QString& command, Variant& param)
              } catch (const Error&) {
                  exportOld.clear();   // without a database the option is off
              }
-             if (Variant(exportOld).isTrue() || exportOld == QLatin1String("1"))
+             // The option is a stored text ("1", "-1", "True"; anything else is off).
+             const QString oldForms = exportOld.trimmed();
+             if (oldForms == QLatin1String("1") || oldForms == QLatin1String("-1")
+                 || oldForms.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
                  return true;
              if (s.m_lister)
                  s.passTo(s.m_list, QStringLiteral("setLanguage"), p);

@@ -22,6 +22,7 @@
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "shared/commands.h"
+#include "shared/errordialog.h"
 #include "shared/uiglobal.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,31 @@ TEST_F(DocumentFlow, TheNavigatorsDocumentFormShowsItsRowsAndStartsANewDocument)
     EXPECT_TRUE(rows->AllowAddNew());
     ASSERT_TRUE(run(QStringLiteral("cmdDataRevert")));
     EXPECT_FALSE(doc->docOB->isAddNew);
+}
+
+TEST_F(DocumentFlow, EveryNavigatorDocumentFormOpensInTheLayoutLanguageWithoutAnError)
+{
+    // The client passes the user's language to every window it opens; no
+    // form may meet an error on the way (an error box is answered and noted).
+    window::hooks().languageLayout = true;
+    QStringList errors;
+    ErrorDialog::setAnswerProvider([&](const QString& prompt, int32_t, int32_t) {
+        errors << prompt;
+        return int32_t(2);
+    });
+    const QStringList indexes =
+        dbValue(QStringLiteral("SELECT group_concat(QELIndex) FROM QELShortcut WHERE Type=2")).split(QLatin1Char(','));
+    ASSERT_FALSE(indexes.isEmpty());
+    for (const QString& index : indexes) {
+        SCOPED_TRACE(index.toStdString());
+        DataWindow* doc = openShortcutWindow(index);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+        errors.clear();
+        doc->subWindow()->close();
+        settle();
+    }
+    ErrorDialog::setAnswerProvider(nullptr);
 }
 
 TEST_F(DocumentFlow, ARowWithUnsavedChangesOpensNoDocument)
