@@ -300,6 +300,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Both servers close their databases while Qt's SQL connections still
+    // exist (a server left to static destruction crashed at exit).
+    g_clerk.reset();
     g_server.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
     delete g_dir;
