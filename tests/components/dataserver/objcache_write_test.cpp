@@ -111,6 +111,91 @@ TEST_P(ObjCacheTest, ChangesOfOtherUsersAreNotOverwritten)
               QStringLiteral("From A/99"));
 }
 
+// The read-back of a save tells another user's change of any kind of value
+// from none: texts of ASCII and of other characters (a byte of UTF-8 is not
+// a character), Null and the empty text, numbers. Texts compare as the cache
+// reads them: bytes that are no valid UTF-8 (a lone surrogate another
+// program stored) read as U+FFFD, so other such bytes that read the same
+// count as unchanged, and bytes that read otherwise as changed.
+TEST_P(ObjCacheTest, ReadBackTellsEveryChangeFromNone)
+{
+    struct Case {
+        const char* what;
+        QString first;   // the row's columns before the cache reads it (SET ...)
+        QString other;   // another user's change meanwhile (SET ...); empty: none
+        int32_t error;
+        bool sqliteOnly;   // bytes PostgreSQL does not take as text
+    };
+    const QString ns = QStringLiteral("Name = 'M") + QChar(0xFC) + QStringLiteral("ller ") + QChar(0x141)
+                       + QStringLiteral("\u00F3d\u017A'");
+    const QString nsChanged = QStringLiteral("Name = 'M") + QChar(0xFC) + QStringLiteral("ller ") + QChar(0x141)
+                              + QStringLiteral("od\u017A'");
+    const QString beyond = QStringLiteral("Name = 'A") + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("'");
+    const QString beyondChanged = QStringLiteral("Name = 'A") + QString::fromUcs4(U"\U0001F601", 1) + QStringLiteral("'");
+    const std::vector<Case> cases = {
+        {"ASCII text unchanged", QStringLiteral("Name = 'Plain'"), {}, 0, false},
+        {"ASCII text, one letter", QStringLiteral("Name = 'Plain'"), QStringLiteral("Name = 'Plaim'"), dserr::RecordChanged, false},
+        {"ASCII text, longer", QStringLiteral("Name = 'Plain'"), QStringLiteral("Name = 'Plain '"), dserr::RecordChanged, false},
+        {"ASCII text, shorter", QStringLiteral("Name = 'Plain'"), QStringLiteral("Name = 'Plai'"), dserr::RecordChanged, false},
+        {"other characters unchanged", ns, {}, 0, false},
+        {"other characters, one letter", ns, nsChanged, dserr::RecordChanged, false},
+        {"two characters whose codes are the bytes of one",
+         QStringLiteral("Name = '") + QChar(0xC3) + QChar(0xA9) + QLatin1Char('\''),
+         QStringLiteral("Name = '") + QChar(0xE9) + QLatin1Char('\''), dserr::RecordChanged, false},
+        {"beyond the 16-bit characters unchanged", beyond, {}, 0, false},
+        {"beyond the 16-bit characters changed", beyond, beyondChanged, dserr::RecordChanged, false},
+        {"Null unchanged", QStringLiteral("E_Mail = NULL"), {}, 0, false},
+        {"empty text unchanged", QStringLiteral("E_Mail = ''"), {}, 0, false},
+        {"Null to the empty text", QStringLiteral("E_Mail = NULL"), QStringLiteral("E_Mail = ''"), dserr::RecordChanged, false},
+        {"the empty text to Null", QStringLiteral("E_Mail = ''"), QStringLiteral("E_Mail = NULL"), dserr::RecordChanged, false},
+        {"a number changed", QStringLiteral("CreditLimit = 10"), QStringLiteral("CreditLimit = 10.5"), dserr::RecordChanged, false},
+        {"a reference changed", QStringLiteral("IDSettlCompany = NULL"), QStringLiteral("IDSettlCompany = 7"),
+         dserr::RecordChanged, false},
+        {"a lone surrogate unchanged", QStringLiteral("Name = CAST(X'41EDA080' AS TEXT)"), {}, 0, true},
+        {"a lone surrogate, other bytes read alike", QStringLiteral("Name = CAST(X'41EDA080' AS TEXT)"),
+         QStringLiteral("Name = CAST(X'41EFBFBD' AS TEXT)"), 0, true},
+        {"a lone surrogate, the letter before it", QStringLiteral("Name = CAST(X'41EDA080' AS TEXT)"),
+         QStringLiteral("Name = CAST(X'42EDA080' AS TEXT)"), dserr::RecordChanged, true},
+    };
+    for (const Case& k : cases) {
+        if (k.sqliteOnly && onServer())
+            continue;
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(2);
+        exec(QStringLiteral("UPDATE GRCompany SET ") + k.first + QStringLiteral(" WHERE Code = 'C001'"));
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        if (!k.other.isEmpty())
+            exec(QStringLiteral("UPDATE GRCompany SET ") + k.other + QStringLiteral(" WHERE Code = 'C001'"));
+        const QString before = rowsText(QStringLiteral("SELECT Name, E_Mail, CreditLimit FROM GRCompany ORDER BY Code"));
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("Mine"));
+        mine->MoveNext();   // a row of the batch that nobody else changed
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("Mine too"));
+        EXPECT_EQ(errorOf([&] { mine->UpdateBatch(); }), k.error);
+        EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE RegNo LIKE 'Mine%'")),
+                  k.error == 0 ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT Name, E_Mail, CreditLimit FROM GRCompany ORDER BY Code")), before);
+    }
+}
+
+// A text with a lone surrogate the cache wrote holds what the database
+// reads back, so the next save of the row finds no change of another user.
+TEST_P(ObjCacheTest, LoneSurrogateWrittenIsNoChangeOfAnotherUser)
+{
+    addCompanies(1);
+    CachePtr c = open(QStringLiteral("GRCompany"));
+    const QString names[] = {QStringLiteral("A") + QChar(0xD800), QStringLiteral("A") + QChar(0xDC00) + QLatin1Char('b'),
+                             QStringLiteral("A") + QChar(0xD800) + QLatin1Char('b')};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toUtf8().toHex().constData());
+        c->setField(QStringLiteral("Name"), name);
+        c->Update();
+        c->setField(QStringLiteral("RegNo"), name.right(1));
+        EXPECT_EQ(errorOf([&] { c->Update(); }), 0);
+        EXPECT_EQ(text(c, "Name"), raw(QStringLiteral("SELECT Name FROM GRCompany")));
+    }
+}
+
 // Changes kept pending are written by UpdateBatch in one transaction: when
 // one row fails nothing is written, and the changes stay to be saved again.
 TEST_P(ObjCacheTest, UpdateBatchIsAllOrNothing)

@@ -48,6 +48,35 @@ void Backend::forEachRow(const QString& sql, const Binds& binds, const std::vect
     }
 }
 
+StoredRow::~StoredRow() = default;
+
+namespace {
+
+// A row whose values forEachRow built already.
+class BuiltRow final : public StoredRow {
+public:
+    explicit BuiltRow(const std::vector<Variant>& values) : m_values(values) {}
+    Variant value(int column) const override { return m_values[std::size_t(column)]; }
+    std::optional<bool> equalsText(int column, QStringView text) const override
+    {
+        const Variant& v = m_values[std::size_t(column)];
+        if (!v.isString())
+            return std::nullopt;
+        return QStringView(v.stringRef()) == text;
+    }
+
+private:
+    const std::vector<Variant>& m_values;
+};
+
+}  // namespace
+
+void Backend::forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                               const StoredRowVisitor& visit)
+{
+    forEachRow(sql, binds, types, [&](std::vector<Variant>& row) { visit(BuiltRow(row)); });
+}
+
 int64_t Backend::insertReturningId(const QString& sql, const Binds& binds, const QString&)
 {
     exec(sql, binds);
@@ -208,6 +237,21 @@ auto convertValue(const Column& c, F&& f) -> decltype(f())
 
 }  // namespace
 
+QString wellFormedText(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 QVariant Dialect::toStorage(const Variant& value, const Column& c) const
 {
     if (isBlank(value)) {
@@ -249,11 +293,11 @@ QVariant Dialect::toStorage(const Variant& value, const Column& c) const
         if (c.size > 0 && s.size() > c.size)
             fail(err::ValueOverflow, QStringLiteral("%1: longer than %2 characters").arg(c.name).arg(c.size));
         // An empty text is a text, not Null (Qt binds a null QString as Null).
-        return QVariant(s.isNull() ? QString(QLatin1String("")) : s);
+        return QVariant(s.isNull() ? QString(QLatin1String("")) : wellFormedText(std::move(s)));
     }
     case ColumnType::Memo: {
         QString s = convertValue(c, [&] { return value.toString(); });
-        return QVariant(s.isNull() ? QString(QLatin1String("")) : s);
+        return QVariant(s.isNull() ? QString(QLatin1String("")) : wellFormedText(std::move(s)));
     }
     case ColumnType::Binary:
         return QVariant(convertValue(c, [&] { return value.toBytes(); }));

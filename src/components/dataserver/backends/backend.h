@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel::ds {
@@ -127,9 +128,30 @@ protected:
     ReferenceStatements referenceStatements(const Table& table, const Schema& schema) const;
 };
 
+// A text as the databases keep it: a lone surrogate (half of a pair, no
+// character of its own, without a form in UTF-8) becomes U+FFFD, as SQLite
+// reads such bytes back; PostgreSQL refuses them. Values bound for text
+// columns and the texts record caches hold are made so, so that what was
+// written is what is read back.
+QString wellFormedText(QString text);
+
 // The text a reference trigger's refusal starts with; the referring table
 // follows it. Session::exec turns it into the user's own words.
 inline QString referenceMarker() { return QStringLiteral("qel-ref:"); }
+
+// A row of a result read by Backend::forEachStoredRow, its values built
+// only when asked for (rows compared with values read before: most columns
+// are the same, and a text is compared where the database holds it).
+class StoredRow {
+public:
+    virtual ~StoredRow();
+    // The value of a column as Backend::forEachRow gives it.
+    virtual Variant value(int column) const = 0;
+    // Whether value(column) is a text equal to text, answered without
+    // building the value; nullopt when the value is no text or the backend
+    // cannot tell without building it.
+    virtual std::optional<bool> equalsText(int column, QStringView text) const = 0;
+};
 
 class Backend {
 public:
@@ -172,6 +194,11 @@ public:
     using RowVisitor = std::function<void(std::vector<Variant>& row)>;
     virtual void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                             const RowVisitor& visit);
+    using StoredRowVisitor = std::function<void(const StoredRow& row)>;
+    // The rows of a query as forEachRow reads them, handed over before any
+    // value is built. The default runs forEachRow.
+    virtual void forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                                  const StoredRowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
     // An INSERT of one row that answers the key the database gave it
     // (quotedKey: the key column). The default runs exec and lastInsertId.

@@ -307,27 +307,24 @@ public:
         // Straight from SQLite into the values (the rows of record caches):
         // the same values Qt's driver and fromStorage make, without the
         // driver's copies. Values the driver binds in its own way go through it.
-        if (!m_open)
-            fail(err::NotConnected);
-        sqlite3_stmt* st = nativeStatement(sql);
-        if (!bindNative(st, binds)) {
-            Backend::forEachRow(sql, binds, types, visit);
-            return;
-        }
-        const Reset reset{st};
-        const int n = std::min(sqlite3_column_count(st), int(types.size()));
         std::vector<Variant> row;
-        for (;;) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                raiseStep(st, rc);
+        const bool native = stepRows(sql, binds, [&](sqlite3_stmt* st) {
+            const int n = std::min(sqlite3_column_count(st), int(types.size()));
             row.resize(std::size_t(n));
             for (int i = 0; i < n; ++i)
                 row[std::size_t(i)] = nativeValue(st, i, types[std::size_t(i)]);
             visit(row);
-        }
+        });
+        if (!native)
+            Backend::forEachRow(sql, binds, types, visit);
+    }
+
+    void forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                          const StoredRowVisitor& visit) override
+    {
+        const bool native = stepRows(sql, binds, [&](sqlite3_stmt* st) { visit(NativeRow(*this, st, types)); });
+        if (!native)
+            Backend::forEachStoredRow(sql, binds, types, visit);
     }
 
     bool execIfFree(const QString& sql, const Binds& binds) override
@@ -581,6 +578,79 @@ private:
         }
         return true;
     }
+
+    // Steps a native statement with the values bound, handing each row to
+    // onRow; false, with nothing read, when the values must go through the
+    // driver (bindNative).
+    template <typename OnRow>
+    bool stepRows(const QString& sql, const Binds& binds, OnRow&& onRow)
+    {
+        if (!m_open)
+            fail(err::NotConnected);
+        sqlite3_stmt* st = nativeStatement(sql);
+        if (!bindNative(st, binds))
+            return false;
+        const Reset reset{st};
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return true;
+            if (rc != SQLITE_ROW)
+                raiseStep(st, rc);
+            onRow(st);
+        }
+    }
+
+    // The current row of a native statement, its values built when asked for.
+    class NativeRow final : public StoredRow {
+    public:
+        NativeRow(const SqliteBackend& b, sqlite3_stmt* st, const std::vector<ColumnType>& types)
+            : m_b(b), m_st(st), m_types(types)
+        {
+        }
+        Variant value(int column) const override { return m_b.nativeValue(m_st, column, m_types[std::size_t(column)]); }
+        // ASCII is the same in UTF-8 and UTF-16, so a text of ASCII is
+        // compared as SQLite holds it; any other text as the driver reads it
+        // (SQLite's own translation to UTF-16, lone surrogates and all), so
+        // that the answer is always the one the built value would give.
+        std::optional<bool> equalsText(int column, QStringView text) const override
+        {
+            const ColumnType type = m_types[std::size_t(column)];
+            if ((type != ColumnType::Text && type != ColumnType::Memo) || sqlite3_column_type(m_st, column) != SQLITE_TEXT)
+                return std::nullopt;
+            const auto* bytes = sqlite3_column_text(m_st, column);
+            const qsizetype size = sqlite3_column_bytes(m_st, column);
+            if (size == text.size()) {
+                // The same text of ASCII: no byte above 0x7F, each the character.
+                char16_t differs = 0;
+                for (qsizetype k = 0; k < size; ++k)
+                    differs |= char16_t(bytes[k] & 0x80u) | char16_t(text[k].unicode() ^ bytes[k]);
+                if (differs == 0)
+                    return true;
+            }
+            for (qsizetype k = 0; k < size; ++k) {
+                const unsigned char b = bytes[k];
+                if (b >= 0x80)
+                    return utf16Equals(column, text);
+                // The text so far is ASCII: it reads as these very characters.
+                if (k >= text.size() || char16_t(b) != text[k].unicode())
+                    return false;
+            }
+            return size == text.size();
+        }
+
+    private:
+        bool utf16Equals(int column, QStringView text) const
+        {
+            const void* units = sqlite3_column_text16(m_st, column);
+            const qsizetype size = sqlite3_column_bytes16(m_st, column) / qsizetype(sizeof(char16_t));
+            return QStringView(static_cast<const char16_t*>(units), size) == text;
+        }
+
+        const SqliteBackend& m_b;
+        sqlite3_stmt* m_st;
+        const std::vector<ColumnType>& m_types;
+    };
 
     // A column of the current row as fromStorage makes it of what Qt's
     // driver reads (integers as qlonglong, texts as UTF-16, Null for Null).

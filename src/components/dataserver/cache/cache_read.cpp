@@ -492,6 +492,21 @@ void QELObjCache::ensureLoaded(int position, int n)
 void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void(std::vector<Variant>&)>& take,
                              bool lock)
 {
+    Session& s = *m_session;
+    forEachKeyBlock(std::move(keys), lock,
+                    [&](const QString& sql, const Binds& binds) { s.forEachRow(sql, binds, m_readTypes, take); });
+}
+
+void QELObjCache::compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare)
+{
+    Session& s = *m_session;
+    forEachKeyBlock(std::move(keys), true,
+                    [&](const QString& sql, const Binds& binds) { s.forEachStoredRow(sql, binds, m_readTypes, compare); });
+}
+
+void QELObjCache::forEachKeyBlock(std::vector<int32_t> keys, bool lock,
+                                  const std::function<void(const QString& sql, const Binds& binds)>& read)
+{
     // The rows with the keys, in blocks: a range when the keys lie close
     // together (the key order, a set read on from where it stopped; rows of
     // the range outside the set are the caller's to skip), else a list.
@@ -517,7 +532,7 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
         if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
             binds = {QVariant(lo), QVariant(hi)};
             binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-            s.forEachRow(m_rangeSql, binds, m_readTypes, take);
+            read(m_rangeSql, binds);
             continue;
         }
         const int bucket = cacheparts::blockBucket(n);
@@ -529,13 +544,12 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
             binds.emplace_back(QVariant());
         binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
         if (!lockSql.isEmpty()) {
-            s.forEachRow(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds, m_readTypes,
-                         take);
+            read(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds);
         } else {
             QString& sql = m_blockSql[bucket];
             if (sql.isEmpty())
                 sql = listSql(bucket);
-            s.forEachRow(sql, binds, m_readTypes, take);
+            read(sql, binds);
         }
     }
 }
@@ -571,40 +585,25 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     }
     if (m_kind != SourceKind::Type || !m_keyset)
         return;
-    // The rows to read by key (sorted: the rows of a block come in key order
-    // as a rule, so each is found at the next place).
-    std::vector<std::pair<int32_t, int32_t>> wanted;
-    wanted.reserve(stores.size());
+    cacheparts::StoresByKey wanted;
     for (int32_t st : stores) {
         const Row& r = row(st);
         if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
-            wanted.emplace_back(r.key, st);
+            wanted.add(r.key, st);
     }
     if (wanted.empty())
         return;
-    std::sort(wanted.begin(), wanted.end());
-    std::vector<int32_t> keys;
-    keys.reserve(wanted.size());
-    for (const auto& w : wanted)
-        keys.push_back(w.first);
+    wanted.sort();
     requireSession();
     if (m_readSql.isEmpty())
         prepareReads();
-    std::size_t next = 0;
-    auto storeOf = [&](int32_t key) -> int32_t {
-        if (next < wanted.size() && wanted[next].first == key)
-            return wanted[next++].second;
-        const auto it = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(key, std::numeric_limits<int32_t>::min()));
-        if (it != wanted.end() && it->first == key) {
-            next = std::size_t(it - wanted.begin()) + 1;
-            return it->second;
-        }
-        return m_byKey.value(key, -1);   // a row of the range not asked for
-    };
-    readByKeys(std::move(keys), [&](std::vector<Variant>& r) {
-        const int32_t st = storeOf(keyValue(r[std::size_t(m_keyColumn)]));
+    readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
+        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+        const int place = wanted.placeOf(key);
+        // A row of the range not asked for, or not in the set at all.
+        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.value(key, -1);
         if (st < 0)
-            return;   // a row of the range that is not in the set
+            return;
         Row& row = m_store[std::size_t(st)];
         if (row.has(Loaded) || row.has(Added))
             return;
@@ -614,8 +613,8 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     // Rows another user deleted meanwhile (or the user no longer sees) stay
     // as empty holes until the set is read again, so that positions do not
     // move under a caller; writing them fails as deleted.
-    for (const auto& [key, st] : wanted) {
-        Row& row = m_store[std::size_t(st)];
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        Row& row = m_store[std::size_t(wanted.storeAt(i))];
         if (!row.has(Loaded) && !row.has(Added)) {
             row.values.assign(std::size_t(m_valueSlots), Variant::null());
             if (m_keySlot >= 0)

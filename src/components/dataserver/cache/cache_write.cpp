@@ -18,7 +18,6 @@
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/server/session.h"
 
-#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -26,6 +25,17 @@ namespace qel::ds {
 
 bool cacheparts::sameValue(const Variant& a, const Variant& b)
 {
+    // The common cases first: a key or number against one of its kind, a
+    // text against a text (often the very copy an edit kept).
+    if (a.kind() == b.kind()) {
+        if (a.kind() == Variant::Kind::Long)
+            return a.rawLong() == b.rawLong();
+        if (a.kind() == Variant::Kind::String) {
+            const QString& x = a.stringRef();
+            const QString& y = b.stringRef();
+            return x.size() == y.size() && (x.constData() == y.constData() || x == y);
+        }
+    }
     if (a.isNull() || a.isEmpty() || b.isNull() || b.isEmpty())
         return (a.isNull() || a.isEmpty()) == (b.isNull() || b.isEmpty());
     if (a.kind() == Variant::Kind::ByteArray || b.kind() == Variant::Kind::ByteArray)
@@ -40,6 +50,14 @@ bool cacheparts::sameValue(const Variant& a, const Variant& b)
     } catch (const Error&) {
         return false;
     }
+}
+
+bool cacheparts::sameStored(const StoredRow& now, int column, const Variant& was)
+{
+    if (was.isString())
+        if (const std::optional<bool> same = now.equalsText(column, was.stringRef()))
+            return *same;
+    return sameValue(now.value(column), was);
 }
 
 // --- pending changes ------------------------------------------------------------------------------
@@ -215,36 +233,30 @@ void QELObjCache::RowWriter::checkUnchanged()
     // What the database holds for the rows to delete or update, read back in
     // one block inside the transaction (locked where the database locks
     // rows) and compared with what the cache read as the rows come in.
-    std::vector<int32_t> keys;
-    QHash<int32_t, int32_t> byKey;
+    cacheparts::StoresByKey asked;
     for (const auto* list : {&deletes, &updates})
-        for (int32_t st : *list) {
-            byKey.insert(c.row(st).key, st);
-            keys.push_back(c.row(st).key);
-        }
-    if (keys.empty())
+        for (int32_t st : *list)
+            asked.add(c.row(st).key, st);
+    if (asked.empty())
         return;
-    QSet<int32_t> seen;
-    c.readByKeys(
-        keys,
-        [&](std::vector<Variant>& now) {
-            const int32_t key = cacheparts::keyValue(now[std::size_t(c.m_keyColumn)]);
-            const int32_t st = byKey.value(key, -1);
-            if (st < 0)
-                return;
-            seen.insert(key);
-            const std::vector<Variant>& was = c.baseline(st);
-            for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
-                const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
-                if (std::size_t(f.slot) < was.size()
-                    && !cacheparts::sameValue(now[i], was[std::size_t(f.slot)]))
-                    fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
-            }
-        },
-        true);
-    for (int32_t key : keys)
-        if (!seen.contains(key))
-            fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(c.m_type).arg(key));
+    asked.sort();
+    std::vector<char> seen(asked.size(), 0);
+    c.compareByKeys(asked.keys(), [&](const StoredRow& now) {
+        const int32_t key = cacheparts::keyValue(now.value(c.m_keyColumn));
+        const int place = asked.placeOf(key);
+        if (place < 0)
+            return;
+        seen[std::size_t(place)] = 1;
+        const std::vector<Variant>& was = c.baseline(asked.storeAt(std::size_t(place)));
+        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
+            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
+            if (std::size_t(f.slot) < was.size() && !cacheparts::sameStored(now, int(i), was[std::size_t(f.slot)]))
+                fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
+        }
+    });
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (!seen[i])
+            fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(c.m_type).arg(asked.keyAt(i)));
 }
 
 void QELObjCache::RowWriter::deleteRows()

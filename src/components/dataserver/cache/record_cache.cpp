@@ -416,7 +416,7 @@ Variant QELObjCache::convertFor(const FieldDef& f, const Variant& value) const
     case ColumnType::Currency: return Variant(value.toCurrency());
     case ColumnType::Date: return Variant::fromDate(value.toDate());
     case ColumnType::Text:
-    case ColumnType::Memo: return Variant(value.toString());
+    case ColumnType::Memo: return Variant(wellFormedText(value.toString()));
     case ColumnType::Binary: return Variant(value.toBytes());
     }
     return value;

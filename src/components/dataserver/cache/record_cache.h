@@ -57,6 +57,7 @@ class TypeAccess;
 class QELServ;
 class QELConnect;
 class Session;
+class StoredRow;
 class QELObjCache;
 class IQELParamsImpl;
 using CachePtr = std::shared_ptr<QELObjCache>;
@@ -342,6 +343,12 @@ private:
     // take may move the values out of the row it is given (Backend::RowVisitor).
     void readByKeys(std::vector<int32_t> keys, const std::function<void(std::vector<Variant>&)>& take,
                     bool lock = false);
+    // The rows about to be written, locked, each handed over as the database
+    // holds it (compared with what the cache read).
+    void compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare);
+    // Runs the reads of the rows with the keys, block by block (SQL and values).
+    void forEachKeyBlock(std::vector<int32_t> keys, bool lock,
+                         const std::function<void(const QString& sql, const std::vector<QVariant>& binds)>& read);
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
     void takeValues(std::vector<Variant>& values, std::vector<Variant>& read);   // a read row into slots
     int32_t storeForKey(int32_t key);

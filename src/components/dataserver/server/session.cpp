@@ -218,6 +218,13 @@ void Session::forEachRow(const QString& sql, const Binds& binds, const std::vect
     backend->forEachRow(sql, binds, types, visit);
 }
 
+void Session::forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                               const Backend::StoredRowVisitor& visit)
+{
+    requireOpen();
+    backend->forEachStoredRow(sql, binds, types, visit);
+}
+
 void Session::beginLevel()
 {
     requireOpen();

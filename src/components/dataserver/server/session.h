@@ -93,6 +93,8 @@ public:
     ResultSet query(const QString& sql, const Binds& binds = {});
     void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                     const Backend::RowVisitor& visit);
+    void forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
+                          const Backend::StoredRowVisitor& visit);
     QString q(const QString& identifier) const { return backend->dialect().quote(identifier); }
     Variant value(const QVariant& stored, ColumnType type) const { return backend->dialect().fromStorage(stored, type); }
     QVariant bind(const Variant& v, const Column& c) const { return backend->dialect().toStorage(v, c); }
