@@ -57,6 +57,7 @@ class BuiltRow final : public StoredRow {
 public:
     explicit BuiltRow(const std::vector<Variant>& values) : m_values(values) {}
     Variant value(int column) const override { return m_values[std::size_t(column)]; }
+    bool isNull(int column) const override { return m_values[std::size_t(column)].isNull(); }
     std::optional<bool> equalsText(int column, QStringView text) const override
     {
         const Variant& v = m_values[std::size_t(column)];

@@ -147,6 +147,8 @@ public:
     virtual ~StoredRow();
     // The value of a column as Backend::forEachRow gives it.
     virtual Variant value(int column) const = 0;
+    // Whether the column holds Null (value() is Null then).
+    virtual bool isNull(int column) const = 0;
     // Whether value(column) is a text equal to text, answered without
     // building the value; nullopt when the value is no text or the backend
     // cannot tell without building it.

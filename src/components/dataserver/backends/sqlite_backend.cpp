@@ -609,6 +609,7 @@ private:
         {
         }
         Variant value(int column) const override { return m_b.nativeValue(m_st, column, m_types[std::size_t(column)]); }
+        bool isNull(int column) const override { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
         // ASCII is the same in UTF-8 and UTF-16, so a text of ASCII is
         // compared as SQLite holds it; any other text as the driver reads it
         // (SQLite's own translation to UTF-16, lone surrogates and all), so

@@ -54,9 +54,13 @@ bool cacheparts::sameValue(const Variant& a, const Variant& b)
 
 bool cacheparts::sameStored(const StoredRow& now, int column, const Variant& was)
 {
-    if (was.isString())
+    if (was.isNull() || was.isEmpty()) {
+        if (now.isNull(column))
+            return true;
+    } else if (was.isString()) {
         if (const std::optional<bool> same = now.equalsText(column, was.stringRef()))
             return *same;
+    }
     return sameValue(now.value(column), was);
 }
 
