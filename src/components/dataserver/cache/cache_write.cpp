@@ -281,26 +281,33 @@ void QELObjCache::RowWriter::updateRows()
     const TypeAccess a(s, c.m_type, right::Change);
     QHash<QByteArray, TypeAccess::UpdateStatement> statements;
     QByteArray changed(qsizetype(columns.size()), '\0');
+    char* mask = changed.data();
+    // The slot of each column the cache writes (-1: written by the server only).
+    std::vector<int> slots(columns.size(), -1);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const FieldDef& f = c.m_fields[std::size_t(columns[k])];
+        if (f.writable && f.slot >= 0)
+            slots[k] = f.slot;
+    }
     std::vector<Variant> values;
     values.reserve(columns.size());
     for (int32_t st : updates) {
         const Row& r = c.row(st);
         const std::vector<Variant>& was = c.baseline(st);
         values.clear();
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const FieldDef& f = c.m_fields[std::size_t(columns[k])];
-            const bool differs = f.writable && std::size_t(f.slot) < r.values.size()
-                                 && !(std::size_t(f.slot) < was.size()
-                                      && cacheparts::sameValue(r.values[std::size_t(f.slot)], was[std::size_t(f.slot)]));
-            changed[qsizetype(k)] = differs ? '\1' : '\0';
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            const std::size_t slot = std::size_t(slots[k]);
+            const bool differs = slots[k] >= 0 && slot < r.values.size()
+                                 && !(slot < was.size() && cacheparts::sameValue(r.values[slot], was[slot]));
+            mask[k] = differs ? '\1' : '\0';
             if (differs)
-                values.push_back(r.values[std::size_t(f.slot)]);
+                values.push_back(r.values[slot]);
         }
         if (values.empty())
             continue;
         auto it = statements.find(changed);
-        if (it == statements.end())
-            it = statements.insert(changed, a.prepareUpdate(namesOf(changed)));
+        if (it == statements.end())   // a key of its own: mask keeps writing into changed
+            it = statements.insert(QByteArray(changed.constData(), changed.size()), a.prepareUpdate(namesOf(changed)));
         a.update(*it, r.key, values);
     }
 }
