@@ -34,7 +34,11 @@ protected:
     }
 };
 
-TEST_F(GridRowsTest, LeavingAChangedRowSavesItAndStampsTheTable)
+// The rows' main paths on SQLite and on the run's PostgreSQL cluster.
+using GridRowsDbTest = OnBothBackends<GridRowsTest>;
+QEL_DATA_BACKENDS(GridRowsDbTest);
+
+TEST_P(GridRowsDbTest, LeavingAChangedRowSavesItAndStampsTheTable)
 {
     const int32_t a = newList(QStringLiteral("A")), b = newList(QStringLiteral("B"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
@@ -55,7 +59,7 @@ TEST_F(GridRowsTest, LeavingAChangedRowSavesItAndStampsTheTable)
     EXPECT_EQ(grid->model()->shownText(0, 1), QStringLiteral("First"));
 }
 
-TEST_F(GridRowsTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
+TEST_P(GridRowsDbTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
 {
     const int32_t a = newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));
@@ -80,7 +84,7 @@ TEST_F(GridRowsTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
     EXPECT_EQ(grid->Row(), 0);
 }
 
-TEST_F(GridRowsTest, ListValidationRefusesTheSave)
+TEST_P(GridRowsDbTest, ListValidationRefusesTheSave)
 {
     const int32_t a = newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
@@ -138,14 +142,17 @@ protected:
     }
     QString relations()
     {
-        return dbValue(QStringLiteral("SELECT GROUP_CONCAT(IDGRArticleCat) FROM GRArticleCATREL WHERE IDGRArticle = ")
-                       + QString::number(m_article));
+        return dbValue(QStringLiteral("SELECT IDGRArticleCat FROM GRArticleCATREL WHERE IDGRArticle = ")
+                       + QString::number(m_article) + QStringLiteral(" ORDER BY ID"));
     }
     int32_t m_article = 0, m_cat1 = 0, m_cat2 = 0;
     SDObjectPtr m_data;
 };
 
-TEST_F(GridLinkTableTest, InsertUpdateDeleteWithTheRow)
+using GridLinkTableDbTest = OnBothBackends<GridLinkTableTest>;
+QEL_DATA_BACKENDS(GridLinkTableDbTest);
+
+TEST_P(GridLinkTableDbTest, InsertUpdateDeleteWithTheRow)
 {
     auto g = grid();
     m_data->setField(QStringLiteral("CatID"), Variant(0));
@@ -171,7 +178,7 @@ TEST_F(GridLinkTableTest, InsertUpdateDeleteWithTheRow)
               QStringLiteral("Cleared"));
 }
 
-TEST_F(GridLinkTableTest, AFailingLinkStatementRollsTheRowBack)
+TEST_P(GridLinkTableDbTest, AFailingLinkStatementRollsTheRowBack)
 {
     auto g = grid(QStringLiteral("NoSuchColumn"));   // the catalogue refuses the column
     m_data->setField(QStringLiteral("CatID"), Variant(0));
@@ -185,7 +192,7 @@ TEST_F(GridLinkTableTest, AFailingLinkStatementRollsTheRowBack)
     EXPECT_EQ(m_admin->QELConnect()->transactionDepth(), 0);
 }
 
-TEST_F(GridRowsTest, AddNewSavesANewRowAndCancelDropsOne)
+TEST_P(GridRowsDbTest, AddNewSavesANewRowAndCancelDropsOne)
 {
     newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'A%' OR Code LIKE 'N%'"),
@@ -213,7 +220,7 @@ TEST_F(GridRowsTest, AddNewSavesANewRowAndCancelDropsOne)
     EXPECT_EQ(grid->model()->cacheRows(), 2);
 }
 
-TEST_F(GridRowsTest, AddNewThatCannotStartSaysSo)
+TEST_P(GridRowsDbTest, AddNewThatCannotStartSaysSo)
 {
     newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'"));
@@ -230,7 +237,7 @@ TEST_F(GridRowsTest, AddNewThatCannotStartSaysSo)
     EXPECT_EQ(grid->model()->cacheRows(), 1);
 }
 
-TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
+TEST_P(GridRowsDbTest, DeleteNeedsTheRightAndTheAnswer)
 {
     const int32_t a = newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));
@@ -259,7 +266,7 @@ TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
 }
 
-TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
+TEST_P(GridRowsDbTest, FullCacheSavesEveryRowAndTogglesDeletion)
 {
     const int32_t a = newList(QStringLiteral("A"));
     const int32_t b = newList(QStringLiteral("B"));
@@ -291,7 +298,7 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     EXPECT_FALSE(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue());
 }
 
-TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
+TEST_P(GridRowsDbTest, ReInitDecidesTheDataModeAgain)
 {
     newList(QStringLiteral("A"));
     auto grid = makeGrid(fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), listCells(),
@@ -302,7 +309,7 @@ TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
 }
 
-TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
+TEST_P(GridRowsDbTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
 {
     for (const char* code : {"A", "B", "C"})
         newList(QString::fromLatin1(code));
@@ -324,7 +331,7 @@ TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
     EXPECT_EQ(grid.Bookmark().toText(), third.toText());
 }
 
-TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
+TEST_P(GridRowsDbTest, RequiredCellsRefuseTheUpdate)
 {
     const int32_t a = newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
@@ -340,7 +347,7 @@ TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A2"));
 }
 
-TEST_F(GridRowsTest, DeferredMessagesArriveAfterTheEventChain)
+TEST_P(GridRowsDbTest, DeferredMessagesArriveAfterTheEventChain)
 {
     newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));
