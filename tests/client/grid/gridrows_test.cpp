@@ -5,11 +5,16 @@
 // the refresh stamps and the deferred messages.
 #include "grid_fixture.h"
 
+#include "client/data/uiglobaldata.h"
 #include "client/document/docconst.h"
 #include "client/document/docobject.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/registry_names.h"
+#include "shared/msgbox.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QTest>
 
 namespace gridtest {
@@ -57,6 +62,76 @@ TEST_P(GridRowsDbTest, LeavingAChangedRowSavesItAndStampsTheTable)
     // An existing row's save is stamped like a new one's.
     EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("GRPriceList")), before);
     EXPECT_EQ(grid->model()->shownText(0, 1), QStringLiteral("First"));
+}
+
+TEST_P(GridRowsDbTest, AValueTheColumnCannotHoldIsDumpedAndTheRowStaysInEdit)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    auto grid = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a)),
+                         listCells());
+    const QString dump = UIGlobalData::dumpFilePath();
+    ASSERT_FALSE(dump.isEmpty());
+    QFile::remove(dump);
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Fits")));
+    // A script wrote past the cell's own check.
+    grid->rowEditData()->setField(QStringLiteral("Code"), Variant(QString(60, QLatin1Char('9'))));
+    EXPECT_FALSE(grid->Update(false, false));
+    EXPECT_FALSE(grid->statusText().isEmpty());
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
+    EXPECT_EQ(grid->AddNewMode(), grid::addnew::None);
+    EXPECT_TRUE(grid->DataChangedFlag());
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Error number: %1").arg(ds::err::ValueOverflow))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("GRPriceList"), Qt::CaseInsensitive));
+}
+
+// A report whose query found more rows than it may show.
+TEST_P(GridRowsDbTest, AReportsHeldBackRowsAreShownOnlyWhenTheUserSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool wanted;       // the report asks for the question (bShowTooManyRowsDialog and allowed)
+        bool option;       // the user's "DisplayRowsDlg"
+        int answer;
+        bool asked, shown, manyRows;
+    } cases[] = {
+        {"not wanted", false, true, qel::answer::Yes, false, false, false},
+        {"option off", true, false, qel::answer::Yes, false, false, true},
+        {"answered no", true, true, qel::answer::No, true, false, true},
+        {"answered yes", true, true, qel::answer::Yes, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("Reports"), QStringLiteral("DisplayRowsDlg"),
+                                           Variant(c.option ? QStringLiteral("True") : QStringLiteral("False")));
+        SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+        const int all = data->Data()->RecordCount();
+        data->Data()->SetProp(ds::cacheprop::RowLimit, Variant(10));
+        data->Data()->Refresh(true, true);
+        ASSERT_EQ(data->Data()->RecordCount(), 0);
+        auto grid = std::make_unique<QELGrid>();
+        grid->DocOB()->setIsReport(true);
+        grid->DocOB()->bShowTooManyRowsDialog = c.wanted;
+        grid->DocOB()->bAllowShowTooManyRowsDialog = true;
+        ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+        grid->show();
+        prompts.clear();
+        status.clear();
+        answer = c.answer;
+        ASSERT_TRUE(grid->Init(data, Variant()));
+        settle();
+        EXPECT_EQ(prompts.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(grid->model()->cacheRows(), c.shown ? all : 0);
+        EXPECT_EQ(grid->DocOB()->isManyRows, c.manyRows);
+        EXPECT_EQ(status.contains(UIStrings::GetUIString(716)), !c.shown);
+        // Asked once per run of the report.
+        grid->Rebind();
+        settle();
+        EXPECT_EQ(prompts.size(), c.asked ? 1 : 0);
+    }
 }
 
 TEST_P(GridRowsDbTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
