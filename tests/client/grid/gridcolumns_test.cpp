@@ -37,7 +37,10 @@ protected:
     int m_a = 0, m_b = 0;
 };
 
-TEST_F(GridColumnsTest, AResizedColumnWritesItsWidthBackAndTheLoadDoesNot)
+using GridColumnsDbTest = OnBothBackends<GridColumnsTest>;
+QEL_DATA_BACKENDS(GridColumnsDbTest);
+
+TEST_P(GridColumnsDbTest, AResizedColumnWritesItsWidthBackAndTheLoadDoesNot)
 {
     auto narrow = makeCell(1, QStringLiteral("Name"));
     narrow->setWidth(30);   // under 6 pixels: the view's default width, not written back
@@ -67,7 +70,7 @@ TEST_F(GridColumnsTest, AResizedColumnWritesItsWidthBackAndTheLoadDoesNot)
     EXPECT_DOUBLE_EQ(grid->ColWidth(7), 0);
 }
 
-TEST_F(GridColumnsTest, CellTipsTable)
+TEST_P(GridColumnsDbTest, CellTipsTable)
 {
     auto code = makeCell(1, QStringLiteral("Code"));
     auto first = makeCell(1, QStringLiteral("IDFirst"));
@@ -100,7 +103,7 @@ TEST_F(GridColumnsTest, CellTipsTable)
         EXPECT_EQ(grid->CellTip(0, c.col, true), c.tip) << c.col;
 }
 
-TEST_F(GridColumnsTest, TranslatedCellsReadTheFieldOfTheUsersLanguage)
+TEST_P(GridColumnsDbTest, TranslatedCellsReadTheFieldOfTheUsersLanguage)
 {
     // QELForms holds the form names in Name and, for English, in Name_ENG.
     const QString english = dbValue(QStringLiteral("SELECT Name_ENG FROM QELForms WHERE ID = (SELECT MIN(ID) FROM QELForms)"));
@@ -137,7 +140,7 @@ TEST_F(GridColumnsTest, TranslatedCellsReadTheFieldOfTheUsersLanguage)
     }
 }
 
-TEST_F(GridColumnsTest, SetLanguageResolvesTranslatedCellsAddedLater)
+TEST_P(GridColumnsDbTest, SetLanguageResolvesTranslatedCellsAddedLater)
 {
     setFieldTranslation(true);
     auto grid = makeGrid(dataObject(QStringLiteral("QELForms"), QString(), QStringLiteral("ID")),
@@ -152,7 +155,7 @@ TEST_F(GridColumnsTest, SetLanguageResolvesTranslatedCellsAddedLater)
               dbValue(QStringLiteral("SELECT Name_ENG FROM QELForms WHERE ID = (SELECT MIN(ID) FROM QELForms)")));
 }
 
-TEST_F(GridColumnsTest, IdentifierAndListCellsShowTranslatedTexts)
+TEST_P(GridColumnsDbTest, IdentifierAndListCellsShowTranslatedTexts)
 {
     SDObjectPtr data = twoLists(QStringLiteral("GRArticle"));
     // B's name holds the IDs of A and B, as a list cell keeps them.
@@ -176,7 +179,7 @@ TEST_F(GridColumnsTest, IdentifierAndListCellsShowTranslatedTexts)
     EXPECT_EQ(grid->model()->editText(1, 1), QStringLiteral("%1,%2").arg(m_a).arg(m_b));
 }
 
-TEST_F(GridColumnsTest, RefreshRowByPrefixReadsOnlyThoseCells)
+TEST_P(GridColumnsDbTest, RefreshRowByPrefixReadsOnlyThoseCells)
 {
     auto grid = makeGrid(twoLists(), {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
                          Mode::Plain);
@@ -195,7 +198,7 @@ TEST_F(GridColumnsTest, RefreshRowByPrefixReadsOnlyThoseCells)
     cache->CancelUpdate();
 }
 
-TEST_F(GridColumnsTest, FrozenColumnsStayAtTheLeft)
+TEST_P(GridColumnsDbTest, FrozenColumnsStayAtTheLeft)
 {
     auto grid = makeGrid(twoLists(), {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
                                       makeCell(1, QStringLiteral("IDFirst")), makeCell(1, QStringLiteral("ID"))});
