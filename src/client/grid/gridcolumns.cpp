@@ -46,8 +46,9 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() == QEvent::Resize) {
-            QMetaObject::invokeMethod(&m_grid, [g = &m_grid] { g->setFixedCols(g->FixedCols()); },
-                                      Qt::QueuedConnection);
+            if (m_grid.FixedCols() > 0)
+                QMetaObject::invokeMethod(&m_grid, [g = &m_grid] { g->setFixedCols(g->FixedCols()); },
+                                          Qt::QueuedConnection);
             return false;
         }
         if (event->type() != QEvent::ToolTip || object != m_view.viewport())
@@ -73,6 +74,13 @@ private:
     QELGrid& m_grid;
     grid::GridView& m_view;
 };
+
+// A list cell's saved or shown field: "ID" when the cell names none.
+QString listField(const CellInfo& cell, int member)
+{
+    const QString field = cell.text(member);
+    return field.isEmpty() ? QStringLiteral("ID") : field;
+}
 
 }  // namespace
 
@@ -225,13 +233,32 @@ Variant QELGrid::translatedValue(int col, const Variant& stored)
     if (cell->tempCType() == celltype::Structure)
         return QELDataMap::instance().Translate(stored.toText(), lang::Identifiers, UIStrings::UILanguage(), server);
     // A list cell shows the texts of the IDs (or other saved values) it holds.
-    const QString save = cell->text(CellInfo::ListSave).isEmpty() ? QStringLiteral("ID") : cell->text(CellInfo::ListSave);
-    const QString shown =
-        cell->text(CellInfo::ListShowField).isEmpty() ? QStringLiteral("ID") : cell->text(CellInfo::ListShowField);
+    const QString save = listField(*cell, CellInfo::ListSave);
+    const QString shown = listField(*cell, CellInfo::ListShowField);
     const DataGlobalsPtr session = Sessions::item(server);
     if (!session || save.compare(shown, Qt::CaseInsensitive) == 0)
         return stored;
     return Variant(session->TranslateList(stored.toText(), cell->text(CellInfo::ListShowTable), save, shown));
+}
+
+QString QELGrid::storedTextOf(int col, const QString& typed) const
+{
+    const auto cell = cellAt(col);
+    if (!cell || typed.trimmed().isEmpty() || !grid::GridModel::isTranslated(*cell))
+        return typed;
+    const int16_t server = m_data ? m_data->serverID() : int16_t(1);
+    if (cell->tempCType() == celltype::Structure)
+        return QELDataMap::instance().Translate(typed, UIStrings::UILanguage(), lang::Identifiers, server).toText();
+    if (cell->tempCType() != celltype::CsvList)
+        return typed;
+    // The texts of a list cell go back to the values it saves.
+    const QString save = listField(*cell, CellInfo::ListSave);
+    const QString shown = listField(*cell, CellInfo::ListShowField);
+    const DataGlobalsPtr session = Sessions::item(server);
+    if (!session || save.compare(shown, Qt::CaseInsensitive) == 0)
+        return typed;
+    return session->TranslateList(typed, cell->text(CellInfo::ListShowTable), shown, save,
+                                  cell->text(CellInfo::ListFilter));
 }
 
 // --- frozen columns ----------------------------------------------------------------------------------------------

@@ -234,7 +234,7 @@ bool QELGrid::acceptsText(int col, const QString& text, QString* error) const
     const auto cell = cellAt(col);
     if (!cell)
         return false;
-    const TypedValue t = typedValue(*cell, text);
+    const TypedValue t = typedValue(*cell, storedTextOf(col, text));
     if (error)
         *error = t.error;
     return !t.refused;
@@ -245,7 +245,7 @@ bool QELGrid::commitCellText(int col, const QString& text)
     const auto cell = cellAt(col);
     if (!cell || !beginCellEdit(col, 0))
         return false;
-    const TypedValue t = typedValue(*cell, text);
+    const TypedValue t = typedValue(*cell, storedTextOf(col, text));
     if (t.refused) {
         // Refused: a beep and the reason; nothing of the row changes.
         m_cellError = t.error;

@@ -448,7 +448,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (check && role == Qt::DisplayRole)
             return QVariant();
         Variant v = self->cellValue(index.row(), index.column());
-        if (m_translate && role == Qt::DisplayRole && m_columns[std::size_t(index.column())].translated
+        // Identifier and list cells are edited in the form they are shown;
+        // link drop-downs search their own list.
+        const bool editsShown = cell.tempCType() == celltype::Structure || cell.tempCType() == celltype::CsvList;
+        if (m_translate && (role == Qt::DisplayRole || editsShown) && m_columns[std::size_t(index.column())].translated
             && !v.isNull() && !v.isEmpty())
             v = self->translated(index.column(), v);
         if (m_display && role == Qt::DisplayRole && m_columns[std::size_t(index.column())].scripted

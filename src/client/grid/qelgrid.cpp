@@ -205,6 +205,8 @@ Variant QELGrid::Value() const
         return Variant();
     if (cell->tempCType() == celltype::YesNo)
         return Variant(m_model->stored(Row(), col).isTrue());
+    if (cell->tempCType() == celltype::Structure)
+        return Variant(storedTextOf(col, Text()));   // the identifier behind the shown text
     if (!cell->text(CellInfo::OnDisplay).isEmpty())
         return m_model->stored(Row(), col);
     return Variant(Text());

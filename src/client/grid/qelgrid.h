@@ -426,6 +426,8 @@ private:
     // Every translated cell not yet resolved (the user's option read once); true when a field changed.
     bool resolveTranslations();
     Variant translatedValue(int col, const Variant& stored);
+    // A text typed into an identifier or list cell in the form it is shown, as the cell stores it.
+    QString storedTextOf(int col, const QString& typed) const;
     void syncFrozen();
     bool m_applyingWidths = false;   // the grid itself sets the widths: nothing is written back
     int m_fixedCols = 0;

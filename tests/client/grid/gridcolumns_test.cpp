@@ -168,15 +168,31 @@ TEST_P(GridColumnsDbTest, IdentifierAndListCellsShowTranslatedTexts)
     list->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Code")));
     auto same = makeCell(5, QStringLiteral("Name"));   // saves and shows the ID: shown as stored
     same->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
-    auto grid = makeGrid(data, {identifier, list, same}, Mode::Plain);
+    auto grid = makeGrid(data, {identifier, list, same});
     const QString article = QELDataMap::instance().Translate(QStringLiteral("GRArticle"), lang::Identifiers,
                                                              UIStrings::UILanguage(), 1).toText();
     ASSERT_NE(article, QStringLiteral("GRArticle"));
     EXPECT_EQ(grid->model()->shownText(0, 0), article);
     EXPECT_EQ(grid->model()->shownText(1, 1), QStringLiteral("A,B"));
     EXPECT_EQ(grid->model()->shownText(1, 2), QStringLiteral("%1,%2").arg(m_a).arg(m_b));
-    // The editor gets the stored value.
-    EXPECT_EQ(grid->model()->editText(1, 1), QStringLiteral("%1,%2").arg(m_a).arg(m_b));
+    // They are edited as shown and stored as the cell keeps them.
+    EXPECT_EQ(grid->model()->editText(0, 0), article);
+    EXPECT_EQ(grid->model()->editText(1, 1), QStringLiteral("A,B"));
+    const QString unit = QELDataMap::instance().Translate(QStringLiteral("GRUnit"), lang::Identifiers,
+                                                          UIStrings::UILanguage(), 1).toText();
+    ASSERT_NE(unit, QStringLiteral("GRUnit"));
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(grid->Value().toText(), QStringLiteral("GRArticle"));
+    ASSERT_TRUE(grid->commitCellText(0, unit));
+    EXPECT_EQ(grid->Value().toText(), QStringLiteral("GRUnit"));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = ") + QString::number(m_a)),
+              QStringLiteral("GRUnit"));
+    grid->setCurrentCell(1, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("B")));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = ") + QString::number(m_b)),
+              QString::number(m_b));
 }
 
 TEST_P(GridColumnsDbTest, RefreshRowByPrefixReadsOnlyThoseCells)
