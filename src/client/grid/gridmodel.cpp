@@ -11,6 +11,7 @@
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
 
 #include <cmath>
 
@@ -487,16 +488,21 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (const auto look = lookAt(index.row(), index.column()); look && look->fore.isValid())
             return QBrush(look->fore);
         return QVariant();
-    case Qt::FontRole:
-        if (const auto look = lookAt(index.row(), index.column());
-            look && (look->strike || look->bold || look->italic)) {
-            QFont font;
-            font.setStrikeOut(look->strike);
-            font.setBold(look->bold);
-            font.setItalic(look->italic);
+    case Qt::FontRole: {
+        // A "Fixed" cell shows its text in a font of fixed width.
+        const bool fixed = cell.text(layout::CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
+        const auto look = lookAt(index.row(), index.column());
+        if (fixed || (look && (look->strike || look->bold || look->italic))) {
+            QFont font = fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+            if (look) {
+                font.setStrikeOut(look->strike);
+                font.setBold(look->bold);
+                font.setItalic(look->italic);
+            }
             return font;
         }
         return QVariant();
+    }
     case BookmarkRole:
         return self->bookmarkAt(index.row()).toQVariant();
     case StoredRole:

@@ -321,6 +321,9 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         else
             gridLoad();
         m_sheet->XCount = m_sheet->Data()->isOpen() ? m_sheet->Data()->RecordCount() : 0;
+        // The headers show the order the data already has.
+        if (const QString order = m_sheet->Data()->Order(); !order.isEmpty())
+            PrepareSort(order);
         Rebind();
         if (!ScriptName.isEmpty())
             docScriptObject(*m_doc, ScriptName, data->Data());
@@ -345,6 +348,8 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
                 m_sheet = data;
         }
         m_doc->DataBKM = bookmark;
+        if (m_sheet)
+            PrepareSort(m_sheet->Data()->Order());
         if (!data && !bookmark.isNull()) {
             Variant target = bookmark;
             if (listCache) {

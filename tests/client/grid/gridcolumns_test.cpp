@@ -8,6 +8,8 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QFont>
+#include <QtGui/QFontInfo>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
@@ -212,6 +214,23 @@ TEST_P(GridColumnsDbTest, RefreshRowByPrefixReadsOnlyThoseCells)
     grid->RefreshRow(QString(), true);
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A2"));
     cache->CancelUpdate();
+}
+
+TEST_P(GridColumnsDbTest, HeadersShowTheDataOrderAndFixedCellsAFixedFont)
+{
+    twoLists();
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::CellStyle, Variant(QStringLiteral("Fixed")));
+    auto grid = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"),
+                                    QStringLiteral("Code DESC")),
+                         {code, makeCell(1, QStringLiteral("Name"))});
+    EXPECT_EQ(grid->cells()[0]->text(CellInfo::SortOrder), QStringLiteral("DESC"));
+    EXPECT_EQ(grid->cells()[1]->text(CellInfo::SortOrder), QString());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
+    const QVariant fixed = grid->model()->data(grid->model()->index(0, 0), Qt::FontRole);
+    ASSERT_TRUE(fixed.canConvert<QFont>());
+    EXPECT_TRUE(QFontInfo(fixed.value<QFont>()).fixedPitch());
+    EXPECT_FALSE(grid->model()->data(grid->model()->index(0, 1), Qt::FontRole).isValid());
 }
 
 TEST_P(GridColumnsDbTest, FrozenColumnsStayAtTheLeft)
