@@ -52,6 +52,9 @@ constexpr int None = 0;
 constexpr int Forward = 1;
 }  // namespace move
 
+// The layouts give widths in twips.
+constexpr int TwipsPerPixel = 15;
+
 // Texts of the grid in the client's text table.
 namespace textid {
 constexpr int Yes = 2;
@@ -59,6 +62,8 @@ constexpr int No = 3;
 constexpr int New = 160;              // "(New)": the caption of the only column of an empty grid
 constexpr int DeleteRecords = 380;    // "Delete records?"
 constexpr int RequiredFields = 600;   // "Required fields must be filled"
+constexpr int TooManyRows = 716;      // "Too many rows to display - use report."
+constexpr int ShowTooManyRows = 717;  // "Too many rows to display - show anyway?"
 constexpr int CannotAddNew = 1206;
 constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;

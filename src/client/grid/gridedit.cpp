@@ -3,11 +3,13 @@
 // record operations (add, cancel, delete).
 #include "client/grid/qelgrid.h"
 
+#include "client/data/uiglobaldata.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
@@ -20,6 +22,14 @@ using layout::CellInfo;
 namespace cp = ds::cacheprop;
 
 namespace {
+
+// The database refused a row's values (a field's type or size, a required
+// field): the values go to the user's dump file for the support.
+void dumpOnValueError(const Error& e, const ds::CachePtr& rows, bool allRows)
+{
+    if (e.number() == ds::err::WrongValueType || e.number() == ds::err::ValueOverflow)
+        UIGlobalData::DumpObjectValues(rows, e.number(), allRows);
+}
 
 // A value of the cell converted from a typed text, or the reason it is none.
 struct TypedValue {
@@ -224,7 +234,7 @@ bool QELGrid::acceptsText(int col, const QString& text, QString* error) const
     const auto cell = cellAt(col);
     if (!cell)
         return false;
-    const TypedValue t = typedValue(*cell, text);
+    const TypedValue t = typedValue(*cell, storedTextOf(col, text));
     if (error)
         *error = t.error;
     return !t.refused;
@@ -235,7 +245,7 @@ bool QELGrid::commitCellText(int col, const QString& text)
     const auto cell = cellAt(col);
     if (!cell || !beginCellEdit(col, 0))
         return false;
-    const TypedValue t = typedValue(*cell, text);
+    const TypedValue t = typedValue(*cell, storedTextOf(col, text));
     if (t.refused) {
         // Refused: a beep and the reason; nothing of the row changes.
         m_cellError = t.error;
@@ -500,6 +510,7 @@ bool QELGrid::saveRowEdit()
             connection->RollbackTrans();
         } catch (const Error&) {
         }
+        dumpOnValueError(e, edit, false);
         QString text;
         try {
             text = edit->GetProp(cp::LastError).toText();
@@ -677,6 +688,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
             try {
                 data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
             } catch (const Error& e) {
+                dumpOnValueError(e, data, true);
                 if (e.number() == int32_t(0x8004020D)) {
                     docMsgBox(e.description(), msgstyle::Exclamation);
                 } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {

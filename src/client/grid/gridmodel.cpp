@@ -11,6 +11,7 @@
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
 
 #include <cmath>
 
@@ -58,6 +59,21 @@ bool rightAligned(const layout::CellInfo& cell)
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+bool GridModel::isTranslated(const layout::CellInfo& cell)
+{
+    const int type = cell.tempCType();
+    if (type == celltype::Structure)
+        return true;
+    return (type == celltype::CsvList || type == celltype::LinkCombo || type == celltype::LinkDrop)
+           && !cell.text(layout::CellInfo::ListShowTable).isEmpty();
+}
+
+void GridModel::setTranslateHook(TranslateHook hook)
+{
+    m_translate = std::move(hook);
+    m_translations.clear();
+}
+
 GridModel::~GridModel() = default;
 
 void GridModel::setCache(const ds::CachePtr& cache)
@@ -76,7 +92,9 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
         names.push_back(Variant(c.field));
         c.scripted = !c.cell->text(layout::CellInfo::OnDisplay).isEmpty()
                      || (c.cell->tempCType() == celltype::Expression && !c.cell->text(layout::CellInfo::Script).isEmpty());
+        c.translated = isTranslated(*c.cell);
     }
+    m_translations.clear();
     m_fieldList = Variant(VariantArray::fromList(std::move(names)));
     m_blocks.clear();
     m_lru.clear();
@@ -116,6 +134,7 @@ void GridModel::reload()
     beginResetModel();
     m_blocks.clear();
     m_lru.clear();
+    m_translations.clear();
     m_count = 0;
     if (m_cache && m_cache->isOpen()) {
         try {
@@ -219,22 +238,28 @@ const GridModel::Block* GridModel::block(int row)
     return &it.value();
 }
 
-void GridModel::refreshRow(int row)
+void GridModel::refreshRow(int row, const QString& exprPrefix)
 {
     m_lookRow = -1;
     if (row < 0 || row >= m_count || !m_cache)
         return;
+    const auto wanted = [&](std::size_t k) {
+        return exprPrefix.isEmpty() || m_columns[k].cell->expr().startsWith(exprPrefix, Qt::CaseInsensitive);
+    };
     auto it = m_blocks.find(row / BlockSize);
     if (it != m_blocks.end()) {
         const std::size_t i = std::size_t(row % BlockSize);
         Block one = readBlock(row, 1);
         if (i < it->bookmarks.size() && !one.bookmarks.empty()) {
             it->bookmarks[i] = one.bookmarks[0];
-            it->values[i] = std::move(one.values[0]);
+            for (std::size_t k = 0; k < m_columns.size(); ++k)
+                if (wanted(k))
+                    it->values[i][k] = one.values[0][k];
         }
     }
-    if (!m_columns.empty())
-        Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    for (std::size_t k = 0; k < m_columns.size(); ++k)
+        if (wanted(k))
+            Q_EMIT dataChanged(index(row, int(k)), index(row, int(k)));
 }
 
 Variant GridModel::bookmarkAt(int row)
@@ -342,6 +367,23 @@ QString GridModel::editTextOf(const layout::CellInfo& cell, const Variant& value
     return value.toText();
 }
 
+Variant GridModel::translated(int column, const Variant& stored)
+{
+    const QString key = QString::number(column) + QLatin1Char('#') + stored.toText();
+    auto it = m_translations.constFind(key);
+    if (it != m_translations.cend())
+        return *it;
+    Variant shown = stored;
+    // A failing look-up shows the stored value: never a dialog inside a paint.
+    try {
+        shown = m_translate(column, stored);
+    } catch (const Error& e) {
+        qWarning("grid: the value of column %d could not be translated: %s", column, qPrintable(e.description()));
+    }
+    m_translations.insert(key, shown);
+    return shown;
+}
+
 QString GridModel::shownText(int row, int column)
 {
     return data(index(row, column), Qt::DisplayRole).toString();
@@ -407,6 +449,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (check && role == Qt::DisplayRole)
             return QVariant();
         Variant v = self->cellValue(index.row(), index.column());
+        // Identifier and list cells are edited in the form they are shown;
+        // link drop-downs search their own list.
+        const bool editsShown = cell.tempCType() == celltype::Structure || cell.tempCType() == celltype::CsvList;
+        if (m_translate && (role == Qt::DisplayRole || editsShown) && m_columns[std::size_t(index.column())].translated
+            && !v.isNull() && !v.isEmpty())
+            v = self->translated(index.column(), v);
         if (m_display && role == Qt::DisplayRole && m_columns[std::size_t(index.column())].scripted
             && !isAddNewRow(index.row())) {
             // A failing display script is logged: never a dialog inside a paint.
@@ -440,16 +488,21 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (const auto look = lookAt(index.row(), index.column()); look && look->fore.isValid())
             return QBrush(look->fore);
         return QVariant();
-    case Qt::FontRole:
-        if (const auto look = lookAt(index.row(), index.column());
-            look && (look->strike || look->bold || look->italic)) {
-            QFont font;
-            font.setStrikeOut(look->strike);
-            font.setBold(look->bold);
-            font.setItalic(look->italic);
+    case Qt::FontRole: {
+        // A "Fixed" cell shows its text in a font of fixed width.
+        const bool fixed = cell.text(layout::CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
+        const auto look = lookAt(index.row(), index.column());
+        if (fixed || (look && (look->strike || look->bold || look->italic))) {
+            QFont font = fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+            if (look) {
+                font.setStrikeOut(look->strike);
+                font.setBold(look->bold);
+                font.setItalic(look->italic);
+            }
             return font;
         }
         return QVariant();
+    }
     case BookmarkRole:
         return self->bookmarkAt(index.row()).toQVariant();
     case StoredRole:

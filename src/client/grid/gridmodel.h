@@ -35,6 +35,7 @@ struct GridColumn {
     std::shared_ptr<layout::CellInfo> cell;
     QString field;
     bool scripted = false;   // a display script decides what it shows (set by the model)
+    bool translated = false; // the stored value is shown translated (set by the model)
 };
 
 class GridModel : public QAbstractTableModel {
@@ -52,6 +53,9 @@ public:
     using Overlay = std::function<std::optional<Variant>(int column)>;
     // A value a display script gives for a cell (OnDisplay, script cells); nullopt: none.
     using DisplayHook = std::function<std::optional<Variant>(int column, const Variant& bookmark, const Variant& stored)>;
+    // The shown form of a stored value that is translated (an identifier into the
+    // user's language, a list's IDs into their texts); asked once per value and column.
+    using TranslateHook = std::function<Variant(int column, const Variant& stored)>;
     // The look of a cell by the row's and cell's styles; nullopt: the grid's own.
     using StyleHook = std::function<std::optional<CellLook>(int row, int column)>;
     // The edit chain: true when the value was taken.
@@ -69,6 +73,11 @@ public:
     bool hasAddNewRow() const { return m_addNewRow; }
     void setOverlay(int row, Overlay overlay);   // row -1: none
     void setDisplayHook(DisplayHook hook) { m_display = std::move(hook); }
+    void setTranslateHook(TranslateHook hook);
+    // The shown form of a translated column's stored value (remembered).
+    Variant translated(int column, const Variant& stored);
+    // Whether the column's values are shown translated (an identifier cell, a list cell with a table).
+    static bool isTranslated(const layout::CellInfo& cell);
     void setWriter(Writer writer) { m_writer = std::move(writer); }
     void setStyleHook(StyleHook hook);
     // The look of a cell (asked once per cell while it is painted).
@@ -82,7 +91,9 @@ public:
     // the add-new row's place and a new add-new row follows it.
     void syncRows(bool adoptIntoAddNewRow = false);
     // Re-reads one row (the others stay as read).
-    void refreshRow(int row);
+    // Reads the row again; with a prefix only the columns whose expression
+    // begins with it (case ignored) take the new values.
+    void refreshRow(int row, const QString& exprPrefix = QString());
     // Marks a cell as failed by its validation (painted in the error style).
     void setCellInvalid(const Variant& bookmark, int column, bool invalid);
     bool cellInvalid(const Variant& bookmark, int column) const;
@@ -133,6 +144,8 @@ private:
     int m_overlayRow = -1;
     Overlay m_overlay;
     DisplayHook m_display;
+    TranslateHook m_translate;
+    QHash<QString, Variant> m_translations;   // column#value -> shown value, until the rows are read again
     Writer m_writer;
     StyleHook m_style;
     // The last look asked: a paint asks each role of one cell in turn.

@@ -40,6 +40,11 @@ bool QELGrid::sheetCommand(const QString& command, Variant& param, bool& result)
             cell->setLanguage(language);
         if (!m_cells.empty())
             Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+        // Translated cells learn their field once; a changed field is read again.
+        if (resolveTranslations()) {
+            applyColumns();
+            RefreshDisplay();
+        }
         result = true;
         return true;
     }

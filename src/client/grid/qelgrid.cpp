@@ -7,9 +7,11 @@
 #include "client/grid/gridview.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
+#include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -23,8 +25,6 @@ using grid::GridView;
 using layout::CellInfo;
 
 namespace {
-// Twips per pixel of the layouts' widths.
-constexpr int TwipsPerPixel = 15;
 // Narrower widths keep the view's default.
 constexpr int MinLayoutWidthPixels = 6;
 // The cache's own type name for a client cache: the host data is a full cache.
@@ -69,6 +69,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         return value.kind() == Variant::Kind::Boolean ? commitCellValue(col, value) : commitCellText(col, value.toText());
     });
     m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    initColumnTracking();
     m_model->setDisplayHook([this](int col, const Variant& bookmark, const Variant& stored) -> std::optional<Variant> {
         const auto cell = cellAt(col);
         if (!cell)
@@ -102,6 +103,7 @@ QELGrid::~QELGrid()
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
+    m_model->setTranslateHook(nullptr);
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
@@ -203,6 +205,8 @@ Variant QELGrid::Value() const
         return Variant();
     if (cell->tempCType() == celltype::YesNo)
         return Variant(m_model->stored(Row(), col).isTrue());
+    if (cell->tempCType() == celltype::Structure)
+        return Variant(storedTextOf(col, Text()));   // the identifier behind the shown text
     if (!cell->text(CellInfo::OnDisplay).isEmpty())
         return m_model->stored(Row(), col);
     return Variant(Text());
@@ -317,6 +321,9 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         else
             gridLoad();
         m_sheet->XCount = m_sheet->Data()->isOpen() ? m_sheet->Data()->RecordCount() : 0;
+        // The headers show the order the data already has.
+        if (const QString order = m_sheet->Data()->Order(); !order.isEmpty())
+            PrepareSort(order);
         Rebind();
         if (!ScriptName.isEmpty())
             docScriptObject(*m_doc, ScriptName, data->Data());
@@ -341,6 +348,8 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
                 m_sheet = data;
         }
         m_doc->DataBKM = bookmark;
+        if (m_sheet)
+            PrepareSort(m_sheet->Data()->Order());
         if (!data && !bookmark.isNull()) {
             Variant target = bookmark;
             if (listCache) {
@@ -402,6 +411,7 @@ void QELGrid::reBind()
     const ds::CachePtr cache = m_sheet->Data();
     if (m_fullCache)
         cache->SetProp(ds::cacheprop::AttachRows, Variant(true));
+    heldBackRows(cache);
     // Position: the document's bookmark, else the first row.
     try {
         if (m_doc->DataBKM.isNull() || m_doc->DataBKM.isEmpty()) {
@@ -434,6 +444,44 @@ void QELGrid::reBind()
     }
 }
 
+void QELGrid::heldBackRows(const ds::CachePtr& cache)
+{
+    DocObjectPtr ownerPtr = m_doc->ScriptOB();
+    QELDocObject& owner = ownerPtr ? *ownerPtr : *m_doc;
+    int32_t held = 0;
+    try {
+        if (m_doc->isReport() && cache->isOpen() && cache->RecordCount() == 0)
+            held = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
+    } catch (const Error&) {
+        held = 0;
+    }
+    if (held <= 0) {
+        owner.isManyRows = false;
+        return;
+    }
+    // A report's query found more rows than it shows: the user may see them
+    // anyway, asked once per report run when the user wants the question.
+    const QString useReport = UIStrings::GetUIString(grid::textid::TooManyRows);
+    if (!owner.bShowTooManyRowsDialog || !owner.bAllowShowTooManyRowsDialog) {
+        setStatus(useReport);
+        return;
+    }
+    const bool ask = userOptionOn(QStringLiteral("Reports"), QStringLiteral("DisplayRowsDlg"));
+    if (ask) {
+        owner.bAllowShowTooManyRowsDialog = false;
+        if (docMsgBox(UIStrings::GetUIString(grid::textid::ShowTooManyRows),
+                      msgstyle::YesNo | msgstyle::Question | msgstyle::Default2)
+            == answer::Yes) {
+            cache->SetProp(ds::cacheprop::RowLimit, Variant(0));
+            cache->Refresh(true, true);
+            owner.isManyRows = false;
+            return;
+        }
+    }
+    setStatus(useReport);
+    owner.isManyRows = true;
+}
+
 void QELGrid::RefreshDisplay()
 {
     if (!isVisible()) {
@@ -457,12 +505,10 @@ void QELGrid::RefreshRow(const QString& like, bool forceReload)
     const int row = Row();
     if (row < 0)
         return;
-    Q_UNUSED(like);
-    if (!m_dataChanged && !forceReload) {
-        m_model->refreshRow(row);
-        return;
-    }
-    m_model->refreshRow(row);
+    // Without pending changes the whole row is read again; with them (or
+    // forced) only the cells whose expression begins with the prefix: the
+    // row being edited shows the edit's values through the overlay.
+    m_model->refreshRow(row, m_dataChanged || forceReload ? like : QString());
 }
 
 void QELGrid::showEvent(QShowEvent* event)
@@ -645,6 +691,8 @@ void QELGrid::gridLoad()
     // The block reads name the columns they need; the cache's own field list
     // stays whole (narrowing it would re-open the host's rows and hide the
     // fields the header and the row save read).
+    // Translated cells read the field of the user's language when the data has one.
+    resolveTranslations();
     for (const auto& cell : m_cells)
         columnLoad(*cell);
     applyColumns();
@@ -704,16 +752,21 @@ void QELGrid::applyColumns()
     m_requiredFieldsExist = required;
     m_model->setColumns(std::move(columns));
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
+    // The grid sets the widths here: nothing is written back to the cells.
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const auto& cell = m_cells[i];
         applyColumnWidth(int(i));
         m_view->setColumnHidden(int(i), !(cell->visible() || all));
     }
+    if (m_fixedCols > 0)
+        setFixedCols(m_fixedCols);
 }
 
 void QELGrid::applyColumnWidth(int col)
 {
-    const int width = m_cells[std::size_t(col)]->width() / TwipsPerPixel;
+    const int width = m_cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     if (width >= MinLayoutWidthPixels)
         m_view->setColumnWidth(col, width);
 }

@@ -25,7 +25,8 @@
 // Files: qelgrid.cpp (life, properties, messages, binding, columns),
 // gridedit.cpp (cell edit chain, row save, add, cancel, delete),
 // gridkeys.cpp (keyboard and cell navigation), gridview.cpp (the view and
-// its editors), gridmodel.cpp (rows and cell values).
+// its editors), gridmodel.cpp (rows and cell values), gridcolumns.cpp
+// (widths written back, cell tips, translated fields, frozen columns).
 #pragma once
 
 #include "client/document/docinterfaces.h"
@@ -62,6 +63,7 @@ class QELGrid;
 
 class QLineEdit;
 class QMenu;
+class QTableView;
 class QTreeWidget;
 
 namespace qel {
@@ -364,6 +366,22 @@ public:
     // The identity of the grid's database (what copied rows carry).
     QString databaseIdentity() const;
 
+    // --- column widths, cell tips, translated fields, frozen columns (gridcolumns.cpp) ----------------
+    // The displayed width of a column in twips (0 when there is none). A
+    // column the user resizes writes its width into its cell (so the layout
+    // keeps it) and the grid raises LayOutChanged.
+    double ColWidth(int col) const;
+    // The tip of a cell: with the window's tool tips on, the cell's text over
+    // its field's name (and description); otherwise the text only when the
+    // cell does not show it whole ("" no tip).
+    QString CellTip(int row, int col, bool fullyShown);
+    // Columns frozen at the left (0 none): they stay while the rest scroll.
+    int FixedCols() const { return m_fixedCols; }
+    void setFixedCols(int count);
+    // "_" and the user's language code when the user works with translated
+    // fields (the user option "FieldTranslation" of "GDocument"), else "".
+    QString fieldTranslationSuffix() const;
+
 Q_SIGNALS:
     void KeyDown(int& keyCode, int& shiftState);
     void BeforeColEdit(int col, int keyAscii, bool& cancel);
@@ -398,12 +416,32 @@ private:
     // qelgrid.cpp: the column's designed width, when it has one.
     void applyColumnWidth(int col);
 
+    // gridcolumns.cpp
+    void initColumnTracking();
+    // A user option of the grid's database that is on ("True", "1", "-1"); off when missing.
+    bool userOptionOn(const QString& category, const QString& name) const;
+    void columnResized(int col, int pixels);
+    // A translated cell learns its field's suffix once ("*" until then); true when it changed.
+    bool resolveTranslation(layout::CellInfo& cell, const QString& suffix);
+    // Every translated cell not yet resolved (the user's option read once); true when a field changed.
+    bool resolveTranslations();
+    Variant translatedValue(int col, const Variant& stored);
+    // A text typed into an identifier or list cell in the form it is shown, as the cell stores it.
+    QString storedTextOf(int col, const QString& typed) const;
+    void syncFrozen();
+    bool m_applyingWidths = false;   // the grid itself sets the widths: nothing is written back
+    int m_fixedCols = 0;
+    QTableView* m_frozen = nullptr;  // the frozen columns' view over the same rows
+
     // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
     bool sheetCommand(const QString& command, Variant& param, bool& result);
 
     // qelgrid.cpp
     void handleMessage(int message);
     void reBind();
+    // A report whose query found more rows than it may show shows none: the
+    // status line says so, or the user is asked once whether to see them.
+    void heldBackRows(const ds::CachePtr& cache);
     void gridLoad();
     void columnLoad(layout::CellInfo& cell);
     void applyColumns();

@@ -291,8 +291,13 @@ QString CellInfo::expr() const
 {
     const int32_t t = type();
     QString e = t == 0 ? langTextFor(Expr, language()) : text(Expr);
-    if (!e.isEmpty() && !e.startsWith(u'@'))
+    if (!e.isEmpty() && !e.startsWith(u'@')) {
         e += currencySuffix(t, currencyView());
+        // A translated cell reads the field of the user's language once the
+        // grid found one ("*" while not known, "" when there is none).
+        if (const QString suffix = text(TranslationSuffix); suffix != QLatin1String("*"))
+            e += suffix;
+    }
     return e;
 }
 

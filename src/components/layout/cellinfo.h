@@ -48,7 +48,8 @@ public:
     // ---- typed access for the controls
     int32_t type() const { return number(Type); }
     void setType(int32_t t) { setSlot(Type, Variant(int(t))); }
-    // The expression as the members read it (language of a label, currency view).
+    // The expression as the members read it (language of a label, currency view,
+    // the suffix of a translated field once known).
     QString expr() const;
     void setExpr(const QString& e);
     // The expression with the currency view cleared: the key of per-column settings.

@@ -104,7 +104,11 @@ protected:
     SDObjectPtr m_data;
 };
 
-TEST_F(GridEditTest, ValidScriptMarksTheCellAndKeepsTheValue)
+// The edit chain's paths on SQLite and on the run's PostgreSQL cluster.
+using GridEditDbTest = OnBothBackends<GridEditTest>;
+QEL_DATA_BACKENDS(GridEditDbTest);
+
+TEST_P(GridEditDbTest, ValidScriptMarksTheCellAndKeepsTheValue)
 {
     scripts[QStringLiteral("CheckName")] = [] { return Variant(false); };
     auto grid = priceListGrid({makeCell(1, QStringLiteral("Name"), true, true, false, false, QStringLiteral("CheckName"))});
@@ -119,7 +123,7 @@ TEST_F(GridEditTest, ValidScriptMarksTheCellAndKeepsTheValue)
     EXPECT_FALSE(grid->model()->cellInvalid(grid->Bookmark(), 0));
 }
 
-TEST_F(GridEditTest, HostVetoesEditAndUpdate)
+TEST_P(GridEditDbTest, HostVetoesEditAndUpdate)
 {
     auto grid = priceListGrid({makeCell(1, QStringLiteral("Name")), makeCell(1, QStringLiteral("Code"))});
     bool refuseEdit = true, refuseUpdate = true;
@@ -140,7 +144,7 @@ TEST_F(GridEditTest, HostVetoesEditAndUpdate)
     EXPECT_EQ(grid->rowEditData()->Field(QStringLiteral("Code")).toText(), QStringLiteral("Q!P1"));
 }
 
-TEST_F(GridEditTest, LocksAndCellKindsRefuseEditing)
+TEST_P(GridEditDbTest, LocksAndCellKindsRefuseEditing)
 {
     auto button = makeCell(14, QStringLiteral("Name"));
     auto linkTable = makeCell(20, QStringLiteral("Code"));
@@ -161,7 +165,7 @@ TEST_F(GridEditTest, LocksAndCellKindsRefuseEditing)
     EXPECT_FALSE(grid->beginCellEdit(0));
 }
 
-TEST_F(GridEditTest, CheckBoxAndEditorPathsWriteThroughTheChain)
+TEST_P(GridEditDbTest, CheckBoxAndEditorPathsWriteThroughTheChain)
 {
     auto grid = priceListGrid({makeCell(1, QStringLiteral("Name")), makeCell(2, QStringLiteral("IsBruto"))});
     grid::GridModel& model = *grid->model();

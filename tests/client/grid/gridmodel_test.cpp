@@ -33,7 +33,11 @@ protected:
     }
 };
 
-TEST_F(GridModelTest, ModelTesterAndScrollingReadEveryRowOnce)
+// Binding and reading rows on SQLite and on the run's PostgreSQL cluster.
+using GridModelDbTest = OnBothBackends<GridModelTest>;
+QEL_DATA_BACKENDS(GridModelDbTest);
+
+TEST_P(GridModelDbTest, ModelTesterAndScrollingReadEveryRowOnce)
 {
     SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
     const int rows = data->Data()->RecordCount();
@@ -59,7 +63,7 @@ TEST_F(GridModelTest, ModelTesterAndScrollingReadEveryRowOnce)
     EXPECT_EQ(data->Data()->Bookmark().toText(), grid->Bookmark().toText());
 }
 
-TEST_F(GridModelTest, ColumnsFromTheDemoListLayout)
+TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)
 {
     SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
     auto layout = listLayout(QStringLiteral("QELGRArticleList"));
@@ -96,7 +100,7 @@ TEST_F(GridModelTest, ColumnsFromTheDemoListLayout)
     EXPECT_GE(grid->GridCtrl()->verticalHeader()->defaultSectionSize(), grid->fontMetrics().height());
 }
 
-TEST_F(GridModelTest, CellsShowByTheirRules)
+TEST_P(GridModelDbTest, CellsShowByTheirRules)
 {
     const int list = m_admin->QELConnect()->insertRow(
         QStringLiteral("GRPriceList"), {QStringLiteral("Code"), QStringLiteral("IsBruto"), QStringLiteral("record_state")},

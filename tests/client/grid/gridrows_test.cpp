@@ -5,11 +5,16 @@
 // the refresh stamps and the deferred messages.
 #include "grid_fixture.h"
 
+#include "client/data/uiglobaldata.h"
 #include "client/document/docconst.h"
 #include "client/document/docobject.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/registry_names.h"
+#include "shared/msgbox.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QTest>
 
 namespace gridtest {
@@ -34,7 +39,11 @@ protected:
     }
 };
 
-TEST_F(GridRowsTest, LeavingAChangedRowSavesItAndStampsTheTable)
+// The rows' main paths on SQLite and on the run's PostgreSQL cluster.
+using GridRowsDbTest = OnBothBackends<GridRowsTest>;
+QEL_DATA_BACKENDS(GridRowsDbTest);
+
+TEST_P(GridRowsDbTest, LeavingAChangedRowSavesItAndStampsTheTable)
 {
     const int32_t a = newList(QStringLiteral("A")), b = newList(QStringLiteral("B"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
@@ -55,7 +64,77 @@ TEST_F(GridRowsTest, LeavingAChangedRowSavesItAndStampsTheTable)
     EXPECT_EQ(grid->model()->shownText(0, 1), QStringLiteral("First"));
 }
 
-TEST_F(GridRowsTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
+TEST_P(GridRowsDbTest, AValueTheColumnCannotHoldIsDumpedAndTheRowStaysInEdit)
+{
+    const int32_t a = newList(QStringLiteral("A"));
+    auto grid = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a)),
+                         listCells());
+    const QString dump = UIGlobalData::dumpFilePath();
+    ASSERT_FALSE(dump.isEmpty());
+    QFile::remove(dump);
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Fits")));
+    // A script wrote past the cell's own check.
+    grid->rowEditData()->setField(QStringLiteral("Code"), Variant(QString(60, QLatin1Char('9'))));
+    EXPECT_FALSE(grid->Update(false, false));
+    EXPECT_FALSE(grid->statusText().isEmpty());
+    EXPECT_EQ(listValue(QStringLiteral("Name"), a), QString());
+    EXPECT_EQ(grid->AddNewMode(), grid::addnew::None);
+    EXPECT_TRUE(grid->DataChangedFlag());
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Error number: %1").arg(ds::err::ValueOverflow))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("GRPriceList"), Qt::CaseInsensitive));
+}
+
+// A report whose query found more rows than it may show.
+TEST_P(GridRowsDbTest, AReportsHeldBackRowsAreShownOnlyWhenTheUserSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool wanted;       // the report asks for the question (bShowTooManyRowsDialog and allowed)
+        bool option;       // the user's "DisplayRowsDlg"
+        int answer;
+        bool asked, shown, manyRows;
+    } cases[] = {
+        {"not wanted", false, true, qel::answer::Yes, false, false, false},
+        {"option off", true, false, qel::answer::Yes, false, false, true},
+        {"answered no", true, true, qel::answer::No, true, false, true},
+        {"answered yes", true, true, qel::answer::Yes, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("Reports"), QStringLiteral("DisplayRowsDlg"),
+                                           Variant(c.option ? QStringLiteral("True") : QStringLiteral("False")));
+        SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+        const int all = data->Data()->RecordCount();
+        data->Data()->SetProp(ds::cacheprop::RowLimit, Variant(10));
+        data->Data()->Refresh(true, true);
+        ASSERT_EQ(data->Data()->RecordCount(), 0);
+        auto grid = std::make_unique<QELGrid>();
+        grid->DocOB()->setIsReport(true);
+        grid->DocOB()->bShowTooManyRowsDialog = c.wanted;
+        grid->DocOB()->bAllowShowTooManyRowsDialog = true;
+        ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+        grid->show();
+        prompts.clear();
+        status.clear();
+        answer = c.answer;
+        ASSERT_TRUE(grid->Init(data, Variant()));
+        settle();
+        EXPECT_EQ(prompts.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(grid->model()->cacheRows(), c.shown ? all : 0);
+        EXPECT_EQ(grid->DocOB()->isManyRows, c.manyRows);
+        EXPECT_EQ(status.contains(UIStrings::GetUIString(716)), !c.shown);
+        // Asked once per run of the report.
+        grid->Rebind();
+        settle();
+        EXPECT_EQ(prompts.size(), c.asked ? 1 : 0);
+    }
+}
+
+TEST_P(GridRowsDbTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
 {
     const int32_t a = newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));
@@ -80,7 +159,7 @@ TEST_F(GridRowsTest, AutoSaveOffKeepsTheRowUntilUpdateOrVeto)
     EXPECT_EQ(grid->Row(), 0);
 }
 
-TEST_F(GridRowsTest, ListValidationRefusesTheSave)
+TEST_P(GridRowsDbTest, ListValidationRefusesTheSave)
 {
     const int32_t a = newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
@@ -138,14 +217,17 @@ protected:
     }
     QString relations()
     {
-        return dbValue(QStringLiteral("SELECT GROUP_CONCAT(IDGRArticleCat) FROM GRArticleCATREL WHERE IDGRArticle = ")
-                       + QString::number(m_article));
+        return dbValue(QStringLiteral("SELECT IDGRArticleCat FROM GRArticleCATREL WHERE IDGRArticle = ")
+                       + QString::number(m_article) + QStringLiteral(" ORDER BY ID"));
     }
     int32_t m_article = 0, m_cat1 = 0, m_cat2 = 0;
     SDObjectPtr m_data;
 };
 
-TEST_F(GridLinkTableTest, InsertUpdateDeleteWithTheRow)
+using GridLinkTableDbTest = OnBothBackends<GridLinkTableTest>;
+QEL_DATA_BACKENDS(GridLinkTableDbTest);
+
+TEST_P(GridLinkTableDbTest, InsertUpdateDeleteWithTheRow)
 {
     auto g = grid();
     m_data->setField(QStringLiteral("CatID"), Variant(0));
@@ -171,7 +253,7 @@ TEST_F(GridLinkTableTest, InsertUpdateDeleteWithTheRow)
               QStringLiteral("Cleared"));
 }
 
-TEST_F(GridLinkTableTest, AFailingLinkStatementRollsTheRowBack)
+TEST_P(GridLinkTableDbTest, AFailingLinkStatementRollsTheRowBack)
 {
     auto g = grid(QStringLiteral("NoSuchColumn"));   // the catalogue refuses the column
     m_data->setField(QStringLiteral("CatID"), Variant(0));
@@ -185,7 +267,7 @@ TEST_F(GridLinkTableTest, AFailingLinkStatementRollsTheRowBack)
     EXPECT_EQ(m_admin->QELConnect()->transactionDepth(), 0);
 }
 
-TEST_F(GridRowsTest, AddNewSavesANewRowAndCancelDropsOne)
+TEST_P(GridRowsDbTest, AddNewSavesANewRowAndCancelDropsOne)
 {
     newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'A%' OR Code LIKE 'N%'"),
@@ -213,7 +295,7 @@ TEST_F(GridRowsTest, AddNewSavesANewRowAndCancelDropsOne)
     EXPECT_EQ(grid->model()->cacheRows(), 2);
 }
 
-TEST_F(GridRowsTest, AddNewThatCannotStartSaysSo)
+TEST_P(GridRowsDbTest, AddNewThatCannotStartSaysSo)
 {
     newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'"));
@@ -230,7 +312,7 @@ TEST_F(GridRowsTest, AddNewThatCannotStartSaysSo)
     EXPECT_EQ(grid->model()->cacheRows(), 1);
 }
 
-TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
+TEST_P(GridRowsDbTest, DeleteNeedsTheRightAndTheAnswer)
 {
     const int32_t a = newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));
@@ -259,7 +341,7 @@ TEST_F(GridRowsTest, DeleteNeedsTheRightAndTheAnswer)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
 }
 
-TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
+TEST_P(GridRowsDbTest, FullCacheSavesEveryRowAndTogglesDeletion)
 {
     const int32_t a = newList(QStringLiteral("A"));
     const int32_t b = newList(QStringLiteral("B"));
@@ -291,7 +373,7 @@ TEST_F(GridRowsTest, FullCacheSavesEveryRowAndTogglesDeletion)
     EXPECT_FALSE(data->Data()->GetProp(ds::cacheprop::Deleted).isTrue());
 }
 
-TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
+TEST_P(GridRowsDbTest, ReInitDecidesTheDataModeAgain)
 {
     newList(QStringLiteral("A"));
     auto grid = makeGrid(fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code = 'A'")), listCells(),
@@ -302,7 +384,7 @@ TEST_F(GridRowsTest, ReInitDecidesTheDataModeAgain)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
 }
 
-TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
+TEST_P(GridRowsDbTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
 {
     for (const char* code : {"A", "B", "C"})
         newList(QString::fromLatin1(code));
@@ -324,7 +406,7 @@ TEST_F(GridRowsTest, HiddenGridBindsWhenShownAndRefreshKeepsTheRow)
     EXPECT_EQ(grid.Bookmark().toText(), third.toText());
 }
 
-TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
+TEST_P(GridRowsDbTest, RequiredCellsRefuseTheUpdate)
 {
     const int32_t a = newList(QStringLiteral("A"));
     SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(a));
@@ -340,7 +422,7 @@ TEST_F(GridRowsTest, RequiredCellsRefuseTheUpdate)
     EXPECT_EQ(listValue(QStringLiteral("Code"), a), QStringLiteral("A2"));
 }
 
-TEST_F(GridRowsTest, DeferredMessagesArriveAfterTheEventChain)
+TEST_P(GridRowsDbTest, DeferredMessagesArriveAfterTheEventChain)
 {
     newList(QStringLiteral("A"));
     newList(QStringLiteral("B"));

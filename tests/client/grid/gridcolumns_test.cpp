@@ -1,0 +1,282 @@
+// The grid's columns beyond their loading: widths the user sets written back
+// into the cells, cell tips, translated fields and identifiers, list texts,
+// a row read again by field prefix, and frozen columns.
+#include "grid_fixture.h"
+
+#include "client/data/datamap.h"
+#include "client/document/docobject.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QFont>
+#include <QtGui/QFontInfo>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+class GridColumnsTest : public GridTest {
+protected:
+    // Price lists A and B, in that order.
+    SDObjectPtr twoLists(const QString& nameOfA = QString())
+    {
+        const QList<int> ids = addPriceLists({QStringLiteral("A"), QStringLiteral("B")}, {nameOfA, QString()});
+        m_a = ids[0];
+        m_b = ids[1];
+        return dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    }
+    void setFieldTranslation(bool on)
+    {
+        m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("GDocument"),
+                                           QStringLiteral("FieldTranslation"), Variant(on ? QStringLiteral("True")
+                                                                                         : QStringLiteral("False")));
+    }
+    int m_a = 0, m_b = 0;
+};
+
+using GridColumnsDbTest = OnBothBackends<GridColumnsTest>;
+QEL_DATA_BACKENDS(GridColumnsDbTest);
+
+TEST_P(GridColumnsDbTest, AResizedColumnWritesItsWidthBackAndTheLoadDoesNot)
+{
+    auto narrow = makeCell(1, QStringLiteral("Name"));
+    narrow->setWidth(30);   // under 6 pixels: the view's default width, not written back
+    auto hidden = makeCell(1, QStringLiteral("ID"), false, false);
+    auto grid = makeGrid(twoLists(), {makeCell(1, QStringLiteral("Code")), narrow, hidden});
+    EXPECT_EQ(grid->cells()[0]->width(), 1500);
+    EXPECT_EQ(narrow->width(), 30);
+    EXPECT_EQ(hidden->width(), 1500);
+    double height = -1;
+    int layoutChanges = 0;
+    QObject::connect(grid.get(), &QELGrid::LayOutChanged, [&](double& h) {
+        height = h;
+        ++layoutChanges;
+    });
+    // The user drags the first column wider.
+    grid->GridCtrl()->horizontalHeader()->resizeSection(0, 140);
+    EXPECT_EQ(grid->cells()[0]->width(), 140 * 15);
+    EXPECT_DOUBLE_EQ(grid->ColWidth(0), 140.0 * 15);
+    settle();
+    EXPECT_EQ(layoutChanges, 1);
+    EXPECT_GT(height, 0);
+    // A new binding shows the width the cell now holds.
+    grid->Rebind();
+    settle();
+    EXPECT_EQ(grid->GridCtrl()->columnWidth(0), 140);
+    EXPECT_EQ(narrow->width(), 30);
+    EXPECT_DOUBLE_EQ(grid->ColWidth(7), 0);
+}
+
+TEST_P(GridColumnsDbTest, CellTipsTable)
+{
+    auto code = makeCell(1, QStringLiteral("Code"));
+    auto first = makeCell(1, QStringLiteral("IDFirst"));
+    code->setSlot(CellInfo::Description, Variant(QStringLiteral("the list's short name")));
+    twoLists();
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"), m_a, {QStringLiteral("IDFirst")}, {Variant(0)});
+    auto grid = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"),
+                                    QStringLiteral("Code")),
+                         {code, makeCell(1, QStringLiteral("Name")), first});
+    const QString name = QELDataMap::instance().Translate(QStringLiteral("Code"), lang::Identifiers,
+                                                          UIStrings::UILanguage(), 1).toText();
+    const QString firstName = QELDataMap::instance().Translate(QStringLiteral("IDFirst"), lang::Identifiers,
+                                                              UIStrings::UILanguage(), 1).toText();
+    grid->DocOB()->setShowToolTips(false);
+    EXPECT_EQ(grid->CellTip(0, 0, true), QString());               // shown whole: no tip
+    EXPECT_EQ(grid->CellTip(0, 0, false), QStringLiteral("A"));    // cut: the text
+    EXPECT_EQ(grid->CellTip(-1, 0, false), QString());
+    EXPECT_EQ(grid->CellTip(0, 9, false), QString());
+    grid->DocOB()->setShowToolTips(true);
+    ASSERT_TRUE(grid->DocOB()->bShowToolTips());
+    struct Case {
+        int col;
+        QString tip;
+    } cases[] = {
+        {0, QStringLiteral("A\n--\n") + name + QStringLiteral(": the list's short name")},
+        {1, QStringLiteral("Name")},   // no text: the field's name alone
+        {2, firstName},                // a number that is 0: the name alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid->CellTip(0, c.col, true), c.tip) << c.col;
+}
+
+TEST_P(GridColumnsDbTest, TranslatedCellsReadTheFieldOfTheUsersLanguage)
+{
+    // QELForms holds the form names in Name and, for English, in Name_ENG.
+    const QString english = dbValue(QStringLiteral("SELECT Name_ENG FROM QELForms WHERE ID = (SELECT MIN(ID) FROM QELForms)"));
+    const QString base = dbValue(QStringLiteral("SELECT Name FROM QELForms WHERE ID = (SELECT MIN(ID) FROM QELForms)"));
+    ASSERT_FALSE(english.isEmpty());
+    ASSERT_NE(english, base);
+    const auto cells = [] {
+        auto name = makeCell(1, QStringLiteral("Name"));
+        name->setSlot(CellInfo::Translated, Variant(1));
+        auto id = makeCell(1, QStringLiteral("QelID"));   // no QelID_ENG
+        id->setSlot(CellInfo::Translated, Variant(1));
+        auto list = makeCell(5, QStringLiteral("Type"));
+        list->setSlot(CellInfo::Translated, Variant(1));
+        list->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("QELForms")));
+        list->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Name")));
+        return std::vector<CellPtr>{name, id, list};
+    };
+    for (const bool on : {false, true}) {
+        setFieldTranslation(on);
+        const auto c = cells();
+        EXPECT_EQ(c[0]->text(CellInfo::TranslationSuffix), QStringLiteral("*"));
+        auto grid = makeGrid(dataObject(QStringLiteral("QELForms"), QString(), QStringLiteral("ID")), c, Mode::Plain);
+        const QString suffix = on ? QStringLiteral("_ENG") : QString();
+        EXPECT_EQ(c[0]->text(CellInfo::TranslationSuffix), suffix) << on;
+        EXPECT_EQ(c[0]->expr(), QStringLiteral("Name") + suffix);
+        EXPECT_EQ(c[1]->text(CellInfo::TranslationSuffix), QString());
+        EXPECT_EQ(c[1]->expr(), QStringLiteral("QelID"));
+        EXPECT_EQ(c[2]->text(CellInfo::TranslationSuffix), suffix);
+        EXPECT_EQ(grid->model()->shownText(0, 0), on ? english : base);
+        // Once learned, the suffix stays for the life of the cell.
+        Variant language(int(lang::Estonian));
+        ASSERT_TRUE(grid->Execute(QStringLiteral("setLanguage"), language));
+        EXPECT_EQ(c[0]->text(CellInfo::TranslationSuffix), suffix);
+    }
+}
+
+TEST_P(GridColumnsDbTest, SetLanguageResolvesTranslatedCellsAddedLater)
+{
+    setFieldTranslation(true);
+    auto grid = makeGrid(dataObject(QStringLiteral("QELForms"), QString(), QStringLiteral("ID")),
+                         {makeCell(1, QStringLiteral("ID")), makeCell(1, QStringLiteral("Name"))}, Mode::Plain);
+    const auto name = grid->cells()[1];
+    name->setSlot(CellInfo::Translated, Variant(1));   // as the designer's "Translated" sets it
+    EXPECT_EQ(name->text(CellInfo::TranslationSuffix), QStringLiteral("*"));
+    Variant language(int(lang::English));
+    ASSERT_TRUE(grid->Execute(QStringLiteral("setLanguage"), language));
+    EXPECT_EQ(name->expr(), QStringLiteral("Name_ENG"));
+    EXPECT_EQ(grid->model()->shownText(0, 1),
+              dbValue(QStringLiteral("SELECT Name_ENG FROM QELForms WHERE ID = (SELECT MIN(ID) FROM QELForms)")));
+}
+
+TEST_P(GridColumnsDbTest, IdentifierAndListCellsShowTranslatedTexts)
+{
+    SDObjectPtr data = twoLists(QStringLiteral("GRArticle"));
+    // B's name holds the IDs of A and B, as a list cell keeps them.
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"), m_b, {QStringLiteral("Name")},
+                                     {Variant(QStringLiteral("%1,%2").arg(m_a).arg(m_b))});
+    data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"), QStringLiteral("Code"));
+    auto identifier = makeCell(11, QStringLiteral("Name"));
+    auto list = makeCell(5, QStringLiteral("Name"));
+    list->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+    list->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Code")));
+    auto same = makeCell(5, QStringLiteral("Name"));   // saves and shows the ID: shown as stored
+    same->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRPriceList")));
+    auto grid = makeGrid(data, {identifier, list, same});
+    const QString article = QELDataMap::instance().Translate(QStringLiteral("GRArticle"), lang::Identifiers,
+                                                             UIStrings::UILanguage(), 1).toText();
+    ASSERT_NE(article, QStringLiteral("GRArticle"));
+    EXPECT_EQ(grid->model()->shownText(0, 0), article);
+    EXPECT_EQ(grid->model()->shownText(1, 1), QStringLiteral("A,B"));
+    EXPECT_EQ(grid->model()->shownText(1, 2), QStringLiteral("%1,%2").arg(m_a).arg(m_b));
+    // They are edited as shown and stored as the cell keeps them.
+    EXPECT_EQ(grid->model()->editText(0, 0), article);
+    EXPECT_EQ(grid->model()->editText(1, 1), QStringLiteral("A,B"));
+    const QString unit = QELDataMap::instance().Translate(QStringLiteral("GRUnit"), lang::Identifiers,
+                                                          UIStrings::UILanguage(), 1).toText();
+    ASSERT_NE(unit, QStringLiteral("GRUnit"));
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(grid->Value().toText(), QStringLiteral("GRArticle"));
+    ASSERT_TRUE(grid->commitCellText(0, unit));
+    EXPECT_EQ(grid->Value().toText(), QStringLiteral("GRUnit"));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = ") + QString::number(m_a)),
+              QStringLiteral("GRUnit"));
+    grid->setCurrentCell(1, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("B")));
+    ASSERT_TRUE(grid->Update(false, false)) << grid->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = ") + QString::number(m_b)),
+              QString::number(m_b));
+}
+
+TEST_P(GridColumnsDbTest, RefreshRowByPrefixReadsOnlyThoseCells)
+{
+    auto grid = makeGrid(twoLists(), {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
+                         Mode::Plain);
+    grid->setCurrentCell(0, 0);
+    ASSERT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
+    // Scripts changed the row's fields in the cache.
+    const ds::CachePtr cache = grid->SheetOB()->Data();
+    cache->setBookmark(grid->Bookmark());
+    cache->setField(QStringLiteral("Code"), Variant(QStringLiteral("A2")));
+    cache->setField(QStringLiteral("Name"), Variant(QStringLiteral("Renamed")));
+    grid->RefreshRow(QStringLiteral("na"), true);
+    EXPECT_EQ(grid->model()->shownText(0, 1), QStringLiteral("Renamed"));
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A"));
+    grid->RefreshRow(QString(), true);
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("A2"));
+    cache->CancelUpdate();
+}
+
+TEST_P(GridColumnsDbTest, HeadersShowTheDataOrderAndFixedCellsAFixedFont)
+{
+    twoLists();
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::CellStyle, Variant(QStringLiteral("Fixed")));
+    auto grid = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B')"),
+                                    QStringLiteral("Code DESC")),
+                         {code, makeCell(1, QStringLiteral("Name"))});
+    EXPECT_EQ(grid->cells()[0]->text(CellInfo::SortOrder), QStringLiteral("DESC"));
+    EXPECT_EQ(grid->cells()[1]->text(CellInfo::SortOrder), QString());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
+    const QVariant fixed = grid->model()->data(grid->model()->index(0, 0), Qt::FontRole);
+    ASSERT_TRUE(fixed.canConvert<QFont>());
+    EXPECT_TRUE(QFontInfo(fixed.value<QFont>()).fixedPitch());
+    EXPECT_FALSE(grid->model()->data(grid->model()->index(0, 1), Qt::FontRole).isValid());
+}
+
+TEST_P(GridColumnsDbTest, FrozenColumnsStayAtTheLeft)
+{
+    auto grid = makeGrid(twoLists(), {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
+                                      makeCell(1, QStringLiteral("IDFirst")), makeCell(1, QStringLiteral("ID"))});
+    const auto frozenView = [&]() -> QTableView* {
+        for (QTableView* v : grid->GridCtrl()->findChildren<QTableView*>())
+            if (v != grid->GridCtrl())
+                return v;
+        return nullptr;
+    };
+    EXPECT_EQ(grid->FixedCols(), 0);
+    EXPECT_EQ(frozenView(), nullptr);
+    grid->setFixedCols(2);
+    settle();
+    QTableView* frozen = frozenView();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(grid->FixedCols(), 2);
+    EXPECT_FALSE(frozen->isColumnHidden(0));
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(2));
+    EXPECT_EQ(frozen->width(), grid->GridCtrl()->columnWidth(0) + grid->GridCtrl()->columnWidth(1));
+    EXPECT_EQ(frozen->selectionModel(), grid->GridCtrl()->selectionModel());
+    // Freezing again while frozen changes nothing.
+    grid->setFixedCols(3);
+    EXPECT_EQ(grid->FixedCols(), 2);
+    EXPECT_EQ(frozenView(), frozen);
+    // A frozen column resized follows in both views.
+    grid->GridCtrl()->horizontalHeader()->resizeSection(1, 150);
+    EXPECT_EQ(frozen->columnWidth(1), 150);
+    EXPECT_EQ(frozen->width(), grid->GridCtrl()->columnWidth(0) + 150);
+    // A look at it scrolled to the right: the frozen columns stay.
+    grid->resize(330, 200);
+    settle();
+    grid->GridCtrl()->horizontalScrollBar()->setValue(grid->GridCtrl()->horizontalScrollBar()->maximum());
+    settle();
+    EXPECT_GT(grid->GridCtrl()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(frozen->height(), grid->GridCtrl()->viewport()->height() + grid->GridCtrl()->horizontalHeader()->height());
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(grid->grab().save(dir + QStringLiteral("/grid_frozen.png")));
+    grid->setFixedCols(0);
+    EXPECT_EQ(grid->FixedCols(), 0);
+    EXPECT_EQ(frozenView(), nullptr);
+}
+
+}  // namespace
+}  // namespace gridtest
