@@ -802,6 +802,15 @@ void QELMDIMain::keyPressEvent(QKeyEvent* event)
     });
 }
 
+bool QELMDIMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        ActionLog::LogAction((event->type() == QEvent::WindowActivate ? QStringLiteral("frmActivate:")
+                                                                      : QStringLiteral("frmDeactivate:"))
+                             + objectName());
+    return QMainWindow::event(event);
+}
+
 void QELMDIMain::unloadByCode()
 {
     m_byCode = true;

@@ -178,6 +178,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Activation and deactivation go into the action log.
+    bool event(QEvent* event) override;
 
 private:
     QELSettings& settings() const;

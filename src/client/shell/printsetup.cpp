@@ -1,13 +1,19 @@
 #include "client/shell/printsetup.h"
 
+#include "shared/uistrings.h"
+
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QPushButton>
 
 #include <memory>
 
 namespace qel::printing {
 
 namespace {
+
+constexpr int kOkText = 4;   // "&OK"
 
 SetupDialog& dialogRef()
 {
@@ -17,12 +23,7 @@ SetupDialog& dialogRef()
 
 bool systemDialog(QPrinter& printer, int flags, QWidget* parent)
 {
-    QPrintDialog dialog(&printer, parent);
-    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;
-    if (flags & setupflag::PageRange)
-        options |= QAbstractPrintDialog::PrintPageRange;
-    dialog.setOptions(options);
-    return dialog.exec() == QDialog::Accepted;
+    return makeSetupDialog(printer, flags, parent)->exec() == QDialog::Accepted;
 }
 
 // What the setup dialog chooses, carried from one printer to another.
@@ -41,6 +42,22 @@ void copyChoice(const QPrinter& from, QPrinter& to)
 }
 
 }  // namespace
+
+std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWidget* parent)
+{
+    auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
+    // A PDF file is a printer too (the only one where no printer is set up).
+    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize
+                                                       | QAbstractPrintDialog::PrintToFile;
+    if (flags & setupflag::PageRange)
+        options |= QAbstractPrintDialog::PrintPageRange;
+    dialog->setOptions(options);
+    // The dialog chooses the printer; it prints nothing.
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(UIStrings::GetUIString(kOkText));
+    return dialog;
+}
 
 QPrinter& currentPrinter()
 {

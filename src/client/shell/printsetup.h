@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -18,6 +20,10 @@ constexpr int PageRange = 1;   // a range of pages to print
 
 // The current printer, the system's default until the user chooses another.
 QPrinter& currentPrinter();
+
+// The system's print dialog over a printer, offering the page size and, with
+// PageRange, a range of pages.
+std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWidget* parent);
 
 // Shows a setup dialog over a printer; true when confirmed, the printer
 // then carrying the choice.

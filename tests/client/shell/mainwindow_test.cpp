@@ -10,6 +10,7 @@
 #include "client/data/sdobject.h"
 
 #include "client/shell/toolicons.h"
+#include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -28,7 +29,9 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 
 #include <algorithm>
@@ -443,6 +446,17 @@ TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
     EXPECT_FALSE(commands.Item(QStringLiteral("cmdHelpHelp"))->HasTargets());
     EXPECT_FALSE(plain.menus().item(QStringLiteral("cmdHelpHelp"))->isEnabled());
     EXPECT_FALSE(commands.Item(QStringLiteral("cmdToolsOptions"))->Enabled);
+    EXPECT_FALSE(plain.menus().item(QStringLiteral("cmdToolsOptions"))->isEnabled());
+    EXPECT_TRUE(plain.menus().item(QStringLiteral("cmdFilePrintSetup"))->isEnabled());
+    plain.show();
+    for (const char* group : {"FileGroup", "ToolsGroup", "HelpGroup"}) {
+        QMenu* menu = plain.menus().menu(QString::fromLatin1(group));
+        ASSERT_TRUE(menu);
+        menu->popup(plain.mapToGlobal(QPoint(10, 40)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_menu_%1.png").arg(QString::fromLatin1(group))));
+        menu->hide();
+    }
 }
 
 // Help opens at the active data window's help context, with its records'
@@ -473,6 +487,19 @@ TEST_F(MainWindowTest, HelpForTheActiveWindow)
     main->mdiArea()->setActiveSubWindow(open(QStringLiteral("Navigator")));
     EXPECT_TRUE(run("cmdHelpHelp"));
     EXPECT_EQ(helpShown, (std::vector<std::pair<int32_t, int32_t>>{{4101, 77}, {0, 77}, {0, 0}}));
+}
+
+// Activation and deactivation of the main window are in the action log.
+TEST_F(MainWindowTest, ActivationIsLogged)
+{
+    for (const QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate}) {
+        QEvent e(type);
+        QCoreApplication::sendEvent(main.get(), &e);
+    }
+    const QStringList lines = ActionLog::lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QLatin1String(" frmActivate:QELMDIMain"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QLatin1String(" frmDeactivate:QELMDIMain")));
 }
 
 // Options: the dialog gets the window font; changed colours make the grids
@@ -524,6 +551,15 @@ TEST_F(MainWindowTest, PrinterSetupKeepsTheConfirmedChoice)
     printing::setSetupDialog(nullptr);
     current.setPageOrientation(QPageLayout::Portrait);
     current.setOutputFileName(QString());
+
+    // The system's dialog as the command shows it (looked at, not run).
+    QPrinter printer;
+    const std::unique_ptr<QPrintDialog> dialog = printing::makeSetupDialog(printer, printing::setupflag::None, nullptr);
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/print_setup.png")));
+    dialog->reject();
 }
 
 // Exit closes the window without a question, which then asks the logon
