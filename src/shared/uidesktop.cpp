@@ -304,7 +304,8 @@ QString helpAddress(int32_t context)
 
 void ShowHelp(QWidget*, int32_t context, int32_t secondContext)
 {
-    if (helpFileRef().isEmpty())
+    // Only the pages found beside the program, and only while they are there.
+    if (helpFileRef().isEmpty() || !QFileInfo(helpFileRef()).isFile())
         return;
     const int32_t topic = context != 0 ? context : secondContext;
     QDesktopServices::openUrl(QUrl(helpAddress(topic)));

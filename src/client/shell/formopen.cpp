@@ -3,6 +3,7 @@
 #include "client/document/docconst.h"
 #include "client/shell/rights.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/server.h"
 #include "components/sql/sql.h"
 #include "shared/msgbox.h"
@@ -180,6 +181,131 @@ OrderSources OrderSources::of(const DataGlobalsPtr& session)
     return s;
 }
 
+// ---------------------------------------------------------------- report rows
+
+namespace {
+
+const QString kUserColumn = QStringLiteral("IDQELUser");
+const QString kFormColumn = QStringLiteral("IDQELForms");
+const QString kShortcutColumn = QStringLiteral("IDQELShortcut");
+
+Variant linkValue(int32_t id)
+{
+    return id != 0 ? Variant::fromLong(id) : Variant::null();
+}
+
+// The session's parameter tables, read and written through the connection
+// under the user's rights. A missing column answers nullopt; any other
+// failure passes to the caller.
+class SessionReportRows : public ReportParameterRows {
+public:
+    explicit SessionReportRows(const DataGlobalsPtr& session) : m_session(session) {}
+
+    std::optional<std::vector<int32_t>> ofForm(const QString& table, int32_t user, int32_t formId,
+                                               int32_t shortcutId) override
+    {
+        QString filter = kUserColumn + QLatin1Char('=') + QString::number(user) + QStringLiteral(" and ") + kFormColumn
+                         + QLatin1Char('=') + QString::number(formId);
+        if (shortcutId != 0)
+            filter += QStringLiteral(" and ") + kShortcutColumn + QLatin1Char('=') + QString::number(shortcutId);
+        return ids(table, {QStringLiteral("ID"), kUserColumn, kFormColumn, kShortcutColumn}, filter);
+    }
+
+    std::vector<int32_t> general(const QString& table, int32_t user) override
+    {
+        const QString filter = kUserColumn + QLatin1Char('=') + QString::number(user) + QStringLiteral(" and ")
+                               + kFormColumn + QStringLiteral(" is null and ") + kShortcutColumn
+                               + QStringLiteral(" is null");
+        return ids(table, {QStringLiteral("ID"), kUserColumn, kFormColumn, kShortcutColumn}, filter)
+            .value_or(std::vector<int32_t>());
+    }
+
+    std::optional<std::vector<int32_t>> ofUser(const QString& table, int32_t user) override
+    {
+        return ids(table, {QStringLiteral("ID"), kUserColumn}, kUserColumn + QLatin1Char('=') + QString::number(user));
+    }
+
+    int32_t add(const QString& table, int32_t user) override
+    {
+        return connection()->insertRow(table, {kUserColumn}, {Variant::fromLong(user)});
+    }
+
+    void stamp(const QString& table, int32_t id, int32_t formId, int32_t shortcutId) override
+    {
+        connection()->updateRow(table, id, {kFormColumn, kShortcutColumn}, {linkValue(formId), linkValue(shortcutId)});
+    }
+
+private:
+    std::shared_ptr<ds::QELConnect> connection() const
+    {
+        const DataGlobalsPtr g = m_session.lock();
+        std::shared_ptr<ds::QELConnect> c = g ? g->QELConnect() : nullptr;
+        if (!c)
+            ds::fail(ds::err::NotConnected);
+        return c;
+    }
+
+    std::optional<std::vector<int32_t>> ids(const QString& table, const QStringList& fields, const QString& filter)
+    {
+        ds::ReadRequest request;
+        request.source = table;
+        request.fields = fields;
+        request.filter = filter;
+        ds::RowSet rows;
+        try {
+            rows = connection()->readRows(request);
+        } catch (const Error& e) {
+            if (e.number() == ds::err::NoSuchColumn)
+                return std::nullopt;
+            throw;
+        }
+        std::vector<int32_t> out;
+        for (const std::vector<Variant>& row : rows.rows)
+            if (!row.empty())
+                out.push_back(row.front().toLong());
+        return out;
+    }
+
+    std::weak_ptr<QELDataGlobals> m_session;
+};
+
+}  // namespace
+
+std::shared_ptr<ReportParameterRows> ReportParameterRows::of(const DataGlobalsPtr& session)
+{
+    return std::make_shared<SessionReportRows>(session);
+}
+
+std::optional<int32_t> reportParameterRow(ReportParameterRows& rows, const QString& table, int32_t user,
+                                          int32_t formId, int32_t shortcutId)
+{
+    if (const std::optional<std::vector<int32_t>> own = rows.ofForm(table, user, formId, shortcutId)) {
+        if (!own->empty())
+            return own->front();
+        // The user's general row is taken over by the first form that finds it.
+        const std::vector<int32_t> general = rows.general(table, user);
+        const int32_t id = general.empty() ? rows.add(table, user) : general.front();
+        rows.stamp(table, id, formId, shortcutId);
+        return id;
+    }
+    // One row per user.
+    const std::optional<std::vector<int32_t>> mine = rows.ofUser(table, user);
+    if (!mine)
+        return std::nullopt;
+    return mine->empty() ? rows.add(table, user) : mine->front();
+}
+
+std::optional<QString> reportRowFilter(const FormRequest& request, const FormOpener::Host& host)
+{
+    if (request.how != formkind::Report || !host.reportRows || !host.userId)
+        return std::nullopt;
+    const std::optional<int32_t> row = reportParameterRow(*host.reportRows, request.objectType, host.userId(),
+                                                          request.formId, request.shortcutId);
+    if (!row)
+        return std::nullopt;
+    return QStringLiteral("ID=") + QString::number(*row);
+}
+
 // ---------------------------------------------------------------- opener
 
 FormOpener::FormOpener(QMdiArea& area, FormWindowFactory& factory, Host host)
@@ -198,6 +324,12 @@ FormOpener::Host FormOpener::Host::of(const DataGlobalsPtr& session)
         return session ? session->Translate(type, lang::Identifiers, UIStrings::UILanguage()) : type;
     };
     host.orders = OrderSources::of(session);
+    host.reportRows = ReportParameterRows::of(session);
+    const std::weak_ptr<QELDataGlobals> weak = session;
+    host.userId = [weak] {
+        const DataGlobalsPtr g = weak.lock();
+        return g ? g->UserID() : 0;
+    };
     return host;
 }
 
@@ -252,13 +384,18 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
         return nullptr;
     if (!mayReadForm(request, m_host))
         return nullptr;
+    // A report form shows the user's parameter row, in no order.
+    const std::optional<QString> reportRow = reportRowFilter(request, m_host);
     std::unique_ptr<FormWindow> window = m_factory.create(windowClass, request);
     if (!window)
         return nullptr;
-    QString order = checkedOrder(request.order);
-    if (order.isEmpty())
-        order = defaultOrder(request.objectType, m_host.orders);
-    if (!window->load(request, order, request.filter.trimmed()))
+    QString order;
+    if (!reportRow) {
+        order = checkedOrder(request.order);
+        if (order.isEmpty())
+            order = defaultOrder(request.objectType, m_host.orders);
+    }
+    if (!window->load(request, order, reportRow ? *reportRow : request.filter.trimmed()))
         return nullptr;
     QMdiSubWindow* sub = m_area->addSubWindow(window->widget());
     sub->setProperty(kShortcutProperty, request.shortcutId);

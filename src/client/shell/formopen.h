@@ -11,6 +11,10 @@
 // A form without an order of its own gets the default order of its object
 // type; for documents that is the user's chosen documents order, the terms of
 // a stored filter read by its number and accepted only as an order text.
+//
+// A report form shows one row of its parameter table: the user's own, the
+// parameters he fills before the report runs, kept from one opening to the
+// next for each form and shortcut.
 #pragma once
 
 #include "client/data/dataglobals.h"
@@ -23,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -94,6 +99,37 @@ QString checkedOrder(const QString& text);
 // The default order of an object type (empty when none applies).
 QString defaultOrder(const QString& type, const OrderSources& sources);
 
+// The rows of report parameter tables as the opener reads and writes them
+// (the session's through the connection, with the user's rights; tests give
+// a fake). Every condition is made of numbers only.
+class ReportParameterRows {
+public:
+    virtual ~ReportParameterRows() = default;
+    // The ids of the user's rows of the form, and of the shortcut when it is
+    // not 0; nullopt when the table has no form and shortcut columns.
+    virtual std::optional<std::vector<int32_t>> ofForm(const QString& table, int32_t user, int32_t formId,
+                                                       int32_t shortcutId) = 0;
+    // The ids of the user's rows of no form and no shortcut.
+    virtual std::vector<int32_t> general(const QString& table, int32_t user) = 0;
+    // The ids of the user's rows; nullopt when the table has no user column.
+    virtual std::optional<std::vector<int32_t>> ofUser(const QString& table, int32_t user) = 0;
+    // A new row of the user; its id.
+    virtual int32_t add(const QString& table, int32_t user) = 0;
+    // Marks the row as the form's and the shortcut's (0: none, kept empty).
+    virtual void stamp(const QString& table, int32_t id, int32_t formId, int32_t shortcutId) = 0;
+
+    // The rows of a logged-on session.
+    static std::shared_ptr<ReportParameterRows> of(const DataGlobalsPtr& session);
+};
+
+// The user's parameter row of a report form: his row of the form (and
+// shortcut); else his general row, which the form takes over; else a new row
+// of the form. A table without form columns keeps one row per user. nullopt
+// when the table keeps no rows per user (the form then shows the table as
+// any other form).
+std::optional<int32_t> reportParameterRow(ReportParameterRows& rows, const QString& table, int32_t user,
+                                          int32_t formId, int32_t shortcutId);
+
 class FormOpener {
 public:
     // What the opener asks of the program; each may be left empty.
@@ -105,6 +141,9 @@ public:
         // The type's name in the user's language (the session's translation).
         std::function<QString(const QString& type, int16_t serverId)> typeName;
         OrderSources orders;
+        // Report forms: the parameter rows and the logged-on user's id.
+        std::shared_ptr<ReportParameterRows> reportRows;
+        std::function<int32_t()> userId;
 
         // The program's: the session's object rights and translation.
         static Host of(const DataGlobalsPtr& session);
@@ -134,5 +173,10 @@ private:
 // The user's read right (bit 2) on the form's object type; without it text
 // 628 names the type in the user's language and the answer is false.
 bool mayReadForm(const FormRequest& request, const FormOpener::Host& host);
+
+// The filter of a report form's data: "ID=" and the user's parameter row,
+// loaded in no order; nullopt for any other form, or a report whose table
+// keeps no rows per user (it loads as any other form).
+std::optional<QString> reportRowFilter(const FormRequest& request, const FormOpener::Host& host);
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
 #include "client/shell/mainlook.h"
+#include "client/shell/printsetup.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
 #include "components/dataserver/server/connection.h"
@@ -17,6 +18,7 @@
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -66,6 +68,11 @@ const QString kSaveFormAs = QStringLiteral("cmdToolsSaveFormAs");
 const QString kAllFields = QStringLiteral("cmdViewAllFields");
 const QString kDesign = QStringLiteral("cmdToolsDesign");
 const QString kAlternatingRows = QStringLiteral("cmdViewAlternatingRowStyle");
+const QString kPrintSetup = QStringLiteral("cmdFilePrintSetup");
+const QString kOptions = QStringLiteral("cmdToolsOptions");
+const QString kHelp = QStringLiteral("cmdHelpHelp");
+// The open grids and headers read their data again (new colours).
+const QString kRefetch = QStringLiteral("icmdRefetch");
 // The grids switch their alternating rows on this one.
 const QString kGridAlternatingRows = QStringLiteral("icmdViewAlternatingRowStyle");
 // The grids and headers rebuild their layout for the design or all-fields mode.
@@ -106,7 +113,9 @@ bool is(const QString& command, const QString& name)
 
 }  // namespace
 
-QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
+// The translator tool is an outside component this program does not have,
+// so "cmdToolsTranslate" never has this window as its target.
+QStringList QELMDIMain::ownCommands(const MenuConditions& conditions, bool navigator)
 {
     QStringList commands;
     if (navigator)
@@ -114,6 +123,9 @@ QStringList QELMDIMain::ownCommands(const MenuConditions&, bool navigator)
     commands << kDesign << kAllFields << kAlternatingRows << kChangePassword << kExit << kFont << kSaveForm << kSaveFormAs << kNext
              << kClose << kLanguage << kCut << kCopy << kPaste << kUndo << kRowSummary << kAbout << kProblem
              << kSupport << kTileH << kTileV << kCascade << kArrange << kViewAsDoc;
+    commands << kPrintSetup << kOptions;
+    if (conditions.helpFile)
+        commands << kHelp;
     return commands;
 }
 
@@ -157,6 +169,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         // Without a form designer in the program the Design item has nothing to open.
         if (!m_host.designer)
             commands.Enable(kDesign, false);
+        if (!m_host.optionsDialog)
+            commands.Enable(kOptions, false);
         if (QMenu* windows = m_menus.menu(kWindowGroup))
             connect(windows, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
         // The desktop session ends: the close that follows asks nothing.
@@ -410,6 +424,7 @@ bool QELMDIMain::Execute(const QString& command, Args&)
         if (is(command, kExit)) {
             QELBug::state().QuitRequested = true;
             unloadByCode();
+            return false;
         } else if (is(command, kTileH)) {
             tile(false);
         } else if (is(command, kTileV)) {
@@ -420,8 +435,17 @@ bool QELMDIMain::Execute(const QString& command, Args&)
             arrangeIcons();
         } else if (is(command, kNext)) {
             m_area->activateNextSubWindow();
+            return false;
         } else if (is(command, kClose)) {
             m_area->closeActiveSubWindow();
+            return false;
+        } else if (is(command, kPrintSetup)) {
+            printing::ShowPSetupDlg(nullptr, 1, printing::setupflag::None);
+            return false;
+        } else if (is(command, kOptions)) {
+            showOptions();
+        } else if (is(command, kHelp)) {
+            return showHelp();
         } else if (is(command, kViewAsDoc)) {
             return viewAsDocument();
         } else if (is(command, kNavigator)) {
@@ -477,6 +501,45 @@ bool QELMDIMain::viewAsDocument()
     Proc p(m_bug, QStringLiteral("QELMDIMain.ViewAsDoc"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] { return window->Execute(QStringLiteral("ShowAsDocument"), handle); });
+}
+
+void QELMDIMain::showOptions()
+{
+    if (!m_host.optionsDialog)
+        return;
+    AVIPlay();
+    AVIStop();
+    if (m_host.optionsDialog(m_state.font))
+        QELCommands::instance().Execute(kRefetch);
+}
+
+// The help topic of the active window: a data window's form gives its help
+// context and its records a second one; any other window the start page.
+bool QELMDIMain::showHelp()
+{
+    QMdiSubWindow* active = m_area->activeSubWindow();
+    if (!active)
+        return false;
+    int32_t context = 0;
+    int32_t second = 0;
+    if (auto* window = dynamic_cast<IQELDoc*>(active->widget())) {
+        const DocObjectPtr doc = window->DocOB();
+        const FormInfoPtr info = doc ? doc->FInfo() : nullptr;
+        context = info ? info->stored().HelpID : 0;
+        Proc p(m_bug, QStringLiteral("QELMDIMain.HelpContext"), Proc::LocalTop);
+        p.setErrorAction(action::Quiet);
+        p.run([&] {
+            const SDObjectPtr data = doc ? doc->DataOB() : nullptr;
+            const ds::CachePtr cache = data ? data->Data() : nullptr;
+            if (cache)
+                second = cache->get(QStringLiteral("HelpContext")).toLongOr(0);
+        });
+    }
+    if (m_host.showHelp)
+        m_host.showHelp(context, second);
+    else
+        ShowHelp(active, context, second);
+    return true;
 }
 
 void QELMDIMain::showBox(QDialog& box)
@@ -737,6 +800,15 @@ void QELMDIMain::keyPressEvent(QKeyEvent* event)
         else
             QMainWindow::keyPressEvent(event);
     });
+}
+
+bool QELMDIMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        ActionLog::LogAction((event->type() == QEvent::WindowActivate ? QStringLiteral("frmActivate:")
+                                                                      : QStringLiteral("frmDeactivate:"))
+                             + objectName());
+    return QMainWindow::event(event);
 }
 
 void QELMDIMain::unloadByCode()

@@ -75,6 +75,12 @@ struct MainWindowHost {
     // The browser calls DesignMode(true) as it loads and DesignMode(false)
     // as it unloads.
     std::function<bool()> designer;
+    // The options dialog with the window font, shown modally; true when
+    // the colours changed. Empty: no options dialog (the item is greyed).
+    std::function<bool(const QFont&)> optionsDialog;
+    // Opens the help at a context, else the second one, else the start
+    // page (contexts 0: none). Empty: the help pages beside the program.
+    std::function<void(int32_t context, int32_t second)> showHelp;
     // Whether Ctrl and Shift are both held (the designer then opens over
     // unsaved changes); empty: the keyboard's state.
     std::function<bool()> ctrlShiftHeld;
@@ -172,6 +178,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Activation and deactivation go into the action log.
+    bool event(QEvent* event) override;
 
 private:
     QELSettings& settings() const;
@@ -194,6 +202,9 @@ private:
     void showAbout();
     void showSupport();
     void showBox(QDialog& box);
+    void showOptions();
+    // "cmdHelpHelp": false without an active window.
+    bool showHelp();
     // The clipboard commands work on the widget with the keyboard focus.
     void editCommand(const QString& command);
     AboutFacts aboutFacts() const;

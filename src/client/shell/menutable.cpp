@@ -4,6 +4,7 @@
 #include "client/document/docconst.h"
 #include "client/shell/shellservices.h"
 #include "shared/commands.h"
+#include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QFile>
@@ -56,6 +57,7 @@ MenuConditions MenuConditions::afterLogon()
     // Screen design is the right to save form definitions.
     c.designRight = (values.UserToolRights & doc::toolright::SaveForms) != 0;
     c.testScripts = shellValues().testScriptsMenu;
+    c.helpFile = FindHelpFile();
     return c;
 }
 

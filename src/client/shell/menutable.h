@@ -48,8 +48,9 @@ struct MenuConditions {
     bool helpFile = false;      // the help file lies beside the program
 
     // The state after the logon: the user's NoAutoEdit setting and tool
-    // rights as the session read them, the -t s switch. This version has
-    // no translator component and no help viewer: both stay off.
+    // rights as the session read them, the -t s switch, the help pages
+    // beside the program. This program has no translator component: that
+    // one stays off.
     static MenuConditions afterLogon();
 };
 

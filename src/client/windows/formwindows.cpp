@@ -196,12 +196,20 @@ IQELForm* DataWindowFactory::openLinkWindow(const FormRequest& request, const Li
                 area = main->mdiArea();
         if (!area)
             return nullptr;
+        // A report form shows the user's parameter row, in no order.
+        std::optional<QString> reportRow;
+        if (!link.dataOB) {
+            auto* main = qobject_cast<QELMDIMain*>(UIGlobal::mainWindow());
+            reportRow = reportRowFilter(request, main ? main->openerHost()
+                                                      : FormOpener::Host::of(Sessions::item(request.serverId)));
+        }
         freeLinkWindows();
         DataWindow* window = newWindow(windowClass);
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->hide();
-        if (!load(*window, request, request.order, request.filter, link.dataOB, link.scriptParent)) {
+        if (!load(*window, request, reportRow ? QString() : request.order, reportRow.value_or(request.filter),
+                  link.dataOB, link.scriptParent)) {
             delete sub;
             return nullptr;
         }

@@ -1,5 +1,6 @@
 #include "client/shell/formopen.h"
 #include "client/shell/mainwindow.h"
+#include "client/document/docconst.h"
 
 #include "../data/servfunc_fixture.h"
 #include "shared/uistrings.h"
@@ -77,6 +78,65 @@ struct FakeOrders {
     }
 };
 
+// Parameter tables in memory: rows of (id, user, form, shortcut); a table
+// may lack the form columns or the user column.
+struct FakeReportRows : ReportParameterRows {
+    struct Row {
+        int32_t id, user, form, shortcut;
+    };
+    std::vector<Row> rows;
+    bool formColumns = true;
+    bool userColumn = true;
+    int32_t nextId = 100;
+    QStringList log;
+
+    std::optional<std::vector<int32_t>> ofForm(const QString&, int32_t user, int32_t formId,
+                                               int32_t shortcutId) override
+    {
+        if (!formColumns)
+            return std::nullopt;
+        return ids([&](const Row& r) {
+            return r.user == user && r.form == formId && (shortcutId == 0 || r.shortcut == shortcutId);
+        });
+    }
+    std::vector<int32_t> general(const QString&, int32_t user) override
+    {
+        return ids([&](const Row& r) { return r.user == user && r.form == 0 && r.shortcut == 0; });
+    }
+    std::optional<std::vector<int32_t>> ofUser(const QString&, int32_t user) override
+    {
+        if (!userColumn)
+            return std::nullopt;
+        return ids([&](const Row& r) { return r.user == user; });
+    }
+    int32_t add(const QString& table, int32_t user) override
+    {
+        rows.push_back({nextId, user, 0, 0});
+        log << QStringLiteral("add %1 %2").arg(table).arg(nextId);
+        return nextId++;
+    }
+    void stamp(const QString&, int32_t id, int32_t formId, int32_t shortcutId) override
+    {
+        for (Row& r : rows)
+            if (r.id == id) {
+                r.form = formId;
+                r.shortcut = shortcutId;
+            }
+        log << QStringLiteral("stamp %1 %2/%3").arg(id).arg(formId).arg(shortcutId);
+    }
+
+private:
+    template <typename Pred>
+    std::vector<int32_t> ids(Pred pred) const
+    {
+        std::vector<int32_t> out;
+        for (const Row& r : rows)
+            if (pred(r))
+                out.push_back(r.id);
+        return out;
+    }
+};
+
 TEST(FormKinds, WindowClassAndLinkedKind)
 {
     const std::vector<std::pair<int32_t, WindowClass>> classes{
@@ -144,6 +204,42 @@ TEST(FormOrders, DefaultOrderOfATypeAndTheUsersDocumentsOrder)
     EXPECT_EQ(checkedOrder(QStringLiteral("Name; DROP TABLE QELUser")), QString());
 }
 
+
+// A user's parameter row of a report form: made and stamped the first time,
+// the same row the next time; his general row is taken over, another user's
+// is not; a table without form columns keeps one row per user; a table
+// without a user column keeps none.
+TEST(ReportRows, TheUsersRowOfEachFormAndShortcut)
+{
+    const QString t = QStringLiteral("BPParams");
+    FakeReportRows fake;
+    fake.rows = {{1, 9, 0, 0}, {2, 7, 5, 50}};
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 5, 50), 2);
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 5, 0), 2) << "no shortcut: any row of the form";
+    EXPECT_TRUE(fake.log.isEmpty());
+
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 5, 51), 100);
+    EXPECT_EQ(fake.log, QStringList({"add BPParams 100", "stamp 100 5/51"}));
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 5, 51), 100);
+    EXPECT_EQ(fake.log.size(), 2);
+
+    // User 9's general row goes to the first form he opens, once.
+    fake.log.clear();
+    EXPECT_EQ(reportParameterRow(fake, t, 9, 6, 0), 1);
+    EXPECT_EQ(fake.log, QStringList{"stamp 1 6/0"});
+    EXPECT_EQ(reportParameterRow(fake, t, 9, 8, 80), 101);
+    EXPECT_EQ(fake.log, QStringList({"stamp 1 6/0", "add BPParams 101", "stamp 101 8/80"}));
+
+    fake.formColumns = false;
+    fake.log.clear();
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 99, 0), 2);
+    EXPECT_EQ(reportParameterRow(fake, t, 3, 99, 0), 102);
+    EXPECT_EQ(fake.log, QStringList{"add BPParams 102"}) << "one row per user, never stamped";
+
+    fake.userColumn = false;
+    EXPECT_EQ(reportParameterRow(fake, t, 7, 5, 50), std::nullopt);
+}
+
 class FormOpenerTest : public ::testing::Test {
 protected:
     std::unique_ptr<FormOpener> opener()
@@ -157,6 +253,8 @@ protected:
             return 1;
         };
         host.orders = orders.sources();
+        host.reportRows = reportRows;
+        host.userId = [] { return 7; };
         return std::make_unique<FormOpener>(area, factory, host);
     }
     static FormRequest request(int32_t how, int32_t shortcut, const char* type = "GRArticle")
@@ -172,6 +270,7 @@ protected:
     QMdiArea area;
     FakeFactory factory;
     FakeOrders orders;
+    std::shared_ptr<FakeReportRows> reportRows = std::make_shared<FakeReportRows>();
     QStringList shown;
 };
 
@@ -199,6 +298,40 @@ TEST_F(FormOpenerTest, NoReadRightOpensNothing)
     EXPECT_FALSE(o.createChild(request(1, 3, "Secret")));
     EXPECT_TRUE(factory.created.empty());
     EXPECT_EQ(shown, QStringList{UIStrings::GetUIString(628, QStringList{QStringLiteral("Secret (translated)")})});
+}
+
+// A report form loads the user's parameter row in no order, whatever order
+// and filter its descriptor has; other kinds keep theirs.
+TEST_F(FormOpenerTest, ReportFormShowsTheUsersParameterRow)
+{
+    orders.entries = {{"BPStatement", {}}};
+    reportRows->rows = {{4, 7, 21, 0}};
+    const std::unique_ptr<FormOpener> openerPtr = opener();
+    FormRequest r = request(8, 0, "BPStatement");
+    r.formId = 21;
+    r.order = QStringLiteral("ID DESC");
+    r.filter = QStringLiteral("ID>0");
+    auto* report = static_cast<FakeWindow*>(openerPtr->createChild(r));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->loadedOrder, QString());
+    EXPECT_EQ(report->loadedFilter, QStringLiteral("ID=4"));
+
+    r.shortcutId = 30;
+    report = static_cast<FakeWindow*>(openerPtr->createChild(r));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->loadedFilter, QStringLiteral("ID=100"));
+    EXPECT_EQ(reportRows->log, QStringList({"add BPStatement 100", "stamp 100 21/30"}));
+
+    r.how = 2;
+    auto* document = static_cast<FakeWindow*>(openerPtr->createChild(r));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->loadedOrder, QStringLiteral("ID DESC"));
+    EXPECT_EQ(document->loadedFilter, QStringLiteral("ID>0"));
+
+    // Without the read right nothing is written.
+    reportRows->log.clear();
+    EXPECT_FALSE(openerPtr->createChild(request(8, 31, "Secret")));
+    EXPECT_TRUE(reportRows->log.isEmpty());
 }
 
 // An open shortcut comes forward (restored when minimised); a copy opens a
@@ -276,6 +409,42 @@ TEST_P(FormOrderDbTest, DocumentsOrderFromTheUsersFilter)
                            QString::number(filter));
     EXPECT_EQ(defaultOrder(QStringLiteral("SDInvoice"), sources), QStringLiteral("DocDate DESC"));
     EXPECT_EQ(defaultOrder(QStringLiteral("NoSuchType"), sources), QString());
+}
+
+// On a database: the session's parameter rows through the connection. A
+// table with user, form and shortcut columns gets a stamped row per form;
+// one with only a user column a row per user; one without keeps none.
+TEST_P(FormOrderDbTest, ReportParameterRowsOfTheSession)
+{
+    const std::shared_ptr<ReportParameterRows> rows = ReportParameterRows::of(m_admin);
+    const int32_t user = m_admin->UserID();
+    const auto newForm = [this](const char* name) {
+        return insert(QStringLiteral("QELForms"), {{"Name", Variant(QString::fromLatin1(name))},
+                                                   {"QelID", Variant(QStringLiteral("QELUDefault"))},
+                                                   {"Type", Variant::fromLong(doc::formkind::Report)}});
+    };
+    const int32_t form = newForm("Parameters");
+    const int32_t otherForm = newForm("Other parameters");
+    const int32_t shortcut = insert(QStringLiteral("QELShortcut"), {{"Name", Variant(QStringLiteral("Parameters"))},
+                                                                    {"IDQELForms", Variant::fromLong(form)}});
+    const QString table = QStringLiteral("QELUDefault");
+    const int32_t general = insert(table, {{"IDQELUser", user}});
+
+    EXPECT_EQ(reportParameterRow(*rows, table, user, form, shortcut), general);
+    EXPECT_EQ(rawText(QStringLiteral("select IDQELForms from QELUDefault where ID=%1").arg(general)),
+              QString::number(form));
+    EXPECT_EQ(reportParameterRow(*rows, table, user, form, shortcut), general);
+    const std::optional<int32_t> noShortcut = reportParameterRow(*rows, table, user, otherForm, 0);
+    ASSERT_TRUE(noShortcut);
+    EXPECT_NE(*noShortcut, general);
+    EXPECT_EQ(rawText(QStringLiteral("select count(*) from QELUDefault where ID=%1 and IDQELShortcut is null")
+                          .arg(*noShortcut)),
+              QStringLiteral("1"));
+
+    const std::optional<int32_t> own = reportParameterRow(*rows, QStringLiteral("QELUGroup"), user, form, 0);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(reportParameterRow(*rows, QStringLiteral("QELUGroup"), user, otherForm, 0), own);
+    EXPECT_EQ(reportParameterRow(*rows, QStringLiteral("BPStatement"), user, form, 0), std::nullopt);
 }
 
 QEL_SERVFUNC_BACKENDS(FormOrderDbTest);

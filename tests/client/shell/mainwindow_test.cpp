@@ -5,8 +5,12 @@
 #include "client/document/prophandler.h"
 #include "client/scripting/funcinfo.h"
 #include "client/shell/funcmgr.h"
+#include "client/shell/printsetup.h"
+#include "client/document/forminfo.h"
+#include "client/data/sdobject.h"
 
 #include "client/shell/toolicons.h"
+#include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -25,7 +29,10 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
 
 #include <algorithm>
 
@@ -86,6 +93,13 @@ protected:
             fontAskedFrom = from;
             return chosenFont;
         };
+        host.showBox = [this](QDialog& box) { boxesShown << box.objectName(); };
+        host.problemReport = [this](int32_t, int32_t, const QString&, const QString&) { ++problemReports; };
+        host.optionsDialog = [this](const QFont& font) {
+            optionsFonts.push_back(font);
+            return optionsChangeColours;
+        };
+        host.showHelp = [this](int32_t context, int32_t second) { helpShown.emplace_back(context, second); };
         return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"),
                                             MenuConditions{false, true, false, false, true}, host);
     }
@@ -106,6 +120,11 @@ protected:
     int designerShown = 0;
     bool ctrlShift = false;
     std::optional<int> chosenLanguage;
+    QStringList boxesShown;
+    int problemReports = 0;
+    std::vector<QFont> optionsFonts;
+    bool optionsChangeColours = false;
+    std::vector<std::pair<int32_t, int32_t>> helpShown;
     std::unique_ptr<QELMDIMain> main;
 };
 
@@ -140,6 +159,26 @@ public:
     // Far above the ids the registry gives the windows.
     int32_t QueryID() override { return 900077; }
     std::vector<bool> allFields;
+};
+
+class RecordingTarget : public IQELCommands {
+public:
+    bool Execute(const QString& command, Args&) override
+    {
+        ran << command;
+        return true;
+    }
+    int32_t QueryID() override { return id; }
+    int32_t id = QELCommands::instance().tID();
+    QStringList ran;
+};
+
+// A data window as the help command sees it: its document object.
+class HelpDataWindow : public QWidget, public IQELDoc {
+public:
+    HelpDataWindow() { doc->ISDObject = IQELDoc::ref(); }
+    DocObjectPtr DocOB() override { return doc; }
+    DocObjectPtr doc = QELDocObject::create();
 };
 
 // The root carries the all-fields and design modes to the windows below it;
@@ -282,11 +321,13 @@ TEST_F(MainWindowTest, WindowCommands)
         }
     }
 
+    // Next and Close do their work and answer False, as every target after
+    // this window may still want them.
     main->mdiArea()->setActiveSubWindow(a);
-    ASSERT_TRUE(run("cmdWindowNext"));
+    EXPECT_FALSE(run("cmdWindowNext"));
     EXPECT_NE(main->mdiArea()->activeSubWindow(), a);
     QPointer<QMdiSubWindow> active = main->mdiArea()->activeSubWindow();
-    ASSERT_TRUE(run("cmdWindowClose"));
+    EXPECT_FALSE(run("cmdWindowClose"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(active && active->isVisible());
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
@@ -319,6 +360,206 @@ TEST_F(MainWindowTest, WindowMenuListsOpenWindows)
     main->mdiArea()->setActiveSubWindow(nullptr);
     menu->actions()[5]->trigger();
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Articles"));
+}
+
+// Every command of the main window answers as the command table says: the
+// clipboard, the password and printer setup answer False (they have done
+// their work; later targets may still act), the rest True; those that need
+// an active (data) window answer False without one. (Next and Close window:
+// WindowCommands; Exit last.)
+TEST_F(MainWindowTest, EveryOwnCommandAnswersAsTheTableSays)
+{
+    printing::setSetupDialog([](QPrinter&, int, QWidget*) { return false; });
+    IQELCommands& target = *main;
+    const auto answer = [&](const char* command) {
+        Args none;
+        return target.Execute(QString::fromLatin1(command), none);
+    };
+    struct Case {
+        const char* command;
+        bool withoutWindow;   // no window open
+        bool withWindow;      // a plain (not data) window active
+    };
+    const std::vector<Case> cases{
+        {"cmdViewAsDoc", false, false},         {"cmdViewAllFields", true, true},
+        {"cmdViewAlternatingRowStyle", true, true}, {"cmdToolsDesign", true, true},
+        {"cmdToolsFont", true, true},           {"cmdToolsOptions", true, true},
+        {"cmdToolsSaveForm", false, false},     {"cmdToolsSaveFormAs", false, false},
+        {"cmdFilePrintSetup", false, false},    {"cmdToolsChangeLanguage", true, true},
+        {"cmdToolsTranslate", false, false},    {"cmdHelpHelp", false, true},
+        {"cmdHelpAbout", true, true},           {"cmdHelpProblem", true, true},
+        {"cmdHelpSupport", true, true},         {"cmdEditCut", false, false},
+        {"cmdEditCopy", false, false},          {"cmdEditPaste", false, false},
+        {"cmdEditUndo", false, false},          {"cmdViewRowSummary", false, false},
+        {"cmdFileChangePwd", false, false},     {"cmdWindowTileH", true, true},
+        {"cmdWindowTileV", true, true},         {"cmdWindowArrange", true, true},
+        {"cmdWindowCascade", true, true},       {"cmdNoSuchCommand", false, false},
+    };
+    for (const bool withWindow : {false, true}) {
+        if (withWindow)
+            main->mdiArea()->setActiveSubWindow(open(QStringLiteral("Articles")));
+        for (const Case& c : cases)
+            EXPECT_EQ(answer(c.command), withWindow ? c.withWindow : c.withoutWindow)
+                << c.command << (withWindow ? " with a window" : " without a window");
+    }
+    EXPECT_EQ(boxesShown, QStringList({"frmAbout", "frmSupport", "frmAbout", "frmSupport"}));
+    EXPECT_EQ(problemReports, 2);
+    EXPECT_EQ(optionsFonts.size(), 2u);
+    EXPECT_EQ(helpShown.size(), 1u);
+    // Exit answers False too, after closing the window by code.
+    EXPECT_FALSE(answer("cmdFileExit"));
+    EXPECT_FALSE(main->isVisible());
+    printing::setSetupDialog(nullptr);
+}
+
+// The window is the target of its commands as the start-up state allows:
+// help only with help pages, never the translator (no such component).
+TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
+{
+    QELCommands& commands = QELCommands::instance();
+    ASSERT_TRUE(commands.Item(QStringLiteral("cmdHelpHelp")));
+    EXPECT_TRUE(commands.Item(QStringLiteral("cmdHelpHelp"))->HasTargets());
+    EXPECT_TRUE(commands.Item(QStringLiteral("cmdFilePrintSetup"))->HasTargets());
+    EXPECT_TRUE(commands.Item(QStringLiteral("cmdToolsOptions"))->Enabled);
+    const CommandPtr translate = commands.Item(QStringLiteral("cmdToolsTranslate"));
+    EXPECT_TRUE(!translate || !translate->HasTargets());
+    EXPECT_FALSE(main->menus().item(QStringLiteral("cmdToolsTranslate")));
+
+    for (const bool help : {false, true})
+        for (const bool translator : {false, true}) {
+            MenuConditions c;
+            c.helpFile = help;
+            c.translator = translator;
+            const QStringList own = QELMDIMain::ownCommands(c, false);
+            EXPECT_EQ(own.contains(QStringLiteral("cmdHelpHelp")), help);
+            EXPECT_FALSE(own.contains(QStringLiteral("cmdToolsTranslate")));
+        }
+
+    // Without help pages the item stays, greyed and without its key; without
+    // an options dialog the Options item is greyed.
+    main.reset();
+    QELCommands::instance().Clear();
+    QELMDIMain::Host host;
+    host.settings = settings.get();
+    host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+    QELMDIMain plain(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{}, host);
+    EXPECT_FALSE(commands.Item(QStringLiteral("cmdHelpHelp"))->HasTargets());
+    EXPECT_FALSE(plain.menus().item(QStringLiteral("cmdHelpHelp"))->isEnabled());
+    EXPECT_FALSE(commands.Item(QStringLiteral("cmdToolsOptions"))->Enabled);
+    EXPECT_FALSE(plain.menus().item(QStringLiteral("cmdToolsOptions"))->isEnabled());
+    EXPECT_TRUE(plain.menus().item(QStringLiteral("cmdFilePrintSetup"))->isEnabled());
+    plain.show();
+    for (const char* group : {"FileGroup", "ToolsGroup", "HelpGroup"}) {
+        QMenu* menu = plain.menus().menu(QString::fromLatin1(group));
+        ASSERT_TRUE(menu);
+        menu->popup(plain.mapToGlobal(QPoint(10, 40)));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_menu_%1.png").arg(QString::fromLatin1(group))));
+        menu->hide();
+    }
+}
+
+// Help opens at the active data window's help context, with its records'
+// context as the second; another window opens the start page; without a
+// window nothing opens.
+TEST_F(MainWindowTest, HelpForTheActiveWindow)
+{
+    EXPECT_FALSE(run("cmdHelpHelp"));
+    EXPECT_TRUE(helpShown.empty());
+
+    auto* data = new HelpDataWindow;
+    auto info = FormInfo::create();
+    info->stored().HelpID = 4101;
+    data->doc->setFInfo(info);
+    const SDObjectPtr rows = SDObject::create();
+    const ds::CachePtr cache = ds::QELObjCache::createClient();
+    Variant context = Variant::fromLong(77);
+    cache->set(QStringLiteral("HelpContext"), context);
+    rows->InitInDirect(cache, 1);
+    data->doc->setDataOB(rows);
+    QMdiSubWindow* w = main->mdiArea()->addSubWindow(data);
+    w->show();
+    main->mdiArea()->setActiveSubWindow(w);
+    EXPECT_TRUE(run("cmdHelpHelp"));
+    info->stored().HelpID = 0;
+    EXPECT_TRUE(run("cmdHelpHelp"));
+
+    main->mdiArea()->setActiveSubWindow(open(QStringLiteral("Navigator")));
+    EXPECT_TRUE(run("cmdHelpHelp"));
+    EXPECT_EQ(helpShown, (std::vector<std::pair<int32_t, int32_t>>{{4101, 77}, {0, 77}, {0, 0}}));
+}
+
+// Activation and deactivation of the main window are in the action log.
+TEST_F(MainWindowTest, ActivationIsLogged)
+{
+    for (const QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate}) {
+        QEvent e(type);
+        QCoreApplication::sendEvent(main.get(), &e);
+    }
+    const QStringList lines = ActionLog::lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QLatin1String(" frmActivate:QELMDIMain"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QLatin1String(" frmDeactivate:QELMDIMain")));
+}
+
+// Options: the dialog gets the window font; changed colours make the grids
+// read their data again.
+TEST_F(MainWindowTest, OptionsDialogRefetchesOnNewColours)
+{
+    RecordingTarget grids;
+    QELCommands& commands = QELCommands::instance();
+    commands.Add(0, QStringLiteral("icmdRefetch"), 0, 0, 0, 0);
+    commands.AddTarget(QStringLiteral("icmdRefetch"), grids);
+    commands.Enable(QStringLiteral("icmdRefetch"), true);
+    EXPECT_TRUE(run("cmdToolsOptions"));
+    EXPECT_TRUE(grids.ran.isEmpty());
+    optionsChangeColours = true;
+    EXPECT_TRUE(run("cmdToolsOptions"));
+    EXPECT_EQ(grids.ran, QStringList{"icmdRefetch"});
+    ASSERT_EQ(optionsFonts.size(), 2u);
+    EXPECT_EQ(optionsFonts.front(), main->uiFont());
+    commands.RemoveTargets(grids);
+}
+
+// Printer setup: the dialog works on a copy of the current printer with one
+// copy; a confirmed choice becomes the current printer for the session, a
+// cancelled one changes nothing. The command answers False either way.
+TEST_F(MainWindowTest, PrinterSetupKeepsTheConfirmedChoice)
+{
+    QPrinter& current = printing::currentPrinter();
+    current.setPageOrientation(QPageLayout::Portrait);
+    current.setCopyCount(3);
+    std::vector<int> copiesOffered;
+    bool confirm = false;
+    printing::setSetupDialog([&](QPrinter& printer, int flags, QWidget* parent) {
+        EXPECT_EQ(flags, printing::setupflag::None);
+        EXPECT_EQ(parent, nullptr);
+        EXPECT_NE(&printer, &current);
+        copiesOffered.push_back(printer.copyCount());
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(QStringLiteral("/tmp/chosen.pdf"));
+        return confirm;
+    });
+    EXPECT_FALSE(run("cmdFilePrintSetup"));
+    EXPECT_EQ(current.pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(current.outputFileName(), QString());
+    confirm = true;
+    EXPECT_FALSE(run("cmdFilePrintSetup"));
+    EXPECT_EQ(current.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(current.outputFileName(), QStringLiteral("/tmp/chosen.pdf"));
+    EXPECT_EQ(copiesOffered, std::vector<int>({1, 1}));
+    printing::setSetupDialog(nullptr);
+    current.setPageOrientation(QPageLayout::Portrait);
+    current.setOutputFileName(QString());
+
+    // The system's dialog as the command shows it (looked at, not run).
+    QPrinter printer;
+    const std::unique_ptr<QPrintDialog> dialog = printing::makeSetupDialog(printer, printing::setupflag::None, nullptr);
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/print_setup.png")));
+    dialog->reject();
 }
 
 // Exit closes the window without a question, which then asks the logon
@@ -436,18 +677,6 @@ TEST_F(MainWindowTest, EditCommandsWorkOnTheFocusedBox)
     EXPECT_FALSE(run("cmdEditUndo"));
     EXPECT_EQ(edit->text(), QStringLiteral("Invoice 1001"));
 }
-
-class RecordingTarget : public IQELCommands {
-public:
-    bool Execute(const QString& command, Args&) override
-    {
-        ran << command;
-        return true;
-    }
-    int32_t QueryID() override { return id; }
-    int32_t id = QELCommands::instance().tID();
-    QStringList ran;
-};
 
 // The toolbar holds the registered commands of its layout in order, follows
 // the registry's enabling and checking, shows "caption (key)" tips
