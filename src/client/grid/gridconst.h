@@ -45,6 +45,11 @@ constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
 }  // namespace pseudo
 
+// Twips per pixel of the layouts' widths.
+constexpr int TwipsPerPixel = 15;
+// The layout id of the stand-in column a grid without designed cells shows.
+constexpr int StandInLoid = -1;
+
 // Direction of the last keyboard cell move.
 namespace move {
 constexpr int Back = -1;

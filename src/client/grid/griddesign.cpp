@@ -1,20 +1,40 @@
 // The grid in the form designer: its layout-property face (ILayoutProps).
-// Group 2 is the grid's columns, the selected column being the current one;
-// other groups go to the host's layout properties (BrowseILP). Read and
-// changed here: the column's caption, width, lock, scripts and switches;
-// adding, removing and moving columns and the properties that rebuild a
-// column (type, expression, lists, styles, links) are not offered yet.
+// Group 2 is the grid's columns, the selected column being the current one
+// (or, in a grid without rows, the one the designer selected last); other
+// groups go to the host's layout properties (BrowseILP). Every column
+// property is read and changed by name; a change of the type or the
+// expression rebuilds the column. Adding, removing and moving columns write
+// the whole cell array back to its owner (the layout object or the row
+// sheet's description), which grows in steps of 20 cells.
 #include "client/grid/qelgrid.h"
 
+#include "client/data/datamap.h"
+#include "client/data/sdobject.h"
+#include "client/document/cellvalue.h"
+#include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
+#include "components/layout/sheetinfo.h"
+#include "platform/error.h"
+#include "shared/textutil.h"
+#include "shared/uistrings.h"
 
 namespace qel {
 
 using layout::CellInfo;
 
 namespace {
+
+// The language of the stored identifiers (field names, features).
+constexpr int IdentifierLanguage = 2;
+// The designer's direction of a move towards the first column (any other: towards the last).
+constexpr int32_t TowardsStart = 3;
+// The cell array grows by this many elements when it is full.
+constexpr int CellArrayStep = 20;
 
 bool isProp(const QString& name, const char* what)
 {
@@ -25,13 +45,41 @@ bool isProp(const QString& name, const char* what)
 struct SlotProp {
     const char* name;
     int slot;
-    bool flag;   // written as a Boolean
+    bool flag;      // written as a Boolean
+    bool rebuild;   // the column shows something else afterwards (scripts run anew)
 };
 constexpr SlotProp kSlotProps[] = {
-    {"When", CellInfo::When, false},           {"Valid", CellInfo::Valid, false},
-    {"OnGetStyle", CellInfo::OnGetStyle, false}, {"ScriptName", CellInfo::ScriptName, false},
-    {"Skip", CellInfo::Skip, true},
+    {"When", CellInfo::When, false, false},           {"Valid", CellInfo::Valid, false, false},
+    {"OnGetStyle", CellInfo::OnGetStyle, false, false}, {"ScriptName", CellInfo::ScriptName, false, false},
+    {"Skip", CellInfo::Skip, true, false},            {"Format", CellInfo::Format, false, false},
+    {"Script", CellInfo::Script, false, true},        {"OnDisplay", CellInfo::OnDisplay, false, true},
 };
+
+// Kinds whose expression is no field path: a script cell, the link drop-down
+// and the check box, and the kinds 13, 16, 17 and 21 the designer does not offer.
+bool isFieldType(int type)
+{
+    switch (type) {
+    case celltype::Expression:
+    case celltype::LinkDrop:
+    case celltype::Checkbox:
+    case 13:
+    case 16:
+    case 17:
+    case 21:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The own value lists ("ListShow", "ListSave") belong to a CSV list, or to a
+// link combo that is no path through a link.
+bool hasOwnList(const CellInfo& cell)
+{
+    return cell.type() == celltype::CsvList
+           || (cell.type() == celltype::LinkCombo && !cell.expr().contains(QLatin1Char('.')));
+}
 
 }  // namespace
 
@@ -59,10 +107,21 @@ void QELGrid::InitPropH()
     });
 }
 
+int QELGrid::designColumn() const
+{
+    const int col = Col() >= 0 ? Col() : m_designColumn;
+    return col >= 0 && col < int(m_cells.size()) && !showsStandIn() ? col : -1;
+}
+
+bool QELGrid::showsStandIn() const
+{
+    return m_cells.size() == 1 && m_cells.front()->number(CellInfo::LOID) == grid::StandInLoid;
+}
+
 std::shared_ptr<CellInfo> QELGrid::selectedCell() const
 {
-    const int col = Col();
-    return col >= 0 && col < int(m_cells.size()) ? m_cells[std::size_t(col)] : nullptr;
+    const int col = designColumn();
+    return col >= 0 ? m_cells[std::size_t(col)] : nullptr;
 }
 
 void QELGrid::layoutChanged()
@@ -71,27 +130,121 @@ void QELGrid::layoutChanged()
     (owner ? *owner : *m_doc).isLayoutChanged = true;
 }
 
+void QELGrid::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
+{
+    const bool owns = std::dynamic_pointer_cast<layout::DSInfo>(owner) || std::dynamic_pointer_cast<layout::BrowInfo>(owner);
+    m_layoutOwner = owns ? owner : nullptr;
+    m_cellCapacity = cells.kind() == Variant::Kind::Array ? int(cells.array().size()) : 0;
+    m_designColumn = -1;
+}
+
+void QELGrid::writeCellArray()
+{
+    m_cellCapacity = std::max(m_cellCapacity, cellCount());
+    std::vector<Variant> items;
+    items.reserve(std::size_t(m_cellCapacity));
+    if (!showsStandIn())
+        for (const auto& cell : m_cells)
+            items.push_back(Variant(ObjectPtr(cell)));
+    items.resize(std::size_t(m_cellCapacity));   // Empty after the last cell
+    const Variant array(VariantArray::fromList(std::move(items)));
+    const ObjectPtr owner = m_layoutOwner.lock();
+    if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(owner))
+        ds->setCellArray(array);
+    else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(owner))
+        brow->setCellArray(array);
+    else if (cellArrayWriter)
+        cellArrayWriter(array);
+}
+
+QString QELGrid::designTranslated(const QString& text, bool toStored) const
+{
+    const int ui = UIStrings::UILanguage();
+    const Variant v = QELDataMap::instance().Translate(text, toStored ? ui : IdentifierLanguage,
+                                                       toStored ? IdentifierLanguage : ui,
+                                                       m_sheet ? m_sheet->serverID() : 1);
+    return v.isNull() || v.isEmpty() ? text : v.toText();
+}
+
+void QELGrid::designSelect(int col)
+{
+    m_designColumn = col;
+    if (col < 0 || col >= cellCount())
+        return;
+    // A grid without rows has no current cell: the designer's choice is kept instead.
+    if (m_model->rowCount() > 0)
+        setCurrentCell(std::max(Row(), 0), col);
+}
+
 Variant QELGrid::ReadProp(int32_t group, const QString& name)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host ? host->ReadProp(group, name) : Variant();
     }
-    const auto cell = selectedCell();
-    if (!cell)
-        return Variant();
-    if (isProp(name, "Caption"))
-        return Variant(cell->caption());
-    if (isProp(name, "Width"))
-        return Variant(int(cell->width()));
-    if (isProp(name, "Locked"))
-        return Variant(!cell->editable());
-    if (isProp(name, "Translated"))
-        return Variant(cell->number(CellInfo::Translated) != 0);
-    for (const SlotProp& s : kSlotProps)
-        if (isProp(name, s.name))
-            return s.flag ? Variant(cell->flag(s.slot)) : cell->slot(s.slot);
-    return Variant();
+    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
+    return p.run(Variant(), [&]() -> Variant {
+        if (isProp(name, "_noedit_")) {
+            const FormInfoPtr form = m_doc->FInfo();
+            return Variant(form && form->NoUpdate());
+        }
+        const auto cell = selectedCell();
+        if (!cell)
+            return Variant();
+        const bool field = isFieldType(cell->type());
+        if (isProp(name, "Caption"))
+            return Variant(cell->caption());
+        if (isProp(name, "Type"))
+            return Variant(int(cell->type()));
+        if (isProp(name, "Expr"))
+            return Variant(field ? designTranslated(cell->expr(), false) : cell->expr());
+        if (isProp(name, "ProgName"))
+            return field ? Variant(cell->expr()) : Variant();
+        if (isProp(name, "Width"))
+            return Variant(int(cell->width()));
+        if (isProp(name, "Locked"))
+            return Variant(!cell->editable());
+        if (isProp(name, "Translated"))
+            return Variant(cell->number(CellInfo::Translated) != 0);
+        if (isProp(name, "Refresh"))
+            return Variant(cell->flag(CellInfo::Refresh));
+        if (isProp(name, "LinkFType"))
+            return Variant(int(cell->number(CellInfo::LinkFType)));
+        if (isProp(name, "CellStyle"))
+            return Variant(cell->text(CellInfo::CellStyle));
+        if (isProp(name, "ListSave"))
+            return Variant(cell->text(CellInfo::ListSave));
+        if (isProp(name, "ValueFilter"))
+            return Variant(cell->text(CellInfo::ValueFilter));
+        if (isProp(name, "Feature"))
+            return Variant(designTranslated(cell->feature(), false));
+        if (isProp(name, "ListShow")) {
+            const QString table = cell->text(CellInfo::ListShowTable);
+            return Variant(table.isEmpty() ? QString() : table + QLatin1Char('.') + cell->text(CellInfo::ListShowField));
+        }
+        if (isProp(name, "LinkInfo"))
+            return cell->slot(CellInfo::LinkInfoSlot);
+        if (isProp(name, "LinkQELIndex"))
+            return Variant(linkedFormName(cell->linkQELIndex()));
+        for (const SlotProp& s : kSlotProps)
+            if (isProp(name, s.name))
+                return s.flag ? Variant(cell->flag(s.slot)) : Variant(cell->text(s.slot));
+        return Variant();   // IDLinkForm is written only; unknown names
+    });
+}
+
+QString QELGrid::linkedFormName(const QString& index) const
+{
+    if (index.isEmpty() || !m_sheet)
+        return QString();
+    // The index is taken as a quoted literal.
+    const ds::CachePtr forms = SDObject::openRecords(m_sheet->Server(), QStringLiteral("QELForms"), QString(),
+                                                     QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(),
+                                                     QString());
+    if (!forms || forms->RecordCount() == 0)
+        return QString();
+    forms->MoveFirst();
+    return forms->Field(QStringLiteral("Name")).toText();
 }
 
 bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& value)
@@ -105,51 +258,200 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
         const auto cell = selectedCell();
         if (!cell)
             return false;
-        const int col = int(cell->number(CellInfo::Col));
-        bool taken = true;
+        const int col = designColumn();
+        bool rebuild = false;   // the column is built again from its cell
+        bool repaint = false;
         if (isProp(name, "Caption")) {
             cell->setCaption(value.toText());
             Q_EMIT m_model->headerDataChanged(Qt::Horizontal, col, col);
+        } else if (isProp(name, "Type")) {
+            // A grid column never shows a fixed text: Text is taken as Data.
+            int32_t type = value.toLongOr(celltype::Data);
+            if (type == celltype::Label)
+                type = celltype::Data;
+            cell->setType(type);
+            cell->setSlot(CellInfo::TempCType, Variant(int(type)));
+            columnLoad(*cell);
+            rebuild = true;
+        } else if (isProp(name, "Expr")) {
+            const QString expr = isFieldType(cell->type()) ? designTranslated(value.toText(), true) : value.toText();
+            cell->setExpr(expr);
+            if (expr.contains(QLatin1Char('.'))) {
+                cell->setSlot(CellInfo::ListShowTable, Variant(QString()));
+                cell->setSlot(CellInfo::ListShowField, Variant(QString()));
+            }
+            rebuild = true;
         } else if (isProp(name, "Width")) {
             cell->setWidth(int32_t(value.toLongOr(0)));
             applyColumnWidth(col);
         } else if (isProp(name, "Locked")) {
             cell->setEditable(!value.toBool());
+            repaint = true;
         } else if (isProp(name, "Translated")) {
             cell->setSlot(CellInfo::Translated, Variant(value.toBool() ? 1 : 0));
+        } else if (isProp(name, "Refresh")) {
+            cell->setSlot(CellInfo::Refresh, Variant(value.toBool()));
+            if (value.toBool())
+                cell->setSlot(CellInfo::Stale, Variant(true));
+        } else if (isProp(name, "IDLinkForm")) {
+            cell->linkInfo()->setFormId(value.toLongOr(0));
+        } else if (isProp(name, "LinkQELIndex")) {
+            cell->linkInfo()->setFormIndex(value.toText());
+        } else if (isProp(name, "LinkFType")) {
+            cell->setSlot(CellInfo::LinkFType, Variant(int(value.toLongOr(0))));
+        } else if (isProp(name, "CellStyle")) {
+            if (cell->text(CellInfo::CellStyle) == value.toText())
+                return true;   // unchanged: nothing to mark
+            cell->setSlot(CellInfo::CellStyle, Variant(value.toText()));
+            repaint = true;
+        } else if (isProp(name, "Feature")) {
+            cell->setSlot(CellInfo::Feature, Variant(designTranslated(value.toText(), true)));
+        } else if (isProp(name, "ListShow") || isProp(name, "ListSave")) {
+            if (!hasOwnList(*cell))
+                return false;
+            const QString text = value.toText();
+            if (isProp(name, "ListSave")) {
+                cell->setSlot(CellInfo::ListSave, Variant(text));
+            } else {
+                // "Table.Field": everything after the first dot is the field.
+                const int dot = int(text.indexOf(QLatin1Char('.')));
+                cell->setSlot(CellInfo::ListShowTable, Variant(dot < 0 ? QString() : text.left(dot)));
+                cell->setSlot(CellInfo::ListShowField, Variant(dot < 0 ? QString() : text.mid(dot + 1)));
+            }
+        } else if (isProp(name, "LinkInfo")) {
+            if (auto link = std::dynamic_pointer_cast<layout::LinkInfo>(value.isObject() ? value.toObject() : nullptr))
+                cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
+        } else if (isProp(name, "ValueFilter")) {
+            if (cell->type() != celltype::LinkTable)
+                return false;
+            cell->setSlot(CellInfo::ValueFilter, Variant(value.toText()));
         } else {
-            taken = false;
+            const SlotProp* prop = nullptr;
             for (const SlotProp& s : kSlotProps)
-                if (isProp(name, s.name)) {
-                    cell->setSlot(s.slot, s.flag ? Variant(value.toBool()) : Variant(value.toText()));
-                    taken = true;
-                }
+                if (isProp(name, s.name))
+                    prop = &s;
+            if (!prop)
+                return false;   // ProgName, _noedit_ and unknown names are not written
+            cell->setSlot(prop->slot, prop->flag ? Variant(value.toBool()) : Variant(value.toText()));
+            if (prop->rebuild)
+                cell->setSlot(CellInfo::Stale, Variant(true));
+            rebuild = prop->rebuild;
+            repaint = true;
         }
-        if (!taken)
-            return false;
         // A designed change makes a generated column the layout's own.
         cell->setSlot(CellInfo::Generated, Variant(false));
         layoutChanged();
+        if (rebuild) {
+            applyColumns();
+            PropHandler::instance().Refresh();
+        }
+        if (rebuild || repaint)
+            m_view->viewport()->update();
         return true;
     });
 }
 
 bool QELGrid::AddPropOB(int32_t group, int32_t& layoutId)
 {
-    ILayoutProps* host = group != propgroup::Column ? browseILP() : nullptr;
-    return host && host->AddPropOB(group, layoutId);
+    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
+    const bool added = p.run(false, [&] {
+        if (group != propgroup::Column) {
+            ILayoutProps* host = browseILP();
+            return host && host->AddPropOB(group, layoutId);
+        }
+        // The stand-in column of a grid without a layout gives way to the designed ones.
+        if (showsStandIn())
+            m_cells.clear();
+        if (cellCount() >= m_cellCapacity)
+            m_cellCapacity = cellCount() + CellArrayStep;
+        const int col = cellCount();
+        auto cell = CellInfo::make();
+        cell->setSlot(CellInfo::Col, Variant(col));
+        cell->setSlot(CellInfo::LOID, Variant(int(layoutId)));
+        cell->setType(celltype::Data);
+        cell->setSlot(CellInfo::TempCType, Variant(celltype::Data));
+        cell->setEditable(true);
+        cell->setVisible(true);
+        // Not built: no caption and no field until the designer gives them.
+        m_cells.push_back(cell);
+        applyColumns();
+        cell->setWidth(m_view->columnWidth(col) * grid::TwipsPerPixel);
+        writeCellArray();
+        designSelect(col);
+        return true;
+    });
+    layoutChanged();
+    return added;
 }
 
 bool QELGrid::RemovePropOB(int32_t group)
 {
-    ILayoutProps* host = group != propgroup::Column ? browseILP() : nullptr;
-    return host && host->RemovePropOB(group);
+    if (group != propgroup::Column) {
+        ILayoutProps* host = browseILP();
+        return host && host->RemovePropOB(group);
+    }
+    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
+    if (m_removingColumn)
+        return false;
+    m_removingColumn = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_removingColumn};
+    return p.run(false, [&] {
+        const int col = designColumn();
+        if (col < 0)
+            return false;
+        if (DropOpen())
+            m_drop->hide();
+        m_cells.erase(m_cells.begin() + col);
+        // The last column may go too: the grid then has none (no stand-in).
+        applyColumns();
+        writeCellArray();
+        m_model->reload();
+        designSelect(std::min(col, cellCount() - 1));
+        layoutChanged();
+        return true;
+    });
 }
 
 bool QELGrid::ShiftPropOB(int32_t group, int32_t direction)
 {
-    ILayoutProps* host = group != propgroup::Column ? browseILP() : nullptr;
-    return host && host->ShiftPropOB(group, direction);
+    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
+    m_lastShiftedLoid = 0;
+    const bool moved = p.run(false, [&] {
+        if (group != propgroup::Column) {
+            ILayoutProps* host = browseILP();
+            return host && host->ShiftPropOB(group, direction);
+        }
+        const int c = designColumn();
+        const int other = direction == TowardsStart ? c - 1 : c + 1;
+        if (c < 0 || other < 0 || other >= cellCount())
+            return false;
+        const auto movedCell = m_cells[std::size_t(c)];
+        const auto otherCell = m_cells[std::size_t(other)];
+        // Both keep their shown widths; their data types are derived again.
+        const auto keepWidth = [&](CellInfo& cell, int shownAt) {
+            if (cell.width() == 0)
+                cell.setWidth(m_view->columnWidth(shownAt) * grid::TwipsPerPixel);
+            cell.setSlot(CellInfo::DataType, Variant(datatype::Unknown));
+        };
+        movedCell->setSlot(CellInfo::Generated, Variant(false));
+        keepWidth(*movedCell, c);
+        keepWidth(*otherCell, other);
+        std::swap(m_cells[std::size_t(c)], m_cells[std::size_t(other)]);
+        columnLoad(*otherCell);
+        columnLoad(*movedCell);
+        applyColumns();
+        writeCellArray();
+        designSelect(other);
+        if (Row() >= 0)
+            m_view->scrollTo(m_model->index(Row(), other));
+        m_lastShiftedLoid = int32_t(otherCell->number(CellInfo::LOID));
+        return true;
+    });
+    layoutChanged();
+    return moved;
 }
 
 int32_t QELGrid::GetLayoutID(int32_t group)
@@ -184,9 +486,8 @@ bool QELGrid::SelectProbOB(int32_t group, int16_t position)
     }
     if (m_cells.empty() || position < 0 || position >= int(m_cells.size()))
         return false;
-    // An empty grid has its add-new row to select the column on.
-    setCurrentCell(std::max(Row(), 0), position);
-    return Col() == position;
+    designSelect(position);
+    return designColumn() == position;
 }
 
 int16_t QELGrid::GetSelectedPropOB(int32_t group)
@@ -195,7 +496,7 @@ int16_t QELGrid::GetSelectedPropOB(int32_t group)
         ILayoutProps* host = browseILP();
         return host ? host->GetSelectedPropOB(group) : 0;
     }
-    return int16_t(std::max(Col(), 0));
+    return int16_t(std::max(designColumn(), 0));
 }
 
 SDObjectPtr QELGrid::GetMasterSDO(int32_t group)

@@ -440,16 +440,25 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (const auto look = lookAt(index.row(), index.column()); look && look->fore.isValid())
             return QBrush(look->fore);
         return QVariant();
-    case Qt::FontRole:
-        if (const auto look = lookAt(index.row(), index.column());
-            look && (look->strike || look->bold || look->italic)) {
-            QFont font;
+    case Qt::FontRole: {
+        // A column of the style "Fixed" shows its texts in a fixed-pitch font.
+        const bool fixed = cell.text(layout::CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
+        const auto look = lookAt(index.row(), index.column());
+        const bool styled = look && (look->strike || look->bold || look->italic);
+        if (!fixed && !styled)
+            return QVariant();
+        QFont font;
+        if (fixed) {
+            font.setFamilies({QStringLiteral("Lucida Console"), QStringLiteral("Monospace")});
+            font.setStyleHint(QFont::TypeWriter);
+        }
+        if (styled) {
             font.setStrikeOut(look->strike);
             font.setBold(look->bold);
             font.setItalic(look->italic);
-            return font;
         }
-        return QVariant();
+        return font;
+    }
     case BookmarkRole:
         return self->bookmarkAt(index.row()).toQVariant();
     case StoredRole:

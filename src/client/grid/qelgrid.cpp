@@ -23,8 +23,6 @@ using grid::GridView;
 using layout::CellInfo;
 
 namespace {
-// Twips per pixel of the layouts' widths.
-constexpr int TwipsPerPixel = 15;
 // Narrower widths keep the view's default.
 constexpr int MinLayoutWidthPixels = 6;
 // The cache's own type name for a client cache: the host data is a full cache.
@@ -607,6 +605,7 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             OnDelete = brow->text(layout::BrowInfo::OnDelete);
         }
         m_cells.clear();
+        noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
             for (const Variant& v : cells.array().items()) {
                 if (!v.isObject())
@@ -627,7 +626,7 @@ void QELGrid::gridLoad()
     if (m_cells.empty()) {
         // Nothing designed: the key column of the data, or "(New)".
         auto cell = CellInfo::make();
-        cell->setSlot(CellInfo::LOID, Variant(-1));
+        cell->setSlot(CellInfo::LOID, Variant(grid::StandInLoid));
         cell->setEditable(false);
         cell->setVisible(true);
         if (m_sheet) {
@@ -713,7 +712,7 @@ void QELGrid::applyColumns()
 
 void QELGrid::applyColumnWidth(int col)
 {
-    const int width = m_cells[std::size_t(col)]->width() / TwipsPerPixel;
+    const int width = m_cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
     if (width >= MinLayoutWidthPixels)
         m_view->setColumnWidth(col, width);
 }

@@ -109,6 +109,11 @@ public:
     bool SelectProbOB(int32_t group, int16_t position) override;
     int16_t GetSelectedPropOB(int32_t group) override;
     SDObjectPtr GetMasterSDO(int32_t group) override;
+    // The layout id of the column the last ShiftPropOB changed places with (0: nothing moved).
+    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    // Where added, removed and moved columns are written when the cells came
+    // as a bare array (no layout object or row-sheet description owns them).
+    std::function<void(const Variant& cellArray)> cellArrayWriter;
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -394,7 +399,15 @@ private:
 
     // griddesign.cpp
     std::shared_ptr<layout::CellInfo> selectedCell() const;
+    int designColumn() const;
+    bool showsStandIn() const;
+    void designSelect(int col);
     void layoutChanged();
+    // InitLayout: who owns the cell array (a DSInfo or BrowInfo) and its size.
+    void noteLayoutOwner(const ObjectPtr& owner, const Variant& cells);
+    void writeCellArray();
+    QString designTranslated(const QString& text, bool toStored) const;
+    QString linkedFormName(const QString& index) const;
     // qelgrid.cpp: the column's designed width, when it has one.
     void applyColumnWidth(int col);
 
@@ -484,6 +497,12 @@ private:
     SDObjectPtr m_rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> m_cells;
     int m_buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
+    // The form designer (griddesign.cpp).
+    std::weak_ptr<Object> m_layoutOwner;
+    int m_cellCapacity = 0;         // elements of the owner's cell array
+    int m_designColumn = -1;        // the designer's column while the grid has no current cell
+    bool m_removingColumn = false;
+    int32_t m_lastShiftedLoid = 0;
 
     bool m_fullCache = false;
     bool m_locked = false;
