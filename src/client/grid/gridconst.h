@@ -43,6 +43,7 @@ constexpr const char* ValidPrefix = "@valid@";           // + column index
 constexpr const char* LinkChanged = "@@nnl@changed@";   // + data field name
 constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
+constexpr const char* SourceRow = "@@sourceRowBookmark"; // the row a new row was copied from
 }  // namespace pseudo
 
 // Twips per pixel of the layouts' widths.

@@ -1,7 +1,10 @@
 // The tree pane beside the rows: built from the rows' level field, a click
 // on a node moves the grid to its row, and the tree menu moves rows (with
-// their sub-rows), deletes or restores groups. Every change renumbers the
-// rows' SortNo and levels from the tree and re-sorts the rows by SortNo.
+// their sub-rows), deletes or restores groups and adds rows (gridtreeedit.cpp).
+// Every change renumbers the rows' SortNo and levels from the tree and
+// re-sorts the rows by SortNo. The expanded nodes are kept per user, form
+// and document, whether the pane is shown per user and shortcut
+// (gridtreelayout.cpp).
 #include "components/dataserver/server/registry_names.h"
 #include "client/grid/qelgrid.h"
 
@@ -54,16 +57,29 @@ bool QELGrid::ToggleTree()
             if (!m_treeFilling && item)
                 setCurrentCell(item->data(0, RowRole).toInt(), std::max(Col(), 0));
         });
+        // The user's expands and collapses change the stored layout.
+        const auto changed = [this] {
+            if (!m_treeFilling)
+                m_treeLayoutChanged = true;
+        };
+        connect(m_tree, &QTreeWidget::itemExpanded, this, changed);
+        connect(m_tree, &QTreeWidget::itemCollapsed, this, changed);
         connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
                 [this](const QPoint& at) { treeMenu()->popup(m_tree->viewport()->mapToGlobal(at)); });
         m_tree->hide();
         split->show();
         split->setSizes({width() / 4, width() - width() / 4});
     }
-    m_tree->setVisible(m_tree->isHidden());
+    const bool show = m_tree->isHidden();
+    if (!show)
+        SaveTreeLayout();
+    m_tree->setVisible(show);
     layout()->activate();
     if (TreeShown())
         TreePopulate();
+    if (const DocObjectPtr owner = m_doc->ScriptOB())
+        owner->ViewStructure = TreeShown();
+    storeTreeVisible(TreeShown());
     return TreeShown();
 }
 
@@ -118,10 +134,18 @@ QString QELGrid::TreeNodeCaption(int row)
     return caption;
 }
 
-bool QELGrid::TreePopulate()
+bool QELGrid::TreePopulate(bool skipLayout)
 {
     if (!TreeShown())
         return false;
+    // A rebuild that skips the stored layout keeps the nodes open that are open now.
+    std::optional<QString> kept;
+    if (m_tree->topLevelItemCount() > 0) {
+        if (skipLayout)
+            kept = GetExpandedNodes();
+        else
+            SaveTreeLayout();
+    }
     m_treeFilling = true;
     m_tree->clear();
     const grid::RowTree tree = grid::RowTree::build(treeLevels());
@@ -135,9 +159,15 @@ bool QELGrid::TreePopulate()
         items[std::size_t(row)] = item;
     }
     positionSheet(current);
-    m_tree->expandAll();
-    if (const int row = Row(); row >= 0 && row < int(items.size()))
+    // The stored layout's expanded nodes; without one every node is open.
+    if (kept)
+        RestoreExpandedNodes(*kept);
+    else if (skipLayout || !LoadTreeLayout())
+        m_tree->expandAll();
+    if (const int row = Row(); row >= 0 && row < int(items.size())) {
         m_tree->setCurrentItem(items[std::size_t(row)]);
+        m_tree->scrollToItem(items[std::size_t(row)]);
+    }
     m_treeFilling = false;
     return true;
 }
@@ -212,6 +242,19 @@ bool QELGrid::TreeCommand(TreeAction action)
         if (row < 0 || row >= tree.size())
             return false;
         const ds::CachePtr cache = m_sheet->Data();
+        switch (action) {
+        case TreeAction::AddChild:
+        case TreeAction::AddRow:
+        case TreeAction::CloneRow:
+            return treeAddRow(action, tree, levels, row);
+        case TreeAction::Properties:
+            // The box describes the selected node's row.
+            if (Row() != row)
+                setCurrentCell(row, std::max(Col(), 0));
+            return Row() == row && TreeProperties();
+        default:
+            break;
+        }
         if (action == TreeAction::DeleteRestore) {
             std::vector<bool> deleted;
             for (int r = 0; r < tree.size(); ++r) {
@@ -232,31 +275,42 @@ bool QELGrid::TreeCommand(TreeAction action)
             case TreeAction::MoveDown: moved = tree.moveDown(row, levels); break;
             case TreeAction::MoveLeft: moved = tree.moveLeft(row); break;
             case TreeAction::MoveRight: moved = tree.moveRight(row); break;
-            default: return false;   // adding rows needs the properties box (later)
+            default: return false;
             }
             if (!moved)
                 return false;
-            const Variant selected = m_model->bookmarkAt(row);
-            const grid::RowTree::Numbering n = tree.renumber(levels);
-            std::vector<Variant> bookmarks;
-            for (int r = 0; r < tree.size(); ++r)
-                bookmarks.push_back(m_model->bookmarkAt(r));
-            for (int r = 0; r < tree.size(); ++r) {
-                cache->setBookmark(bookmarks[std::size_t(r)]);
-                cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
-                cache->setField(TreeSrc, Variant(int(n.level[std::size_t(r)])));
-            }
-            cache->setOrder(SortField);
-            m_doc->DataBKM = selected;
-            reBind();
-            setBookmark(selected);
+            applyTreeOrder(tree, levels, m_model->bookmarkAt(row));
         }
-        m_dataChanged = true;
-        Q_EMIT DataChanged();
-        m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        treeDataChanged();
         TreePopulate();
         return true;
     });
+}
+
+void QELGrid::applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)
+{
+    const ds::CachePtr cache = m_sheet->Data();
+    const grid::RowTree::Numbering n = tree.renumber(levels);
+    std::vector<Variant> bookmarks;
+    for (int r = 0; r < tree.size(); ++r)
+        bookmarks.push_back(m_model->bookmarkAt(r));
+    for (int r = 0; r < tree.size(); ++r) {
+        cache->setBookmark(bookmarks[std::size_t(r)]);
+        cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
+        cache->setField(TreeSrc, Variant(int(n.level[std::size_t(r)])));
+    }
+    cache->setOrder(SortField);
+    m_doc->DataBKM = selected;
+    reBind();
+    setBookmark(selected);
+}
+
+void QELGrid::treeDataChanged()
+{
+    m_dataChanged = true;
+    Q_EMIT DataChanged();
+    m_bug.RaiseShutdownError();
+    m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
 }
 
 }  // namespace qel

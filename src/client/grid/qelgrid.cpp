@@ -363,6 +363,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 
 void QELGrid::Cleanup()
 {
+    SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);
     m_sheet.reset();
@@ -481,6 +482,7 @@ void QELGrid::showEvent(QShowEvent* event)
         m_refreshPending = false;
     }
     m_doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
+    restoreTreeVisible();
 }
 
 void QELGrid::hideEvent(QHideEvent* event)

@@ -55,6 +55,7 @@ class BrowInfo;
 namespace grid {
 class GridView;
 class GridFooter;
+class RowTree;
 }
 
 class QELGrid;
@@ -194,8 +195,22 @@ public:
     // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
     bool ToggleTree();
     bool TreeShown() const;
-    bool TreePopulate();
+    // Rebuilds the tree from the rows; skipLayout: the stored expanded nodes
+    // are neither saved before nor read after.
+    bool TreePopulate(bool skipLayout = false);
     QString TreeNodeCaption(int row);
+    // The properties box of the current row (gridtreeedit.cpp): the fields of
+    // TreeFields, shown with the values of the source row when one is given;
+    // true when confirmed and written. False without tree fields or input box.
+    bool TreeProperties(const Variant& source = Variant());
+    // The stored layout of the tree (gridtreelayout.cpp): the full paths
+    // ("#" between captions) of the expanded nodes, CR LF between them; read
+    // and written per user, form and document in QELMOption.
+    QString GetExpandedNodes() const;
+    void RestoreExpandedNodes(const QString& paths);
+    bool LoadTreeLayout();
+    bool SaveTreeLayout();
+    bool treeLayoutChanged() const { return m_treeLayoutChanged; }
     QTreeWidget* treePane() const { return m_tree; }
     QMenu* treeMenu();
     // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
@@ -436,6 +451,15 @@ private:
     QLineEdit* menuEditor() const;
 
     // gridtreepane.cpp
+    void applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected);
+    void treeDataChanged();
+    // gridtreeedit.cpp: a new row as a child of row or after it (a clone of it).
+    bool treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int32_t> levels, int row);
+    // gridtreelayout.cpp: the per-user "TreeVisible" setting of the shortcut.
+    void storeTreeVisible(bool shown);
+    void restoreTreeVisible();
+    // The user's option row of the last read tree layout (opened for writing).
+    ds::CachePtr treeLayoutRows() const;
     std::vector<int32_t> treeLevels();
     int treeColumn(const QString& field);
     int treeSelectedRow() const;
@@ -481,6 +505,11 @@ private:
     int m_menuRow = -1;
     int m_menuCol = -1;
     bool m_treeFilling = false;
+    bool m_treeLayoutChanged = false;   // expanded or collapsed since the layout was read or written
+    int32_t m_treeLayoutDocId = 0;      // the document whose layout was read last (0: none)
+    QString m_treeLayoutCategory;       // its option row's category and name
+    QString m_treeLayoutName;
+    bool m_treeVisibleRead = false;     // the "TreeVisible" setting was read at the first show
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
