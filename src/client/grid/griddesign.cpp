@@ -41,19 +41,59 @@ bool isProp(const QString& name, const char* what)
     return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
 }
 
-// The group-2 properties that are one slot of the column's cell as it is.
+// The group-2 properties that are one slot of the column's cell as it is:
+// read and written as text, a Boolean or a number; some only for the
+// column kinds they fit; a new script marks the column's values stale.
+enum class Kind { Text, Flag, Number };
+enum class Fits { Any, OwnList, LinkTable };
+enum class Stale { Never, Always, WhenTrue };
 struct SlotProp {
     const char* name;
     int slot;
-    bool flag;      // written as a Boolean
-    bool rebuild;   // the column shows something else afterwards (scripts run anew)
+    Kind kind;
+    Fits fits;
+    Stale stale;
 };
 constexpr SlotProp kSlotProps[] = {
-    {"When", CellInfo::When, false, false},           {"Valid", CellInfo::Valid, false, false},
-    {"OnGetStyle", CellInfo::OnGetStyle, false, false}, {"ScriptName", CellInfo::ScriptName, false, false},
-    {"Skip", CellInfo::Skip, true, false},            {"Format", CellInfo::Format, false, false},
-    {"Script", CellInfo::Script, false, true},        {"OnDisplay", CellInfo::OnDisplay, false, true},
+    {"When", CellInfo::When, Kind::Text, Fits::Any, Stale::Never},
+    {"Valid", CellInfo::Valid, Kind::Text, Fits::Any, Stale::Never},
+    {"OnGetStyle", CellInfo::OnGetStyle, Kind::Text, Fits::Any, Stale::Never},
+    {"ScriptName", CellInfo::ScriptName, Kind::Text, Fits::Any, Stale::Never},
+    {"Format", CellInfo::Format, Kind::Text, Fits::Any, Stale::Never},
+    {"Script", CellInfo::Script, Kind::Text, Fits::Any, Stale::Always},
+    {"OnDisplay", CellInfo::OnDisplay, Kind::Text, Fits::Any, Stale::Always},
+    {"Skip", CellInfo::Skip, Kind::Flag, Fits::Any, Stale::Never},
+    {"Refresh", CellInfo::Refresh, Kind::Flag, Fits::Any, Stale::WhenTrue},
+    {"LinkFType", CellInfo::LinkFType, Kind::Number, Fits::Any, Stale::Never},
+    {"ListSave", CellInfo::ListSave, Kind::Text, Fits::OwnList, Stale::Never},
+    {"ValueFilter", CellInfo::ValueFilter, Kind::Text, Fits::LinkTable, Stale::Never},
 };
+
+const SlotProp* slotProp(const QString& name)
+{
+    for (const SlotProp& s : kSlotProps)
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+Variant readSlot(const CellInfo& cell, const SlotProp& prop)
+{
+    switch (prop.kind) {
+    case Kind::Flag: return Variant(cell.flag(prop.slot));
+    case Kind::Number: return Variant(int(cell.number(prop.slot)));
+    default: return Variant(cell.text(prop.slot));
+    }
+}
+
+Variant slotValue(const SlotProp& prop, const Variant& value)
+{
+    switch (prop.kind) {
+    case Kind::Flag: return Variant(value.toBool());
+    case Kind::Number: return Variant(int(value.toLongOr(0)));
+    default: return Variant(value.toText());
+    }
+}
 
 // Kinds whose expression is no field path: a script cell, the link drop-down
 // and the check box, and the kinds 13, 16, 17 and 21 the designer does not offer.
@@ -79,6 +119,15 @@ bool hasOwnList(const CellInfo& cell)
 {
     return cell.type() == celltype::CsvList
            || (cell.type() == celltype::LinkCombo && !cell.expr().contains(QLatin1Char('.')));
+}
+
+bool fitsKind(const CellInfo& cell, Fits fits)
+{
+    switch (fits) {
+    case Fits::OwnList: return hasOwnList(cell);
+    case Fits::LinkTable: return cell.type() == celltype::LinkTable;
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -206,16 +255,8 @@ Variant QELGrid::ReadProp(int32_t group, const QString& name)
             return Variant(!cell->editable());
         if (isProp(name, "Translated"))
             return Variant(cell->number(CellInfo::Translated) != 0);
-        if (isProp(name, "Refresh"))
-            return Variant(cell->flag(CellInfo::Refresh));
-        if (isProp(name, "LinkFType"))
-            return Variant(int(cell->number(CellInfo::LinkFType)));
         if (isProp(name, "CellStyle"))
             return Variant(cell->text(CellInfo::CellStyle));
-        if (isProp(name, "ListSave"))
-            return Variant(cell->text(CellInfo::ListSave));
-        if (isProp(name, "ValueFilter"))
-            return Variant(cell->text(CellInfo::ValueFilter));
         if (isProp(name, "Feature"))
             return Variant(designTranslated(cell->feature(), false));
         if (isProp(name, "ListShow")) {
@@ -226,9 +267,8 @@ Variant QELGrid::ReadProp(int32_t group, const QString& name)
             return cell->slot(CellInfo::LinkInfoSlot);
         if (isProp(name, "LinkQELIndex"))
             return Variant(linkedFormName(cell->linkQELIndex()));
-        for (const SlotProp& s : kSlotProps)
-            if (isProp(name, s.name))
-                return s.flag ? Variant(cell->flag(s.slot)) : Variant(cell->text(s.slot));
+        if (const SlotProp* prop = slotProp(name))
+            return readSlot(*cell, *prop);
         return Variant();   // IDLinkForm is written only; unknown names
     });
 }
@@ -289,16 +329,10 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
             repaint = true;
         } else if (isProp(name, "Translated")) {
             cell->setSlot(CellInfo::Translated, Variant(value.toBool() ? 1 : 0));
-        } else if (isProp(name, "Refresh")) {
-            cell->setSlot(CellInfo::Refresh, Variant(value.toBool()));
-            if (value.toBool())
-                cell->setSlot(CellInfo::Stale, Variant(true));
         } else if (isProp(name, "IDLinkForm")) {
             cell->linkInfo()->setFormId(value.toLongOr(0));
         } else if (isProp(name, "LinkQELIndex")) {
             cell->linkInfo()->setFormIndex(value.toText());
-        } else if (isProp(name, "LinkFType")) {
-            cell->setSlot(CellInfo::LinkFType, Variant(int(value.toLongOr(0))));
         } else if (isProp(name, "CellStyle")) {
             if (cell->text(CellInfo::CellStyle) == value.toText())
                 return true;   // unchanged: nothing to mark
@@ -306,36 +340,27 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
             repaint = true;
         } else if (isProp(name, "Feature")) {
             cell->setSlot(CellInfo::Feature, Variant(designTranslated(value.toText(), true)));
-        } else if (isProp(name, "ListShow") || isProp(name, "ListSave")) {
+        } else if (isProp(name, "ListShow")) {
             if (!hasOwnList(*cell))
                 return false;
+            // "Table.Field": everything after the first dot is the field.
             const QString text = value.toText();
-            if (isProp(name, "ListSave")) {
-                cell->setSlot(CellInfo::ListSave, Variant(text));
-            } else {
-                // "Table.Field": everything after the first dot is the field.
-                const int dot = int(text.indexOf(QLatin1Char('.')));
-                cell->setSlot(CellInfo::ListShowTable, Variant(dot < 0 ? QString() : text.left(dot)));
-                cell->setSlot(CellInfo::ListShowField, Variant(dot < 0 ? QString() : text.mid(dot + 1)));
-            }
+            const int dot = int(text.indexOf(QLatin1Char('.')));
+            cell->setSlot(CellInfo::ListShowTable, Variant(dot < 0 ? QString() : text.left(dot)));
+            cell->setSlot(CellInfo::ListShowField, Variant(dot < 0 ? QString() : text.mid(dot + 1)));
         } else if (isProp(name, "LinkInfo")) {
             if (auto link = std::dynamic_pointer_cast<layout::LinkInfo>(value.isObject() ? value.toObject() : nullptr))
                 cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
-        } else if (isProp(name, "ValueFilter")) {
-            if (cell->type() != celltype::LinkTable)
-                return false;
-            cell->setSlot(CellInfo::ValueFilter, Variant(value.toText()));
         } else {
-            const SlotProp* prop = nullptr;
-            for (const SlotProp& s : kSlotProps)
-                if (isProp(name, s.name))
-                    prop = &s;
-            if (!prop)
-                return false;   // ProgName, _noedit_ and unknown names are not written
-            cell->setSlot(prop->slot, prop->flag ? Variant(value.toBool()) : Variant(value.toText()));
-            if (prop->rebuild)
+            const SlotProp* prop = slotProp(name);
+            if (!prop || !fitsKind(*cell, prop->fits))
+                return false;   // ProgName, _noedit_, unknown names and kinds they do not fit
+            const Variant stored = slotValue(*prop, value);
+            cell->setSlot(prop->slot, stored);
+            if (prop->stale == Stale::Always || (prop->stale == Stale::WhenTrue && stored.isTrue()))
                 cell->setSlot(CellInfo::Stale, Variant(true));
-            rebuild = prop->rebuild;
+            // A new script shows other values: the column is built again.
+            rebuild = prop->stale == Stale::Always;
             repaint = true;
         }
         // A designed change makes a generated column the layout's own.

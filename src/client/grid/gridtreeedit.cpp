@@ -67,12 +67,8 @@ bool QELGrid::treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int
         runOnAddNew(added);
     const int addedRow = m_model->rowOf(added);
     setCurrentCell(addedRow, std::max(Col(), 0));
-    bool confirmed = false;
-    try {
-        confirmed = Row() == addedRow && TreeProperties(action == TreeAction::CloneRow ? source : Variant());
-    } catch (...) {
-        confirmed = false;
-    }
+    const bool confirmed =
+        Row() == addedRow && TreeProperties(action == TreeAction::CloneRow ? source : Variant());
     if (!confirmed) {
         // Not described: the new row goes again and the tree stays as it was.
         positionSheet(added);

@@ -13,7 +13,10 @@
 #include "client/grid/gridtree.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
+#include "shared/keys.h"
 #include "shared/uistrings.h"
+
+#include <QtGui/QKeyEvent>
 
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
@@ -31,6 +34,39 @@ constexpr int DeletedText = 826;            // " (deleted)"
 // The tree menu's texts.
 constexpr int AddChildText = 816, AddRowText = 817, CloneRowText = 818, DeleteRestoreText = 821,
               PropertiesText = 148, MoveUpText = 822, MoveLeftText = 823, MoveRightText = 824, MoveDownText = 825;
+// The tree's own keys (with Ctrl), shown beside their menu items.
+struct TreeKey {
+    int16_t keyCode;
+    QELGrid::TreeAction action;
+};
+constexpr TreeKey TreeKeys[] = {
+    {keys::vk::Return, QELGrid::TreeAction::CloneRow}, {keys::vk::letter('Y'), QELGrid::TreeAction::DeleteRestore},
+    {keys::vk::Up, QELGrid::TreeAction::MoveUp},       {keys::vk::Left, QELGrid::TreeAction::MoveLeft},
+    {keys::vk::Right, QELGrid::TreeAction::MoveRight}, {keys::vk::Down, QELGrid::TreeAction::MoveDown},
+};
+// Ctrl and these keys go on to the program's hot keys.
+constexpr int16_t PassedKeys[] = {keys::vk::Tab, keys::vk::PageUp, keys::vk::PageDown, keys::vk::End, keys::vk::Home};
+constexpr int16_t MenuKey = keys::vk::F1 + 9;   // Shift+F10 opens the tree menu
+
+// Hands the tree's key presses to the grid first.
+class TreeKeyFilter : public QObject {
+public:
+    TreeKeyFilter(QELGrid& grid, QObject* parent) : QObject(parent), m_grid(grid) {}
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int16_t code = keys::fromQtKey(key->key());
+            if (code != 0 && m_grid.treeKeyDown(code, keys::shiftOf(key->modifiers())))
+                return true;
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    QELGrid& m_grid;
+};
+
 }  // namespace
 
 bool QELGrid::TreeShown() const
@@ -48,6 +84,7 @@ bool QELGrid::ToggleTree()
         m_tree->setHeaderHidden(true);
         m_tree->setIndentation(20);
         m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_tree->installEventFilter(new TreeKeyFilter(*this, m_tree));
         split->addWidget(m_tree);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, split);
         split->addWidget(m_view);
@@ -186,7 +223,11 @@ QMenu* QELGrid::treeMenu()
     }
     m_treeMenu = new QMenu(this);
     const auto add = [&](int text, TreeAction action) {
-        QAction* a = m_treeMenu->addAction(UIStrings::GetUIString(text));
+        QString caption = UIStrings::GetUIString(text);
+        for (const TreeKey& k : TreeKeys)
+            if (k.action == action)
+                caption += QLatin1Char('\t') + keys::GetKeyName(k.keyCode, keys::shift::Ctrl);
+        QAction* a = m_treeMenu->addAction(caption);
         a->setData(int(action));
         connect(a, &QAction::triggered, this, [this, action] { TreeCommand(action); });
     };
@@ -215,8 +256,9 @@ bool QELGrid::treeActionPossible(TreeAction action) const
     case TreeAction::AddRow:
     case TreeAction::CloneRow:
     case TreeAction::Properties:
-        // New rows are described in the properties box, which needs its fields.
-        return !locked && !TreeFields.trimmed().isEmpty();
+        // New rows are described in the properties box, which needs its fields
+        // and the program's input box.
+        return !locked && !TreeFields.trimmed().isEmpty() && bool(documentHooks().inputBox);
     default:
         return !locked;
     }
@@ -285,6 +327,36 @@ bool QELGrid::TreeCommand(TreeAction action)
         TreePopulate();
         return true;
     });
+}
+
+bool QELGrid::treeKeyDown(int16_t keyCode, int16_t shift)
+{
+    if (!TreeShown() || m_tree->topLevelItemCount() == 0)
+        return false;
+    try {
+        if (keyCode == MenuKey && shift == keys::shift::Shift) {
+            const QTreeWidgetItem* item = m_tree->currentItem();
+            const QRect at = item ? m_tree->visualItemRect(item) : QRect();
+            treeMenu()->popup(m_tree->viewport()->mapToGlobal(at.bottomLeft()));
+            return true;
+        }
+        if (shift != keys::shift::Ctrl)
+            return false;
+        for (int16_t passed : PassedKeys)
+            if (keyCode == passed) {
+                int16_t code = keyCode;
+                QELCommands::instance().HotkeyExecute(code, shift);
+                return true;
+            }
+        for (const TreeKey& k : TreeKeys)
+            if (k.keyCode == keyCode) {
+                TreeCommand(k.action);
+                return true;
+            }
+    } catch (const Error&) {
+        return true;   // the key's errors are not shown
+    }
+    return false;
 }
 
 void QELGrid::applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)

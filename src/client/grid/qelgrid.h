@@ -217,6 +217,10 @@ public:
     bool treeActionPossible(TreeAction action) const;
     // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
     bool TreeCommand(TreeAction action);
+    // A key in the tree: Shift+F10 the menu; with Ctrl, Enter clones, Y deletes
+    // or restores, the arrows move, Tab and the page keys go to the program's
+    // hot keys. True when consumed.
+    bool treeKeyDown(int16_t keyCode, int16_t shift);
 
     // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
     enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, Delete = 60, Find = 100, Filter = 110,

@@ -11,9 +11,13 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
+#include "shared/keys.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTreeWidget>
 
 #include <string>
@@ -253,6 +257,28 @@ TEST_F(GridTreePaneTest, ThePropertiesBoxChecksWhatWasTyped)
     boxShown = 0;
     EXPECT_FALSE(g->TreeProperties());
     EXPECT_EQ(boxShown, 0);
+}
+
+TEST_F(GridTreePaneTest, TheTreeKeysAndTheirMenuItems)
+{
+    auto g = treeGrid();
+    QTreeWidget* tree = g->treePane();
+    // Items with a key show it after a tab.
+    const QList<QAction*> items = g->treeMenu()->actions();
+    EXPECT_EQ(items.at(2)->text().section(QLatin1Char('\t'), 1), keys::GetKeyName(keys::vk::Return, keys::shift::Ctrl));
+    EXPECT_FALSE(items.at(0)->text().contains(QLatin1Char('\t')));
+
+    // Ctrl+Up moves the second group before the first; a plain Up only moves the selection.
+    selectNode(*g, 3);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(shape(tree), "1(2) 3(4,5) 6");
+    EXPECT_FALSE(g->treeKeyDown(keys::vk::Up, keys::shift::None));
+    // Ctrl+Y marks the selected group deleted.
+    ASSERT_EQ(tree->currentItem()->text(0), QStringLiteral("1"));
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(tree->topLevelItem(0)->text(0).endsWith(UIStrings::GetUIString(826)));
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).endsWith(UIStrings::GetUIString(826)));
 }
 
 TEST_F(GridTreePaneTest, TheExpandedNodesAndTheVisibilityAreKept)
