@@ -43,7 +43,13 @@ constexpr const char* ValidPrefix = "@valid@";           // + column index
 constexpr const char* LinkChanged = "@@nnl@changed@";   // + data field name
 constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
+constexpr const char* SourceRow = "@@sourceRowBookmark"; // the row a new row was copied from
 }  // namespace pseudo
+
+// Twips per pixel of the layouts' widths.
+constexpr int TwipsPerPixel = 15;
+// The layout id of the stand-in column a grid without designed cells shows.
+constexpr int StandInLoid = -1;
 
 // Direction of the last keyboard cell move.
 namespace move {
@@ -51,9 +57,6 @@ constexpr int Back = -1;
 constexpr int None = 0;
 constexpr int Forward = 1;
 }  // namespace move
-
-// The layouts give widths in twips.
-constexpr int TwipsPerPixel = 15;
 
 // Texts of the grid in the client's text table.
 namespace textid {

@@ -168,6 +168,27 @@ bool RowTree::moveRight(int row)
     return true;
 }
 
+int RowTree::addChild(int parent)
+{
+    const int row = size();
+    m_parent.push_back(parent);
+    m_children.emplace_back();
+    m_children.at(std::size_t(parent)).push_back(row);
+    return row;
+}
+
+int RowTree::addAfter(int row)
+{
+    const int added = size();
+    const int parent = row >= 0 ? m_parent.at(std::size_t(row)) : -1;
+    m_parent.push_back(parent);
+    m_children.emplace_back();
+    auto& list = parent < 0 ? m_roots : m_children[std::size_t(parent)];
+    const auto at = std::find(list.begin(), list.end(), row);
+    list.insert(at == list.end() ? at : at + 1, added);
+    return added;
+}
+
 RowTree::Numbering RowTree::renumber(const std::vector<int32_t>& levels) const
 {
     Numbering n;

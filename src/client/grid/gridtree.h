@@ -39,6 +39,12 @@ public:
     // Indent: the row becomes the last child of its previous sibling.
     bool moveRight(int row);
 
+    // A new row (numbered size() before the call, returned) as the last
+    // child of parent, or as the next sibling of row (-1: the last top-level
+    // row). The new row's level is the caller's to give.
+    int addChild(int parent);
+    int addAfter(int row);
+
     // SortNo (1, 2, 3, ...) and the level of every row: top-level rows keep
     // their own level, nested rows get their parent's level plus one.
     struct Numbering {

@@ -1,7 +1,10 @@
 // The tree pane beside the rows: built from the rows' level field, a click
 // on a node moves the grid to its row, and the tree menu moves rows (with
-// their sub-rows), deletes or restores groups. Every change renumbers the
-// rows' SortNo and levels from the tree and re-sorts the rows by SortNo.
+// their sub-rows), deletes or restores groups and adds rows (gridtreeedit.cpp).
+// Every change renumbers the rows' SortNo and levels from the tree and
+// re-sorts the rows by SortNo. The expanded nodes are kept per user, form
+// and document, whether the pane is shown per user and shortcut
+// (gridtreelayout.cpp).
 #include "components/dataserver/server/registry_names.h"
 #include "client/grid/qelgrid.h"
 
@@ -10,7 +13,10 @@
 #include "client/grid/gridtree.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
+#include "shared/keys.h"
 #include "shared/uistrings.h"
+
+#include <QtGui/QKeyEvent>
 
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
@@ -28,6 +34,39 @@ constexpr int DeletedText = 826;            // " (deleted)"
 // The tree menu's texts.
 constexpr int AddChildText = 816, AddRowText = 817, CloneRowText = 818, DeleteRestoreText = 821,
               PropertiesText = 148, MoveUpText = 822, MoveLeftText = 823, MoveRightText = 824, MoveDownText = 825;
+// The tree's own keys (with Ctrl), shown beside their menu items.
+struct TreeKey {
+    int16_t keyCode;
+    QELGrid::TreeAction action;
+};
+constexpr TreeKey TreeKeys[] = {
+    {keys::vk::Return, QELGrid::TreeAction::CloneRow}, {keys::vk::letter('Y'), QELGrid::TreeAction::DeleteRestore},
+    {keys::vk::Up, QELGrid::TreeAction::MoveUp},       {keys::vk::Left, QELGrid::TreeAction::MoveLeft},
+    {keys::vk::Right, QELGrid::TreeAction::MoveRight}, {keys::vk::Down, QELGrid::TreeAction::MoveDown},
+};
+// Ctrl and these keys go on to the program's hot keys.
+constexpr int16_t PassedKeys[] = {keys::vk::Tab, keys::vk::PageUp, keys::vk::PageDown, keys::vk::End, keys::vk::Home};
+constexpr int16_t MenuKey = keys::vk::F1 + 9;   // Shift+F10 opens the tree menu
+
+// Hands the tree's key presses to the grid first.
+class TreeKeyFilter : public QObject {
+public:
+    TreeKeyFilter(QELGrid& grid, QObject* parent) : QObject(parent), m_grid(grid) {}
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int16_t code = keys::fromQtKey(key->key());
+            if (code != 0 && m_grid.treeKeyDown(code, keys::shiftOf(key->modifiers())))
+                return true;
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    QELGrid& m_grid;
+};
+
 }  // namespace
 
 bool QELGrid::TreeShown() const
@@ -45,6 +84,7 @@ bool QELGrid::ToggleTree()
         m_tree->setHeaderHidden(true);
         m_tree->setIndentation(20);
         m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_tree->installEventFilter(new TreeKeyFilter(*this, m_tree));
         split->addWidget(m_tree);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, split);
         split->addWidget(m_view);
@@ -54,16 +94,29 @@ bool QELGrid::ToggleTree()
             if (!m_treeFilling && item)
                 setCurrentCell(item->data(0, RowRole).toInt(), std::max(Col(), 0));
         });
+        // The user's expands and collapses change the stored layout.
+        const auto changed = [this] {
+            if (!m_treeFilling)
+                m_treeLayoutChanged = true;
+        };
+        connect(m_tree, &QTreeWidget::itemExpanded, this, changed);
+        connect(m_tree, &QTreeWidget::itemCollapsed, this, changed);
         connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
                 [this](const QPoint& at) { treeMenu()->popup(m_tree->viewport()->mapToGlobal(at)); });
         m_tree->hide();
         split->show();
         split->setSizes({width() / 4, width() - width() / 4});
     }
-    m_tree->setVisible(m_tree->isHidden());
+    const bool show = m_tree->isHidden();
+    if (!show)
+        SaveTreeLayout();
+    m_tree->setVisible(show);
     layout()->activate();
     if (TreeShown())
         TreePopulate();
+    if (const DocObjectPtr owner = m_doc->ScriptOB())
+        owner->ViewStructure = TreeShown();
+    storeTreeVisible(TreeShown());
     return TreeShown();
 }
 
@@ -118,10 +171,18 @@ QString QELGrid::TreeNodeCaption(int row)
     return caption;
 }
 
-bool QELGrid::TreePopulate()
+bool QELGrid::TreePopulate(bool skipLayout)
 {
     if (!TreeShown())
         return false;
+    // A rebuild that skips the stored layout keeps the nodes open that are open now.
+    std::optional<QString> kept;
+    if (m_tree->topLevelItemCount() > 0) {
+        if (skipLayout)
+            kept = GetExpandedNodes();
+        else
+            SaveTreeLayout();
+    }
     m_treeFilling = true;
     m_tree->clear();
     const grid::RowTree tree = grid::RowTree::build(treeLevels());
@@ -135,9 +196,15 @@ bool QELGrid::TreePopulate()
         items[std::size_t(row)] = item;
     }
     positionSheet(current);
-    m_tree->expandAll();
-    if (const int row = Row(); row >= 0 && row < int(items.size()))
+    // The stored layout's expanded nodes; without one every node is open.
+    if (kept)
+        RestoreExpandedNodes(*kept);
+    else if (skipLayout || !LoadTreeLayout())
+        m_tree->expandAll();
+    if (const int row = Row(); row >= 0 && row < int(items.size())) {
         m_tree->setCurrentItem(items[std::size_t(row)]);
+        m_tree->scrollToItem(items[std::size_t(row)]);
+    }
     m_treeFilling = false;
     return true;
 }
@@ -156,7 +223,11 @@ QMenu* QELGrid::treeMenu()
     }
     m_treeMenu = new QMenu(this);
     const auto add = [&](int text, TreeAction action) {
-        QAction* a = m_treeMenu->addAction(UIStrings::GetUIString(text));
+        QString caption = UIStrings::GetUIString(text);
+        for (const TreeKey& k : TreeKeys)
+            if (k.action == action)
+                caption += QLatin1Char('\t') + keys::GetKeyName(k.keyCode, keys::shift::Ctrl);
+        QAction* a = m_treeMenu->addAction(caption);
         a->setData(int(action));
         connect(a, &QAction::triggered, this, [this, action] { TreeCommand(action); });
     };
@@ -185,8 +256,9 @@ bool QELGrid::treeActionPossible(TreeAction action) const
     case TreeAction::AddRow:
     case TreeAction::CloneRow:
     case TreeAction::Properties:
-        // New rows are described in the properties box, which needs its fields.
-        return !locked && !TreeFields.trimmed().isEmpty();
+        // New rows are described in the properties box, which needs its fields
+        // and the program's input box.
+        return !locked && !TreeFields.trimmed().isEmpty() && bool(documentHooks().inputBox);
     default:
         return !locked;
     }
@@ -212,6 +284,19 @@ bool QELGrid::TreeCommand(TreeAction action)
         if (row < 0 || row >= tree.size())
             return false;
         const ds::CachePtr cache = m_sheet->Data();
+        switch (action) {
+        case TreeAction::AddChild:
+        case TreeAction::AddRow:
+        case TreeAction::CloneRow:
+            return treeAddRow(action, tree, levels, row);
+        case TreeAction::Properties:
+            // The box describes the selected node's row.
+            if (Row() != row)
+                setCurrentCell(row, std::max(Col(), 0));
+            return Row() == row && TreeProperties();
+        default:
+            break;
+        }
         if (action == TreeAction::DeleteRestore) {
             std::vector<bool> deleted;
             for (int r = 0; r < tree.size(); ++r) {
@@ -232,31 +317,72 @@ bool QELGrid::TreeCommand(TreeAction action)
             case TreeAction::MoveDown: moved = tree.moveDown(row, levels); break;
             case TreeAction::MoveLeft: moved = tree.moveLeft(row); break;
             case TreeAction::MoveRight: moved = tree.moveRight(row); break;
-            default: return false;   // adding rows needs the properties box (later)
+            default: return false;
             }
             if (!moved)
                 return false;
-            const Variant selected = m_model->bookmarkAt(row);
-            const grid::RowTree::Numbering n = tree.renumber(levels);
-            std::vector<Variant> bookmarks;
-            for (int r = 0; r < tree.size(); ++r)
-                bookmarks.push_back(m_model->bookmarkAt(r));
-            for (int r = 0; r < tree.size(); ++r) {
-                cache->setBookmark(bookmarks[std::size_t(r)]);
-                cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
-                cache->setField(TreeSrc, Variant(int(n.level[std::size_t(r)])));
-            }
-            cache->setOrder(SortField);
-            m_doc->DataBKM = selected;
-            reBind();
-            setBookmark(selected);
+            applyTreeOrder(tree, levels, m_model->bookmarkAt(row));
         }
-        m_dataChanged = true;
-        Q_EMIT DataChanged();
-        m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        treeDataChanged();
         TreePopulate();
         return true;
     });
+}
+
+bool QELGrid::treeKeyDown(int16_t keyCode, int16_t shift)
+{
+    if (!TreeShown() || m_tree->topLevelItemCount() == 0)
+        return false;
+    try {
+        if (keyCode == MenuKey && shift == keys::shift::Shift) {
+            const QTreeWidgetItem* item = m_tree->currentItem();
+            const QRect at = item ? m_tree->visualItemRect(item) : QRect();
+            treeMenu()->popup(m_tree->viewport()->mapToGlobal(at.bottomLeft()));
+            return true;
+        }
+        if (shift != keys::shift::Ctrl)
+            return false;
+        for (int16_t passed : PassedKeys)
+            if (keyCode == passed) {
+                int16_t code = keyCode;
+                QELCommands::instance().HotkeyExecute(code, shift);
+                return true;
+            }
+        for (const TreeKey& k : TreeKeys)
+            if (k.keyCode == keyCode) {
+                TreeCommand(k.action);
+                return true;
+            }
+    } catch (const Error&) {
+        return true;   // the key's errors are not shown
+    }
+    return false;
+}
+
+void QELGrid::applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)
+{
+    const ds::CachePtr cache = m_sheet->Data();
+    const grid::RowTree::Numbering n = tree.renumber(levels);
+    std::vector<Variant> bookmarks;
+    for (int r = 0; r < tree.size(); ++r)
+        bookmarks.push_back(m_model->bookmarkAt(r));
+    for (int r = 0; r < tree.size(); ++r) {
+        cache->setBookmark(bookmarks[std::size_t(r)]);
+        cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
+        cache->setField(TreeSrc, Variant(int(n.level[std::size_t(r)])));
+    }
+    cache->setOrder(SortField);
+    m_doc->DataBKM = selected;
+    reBind();
+    setBookmark(selected);
+}
+
+void QELGrid::treeDataChanged()
+{
+    m_dataChanged = true;
+    Q_EMIT DataChanged();
+    m_bug.RaiseShutdownError();
+    m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
 }
 
 }  // namespace qel

@@ -374,6 +374,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 
 void QELGrid::Cleanup()
 {
+    SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);
     m_sheet.reset();
@@ -529,6 +530,7 @@ void QELGrid::showEvent(QShowEvent* event)
         m_refreshPending = false;
     }
     m_doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
+    restoreTreeVisible();
 }
 
 void QELGrid::hideEvent(QHideEvent* event)
@@ -653,6 +655,7 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             OnDelete = brow->text(layout::BrowInfo::OnDelete);
         }
         m_cells.clear();
+        noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
             for (const Variant& v : cells.array().items()) {
                 if (!v.isObject())
@@ -673,7 +676,7 @@ void QELGrid::gridLoad()
     if (m_cells.empty()) {
         // Nothing designed: the key column of the data, or "(New)".
         auto cell = CellInfo::make();
-        cell->setSlot(CellInfo::LOID, Variant(-1));
+        cell->setSlot(CellInfo::LOID, Variant(grid::StandInLoid));
         cell->setEditable(false);
         cell->setVisible(true);
         if (m_sheet) {

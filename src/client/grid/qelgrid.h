@@ -56,6 +56,7 @@ class BrowInfo;
 namespace grid {
 class GridView;
 class GridFooter;
+class RowTree;
 }
 
 class QELGrid;
@@ -111,6 +112,11 @@ public:
     bool SelectProbOB(int32_t group, int16_t position) override;
     int16_t GetSelectedPropOB(int32_t group) override;
     SDObjectPtr GetMasterSDO(int32_t group) override;
+    // The layout id of the column the last ShiftPropOB changed places with (0: nothing moved).
+    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    // Where added, removed and moved columns are written when the cells came
+    // as a bare array (no layout object or row-sheet description owns them).
+    std::function<void(const Variant& cellArray)> cellArrayWriter;
 
     // --- properties ---------------------------------------------------------------------------
     bool FullCache() const { return m_fullCache; }
@@ -191,14 +197,32 @@ public:
     // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
     bool ToggleTree();
     bool TreeShown() const;
-    bool TreePopulate();
+    // Rebuilds the tree from the rows; skipLayout: the stored expanded nodes
+    // are neither saved before nor read after.
+    bool TreePopulate(bool skipLayout = false);
     QString TreeNodeCaption(int row);
+    // The properties box of the current row (gridtreeedit.cpp): the fields of
+    // TreeFields, shown with the values of the source row when one is given;
+    // true when confirmed and written. False without tree fields or input box.
+    bool TreeProperties(const Variant& source = Variant());
+    // The stored layout of the tree (gridtreelayout.cpp): the full paths
+    // ("#" between captions) of the expanded nodes, CR LF between them; read
+    // and written per user, form and document in QELMOption.
+    QString GetExpandedNodes() const;
+    void RestoreExpandedNodes(const QString& paths);
+    bool LoadTreeLayout();
+    bool SaveTreeLayout();
+    bool treeLayoutChanged() const { return m_treeLayoutChanged; }
     QTreeWidget* treePane() const { return m_tree; }
     QMenu* treeMenu();
     // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
     bool treeActionPossible(TreeAction action) const;
     // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
     bool TreeCommand(TreeAction action);
+    // A key in the tree: Shift+F10 the menu; with Ctrl, Enter clones, Y deletes
+    // or restores, the arrows move, Tab and the page keys go to the program's
+    // hot keys. True when consumed.
+    bool treeKeyDown(int16_t keyCode, int16_t shift);
 
     // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
     enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, Delete = 60, Find = 100, Filter = 110,
@@ -412,7 +436,15 @@ private:
 
     // griddesign.cpp
     std::shared_ptr<layout::CellInfo> selectedCell() const;
+    int designColumn() const;
+    bool showsStandIn() const;
+    void designSelect(int col);
     void layoutChanged();
+    // InitLayout: who owns the cell array (a DSInfo or BrowInfo) and its size.
+    void noteLayoutOwner(const ObjectPtr& owner, const Variant& cells);
+    void writeCellArray();
+    QString designTranslated(const QString& text, bool toStored) const;
+    QString linkedFormName(const QString& index) const;
     // qelgrid.cpp: the column's designed width, when it has one.
     void applyColumnWidth(int col);
 
@@ -461,6 +493,15 @@ private:
     QLineEdit* menuEditor() const;
 
     // gridtreepane.cpp
+    void applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected);
+    void treeDataChanged();
+    // gridtreeedit.cpp: a new row as a child of row or after it (a clone of it).
+    bool treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int32_t> levels, int row);
+    // gridtreelayout.cpp: the per-user "TreeVisible" setting of the shortcut.
+    void storeTreeVisible(bool shown);
+    void restoreTreeVisible();
+    // The user's option row of the last read tree layout (opened for writing).
+    ds::CachePtr treeLayoutRows() const;
     std::vector<int32_t> treeLevels();
     int treeColumn(const QString& field);
     int treeSelectedRow() const;
@@ -506,6 +547,11 @@ private:
     int m_menuRow = -1;
     int m_menuCol = -1;
     bool m_treeFilling = false;
+    bool m_treeLayoutChanged = false;   // expanded or collapsed since the layout was read or written
+    int32_t m_treeLayoutDocId = 0;      // the document whose layout was read last (0: none)
+    QString m_treeLayoutCategory;       // its option row's category and name
+    QString m_treeLayoutName;
+    bool m_treeVisibleRead = false;     // the "TreeVisible" setting was read at the first show
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
@@ -522,6 +568,12 @@ private:
     SDObjectPtr m_rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> m_cells;
     int m_buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
+    // The form designer (griddesign.cpp).
+    std::weak_ptr<Object> m_layoutOwner;
+    int m_cellCapacity = 0;         // elements of the owner's cell array
+    int m_designColumn = -1;        // the designer's column while the grid has no current cell
+    bool m_removingColumn = false;
+    int32_t m_lastShiftedLoid = 0;
 
     bool m_fullCache = false;
     bool m_locked = false;

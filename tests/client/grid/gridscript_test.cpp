@@ -215,6 +215,8 @@ TEST_F(GridScriptTest, TreePaneMovesAndRenumbers)
     QMenu* menu = g->treeMenu();
     EXPECT_FALSE(menu->actions().at(0)->isEnabled());
     g->TreeFields = QStringLiteral("Quantity");
+    EXPECT_FALSE(g->treeMenu()->actions().at(0)->isEnabled());   // nor without the program's input box
+    documentHooks().inputBox = [](const ObjectPtr&, int32_t, const QString&) { return false; };
     EXPECT_TRUE(g->treeMenu()->actions().at(0)->isEnabled());
 
     // The third row (level 1) moves up before the first group, with SortNo renumbered.

@@ -109,6 +109,41 @@ TEST(GridTree, MovesTable)
     }
 }
 
+TEST(GridTree, AddsTable)
+{
+    // 0 level 1 (1, 2 level 2 (3 level 3)), 4 level 1 (5 level 2), 6 level 0
+    const std::vector<int32_t> levels{1, 2, 2, 3, 1, 2, 0};
+    enum Op { Child, After };
+    struct Case {
+        Op op;
+        int row;
+        const char* expected;
+        int32_t sortNo;   // the new row's place
+        int32_t level;    // and its level after the renumbering
+    } cases[] = {
+        {Child, 0, "0(1,2(3),7) 4(5) 6", 5, 2},     // after the parent's last child and its sub-tree
+        {Child, 3, "0(1,2(3(7))) 4(5) 6", 5, 4},
+        {Child, 6, "0(1,2(3)) 4(5) 6(7)", 8, 1},     // under a level-0 row: its level + 1
+        {After, 1, "0(1,7,2(3)) 4(5) 6", 3, 2},      // a sibling right after the row
+        {After, 2, "0(1,2(3),7) 4(5) 6", 5, 2},      // after the row's sub-tree
+        {After, 4, "0(1,2(3)) 4(5) 7 6", 7, 1},      // top level: the level given
+        {After, -1, "0(1,2(3)) 4(5) 6 7", 8, 1},     // no row: the end
+    };
+    for (const Case& c : cases) {
+        RowTree t = RowTree::build(levels);
+        const int added = c.op == Child ? t.addChild(c.row) : t.addAfter(c.row);
+        EXPECT_EQ(added, int(levels.size()));
+        EXPECT_EQ(shape(t), c.expected) << int(c.op) << " " << c.row;
+        std::vector<int32_t> withNew = levels;
+        withNew.push_back(1);
+        const RowTree::Numbering n = t.renumber(withNew);
+        EXPECT_EQ(n.sortNo.back(), c.sortNo) << int(c.op) << " " << c.row;
+        EXPECT_EQ(n.level.back(), c.level) << int(c.op) << " " << c.row;
+        // The new row moves like any other.
+        EXPECT_EQ(int(t.order().size()), t.size());
+    }
+}
+
 TEST(GridTree, DeleteAndRestoreGroups)
 {
     // 0(1,2(3)) 4

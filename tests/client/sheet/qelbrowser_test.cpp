@@ -817,8 +817,8 @@ TEST_F(RowsTest, TheDesignerReadsAndChangesTheSelectedColumn)
     EXPECT_TRUE(g->DocOB()->isLayoutChanged);
     g->setCurrentCell(0, 1);
     EXPECT_FALSE(g->beginCellEdit(1));
-    // What is not offered here is refused and reads Empty.
-    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("Type"), Variant(5)));
+    // What is not a column property, or only read, is refused and reads Empty.
+    EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("ProgName"), Variant(5)));
     EXPECT_FALSE(ilp.ChangeProp(column, QStringLiteral("NoSuchProperty"), Variant(1)));
     EXPECT_TRUE(ilp.ReadProp(column, QStringLiteral("NoSuchProperty")).isEmpty());
     EXPECT_EQ(amount->type(), 1);
