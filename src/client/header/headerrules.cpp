@@ -102,6 +102,12 @@ bool offersDatePicker(const CellInfo& cell)
     return cell.dataType() == datatype::Date && !formatHasTime(cell.format());
 }
 
+bool hasValueList(const CellInfo& cell)
+{
+    const int kind = cell.editKind();
+    return kind == celltype::YesNo || (kind == celltype::Select && cell.listItems() && cell.listItems()->count() > 0);
+}
+
 namespace {
 
 QString formatted(const Variant& value, const QString& format)

@@ -44,6 +44,8 @@ bool rightAligned(const QString& format);
 bool formatHasTime(const QString& format);
 // A date cell takes the date picker button: a date field whose Format shows no time.
 bool offersDatePicker(const layout::CellInfo& cell);
+// The cell is edited by choosing from a value list (Yes/No, a Select cell with items).
+bool hasValueList(const layout::CellInfo& cell);
 // The text a stored value shows in a cell by its type, data type and
 // Format (Yes/No texts, memo placeholder, value-list texts, dates in the
 // program's pattern, numbers by Format). longText: set when a memo is too
