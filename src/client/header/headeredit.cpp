@@ -84,12 +84,34 @@ bool QELHeader::beginCellEdit(int row, int col, int keyAscii)
         return false;
     if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when, cell).isTrue())
         return false;
+    runEntryScript(cell);
     if (keyAscii != 0) {
         cell->setSlot(CellInfo::CellChanged, Variant(true));
         if (!m_doc->isChanged)
             announce();
     }
     return true;
+}
+
+void QELHeader::runEntryScript(const CellPtr& cell)
+{
+    const QString script = cell->text(CellInfo::Script);
+    const int type = cell->type();
+    static const int scripted[] = {celltype::Data,     celltype::Link,     celltype::CsvList, header::kind::OwnList,
+                                   celltype::LinkCombo, celltype::Memo,    celltype::FileName, celltype::FolderName,
+                                   celltype::Currency, celltype::RefCurrency, celltype::Address};
+    if (script.isEmpty() || std::find(std::begin(scripted), std::end(scripted), type) == std::end(scripted))
+        return;
+    if (!cell->flag(CellInfo::NeedsRequery) && !(type == celltype::Data && cell->flag(CellInfo::Refresh)))
+        return;
+    // A look-up cell keeps the mark: its list is read again at its next opening.
+    if (type != header::kind::OwnList && type != celltype::LinkCombo)
+        cell->setSlot(CellInfo::NeedsRequery, Variant(false));
+    runScript(script, cell);
+    // The script may have given the cell another edit kind for this record.
+    const int kind = scriptOwner()->scriptCell().editKind;
+    if (kind != cell->editKind())
+        cell->setSlot(CellInfo::EditKind, Variant(kind));
 }
 
 QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typed) const

@@ -345,6 +345,10 @@ private:
     };
     Conversion convert(const header::CellPtr& cell, const QString& typed) const;
     bool enterable(const header::CellPtr& cell, bool forward);
+    // The cell's Script when its list or value must be worked out again on
+    // entering it (NeedsRequery, or a Data cell marked Refresh); the edit
+    // kind the script left in "Doc" becomes the cell's.
+    void runEntryScript(const header::CellPtr& cell);
     QString linkIdField(const QString& expr) const;
     // Where a look-up cell's rows come from (the grid's rules; an own-list
     // cell: the head table); valid false when it has none.

@@ -1509,6 +1509,10 @@ TEST_F(HeaderTest, AFormScriptSeesItsCellVetoesEnteringItAndDrivesTheHeader)
         "  seen = Doc.Text & \"|\" & Doc.Value\n"
         "  GrossWhen = True\n"
         "End Function\n"
+        "Function AsChoice()\n"
+        "  If DocData.Field(\"Code\") = \"CHOICE\" Then Doc.EditKind = 8\n"
+        "  AsChoice = True\n"
+        "End Function\n"
         "Function LastSeen()\n"
         "  LastSeen = seen\n"
         "End Function\n"
@@ -1537,9 +1541,13 @@ TEST_F(HeaderTest, AFormScriptSeesItsCellVetoesEnteringItAndDrivesTheHeader)
     name->setSlot(CellInfo::When, Variant(QStringLiteral("NameWhen")));
     auto gross = makeCell(2, QStringLiteral("IsBruto"));
     gross->setSlot(CellInfo::When, Variant(QStringLiteral("GrossWhen")));
+    auto plain = makeCell(1, QStringLiteral("WithoutPriceCut"));
+    plain->setSlot(CellInfo::Script, Variant(QStringLiteral("AsChoice")));
+    plain->setSlot(CellInfo::Refresh, Variant(true));
     auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Code")), code},
                                         {label(QStringLiteral("Name")), name},
-                                        {label(QStringLiteral("Gross")), gross}}));
+                                        {label(QStringLiteral("Gross")), gross},
+                                        {label(QStringLiteral("No cut")), plain}}));
     NoticeContainer container;
     h->SetContainer(&container);
     h->DocOB()->setScriptOB(window);
@@ -1570,6 +1578,13 @@ TEST_F(HeaderTest, AFormScriptSeesItsCellVetoesEnteringItAndDrivesTheHeader)
     const auto next = h->NextCell(0, 1);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->expr(), QStringLiteral("IsBruto"));
+
+    // A cell's Script on entering it may give the cell another edit kind.
+    EXPECT_TRUE(h->beginCellEdit(3, 1));
+    EXPECT_EQ(h->aCells(3, 1)->editKind(), celltype::Data);
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("CHOICE")));
+    EXPECT_TRUE(h->beginCellEdit(3, 1));
+    EXPECT_EQ(h->aCells(3, 1)->editKind(), celltype::Select);
 
     // A script's requests reach the header: its cells reload, the container hears of it.
     container.notices.clear();
