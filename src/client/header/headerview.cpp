@@ -155,6 +155,9 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         completer->setCompletionMode(QCompleter::InlineCompletion);
         editor->setCompleter(completer);
     }
+    // A Format in braces is typed through its mask; the masked text is stored.
+    if (const QString mask = editorInputMask(cell->format()); !mask.isEmpty())
+        editor->setInputMask(mask);
     const int size = cell->number(CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
         editor->setMaxLength(size);

@@ -15,6 +15,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
@@ -52,6 +53,18 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::cre
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_view);
     setFocusProxy(m_view);
+    // Copy as HTML is offered while the focus is in the header (its view,
+    // a cell's editor or list).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) {
+            for (; w; w = w->parentWidget())
+                if (w == this)
+                    return true;
+            return false;
+        };
+        if (inside(old) != inside(now))
+            commandRegistry().Enable(QStringLiteral("cmdEditCopyHeaderToHTML"), inside(now));
+    });
 }
 
 QELHeader::~QELHeader()

@@ -1868,6 +1868,34 @@ TEST_F(HeaderTest, DeleteClearsAValueListAndHotKeysAndABusyButtonTakeTheKeys)
     commands.RemoveTarget(QStringLiteral("cmdTestNextPage"), target);
     commands.Remove(QStringLiteral("cmdTestNextPage"));
 
+    // Copy as HTML is offered while the header, or its cell editor, has the focus.
+    struct EnableLog : CommandRegistry {
+        QStringList log;
+        void Enable(const QString& command, bool state, bool) override
+        {
+            log << command + (state ? QStringLiteral(" on") : QStringLiteral(" off"));
+        }
+    };
+    auto registry = std::make_shared<EnableLog>();
+    documentHooks().commands = registry;
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    settle();
+    registry->log.clear();
+    h->activateWindow();
+    h->view()->setFocus();
+    settle();
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(1, 1)));
+    settle();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    settle();
+    EXPECT_EQ(registry->log, QStringList({QStringLiteral("cmdEditCopyHeaderToHTML on"),
+                                          QStringLiteral("cmdEditCopyHeaderToHTML off")}));
+    documentHooks().commands = nullptr;
+
     // While a cell button's dialog is open the header takes no keys.
     bool busyInDialog = false;
     h->chooseFile = [&](const QString&, bool) {
