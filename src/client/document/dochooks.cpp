@@ -36,6 +36,8 @@ Variant DocumentScripts::evaluate(const ScriptCall& call)
 DocumentReports::~DocumentReports() = default;
 RefreshTarget::~RefreshTarget() = default;
 
+ScriptDocEvents::~ScriptDocEvents() = default;
+
 DocumentHooks& documentHooks()
 {
     static DocumentHooks hooks;

@@ -100,6 +100,32 @@ public:
     virtual void publish(const QString&, const ObjectPtr&) {}
 };
 
+// The cell a control's cell script runs for, as "Doc" shows it to the
+// script (CurrentCell, ButtonCell, EditKind, Text, LinkText, Value). The
+// window's script owner holds one; the control fills it before the script
+// runs and reads back the edit kind a script may have changed.
+struct ScriptCellContext {
+    ObjectPtr cell;           // the current cell; Nothing when none
+    ObjectPtr buttonCell;     // the cell whose button runs
+    int32_t editKind = 0;
+    QString text;             // what the cell shows
+    QString linkText;         // typed into a link or list cell, or chosen in a link form
+    Variant value;            // the cell's value by its edit kind
+};
+
+// What a script asks of the controls of its window through "Doc"
+// (DataChanged, RefreshData, RefreshHeader with a field, ReloadSheet). A
+// control registers with the window's script owner and answers them.
+class ScriptDocEvents {
+public:
+    virtual ~ScriptDocEvents();
+    virtual void DoDataChanged() {}
+    virtual void DoRefreshData(const QString& /*what*/) {}
+    virtual void DoRefreshHeader(const QString& /*what*/) {}
+    // retVal: whether the window reloads the sheet on the record.
+    virtual void DoReloadSheet(int32_t /*newId*/, bool& /*retVal*/) {}
+};
+
 // What a report is printed, previewed or mailed with (DataPrint).
 struct ReportPrintRequest {
     int32_t mode = 0;            // reportmode::

@@ -94,6 +94,33 @@ DocObjectPtr QELDocObject::create()
     return std::make_shared<QELDocObject>();
 }
 
+void QELDocObject::addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink)
+{
+    if (!sink)
+        return;
+    for (const auto& w : m_scriptEvents)
+        if (w.lock() == sink)
+            return;
+    m_scriptEvents.push_back(sink);
+}
+
+void QELDocObject::removeScriptEvents(const ScriptDocEvents* sink)
+{
+    std::erase_if(m_scriptEvents, [sink](const std::weak_ptr<ScriptDocEvents>& w) {
+        const auto live = w.lock();
+        return !live || live.get() == sink;
+    });
+}
+
+std::vector<std::shared_ptr<ScriptDocEvents>> QELDocObject::scriptEvents() const
+{
+    std::vector<std::shared_ptr<ScriptDocEvents>> live;
+    for (const auto& w : m_scriptEvents)
+        if (auto s = w.lock())
+            live.push_back(std::move(s));
+    return live;
+}
+
 // --- the container chain ---------------------------------------------------------------------------------
 
 DocObjectPtr QELDocObject::containerDocPtr() const
@@ -394,6 +421,8 @@ void QELDocObject::Cleanup()
         FormOB.reset();
         MainOB.reset();
         m_scriptOB.reset();
+        m_scriptEvents.clear();
+        m_scriptCell = ScriptCellContext();
         if (m_scripts) {
             std::shared_ptr<DocumentScripts> s = std::move(m_scripts);
             m_scripts.reset();

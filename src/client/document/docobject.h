@@ -219,6 +219,13 @@ public:
     // The key of the document's own scripts in the script manager: its UID,
     // unique while it lives.
     QString scriptContext() const { return QString::number(UID); }
+    // The cell a control's script runs for (on the window's script owner).
+    ScriptCellContext& scriptCell() { return m_scriptCell; }
+    // The controls that answer the scripts' requests ("Doc"'s events), in the
+    // order registered; one registered twice is kept once.
+    void addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink);
+    void removeScriptEvents(const ScriptDocEvents* sink);
+    std::vector<std::shared_ptr<ScriptDocEvents>> scriptEvents() const;
 
     int16_t Rows() const { return 0; }
     int16_t Cols() const { return 0; }
@@ -366,6 +373,8 @@ private:
     std::shared_ptr<FunctionManager> m_funcMgr;
     std::shared_ptr<DocumentScripts> m_scripts;
     std::shared_ptr<DocumentReports> m_reports;
+    ScriptCellContext m_scriptCell;
+    std::vector<std::weak_ptr<ScriptDocEvents>> m_scriptEvents;
     bool m_mailFailed = false;
 };
 

@@ -59,6 +59,9 @@ bool QELHeader::Execute(const QString& command, Variant& param)
              return true;
          }},
         {"GenLayoutScript", [](QELHeader&, Variant&) { return false; }},
+        {"InitLayoutScript", [](QELHeader& h, Variant& v) { return h.initLayoutScript(v); }},
+        {"ExecuteLayoutScript", [](QELHeader& h, Variant& v) { return h.executeLayoutScript(v); }},
+        {"AddFirst", [](QELHeader& h, Variant&) { return h.AddFirst(); }},
         {"CloseLayoutScript", [](QELHeader&, Variant&) { return false; }},
         {"Show",
          [](QELHeader& h, Variant&) {

@@ -23,6 +23,9 @@ namespace kind {
 constexpr int OwnList = 16;   // a record of the head table: choosing it moves the document
 }
 
+// A cell's look-up key: row * LookupKeyRow + column.
+constexpr int LookupKeyRow = 100;
+
 // Pseudo-field holding a cell's validity: prefix, row, "@", column.
 constexpr const char* ValidPrefix = "@valid@";
 
@@ -44,12 +47,16 @@ constexpr int MenuDescribe = 841;
 constexpr int DescriptionFor = 842;
 constexpr int LongText = 843;
 constexpr int NewCreditByOld = 550;
+constexpr int CannotOpenFolder = 590;
 constexpr int Ok = 4;
 constexpr int Cancel = 5;
 constexpr int Calendar = 104;
 constexpr int Find = 424;
 constexpr int Today = 105;
 }  // namespace textid
+
+// The language field names and paths are stored in (the database's own identifiers).
+constexpr int IdentifierLanguage = 2;
 
 // A memo longer than this is shown as the long-text placeholder.
 constexpr int MaxShownMemo = 999;

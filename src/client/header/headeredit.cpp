@@ -12,6 +12,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
+#include "client/grid/gridbutton.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridlookup.h"
@@ -29,6 +30,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QClipboard>
@@ -82,12 +84,34 @@ bool QELHeader::beginCellEdit(int row, int col, int keyAscii)
         return false;
     if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when, cell).isTrue())
         return false;
+    runEntryScript(cell);
     if (keyAscii != 0) {
         cell->setSlot(CellInfo::CellChanged, Variant(true));
         if (!m_doc->isChanged)
             announce();
     }
     return true;
+}
+
+void QELHeader::runEntryScript(const CellPtr& cell)
+{
+    const QString script = cell->text(CellInfo::Script);
+    const int type = cell->type();
+    static const int scripted[] = {celltype::Data,     celltype::Link,     celltype::CsvList, header::kind::OwnList,
+                                   celltype::LinkCombo, celltype::Memo,    celltype::FileName, celltype::FolderName,
+                                   celltype::Currency, celltype::RefCurrency, celltype::Address};
+    if (script.isEmpty() || std::find(std::begin(scripted), std::end(scripted), type) == std::end(scripted))
+        return;
+    if (!cell->flag(CellInfo::NeedsRequery) && !(type == celltype::Data && cell->flag(CellInfo::Refresh)))
+        return;
+    // A look-up cell keeps the mark: its list is read again at its next opening.
+    if (type != header::kind::OwnList && type != celltype::LinkCombo)
+        cell->setSlot(CellInfo::NeedsRequery, Variant(false));
+    runScript(script, cell);
+    // The script may have given the cell another edit kind for this record.
+    const int kind = scriptOwner()->scriptCell().editKind;
+    if (kind != cell->editKind())
+        cell->setSlot(CellInfo::EditKind, Variant(kind));
 }
 
 QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typed) const
@@ -312,9 +336,45 @@ grid::LinkSource QELHeader::lookupSource(const CellPtr& cell) const
 
 ds::CachePtr QELHeader::lookupCache(const CellPtr& cell) const
 {
-    // The list filter is part of the layout; typed text never reaches it.
-    const auto list = m_source ? grid::LinkList::open(m_source->Data(), lookupSource(cell)) : nullptr;
+    const auto list = lookupList(cell);
     return list ? list->cache() : nullptr;
+}
+
+std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
+{
+    const grid::LinkSource link = lookupSource(cell);
+    if (!m_source || !link.valid)
+        return nullptr;
+    const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
+    bool stale = cell->flag(CellInfo::NeedsRequery);
+    if (QELRefreshHandler::Last(link.objectType) > int64_t(cell->slot(CellInfo::ListStamp).toDoubleOr(0))) {
+        stale = true;
+        cell->setSlot(CellInfo::ListStamp, Variant(double(QELRefreshHandler::Timestamp())));
+    }
+    if (FormInfo::archiveSettingsStale())
+        stale = true;
+    cell->setSlot(CellInfo::NeedsRequery, Variant(false));
+    const auto stored = m_listStore.constFind(key);
+    if (!stale && stored != m_listStore.cend() && stored->rows && stored->shownField == link.shownField
+        && stored->objectType == link.objectType)
+        return std::make_unique<grid::LinkList>(stored->rows, stored->shownField);
+    m_listStore.remove(key);
+    // The list filter is part of the layout; typed text never reaches it.
+    std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), link);
+    if (!list)
+        return nullptr;
+    // Archived rows as the user's archive options say (the check also
+    // takes the changed options, which clears their change mark). The
+    // filter names the state column; a row never archived has no state.
+    QString archive = m_doc->GetArchiveFilter(link.objectType, QString());
+    if (!archive.isEmpty())
+        archive = QStringLiteral("(%1) OR record_state IS NULL").arg(archive);
+    if (list->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
+        list->cache()->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
+        list->cache()->Refresh(true);
+    }
+    m_listStore.insert(key, StoredList{list->cache(), link.shownField, link.objectType});
+    return list;
 }
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
@@ -469,7 +529,23 @@ bool QELHeader::hasButton(int row, int col) const
 
 bool QELHeader::handleKeyDown(int keyCode, int shiftState)
 {
+    if (m_buttonBusy)
+        return true;
     const int row = currentRow(), col = currentCol();
+    // Ctrl+Tab and Ctrl+PageUp/PageDown/Home/End are the program's hot keys (next window, pages).
+    const bool ctrl = (shiftState & shiftkey::Ctrl) != 0;
+    const bool hotKey = (ctrl && keyCode == Qt::Key_Tab)
+                        || (shiftState == shiftkey::Ctrl
+                            && (keyCode == Qt::Key_PageUp || keyCode == Qt::Key_PageDown || keyCode == Qt::Key_Home
+                                || keyCode == Qt::Key_End));
+    if (hotKey) {
+        int16_t code = keys::fromQtKey(keyCode);
+        QELCommands::instance().HotkeyExecute(code, int16_t(shiftState));
+        return true;
+    }
+    if (keyCode == Qt::Key_Delete && shiftState == shiftkey::None)
+        if (const CellPtr cell = aCells(row, col); cell && header::hasValueList(*cell))
+            return deleteListValue(row, col);
     const bool tab = keyCode == Qt::Key_Tab || keyCode == Qt::Key_Backtab || keyCode == Qt::Key_Return
                      || keyCode == Qt::Key_Enter;
     if (tab) {
@@ -512,6 +588,21 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     if ((f4 || altDown) && hasButton(row, col)) {
         buttonClick(row, col);
         return true;
+    }
+    if (keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) {
+        // Shift+F4 opens what a file, folder or address cell names.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        if (kind == celltype::FileName || kind == celltype::FolderName) {
+            m_view->closeCellEditor(false);
+            openCellFile(row, col);
+            return true;
+        }
+        if (kind == celltype::Address) {
+            m_view->closeCellEditor(false);
+            buttonClick(row, col);
+            return true;
+        }
     }
     const bool asDocument = keyCode == Qt::Key_F2 && shiftState == (shiftkey::Shift | shiftkey::Ctrl);
     if ((keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) || asDocument) {
@@ -629,10 +720,69 @@ bool QELHeader::proposeNextCode(QLineEdit* editor)
 
 // ---------------------------------------------------------------- cell buttons
 
+bool QELHeader::deleteListValue(int row, int col)
+{
+    // Only the whole value goes: an editor with part of its text selected refuses the key.
+    if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+        line && !(line->hasSelectedText() && line->selectedText() == line->text())) {
+        docBeep();
+        return true;
+    }
+    m_view->closeCellEditor(false);
+    if (shownText(row, col).trimmed().isEmpty() || !beginCellEdit(row, col, key::Delete))
+        return true;
+    commitCellText(row, col, QString());
+    return true;
+}
+
+bool QELHeader::openCellFile(int row, int col)
+{
+    static const QString source = QStringLiteral("QELHeader.OpenCellFile");
+    Proc p(m_bug, source);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const CellPtr cell = aCells(row, col);
+        const QString text = shownText(row, col).trimmed();
+        if (!cell || text.isEmpty())
+            return false;
+        grid::CellDialogs& dialogs = m_cellDialogs ? *m_cellDialogs : grid::standardCellDialogs();
+        const auto refuse = [&](const QString& reason) {
+            setStatus(reason);
+            dialogs.refuse(this, reason);
+            return false;
+        };
+        if (cell->editKind() == celltype::FolderName) {
+            // A folder opens in the desktop's file manager; nothing else does.
+            const QFileInfo folder(grid::fullFileName(text, DocumentsFolder));
+            if (!folder.isDir())
+                return refuse(UIStrings::GetUIString(header::textid::CannotOpenFolder).arg(folder.absoluteFilePath()));
+            return dialogs.confirmOpen(this, folder.absoluteFilePath())
+                   && dialogs.openWithDesktop(QUrl::fromLocalFile(folder.absoluteFilePath()));
+        }
+        // A file cell follows the grid's rule: web and mail addresses, and
+        // existing documents that are no programs after the user agreed.
+        const grid::OpenTarget target = grid::openTargetOf(text, DocumentsFolder);
+        if (target.refused)
+            return refuse(target.refusal);
+        if (target.kind == grid::OpenTarget::None)
+            return false;
+        if (target.kind == grid::OpenTarget::Document && !dialogs.confirmOpen(this, target.path))
+            return false;
+        return dialogs.openWithDesktop(target.url);
+    });
+}
+
 void QELHeader::buttonClick(int row, int col, bool keyOpen)
 {
     static const QString source = QStringLiteral("QELHeader.HG_ButtonClick");
     Proc p(m_bug, source, Proc::LocalTop);
+    // Keys wait while the button's dialog or form opens.
+    struct Busy {
+        bool& flag;
+        const bool was = flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = was; }
+    } busy(m_buttonBusy);
     p.run([&] {
         const CellPtr cell = aCells(row, col);
         if (!cell)
@@ -1009,7 +1159,7 @@ bool QELHeader::OpenDropDown(int row, int col)
         const bool ownList = cell->editKind() == header::kind::OwnList;
         if (!ownList && !beginCellEdit(row, col, 0))
             return false;
-        std::unique_ptr<grid::LinkList> rows = grid::LinkList::open(m_source->Data(), link);
+        std::unique_ptr<grid::LinkList> rows = lookupList(cell);
         if (!rows)
             return false;
         // Text typed into the cell's editor is where the search starts.

@@ -23,7 +23,7 @@ using layout::CellInfo;
 
 namespace {
 
-constexpr int IdentifierLanguage = 2;
+using header::IdentifierLanguage;
 constexpr int32_t CellGroup = propgroup::Field;
 constexpr int32_t SheetGroup = propgroup::Page;
 

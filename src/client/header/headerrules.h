@@ -38,12 +38,19 @@ QString displayStyleOf(const layout::CellInfo& cell, bool designOrViewAll);
 // A Format in braces ("{##.##}") is an edit mask: shown unformatted, typed through the mask.
 bool isMaskFormat(const QString& format);
 QString maskOf(const QString& format);
+// The editor's input mask of a Format's edit mask: # digit, 9 optional digit,
+// ? letter, A letter or digit, a optional letter or digit, & any character,
+// C optional character, > upper case, < lower case, \ the next character as
+// it is; every other character stands for itself. "" for no mask.
+QString editorInputMask(const QString& format);
 // Numbers are right-aligned: a Format with "#" or "0" that is no mask, "Fixed", or one naming "Number".
 bool rightAligned(const QString& format);
 // The Format shows a time of day (hours, minutes or seconds).
 bool formatHasTime(const QString& format);
 // A date cell takes the date picker button: a date field whose Format shows no time.
 bool offersDatePicker(const layout::CellInfo& cell);
+// The cell is edited by choosing from a value list (Yes/No, a Select cell with items).
+bool hasValueList(const layout::CellInfo& cell);
 // The text a stored value shows in a cell by its type, data type and
 // Format (Yes/No texts, memo placeholder, value-list texts, dates in the
 // program's pattern, numbers by Format). longText: set when a memo is too

@@ -24,12 +24,6 @@ using layout::CellInfo;
 
 namespace {
 // A value list in the editor: Yes/No cells and Select cells with items.
-bool editsByList(const CellInfo& cell)
-{
-    const int kind = cell.editKind();
-    return kind == celltype::YesNo || (kind == celltype::Select && cell.listItems() && cell.listItems()->count() > 0);
-}
-
 bool typesDates(const CellInfo& cell)
 {
     const QString format = cell.format();
@@ -143,7 +137,7 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     const CellPtr cell = m_header.aCells(index.row(), index.column());
     if (!cell)
         return nullptr;
-    if (editsByList(*cell)) {
+    if (hasValueList(*cell)) {
         auto* combo = new QComboBox(parent);
         for (const ValueRow& r : m_header.listOf(cell))
             combo->addItem(r.text);
@@ -161,6 +155,9 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         completer->setCompletionMode(QCompleter::InlineCompletion);
         editor->setCompleter(completer);
     }
+    // A Format in braces is typed through its mask; the masked text is stored.
+    if (const QString mask = editorInputMask(cell->format()); !mask.isEmpty())
+        editor->setInputMask(mask);
     const int size = cell->number(CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
         editor->setMaxLength(size);
@@ -214,6 +211,13 @@ void HeaderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    // Delete in a value list's chooser clears the whole value.
+    if (qobject_cast<QComboBox*>(object) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier
+            && m_header.handleKeyDown(key->key(), keys::shift::None))
+            return true;
+    }
     auto* line = qobject_cast<QLineEdit*>(object);
     if (line && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

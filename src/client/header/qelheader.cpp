@@ -15,6 +15,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
@@ -52,6 +53,18 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::cre
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_view);
     setFocusProxy(m_view);
+    // Copy as HTML is offered while the focus is in the header (its view,
+    // a cell's editor or list).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) {
+            for (; w; w = w->parentWidget())
+                if (w == this)
+                    return true;
+            return false;
+        };
+        if (inside(old) != inside(now))
+            commandRegistry().Enable(QStringLiteral("cmdEditCopyHeaderToHTML"), inside(now));
+    });
 }
 
 QELHeader::~QELHeader()
@@ -137,6 +150,7 @@ bool QELHeader::designOrViewAll() const
 
 void QELHeader::startPacking()
 {
+    m_listStore.clear();   // the look-up keys are display positions
     m_packing.clear();
     m_packing.setCells(m_cells);
     m_packing.setRowSplit(m_layout ? m_layout->number(layout::DSInfo::RowSplit) : 0);
@@ -206,6 +220,8 @@ bool QELHeader::InitLayout(const Variant& layoutValue)
 bool QELHeader::Init(const SDObjectPtr& data, const Variant&)
 {
     m_doc->setDataOB(data);
+    // The form scripts' requests (Doc.RefreshData ...) reach the header from now on.
+    takeScriptEvents();
     m_doc->DataBKM = m_bookmark;
     if (m_head)
         docScriptObject(*m_doc, QStringLiteral("DocData"), m_head->Data());
@@ -406,17 +422,19 @@ QString QELHeader::ShownFieldsList() const
 
 // ---------------------------------------------------------------- values
 
-Variant QELHeader::runScript(const QString& name, const CellPtr& cell)
+Variant QELHeader::runScript(const QString& name, const CellPtr& cell, bool asButton)
 {
     if (name.isEmpty())
         return Variant(true);
-    if (cell)
-        cell->setSlot(CellInfo::DisplayValue, Variant(shownText(cell->number(CellInfo::Row), cell->number(CellInfo::Col))));
+    if (cell) {
+        const int row = int(cell->number(CellInfo::Row)), col = int(cell->number(CellInfo::Col));
+        cell->setSlot(CellInfo::DisplayValue, Variant(shownText(row, col)));
+        initProxies(cell, row, col, asButton);
+    }
     ScriptCall call;
     call.name = name;
     call.noError = true;
-    const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-    return docEvaluateScript(*owner, call);
+    return docEvaluateScript(*scriptOwner(), call);
 }
 
 void QELHeader::RefreshData(const QString& what)
@@ -452,6 +470,9 @@ void QELHeader::RefreshData(const QString& what)
                         bool longText = false;
                         shown = Variant(header::shownValue(*cell, v, &longText));
                         cell->setSlot(CellInfo::LongText, Variant(longText));
+                        // A cell marked Refresh reads its look-up list again at its next opening.
+                        if (cell->flag(CellInfo::Refresh))
+                            cell->setSlot(CellInfo::NeedsRequery, Variant(true));
                     }
                     if (const QString onDisplay = cell->text(CellInfo::OnDisplay); !onDisplay.isEmpty()) {
                         const Variant v = runScript(onDisplay, cell);
@@ -513,7 +534,12 @@ QString QELHeader::styleAt(int row, int col) const
     const QString script = cell->text(CellInfo::OnGetStyle);
     if (script.isEmpty() || name.compare(QLatin1String(cellstyle::NoText), Qt::CaseInsensitive) == 0)
         return name;
+    // The script context is put back: a cell painted while another cell's
+    // script runs leaves that one its cell.
+    ScriptCellContext& context = scriptOwner()->scriptCell();
+    const ScriptCellContext before = context;
     const QString scripted = const_cast<QELHeader*>(this)->runScript(script, cell).toText();
+    context = before;
     return !scripted.isEmpty() && cellstyle::CellStyles::program().find(scripted) ? scripted : name;
 }
 
@@ -612,13 +638,7 @@ bool QELHeader::AddNew()
             if (m_addNewByOld && f.kind == ds::FieldKind::Column && !edit->isBOF() && !edit->isEOF())
                 old.insert(f.name.toLower(), edit->Field(f.name));
         }
-        m_addingNew = true;
-        m_head->ClearCaches();
-        if (!m_fullCache) {
-            edit->SetProp(cp::AttachRows, Variant(0));
-            edit->Attach(m_source->Data());
-        }
-        edit->AddNew();
+        startNewRecord(edit);
         if (m_addNewByOld) {
             header::NewByOldContext context;
             context.table = TableName.isEmpty() ? edit->TypeName() : TableName;
@@ -652,6 +672,36 @@ bool QELHeader::AddNew()
         m_doc->isAddNew = true;
         m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
         postInternal(header::msg::SelectFirst);
+        return true;
+    });
+}
+
+void QELHeader::startNewRecord(const ds::CachePtr& edit)
+{
+    m_addingNew = true;
+    m_head->ClearCaches();
+    if (!m_fullCache) {
+        edit->SetProp(cp::AttachRows, Variant(0));
+        edit->Attach(m_source->Data());
+    }
+    edit->AddNew();
+}
+
+bool QELHeader::AddFirst()
+{
+    static const QString source = QStringLiteral("QELHeader.AddFirst");
+    Proc p(m_bug, source);
+    return p.run(false, [&] {
+        const ds::CachePtr edit = headCache();
+        if (!m_source || !edit)
+            qel::raise(91);
+        startNewRecord(edit);
+        // Written at once: the document's rows can refer to it from the start.
+        edit->SetProp(cp::Save, Variant(true));
+        m_addingNew = false;
+        QELRefreshHandler::Update(edit->TypeName());
+        RefreshData();
+        m_doc->isAddNew = true;
         return true;
     });
 }
@@ -774,6 +824,7 @@ void QELHeader::DiscardChanges()
 void QELHeader::Cleanup()
 {
     QELCommands::instance().RemoveTargets(*this);
+    dropScriptEvents();
     // The designer's browser lets go of this header.
     PropHandler& ph = PropHandler::instance();
     if (ph.OB() == static_cast<ILayoutProps*>(this)) {
@@ -781,6 +832,7 @@ void QELHeader::Cleanup()
         ph.setScriptOB(nullptr);
     }
     m_sheetILP.reset();
+    m_listStore.clear();
     m_packing.clear();
     m_packingMade = false;
     m_head.reset();

@@ -39,7 +39,9 @@ class QLineEdit;
 namespace qel {
 
 namespace grid {
+class CellDialogs;
 class DropDown;
+class LinkList;
 struct LinkSource;
 }  // namespace grid
 
@@ -142,6 +144,20 @@ public:
     void setSheetILP(ILayoutProps* props);
     ILayoutProps* SheetILP() const;
 
+    // --- the scripts (headerscript.cpp) ------------------------------------------------------------
+    // The script context of a cell (Init_Proxies): the cell a cell script
+    // runs for, as "Doc" shows it (row, col -1: the current position; a null
+    // cell: the cell there). asButton: only the button cell is set.
+    void initProxies(header::CellPtr cell, int row = -1, int col = -1, bool asButton = false);
+    // The window's script owner (the header's own document object without one).
+    DocObjectPtr scriptOwner() const;
+    // The header's own script object (what a layout script knows as "QELHead").
+    ObjectPtr scriptObject();
+    // "Doc.DataChanged" of a form script: the container is told the header's data changed.
+    void DoDataChanged();
+    // A new record added and written at once, then shown as being added (the sub-command "AddFirst").
+    bool AddFirst();
+
     // --- values ---------------------------------------------------------------------------------
     // Loads the record's values into the cells whose Expr begins with `what` (all when empty).
     void RefreshData(const QString& what = QString());
@@ -200,6 +216,16 @@ public:
     // by Shift+F4, which opens a link combo's link form instead of its list.
     void buttonClick(int row, int col, bool keyOpen = false);
     bool hasButton(int row, int col) const;
+    // Shift+F4 on a file or folder cell: the document or folder opens with
+    // the desktop's opener after the user agreed; an address, a program or
+    // anything missing is refused with the reason. Never starts a program.
+    bool openCellFile(int row, int col);
+    // A cell button is at work (its dialog or link form opening): keys do nothing meanwhile.
+    bool ButtonBusy() const { return m_buttonBusy; }
+    // The dialogs of opening a file (the grid's; tests give their own).
+    void setCellDialogs(grid::CellDialogs* dialogs) { m_cellDialogs = dialogs; }
+    // Where file cells' relative names lie (set by the host).
+    QString DocumentsFolder;
 
     // --- the drop-down of a link combo or own-list cell (the grid's drop-down) ----------------------
     // Opens the look-up rows under the cell on the row of its value; a text
@@ -276,7 +302,15 @@ private:
     ds::CachePtr headCache() const;
     void announce();
     void setStatus(const QString& text);
-    Variant runScript(const QString& name, const header::CellPtr& cell);
+    Variant runScript(const QString& name, const header::CellPtr& cell, bool asButton = false);
+    // headerscript.cpp
+    void takeScriptEvents();
+    void dropScriptEvents();
+    Variant cellScriptValue(const header::CellPtr& cell, const QString& shown) const;
+    bool initLayoutScript(const Variant& host);
+    bool executeLayoutScript(Variant& host);
+    // A new row in the row-edit cache over the document's rows.
+    void startNewRecord(const ds::CachePtr& edit);
     QString copyAsHtml() const;
     void refreshLayoutCommand();
     bool selectAnswer(Args& params);
@@ -311,11 +345,21 @@ private:
     };
     Conversion convert(const header::CellPtr& cell, const QString& typed) const;
     bool enterable(const header::CellPtr& cell, bool forward);
+    // The cell's Script when its list or value must be worked out again on
+    // entering it (NeedsRequery, or a Data cell marked Refresh); the edit
+    // kind the script left in "Doc" becomes the cell's.
+    void runEntryScript(const header::CellPtr& cell);
     QString linkIdField(const QString& expr) const;
     // Where a look-up cell's rows come from (the grid's rules; an own-list
     // cell: the head table); valid false when it has none.
     grid::LinkSource lookupSource(const header::CellPtr& cell) const;
     ds::CachePtr lookupCache(const header::CellPtr& cell) const;
+    // The look-up rows of a cell from the list store: read again when another
+    // window saved the looked-up table since (the refresh handler's stamp
+    // against the cell's ListStamp), when the archive options changed, or
+    // when the cell asks for it (NeedsRequery); else the stored rows. Archived
+    // rows are left out as the document's archive filter says.
+    std::unique_ptr<grid::LinkList> lookupList(const header::CellPtr& cell) const;
     // Writes a converted value into the head record: the document moves for
     // an own-list cell, rates are checked again after a currency or date
     // change, the Valid script runs. False when the record refuses it.
@@ -323,6 +367,8 @@ private:
     std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
     void validateCell(const header::CellPtr& cell);
     void openLinkForm(const header::CellPtr& cell, bool locked);
+    // Delete in a value-list cell: the value is cleared when all of it is selected.
+    bool deleteListValue(int row, int col);
     // A structure cell's button: the field-path picker under the cell.
     void openPathPicker(int row, int col, const header::CellPtr& cell, const QString& current);
     // Registers the header for the answer of the link form opened under the suffix.
@@ -339,6 +385,12 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    // What answers the form scripts' requests, and the script owner it is registered with.
+    std::shared_ptr<ScriptDocEvents> m_scriptEvents;
+    std::weak_ptr<QELDocObject> m_scriptEventsOwner;
+    bool m_buttonBusy = false;
+    grid::CellDialogs* m_cellDialogs = nullptr;
+    ObjectPtr m_scriptObject;
     header::HeaderModel* m_model = nullptr;
     header::HeaderView* m_view = nullptr;
     std::shared_ptr<layout::DSInfo> m_layout;
@@ -374,6 +426,14 @@ private:
     int m_dropRow = -1;
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
+    // The list store: the look-up rows read for a cell, by its look-up key
+    // (row * 100 + column), with the field they show.
+    struct StoredList {
+        ds::CachePtr rows;
+        QString shownField;
+        QString objectType;
+    };
+    mutable QHash<int, StoredList> m_listStore;
     std::weak_ptr<ILayoutProps> m_sheetILP;
     int32_t m_lastShiftedLoid = 0;
     // The quick look-up dialog is open: typed text is not taken meanwhile.

@@ -210,6 +210,46 @@ Variant exportReport(Object& o, Args& a)
                                  arg(a, 3).isObject() ? arg(a, 3).toObject() : nullptr);
 }
 
+// The document that holds the window's script context (its script owner).
+DocObjectPtr scriptOwner(Object& o)
+{
+    const auto doc = liveDoc(o);
+    const DocObjectPtr owner = doc->ScriptOB();
+    return owner ? owner : doc;
+}
+
+// Hands a request of the script to every control of the window that answers them.
+template <class Call>
+void toControls(Object& o, Call call)
+{
+    for (const std::shared_ptr<ScriptDocEvents>& sink : scriptOwner(o)->scriptEvents())
+        call(*sink);
+}
+
+// RefreshHeader [field]: with a field, the header reloads the cells whose
+// field begins with it; without, the window refreshes its header.
+Variant refreshHeader(Object& o, Args& a)
+{
+    if (a.empty() || arg(a, 0).isMissing())
+        return refreshWindow(o, QStringLiteral("cmdRefreshFromScript"));
+    const QString what = arg(a, 0).toText();
+    toControls(o, [&](ScriptDocEvents& s) { s.DoRefreshHeader(what); });
+    return Variant();
+}
+
+// ReloadSheet(id): True when a control had the window reload the sheet on the record.
+Variant reloadSheet(Object& o, Args& a)
+{
+    const int32_t id = arg(a, 0).toLong();
+    bool reloaded = false;
+    toControls(o, [&](ScriptDocEvents& s) {
+        bool retVal = false;
+        s.DoReloadSheet(id, retVal);
+        reloaded = reloaded || retVal;
+    });
+    return Variant(reloaded);
+}
+
 Variant cmdExecute(Object& o, Args& a)
 {
     const auto doc = liveDoc(o);
@@ -266,6 +306,9 @@ QStringList DocProxy::parameterNames(const QString& member) const
         {"MsgBox", "prompt,buttons,title"},
         {"StatusMsg", "text"},
         {"CmdExecute", "command,posted,param"},
+        {"RefreshHeader", "field"},
+        {"RefreshData", "field"},
+        {"ReloadSheet", "id"},
         {"InvokeFunc", "name"},
         {"Properties", "name"},
         {"Values", "field"},
@@ -312,8 +355,30 @@ const MemberTable* DocProxy::memberTable() const
              return Variant();
          }},
         {QStringLiteral("CmdExecute"), nullptr, nullptr, &cmdExecute},
-        {QStringLiteral("RefreshHeader"), nullptr, nullptr,
-         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshFromScript")); }},
+        {QStringLiteral("RefreshHeader"), nullptr, nullptr, &refreshHeader},
+        {QStringLiteral("RefreshData"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             const QString what = arg(a, 0).toText();
+             toControls(o, [&](ScriptDocEvents& s) { s.DoRefreshData(what); });
+             return Variant();
+         }},
+        {QStringLiteral("DataChanged"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant {
+             toControls(o, [](ScriptDocEvents& s) { s.DoDataChanged(); });
+             return Variant();
+         }},
+        {QStringLiteral("ReloadSheet"), nullptr, nullptr, &reloadSheet},
+        {QStringLiteral("CurrentCell"),
+         [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().cell); }},
+        {QStringLiteral("ButtonCell"),
+         [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().buttonCell); }},
+        {QStringLiteral("EditKind"),
+         [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().editKind); },
+         [](Object& o, Args&, const Variant& v) { scriptOwner(o)->scriptCell().editKind = v.toLong(); }},
+        {QStringLiteral("Text"), [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().text); }},
+        {QStringLiteral("LinkText"),
+         [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().linkText); }},
+        {QStringLiteral("Value"), [](Object& o, Args&) -> Variant { return scriptOwner(o)->scriptCell().value; }},
         {QStringLiteral("RefreshBrowser"), nullptr, nullptr,
          [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshAllFromScript")); }},
         {QStringLiteral("InvokeFunc"), nullptr, nullptr,

@@ -15,6 +15,14 @@ namespace qel::scripting {
 //   CmdExecute(command [, posted [, param]]) a command; cmdRefreshFromScript and
 //                                           cmdRefreshAllFromScript go to the window
 //   RefreshHeader, RefreshBrowser           the window refreshes its header, or all of it
+//   RefreshHeader(field), RefreshData(field) the header reloads the cells whose field
+//                                           begins with field (all for "")
+//   DataChanged                             the header tells its window the data changed
+//   ReloadSheet(id)                         the window reloads its sheet on the record;
+//                                           True when a control did so
+//   CurrentCell, ButtonCell, EditKind, Text, LinkText, Value
+//                                           the cell a cell script runs for (its control
+//                                           fills them; EditKind may be written)
 //   InvokeFunc(name)                        another handler of the document's scripts
 //   Properties(name)                        IsChanged, IsAddNew, CurrencyMode,
 //                                           IDQELForms, IDQELShortcut, FormCaption

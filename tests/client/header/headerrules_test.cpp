@@ -107,6 +107,21 @@ TEST(HeaderRules, FormatsDecideAlignmentMasksAndTheDateButton)
         EXPECT_EQ(offersDatePicker(*cell(1, true, true, f, 8)), !c.time) << c.format;
     }
     EXPECT_EQ(maskOf(QStringLiteral("{00-00}")), QStringLiteral("00-00"));
+}
+
+TEST(HeaderRules, EditMasksBecomeTheEditorsInputMask)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"{###-##}", "999-99"},            // digits with a literal
+        {"{9.99}", "0.00"},                // optional digits
+        {"{>?? ####}", ">AA 9999"},         // upper-case letters
+        {"{AAa&C}", "NNnXx"},               // letters or digits, any character
+        {"{\\#0:X}", "\\#\\0:\\X"},         // layout-literal and editor-special characters stand for themselves
+        {"{}", ""},                        // an empty mask is none
+        {"###", ""},                       // no braces: no mask
+    };
+    for (const auto& [format, mask] : cases)
+        EXPECT_EQ(editorInputMask(QString::fromLatin1(format)), QString::fromLatin1(mask)) << format;
     EXPECT_FALSE(offersDatePicker(*cell(1, true, true, QString(), 10)));   // no date field
 }
 

@@ -10,6 +10,11 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/document/prophandler.h"
+#include "client/document/forminfo.h"
+#include "client/grid/gridbutton.h"
+#include "client/scripting/scriptman.h"
+#include "components/basic/engine.h"
+#include "shared/keys.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/header/quickfind.h"
@@ -1468,6 +1473,441 @@ TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
     h->setEditable(false);
     h->CellSelect(0, 1);
     EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice-locked.png")));
+}
+
+
+// ---------------------------------------------------------------- the form's scripts
+
+// The container of the header: records the notices it gets.
+class NoticeContainer : public IQELDoc {
+public:
+    bool ICallBack(IQELDoc*, const QString& notice) override
+    {
+        notices << notice;
+        return true;
+    }
+    QStringList notices;
+};
+
+TEST_F(HeaderTest, AFormScriptSeesItsCellVetoesEnteringItAndDrivesTheHeader)
+{
+    // The window's scripts run in the Basic engine over the form's script text.
+    scripting::ScriptMan::install();
+    struct Unhook {
+        ~Unhook() { dataHooks().newScriptManager = nullptr; }
+    } unhook;
+    const QString script = QStringLiteral(
+        "Dim seen\n"
+        "Function NameWhen()\n"
+        "  seen = Doc.CurrentCell.Expr & \"|\" & Doc.Text & \"|\" & Doc.EditKind & \"|\" & Doc.Value\n"
+        "  NameWhen = DocData.Field(\"Code\") <> \"FROZEN\"\n"
+        "End Function\n"
+        "Function CodeValid()\n"
+        "  CodeValid = Len(DocData.Field(\"Code\")) <= 4\n"
+        "End Function\n"
+        "Function GrossWhen()\n"
+        "  seen = Doc.Text & \"|\" & Doc.Value\n"
+        "  GrossWhen = True\n"
+        "End Function\n"
+        "Function AsChoice()\n"
+        "  If DocData.Field(\"Code\") = \"CHOICE\" Then Doc.EditKind = 8\n"
+        "  AsChoice = True\n"
+        "End Function\n"
+        "Function LastSeen()\n"
+        "  LastSeen = seen\n"
+        "End Function\n"
+        "Function Rename()\n"
+        "  DocData.Field(\"Name\") = \"Renamed\"\n"
+        "  Doc.RefreshHeader \"name\"\n"
+        "  Doc.DataChanged\n"
+        "  Rename = Doc.ReloadSheet(12)\n"
+        "End Function\n");
+    const int32_t form = m_admin->QELConnect()->insertRow(QStringLiteral("QELForms"),
+                                                          {QStringLiteral("Name"), QStringLiteral("Script")},
+                                                          {Variant(QStringLiteral("Price lists")), Variant(script)});
+    const int32_t id = newPriceList(QStringLiteral("S1"));
+    SDObjectPtr data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id));
+    DocObjectPtr window = QELDocObject::create();
+    window->setServerID(1);
+    window->FormOB = dataObject(QStringLiteral("QELForms"), QStringLiteral("ID=") + QString::number(form));
+    window->setDataOB(data);
+    window->setScriptOB(window);
+    docInitScript(*window, nullptr);
+    ASSERT_TRUE(window->scripts());
+
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::Valid, Variant(QStringLiteral("CodeValid")));
+    auto name = makeCell(1, QStringLiteral("Name"));
+    name->setSlot(CellInfo::When, Variant(QStringLiteral("NameWhen")));
+    auto gross = makeCell(2, QStringLiteral("IsBruto"));
+    gross->setSlot(CellInfo::When, Variant(QStringLiteral("GrossWhen")));
+    auto plain = makeCell(1, QStringLiteral("WithoutPriceCut"));
+    plain->setSlot(CellInfo::Script, Variant(QStringLiteral("AsChoice")));
+    plain->setSlot(CellInfo::Refresh, Variant(true));
+    auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Code")), code},
+                                        {label(QStringLiteral("Name")), name},
+                                        {label(QStringLiteral("Gross")), gross},
+                                        {label(QStringLiteral("No cut")), plain}}));
+    NoticeContainer container;
+    h->SetContainer(&container);
+    h->DocOB()->setScriptOB(window);
+    ASSERT_TRUE(h->Init(data, Variant()));   // takes the scripts' requests
+    const auto run = [&](const char* handler) {
+        ScriptCall call;
+        call.name = QLatin1String(handler);
+        return docEvaluateScript(*window, call);
+    };
+
+    // The When script sees the cell it runs for and lets it be entered.
+    EXPECT_TRUE(h->beginCellEdit(1, 1));
+    EXPECT_EQ(run("LastSeen").toText(), QStringLiteral("Name|Spring list|1|Spring list"));
+    EXPECT_TRUE(h->beginCellEdit(2, 1));
+    EXPECT_EQ(run("LastSeen").toText(), QStringLiteral("No|False"));
+
+    // The Valid script marks a code too long; the value is kept, shown invalid.
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("FROZEN")));
+    EXPECT_FALSE(h->headData()->Field(QStringLiteral("@valid@0@1")).toBool());
+    EXPECT_EQ(h->backgroundAt(0, 1), cellstyle::fromWinColor(cellstyle::CellStyles::program().errorColor()));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("S2")));
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("@valid@0@1")).toBool());
+
+    // The When script vetoes: a frozen code keeps the name cell closed, and
+    // moving forward passes over it.
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("FROZEN")));
+    EXPECT_FALSE(h->beginCellEdit(1, 1));
+    const auto next = h->NextCell(0, 1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->expr(), QStringLiteral("IsBruto"));
+
+    // A cell's Script on entering it may give the cell another edit kind.
+    EXPECT_TRUE(h->beginCellEdit(3, 1));
+    EXPECT_EQ(h->aCells(3, 1)->editKind(), celltype::Data);
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("CHOICE")));
+    EXPECT_TRUE(h->beginCellEdit(3, 1));
+    EXPECT_EQ(h->aCells(3, 1)->editKind(), celltype::Select);
+
+    // A script's requests reach the header: its cells reload, the container hears of it.
+    container.notices.clear();
+    EXPECT_TRUE(run("Rename").toBool());
+    EXPECT_EQ(h->shownText(1, 1), QStringLiteral("Renamed"));
+    EXPECT_EQ(container.notices,
+              QStringList({QStringLiteral("HeaderDataChanged"), QStringLiteral("ReloadSheet:12")}));
+
+    // Cleaned up, the header answers no more.
+    h->Cleanup();
+    EXPECT_TRUE(window->scriptEvents().empty());
+    window->Cleanup();
+}
+
+// ---------------------------------------------------------------- the layout script and AddFirst
+
+// A layout script's host: keeps the objects it is given and answers "GenHeader".
+class LayoutHost : public Object {
+public:
+    QStringList calls;
+    ObjectPtr header;
+    QString typeName() const override { return QStringLiteral("LayoutHost"); }
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(
+            QStringLiteral("LayoutHost"),
+            {{QStringLiteral("AddExtension"), nullptr, nullptr,
+              [](Object& o, Args& a) -> Variant {
+                  auto& host = static_cast<LayoutHost&>(o);
+                  host.calls << QStringLiteral("AddExtension ") + a.at(0).toText();
+                  host.header = a.at(1).toObject();
+                  return Variant();
+              }},
+             {QStringLiteral("Execute"), nullptr, nullptr, [](Object& o, Args& a) -> Variant {
+                  static_cast<LayoutHost&>(o).calls << QStringLiteral("Execute ") + a.at(0).toText();
+                  return Variant(QStringLiteral("header layout"));
+              }}});
+        return &table;
+    }
+};
+
+TEST_F(HeaderTest, TheLayoutScriptGetsTheHeaderAndAddFirstWritesANewRecordAtOnce)
+{
+    const int32_t id = newPriceList(QStringLiteral("LS1"));
+    auto h = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    auto host = std::make_shared<LayoutHost>();
+    Variant param{ObjectPtr(host)};
+    ASSERT_TRUE(h->Execute(QStringLiteral("InitLayoutScript"), param));
+    ASSERT_TRUE(h->Execute(QStringLiteral("ExecuteLayoutScript"), param));
+    EXPECT_EQ(param.toText(), QStringLiteral("header layout"));
+    EXPECT_EQ(host->calls, QStringList({QStringLiteral("AddExtension -QELHead."), QStringLiteral("Execute GenHeader")}));
+    Variant nothing;
+    EXPECT_FALSE(h->Execute(QStringLiteral("InitLayoutScript"), nothing));
+
+    // A Basic layout script reads and steers the header through the object it was given.
+    auto engine = basic::Engine::create();
+    engine->addExtension(QStringLiteral("-QELHead."), host->header);
+    const auto read = engine->evaluate(QStringLiteral("QELHead.ColumnsNr & \"|\" & QELHead.aCells(1, 1).Expr"));
+    ASSERT_TRUE(read) << engine->errorMessage().toStdString();
+    EXPECT_EQ(read->toText(), QStringLiteral("4|Name"));
+    engine->setCode(QStringLiteral("Sub Main()\n  QELHead.Editable = False\nEnd Sub\n"));
+    ASSERT_TRUE(engine->run()) << engine->errorMessage().toStdString();
+    EXPECT_FALSE(h->Editable());
+    h.reset();
+    // The header gone, its object says so instead of reaching it.
+    EXPECT_FALSE(engine->evaluate(QStringLiteral("QELHead.ColumnsNr")));
+    EXPECT_EQ(engine->errorNumber(), 91);
+    engine->close();
+
+    // AddFirst: the new record is in the table at once and then edited as a new one.
+    auto first = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)));
+    const int before = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList")).toInt();
+    Variant none;
+    ASSERT_TRUE(first->Execute(QStringLiteral("AddFirst"), none));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList")).toInt(), before + 1);
+    EXPECT_TRUE(first->DocOB()->isAddNew);
+    EXPECT_EQ(first->shownText(0, 1), QString());
+    ASSERT_TRUE(first->commitCellText(0, 1, QStringLiteral("AF1")));
+    ASSERT_TRUE(first->Update(false, false)) << first->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList")).toInt(), before + 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GRPriceList WHERE Code='AF1'")), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------- the look-up store
+
+TEST_F(HeaderTest, LookUpRowsAreReadAgainOnlyWhenStaleAndLeaveArchivedRowsOut)
+{
+    bool& archiveChanged = FormInfo::archiveSettingsStale();
+    const bool wasChanged = archiveChanged;
+    archiveChanged = false;
+    const int32_t id = newPriceList(QStringLiteral("LK1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    const auto rowsShown = [&] {
+        EXPECT_TRUE(h->OpenDropDown(0, 1));
+        const int n = h->dropDown() ? h->dropDown()->model().rowCount() : -1;
+        if (h->dropDown())
+            h->dropDown()->hide();
+        return n;
+    };
+    const int rows = rowsShown();
+    ASSERT_GT(rows, 0);
+    const auto connection = m_admin->QELConnect();
+    const int32_t added = connection->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")},
+                                                {Variant(QStringLiteral("ZZT"))});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int expected;
+    };
+    const Step steps[] = {
+        {"a row added behind the program's back: the list is kept", [] {}, rows},
+        {"the table saved in another window: read again",
+         [] { QELRefreshHandler::Update(QStringLiteral("GRCurrency")); }, rows + 1},
+        {"opened again without a save: kept", [] {}, rows + 1},
+        {"the row archived and saved: left out",
+         [&] {
+             connection->updateRow(QStringLiteral("GRCurrency"), added, {QStringLiteral("record_state")},
+                                   {Variant(QStringLiteral("A"))});
+             QELRefreshHandler::Update(QStringLiteral("GRCurrency"));
+         },
+         rows},
+        {"taken out of the archive without a save: kept as it was",
+         [&] {
+             connection->updateRow(QStringLiteral("GRCurrency"), added, {QStringLiteral("record_state")},
+                                   {Variant::null()});
+         },
+         rows},
+        {"the archive options changed: read again", [&] { archiveChanged = true; }, rows + 1},
+    };
+    for (const Step& step : steps) {
+        QTest::qWait(2);   // the refresh handler's clock moves on
+        step.change();
+        EXPECT_EQ(rowsShown(), step.expected) << step.what;
+    }
+    // A cell marked Refresh reads its list at every loading of the record.
+    archiveChanged = false;
+    h->aCells(0, 1)->setSlot(CellInfo::Refresh, Variant(true));
+    connection->updateRow(QStringLiteral("GRCurrency"), added, {QStringLiteral("record_state")},
+                          {Variant(QStringLiteral("A"))});
+    EXPECT_EQ(rowsShown(), rows + 1);
+    h->RefreshData();
+    EXPECT_EQ(rowsShown(), rows);
+    archiveChanged = wasChanged;
+}
+
+// ---------------------------------------------------------------- keys
+
+// The file dialogs of the header, answered and recorded.
+class RecordingDialogs : public grid::CellDialogs {
+public:
+    std::optional<Variant> pickDate(QWidget*, const Variant&) override { return std::nullopt; }
+    std::optional<QString> editText(QWidget*, const QString&, const QString&, bool, bool) override { return std::nullopt; }
+    std::optional<QString> pickFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> pickFolder(QWidget*, const QString&) override { return std::nullopt; }
+    bool confirmOpen(QWidget*, const QString& path) override
+    {
+        log << QStringLiteral("confirm ") + path;
+        return agree;
+    }
+    bool openWithDesktop(const QUrl& url) override
+    {
+        log << QStringLiteral("open ") + url.toString();
+        return true;
+    }
+    void refuse(QWidget*, const QString& reason) override { log << QStringLiteral("refuse ") + reason; }
+    QStringList log;
+    bool agree = true;
+};
+
+TEST_F(HeaderTest, ShiftF4OpensFileAndFolderCellsOnlyAsDocumentsAfterTheUserAgreed)
+{
+    const QString dir = path(QStringLiteral("docs"));
+    QDir().mkpath(dir + QStringLiteral("/offers"));
+    for (const char* name : {"offer.pdf", "run.sh"}) {
+        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const int32_t id = newPriceList(QStringLiteral("SF1"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("File")), makeCell(15, QStringLiteral("Name")),
+                                   label(QStringLiteral("Folder")), makeCell(22, QStringLiteral("Code"))}}));
+    RecordingDialogs dialogs;
+    h->setCellDialogs(&dialogs);
+    h->DocumentsFolder = dir;
+    struct Case {
+        int col;
+        const char* text;
+        bool agree;
+        QStringList log;
+    };
+    const QString pdf = QDir(dir).absoluteFilePath(QStringLiteral("offer.pdf"));
+    const QString folder = QDir(dir).absoluteFilePath(QStringLiteral("offers"));
+    const Case cases[] = {
+        {1, "offer.pdf", true, {QStringLiteral("confirm ") + pdf, QStringLiteral("open ") + QUrl::fromLocalFile(pdf).toString()}},
+        {1, "offer.pdf", false, {QStringLiteral("confirm ") + pdf}},
+        {1, "run.sh", true, {QStringLiteral("refuse ") + UIStrings::GetUIString(589).arg(QStringLiteral("run.sh"))}},
+        {1, "drafts/missing.pdf", true,
+         {QStringLiteral("refuse ") + UIStrings::GetUIString(589).arg(QStringLiteral("drafts/missing.pdf"))}},
+        {1, "https://example.com/a", true, {QStringLiteral("open https://example.com/a")}},
+        {1, "file:///etc/passwd", true,
+         {QStringLiteral("refuse ") + UIStrings::GetUIString(589).arg(QStringLiteral("file:///etc/passwd"))}},
+        {3, "offers", true, {QStringLiteral("confirm ") + folder, QStringLiteral("open ") + QUrl::fromLocalFile(folder).toString()}},
+        {3, "gone", true,
+         {QStringLiteral("refuse ") + UIStrings::GetUIString(590).arg(QDir(dir).absoluteFilePath(QStringLiteral("gone")))}},
+        {3, "https://example.com", true,
+         {QStringLiteral("refuse ") + UIStrings::GetUIString(590).arg(QDir(dir).absoluteFilePath(QStringLiteral("https:/example.com")))}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(h->commitCellText(0, c.col, QString::fromLatin1(c.text))) << c.text;
+        dialogs.log.clear();
+        dialogs.agree = c.agree;
+        h->CellSelect(0, c.col);
+        QTest::keyClick(h->view(), Qt::Key_F4, Qt::ShiftModifier);
+        EXPECT_EQ(dialogs.log, c.log) << c.text;
+    }
+}
+
+TEST_F(HeaderTest, DeleteClearsAValueListAndHotKeysAndABusyButtonTakeTheKeys)
+{
+    const int32_t id = newPriceList(QStringLiteral("DK1"));
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"), id, {QStringLiteral("IsBruto")}, {Variant(true)});
+    auto select = makeCell(8, QStringLiteral("Name"));
+    gridtest::addListItem(select, Variant(QStringLiteral("Spring list")), QStringLiteral("Spring"));
+    gridtest::addListItem(select, Variant(QStringLiteral("Autumn list")), QStringLiteral("Autumn"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Gross")), makeCell(2, QStringLiteral("IsBruto")),
+                                   label(QStringLiteral("List")), select},
+                                  {label(QStringLiteral("Code")), makeCell(1, QStringLiteral("Code")),
+                                   label(QStringLiteral("File")), makeCell(15, QStringLiteral("Name"))}}));
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("Yes"));
+    EXPECT_EQ(h->shownText(0, 3), QStringLiteral("Spring"));
+    // Delete on a value-list cell takes its whole value, also from its open chooser.
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_Delete);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("No"));
+    EXPECT_TRUE(h->DocOB()->isChanged);
+    h->CellSelect(0, 3);
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 3)));
+    ASSERT_TRUE(h->view()->openEditor());
+    QTest::keyClick(h->view()->openEditor(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(h->shownText(0, 3), QString());
+    EXPECT_TRUE(h->headData()->Field(QStringLiteral("Name")).isNull());
+    // A plain cell keeps its text; a locked value list too.
+    h->CellSelect(1, 1);
+    QTest::keyClick(h->view(), Qt::Key_Delete);
+    EXPECT_EQ(h->shownText(1, 1), QStringLiteral("DK1"));
+    ASSERT_TRUE(h->commitCellText(0, 1, QStringLiteral("Yes")));
+    h->setEditable(false);
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_Delete);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("Yes"));
+    h->setEditable(true);
+
+    // Ctrl+PageDown (and the other page keys) go to the program's hot keys and move no cell.
+    QELCommands& commands = QELCommands::instance();
+    struct PageTarget : IQELCommands {
+        QStringList* runs = nullptr;
+        bool Execute(const QString& command, Args&) override
+        {
+            *runs << command;
+            return true;
+        }
+        int32_t QueryID() override { return 0; }
+    } target;
+    QStringList runs;
+    target.runs = &runs;
+    commands.Add(0, QStringLiteral("cmdTestNextPage"), 0, 0, keys::vk::PageDown, keys::shift::Ctrl);
+    commands.AddTarget(QStringLiteral("cmdTestNextPage"), target);
+    commands.Enable(QStringLiteral("cmdTestNextPage"), true);
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(h->view(), Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(runs, QStringList{QStringLiteral("cmdTestNextPage")});
+    EXPECT_EQ(h->currentRow(), 0);
+    EXPECT_EQ(h->currentCol(), 1);
+    commands.RemoveTarget(QStringLiteral("cmdTestNextPage"), target);
+    commands.Remove(QStringLiteral("cmdTestNextPage"));
+
+    // Copy as HTML is offered while the header, or its cell editor, has the focus.
+    struct EnableLog : CommandRegistry {
+        QStringList log;
+        void Enable(const QString& command, bool state, bool) override
+        {
+            log << command + (state ? QStringLiteral(" on") : QStringLiteral(" off"));
+        }
+    };
+    auto registry = std::make_shared<EnableLog>();
+    documentHooks().commands = registry;
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    settle();
+    registry->log.clear();
+    h->activateWindow();
+    h->view()->setFocus();
+    settle();
+    ASSERT_TRUE(h->view()->editCell(h->model()->index(1, 1)));
+    settle();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    settle();
+    EXPECT_EQ(registry->log, QStringList({QStringLiteral("cmdEditCopyHeaderToHTML on"),
+                                          QStringLiteral("cmdEditCopyHeaderToHTML off")}));
+    documentHooks().commands = nullptr;
+
+    // While a cell button's dialog is open the header takes no keys.
+    bool busyInDialog = false;
+    h->chooseFile = [&](const QString&, bool) {
+        busyInDialog = h->ButtonBusy();
+        EXPECT_TRUE(h->handleKeyDown(Qt::Key_Tab, 0));
+        EXPECT_EQ(h->currentCol(), 3);   // the Tab did nothing
+        return QString();
+    };
+    h->CellSelect(1, 3);
+    h->buttonClick(1, 3);
+    EXPECT_TRUE(busyInDialog);
+    EXPECT_FALSE(h->ButtonBusy());
 }
 
 }  // namespace

@@ -141,6 +141,57 @@ TEST_P(DocScriptsTest, TheFormScriptSeesItsDocumentAndRecord)
     docCloseScript(*doc);
 }
 
+// A control of the window answering the scripts' requests.
+class RecordingControl : public ScriptDocEvents {
+public:
+    void DoDataChanged() override { log << QStringLiteral("changed"); }
+    void DoRefreshData(const QString& what) override { log << QStringLiteral("data ") + what; }
+    void DoRefreshHeader(const QString& what) override { log << QStringLiteral("header ") + what; }
+    void DoReloadSheet(int32_t id, bool& retVal) override
+    {
+        log << QStringLiteral("reload ") + QString::number(id);
+        retVal = reloads;
+    }
+    QStringList log;
+    bool reloads = true;
+};
+
+TEST_P(DocScriptsTest, ScriptsSeeTheirCellAndSendRequestsToTheWindowsControls)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Cell()\n  Cell = (Doc.CurrentCell Is Nothing) & \"|\" & Doc.EditKind & \"|\" & Doc.Text & \"|\" & "
+        "Doc.LinkText & \"|\" & Doc.Value\n  Doc.EditKind = 8\nEnd Function\n"
+        "Function Ask()\n  Doc.RefreshData \"Code\"\n  Doc.RefreshHeader \"Name\"\n  Doc.DataChanged\n"
+        "  Ask = Doc.ReloadSheet(7)\nEnd Function\n"
+        "Function Window()\n  Doc.RefreshHeader\n  Window = Doc.ReloadSheet(7)\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    ScriptCellContext& cell = doc->scriptCell();
+    cell.editKind = 6;
+    cell.text = QStringLiteral("EUR");
+    cell.linkText = QStringLiteral("eu");
+    cell.value = Variant(QStringLiteral("3"));
+    EXPECT_EQ(run(*doc, QStringLiteral("Cell")).toText(), QStringLiteral("True|6|EUR|eu|3"));
+    EXPECT_EQ(cell.editKind, 8);   // written back by the script
+
+    // Without a control the requests go nowhere; a header's RefreshHeader without a field refreshes the window.
+    EXPECT_FALSE(run(*doc, QStringLiteral("Window")).toBool());
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("cmdRefreshFromScript")});
+    auto control = std::make_shared<RecordingControl>();
+    doc->addScriptEvents(control);
+    doc->addScriptEvents(control);   // once only
+    EXPECT_TRUE(run(*doc, QStringLiteral("Ask")).toBool());
+    EXPECT_EQ(control->log, QStringList({QStringLiteral("data Code"), QStringLiteral("header Name"),
+                                         QStringLiteral("changed"), QStringLiteral("reload 7")}));
+    control->reloads = false;
+    EXPECT_FALSE(run(*doc, QStringLiteral("Window")).toBool());
+    doc->removeScriptEvents(control.get());
+    EXPECT_TRUE(doc->scriptEvents().empty());
+    docCloseScript(*doc);
+}
+
 TEST_P(DocScriptsTest, ExpressionsSeeThePublishedObjectsAndFailQuietlyOrAsAsked)
 {
     if (IsSkipped() || HasFatalFailure())
