@@ -43,6 +43,7 @@ constexpr const char* ValidPrefix = "@valid@";           // + column index
 constexpr const char* LinkChanged = "@@nnl@changed@";   // + data field name
 constexpr const char* LinkId = "@@nnl@id@";             // + data field name
 constexpr const char* LinkText = "@@nnl@text@";         // + data field name
+constexpr const char* SourceRow = "@@sourceRowBookmark";  // a duplicated row: the row it copies
 }  // namespace pseudo
 
 // Direction of the last keyboard cell move.
@@ -62,6 +63,8 @@ constexpr int RequiredFields = 600;   // "Required fields must be filled"
 constexpr int CannotAddNew = 1206;
 constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;
+constexpr int PasteSpecial = 225;      // "Paste &Special..."
+constexpr int DuplicateRows = 1250;    // "Duplicate rows"
 }  // namespace textid
 
 }  // namespace qel::grid

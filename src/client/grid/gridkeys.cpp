@@ -139,6 +139,11 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         // Ctrl+V pastes rows copied from a grid.
         if (ctrl && !shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
             return EditPaste();
+        // Ctrl+Shift+V: paste special; Ctrl+Enter duplicates the current row (full cache).
+        if (ctrl && shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
+            return PasteSpecial();
+        if (ctrl && !shifted && !alt && keyCode == keys::vk::Return && duplicatePossible())
+            return duplicateCurrentRow();
         // F4 or Alt+Down opens the cell's look-up list or presses its button;
         // Shift+F4 opens an address or document cell.
         if (row >= 0 && !ctrl && !shifted

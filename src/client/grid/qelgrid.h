@@ -39,6 +39,7 @@
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -199,8 +200,9 @@ public:
     bool TreeCommand(TreeAction action);
 
     // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
-    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, Delete = 60, Find = 100, Filter = 110,
-                          HideShow = 140, Describe = 160, FieldName = 999 };
+    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
+                          DuplicateRows = 70, Find = 100, Filter = 110, HideShow = 140, Describe = 160,
+                          FieldName = 999 };
     // The menu for a right click on a cell, its items enabled for that cell.
     QMenu* GridMenu(int row, int col);
     bool gridMenuEnabled(MenuItem item) const;
@@ -359,8 +361,21 @@ public:
     grid::GridFooter* footer() const { return m_footer; }
     // Copies the selected rows to the clipboard (text and the program's own form).
     bool CopyRows();
-    // Adds the copied rows of the same database as new rows.
+    // Adds the copied rows of the same database as new rows (only the
+    // fields of the user's paste-special choice, when there is one).
     bool EditPaste();
+
+    // --- paste special and duplicated rows (gridpaste.cpp) ---------------------------------------------
+    // Ctrl+Shift+V: the user chooses the fields to paste (kept per form
+    // shortcut), then the rows are pasted. False (the key not taken) when
+    // the grid may not paste or the clipboard holds no copied rows.
+    bool PasteSpecial();
+    // Copies the current row of the data (with its child rows where they
+    // belong to it) right after it; the copy's bookmark, Empty when none.
+    Variant DuplicateRows(const SDObjectPtr& data);
+    // Ctrl+Enter in full-cache mode: the current row duplicated and made current.
+    bool duplicateCurrentRow();
+    bool duplicatePossible() const;
     // The identity of the grid's database (what copied rows carry).
     QString databaseIdentity() const;
 
@@ -436,6 +451,11 @@ private:
     void dropSelectTarget();
     bool chosenRecord(const Args& params);
     bool pendingChanges() const;
+
+    // gridpaste.cpp
+    QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
+    bool pasteRefused() const;
+    std::optional<QSet<QString>> pasteChoice() const;
 
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();
