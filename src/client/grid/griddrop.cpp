@@ -167,15 +167,7 @@ bool QELGrid::chooseDropRow(int col, int row)
     if (const grid::ValueList* values = m_drop->model().valueList())
         return commitCellValue(col, values->at(row).value);
     grid::LinkList* links = m_drop->model().linkList();
-    if (!links)
-        return false;
-    const grid::LinkSource link = linkSourceOf(col);
-    const Variant id = links->idAt(row);
-    if (!link.valid || id.isEmpty())
-        return false;
-    if (!beginLookupEdit(col))
-        return false;
-    return writeCell(col, id, link.keyField);
+    return links && chooseLinkId(col, links->idAt(row));
 }
 
 // --- cell buttons ------------------------------------------------------------------------------------------------

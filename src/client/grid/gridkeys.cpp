@@ -150,6 +150,11 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             && ((keyCode == keys::vk::F4 && !alt) || (alt && keyCode == keys::vk::Down))) {
             if (m_view->editorOpen())
                 m_view->closeCellEditor(true);
+            // F4 is quick find where the search subsystem offers it.
+            if (keyCode == keys::vk::F4 && quickFindPossible(col)) {
+                const bool link = hasDropDown(col);
+                return InvokeQFind(!link, link ? m_model->shownText(row, col) : QString());
+            }
             if (hasDropDown(col))
                 return OpenDropDown(col);
             return ButtonClick(col, false);

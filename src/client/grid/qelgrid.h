@@ -316,6 +316,18 @@ public:
     // Takes the drop-down's row as the column's value: a list entry's value,
     // or a linked row's ID into the row's key field.
     bool chooseDropRow(int col, int row);
+    // A linked record's ID into the row's key field of a link column.
+    bool chooseLinkId(int col, const Variant& id);
+
+    // --- quick find (gridquickfind.cpp) --------------------------------------------------------------
+    // F4 on a link cell (a record for the cell, the typed text as the
+    // search's start) or on a plain cell of a register's list (a record of
+    // the list), through the search subsystem's dialog (grid::quickFindDialog).
+    // False when no dialog is installed or the cell offers none.
+    bool quickFindPossible(int col) const;
+    bool InvokeQFind(bool fromRegister, const QString& searchText = QString());
+    // The quick find is open: no cell of the grid takes a value meanwhile.
+    bool QuickFindOpen() const { return m_quickFindOpen; }
 
     // --- cell buttons (griddrop.cpp) ---------------------------------------------------------------
     QString DocumentsFolder;   // where file cells' relative names lie (set by the host)
@@ -496,7 +508,8 @@ private:
     bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
-    bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
+    bool m_lookupChoosing = false;
+    bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
     SDObjectPtr m_data;      // the host's data object
