@@ -179,6 +179,7 @@ bool QELGrid::hasCellButton(int col) const
         return false;
     switch (cell->tempCType()) {
     case celltype::Link:
+    case celltype::MultiLink:
     case celltype::Memo:
     case celltype::FileName:
     case celltype::FolderName:
@@ -198,9 +199,15 @@ bool QELGrid::ButtonClick(int col, bool view)
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         const int row = Row();
-        if (!cell || row < 0 || !hasCellButton(col))
+        if (!cell || row < 0 || linkFormOpening())
             return false;
         const int type = cell->tempCType();
+        // Shift+F4 on a link cell views its link; a sub-object cell's button opens its form.
+        const bool linkCell = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
+        if ((view && linkCell) || type == celltype::MultiLink)
+            return OpenLinkForm(col);
+        if (!hasCellButton(col))
+            return false;
         if (view && (type == celltype::Address || type == celltype::FileName))
             return OpenCellAddress(col);
         const bool editable = !view && !m_locked && !m_doc->Locked() && cell->editable();

@@ -161,6 +161,10 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         }
         if (row >= 0 && shiftState == keys::shift::Shift && keyCode == keys::vk::F4)
             return ButtonClick(col, true);
+        // Ctrl+Shift+F2 opens a link cell's record in its document form.
+        if (row >= 0 && shiftState == (keys::shift::Shift | keys::shift::Ctrl) && keyCode == keys::vk::F2
+            && linkSourceOf(col).valid)
+            return OpenLinkForm(col, true);
         if (!ctrl && !alt && (keyCode == keys::vk::Tab || keyCode == keys::vk::Return)) {
             m_cellMoveDirection = keyCode == keys::vk::Tab && shifted ? grid::move::Back : grid::move::Forward;
             if (m_view->editorOpen()) {
@@ -286,6 +290,7 @@ void QELGrid::rowColChanged(int, int lastCol)
             return;
         // A record chosen later in a window opened for the old row is not taken.
         dropSelectTarget();
+        dropLinkFormWait();
         if (m_gridClosed)
             return;
         const int mode = AddNewMode();

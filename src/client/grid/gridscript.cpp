@@ -103,6 +103,8 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
         const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
+        if (linkFormAnswer(command, params))
+            return true;
         if (!m_linkCommandSuffix.isEmpty() &&
             command.compare(QLatin1String(kSelectRecord) + m_linkCommandSuffix, Qt::CaseInsensitive) == 0)
             return chosenRecord(params);
@@ -141,6 +143,11 @@ void QELGrid::setDocumentFormFinder(DocumentFormFinder finder)
 bool QELGrid::linkFormOpening()
 {
     return s_linkFormOpening;
+}
+
+void QELGrid::setLinkFormOpening(bool on)
+{
+    s_linkFormOpening = on;
 }
 
 double QELGrid::viewHandle() const

@@ -365,6 +365,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 
 void QELGrid::Cleanup()
 {
+    dropLinkFormWait();
     endRowEdit();
     m_model->setCache(nullptr);
     m_sheet.reset();

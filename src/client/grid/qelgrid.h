@@ -33,6 +33,7 @@
 #include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
+#include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
@@ -337,6 +338,18 @@ public:
     bool ButtonClick(int col, bool view = false);
     // Opens the cell's address or document through the desktop (never a program).
     bool OpenCellAddress(int col);
+
+    // --- link and sub-object forms (gridlinkform.cpp) ------------------------------------------------
+    // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
+    // or the sub-object form of a sub-object cell (its button). A form the
+    // cell may change answers "cmdSelectRecordID" (the picked record goes into
+    // the key field) or "cmdMLinkChanged" (the row is read again; the rows
+    // wait for it) with the suffix it was given. Text 618 when the cell names
+    // no form. A host connected to LinkFormRequested opens the form itself.
+    bool OpenLinkForm(int col, bool asDocument = false);
+    static bool hasLinkForm(layout::CellInfo& cell);
+    // The suffix the grid waits under ("" none).
+    const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
     void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
 
     // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
@@ -410,6 +423,8 @@ Q_SIGNALS:
     void PostEvent(int message);
     // A typed value was refused; the text says why.
     void CellError(int col, const QString& text);
+    // A link or sub-object form is to be opened (a host that shows it sets shown).
+    void LinkFormRequested(const qel::grid::CellLinkRequest& request, bool& shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -463,6 +478,14 @@ private:
     void dropSelectTarget();
     bool chosenRecord(const Args& params);
     bool pendingChanges() const;
+
+    // gridlinkform.cpp
+    bool showCellLinkForm(const grid::CellLinkRequest& request);
+    QString cellLinkCommand() const;
+    void dropLinkFormWait();
+    bool linkFormAnswer(const QString& command, const Args& params);
+    // gridscript.cpp
+    static void setLinkFormOpening(bool on);
 
     // gridpaste.cpp
     QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
@@ -561,6 +584,9 @@ private:
     QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
     QString m_docLinkSuffix;         // that of the form "ShowAsDocument" opened
     bool m_docSelectTargetAdded = false;
+    QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
+    int m_cellLinkCol = -1;
+    bool m_cellLinkSubObject = false;
 };
 
 }  // namespace qel
