@@ -185,6 +185,11 @@ public:
 
     // The report parameter rows as keyed values (gridscript.cpp): Name, ReportData, Amount..Amount12.
     std::vector<std::pair<QString, Variant>> ParametersCollection();
+    // Adds a row for every parameter of the stored report (the report table's
+    // row of that name kept for the table) that no row names yet, through the
+    // installed report engine (gridreport.cpp). False when there is no
+    // engine or no such report.
+    bool ImportParameters(const QString& reportName, const QString& tableName);
 
     // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
     enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
