@@ -3,6 +3,7 @@
 // rows, Ctrl+Enter in full-cache mode).
 #include "client/grid/gridpaste.h"
 
+#include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridconst.h"
@@ -152,6 +153,15 @@ std::optional<QSet<QString>> QELGrid::pasteChoice() const
         reportIgnoredError();
         return std::nullopt;
     }
+}
+
+bool QELGrid::pasteHandledByScript(const ds::ParamsPtr& bag)
+{
+    for (const DocObjectPtr& d : {m_doc, m_doc->ScriptOB()})
+        if (d && d->scripts())
+            d->scripts()->publish(QStringLiteral("Clipboard"), bag);
+    const Variant handled = runScript(QStringLiteral("*Doc_Paste"), false, true);
+    return !handled.isEmpty() && !handled.isNull() && handled.isTrue();
 }
 
 bool QELGrid::PasteSpecial()

@@ -411,7 +411,11 @@ bool QELGrid::EditPaste()
             return false;
         const auto choice = pasteChoice();
         const ds::ParamsPtr bag = grid::clip::pastedParams(QApplication::clipboard()->mimeData());
-        if (!bag || !bag->child(QStringLiteral("General")))
+        if (!bag)
+            return false;
+        if (pasteHandledByScript(bag))
+            return true;
+        if (!bag->child(QStringLiteral("General")))
             return false;
         // Rows of another database are never written here: their keys mean other rows.
         if (!grid::clip::fromDatabase(bag, databaseIdentity()))

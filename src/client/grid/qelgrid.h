@@ -496,6 +496,9 @@ private:
     QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
     bool pasteRefused() const;
     std::optional<QSet<QString>> pasteChoice() const;
+    // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
+    // first; true when it pasted them itself.
+    bool pasteHandledByScript(const ds::ParamsPtr& bag);
 
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();

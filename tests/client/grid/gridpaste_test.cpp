@@ -8,7 +8,10 @@
 #include "client/grid/gridclip.h"
 #include "client/grid/gridpaste.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -136,6 +139,20 @@ TEST_F(GridPasteTest, PasteSpecialWritesTheChosenFieldsAndKeepsTheChoice)
     EXPECT_EQ(count(QStringLiteral("1=1")), before);   // cancelled: nothing pasted
 }
 
+TEST_F(GridPasteTest, ADocPasteScriptThatPastesKeepsTheGridsPasteOut)
+{
+    auto g = copyBothRows();
+    const int before = count(QStringLiteral("1=1"));
+    scripts.insert(QStringLiteral("*Doc_Paste"), [] { return Variant(true); });
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);
+    EXPECT_TRUE(scriptsRun.contains(QStringLiteral("*Doc_Paste"), Qt::CaseInsensitive));
+    // A script that answers False leaves the paste to the grid.
+    scripts.insert(QStringLiteral("*Doc_Paste"), [] { return Variant(false); });
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("1=1")), before + 2);
+}
+
 TEST_F(GridPasteTest, PasteSpecialRefusedWhereRowsCannotBePasted)
 {
     auto g = copyBothRows();
@@ -189,6 +206,43 @@ TEST_F(GridPasteTest, CtrlEnterDuplicatesTheCurrentRowOfAFullCache)
     plain->setCurrentCell(0, 0);
     EXPECT_FALSE(plain->handleKeyDown(keys::vk::Return, keys::shift::Ctrl) && plain->model()->cacheRows() == 3);
     EXPECT_EQ(plain->model()->cacheRows(), 2);
+}
+
+// A look at the grid menu with its new items and at the program's field chooser.
+TEST_F(GridPasteTest, ALookAtTheMenuAndTheFieldChooser)
+{
+    auto g = copyBothRows();
+    g->setCurrentCell(0, 1);
+    QMenu* menu = g->GridMenu(0, 1);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(g->gridMenuEnabled(QELGrid::MenuItem::PasteSpecial));
+    EXPECT_FALSE(g->gridMenuEnabled(QELGrid::MenuItem::DuplicateRows));   // not a full cache
+    menu->popup(g->mapToGlobal(QPoint(200, 60)));
+    settle();
+    const QImage menuShot = menu->grab().toImage();
+    menu->hide();
+    QImage chooserShot;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            chooserShot = dialog->grab().toImage();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    std::vector<paste::FieldEntry> entries{{QStringLiteral("Code"), QStringLiteral("Code"), QStringLiteral("Code"), true},
+                                           {QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("Name"), false}};
+    EXPECT_FALSE(paste::chooseFieldsDialog(g.get(), entries));   // cancelled
+    ASSERT_FALSE(chooserShot.isNull());
+    QImage shot(g->width() + chooserShot.width() + 20, std::max(g->height(), chooserShot.height()), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, g->grab().toImage());
+        p.drawImage(200, 60, menuShot);
+        p.drawImage(g->width() + 20, 0, chooserShot);
+    }
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_menu_paste_special.png")));
 }
 
 }  // namespace
