@@ -120,6 +120,8 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             return focused && !SelBookmarks().empty() && CopyRows();
         if (named(command, "icmdEditPaste"))
             return focused && EditPaste();
+        if (named(command, "cmdEditPasteSpecial"))
+            return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
             setAlternateRows(!m_alternateRows);
             return false;

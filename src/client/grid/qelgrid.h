@@ -215,8 +215,8 @@ public:
     bool GridMenuClick(MenuItem item);
 
     // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
-    // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
-    // the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
+    // "cmdViewTree", "icmdEditCopy", "icmdEditPaste" and "cmdEditPasteSpecial"
+    // (with the focus in the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
     // answer false, so that further targets get them too).
     // "cmdSelectRecordID" followed by the suffix of the window that
     // "ShowAsDocument" opened: the grid moves to the record chosen there.

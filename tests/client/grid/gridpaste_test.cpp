@@ -134,7 +134,11 @@ TEST_F(GridPasteTest, PasteSpecialWritesTheChosenFieldsAndKeepsTheChoice)
     EXPECT_EQ(count(QStringLiteral("Code='P2' AND Name IS NULL")), 2);
     cancel = true;
     const int before = count(QStringLiteral("1=1"));
-    EXPECT_TRUE(g->PasteSpecial());
+    // The command reaches the grid that has the focus.
+    g->activateWindow();
+    g->GridCtrl()->setFocus();
+    Args none;
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("cmdEditPasteSpecial"), none));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Code+"), QStringLiteral("Name-")}));
     EXPECT_EQ(count(QStringLiteral("1=1")), before);   // cancelled: nothing pasted
 }
