@@ -70,6 +70,8 @@ constexpr int ShowTooManyRows = 717;  // "Too many rows to display - show anyway
 constexpr int CannotAddNew = 1206;
 constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;
+constexpr int PasteSpecial = 225;      // "Paste &Special..."
+constexpr int DuplicateRows = 1250;    // "Duplicate rows"
 }  // namespace textid
 
 }  // namespace qel::grid

@@ -167,15 +167,7 @@ bool QELGrid::chooseDropRow(int col, int row)
     if (const grid::ValueList* values = m_drop->model().valueList())
         return commitCellValue(col, values->at(row).value);
     grid::LinkList* links = m_drop->model().linkList();
-    if (!links)
-        return false;
-    const grid::LinkSource link = linkSourceOf(col);
-    const Variant id = links->idAt(row);
-    if (!link.valid || id.isEmpty())
-        return false;
-    if (!beginLookupEdit(col))
-        return false;
-    return writeCell(col, id, link.keyField);
+    return links && chooseLinkId(col, links->idAt(row));
 }
 
 // --- cell buttons ------------------------------------------------------------------------------------------------
@@ -187,6 +179,7 @@ bool QELGrid::hasCellButton(int col) const
         return false;
     switch (cell->tempCType()) {
     case celltype::Link:
+    case celltype::MultiLink:
     case celltype::Memo:
     case celltype::FileName:
     case celltype::FolderName:
@@ -206,9 +199,15 @@ bool QELGrid::ButtonClick(int col, bool view)
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         const int row = Row();
-        if (!cell || row < 0 || !hasCellButton(col))
+        if (!cell || row < 0 || linkFormOpening())
             return false;
         const int type = cell->tempCType();
+        // Shift+F4 on a link cell views its link; a sub-object cell's button opens its form.
+        const bool linkCell = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
+        if ((view && linkCell) || type == celltype::MultiLink)
+            return OpenLinkForm(col);
+        if (!hasCellButton(col))
+            return false;
         if (view && (type == celltype::Address || type == celltype::FileName))
             return OpenCellAddress(col);
         const bool editable = !view && !m_locked && !m_doc->Locked() && cell->editable();

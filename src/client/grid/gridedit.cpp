@@ -133,6 +133,8 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
             return false;
         if (!cell->editable() || cell->flag(CellInfo::RTLocked))
             return false;
+        if (m_quickFindOpen)
+            return false;   // nothing changes under the quick find dialog
         if (!newRow && !m_rowWhen)
             return false;   // the list's When script refused the row
         if (cell->flag(CellInfo::Editing))

@@ -139,18 +139,32 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         // Ctrl+V pastes rows copied from a grid.
         if (ctrl && !shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
             return EditPaste();
+        // Ctrl+Shift+V: paste special; Ctrl+Enter duplicates the current row (full cache).
+        if (ctrl && shifted && !alt && keyCode == KeyV && !m_view->editorOpen())
+            return PasteSpecial();
+        if (ctrl && !shifted && !alt && keyCode == keys::vk::Return && duplicatePossible())
+            return duplicateCurrentRow();
         // F4 or Alt+Down opens the cell's look-up list or presses its button;
         // Shift+F4 opens an address or document cell.
         if (row >= 0 && !ctrl && !shifted
             && ((keyCode == keys::vk::F4 && !alt) || (alt && keyCode == keys::vk::Down))) {
             if (m_view->editorOpen())
                 m_view->closeCellEditor(true);
+            // F4 is quick find where the search subsystem offers it.
+            if (keyCode == keys::vk::F4 && quickFindPossible(col)) {
+                const bool link = hasDropDown(col);
+                return InvokeQFind(!link, link ? m_model->shownText(row, col) : QString());
+            }
             if (hasDropDown(col))
                 return OpenDropDown(col);
             return ButtonClick(col, false);
         }
         if (row >= 0 && shiftState == keys::shift::Shift && keyCode == keys::vk::F4)
             return ButtonClick(col, true);
+        // Ctrl+Shift+F2 opens a link cell's record in its document form.
+        if (row >= 0 && shiftState == (keys::shift::Shift | keys::shift::Ctrl) && keyCode == keys::vk::F2
+            && linkSourceOf(col).valid)
+            return OpenLinkForm(col, true);
         if (!ctrl && !alt && (keyCode == keys::vk::Tab || keyCode == keys::vk::Return)) {
             m_cellMoveDirection = keyCode == keys::vk::Tab && shifted ? grid::move::Back : grid::move::Forward;
             if (m_view->editorOpen()) {
@@ -276,6 +290,7 @@ void QELGrid::rowColChanged(int, int lastCol)
             return;
         // A record chosen later in a window opened for the old row is not taken.
         dropSelectTarget();
+        dropLinkFormWait();
         if (m_gridClosed)
             return;
         const int mode = AddNewMode();

@@ -5,11 +5,14 @@
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
+#include "client/grid/gridclip.h"
+#include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -27,7 +30,9 @@ struct MenuEntry {
 // The items and their texts, in the menu's order (0: a separator).
 const MenuEntry menuEntries[] = {
     {QELGrid::MenuItem::Cut, 828},    {QELGrid::MenuItem::Copy, 829},   {QELGrid::MenuItem::Paste, 830},
-    {QELGrid::MenuItem::Delete, 831}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::Find, 834},
+    {QELGrid::MenuItem::PasteSpecial, grid::textid::PasteSpecial},
+    {QELGrid::MenuItem::Delete, 831},
+    {QELGrid::MenuItem::DuplicateRows, grid::textid::DuplicateRows}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::Find, 834},
     {QELGrid::MenuItem::Filter, 835}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::HideShow, 840},
     {QELGrid::MenuItem::Describe, 841}, {QELGrid::MenuItem::None, 0},   {QELGrid::MenuItem::FieldName, 0},
 };
@@ -89,6 +94,10 @@ bool QELGrid::gridMenuEnabled(MenuItem item) const
     case MenuItem::Paste:
     case MenuItem::Delete: return menuEditor() != nullptr;
     case MenuItem::Copy: return !text.isEmpty();
+    case MenuItem::PasteSpecial:
+        return !pasteRefused() && m_allowAddNew && !EditOnly
+               && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(grid::clip::MimeType);
+    case MenuItem::DuplicateRows: return duplicatePossible();
     case MenuItem::Find:
     case MenuItem::Filter: return cell != nullptr;
     case MenuItem::HideShow: return cell && !cell->feature().isEmpty();
@@ -124,6 +133,10 @@ bool QELGrid::GridMenuClick(MenuItem item)
         case MenuItem::Delete:
             editor->del();
             return true;
+        case MenuItem::PasteSpecial:
+            return PasteSpecial();
+        case MenuItem::DuplicateRows:
+            return duplicateCurrentRow();
         case MenuItem::Find:
             if (editor)
                 return commandRegistry().Execute(QStringLiteral("cmdEditFind"));

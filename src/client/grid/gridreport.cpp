@@ -1,10 +1,60 @@
 #include "client/grid/gridreport.h"
 
+#include "client/data/sdobject.h"
+#include "client/document/docobject.h"
+#include "client/grid/qelgrid.h"
+#include "platform/error.h"
+#include "shared/textutil.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
 namespace qel::grid {
+
+std::shared_ptr<ReportEngine>& reportEngine()
+{
+    static std::shared_ptr<ReportEngine> engine;
+    return engine;
+}
+
+std::optional<QByteArray> storedReport(const ds::ServerPtr& server, const QString& reportName, const QString& table)
+{
+    // Both names are database or user text: quoted literals, never more.
+    const ds::CachePtr reports =
+        SDObject::openRecords(server, QStringLiteral("GRReport"), QStringLiteral("ID"),
+                              QStringLiteral("QELType = ") + text::SQLQuote(table)
+                                  + QStringLiteral(" AND Name = ") + text::SQLQuote(reportName),
+                              QStringLiteral("ID,Name,QELType,RepDescription"), QString());
+    if (!reports || reports->RecordCount() == 0)
+        return std::nullopt;
+    reports->MoveFirst();
+    const Variant bytes = reports->Field(QStringLiteral("RepDescription"));
+    if (bytes.isNull() || bytes.isEmpty())
+        return QByteArray();
+    return bytes.toBytes();
+}
+
+int importParameterRows(const ds::CachePtr& rows, const std::vector<std::pair<QString, QString>>& fields)
+{
+    if (!rows)
+        return 0;
+    QSet<QString> held;
+    for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext())
+        held.insert(rows->Field(QStringLiteral("ReportVar")).toText());
+    int added = 0;
+    for (const auto& [name, description] : fields) {
+        if (name.isEmpty() || held.contains(name))
+            continue;
+        rows->AddNew();
+        rows->setField(QStringLiteral("ReportVar"), Variant(name));
+        rows->setField(QStringLiteral("Description"), Variant(description));
+        rows->Update();
+        held.insert(name);
+        ++added;
+    }
+    return added;
+}
 
 QString amountField(int n)
 {
@@ -54,3 +104,33 @@ std::vector<std::pair<QString, QString>> reportParameters(ReportEngine& engine, 
 }
 
 }  // namespace qel::grid
+
+namespace qel {
+
+bool QELGrid::ImportParameters(const QString& reportName, const QString& tableName)
+{
+    static const QString source = QStringLiteral("QELGrid.ImportParameters");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const std::shared_ptr<grid::ReportEngine> engine = grid::reportEngine();
+        if (!engine || !m_sheet || !m_sheet->Data())
+            return false;
+        const ds::CachePtr rows = m_sheet->Data();
+        const std::optional<QByteArray> report = grid::storedReport(rows->Server(), reportName, tableName);
+        if (!report)
+            return false;
+        const auto fields = grid::reportParameters(*engine, *report);
+        const Variant current = Bookmark();
+        const int added = grid::importParameterRows(rows, fields);
+        if (added == 0) {
+            positionSheet(current);
+            return true;
+        }
+        Q_EMIT DataChanged();
+        m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        reBind();
+        return true;
+    });
+}
+
+}  // namespace qel

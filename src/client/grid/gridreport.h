@@ -6,11 +6,14 @@
 // its own under a fixed name, never under a name taken from the database.
 #pragma once
 
+#include "components/dataserver/cache/record_cache.h"
 #include "platform/variant.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,10 @@ public:
     virtual ~ReportEngine() = default;
     virtual std::vector<std::pair<QString, QString>> parameterFields(const QString& reportFile) = 0;
 };
+
+// The report engine the program installs (null until there is one: no
+// report's parameters can be imported then).
+std::shared_ptr<ReportEngine>& reportEngine();
 
 // One parameter row.
 struct ParameterRow {
@@ -43,5 +50,14 @@ std::vector<std::pair<QString, QString>> reportParameters(ReportEngine& engine, 
 
 // The field name of the n-th amount (1: "Amount").
 QString amountField(int n);
+
+// The file of the stored report of that name kept for the table (the report
+// table's Name and QELType, both compared as quoted literals); nullopt when
+// there is none.
+std::optional<QByteArray> storedReport(const ds::ServerPtr& server, const QString& reportName, const QString& table);
+
+// Adds a row (ReportVar, Description) for every parameter field whose name
+// no row's ReportVar holds yet; the number of rows added.
+int importParameterRows(const ds::CachePtr& rows, const std::vector<std::pair<QString, QString>>& fields);
 
 }  // namespace qel::grid

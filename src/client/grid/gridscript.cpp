@@ -103,6 +103,8 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
         const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
+        if (linkFormAnswer(command, params))
+            return true;
         if (!m_linkCommandSuffix.isEmpty() &&
             command.compare(QLatin1String(kSelectRecord) + m_linkCommandSuffix, Qt::CaseInsensitive) == 0)
             return chosenRecord(params);
@@ -118,6 +120,8 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             return focused && !SelBookmarks().empty() && CopyRows();
         if (named(command, "icmdEditPaste"))
             return focused && EditPaste();
+        if (named(command, "cmdEditPasteSpecial"))
+            return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
             setAlternateRows(!m_alternateRows);
             return false;
@@ -141,6 +145,11 @@ void QELGrid::setDocumentFormFinder(DocumentFormFinder finder)
 bool QELGrid::linkFormOpening()
 {
     return s_linkFormOpening;
+}
+
+void QELGrid::setLinkFormOpening(bool on)
+{
+    s_linkFormOpening = on;
 }
 
 double QELGrid::viewHandle() const

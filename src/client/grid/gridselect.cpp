@@ -9,6 +9,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridfooter.h"
+#include "client/grid/gridpaste.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/connection.h"
@@ -364,9 +365,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
         col.caption = cell->caption();
         col.field = m_model->columns()[std::size_t(c)].field;
         const bool expression = col.field.contains(QLatin1Char('('));
-        col.keyField = expression ? QString() : cell->text(CellInfo::LinkKeyField);
-        if (!expression && col.keyField.isEmpty() && !col.field.contains(QLatin1Char('.')))
-            col.keyField = col.field;
+        col.keyField = columnKeyField(c);
         col.stored = cell->text(CellInfo::OnDisplay).isEmpty() && !expression;
         rows.columns.push_back(col);
         shown.push_back(c);
@@ -408,10 +407,15 @@ bool QELGrid::EditPaste()
     static const QString source = QStringLiteral("QELGrid.EditPaste");
     Proc p(m_bug, source, Proc::LocalTop);
     return p.run(false, [&] {
-        if (!m_sheet || m_locked || m_doc->Locked() || !m_allowAddNew || EditOnly)
+        if (pasteRefused() || !m_allowAddNew || EditOnly)
             return false;
+        const auto choice = pasteChoice();
         const ds::ParamsPtr bag = grid::clip::pastedParams(QApplication::clipboard()->mimeData());
-        if (!bag || !bag->child(QStringLiteral("General")))
+        if (!bag)
+            return false;
+        if (pasteHandledByScript(bag))
+            return true;
+        if (!bag->child(QStringLiteral("General")))
             return false;
         // Rows of another database are never written here: their keys mean other rows.
         if (!grid::clip::fromDatabase(bag, databaseIdentity()))
@@ -430,9 +434,9 @@ bool QELGrid::EditPaste()
                 if (m_view->isColumnHidden(c) || !cell->editable())
                     continue;
                 const QString field = m_model->columns()[std::size_t(c)].field;
-                QString key = cell->text(CellInfo::LinkKeyField);
-                if (key.isEmpty() && !field.contains(QLatin1Char('.')) && !field.contains(QLatin1Char('(')))
-                    key = field;
+                const QString key = columnKeyField(c);
+                if (!grid::paste::pastes(choice, field))
+                    continue;
                 if (key.isEmpty() || !row->Exists(key) || !grid::clip::copiesValues(key))
                     continue;
                 if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when).isTrue())

@@ -374,6 +374,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 
 void QELGrid::Cleanup()
 {
+    dropLinkFormWait();
     SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);

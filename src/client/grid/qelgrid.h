@@ -34,12 +34,14 @@
 #include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridclip.h"
+#include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -191,6 +193,11 @@ public:
 
     // The report parameter rows as keyed values (gridscript.cpp): Name, ReportData, Amount..Amount12.
     std::vector<std::pair<QString, Variant>> ParametersCollection();
+    // Adds a row for every parameter of the stored report (the report table's
+    // row of that name kept for the table) that no row names yet, through the
+    // installed report engine (gridreport.cpp). False when there is no
+    // engine or no such report.
+    bool ImportParameters(const QString& reportName, const QString& tableName);
 
     // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
     enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
@@ -225,16 +232,17 @@ public:
     bool treeKeyDown(int16_t keyCode, int16_t shift);
 
     // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
-    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, Delete = 60, Find = 100, Filter = 110,
-                          HideShow = 140, Describe = 160, FieldName = 999 };
+    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
+                          DuplicateRows = 70, Find = 100, Filter = 110, HideShow = 140, Describe = 160,
+                          FieldName = 999 };
     // The menu for a right click on a cell, its items enabled for that cell.
     QMenu* GridMenu(int row, int col);
     bool gridMenuEnabled(MenuItem item) const;
     bool GridMenuClick(MenuItem item);
 
     // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
-    // "cmdViewTree", "icmdEditCopy" and "icmdEditPaste" (with the focus in
-    // the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
+    // "cmdViewTree", "icmdEditCopy", "icmdEditPaste" and "cmdEditPasteSpecial"
+    // (with the focus in the grid), "icmdViewAlternatingRowStyle" and "icmdRefetch" (which
     // answer false, so that further targets get them too).
     // "cmdSelectRecordID" followed by the suffix of the window that
     // "ShowAsDocument" opened: the grid moves to the record chosen there.
@@ -340,6 +348,18 @@ public:
     // Takes the drop-down's row as the column's value: a list entry's value,
     // or a linked row's ID into the row's key field.
     bool chooseDropRow(int col, int row);
+    // A linked record's ID into the row's key field of a link column.
+    bool chooseLinkId(int col, const Variant& id);
+
+    // --- quick find (gridquickfind.cpp) --------------------------------------------------------------
+    // F4 on a link cell (a record for the cell, the typed text as the
+    // search's start) or on a plain cell of a register's list (a record of
+    // the list), through the search subsystem's dialog (grid::quickFindDialog).
+    // False when no dialog is installed or the cell offers none.
+    bool quickFindPossible(int col) const;
+    bool InvokeQFind(bool fromRegister, const QString& searchText = QString());
+    // The quick find is open: no cell of the grid takes a value meanwhile.
+    bool QuickFindOpen() const { return m_quickFindOpen; }
 
     // --- cell buttons (griddrop.cpp) ---------------------------------------------------------------
     QString DocumentsFolder;   // where file cells' relative names lie (set by the host)
@@ -349,6 +369,18 @@ public:
     bool ButtonClick(int col, bool view = false);
     // Opens the cell's address or document through the desktop (never a program).
     bool OpenCellAddress(int col);
+
+    // --- link and sub-object forms (gridlinkform.cpp) ------------------------------------------------
+    // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
+    // or the sub-object form of a sub-object cell (its button). A form the
+    // cell may change answers "cmdSelectRecordID" (the picked record goes into
+    // the key field) or "cmdMLinkChanged" (the row is read again; the rows
+    // wait for it) with the suffix it was given. Text 618 when the cell names
+    // no form. A host connected to LinkFormRequested opens the form itself.
+    bool OpenLinkForm(int col, bool asDocument = false);
+    static bool hasLinkForm(layout::CellInfo& cell);
+    // The suffix the grid waits under ("" none).
+    const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
     void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
 
     // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
@@ -385,8 +417,21 @@ public:
     grid::GridFooter* footer() const { return m_footer; }
     // Copies the selected rows to the clipboard (text and the program's own form).
     bool CopyRows();
-    // Adds the copied rows of the same database as new rows.
+    // Adds the copied rows of the same database as new rows (only the
+    // fields of the user's paste-special choice, when there is one).
     bool EditPaste();
+
+    // --- paste special and duplicated rows (gridpaste.cpp) ---------------------------------------------
+    // Ctrl+Shift+V: the user chooses the fields to paste (kept per form
+    // shortcut), then the rows are pasted. False (the key not taken) when
+    // the grid may not paste or the clipboard holds no copied rows.
+    bool PasteSpecial();
+    // Copies the current row of the data (with its child rows where they
+    // belong to it) right after it; the copy's bookmark, Empty when none.
+    Variant DuplicateRows(const SDObjectPtr& data);
+    // Ctrl+Enter in full-cache mode: the current row duplicated and made current.
+    bool duplicateCurrentRow();
+    bool duplicatePossible() const;
     // The identity of the grid's database (what copied rows carry).
     QString databaseIdentity() const;
 
@@ -425,6 +470,8 @@ Q_SIGNALS:
     void PostEvent(int message);
     // A typed value was refused; the text says why.
     void CellError(int col, const QString& text);
+    // A link or sub-object form is to be opened (a host that shows it sets shown).
+    void LinkFormRequested(const qel::grid::CellLinkRequest& request, bool& shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -516,6 +563,22 @@ private:
     bool chosenRecord(const Args& params);
     bool pendingChanges() const;
 
+    // gridlinkform.cpp
+    bool showCellLinkForm(const grid::CellLinkRequest& request);
+    QString cellLinkCommand() const;
+    void dropLinkFormWait();
+    bool linkFormAnswer(const QString& command, const Args& params);
+    // gridscript.cpp
+    static void setLinkFormOpening(bool on);
+
+    // gridpaste.cpp
+    QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
+    bool pasteRefused() const;
+    std::optional<QSet<QString>> pasteChoice() const;
+    // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
+    // first; true when it pasted them itself.
+    bool pasteHandledByScript(const ds::ParamsPtr& bag);
+
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();
     grid::clip::CopiedRows copiedRows();
@@ -560,7 +623,8 @@ private:
     bool m_alternateRows = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
-    bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
+    bool m_lookupChoosing = false;
+    bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
     SDObjectPtr m_data;      // the host's data object
@@ -618,6 +682,9 @@ private:
     QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
     QString m_docLinkSuffix;         // that of the form "ShowAsDocument" opened
     bool m_docSelectTargetAdded = false;
+    QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
+    int m_cellLinkCol = -1;
+    bool m_cellLinkSubObject = false;
 };
 
 }  // namespace qel

@@ -21,7 +21,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/memoeditor.h"
-#include "client/header/quickfind.h"
+#include "client/grid/quickfind.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
@@ -565,7 +565,7 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     }
     const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
     const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
-    if (f4 && header::quickFindDialog()) {
+    if (f4 && grid::quickFindDialog()) {
         // F4 is quick find: a look-up cell chooses its value, a plain cell
         // of a register searches the register.
         const CellPtr cell = aCells(row, col);
@@ -1026,14 +1026,14 @@ bool QELHeader::InvokeQFind(bool fromRegister)
     Proc p(m_bug, source);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const header::QuickFindDialog& dialog = header::quickFindDialog();
+        const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = currentRow(), col = currentCol();
         const CellPtr cell = aCells(row, col);
         const ds::CachePtr head = headCache();
         if (!dialog || !cell || !head || !m_source || !m_source->Data())
             return false;
         const QString expr = cell->expr();
-        header::QuickFindRequest request;
+        grid::QuickFindRequest request;
         request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
         QString caption = expr;
         if (const DataGlobalsPtr g = m_doc->GData())
@@ -1057,17 +1057,7 @@ bool QELHeader::InvokeQFind(bool fromRegister)
         if (fromRegister) {
             // The register's rows that have a value in the cell's field.
             const QString field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
-            const QString oldFilter = documents->Filter();
-            const int f = documents->fieldIndex(field);
-            if (f >= 0 && datatype::isText(documents->fieldDefs()[std::size_t(f)].daoType)) {
-                const QString filled = field + QStringLiteral("<>''");
-                try {
-                    documents->setFilter(oldFilter.isEmpty() ? filled
-                                                             : QLatin1Char('(') + oldFilter + QStringLiteral(") AND ") + filled);
-                } catch (const Error&) {
-                    documents->setFilter(oldFilter);
-                }
-            }
+            const QString oldFilter = grid::narrowToFilled(documents, field);
             request.rows = documents;
             request.filter = documents->Filter();
             request.startId = head->Field(QStringLiteral("ID"));

@@ -236,7 +236,7 @@ public:
     // choosing the text the cell had changes nothing.
     bool chooseDropRow(int listRow);
     // Quick find from the current cell through the installed quick look-up
-    // dialog (header::quickFindDialog): fromRegister searches the document
+    // dialog (grid::quickFindDialog): fromRegister searches the document
     // list by the cell's field and moves to the chosen document; otherwise
     // the chosen look-up record goes into the cell (an own list moves the
     // document). False when no dialog is installed or nothing can be searched.

@@ -1,6 +1,10 @@
 // Report parameter rows: keyed values from the rows (computed rows give
-// thirteen), and a stored report read by the engine from a private
-// temporary folder under a fixed name, gone afterwards.
+// thirteen), a stored report read by the engine from a private temporary
+// folder under a fixed name, gone afterwards; importing a stored report's
+// parameters as rows (only the new ones, only the report of that table,
+// names with quotes taken as literals).
+#include "grid_fixture.h"
+
 #include "client/grid/gridreport.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +73,81 @@ TEST(GridReportParameters, StoredReportReadFromAPrivateFolder)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(engine.path).absolutePath()));
 }
 
+class GridReportTest : public gridtest::GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine = std::make_shared<FakeEngine>();
+        grid::reportEngine() = engine;
+        for (const char* table : {"PStatementA", "PStatementB"})
+            m_admin->QELConnect()->insertRow(QStringLiteral("GRReport"),
+                                             {QStringLiteral("Name"), QStringLiteral("QELType"),
+                                              QStringLiteral("RepDescription")},
+                                             {Variant(QStringLiteral("O'Neil's sales")), Variant(QString::fromLatin1(table)),
+                                              Variant(QByteArray(table))});
+    }
+    void TearDown() override
+    {
+        grid::reportEngine().reset();
+        GridTest::TearDown();
+    }
+    std::shared_ptr<FakeEngine> engine;
+};
+
+TEST_F(GridReportTest, ImportAddsOnlyTheNewNames)
+{
+    const ds::CachePtr rows = fullCacheOf(QStringLiteral("GRReport"), QStringLiteral("ID=0"))->Data();
+    rows->AddNew();
+    rows->setField(QStringLiteral("ReportVar"), Variant(QStringLiteral("pYear")));
+    rows->Update();
+    const std::vector<std::pair<QString, QString>> fields{{QStringLiteral("pYear"), QStringLiteral("The year")},
+                                                          {QStringLiteral("pMonth"), QStringLiteral("The month")},
+                                                          {QStringLiteral("pmonth"), QStringLiteral("Another")},
+                                                          {QString(), QStringLiteral("No name")}};
+    EXPECT_EQ(grid::importParameterRows(rows, fields), 2);
+    EXPECT_EQ(rows->RecordCount(), 3);
+    rows->MoveLast();
+    EXPECT_EQ(rows->Field(QStringLiteral("ReportVar")).toText(), QStringLiteral("pmonth"));
+    EXPECT_EQ(rows->Field(QStringLiteral("Description")).toText(), QStringLiteral("Another"));
+    EXPECT_EQ(grid::importParameterRows(rows, fields), 0);   // all there: nothing
+}
+
+TEST_F(GridReportTest, StoredReportOfTheTableByItsQuotedName)
+{
+    const auto server = m_admin->Server();
+    const auto a = grid::storedReport(server, QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementA"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, QByteArray("PStatementA"));
+    EXPECT_FALSE(grid::storedReport(server, QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementC")));
+    EXPECT_FALSE(grid::storedReport(server, QStringLiteral("O'Neil's sales' OR '1'='1"), QStringLiteral("PStatementA")));
+    EXPECT_FALSE(grid::storedReport(server, QStringLiteral("%"), QStringLiteral("PStatementA")));
+}
+
+TEST_F(GridReportTest, ImportParametersAddsRowsOnceAndTellsTheHost)
+{
+    auto g = makeGrid(fullCacheOf(QStringLiteral("GRReport"), QStringLiteral("ID=0")),
+                      {gridtest::makeCell(1, QStringLiteral("Description"))}, gridtest::Mode::FullCache);
+    int changed = 0;
+    QObject::connect(g.get(), &QELGrid::DataChanged, [&] { ++changed; });
+    ASSERT_TRUE(g->ImportParameters(QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementB")));
+    EXPECT_EQ(engine->seen, QByteArray("PStatementB"));   // the report of that table
+    EXPECT_EQ(g->model()->cacheRows(), 1);
+    EXPECT_EQ(g->model()->shownText(0, 0), QStringLiteral("The year"));
+    EXPECT_EQ(changed, 1);
+    // Again: the parameter is a row already; no event.
+    ASSERT_TRUE(g->ImportParameters(QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementB")));
+    EXPECT_EQ(g->model()->cacheRows(), 1);
+    EXPECT_EQ(changed, 1);
+    // A report not kept for the table, or no engine: nothing.
+    engine->seen.clear();
+    EXPECT_FALSE(g->ImportParameters(QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementC")));
+    EXPECT_TRUE(engine->seen.isEmpty());
+    grid::reportEngine().reset();
+    EXPECT_FALSE(g->ImportParameters(QStringLiteral("O'Neil's sales"), QStringLiteral("PStatementA")));
+}
+
 }  // namespace
+

@@ -17,7 +17,7 @@
 #include "shared/keys.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/fieldpathpicker.h"
-#include "client/header/quickfind.h"
+#include "client/grid/quickfind.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
@@ -603,14 +603,14 @@ TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
 struct QuickFindStub {
     QuickFindStub()
     {
-        header::quickFindDialog() = [this](const header::QuickFindRequest& r) {
+        grid::quickFindDialog() = [this](const grid::QuickFindRequest& r) {
             requests.push_back(r);
             filterSeen = r.rows ? r.rows->Filter() : QString();
             return answer;
         };
     }
-    ~QuickFindStub() { header::quickFindDialog() = nullptr; }
-    std::vector<header::QuickFindRequest> requests;
+    ~QuickFindStub() { grid::quickFindDialog() = nullptr; }
+    std::vector<grid::QuickFindRequest> requests;
     std::optional<Variant> answer;
     QString filterSeen;
 };

@@ -1,0 +1,220 @@
+// Link and sub-object forms opened from grid cells, and their answers: the
+// record picked in a link form goes into the cell's key field; a sub-object
+// form's changes refresh the row. The grid waits for one answer at a time,
+// under a suffix only the opened window knows.
+#include "client/grid/gridlinkform.h"
+
+#include "client/data/dataglobals.h"
+#include "client/document/cellvalue.h"
+#include "client/document/docinterfaces.h"
+#include "client/document/docobject.h"
+#include "client/document/dochooks.h"
+#include "client/document/formcache.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "components/dataserver/server/params.h"
+#include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QMetaMethod>
+#include <QtCore/QRandomGenerator>
+
+namespace qel {
+
+using layout::CellInfo;
+
+namespace {
+constexpr const char* SelectCommand = "cmdSelectRecordID";
+constexpr const char* SubObjectCommand = "cmdMLinkChanged";
+constexpr const char* CurrentRow = "@@CurrentRow";   // a sub-object form over the grid's own rows
+constexpr int LinkFormNotDetermined = 618;
+
+bool isLinkPath(const QString& expr)
+{
+    return expr.indexOf(QLatin1Char('.')) >= 1;
+}
+}  // namespace
+
+namespace grid {
+
+ChosenIds chosenIdsOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    const int comma = t.indexOf(QLatin1Char(','));
+    const int32_t id = (comma >= 0 ? t.left(comma) : t).trimmed().toInt(&ok);
+    if (!ok || id == 0)
+        return {};
+    return {id, t};
+}
+
+}  // namespace grid
+
+bool QELGrid::hasLinkForm(layout::CellInfo& cell)
+{
+    return cell.idLinkForm() != 0 || (cell.linkInfo() && cell.linkInfo()->namesForm());
+}
+
+bool QELGrid::OpenLinkForm(int col, bool asDocument)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const auto cell = cellAt(col);
+        const int row = Row();
+        if (linkFormOpening() || !cell || row < 0 || !m_sheet || !m_sheet->Data())
+            return false;
+        const int type = cell->tempCType();
+        const bool subObject = type == celltype::MultiLink;
+        if (!subObject && type != celltype::Link && type != celltype::LinkCombo && type != celltype::LinkDrop)
+            return false;
+        if (!hasLinkForm(*cell)) {
+            docMsgBox(UIStrings::GetUIString(LinkFormNotDetermined), msgstyle::Exclamation);
+            return false;
+        }
+        grid::CellLinkRequest r;
+        r.cell = cell;
+        r.col = col;
+        r.subObject = subObject;
+        r.asDocument = asDocument || cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
+        r.readOnly = m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+        const QString expr = cell->expr();
+        const bool currentRow = expr.compare(QLatin1String(CurrentRow), Qt::CaseInsensitive) == 0;
+        if (subObject && !currentRow && !isLinkPath(expr))
+            return false;
+        positionSheet(Bookmark());
+        // The row being edited is read from the row-edit cache, any other from the rows.
+        const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
+        const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && AddNewMode() != grid::addnew::Current;
+
+        if (const QString objectType = cell->text(CellInfo::LinkObjectType); !objectType.isEmpty()) {
+            const DataGlobalsPtr g = m_doc->GData();
+            r.data = g ? g->GetObject(objectType, cell->text(CellInfo::ListFilter), cell->text(CellInfo::LinkOrderField))
+                       : nullptr;
+            if (!r.data)
+                return false;
+        }
+        if (subObject) {
+            // A part of the current record: the row must exist.
+            if (!onRow && !m_newRowAdded)
+                return false;
+            if (const QString script = cell->text(CellInfo::Script); !script.isEmpty() && !runScript(script).isTrue())
+                return false;
+            if (!r.data)
+                r.data = currentRow ? m_sheet : m_sheet->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+            if (!r.data)
+                return false;
+        } else if (isLinkPath(expr)) {
+            r.selectField = expr.mid(expr.indexOf(QLatin1Char('.')) + 1);
+            const grid::LinkSource link = linkSourceOf(col);
+            if (onRow && link.valid)
+                r.chosenId = rows->Field(link.keyField).toLongOr(0);
+            r.idList = r.chosenId != 0 ? QString::number(r.chosenId) : QString();
+        } else {
+            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(row, col) : QString());
+            r.chosenId = ids.id;
+            r.idList = ids.list;
+        }
+        if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty())
+            cell->setSlot(CellInfo::ScriptResult, runScript(script));
+        if (!r.readOnly)
+            r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+        dropLinkFormWait();
+        bool shown = false;
+        {
+            struct Opening {
+                Opening() { QELGrid::setLinkFormOpening(true); }
+                ~Opening() { QELGrid::setLinkFormOpening(false); }
+            } opening;
+            if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
+                Q_EMIT LinkFormRequested(r, shown);
+            else
+                shown = showCellLinkForm(r);
+        }
+        if (!shown || r.suffix.isEmpty())
+            return shown;
+        m_cellLinkSuffix = r.suffix;
+        m_cellLinkCol = col;
+        m_cellLinkSubObject = subObject;
+        QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
+        // The rows wait for the sub-object form before they take input again.
+        if (subObject)
+            m_view->setEnabled(false);
+        return true;
+    });
+}
+
+bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
+{
+    DocWindow* window = m_doc->OBForm();
+    const FormCachePtr forms = window ? window->linkFCache() : nullptr;
+    if (!forms)
+        return false;
+    ObjectPtr params;
+    if (!r.selectField.isEmpty()) {
+        auto bag = ds::IQELParamsImpl::create();
+        bag->setItem(QStringLiteral("SelectField"), Variant(r.selectField));
+        params = bag;
+    }
+    const QString shown = forms->ShowLinkByInfo(LinkRequest::fromObject(r.cell->linkInfo()), r.chosenId, r.idList,
+                                                r.data, r.suffix, nullptr, QString(), false, r.readOnly, QString(),
+                                                params, r.asDocument);
+    return !shown.isEmpty();
+}
+
+QString QELGrid::cellLinkCommand() const
+{
+    return QLatin1String(m_cellLinkSubObject ? SubObjectCommand : SelectCommand) + m_cellLinkSuffix;
+}
+
+void QELGrid::dropLinkFormWait()
+{
+    if (m_cellLinkSuffix.isEmpty())
+        return;
+    QELCommands::instance().RemoveTarget(cellLinkCommand(), commandTarget());
+    if (m_cellLinkSubObject)
+        m_view->setEnabled(true);
+    m_cellLinkSuffix.clear();
+    m_cellLinkCol = -1;
+}
+
+bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
+{
+    if (m_cellLinkSuffix.isEmpty() || command.compare(cellLinkCommand(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int col = m_cellLinkCol;
+    const bool subObject = m_cellLinkSubObject;
+    dropLinkFormWait();
+    const auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : Variant(); };
+    if (subObject) {
+        // The part of the record changed: the row shows it.
+        if (Row() >= 0)
+            m_model->refreshRow(Row());
+        Q_EMIT DataChanged();
+        return true;
+    }
+    if (param(2).isTrue())
+        return true;   // cancelled
+    const int32_t id = param(0).toLongOr(0);
+    if (id == 0)
+        return true;
+    const grid::LinkSource link = linkSourceOf(col);
+    if (link.valid) {
+        positionSheet(Bookmark());
+        const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
+        if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
+            return true;   // the record already linked
+        chooseLinkId(col, Variant(id));
+    } else if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
+        const Variant list = param(1);
+        commitCellValue(col, list.isMissing() || list.isEmpty() || list.toText().isEmpty() ? Variant(id) : list);
+    }
+    return true;
+}
+
+}  // namespace qel

@@ -1,0 +1,191 @@
+// Quick find from a grid cell (F4): the search subsystem's quick look-up
+// dialog (grid::quickFindDialog) looks up a record for a link cell, or finds
+// a record of a register's own list; the completion it may offer searches
+// with the same literal conditions as the drop-downs.
+#include "client/grid/quickfind.h"
+
+#include "client/data/dataglobals.h"
+#include "client/document/cellvalue.h"
+#include "client/document/docobject.h"
+#include "client/document/docsupport.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridlookup.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "components/layout/cellinfo.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+namespace qel {
+
+using layout::CellInfo;
+
+namespace grid {
+
+QString narrowToFilled(const ds::CachePtr& rows, const QString& field)
+{
+    const QString old = rows ? rows->Filter() : QString();
+    if (!rows)
+        return old;
+    const int f = rows->fieldIndex(field);
+    if (f < 0 || !datatype::isText(rows->fieldDefs()[std::size_t(f)].daoType))
+        return old;
+    // The field name is the cache's own (found above), never typed text.
+    const QString filled = rows->fieldDefs()[std::size_t(f)].name + QStringLiteral("<>''");
+    try {
+        rows->setFilter(old.isEmpty() ? filled : QLatin1Char('(') + old + QStringLiteral(") AND ") + filled);
+    } catch (const Error&) {
+        rows->setFilter(old);
+    }
+    return old;
+}
+
+QString completeIn(const ds::CachePtr& rows, const QString& field, const QString& typed, QString* error)
+{
+    if (!rows || typed.isEmpty())
+        return QString();
+    const int f = rows->fieldIndex(field);
+    if (f < 0)
+        return QString();
+    const Condition c = searchCondition(rows->fieldDefs()[std::size_t(f)].name,
+                                        rows->fieldDefs()[std::size_t(f)].daoType, SearchType::Like, typed);
+    if (!c.ok()) {
+        if (error)
+            *error = c.error;
+        return QString();
+    }
+    // The rows may be shown elsewhere: they are left on the row they stood on.
+    const bool onRow = !rows->isBOF() && !rows->isEOF();
+    const Variant saved = onRow ? rows->Bookmark() : Variant();
+    QString completed;
+    try {
+        rows->MoveFirst();
+        if (!rows->isEOF() && rows->Find(c.text, 2))
+            completed = rows->Field(field).toText();
+    } catch (const Error& e) {
+        if (error)
+            *error = e.description();
+    }
+    try {
+        if (onRow)
+            rows->setBookmark(saved);
+    } catch (const Error&) {
+        reportIgnoredError();
+    }
+    return completed;
+}
+
+}  // namespace grid
+
+namespace {
+constexpr int FindText = 424;   // "Find"
+}  // namespace
+
+bool QELGrid::quickFindPossible(int col) const
+{
+    const auto cell = cellAt(col);
+    if (!grid::quickFindDialog() || !cell || Row() < 0 || m_locked || m_doc->Locked())
+        return false;
+    const int type = cell->tempCType();
+    if (type == celltype::LinkCombo || type == celltype::LinkDrop)
+        return linkSourceOf(col).valid;
+    // A plain cell of a register's own list finds a record of the list.
+    const DocObjectPtr owner = m_doc->ScriptOB();
+    return type == celltype::Data && owner && owner->isGrid && m_sheet && m_sheet->Data()
+           && docsupport::isRegisterType(m_sheet->Data()->TypeName());
+}
+
+bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
+{
+    static const QString source = QStringLiteral("QELGrid.InvokeQFind");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const grid::QuickFindDialog& dialog = grid::quickFindDialog();
+        const int row = Row(), col = Col();
+        const auto cell = cellAt(col);
+        if (!dialog || !cell || row < 0 || !m_sheet || !m_sheet->Data())
+            return false;
+        const QString expr = cell->expr();
+        grid::QuickFindRequest request;
+        request.fromRegister = fromRegister;
+        request.searchText = searchText.trimmed();
+        QString caption = expr;
+        if (const DataGlobalsPtr g = m_doc->GData())
+            caption = g->Translate(expr, 2, UIStrings::UILanguage());
+        request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
+        struct Open {
+            bool& flag;
+            ~Open() { flag = false; }
+        } open{m_quickFindOpen};
+
+        if (fromRegister) {
+            // A record of the grid's own rows, among those with a value in the cell's field.
+            const ds::CachePtr rows = m_sheet->Data();
+            const QString field = m_model->columns()[std::size_t(col)].field;
+            positionSheet(Bookmark());
+            request.startId = rows->isBOF() || rows->isEOF() ? Variant() : rows->Field(QStringLiteral("ID"));
+            const QString oldFilter = grid::narrowToFilled(rows, field);
+            request.rows = rows;
+            request.field = field;
+            request.filter = rows->Filter();
+            request.complete = [rows, field](const QString& typed, QString* error) {
+                return grid::completeIn(rows, field, typed, error);
+            };
+            m_quickFindOpen = true;
+            const std::optional<Variant> chosen = dialog(request);
+            m_quickFindOpen = false;
+            if (rows->Filter() != oldFilter)
+                rows->setFilter(oldFilter);
+            const int32_t id = chosen ? chosen->toLongOr(0) : 0;
+            m_model->syncRows();
+            if (id == 0 || id == request.startId.toLongOr(0) || !rows->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
+                positionSheet(Bookmark());
+                m_view->viewport()->update();
+                return true;
+            }
+            setBookmark(rows->Bookmark());
+            return true;
+        }
+
+        // A record for the link cell, from the linked register's rows.
+        const grid::LinkSource link = linkSourceOf(col);
+        if (!link.valid || !beginLookupEdit(col))
+            return false;
+        std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_sheet->Data(), link);
+        if (!list)
+            return false;
+        const ds::CachePtr rows = list->cache();
+        const QString shown = list->shownField();
+        positionSheet(Bookmark());
+        try {
+            if (!Bookmark().isNull())
+                request.startId = m_sheet->Data()->Field(link.keyField);
+        } catch (const Error&) {
+            reportIgnoredError();   // a new row links to nothing yet
+        }
+        request.rows = rows;
+        request.field = shown;
+        request.filter = link.filter;
+        request.complete = [rows, shown](const QString& typed, QString* error) {
+            return grid::completeIn(rows, shown, typed, error);
+        };
+        m_quickFindOpen = true;
+        const std::optional<Variant> chosen = dialog(request);
+        m_quickFindOpen = false;
+        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
+            return true;   // cancelled, or the record already linked
+        return chooseLinkId(col, *chosen);
+    });
+}
+
+bool QELGrid::chooseLinkId(int col, const Variant& id)
+{
+    const grid::LinkSource link = linkSourceOf(col);
+    if (!link.valid || id.isEmpty() || id.isNull())
+        return false;
+    if (!beginLookupEdit(col))
+        return false;
+    return writeCell(col, id, link.keyField);
+}
+
+}  // namespace qel

@@ -1,0 +1,149 @@
+// Link and sub-object forms from grid cells: the request a link cell makes
+// (its record, the link path's field, a suffix only the window knows), the
+// picked record written into the key field once, a cell without a form
+// (text 618), a read-only form nothing waits for, a sub-object form the rows
+// wait for, and a row change that drops the wait.
+#include "grid_fixture.h"
+
+#include "client/document/cellvalue.h"
+#include "shared/commands.h"
+
+#include <QtTest/QTest>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+using layout::CellInfo;
+
+TEST(GridLinkForm, ChosenIdsOfACellText)
+{
+    struct Case {
+        const char* text;
+        int32_t id;
+        const char* list;
+    } cases[] = {
+        {"12,15", 12, "12,15"}, {" 7 ", 7, "7"}, {"", 0, ""}, {"abc", 0, ""}, {"x,5", 0, ""}, {"0", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const grid::ChosenIds ids = grid::chosenIdsOf(QString::fromLatin1(c.text));
+        EXPECT_EQ(ids.id, c.id) << c.text;
+        EXPECT_EQ(ids.list, QString::fromLatin1(c.list)) << c.text;
+    }
+}
+
+class GridLinkFormTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addPriceLists({QStringLiteral("LF1"), QStringLiteral("LF2")});
+        m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'LF%'"), QStringLiteral("Code"));
+        for (int i = 0; i < 2; ++i)
+            m_currencies << dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY ID LIMIT 1 OFFSET %1").arg(i));
+    }
+    std::unique_ptr<QELGrid> gridWith(const CellPtr& cell)
+    {
+        auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), cell});
+        QObject::connect(g.get(), &QELGrid::LinkFormRequested, [this](const grid::CellLinkRequest& r, bool& shown) {
+            requests.push_back(r);
+            shown = true;
+        });
+        return g;
+    }
+    static CellPtr withForm(const CellPtr& cell)
+    {
+        cell->linkInfo()->setFormId(7);
+        return cell;
+    }
+    SDObjectPtr m_data;
+    QStringList m_currencies;
+    std::vector<grid::CellLinkRequest> requests;
+};
+
+TEST_F(GridLinkFormTest, ShiftF4OnALinkCellTakesThePickedRecordOnce)
+{
+    ASSERT_GE(m_currencies.size(), 2);
+    auto g = gridWith(withForm(makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"))));
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->chooseLinkId(1, Variant(m_currencies[0].toInt())));
+    ASSERT_TRUE(g->commitRow());
+    g->setCurrentCell(0, 1);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 1u);
+    const grid::CellLinkRequest& r = requests[0];
+    EXPECT_EQ(r.col, 1);
+    EXPECT_FALSE(r.subObject);
+    EXPECT_FALSE(r.readOnly);
+    EXPECT_FALSE(r.asDocument);
+    EXPECT_EQ(r.selectField, QStringLiteral("Code"));
+    EXPECT_EQ(r.chosenId, m_currencies[0].toInt());
+    ASSERT_FALSE(r.suffix.isEmpty());
+    EXPECT_EQ(g->cellLinkSuffix(), r.suffix);
+    // Another suffix is no answer; the window's answer is taken once.
+    EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID#other"), Variant(m_currencies[1].toInt())));
+    EXPECT_TRUE(QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID") + r.suffix,
+                                                Variant(m_currencies[1].toInt()), Variant(QString()), Variant(false)));
+    EXPECT_TRUE(g->DataChangedFlag());
+    EXPECT_TRUE(g->cellLinkSuffix().isEmpty());
+    EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID") + r.suffix,
+                                                 Variant(m_currencies[0].toInt())));
+    ASSERT_TRUE(g->commitRow());
+    settle();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='LF1'")), m_currencies[1]);
+
+    // Ctrl+Shift+F2: the record's document form.
+    g->setCurrentCell(0, 1);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].asDocument);
+    // A row change drops the wait: a later answer belongs to the old row.
+    g->setCurrentCell(1, 1);
+    EXPECT_TRUE(g->cellLinkSuffix().isEmpty());
+    // A locked grid opens the form for viewing; nothing waits for it.
+    g->setLocked(true);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[2].readOnly);
+    EXPECT_TRUE(requests[2].suffix.isEmpty());
+    EXPECT_TRUE(g->cellLinkSuffix().isEmpty());
+}
+
+TEST_F(GridLinkFormTest, ALinkCellWithoutAFormSaysSo)
+{
+    auto g = gridWith(makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code")));
+    g->setCurrentCell(0, 1);
+    EXPECT_FALSE(g->OpenLinkForm(1));
+    EXPECT_TRUE(requests.empty());
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last(), QStringLiteral("Link form not determined!"));
+    // Its button (F4) still opens the list.
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+    EXPECT_TRUE(g->DropOpen());
+    g->dropDown()->hide();
+}
+
+TEST_F(GridLinkFormTest, SubObjectFormMakesTheRowsWaitForIt)
+{
+    auto g = gridWith(withForm(makeCell(celltype::MultiLink, QStringLiteral("@@CurrentRow"))));
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->hasCellButton(1));
+    ASSERT_TRUE(g->ButtonClick(1));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].subObject);
+    EXPECT_EQ(requests[0].data, g->SheetOB());
+    EXPECT_FALSE(g->GridCtrl()->isEnabled());
+    EXPECT_TRUE(QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + requests[0].suffix));
+    EXPECT_TRUE(g->GridCtrl()->isEnabled());
+    EXPECT_TRUE(g->cellLinkSuffix().isEmpty());
+    // A sub-object path needs a link and a field.
+    auto h = gridWith(withForm(makeCell(celltype::MultiLink, QStringLiteral("Rows"))));
+    h->setCurrentCell(0, 1);
+    EXPECT_FALSE(h->ButtonClick(1));
+    EXPECT_EQ(requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gridtest

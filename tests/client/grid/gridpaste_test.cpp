@@ -1,0 +1,253 @@
+// Paste special and duplicated rows: the stored field choice (its text,
+// an unreadable one meaning every field), a paste that writes only the
+// chosen fields and keeps the choice for the next paste, a cancelled chooser
+// and a list window that paste nothing; Ctrl+Enter copying the current row
+// of a full cache right after it; which child rows a copy takes along.
+#include "grid_fixture.h"
+
+#include "client/grid/gridclip.h"
+#include "client/grid/gridpaste.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QClipboard>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+namespace gridtest {
+namespace {
+
+using namespace qel;
+namespace paste = grid::paste;
+
+TEST(GridPasteChoice, OptionTextKeepsTheChosenFields)
+{
+    std::vector<paste::FieldEntry> entries{{QStringLiteral("Code"), QStringLiteral("Code"), QStringLiteral("Code"), true},
+                                           {QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("Name"), false},
+                                           {QStringLiteral("Price list"), QStringLiteral("PriceList.Code"),
+                                            QStringLiteral("IDPriceList"), true}};
+    const auto choice = paste::chosenFields(paste::optionText(entries));
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(paste::pastes(choice, QStringLiteral("CODE")));
+    EXPECT_FALSE(paste::pastes(choice, QStringLiteral("Name")));
+    EXPECT_TRUE(paste::pastes(choice, QStringLiteral("PriceList.Code")));
+    // Nothing chosen is a choice too: nothing is pasted.
+    for (auto& e : entries)
+        e.chosen = false;
+    const auto none = paste::chosenFields(paste::optionText(entries));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(paste::pastes(none, QStringLiteral("Code")));
+    // No option, or a text without the section: every field.
+    for (const char* text : {"", "garbage", "[Other]\nCode="}) {
+        const auto all = paste::chosenFields(QString::fromLatin1(text));
+        EXPECT_FALSE(all) << text;
+        EXPECT_TRUE(paste::pastes(all, QStringLiteral("Name")));
+    }
+    EXPECT_EQ(paste::optionCategory(42), QStringLiteral("Clipboard.42"));
+}
+
+TEST(GridDuplicateRows, ChildRowsCopiedAlong)
+{
+    struct Case {
+        const char* table;
+        const char* field;
+        bool completion;
+        bool receipt;
+        bool copied;
+    } cases[] = {
+        {"SDOrderRow", "Next", true, false, true},
+        {"SDOrderRow", "Next", false, false, false},
+        {"DDStoreDRow", "DRStockReserveRel", false, false, true},
+        {"DDStoreDRow", "DRStockReserveRel", false, true, false},   // a receipt's stock row
+        {"BQStatementRow", "BQStatmCondition", false, false, true},
+        {"WQStatementRow", "WQStatmCondition", false, false, true},
+        {"BQStatementRow", "WQStatmCondition", false, false, false},
+        {"SDOrder", "Next", true, false, false},                    // not a rows table
+        {"SDOrderRow", "Other", true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paste::copiesChildRows(QString::fromLatin1(c.table), QString::fromLatin1(c.field), c.completion,
+                                         c.receipt),
+                  c.copied)
+            << c.table << " " << c.field;
+}
+
+class GridPasteTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addPriceLists({QStringLiteral("P1"), QStringLiteral("P2")}, {QStringLiteral("first"), QStringLiteral("second")});
+        m_data = dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'P%'"), QStringLiteral("ID"));
+        paste::fieldChooser() = [this](QWidget*, std::vector<paste::FieldEntry>& entries) {
+            offered.clear();
+            for (auto& e : entries) {
+                offered << e.field + (e.chosen ? QStringLiteral("+") : QStringLiteral("-"));
+                e.chosen = keep.contains(e.field);
+            }
+            return !cancel;
+        };
+    }
+    void TearDown() override
+    {
+        paste::fieldChooser() = paste::chooseFieldsDialog;
+        GridTest::TearDown();
+    }
+    std::unique_ptr<QELGrid> copyBothRows()
+    {
+        auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
+                          Mode::Plain);
+        auto* sel = g->GridCtrl()->selectionModel();
+        for (int r = 0; r < 2; ++r)
+            sel->select(g->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_TRUE(g->CopyRows());
+        sel->clearSelection();
+        return g;
+    }
+    int count(const QString& condition)
+    {
+        return dbValue(QStringLiteral("SELECT count(*) FROM GRPriceList WHERE ") + condition).toInt();
+    }
+
+    SDObjectPtr m_data;
+    QStringList keep;
+    QStringList offered;
+    bool cancel = false;
+};
+
+TEST_F(GridPasteTest, PasteSpecialWritesTheChosenFieldsAndKeepsTheChoice)
+{
+    auto g = copyBothRows();
+    keep = {QStringLiteral("Code")};
+    EXPECT_TRUE(g->handleKeyDown(keys::vk::letter('V'), keys::shift::Ctrl | keys::shift::Shift));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Code+"), QStringLiteral("Name+")}));   // no choice yet: all
+    EXPECT_EQ(count(QStringLiteral("Code='P1'")), 2);
+    EXPECT_EQ(count(QStringLiteral("Code='P1' AND Name IS NULL")), 1);   // Name was not pasted
+    EXPECT_EQ(count(QStringLiteral("Code='P2' AND Name IS NULL")), 1);
+    // The choice is kept for the user: a plain paste follows it, and the chooser starts from it.
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("Code='P2' AND Name IS NULL")), 2);
+    cancel = true;
+    const int before = count(QStringLiteral("1=1"));
+    // The command reaches the grid that has the focus.
+    g->activateWindow();
+    g->GridCtrl()->setFocus();
+    Args none;
+    EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("cmdEditPasteSpecial"), none));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Code+"), QStringLiteral("Name-")}));
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);   // cancelled: nothing pasted
+}
+
+TEST_F(GridPasteTest, ADocPasteScriptThatPastesKeepsTheGridsPasteOut)
+{
+    auto g = copyBothRows();
+    const int before = count(QStringLiteral("1=1"));
+    scripts.insert(QStringLiteral("*Doc_Paste"), [] { return Variant(true); });
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);
+    EXPECT_TRUE(scriptsRun.contains(QStringLiteral("*Doc_Paste"), Qt::CaseInsensitive));
+    // A script that answers False leaves the paste to the grid.
+    scripts.insert(QStringLiteral("*Doc_Paste"), [] { return Variant(false); });
+    EXPECT_TRUE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("1=1")), before + 2);
+}
+
+TEST_F(GridPasteTest, PasteSpecialRefusedWhereRowsCannotBePasted)
+{
+    auto g = copyBothRows();
+    const int before = count(QStringLiteral("1=1"));
+    // Rows of another database: the key is taken, the chooser never asked.
+    ds::ParamsPtr bag = grid::clip::pastedParams(QApplication::clipboard()->mimeData());
+    bag->setItem(QStringLiteral("General"), QStringLiteral("DBIdentity"), Variant(QStringLiteral("elsewhere")));
+    auto* other = new QMimeData;
+    other->setData(grid::clip::MimeType, bag->toIni().toUtf8());
+    QApplication::clipboard()->setMimeData(other);
+    EXPECT_TRUE(g->PasteSpecial());
+    EXPECT_TRUE(offered.isEmpty());
+    // No copied rows: the key is not taken.
+    QApplication::clipboard()->setText(QStringLiteral("plain text"));
+    EXPECT_FALSE(g->PasteSpecial());
+    // A list window pastes nothing.
+    copyBothRows();
+    auto owner = QELDocObject::create();
+    owner->isGrid = true;
+    g->DocOB()->setScriptOB(owner);
+    EXPECT_FALSE(g->PasteSpecial());
+    EXPECT_FALSE(g->EditPaste());
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);
+}
+
+TEST_F(GridPasteTest, CtrlEnterDuplicatesTheCurrentRowOfAFullCache)
+{
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'P%'"));
+    auto g = makeGrid(data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
+                      Mode::FullCache);
+    ASSERT_TRUE(g->FullCache());
+    g->setCurrentCell(0, 1);
+    const Variant source = g->Bookmark();
+    QMenu* menu = g->GridMenu(0, 1);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(g->gridMenuEnabled(QELGrid::MenuItem::DuplicateRows));
+    ASSERT_TRUE(g->handleKeyDown(keys::vk::Return, keys::shift::Ctrl));
+    ASSERT_EQ(g->model()->cacheRows(), 3);
+    EXPECT_EQ(g->Row(), 1);   // the copy, right after its row, is current
+    EXPECT_EQ(g->model()->shownText(1, 0), QStringLiteral("P1"));
+    EXPECT_EQ(g->model()->shownText(1, 1), QStringLiteral("first"));
+    EXPECT_EQ(g->model()->shownText(2, 0), QStringLiteral("P2"));
+    EXPECT_EQ(data->Data()->Field(QLatin1String(grid::pseudo::SourceRow)).toText(), source.toText());
+    // Saved with the rows.
+    ASSERT_TRUE(g->Update(false, false)) << g->statusText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Code='P1' AND Name='first'")), 2);
+    // Not on the add-new row, not in a locked grid, not outside a full cache.
+    g->setLocked(true);
+    EXPECT_FALSE(g->duplicatePossible());
+    auto plain = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))}, Mode::Plain);
+    plain->setCurrentCell(0, 0);
+    EXPECT_FALSE(plain->handleKeyDown(keys::vk::Return, keys::shift::Ctrl) && plain->model()->cacheRows() == 3);
+    EXPECT_EQ(plain->model()->cacheRows(), 2);
+}
+
+// A look at the grid menu with its new items and at the program's field chooser.
+TEST_F(GridPasteTest, ALookAtTheMenuAndTheFieldChooser)
+{
+    auto g = copyBothRows();
+    g->setCurrentCell(0, 1);
+    QMenu* menu = g->GridMenu(0, 1);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(g->gridMenuEnabled(QELGrid::MenuItem::PasteSpecial));
+    EXPECT_FALSE(g->gridMenuEnabled(QELGrid::MenuItem::DuplicateRows));   // not a full cache
+    menu->popup(g->mapToGlobal(QPoint(200, 60)));
+    settle();
+    const QImage menuShot = menu->grab().toImage();
+    menu->hide();
+    QImage chooserShot;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            chooserShot = dialog->grab().toImage();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    std::vector<paste::FieldEntry> entries{{QStringLiteral("Code"), QStringLiteral("Code"), QStringLiteral("Code"), true},
+                                           {QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("Name"), false}};
+    EXPECT_FALSE(paste::chooseFieldsDialog(g.get(), entries));   // cancelled
+    ASSERT_FALSE(chooserShot.isNull());
+    QImage shot(g->width() + chooserShot.width() + 20, std::max(g->height(), chooserShot.height()), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, g->grab().toImage());
+        p.drawImage(200, 60, menuShot);
+        p.drawImage(g->width() + 20, 0, chooserShot);
+    }
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_menu_paste_special.png")));
+}
+
+}  // namespace
+}  // namespace gridtest
