@@ -432,6 +432,12 @@ bool DocumentScriptSet::edit(const QString& handler)
     return m_manager->editScript(module, handler);
 }
 
+bool DocumentScriptSet::compile()
+{
+    const ScriptPtr form = m_scripts ? m_scripts->item(QStringLiteral("@")) : nullptr;
+    return !form || !m_manager || compileScript(*m_manager, *form, RunFlags{});
+}
+
 Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)
 {
     return m_scripts ? runStoredScript(*m_scripts, scriptId, args) : Variant();

@@ -81,6 +81,7 @@ public:
     Variant evaluate(const ScriptCall& call) override;
     bool queryUnload() override;
     bool edit(const QString& handler) override;
+    bool compile() override;
     Variant runStored(const Variant& scriptId, Args& args) override;
     void publish(const QString& name, const ObjectPtr& object) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
