@@ -435,7 +435,14 @@ bool DocumentScriptSet::edit(const QString& handler)
 bool DocumentScriptSet::compile()
 {
     const ScriptPtr form = m_scripts ? m_scripts->item(QStringLiteral("@")) : nullptr;
-    return !form || !m_manager || compileScript(*m_manager, *form, RunFlags{});
+    if (!form || !m_manager)
+        return true;
+    // Told once: the sheet asks again at every showing.
+    RunFlags flags;
+    flags.noError = m_compileTold;
+    const bool loaded = compileScript(*m_manager, *form, flags);
+    m_compileTold = !loaded;
+    return loaded;
 }
 
 Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)

@@ -93,6 +93,7 @@ private:
     ScriptCollectionPtr m_scripts;
     std::shared_ptr<DocProxy> m_proxy;
     QHash<QString, ObjectPtr> m_published;   // lower-case name -> what the scripts hold
+    bool m_compileTold = false;              // a compile error of the form script was reported
 };
 
 // InitScript: the form script "@" from the form row (read only for a system

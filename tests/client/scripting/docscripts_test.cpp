@@ -511,6 +511,8 @@ TEST_P(DocScriptsTest, CompileScriptLoadsTheFormScriptOrTellsWhyItCannot)
     EXPECT_TRUE(status.first().startsWith(UIStrings::GetUIString(616))) << status.first().toStdString();
     EXPECT_TRUE(status.first().contains(QStringLiteral("(2:"))) << status.first().toStdString();
     EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(docCompileScript(*bad));   // shown again: not told again
+    EXPECT_EQ(status.size(), 1);
     docCloseScript(*bad);
     docCloseScript(*good);
 }

@@ -666,11 +666,11 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
                    "RETURNS boolean LANGUAGE plpgsql STABLE SECURITY INVOKER SET search_path FROM CURRENT AS $$ "
                    "DECLARE pt text; nt text; seen boolean := false; BEGIN "
                    "pt := %1; nt := %2; "
-                   "IF pt IS NULL OR nt IS NULL OR NOT has_table_privilege(pt, 'SELECT') "
-                   "OR NOT has_table_privilege(nt, 'INSERT') THEN RETURN false; END IF; "
+                   "IF pt IS NULL OR nt IS NULL OR NOT has_any_column_privilege(pt, 'SELECT') "
+                   "OR NOT has_any_column_privilege(nt, 'INSERT') THEN RETURN false; END IF; "
                    "EXECUTE %3 INTO seen USING prev; "
                    "IF NOT seen THEN RETURN false; END IF; "
-                   "IF has_table_privilege(nt, 'SELECT') THEN EXECUTE %4 INTO seen USING next; END IF; "
+                   "IF has_any_column_privilege(nt, 'SELECT') THEN EXECUTE %4 INTO seen USING next; END IF; "
                    "RETURN seen; END $$")
                    .arg(caseOf(QStringLiteral("prevkind"), tables), caseOf(QStringLiteral("nextkind"), tables),
                         caseOf(QStringLiteral("prevkind"), probes), caseOf(QStringLiteral("nextkind"), probes));
