@@ -126,6 +126,13 @@ bool docEditScript(QELDocObject& doc, const QString& handler)
     return scripts && scripts->edit(handler);
 }
 
+bool docCompileScript(QELDocObject& doc)
+{
+    const DocObjectPtr owner = doc.ScriptOB();
+    const std::shared_ptr<DocumentScripts> scripts = (owner ? *owner : doc).scripts();
+    return !scripts || scripts->compile();
+}
+
 bool docQueryUnloadScript(QELDocObject& doc)
 {
     const std::shared_ptr<DocumentScripts> scripts = doc.scripts();

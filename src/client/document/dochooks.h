@@ -92,6 +92,10 @@ public:
     // Opens the script editor on the form script at the handler ("" none in
     // particular) (EditScript); false without an editor or a form script.
     virtual bool edit(const QString&) { return false; }
+    // Loads the form script into the engine when it is not loaded yet; a
+    // text that does not compile is reported in the status line (CompileScript).
+    // False only when it does not compile.
+    virtual bool compile() { return true; }
     // Runs a stored script of QELScript once by ID or name (RunQELScript).
     virtual Variant runStored(const Variant&, Args&) { return Variant(); }
     // Publishes an object to every script under the name; a record cache
@@ -272,6 +276,10 @@ void docInitScript(QELDocObject& doc, const ObjectPtr& docParent);
 // EditScript: the script editor on the form script of the document's script
 // owner at the handler; false when the document has no scripts or no editor.
 bool docEditScript(QELDocObject& doc, const QString& handler);
+// CompileScript: the form script of the document's script owner loaded into
+// the engine (the document sheet asks when it is shown); false only when its
+// text does not compile, which the status line then reports.
+bool docCompileScript(QELDocObject& doc);
 // QueryUnloadScript: True when the scripts let the window close (also without scripts).
 bool docQueryUnloadScript(QELDocObject& doc);
 // CloseScript: the closing handlers run and the scripts are released.

@@ -497,6 +497,19 @@ bool DocumentScriptSet::edit(const QString& handler)
     return m_manager->editScript(module, handler);
 }
 
+bool DocumentScriptSet::compile()
+{
+    const ScriptPtr form = m_scripts ? m_scripts->item(QStringLiteral("@")) : nullptr;
+    if (!form || !m_manager)
+        return true;
+    // Told once: the sheet asks again at every showing.
+    RunFlags flags;
+    flags.noError = m_compileTold;
+    const bool loaded = compileScript(*m_manager, *form, flags);
+    m_compileTold = !loaded;
+    return loaded;
+}
+
 Variant DocumentScriptSet::runStored(const Variant& scriptId, Args& args)
 {
     return m_scripts ? runStoredScript(*m_scripts, scriptId, args) : Variant();

@@ -89,6 +89,7 @@ public:
     Variant evaluate(const ScriptCall& call) override;
     bool queryUnload() override;
     bool edit(const QString& handler) override;
+    bool compile() override;
     Variant runStored(const Variant& scriptId, Args& args) override;
     void publish(const QString& name, const ObjectPtr& object) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
@@ -100,6 +101,7 @@ private:
     ScriptCollectionPtr m_scripts;
     std::shared_ptr<DocProxy> m_proxy;
     QHash<QString, ObjectPtr> m_published;   // lower-case name -> what the scripts hold
+    bool m_compileTold = false;              // a compile error of the form script was reported
 };
 
 // InitScript: the form script "@" from the form row (read only for a system

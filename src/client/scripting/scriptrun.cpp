@@ -50,7 +50,34 @@ bool instance(ScriptMan& manager, Script& script)
     const auto engine = manager.engine();
     return engine->isModuleLoaded(script.name()) || engine->moduleInstance(script.name()) != nullptr;
 }
+// A failure of the engine reported as the flags say: text 616 and
+// "(line:offset) text" in a message box, or the status line and a beep.
+void report(const basic::Engine& engine, const QString& name, const RunFlags& flags)
+{
+    if (engine.errorNumber() <= 0)
+        return;
+    const QString where =
+        QStringLiteral("(%1:%2) %3").arg(engine.errorLine()).arg(engine.errorOffset()).arg(engine.errorText());
+    if (flags.showError) {
+        docMsgBox(scriptErrorText() + QStringLiteral("\r\n") + where, boxstyle::Plain);
+        log(flags, QStringLiteral("scriptExecSAX:") + name + QStringLiteral(" error"));
+    } else if (!flags.noError) {
+        docStatusMessage(scriptErrorText() + QStringLiteral("\r\n") + where);
+        log(flags, QStringLiteral("scriptExecSAX:") + name + QStringLiteral(" error"));
+        docBeep();
+    }
+}
 }  // namespace
+
+bool compileScript(ScriptMan& manager, Script& script, const RunFlags& flags)
+{
+    if (script.name().isEmpty())
+        return false;
+    if (instance(manager, script))
+        return true;
+    report(*manager.engine(), script.name(), flags);
+    return false;
+}
 
 Variant evaluate(ScriptMan& manager, Script& script, const QString& name, const RunFlags& flags)
 {
@@ -70,20 +97,7 @@ Variant evaluate(ScriptMan& manager, Script& script, const QString& name, const 
         log(flags, kExec + name + QLatin1Char('=') + (result->isObject() ? QString() : result->toText()));
         return *result;
     }
-    if (engine->errorNumber() > 0) {
-        const QString where = QStringLiteral("(%1:%2) %3")
-                                  .arg(engine->errorLine())
-                                  .arg(engine->errorOffset())
-                                  .arg(engine->errorText());
-        if (flags.showError) {
-            docMsgBox(scriptErrorText() + QStringLiteral("\r\n") + where, boxstyle::Plain);
-            log(flags, QStringLiteral("scriptExecSAX:") + name + QStringLiteral(" error"));
-        } else if (!flags.noError) {
-            docStatusMessage(scriptErrorText() + QStringLiteral("\r\n") + where);
-            log(flags, QStringLiteral("scriptExecSAX:") + name + QStringLiteral(" error"));
-            docBeep();
-        }
-    }
+    report(*engine, name, flags);
     log(flags, kExec + name + QStringLiteral(" [sax error]"));
     return Variant();
 }

@@ -25,6 +25,12 @@ struct RunFlags {
 // reported by the flags and answers Empty.
 Variant evaluate(ScriptMan& manager, Script& script, const QString& name, const RunFlags& flags);
 
+// Loads the script's module into the engine now when it is not loaded
+// (CompileScript), so that a text that does not compile is reported once,
+// by the flags, instead of leaving every handler quietly Empty. True when
+// the module is loaded.
+bool compileScript(ScriptMan& manager, Script& script, const RunFlags& flags);
+
 // Calls a procedure of the script's module with arguments (QELScript.RunQELScript);
 // Empty when the module cannot be had or the call fails.
 Variant runProcedure(ScriptMan& manager, Script& script, const QString& procedure, Args& args);

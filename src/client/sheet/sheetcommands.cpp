@@ -103,6 +103,10 @@ bool QELDocSheet::Execute(const QString& command, Variant& param)
          }},
         {"Show",
          [](QELDocSheet& s, Variant&) {
+             // The form script is compiled once the sheet shows, so that a
+             // text that does not compile is told at once.
+             if (s.m_doc)
+                 docCompileScript(*s.m_doc);
              if (s.m_layout && s.m_layout->flag(layout::DSInfo::List))
                  s.passAlone(s.m_list, QStringLiteral("Show"));
              s.passAlone(s.m_head.doc, QStringLiteral("Show"));

@@ -689,8 +689,8 @@ bool isTrueOrFalse(const Variant& value)
 // The document object's handlers of its functions menu's events.
 class DocumentFunctionOwner : public FunctionOwner {
 public:
-    explicit DocumentFunctionOwner(QELDocObject& doc)
-        : m_doc(std::static_pointer_cast<QELDocObject>(doc.shared_from_this()))
+    DocumentFunctionOwner(QELDocObject& doc, int menuType)
+        : m_doc(std::static_pointer_cast<QELDocObject>(doc.shared_from_this())), m_menuType(menuType)
     {
     }
 
@@ -781,7 +781,22 @@ public:
             commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
             return;
         }
-        if (cache->Field(QStringLiteral("ID")).toLongOr(0) == returnId) {
+        if (m_menuType == doc::funcmenu::List) {
+            // The list reads its rows again, so that it shows what the
+            // function changed (the rows it holds are not re-read by
+            // bringing a record into view): all of them after a filter or
+            // several records, else when its one record is the one returned.
+            const ds::ParamsPtr ids = params->child(QStringLiteral("ID"));
+            const std::size_t count = ids ? ids->items().size() : 0;
+            if (params->Exists(QStringLiteral("Filter")) || count > 1) {
+                commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
+                return;
+            }
+            if (count == 1 && ids->items().front()->Value().toLongOr(0) == returnId) {
+                commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
+                return;
+            }
+        } else if (cache->Field(QStringLiteral("ID")).toLongOr(0) == returnId) {
             commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
             return;
         }
@@ -805,6 +820,7 @@ public:
 
 private:
     std::weak_ptr<QELDocObject> m_doc;
+    int m_menuType;
 };
 
 // The main window's dynamic items behind the menus of the scripts and the
@@ -834,9 +850,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<FunctionOwner> documentFunctionOwner(QELDocObject& doc)
+std::shared_ptr<FunctionOwner> documentFunctionOwner(QELDocObject& doc, int menuType)
 {
-    return std::make_shared<DocumentFunctionOwner>(doc);
+    return std::make_shared<DocumentFunctionOwner>(doc, menuType);
 }
 
 void installFunctionMenus()
@@ -844,7 +860,7 @@ void installFunctionMenus()
     scripting::setDynamicMenu(std::make_shared<MainWindowMenu>());
     DocumentHooks& hooks = documentHooks();
     hooks.newFunctionManager = [](QELDocObject& doc, int menuType) -> std::shared_ptr<FunctionManager> {
-        auto manager = std::make_shared<QELFuncMgr>(documentFunctionOwner(doc));
+        auto manager = std::make_shared<QELFuncMgr>(documentFunctionOwner(doc, menuType));
         manager->Create(doc.DataOB(), doc.isDocFunc, menuType);
         return manager;
     };

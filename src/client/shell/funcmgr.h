@@ -8,6 +8,7 @@
 // items from the document's editing state.
 #pragma once
 
+#include "client/document/docconst.h"
 #include "client/document/dochooks.h"
 #include "client/scripting/funcinfo.h"
 #include "components/dataserver/server/params.h"
@@ -164,8 +165,9 @@ private:
 };
 
 // The document object's side of its functions menu: the four events
-// answered through the document and its main participant.
-std::shared_ptr<FunctionOwner> documentFunctionOwner(QELDocObject& doc);
+// answered through the document and its main participant. The menu type
+// (doc::funcmenu) tells the list window (List) from the document windows.
+std::shared_ptr<FunctionOwner> documentFunctionOwner(QELDocObject& doc, int menuType = doc::funcmenu::All);
 
 // Puts the menus behind the document model and the scripts: the functions
 // menu of a window (newFunctionManager), the server-function runner of

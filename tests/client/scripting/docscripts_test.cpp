@@ -9,6 +9,7 @@
 #include "client/document/forminfo.h"
 #include "client/scripting/defaultdata.h"
 #include "client/scripting/docscripts.h"
+#include "shared/uistrings.h"
 #include "client/scripting/scriptrun.h"
 #include "components/dataserver/cache/record_cache.h"
 
@@ -527,6 +528,44 @@ TEST_P(DocScriptsTest, ARecordPublishedAgainIsSeenThroughTheSameName)
     docScriptObject(*doc, QStringLiteral("rows"), second);
     EXPECT_EQ(run(*doc, QStringLiteral("RowCode")).toText(), QStringLiteral("B2"));
     docCloseScript(*doc);
+}
+
+// CompileScript (the document sheet asks when it shows): the form script is
+// loaded into the engine; a text that does not compile is told in the status
+// line with text 616 and its place, once, instead of every handler staying
+// quietly Empty.
+TEST_P(DocScriptsTest, CompileScriptLoadsTheFormScriptOrTellsWhyItCannot)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QStringList status;
+    int beeps = 0;
+    documentHooks().statusMessage = [&](const QString& text) { status << text; };
+    documentHooks().beep = [&] { ++beeps; };
+    DocObjectPtr good = document(QStringLiteral("Function A()\n  A = 1\nEnd Function\n"));
+    EXPECT_TRUE(docCompileScript(*good));   // no scripts yet: nothing to compile
+    docInitScript(*good, nullptr);
+    auto manager = std::dynamic_pointer_cast<ScriptMan>(m_admin->ScriptMGR());
+    ASSERT_TRUE(manager);
+    const ScriptPtr form = formScript(*good);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(manager->engine()->isModuleLoaded(form->name()));
+    EXPECT_TRUE(docCompileScript(*good));
+    EXPECT_TRUE(manager->engine()->isModuleLoaded(form->name()));
+    EXPECT_TRUE(docCompileScript(*good));   // loaded: nothing more
+    EXPECT_TRUE(status.isEmpty());
+
+    DocObjectPtr bad = document(QStringLiteral("Function A()\n  A = (1\nEnd Function\n"));
+    docInitScript(*bad, nullptr);
+    EXPECT_FALSE(docCompileScript(*bad));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status.first().startsWith(UIStrings::GetUIString(616))) << status.first().toStdString();
+    EXPECT_TRUE(status.first().contains(QStringLiteral("(2:"))) << status.first().toStdString();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(docCompileScript(*bad));   // shown again: not told again
+    EXPECT_EQ(status.size(), 1);
+    docCloseScript(*bad);
+    docCloseScript(*good);
 }
 
 TEST_P(DocScriptsTest, ClosingRunsTheHandlersAndEndsTheContext)

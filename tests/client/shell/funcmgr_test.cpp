@@ -751,6 +751,56 @@ TEST_P(FuncOwnerTest, AfterAFunctionTheWindowShowsTheReturnedRecord)
     EXPECT_EQ(m_participant->notices, QStringList{QStringLiteral("ChangeButtons")});
 }
 
+// After a server function on several records or a filter the list window
+// reads all its rows again (it would not show what the function changed by
+// only bringing a record into view); on its one record returned, that
+// record; a document window only when its current record is returned. The
+// same on both database kinds.
+TEST_P(FuncOwnerTest, AfterAFunctionTheListReadsTheChangedRowsAgain)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::shared_ptr<FunctionOwner> list = documentFunctionOwner(*m_doc, doc::funcmenu::List);
+    const std::shared_ptr<FunctionOwner> document = documentFunctionOwner(*m_doc, doc::funcmenu::Document);
+    const ds::CachePtr cache = m_doc->DataOB()->Data();
+    const int32_t current = cache->Field(QStringLiteral("ID")).toLong();
+    const int32_t other = m_ids.back() == current ? m_ids.front() : m_ids.back();
+    struct Case {
+        const char* what;
+        bool isList;
+        std::vector<int32_t> ids;
+        bool filter;
+        int32_t returnId;
+        QStringList posted;
+        int refreshed;   // the participant brought the returned record into view
+    };
+    const QString all = QStringLiteral("cmdViewRefreshAll"), one = QStringLiteral("cmdViewRefresh");
+    const Case cases[] = {
+        {"list, two records", true, {current, other}, false, other, {all}, 0},
+        {"list, a filter", true, {}, true, other, {all}, 0},
+        {"list, the record returned", true, {other}, false, other, {one}, 0},
+        {"list, another record returned", true, {current}, false, other, {}, 1},
+        {"document, two records", false, {current, other}, false, other, {}, 1},
+        {"document, its record returned", false, {other}, false, current, {one}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->Find(QStringLiteral("ID=") + QString::number(current));
+        m_registry->posted.clear();
+        m_participant->refreshedAt.clear();
+        ds::ParamsPtr p = ds::IQELParamsImpl::create();
+        if (c.filter)
+            p->setItem(QStringLiteral("Filter"), Variant(QString()));   // all rows of an unfiltered list
+        const ds::ParamsPtr bag = p->section(QStringLiteral("ID"));
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            bag->setItem(QString::number(i + 1), Variant(c.ids[i]));
+        p->setItem(QStringLiteral("ReturnID"), Variant(c.returnId));
+        (c.isList ? list : document)->afterFunc(Variant(), p);
+        EXPECT_EQ(m_registry->posted, c.posted);
+        EXPECT_EQ(m_participant->refreshedAt.size(), c.refreshed);
+    }
+}
+
 // A script function runs quietly in the form script or its stored script; a
 // "FE" function that answers True leaves the no-automatic-edit lock and
 // refreshes the window; a hook keeps its answer.

@@ -314,3 +314,63 @@ TEST_F(WindowOpen, TheScriptEditorCommandGoesToTheActiveWindowFirst)
 }
 
 }  // namespace
+
+namespace {
+
+using WindowOpenDb = gridtest::OnBothBackends<WindowOpen>;
+
+// The document model's commands posted to the program's registry, as the
+// shell passes them on.
+class PostingRegistry : public CommandRegistry {
+public:
+    bool Post(const QString& command) override { return QELCommands::instance().Post(command); }
+};
+
+// The texts of the grid's cells that begin with the prefix, row by row.
+QStringList cellsStartingWith(QELGrid& grid, const QString& prefix)
+{
+    QStringList found;
+    const QAbstractItemModel* model = grid.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int col = 0; col < model->columnCount(); ++col) {
+            const QString text = model->data(model->index(row, col)).toString();
+            if (text.startsWith(prefix))
+                found << text;
+        }
+    return found;
+}
+
+// A server function on several records of a list changes rows the list
+// holds: afterwards the list window shows their new values, on both database
+// kinds (the rows are changed behind the list as the function would).
+TEST_P(WindowOpenDb, AfterAFunctionOnSeveralRecordsTheListShowsTheirNewValues)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    QELGrid* grid = list->grid();
+    ASSERT_TRUE(grid);
+    const QStringList ids = dbValue(QStringLiteral("SELECT ID FROM GRArticleCat ORDER BY ID")).split(QLatin1Char(','));
+    ASSERT_GE(ids.size(), 3);
+    rawExec(m_db, QStringLiteral("UPDATE GRArticleCat SET Name = 'Changed ' || Code WHERE ID IN (%1, %2)")
+                      .arg(ids[0], ids[2]));
+    EXPECT_TRUE(cellsStartingWith(*grid, QStringLiteral("Changed ")).isEmpty()) << "the list holds its rows";
+
+    ds::ParamsPtr params = ds::IQELParamsImpl::create();
+    const ds::ParamsPtr bag = params->section(QStringLiteral("ID"));
+    bag->setItem(QStringLiteral("1"), Variant(ids[0].toInt()));
+    bag->setItem(QStringLiteral("2"), Variant(ids[2].toInt()));
+    params->setItem(QStringLiteral("ReturnID"), Variant(ids[2].toInt()));
+    documentHooks().commands = std::make_shared<PostingRegistry>();
+    const std::shared_ptr<void> restore(nullptr, [](void*) { documentHooks().commands = nullptr; });
+    documentFunctionOwner(*list->docOB, doc::funcmenu::List)->afterFunc(Variant(), params);
+    settleAll();
+    EXPECT_EQ(cellsStartingWith(*grid, QStringLiteral("Changed ")).size(), 2);
+}
+
+QEL_DATA_BACKENDS(WindowOpenDb);
+
+}  // namespace

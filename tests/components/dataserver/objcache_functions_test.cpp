@@ -182,4 +182,149 @@ TEST_P(DsFunctions, RefusalsLeaveNothingBehind)
     EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocRel")), QStringLiteral("0"));
 }
 
+// Functions the program knows but does not carry out, and functions the
+// type does not have, are refused in the user's language before anything is
+// read or written; so is a follow-up whose new type the database lacks.
+TEST_P(DsFunctions, FunctionsThatCannotRunAreRefusedInTheUsersWords)
+{
+    const int32_t order = addDocument(QStringLiteral("SDOrder"), QStringLiteral("O-1"), 30, {1},
+                                      QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder"));
+    const int32_t invoice = addDocument(QStringLiteral("SDInvoice"), QStringLiteral("I-1"), 30, {});
+    const int32_t wages = addDocument(QStringLiteral("WDAccount"), QStringLiteral("W-1"), 5, {});
+    struct Case {
+        const char* type;
+        int32_t id;
+        const char* function;
+        int language;
+        int32_t number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SDOrder", order, "CreateAPInvoice", 3, dserr::UnknownOperation,
+         "The function CreateAPInvoice of SDOrder is not available in this version of the program."},
+        {"WDAccount", wages, "CreateWDAccount", 4, dserr::UnknownOperation,
+         "Objektitüübi WDAccount funktsioon CreateWDAccount ei ole programmi selles versioonis saadaval."},
+        {"WDAccount", wages, "createwdholdback", 3, dserr::UnknownOperation,
+         "The function createwdholdback of WDAccount is not available in this version of the program."},
+        {"SDInvoice", invoice, "CreateCDAmortizing", 8, dserr::UnknownOperation,
+         "Objektityypin SDInvoice funktio CreateCDAmortizing ei ole käytettävissä tässä ohjelman versiossa."},
+        {"SDOrder", order, "CreateCashInCome", 3, dserr::UnknownOperation,
+         "The object type SDOrder has no function CreateCashInCome."},
+        {"SDOrder", order, "CreateCashInCome", 5, dserr::UnknownOperation,
+         "У типа объектов SDOrder нет функции CreateCashInCome."},
+    };
+    const QString before = raw(QStringLiteral("SELECT COUNT(*) FROM GDocument"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        m_admin->Connection()->SetProp(connprop::Language, Variant(c.language));
+        CachePtr cache = open(QLatin1String(c.type));
+        try {
+            cache->Execute(idsOf({c.id}), QLatin1String(c.function));
+            ADD_FAILURE() << "no refusal";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.text));
+        }
+    }
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")), before);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocRel")), QStringLiteral("0"));
+
+    // A database without the vouchers' table: the payment is refused before
+    // anything of it is written.
+    m_admin->Disconnect();
+    exec(onServer() ? QStringLiteral("DROP TABLE VDVoucherRow CASCADE") : QStringLiteral("DROP TABLE VDVoucherRow"));
+    exec(onServer() ? QStringLiteral("DROP TABLE VDVoucher CASCADE") : QStringLiteral("DROP TABLE VDVoucher"));
+    m_admin = connect(m_db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    m_admin->Connection()->SetProp(connprop::Language, Variant(3));
+    CachePtr invoices = open(QStringLiteral("SDInvoice"));
+    try {
+        invoices->Execute(idsOf({invoice}), QStringLiteral("CreateCashInCome"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), dserr::UnknownObjectType);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("The function CreateCashInCome cannot run: this database has no document type VDCash."));
+    }
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")), before);
+}
+
+// The link row of a follow-up document is the server's part of the checked
+// function: a user who may read orders and add invoices, with no right on
+// the generic document, makes an invoice with its link; without the add
+// right he is refused. On a database that holds the rights itself the
+// login reaches the link table only through the owner's view, and only for
+// a source it sees and a type it may add.
+TEST_P(DsFunctions, FollowUpLinksNeedTheRightsOnBothDocumentsOnly)
+{
+    const int32_t order = addDocument(QStringLiteral("SDOrder"), QStringLiteral("O-1"), 30, {2},
+                                      QStringLiteral("SDOrderRow"), QStringLiteral("IDSDOrder"));
+    const int32_t purchase = addDocument(QStringLiteral("PDOrder"), QStringLiteral("P-1"), 9, {});
+    const int32_t clerk = addUser(m_admin, QStringLiteral("clerk"), QStringLiteral("pw"));
+    const auto grant = [&](const char* type, int32_t granted) {
+        m_admin->Connection()->insertRow(QStringLiteral("QELUrights"),
+                                         {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                          QStringLiteral("ObjectName"), QStringLiteral("Granted")},
+                                         {Variant(int(clerk)), Variant("DOCUMENT"), Variant(type), Variant(granted)});
+    };
+    grant("SDOrder", 2);
+    grant("SDInvoice", 2 + 8);
+    grant("GDocument", 0);
+    ServerPtr user = connect(m_db, QStringLiteral("clerk"), QStringLiteral("pw"));
+    CachePtr orders = open(QStringLiteral("SDOrder"), {}, {}, {}, 4, user);
+    ASSERT_EQ(orders->RecordCount(), 1);
+    const ParamsPtr p = idsOf({order});
+    const int32_t invoice = orders->Execute(p, QStringLiteral("CreateSDInvoice")).toLong();
+    ASSERT_NE(invoice, 0);
+    EXPECT_EQ(p->Item(QStringLiteral("ReturnID")).toLong(), invoice);
+    EXPECT_EQ(links(), QStringLiteral("%1:%2:SDOrder:SDInvoice").arg(order).arg(invoice));
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(invoice)),
+              QStringLiteral("1"));
+    // Links are still refused to him as rows of his own.
+    EXPECT_EQ(errorOf([&] {
+                  user->Connection()->insertRow(QStringLiteral("GDocRel"),
+                                                {QStringLiteral("IDPrevDoc"), QStringLiteral("IDNextDoc")},
+                                                {Variant(int(order)), Variant(int(invoice))});
+              }),
+              dserr::PermissionDenied);
+
+    if (onServer()) {
+        // Past the server, as his login: the table itself is closed, the
+        // view takes a link only from a document he sees to a type he may add.
+        std::unique_ptr<Backend> login = rawConnection(m_db);
+        login->exec(QStringLiteral("SET ROLE clerk"), {});
+        const auto link = [&](int32_t from, const char* fromType, const char* toType) {
+            return errorOf([&] {
+                login->exec(QStringLiteral("INSERT INTO qel_document_links (idprevdoc, idnextdoc, prevdocname, "
+                                           "nextdocname) VALUES (?, ?, ?, ?)"),
+                            {QVariant(from), QVariant(invoice), QVariant(QLatin1String(fromType)),
+                             QVariant(QLatin1String(toType))});
+            });
+        };
+        EXPECT_NE(link(purchase, "PDOrder", "SDInvoice"), 0) << "a source he may not read";
+        EXPECT_NE(link(order, "SDOrder", "PDInvoice"), 0) << "a type he may not add";
+        EXPECT_NE(link(order, "SDOrder", "Nonsense"), 0);
+        EXPECT_NE(errorOf([&] {
+                      login->exec(QStringLiteral("INSERT INTO gdocrel (idprevdoc, idnextdoc) VALUES (?, ?)"),
+                                  {QVariant(order), QVariant(invoice)});
+                  }),
+                  0);
+        EXPECT_EQ(link(order, "SDOrder", "SDInvoice"), 0);
+        EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocRel")), QStringLiteral("2"));
+    }
+
+    // Without the add right on invoices: refused, nothing written.
+    const int32_t viewer = addUser(m_admin, QStringLiteral("viewer"), QStringLiteral("pw"));
+    for (const char* type : {"SDOrder", "SDInvoice"})
+        m_admin->Connection()->insertRow(QStringLiteral("QELUrights"),
+                                         {QStringLiteral("IDQELUser"), QStringLiteral("Category"),
+                                          QStringLiteral("ObjectName"), QStringLiteral("Granted")},
+                                         {Variant(int(viewer)), Variant("DOCUMENT"), Variant(type), Variant(2)});
+    ServerPtr refused = connect(m_db, QStringLiteral("viewer"), QStringLiteral("pw"));
+    orders = open(QStringLiteral("SDOrder"), {}, {}, {}, 4, refused);
+    const QString before = raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")) + links();
+    EXPECT_EQ(errorOf([&] { orders->Execute(idsOf({order}), QStringLiteral("CreateSDInvoice")); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GDocument")) + links(), before);
+}
+
 DS_ON_BOTH_BACKENDS(DsFunctions);

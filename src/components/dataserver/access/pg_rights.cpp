@@ -31,7 +31,7 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // The version of this arrangement of roles, privileges and policies
 // (QELDBInfo "ServerRights"); a database with an older one is brought up to
 // date by the create procedures.
-constexpr int kRightsVersion = 2;   // 2: the navigator's folder functions
+constexpr int kRightsVersion = 3;   // 2: the navigator's folder functions; 3: the links of follow-up documents
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -40,6 +40,11 @@ const QString kLogins = QStringLiteral("qel_logins");
 const QString kSessionUser = QStringLiteral("qel_session_user");
 // "#UID" and the user of the own-rows rules in a policy, in the suite's SQL.
 const QString kSessionUid = QStringLiteral("(SELECT ID FROM qel_session_user)");
+// The one way a user's login writes the link of a follow-up document
+// (GDocRel) without rights on the generic document: an owner's view that
+// takes only rows the login's own rights allow (qel_may_link).
+const QString kDocumentLinks = QStringLiteral("qel_document_links");
+const QString kDocumentLinksTable = QStringLiteral("GDocRel");
 
 QString ident(Session& s, const QString& name)
 {
@@ -637,6 +642,48 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
                    .arg(fn, s.q(general->name), s.q(general->key));
         functions << fn + QStringLiteral("(text)");
     }
+    // The link of a follow-up document to its source (GDocRel, which takes
+    // the generic document's rights): through the view qel_document_links,
+    // whose check runs as the login: it must see the source document and may
+    // add documents of the new one's type (and see it, where it may read
+    // that type). The view's rows reach the table as the owner's.
+    if (const Table* links = s.schema->table(kDocumentLinksTable)) {
+        QString tables, probes;
+        for (const ObjectType& t : s.schema->types()) {
+            const Table* table = t.has(tableflag::Document) ? s.schema->table(t.table) : nullptr;
+            if (!table || table->key.isEmpty())
+                continue;
+            const QString kind = QLatin1Char('\'') + t.name.toLower() + QLatin1Char('\'');
+            tables += QStringLiteral(" WHEN ") + kind + QStringLiteral(" THEN '") + s.q(table->name) + QLatin1Char('\'');
+            probes += QStringLiteral(" WHEN ") + kind + QStringLiteral(" THEN 'SELECT EXISTS (SELECT 1 FROM ") +
+                      s.q(table->name) + QStringLiteral(" WHERE ") + s.q(table->key) + QStringLiteral(" = $1)'");
+        }
+        const auto caseOf = [](const QString& arg, const QString& whens) -> QString {
+            return QStringLiteral("CASE lower(") + arg + QLatin1Char(')') + whens + QStringLiteral(" END");
+        };
+        out << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION qel_may_link(prev integer, prevkind text, next integer, nextkind text) "
+                   "RETURNS boolean LANGUAGE plpgsql STABLE SECURITY INVOKER SET search_path FROM CURRENT AS $$ "
+                   "DECLARE pt text; nt text; seen boolean := false; BEGIN "
+                   "pt := %1; nt := %2; "
+                   "IF pt IS NULL OR nt IS NULL OR NOT has_any_column_privilege(pt, 'SELECT') "
+                   "OR NOT has_any_column_privilege(nt, 'INSERT') THEN RETURN false; END IF; "
+                   "EXECUTE %3 INTO seen USING prev; "
+                   "IF NOT seen THEN RETURN false; END IF; "
+                   "IF has_any_column_privilege(nt, 'SELECT') THEN EXECUTE %4 INTO seen USING next; END IF; "
+                   "RETURN seen; END $$")
+                   .arg(caseOf(QStringLiteral("prevkind"), tables), caseOf(QStringLiteral("nextkind"), tables),
+                        caseOf(QStringLiteral("prevkind"), probes), caseOf(QStringLiteral("nextkind"), probes));
+        const QString prev = s.q(QStringLiteral("IDPrevDoc")), next = s.q(QStringLiteral("IDNextDoc")),
+                      prevName = s.q(QStringLiteral("PrevDocName")), nextName = s.q(QStringLiteral("NextDocName"));
+        out << QStringLiteral("CREATE OR REPLACE VIEW ") + kDocumentLinks + QStringLiteral(" AS SELECT ") + prev +
+                   QStringLiteral(", ") + next + QStringLiteral(", ") + prevName + QStringLiteral(", ") + nextName +
+                   QStringLiteral(" FROM ") + s.q(links->name) + QStringLiteral(" WHERE qel_may_link(") + prev +
+                   QStringLiteral(", ") + prevName + QStringLiteral(", ") + next + QStringLiteral(", ") + nextName +
+                   QStringLiteral(") WITH CASCADED CHECK OPTION");
+        out << QStringLiteral("GRANT INSERT ON ") + kDocumentLinks + QStringLiteral(" TO ") + U;
+        functions << QStringLiteral("qel_may_link(integer, text, integer, text)");
+    }
     // The navigator's folders as every user changes them (folder_rights.h).
     out << folderops::ownerFunctions(s);
     functions << folderops::ownerFunctionSignatures();
@@ -656,7 +703,8 @@ QString suiteLoginComment()
 
 bool isServerRelation(const QString& name)
 {
-    return name.compare(kLogins, CI) == 0 || name.compare(kSessionUser, CI) == 0;
+    return name.compare(kLogins, CI) == 0 || name.compare(kSessionUser, CI) == 0 ||
+           name.compare(kDocumentLinks, CI) == 0;
 }
 
 QString ownerRole(Session& s)
@@ -823,6 +871,23 @@ int32_t newSharedId(Session& s, const QString& general, const QString& table)
     ResultSet rs = s.query(QStringLiteral("SELECT qel_new_") + general.toLower() + QStringLiteral("(?)"),
                            {QVariant(table)});
     return rs.empty() ? 0 : rs.rows[0][0].toInt();
+}
+
+void linkDocuments(Session& s, int32_t previous, const QString& previousType, int32_t next, const QString& nextType)
+{
+    try {
+        s.exec(QStringLiteral("INSERT INTO ") + kDocumentLinks + QStringLiteral(" (") + s.q(QStringLiteral("IDPrevDoc")) +
+                   QStringLiteral(", ") + s.q(QStringLiteral("IDNextDoc")) + QStringLiteral(", ") +
+                   s.q(QStringLiteral("PrevDocName")) + QStringLiteral(", ") + s.q(QStringLiteral("NextDocName")) +
+                   QStringLiteral(") VALUES (?, ?, ?, ?)"),
+               {QVariant(previous), QVariant(next), QVariant(previousType), QVariant(nextType)});
+    } catch (const Error& e) {
+        // The view's check refused the row (its state has no number of ours).
+        if (e.number() != err::CommandError)
+            throw;
+        fail(err::PermissionDenied, QStringLiteral("the link of %1 %2 to %3 %4")
+                                        .arg(previousType).arg(previous).arg(nextType).arg(next));
+    }
 }
 
 bool markSession(Session& s, const QString& mark)

@@ -27,8 +27,8 @@
 // users or the structure (Session::rightsChanged). What the data server
 // writes for an ordinary user beyond his rights goes through functions of
 // the owner that do only that: the audit log (INSERT of his own entries),
-// the session mark (Mode1 of his own QELUser row) and the shared part of a
-// new document.
+// the session mark (Mode1 of his own QELUser row), the shared part of a
+// new document and the link of a follow-up document to its source.
 #pragma once
 
 #include <QtCore/QString>
@@ -97,6 +97,10 @@ void syncRights(Session& s, const QStringList& gone = {});
 // The shared part of a new document (its ID), made for a user who may add
 // rows to table.
 int32_t newSharedId(Session& s, const QString& general, const QString& table);
+// The link (GDocRel) of a follow-up document to its source, written through
+// the owner's view that lets the login write it only for a source it sees and
+// a type it may add; PermissionDenied otherwise.
+void linkDocuments(Session& s, int32_t previous, const QString& previousType, int32_t next, const QString& nextType);
 // The session mark (QELUser.Mode1) of the logged-on user; false when it
 // could not be written.
 bool markSession(Session& s, const QString& mark);

@@ -12,6 +12,7 @@
 // the answer and the parameters' "ReturnID".
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/access/pg_rights.h"
 #include "components/dataserver/access/rights.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/server/errors.h"
@@ -53,6 +54,10 @@ constexpr FollowUp kFollowUps[] = {
     {cachefunc::CreateCashOutGo, "PDInvoice", "VDCash", true, true},
     {cachefunc::CreateBankOutGo, "PDInvoice", "VDBank", true, true},
 };
+
+// Follow-up documents that the program knows but does not make yet.
+constexpr QLatin1String kNotYetMade[] = {QLatin1String("CreateAPInvoice"), QLatin1String("CreateWDAccount"),
+                                         QLatin1String("CreateWDHoldBack"), QLatin1String("CreateCDAmortizing")};
 
 const FollowUp* followUpOf(const QString& function, const QString& sourceType)
 {
@@ -240,13 +245,28 @@ int32_t newDocument(Session& s, const SourceRow& head, const QString& targetType
     return writer.insert(fields, values);
 }
 
-// The link of a follow-up document to the document it was made from.
+// The link (GDocRel, under the generic document's rights) of a follow-up
+// document to the document it was made from. The caller read the source as
+// the user and made the new document with his add right; the link is the
+// server's own part of that work, in the same transaction, so a user who
+// may read the source and add the new type needs no right on the generic
+// document. Both rights are asked again here, so this path writes no link
+// the user could not have made himself. A database that holds the rights
+// itself takes the row through the owner's view that checks the same.
 void linkDocuments(Session& s, int32_t previous, const QString& previousType, int32_t next, const QString& nextType)
 {
-    const TypeAccess links(s, DocumentLinks, right::Add);
-    links.insert({QStringLiteral("IDPrevDoc"), QStringLiteral("IDNextDoc"), QStringLiteral("PrevDocName"),
-                  QStringLiteral("NextDocName")},
-                 {Variant::fromLong(previous), Variant::fromLong(next), Variant(previousType), Variant(nextType)});
+    if (!TypeAccess(s, previousType, right::Read).visible(previous))
+        fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(previousType).arg(previous));
+    const TypeAccess adding(s, nextType, right::Add);
+    if (s.serverHoldsRights) {
+        pg::linkDocuments(s, previous, previousType, next, nextType);
+        return;
+    }
+    s.exec(QStringLiteral("INSERT INTO ") + s.q(DocumentLinks) + QStringLiteral(" (") + s.q(QStringLiteral("IDPrevDoc")) +
+               QStringLiteral(", ") + s.q(QStringLiteral("IDNextDoc")) + QStringLiteral(", ") +
+               s.q(QStringLiteral("PrevDocName")) + QStringLiteral(", ") + s.q(QStringLiteral("NextDocName")) +
+               QStringLiteral(") VALUES (?, ?, ?, ?)"),
+           {QVariant(previous), QVariant(next), QVariant(previousType), QVariant(nextType)});
 }
 
 // The payment of an invoice: a voucher with one row for the invoice, of the
@@ -307,12 +327,21 @@ Variant QELObjCache::Execute(const ParamsPtr& params, const QString& name)
     Session& s = *session;
     const QString type = TypeName();
     const QString function = name.trimmed();
+    // Refusals come before anything is read or written, in the user's words.
+    const auto refuse = [&](int32_t number, FunctionRefusal why, const QString& what) {
+        throw Error(number, errorSource(), functionRefusalText(s.language, why, function, what));
+    };
+    for (const QLatin1String& later : kNotYetMade)
+        if (same(function, later))
+            refuse(err::UnknownOperation, FunctionRefusal::NotAvailable, type);
     if (!declaredFunction(s, type, function))
-        fail(err::UnknownOperation, QStringLiteral("%1 of %2").arg(function, type));
+        refuse(err::UnknownOperation, FunctionRefusal::NotOfType, type);
     const bool clone = same(function, cachefunc::CloneDocument);
     const FollowUp* followUp = clone ? nullptr : followUpOf(function, type);
     if (!clone && !followUp)
-        fail(err::UnknownOperation, QStringLiteral("%1 of %2").arg(function, type));
+        refuse(err::UnknownOperation, FunctionRefusal::NotAvailable, type);
+    if (followUp && !s.findObjectType(QLatin1String(followUp->target)))
+        refuse(err::UnknownObjectType, FunctionRefusal::TypeMissing, QLatin1String(followUp->target));
 
     const TypeAccess source(s, type, right::Read);
     const std::vector<int32_t> ids = recordsOf(source, params);

@@ -105,6 +105,39 @@ QString referencedRowText(int language, const QString& referringTable)
     return QString::fromUtf8(texts[at]).arg(referringTable);
 }
 
+QString functionRefusalText(int language, FunctionRefusal why, const QString& function, const QString& type)
+{
+    static const char* const notOfType[] = {
+        "The object type %2 has no function %1.",
+        "Objektitüübil %2 ei ole funktsiooni %1.",
+        "У типа объектов %2 нет функции %1.",
+        "Objektu tipam %2 nav funkcijas %1.",
+        "Objektų tipas %2 neturi funkcijos %1.",
+        "Objektityypillä %2 ei ole funktiota %1.",
+    };
+    static const char* const notAvailable[] = {
+        "The function %1 of %2 is not available in this version of the program.",
+        "Objektitüübi %2 funktsioon %1 ei ole programmi selles versioonis saadaval.",
+        "Функция %1 типа %2 недоступна в этой версии программы.",
+        "Objektu tipa %2 funkcija %1 šajā programmas versijā nav pieejama.",
+        "Objektų tipo %2 funkcija %1 šioje programos versijoje neprieinama.",
+        "Objektityypin %2 funktio %1 ei ole käytettävissä tässä ohjelman versiossa.",
+    };
+    static const char* const typeMissing[] = {
+        "The function %1 cannot run: this database has no document type %2.",
+        "Funktsiooni %1 ei saa käivitada: selles andmebaasis puudub dokumendiliik %2.",
+        "Функцию %1 нельзя выполнить: в этой базе данных нет типа документов %2.",
+        "Funkciju %1 nevar izpildīt: šajā datubāzē nav dokumentu tipa %2.",
+        "Funkcijos %1 negalima vykdyti: šioje duomenų bazėje nėra dokumentų tipo %2.",
+        "Funktiota %1 ei voi suorittaa: tässä tietokannassa ei ole asiakirjatyyppiä %2.",
+    };
+    const int at = language >= 3 && language <= 8 ? language - 3 : 0;
+    const char* const* texts = why == FunctionRefusal::NotOfType      ? notOfType
+                               : why == FunctionRefusal::NotAvailable ? notAvailable
+                                                                      : typeMissing;
+    return QString::fromUtf8(texts[at]).arg(function, type);
+}
+
 void fail(int32_t number, const QString& detail)
 {
     const ErrorInfo* info = findError(number);

@@ -74,4 +74,13 @@ inline QString errorSource() { return QStringLiteral("QELServer"); }
 // English for any other).
 QString referencedRowText(int language, const QString& referringTable);
 
+// Why a server function of a record cache's type does not run, in the
+// user's language as above (%1 the function, %2 the type).
+enum class FunctionRefusal {
+    NotOfType,      // the type has no such function
+    NotAvailable,   // the function is known but this program does not carry it out
+    TypeMissing,    // the type the function makes is not in this database
+};
+QString functionRefusalText(int language, FunctionRefusal why, const QString& function, const QString& type);
+
 }  // namespace qel::ds
