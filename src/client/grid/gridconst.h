@@ -64,4 +64,8 @@ constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;
 }  // namespace textid
 
+// The name under which a document sheet hosts its document list: that grid
+// keeps its row style when the program-wide alternating rows change.
+inline constexpr const char* DocumentListName = "DocList";
+
 }  // namespace qel::grid

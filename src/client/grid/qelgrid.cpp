@@ -1,5 +1,6 @@
 #include "client/grid/qelgrid.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
@@ -10,6 +11,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -40,6 +42,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
 {
     m_bug.Register(QStringLiteral("QELGrid"));
     m_doc->ISDObject = IQELDoc::ref();
+    m_alternateRows = cellstyle::CellStyles::program().alternatingRows();
     m_model = new GridModel(this);
     m_view = new GridView(*this, m_model, this);
     auto* box = new QVBoxLayout(this);
@@ -53,6 +56,8 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         header->setMarksOf([this](int col) { return headerMarks(col); });
         connect(header, &grid::GridHeader::headerClicked, this, [this](int col, bool shift) { HeaderClick(col, shift); });
     }
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int pixels) { columnResized(col, pixels); });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex i = m_view->indexAt(at);
@@ -618,6 +623,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             }
         m_buildState = m_cells.empty() ? 0 : 1;
         gridLoad();
+        // The main window's switch reaches every grid (each answers false,
+        // so the registry goes on to the next).
+        QELCommands::instance().AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), commandTarget(), true);
         return true;
     });
 }
@@ -704,6 +712,7 @@ void QELGrid::applyColumns()
     m_requiredFieldsExist = required;
     m_model->setColumns(std::move(columns));
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const auto& cell = m_cells[i];
         applyColumnWidth(int(i));
@@ -714,8 +723,19 @@ void QELGrid::applyColumns()
 void QELGrid::applyColumnWidth(int col)
 {
     const int width = m_cells[std::size_t(col)]->width() / TwipsPerPixel;
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     if (width >= MinLayoutWidthPixels)
         m_view->setColumnWidth(col, width);
+}
+
+void QELGrid::columnResized(int col, int pixels)
+{
+    // A width the user gave a column becomes the column's Width (twips), so
+    // the layout preferences and a saved layout keep it.
+    const auto cell = cellAt(col);
+    if (m_applyingWidths || !cell || pixels <= 0 || pixels == cell->width() / TwipsPerPixel)
+        return;
+    cell->setWidth(pixels * TwipsPerPixel);
 }
 
 }  // namespace qel

@@ -238,6 +238,13 @@ public:
     // A double click on a row's selector or on a cell that cannot be edited
     // (and Enter on a whole selected row) runs "cmdViewAsDoc".
     bool openRowAsDocument();
+    // Sub-command "cmdSelectRecordID" (the suffix of the window waiting for
+    // a choice and the cancel flag, or the suffix alone): runs
+    // "cmdSelectRecordID" & suffix with the current record's ID, the IDs of
+    // the selected rows ("," between; the current ID alone when it is not
+    // among them) and False; a cancelled choice with 0, "" and True. False
+    // without a current row.
+    bool answerChoice(const Variant& param);
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -330,6 +337,9 @@ public:
     QString rowStyleAt(int row);
     std::optional<grid::CellLook> lookAt(int row, int col);
     void setAlternateRows(bool on);
+    // "icmdViewAlternatingRowStyle": the rows alternate when the design or
+    // the program-wide switch asks for it (not in a sheet's document list).
+    void followProgramRowStyle();
     bool alternateRows() const { return m_alternateRows; }
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
 
@@ -397,6 +407,8 @@ private:
     void layoutChanged();
     // qelgrid.cpp: the column's designed width, when it has one.
     void applyColumnWidth(int col);
+    // A column the user resized: its cell's Width follows.
+    void columnResized(int col, int pixels);
 
     // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
     bool sheetCommand(const QString& command, Variant& param, bool& result);
@@ -474,6 +486,7 @@ private:
     grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
+    bool m_applyingWidths = false;   // the layout's widths go to the view: no user resize
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written

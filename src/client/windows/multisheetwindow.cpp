@@ -458,4 +458,10 @@ void MultiSheetWindow::fontChanged(const QFont& font)
         current->setFont(font);
 }
 
+void MultiSheetWindow::updateLayoutPrefs()
+{
+    if (DocSheetApi* first = sheetAt(1))
+        first->UpdateLayoutPrefs();
+}
+
 }  // namespace qel

@@ -19,7 +19,8 @@ bool applyDefaultData(CommandWindow& w, QELDocObject& doc)
         // A report form is filled from the set at once and opened for editing.
         sendTo(w.sheet(), QStringLiteral("ClearData"));
         scripting::fillCellsWithDefaultData(*sheetDoc, false, sheetDoc->DefaultData);
-        w.forceEdit();
+        // The document goes into edit mode (the header marks itself changed).
+        sendTo(w.sheet(), QStringLiteral("ForceEdit"));
     }
     return true;
 }
