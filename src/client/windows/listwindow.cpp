@@ -171,6 +171,12 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { initFunctionMenu(doc::funcmenu::List); });
         p.step([&] { docInitScript(*docOB, scriptParent); });
         const DocObjectPtr scriptDoc = docOB->ScriptOB();
+        // The scripts reach the grid's switches and columns as "_list_".
+        p.step([&] {
+            Variant face;
+            if (scriptDoc && m_grid->Execute(QStringLiteral("GetIQELUIObject"), face) && face.isObject())
+                docScriptObject(*scriptDoc, QStringLiteral("_list_"), face.toObject());
+        });
         if (isCachedList && scriptDoc)
             docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
         m_grid->rowCache = !isCachedList;

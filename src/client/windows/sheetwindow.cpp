@@ -2,8 +2,10 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/scripting/defaultdata.h"
 #include "client/shell/status.h"
 #include "client/sheet/docsheetapi.h"
+#include "client/windows/wincmd_internal.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 
@@ -120,6 +122,12 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { docInitScript(*docOB, scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
+        // A report form with default data starts filled from it, in edit mode.
+        if (docOB->isReport())
+            p.step([&] {
+                if (scripting::fillCellsWithDefaultData(*docOB, false, QString()))
+                    wincmd::refillReport(*docOB, m_sheet.data(), QString());
+            });
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);

@@ -228,7 +228,13 @@ struct RecordedScripts : DocumentScripts {
     }
     Variant value(const QString& name) const override { return values.value(name.toLower()); }
     void setValue(const QString& name, const Variant& v) override { values.insert(name.toLower(), v); }
+    void publish(const QString& name, const ObjectPtr& object) override
+    {
+        if (object)
+            published << name;
+    }
     QHash<QString, Variant> values;
+    QStringList published;
     bool released = false;
     Variant atClose;
 };
@@ -241,6 +247,10 @@ TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
     documentHooks().initScripts = [&](QELDocObject&, const ObjectPtr&) -> std::shared_ptr<DocumentScripts> {
         scripts = std::make_shared<RecordedScripts>();
         return scripts;
+    };
+    documentHooks().scriptObject = [&](QELDocObject&, const QString& name, const ObjectPtr& object) {
+        if (scripts)
+            scripts->publish(name, object);
     };
     const QString name = QLatin1String(wincmd::UpdateOnExit);
     const struct {
@@ -259,6 +269,7 @@ TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
         auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
         ASSERT_TRUE(list);
         ASSERT_TRUE(scripts);
+        EXPECT_TRUE(scripts->published.contains(QStringLiteral("_list_")));   // the grid's face
         if (!c.before.isEmpty())
             scripts->setValue(name, c.before);
         if (c.escape) {
@@ -275,6 +286,7 @@ TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
         scripts.reset();
     }
     documentHooks().initScripts = nullptr;
+    documentHooks().scriptObject = nullptr;
 }
 
 // The user's column widths and alternating rows of a list: stored with the
