@@ -1,5 +1,6 @@
 #include "client/windows/listwindow.h"
 
+#include "client/data/datahooks.h"
 #include "client/document/cellstyles.h"
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
@@ -141,6 +142,9 @@ bool ListWindow::layoutHost()
     m_grid->OnGetStyle = layout->text(layout::DSInfo::OnGetStyle);
     const bool locked = layout->flag(layout::DSInfo::Locked);
     docOB->setLockState(doc::lock::ListLocked, locked);
+    // With automatic editing off, the records open locked until the user starts editing.
+    if (dataProgramValues().NoAutoEdit && !docOB->isReport())
+        docOB->setLockState(doc::lock::NoAutoEdit, true);
     docOB->isEditable = !locked;
     docOB->isDeletable = !locked;
     docOB->isGrid = true;

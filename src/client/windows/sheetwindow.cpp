@@ -371,14 +371,30 @@ void SheetWindow::showData(ShowRequest& request)
         const bool found = request.dataId != 0 && cache->Find(byId, 0);
         if (found || changed) {
             position();
-        } else if (cache->Find(byId, 0)) {
-            position();
-        } else {
-            cache->MoveFirst();
+            return;
         }
+        // A record added since the rows were read: read them again.
+        cache->Refresh(true);
+        if (cache->Find(byId, 0))
+            position();
+        else
+            cache->MoveFirst();
         return;
     }
+    if (needsRefresh(request))
+        cache->Refresh(true);
     Refresh(data, data->Bookmark(), Variant::missing());
+}
+
+bool SheetWindow::needsRefresh(const ShowRequest& request)
+{
+    // The opener asks for the rows to be read again ("NeedRefresh" True).
+    try {
+        return request.params && request.params->get(QStringLiteral("NeedRefresh")).isTrue();
+    } catch (const Error&) {
+        reportIgnoredError();
+        return false;
+    }
 }
 
 void SheetWindow::fontChanged(const QFont& font)
