@@ -231,6 +231,20 @@ SectionNodePtr SectionTree::find(const QString& key) const
     return it == m_index.constEnd() ? nullptr : m_nodes[std::size_t(*it)];
 }
 
+Variant SectionTree::sectionValue(const QString& section, const QString& key) const
+{
+    const SectionNodePtr group = find(section);
+    if (!group || !group->hasChildren())
+        return Variant();
+    const SectionNodePtr node = group->Children()->find(key);
+    return node ? node->EffectiveValue() : Variant();
+}
+
+void SectionTree::setSectionValue(const QString& section, const QString& key, const Variant& value)
+{
+    Item(section)->Children()->Item(key)->setValue(value);
+}
+
 SectionNodePtr SectionTree::Item(const QString& key)
 {
     if (SectionNodePtr n = find(key))

@@ -106,6 +106,11 @@ public:
     // The node of a key, or Nothing (nothing is added).
     SectionNodePtr find(const QString& key) const;
     bool Exists(const QString& key) const;
+    // A key's value in force in a section (its own, else its system value):
+    // Empty when the section or the key is missing (nothing is added).
+    Variant sectionValue(const QString& section, const QString& key) const;
+    // Sets a key's own value in a section; both are added when missing.
+    void setSectionValue(const QString& section, const QString& key, const Variant& value);
     void Remove(const QString& key);
     void Clear();
     int32_t Count() const { return int32_t(m_nodes.size()); }

@@ -71,6 +71,10 @@ public:
     void setAlternateColor(uint32_t c) { m_alternate = c; }
     uint32_t baseAlternateColor() const { return m_baseAlternate; }
     void setBaseAlternateColor(uint32_t c) { m_baseAlternate = c; }
+    // The program-wide alternating-rows switch of the main window's menu:
+    // grids read it when they are made and when the switch changes.
+    bool alternatingRows() const { return m_alternatingRows; }
+    void setAlternatingRows(bool on) { m_alternatingRows = on; }
 
 private:
     std::vector<NamedStyle> m_styles;
@@ -78,6 +82,7 @@ private:
     uint32_t m_required = wincolor::DefaultRequired;
     uint32_t m_alternate = wincolor::DefaultAlternate;
     uint32_t m_baseAlternate = wincolor::DefaultAlternate;
+    bool m_alternatingRows = false;
 };
 
 }  // namespace qel::cellstyle

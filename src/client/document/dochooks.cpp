@@ -159,6 +159,34 @@ void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& ob
         f(doc, name, object);
 }
 
+namespace {
+
+std::shared_ptr<DocumentScripts> ownerScripts(QELDocObject& doc)
+{
+    const DocObjectPtr owner = doc.ScriptOB();
+    return (owner ? *owner : doc).scripts();
+}
+
+}  // namespace
+
+ObjectPtr docScriptProxy(QELDocObject& doc)
+{
+    const std::shared_ptr<DocumentScripts> scripts = ownerScripts(doc);
+    return scripts ? scripts->proxy() : nullptr;
+}
+
+Variant docScriptValue(QELDocObject& doc, const QString& name)
+{
+    const std::shared_ptr<DocumentScripts> scripts = ownerScripts(doc);
+    return scripts ? scripts->value(name) : Variant();
+}
+
+void docSetScriptValue(QELDocObject& doc, const QString& name, const Variant& value)
+{
+    if (const std::shared_ptr<DocumentScripts> scripts = ownerScripts(doc))
+        scripts->setValue(name, value);
+}
+
 void docStatusMessage(const QString& text)
 {
     if (const auto& f = documentHooks().statusMessage)

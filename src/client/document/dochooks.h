@@ -102,6 +102,13 @@ public:
     // reaches them through a proxy whose record a later call with the same
     // name replaces (AddScriptObject, ChScriptIQELObject).
     virtual void publish(const QString&, const ObjectPtr&) {}
+    // The "Doc" object of the scripts (ScriptDocProxy): the parent the
+    // windows this one opens give their scripts; Nothing without one.
+    virtual ObjectPtr proxy() const { return nullptr; }
+    // A named value of "Doc" ("@UpdateOnExit", "ReportSubType"; names
+    // without regard to case): Empty for a name never set.
+    virtual Variant value(const QString&) const { return Variant(); }
+    virtual void setValue(const QString&, const Variant&) {}
 };
 
 // The cell a control's cell script runs for, as "Doc" shows it to the
@@ -288,6 +295,13 @@ void docCloseScript(QELDocObject& doc);
 Variant docRunQELScript(QELDocObject& doc, const Variant& scriptId, Args& args);
 // Publishes an object to the document's scripts through the hook.
 void docScriptObject(QELDocObject& doc, const QString& name, const ObjectPtr& object);
+// ScriptOB.ScriptDocProxy: the "Doc" of the scripts of the document's script
+// owner; Nothing while it has none.
+ObjectPtr docScriptProxy(QELDocObject& doc);
+// A named value of that "Doc" (Empty without scripts), and setting one
+// (nothing without scripts).
+Variant docScriptValue(QELDocObject& doc, const QString& name);
+void docSetScriptValue(QELDocObject& doc, const QString& name, const Variant& value);
 // A server function of a record cache through the hook (QELExecuteCB).
 Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const ObjectPtr& params,
                        const QString& caption);

@@ -74,4 +74,8 @@ constexpr int PasteSpecial = 225;      // "Paste &Special..."
 constexpr int DuplicateRows = 1250;    // "Duplicate rows"
 }  // namespace textid
 
+// The name under which a document sheet hosts its document list: that grid
+// keeps its row style when the program-wide alternating rows change.
+inline constexpr const char* DocumentListName = "DocList";
+
 }  // namespace qel::grid

@@ -5,6 +5,7 @@
 #include "components/dataserver/server/registry_names.h"
 #include "client/grid/qelgrid.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
@@ -20,6 +21,15 @@ void QELGrid::setAlternateRows(bool on)
     m_alternateRows = on;
     m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
     m_view->viewport()->update();
+}
+
+void QELGrid::followProgramRowStyle()
+{
+    // The document list of a sheet keeps its rows as they are.
+    if (objectName() == QLatin1String(grid::DocumentListName))
+        return;
+    const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+    setAlternateRows(owner->isAlternatingRowsFromDesign || cellstyle::CellStyles::program().alternatingRows());
 }
 
 QString QELGrid::rowStyleAt(int row)

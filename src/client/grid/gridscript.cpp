@@ -123,7 +123,7 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
         if (named(command, "cmdEditPasteSpecial"))
             return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
-            setAlternateRows(!m_alternateRows);
+            followProgramRowStyle();
             return false;
         }
         if (named(command, "icmdRefetch")) {
@@ -225,8 +225,8 @@ bool QELGrid::ShowAsDocument(const Variant& windowHandle)
         QString suffix;
         {
             LinkFormOpeningScope opening;
-            suffix = cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), m_sheet, QString(), nullptr,
-                                           QString(), false, false, QString(), params, false);
+            suffix = cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), m_sheet, QString(),
+                                           docScriptProxy(*m_doc), QString(), false, false, QString(), params, false);
         }
         m_linkCommandSuffix = suffix;
         if (!suffix.isEmpty()) {
@@ -244,8 +244,8 @@ bool QELGrid::ShowAsDocument(const Variant& windowHandle)
     link->setSlot(layout::LinkInfo::ShortcutID, Variant(0));
     link->setSlot(layout::LinkInfo::OpenMode, Variant(6));
     LinkFormOpeningScope opening;
-    cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), nullptr, QString(), nullptr, QString(), true,
-                          false, QString(), params, false);
+    cache->ShowLinkByInfo(LinkRequest::fromObject(link), id, QString(), nullptr, QString(), docScriptProxy(*m_doc),
+                          QString(), true, false, QString(), params, false);
     return true;
 }
 
@@ -295,6 +295,46 @@ bool QELGrid::chosenRecord(const Args& params)
         setBookmark(m_doc->DataBKM);
     else if (!pendingChanges())
         m_view->viewport()->update();
+    return true;
+}
+
+bool QELGrid::answerChoice(const Variant& param)
+{
+    // The suffix of the window waiting for the choice, and the cancel flag.
+    QString suffix;
+    bool cancelled = false;
+    if (param.kind() == Variant::Kind::Array) {
+        const std::vector<Variant>& a = param.array().items();
+        suffix = a.empty() ? QString() : a[0].toText();
+        cancelled = a.size() > 1 && a[1].isTrue();
+    } else {
+        suffix = param.toText();
+    }
+    const QString command = QLatin1String(kSelectRecord) + suffix;
+    // A cancelled choice is told even when the list has no row: the asking
+    // window stops waiting either way.
+    if (cancelled) {
+        QELCommands::instance().Execute(command, Variant(0), Variant(QString()), Variant(true));
+        return true;
+    }
+    const Variant at = Bookmark();
+    if (!m_sheet || !m_sheet->Data() || at.isNull() || at.isEmpty())
+        return false;
+    positionSheet(at);
+    const ds::CachePtr rows = m_sheet->Data();
+    const QString current = rows->Field(QStringLiteral("ID")).toText();
+    QStringList chosen;
+    bool currentAmong = false;
+    for (const Variant& bookmark : SelBookmarks()) {
+        positionSheet(bookmark);
+        const QString id = rows->Field(QStringLiteral("ID")).toText();
+        currentAmong = currentAmong || id == current;
+        chosen << id;
+    }
+    positionSheet(at);
+    if (!currentAmong)
+        chosen = QStringList{current};
+    QELCommands::instance().Execute(command, Variant(current), Variant(chosen.join(QLatin1Char(','))), Variant(false));
     return true;
 }
 
@@ -469,6 +509,8 @@ bool QELGrid::Execute(const QString& command, Variant& param)
             return UnloadLinkForm();
         if (named(c, "ShowAsDocument"))
             return ShowAsDocument(param);
+        if (named(c, kSelectRecord))
+            return answerChoice(param);
         if (bool result = false; sheetCommand(c, param, result))
             return result;
         if (named(c, "getActiveCell")) {

@@ -1,5 +1,6 @@
 #include "client/grid/qelgrid.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
@@ -40,6 +41,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
 {
     m_bug.Register(QStringLiteral("QELGrid"));
     m_doc->ISDObject = IQELDoc::ref();
+    m_alternateRows = cellstyle::CellStyles::program().alternatingRows();
     m_model = new GridModel(this);
     m_view = new GridView(*this, m_model, this);
     auto* box = new QVBoxLayout(this);
@@ -668,6 +670,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             }
         m_buildState = m_cells.empty() ? 0 : 1;
         gridLoad();
+        // The main window's switch reaches every grid (each answers false,
+        // so the registry goes on to the next).
+        QELCommands::instance().AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), commandTarget(), true);
         return true;
     });
 }

@@ -272,6 +272,13 @@ public:
     // A double click on a row's selector or on a cell that cannot be edited
     // (and Enter on a whole selected row) runs "cmdViewAsDoc".
     bool openRowAsDocument();
+    // Sub-command "cmdSelectRecordID" (the suffix of the window waiting for
+    // a choice and the cancel flag, or the suffix alone): runs
+    // "cmdSelectRecordID" & suffix with the current record's ID, the IDs of
+    // the selected rows ("," between; the current ID alone when it is not
+    // among them) and False; a cancelled choice with 0, "" and True. False
+    // without a current row.
+    bool answerChoice(const Variant& param);
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -388,6 +395,9 @@ public:
     QString rowStyleAt(int row);
     std::optional<grid::CellLook> lookAt(int row, int col);
     void setAlternateRows(bool on);
+    // "icmdViewAlternatingRowStyle": the rows alternate when the design or
+    // the program-wide switch asks for it (not in a sheet's document list).
+    void followProgramRowStyle();
     bool alternateRows() const { return m_alternateRows; }
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
 

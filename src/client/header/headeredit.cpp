@@ -980,7 +980,8 @@ QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool
     const bool asDocument = m_linkAsDocument
                             || (cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
                                 && cell->number(CellInfo::LinkFType) != 2);
-    return forms->ShowLinkByInfo(link, id, QString(), data, suffix, nullptr, QString(),
+    // The form's scripts get this window's "Doc" as their Parent.
+    return forms->ShowLinkByInfo(link, id, QString(), data, suffix, docScriptProxy(*m_doc), QString(),
                                  false, locked, inputFilter, params, asDocument);
 }
 

@@ -312,6 +312,7 @@ QStringList DocProxy::parameterNames(const QString& member) const
         {"InvokeFunc", "name"},
         {"Properties", "name"},
         {"Values", "field"},
+        {"Variables", "name"},
         {"ShowForm", "form,filter,order,linked,record,mode"},
         {"InputBox", "params,buttons,title"},
         {"GetSettings", "key,default"},
@@ -328,12 +329,35 @@ QStringList DocProxy::parameterNames(const QString& member) const
     return {};
 }
 
+namespace {
+const QString kReportSubType = QStringLiteral("ReportSubType");
+}
+
+Variant DocProxy::value(const QString& name) const
+{
+    return m_values.value(name.toLower());
+}
+
+void DocProxy::setValue(const QString& name, const Variant& value)
+{
+    if (name.compare(kReportSubType, Qt::CaseInsensitive) == 0) {
+        setReportSubType(value.toText());
+        return;
+    }
+    m_values.insert(name.toLower(), value);
+}
+
+QString DocProxy::reportSubType() const
+{
+    return value(kReportSubType).toText();
+}
+
 void DocProxy::setReportSubType(const QString& subType)
 {
     const auto doc = m_doc.lock();
     if (!doc)
         raise(err::ObjectVariableNotSet);
-    m_reportSubType = subType;
+    m_values.insert(kReportSubType.toLower(), Variant(subType));
     if (const std::shared_ptr<FunctionManager> menu = doc->FuncMgr())
         menu->setReportSubType(subType);
 }
@@ -422,6 +446,15 @@ const MemberTable* DocProxy::memberTable() const
         {QStringLiteral("AddMenuItem"), nullptr, nullptr, &addMenuItem},
         {QStringLiteral("AddCmdTarget"), nullptr, nullptr, &addCmdTarget},
         {QStringLiteral("QELExecuteCB"), nullptr, nullptr, &execute},
+        {QStringLiteral("Variables"),
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             return proxyOf(o).value(arg(a, 0).toText());
+         },
+         [](Object& o, Args& a, const Variant& v) {
+             liveDoc(o);
+             proxyOf(o).setValue(arg(a, 0).toText(), v);
+         }},
         {QStringLiteral("Parent"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).parent()); }},
         {QStringLiteral("DataBaseID"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).dataBaseId()); }},
     });
@@ -474,6 +507,17 @@ void DocumentScriptSet::release()
     closeScripts(*scripts);
     if (m_proxy)
         m_proxy->detach();
+}
+
+Variant DocumentScriptSet::value(const QString& name) const
+{
+    return m_proxy ? m_proxy->value(name) : Variant();
+}
+
+void DocumentScriptSet::setValue(const QString& name, const Variant& value)
+{
+    if (m_proxy)
+        m_proxy->setValue(name, value);
 }
 
 Variant DocumentScriptSet::evaluate(const ScriptCall& call)

@@ -47,8 +47,13 @@ public:
     void detach() { m_doc.reset(); }
     // The value of a read-only property, Empty for another name.
     Variant property(const QString& name) const;
-    // The report subtype the server functions of the window's menu get.
-    const QString& reportSubType() const { return m_reportSubType; }
+    // The named values of the scripts ("@UpdateOnExit", "ReportSubType",
+    // ...; names without regard to case): Empty for a name never set.
+    Variant value(const QString& name) const;
+    void setValue(const QString& name, const Variant& value);
+    // The report subtype the server functions of the window's menu get (the
+    // named value "ReportSubType", which also goes to the menu).
+    QString reportSubType() const;
     void setReportSubType(const QString& subType);
     QString typeName() const override { return QStringLiteral("QELScriptDoc"); }
     // The parameters of the methods, for arguments by name and the editor's help.
@@ -61,7 +66,7 @@ private:
     std::weak_ptr<QELDocObject> m_doc;
     ObjectPtr m_parent;
     QString m_dataBaseId;
-    QString m_reportSubType;
+    QHash<QString, Variant> m_values;   // lower-case name -> value
 };
 
 // "Commands" and "Status": Execute(command [, param]), Post(command),
@@ -92,6 +97,9 @@ public:
     bool compile() override;
     Variant runStored(const Variant& scriptId, Args& args) override;
     void publish(const QString& name, const ObjectPtr& object) override;
+    ObjectPtr proxy() const override { return m_proxy; }
+    Variant value(const QString& name) const override;
+    void setValue(const QString& name, const Variant& value) override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
     const std::shared_ptr<DocProxy>& docProxy() const { return m_proxy; }
 

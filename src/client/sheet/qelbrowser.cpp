@@ -2,6 +2,7 @@
 // focus and keys, and the public members that read the active sheet's grid.
 #include "client/sheet/qelbrowser.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
@@ -407,7 +408,8 @@ bool QELBrowser::GridLoad(int number)
         g->LinkName = key.isEmpty() ? b->caption() : key;
         const DocObjectPtr owner = m_doc->ScriptOB();
         const bool fromMenu = owner && owner->isAlternatedRowsFromMenu;
-        g->setAlternateRows(b->flag(BrowInfo::Alternate) || fromMenu);
+        const bool programWide = cellstyle::CellStyles::program().alternatingRows();
+        g->setAlternateRows(b->flag(BrowInfo::Alternate) || fromMenu || programWide);
         if (owner)
             owner->isAlternatingRowsFromDesign = b->flag(BrowInfo::Alternate);
         if (m_active == 0 && m_dispMode != dispmode::Tabs)

@@ -303,13 +303,7 @@ void QELDocSheet::SetLayoutPrefs()
         if (!form || !m_layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
-        auto value = [&](const QString& group, const QString& name) -> Variant {
-            const SectionNodePtr g = prefs->find(group);
-            if (!g || !g->hasChildren())
-                return Variant();
-            const SectionNodePtr n = g->Children()->find(name);
-            return n ? n->EffectiveValue() : Variant();
-        };
+        auto value = [&](const QString& group, const QString& name) { return prefs->sectionValue(group, name); };
         const Variant list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight"));
         if (!list.isEmpty())
             m_layout->setSlot(DSInfo::LHeight, Variant(int(list.toLongOr(0))));
@@ -345,7 +339,7 @@ void QELDocSheet::UpdateLayoutPrefs()
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
         auto put = [&](const QString& group, const QString& name, const Variant& v) {
-            prefs->Item(group)->Children()->Item(name)->setValue(v);
+            prefs->setSectionValue(group, name, v);
         };
         put(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), Variant(m_layout->number(DSInfo::LHeight)));
         put(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), Variant(m_layout->number(DSInfo::BHeight)));

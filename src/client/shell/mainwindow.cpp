@@ -451,8 +451,10 @@ bool QELMDIMain::Execute(const QString& command, Args&)
         } else if (is(command, kNavigator)) {
             m_host.showNavigator();
         } else if (is(command, kAlternatingRows)) {
-            m_alternatingRows = !m_alternatingRows;
-            QELCommands::instance().Check(kAlternatingRows, m_alternatingRows);
+            // The program-wide switch; the open grids take it at once, new ones when made.
+            cellstyle::CellStyles& look = cellstyle::CellStyles::program();
+            look.setAlternatingRows(!look.alternatingRows());
+            QELCommands::instance().Check(kAlternatingRows, look.alternatingRows());
             QELCommands::instance().Execute(kGridAlternatingRows);
         } else if (is(command, kAllFields)) {
             toggleAllFields();

@@ -245,7 +245,6 @@ private:
     bool m_designFlag = false;
     bool m_allFieldsFlag = false;
     bool m_layoutTranslation = true;
-    bool m_alternatingRows = false;
 };
 
 // The dynamic menu items of the program's main window, for the functions

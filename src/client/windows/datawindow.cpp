@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/sheet/docsheetapi.h"
 #include "client/shell/status.h"
 #include "client/windows/wincommands.h"
 #include "shared/actionlog.h"
@@ -186,6 +187,12 @@ QSize DataWindow::sizeHint() const
 QString DataWindow::procName(const char* procedure) const
 {
     return className() + QLatin1Char('.') + QLatin1String(procedure);
+}
+
+void DataWindow::updateLayoutPrefs()
+{
+    if (DocSheetApi* hosted = sheet())
+        hosted->UpdateLayoutPrefs();
 }
 
 void DataWindow::registerCommands()

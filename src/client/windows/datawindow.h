@@ -208,7 +208,6 @@ public:
     bool keepFocusOnSave = false;           // sheet window
     QString kindLabel;                      // the window-kind text of the logs
     bool activatedOnce = false;
-    std::optional<bool> updateOnExit;       // list window: what a closed link list reports ("@UpdateOnExit")
 
     // --- hosted control -------------------------------------------------------------------------------
     // The hosted participant as a document interface (the grid, the sheet,
@@ -222,6 +221,10 @@ public:
     // The document object whose commands the window switches (the current
     // sheet's in the multi-sheet window).
     virtual DocObjectPtr commandsDoc() const { return docOB; }
+    // UpdateLayoutPrefs: the user's layout preferences of the window go into
+    // its form descriptor (cmdToolsSavePosition stores them): the list's
+    // own, else the (first) sheet's.
+    virtual void updateLayoutPrefs();
     // The text of the form's layout script as the window read it.
     const QString& layoutText() const { return m_layoutText; }
 

@@ -1,5 +1,7 @@
 #include "client/windows/listwindow.h"
 
+#include "client/data/datahooks.h"
+#include "client/document/cellstyles.h"
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridview.h"
@@ -60,10 +62,68 @@ void ListWindow::postToHost(int msgId)
 
 // ---------------------------------------------------------------- layout and binding
 
+namespace {
+
+const QString kColumnWidths = QStringLiteral("ListColWidths");
+const QString kStyles = QStringLiteral("Styles");
+const QString kAlternatingRows = QStringLiteral("AlternatingRowStyle");
+
+// The columns of the list's layout up to the first empty element.
+void forEachColumn(const DocObjectPtr& doc, const std::function<void(layout::CellInfo&)>& f)
+{
+    auto layout = std::dynamic_pointer_cast<layout::DSInfo>(doc->LayoutOB());
+    const Variant cells = layout ? layout->cellArray() : Variant();
+    if (cells.kind() != Variant::Kind::Array)
+        return;
+    for (const Variant& v : cells.array().items()) {
+        auto cell = std::dynamic_pointer_cast<layout::CellInfo>(v.isObject() ? v.toObject() : nullptr);
+        if (!cell)
+            break;
+        f(*cell);
+    }
+}
+
+}  // namespace
+
+void ListWindow::withLayoutPrefs(const char* procedure, const std::function<void(SectionTree&)>& work)
+{
+    // Nothing without a form descriptor; a failure ends the walk quietly.
+    Proc p(m_bug, procName(procedure));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (const FormInfoPtr fi = docOB ? docOB->FInfo() : nullptr)
+            work(*fi->LayoutPrefs());
+    });
+}
+
+void ListWindow::setLayoutPrefs()
+{
+    withLayoutPrefs("SetLayoutPrefs", [&](SectionTree& prefs) {
+        forEachColumn(docOB, [&](layout::CellInfo& cell) {
+            const int32_t width = prefs.sectionValue(kColumnWidths, cell.baseKey()).toLongOr(0);
+            if (width > 0)
+                cell.setWidth(width);
+        });
+        const DocObjectPtr owner = docOB->ScriptOB() ? docOB->ScriptOB() : docOB;
+        owner->isAlternatedRowsFromMenu = prefs.sectionValue(kStyles, kAlternatingRows).isTrue();
+    });
+}
+
+void ListWindow::updateLayoutPrefs()
+{
+    withLayoutPrefs("UpdateLayoutPrefs", [&](SectionTree& prefs) {
+        forEachColumn(docOB, [&](layout::CellInfo& cell) {
+            prefs.setSectionValue(kColumnWidths, cell.baseKey(), Variant(int32_t(cell.width())));
+        });
+        prefs.setSectionValue(kStyles, kAlternatingRows, Variant(cellstyle::CellStyles::program().alternatingRows()));
+    });
+}
+
 bool ListWindow::layoutHost()
 {
     if (!m_grid)
         return false;
+    setLayoutPrefs();
     const bool result = m_grid->InitLayout(Variant());
     auto layout = std::dynamic_pointer_cast<layout::DSInfo>(docOB->LayoutOB());
     if (!layout)
@@ -73,10 +133,18 @@ bool ListWindow::layoutHost()
     if (layout->number(layout::DSInfo::IDLinkForm) == 0 && layout->text(layout::DSInfo::LinkQELIndex).isEmpty() &&
         fi && (fi->stored().FormType & doc::formkind::Document) != 0)
         layout->setSlot(layout::DSInfo::IDLinkForm, Variant::fromLong(fi->FormID()));
-    m_grid->setAlternateRows(layout->flag(layout::DSInfo::Alternate));
+    // Alternating rows: the design's, the user's stored choice or the
+    // program-wide switch; the design's is kept for that switch.
+    const DocObjectPtr owner = docOB->ScriptOB() ? docOB->ScriptOB() : docOB;
+    owner->isAlternatingRowsFromDesign = layout->flag(layout::DSInfo::Alternate);
+    m_grid->setAlternateRows(owner->isAlternatingRowsFromDesign || owner->isAlternatedRowsFromMenu ||
+                             cellstyle::CellStyles::program().alternatingRows());
     m_grid->OnGetStyle = layout->text(layout::DSInfo::OnGetStyle);
     const bool locked = layout->flag(layout::DSInfo::Locked);
     docOB->setLockState(doc::lock::ListLocked, locked);
+    // With automatic editing off, the records open locked until the user starts editing.
+    if (dataProgramValues().NoAutoEdit && !docOB->isReport())
+        docOB->setLockState(doc::lock::NoAutoEdit, true);
     docOB->isEditable = !locked;
     docOB->isDeletable = !locked;
     docOB->isGrid = true;
@@ -107,6 +175,12 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { initFunctionMenu(doc::funcmenu::List); });
         p.step([&] { docInitScript(*docOB, scriptParent); });
         const DocObjectPtr scriptDoc = docOB->ScriptOB();
+        // The scripts reach the grid's switches and columns as "_list_".
+        p.step([&] {
+            Variant face;
+            if (scriptDoc && m_grid->Execute(QStringLiteral("GetIQELUIObject"), face) && face.isObject())
+                docScriptObject(*scriptDoc, QStringLiteral("_list_"), face.toObject());
+        });
         if (isCachedList && scriptDoc)
             docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
         m_grid->rowCache = !isCachedList;

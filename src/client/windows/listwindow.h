@@ -30,6 +30,15 @@ public:
     // none; nullopt when the key is not one of them.
     static std::optional<QString> ctrlKeyCommand(int keyCode, int shiftState, bool pendingChanges);
 
+    // The user's layout preferences of the list in the form descriptor:
+    // each column's width under its base key (a money column keeps one width
+    // in every currency; "ListColWidths") and the alternating-rows choice
+    // ("Styles"/"AlternatingRowStyle"). SetLayoutPrefs applies them before
+    // the grid builds its columns; updateLayoutPrefs collects them (the
+    // choice is the program-wide switch as it stands).
+    void setLayoutPrefs();
+    void updateLayoutPrefs() override;
+
 protected:
     bool layoutHost() override;
     void postToHost(int msgId) override;
@@ -45,6 +54,8 @@ protected:
     int contentShortfall() const override;
 
 private:
+    // Runs the work on the preferences of the form descriptor, if any.
+    void withLayoutPrefs(const char* procedure, const std::function<void(SectionTree&)>& work);
     void gridKeyDown(int& keyCode, int& shiftState);
     void selectionChanged(int count);
 

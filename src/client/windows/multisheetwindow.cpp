@@ -56,7 +56,15 @@ MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiShee
         if (m_selecting || tab < 0)
             return;
         Proc p(m_bug, procName("TabDoc_Click"), Proc::LocalTop);
-        p.run([&] { selectSheet(tab + 1); });
+        p.run([&] {
+            if (selectSheet(tab + 1) || curSheet < 1)
+                return;
+            // A tab whose sheet could not be made is not shown: the strip goes
+            // back to the sheet on view, and the tab is tried again when chosen.
+            m_selecting = true;
+            m_tabs->setCurrentIndex(curSheet - 1);
+            m_selecting = false;
+        });
     });
 }
 
@@ -456,6 +464,12 @@ void MultiSheetWindow::fontChanged(const QFont& font)
     m_tabs->setFont(font);
     if (DocSheetApi* current = sheet())
         current->setFont(font);
+}
+
+void MultiSheetWindow::updateLayoutPrefs()
+{
+    if (DocSheetApi* first = sheetAt(1))
+        first->UpdateLayoutPrefs();
 }
 
 }  // namespace qel

@@ -39,6 +39,8 @@ public:
     int tabCount() const;
     // The sheet of a tab (1..n); nullptr while it is not loaded.
     DocSheetApi* sheetAt(int index) const;
+    // The first sheet's preferences, whichever sheet is current.
+    void updateLayoutPrefs() override;
     void setSheetAt(int index, DocSheetApi* sheet);
     // Chooses a tab (1..n): loads its sheet on first use and shows it.
     bool selectSheet(int index);

@@ -2,8 +2,10 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/scripting/defaultdata.h"
 #include "client/shell/status.h"
 #include "client/sheet/docsheetapi.h"
+#include "client/windows/wincmd_internal.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 
@@ -120,6 +122,12 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         p.step([&] { docInitScript(*docOB, scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
+        // A report form with default data starts filled from it, in edit mode.
+        if (docOB->isReport())
+            p.step([&] {
+                if (scripting::fillCellsWithDefaultData(*docOB, false, QString()))
+                    wincmd::refillReport(*docOB, m_sheet.data(), QString());
+            });
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);
@@ -363,14 +371,30 @@ void SheetWindow::showData(ShowRequest& request)
         const bool found = request.dataId != 0 && cache->Find(byId, 0);
         if (found || changed) {
             position();
-        } else if (cache->Find(byId, 0)) {
-            position();
-        } else {
-            cache->MoveFirst();
+            return;
         }
+        // A record added since the rows were read: read them again.
+        cache->Refresh(true);
+        if (cache->Find(byId, 0))
+            position();
+        else
+            cache->MoveFirst();
         return;
     }
+    if (needsRefresh(request))
+        cache->Refresh(true);
     Refresh(data, data->Bookmark(), Variant::missing());
+}
+
+bool SheetWindow::needsRefresh(const ShowRequest& request)
+{
+    // The opener asks for the rows to be read again ("NeedRefresh" True).
+    try {
+        return request.params && request.params->get(QStringLiteral("NeedRefresh")).isTrue();
+    } catch (const Error&) {
+        reportIgnoredError();
+        return false;
+    }
 }
 
 void SheetWindow::fontChanged(const QFont& font)

@@ -44,6 +44,7 @@ protected:
 
 private:
     void recordPanel();
+    static bool needsRefresh(const ShowRequest& request);
 
     QPointer<DocSheetApi> m_sheet;
 };

@@ -17,6 +17,9 @@ DocObjectPtr sheetDocOf(CommandWindow& w);
 bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param = Variant());
 // The record cache of the window's data object; null when there is none.
 ds::CachePtr cacheOf(CommandWindow& w);
+// A report form filled from a default-data set ("" the form's own): the
+// sheet is emptied, filled and put into edit mode.
+void refillReport(QELDocObject& doc, IQELDoc* sheet, const QString& setName);
 // The status bar's record panel after a save, revert or delete.
 void showRecordPanel(CommandWindow& w);
 // The frame source of a handler ("MDI_Dsh.cmdDataSaveEx").

@@ -33,10 +33,12 @@ void customWorkDone(QELDocObject& doc)
     doc.EnableCommands(true, doc::category::All);
 }
 
-// A report form whose save went through makes its report again.
-void remakeReport(CommandWindow& w, QELDocObject& doc)
+// A report form whose save went through makes its report again: the
+// function of its functions menu runs whatever the menu item's state.
+void remakeReport(QELDocObject& doc)
 {
-    w.runDocumentFunction(QStringLiteral("MakeReport"));
+    if (const std::shared_ptr<FunctionManager> functions = doc.FuncMgr())
+        functions->Execute(QStringLiteral("MakeReport"));
     if (!doc.bShowTooManyRowsDialog)
         doc.bAllowShowTooManyRowsDialog = true;
     doc.bShowTooManyRowsDialog = true;
@@ -81,7 +83,7 @@ bool sheetSave(CommandWindow& w, const DocObjectPtr& docPtr, bool fast)
     if (!w.doc())
         return saved;   // the window was closed meanwhile
     if (!fast && doc.isReport() && !doc.isChanged)
-        remakeReport(w, doc);
+        remakeReport(doc);
     if (!doc.isChanged)
         showRecordPanel(w);
     return saved;
@@ -146,7 +148,7 @@ bool saveFast(CommandWindow& w, const DocObjectPtr& doc)
 void closeAfterSave(CommandWindow& w, bool updateOnExit, bool linkChanged)
 {
     if (updateOnExit)
-        w.setScriptValue(QStringLiteral("@UpdateOnExit"), Variant(true));
+        w.setScriptValue(QLatin1String(UpdateOnExit), Variant(true));
     if (linkChanged)
         w.setLinkChanged(true);
     w.unloadWindow();
@@ -195,7 +197,7 @@ bool listSaveEx(CommandWindow& w, const DocObjectPtr& docPtr)
 
 // A report form whose save command declined: its record is saved directly
 // and the report made again.
-void saveReportRecord(CommandWindow& w, QELDocObject& doc, Proc& p)
+void saveReportRecord(QELDocObject& doc, Proc& p)
 {
     if (!doc.isReport() || doc.isChanged)
         return;
@@ -203,7 +205,7 @@ void saveReportRecord(CommandWindow& w, QELDocObject& doc, Proc& p)
         if (const SDObjectPtr data = doc.DataOB())
             data->Update();
     });
-    p.step([&] { remakeReport(w, doc); });
+    p.step([&] { remakeReport(doc); });
 }
 
 bool documentSaveEx(CommandWindow& w, const DocObjectPtr& docPtr)
@@ -219,7 +221,7 @@ bool documentSaveEx(CommandWindow& w, const DocObjectPtr& docPtr)
         const DocObjectPtr sheetDoc = sheetDocOf(w);
         QELDocObject& reportDoc = sheetDoc ? *sheetDoc : doc;
         if (!saved)
-            saveReportRecord(w, reportDoc, p);
+            saveReportRecord(reportDoc, p);
         if (w.kind() == WindowKind::MultiSheet) {
             if (!reportDoc.isReport() && !reportDoc.isChanged)
                 p.step([&] { sendTo(w.sheet(), QStringLiteral("AfterDataSaveEx")); });

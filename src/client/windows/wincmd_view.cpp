@@ -7,6 +7,14 @@
 
 namespace qel::wincmd {
 
+void refillReport(QELDocObject& doc, IQELDoc* sheet, const QString& setName)
+{
+    sendTo(sheet, QStringLiteral("ClearData"));
+    scripting::fillCellsWithDefaultData(doc, false, setName);
+    // The document goes into edit mode (the header marks itself changed).
+    sendTo(sheet, QStringLiteral("ForceEdit"));
+}
+
 namespace {
 
 bool applyDefaultData(CommandWindow& w, QELDocObject& doc)
@@ -15,12 +23,8 @@ bool applyDefaultData(CommandWindow& w, QELDocObject& doc)
     if (!sheetDoc)
         return false;
     const bool chosen = showDefaultDataList(*sheetDoc, false);
-    if (chosen && doc.isReport()) {
-        // A report form is filled from the set at once and opened for editing.
-        sendTo(w.sheet(), QStringLiteral("ClearData"));
-        scripting::fillCellsWithDefaultData(*sheetDoc, false, sheetDoc->DefaultData);
-        w.forceEdit();
-    }
+    if (chosen && doc.isReport())
+        refillReport(*sheetDoc, w.sheet(), sheetDoc->DefaultData);
     return true;
 }
 

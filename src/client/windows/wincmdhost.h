@@ -18,6 +18,10 @@ class DocSheetApi;
 
 namespace qel::wincmd {
 
+// The named value of the scripts' "Doc" that tells a list's closing
+// handlers whether its choice was taken (True) or cancelled (False).
+inline constexpr const char* UpdateOnExit = "@UpdateOnExit";
+
 // A window's show state, as "cmdToolsSavePosition" reads it.
 enum class ShowState { Normal, Minimized, Maximized };
 
@@ -74,13 +78,8 @@ public:
     virtual bool refresh(const SDObjectPtr& data, const Variant& bookmark) = 0;
     // Closes the window (a link window is hidden for its opener).
     virtual void unloadWindow() = 0;
-    // Publishes a value to the window's scripts ("@UpdateOnExit").
+    // Sets a named value of the window's scripts' "Doc" (UpdateOnExit).
     virtual void setScriptValue(const QString&, const Variant&) {}
-    // Runs a document function of the window's functions menu ("MakeReport").
-    virtual void runDocumentFunction(const QString&) {}
-    // The script document's force-edit call (a report form filled from a
-    // default-data set goes into edit mode).
-    virtual void forceEdit() {}
     // Posts a deferred message to the hosted control; it comes back as the
     // window's post-event.
     virtual void postToHosted(int) {}

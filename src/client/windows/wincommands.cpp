@@ -1,5 +1,6 @@
 #include "client/windows/wincommands.h"
 
+#include "client/document/dochooks.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/windows/datawindow.h"
 #include "client/windows/multisheetwindow.h"
@@ -74,9 +75,8 @@ public:
     void unloadWindow() override { m_w.closeByCode(); }
     void setScriptValue(const QString& name, const Variant& value) override
     {
-        // What a closed link window tells its opener.
-        if (name.compare(QLatin1String("@UpdateOnExit"), Qt::CaseInsensitive) == 0)
-            m_w.updateOnExit = value.isTrue();
+        if (m_w.docOB)
+            docSetScriptValue(*m_w.docOB, name, value);
     }
     void postToHosted(int message) override { m_w.postMessage(message); }
     wincmd::ShowState showState() const override
@@ -95,14 +95,7 @@ public:
         return QRect(g.left() * kTwipsPerPixel, g.top() * kTwipsPerPixel, g.width() * kTwipsPerPixel,
                      g.height() * kTwipsPerPixel);
     }
-    void updateLayoutPrefs() override
-    {
-        // The list's own preferences are not kept yet; a document window's
-        // are its (first) sheet's.
-        DocSheetApi* first = m_multi ? m_multi->sheetAt(1) : m_w.sheet();
-        if (first)
-            first->UpdateLayoutPrefs();
-    }
+    void updateLayoutPrefs() override { m_w.updateLayoutPrefs(); }
 
 private:
     DataWindow& m_w;

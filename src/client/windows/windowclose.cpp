@@ -7,6 +7,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/shell/status.h"
+#include "client/windows/wincmdhost.h"
 #include "client/windows/wincommands.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/uistrings.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
 constexpr int32_t kYesNoQuestion = 36;
 constexpr int32_t kYes = 6;
+const QString kUpdateOnExit = QLatin1String(wincmd::UpdateOnExit);
 
 }  // namespace
 
@@ -182,9 +184,12 @@ bool DataWindow::runOwnCommand(const QString& command)
 
 void DataWindow::setUpdateOnExit(bool on, bool onlyWhenUnset)
 {
-    if (onlyWhenUnset && updateOnExit)
+    // A named value of the scripts' "Doc": their closing handlers read it.
+    if (!docOB)
         return;
-    updateOnExit = on;
+    if (onlyWhenUnset && docScriptValue(*docOB, kUpdateOnExit).kind() == Variant::Kind::Boolean)
+        return;
+    docSetScriptValue(*docOB, kUpdateOnExit, Variant(on));
 }
 
 void DataWindow::Cleanup()

@@ -4,6 +4,7 @@
 #include "components/dataserver/server/registry_names.h"
 #include "grid_fixture.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/scripteditor/scripteditor.h"
 #include "components/dataserver/server/params.h"
@@ -253,6 +254,115 @@ TEST_F(GridScriptTest, TreePaneMovesAndRenumbers)
     EXPECT_TRUE(g->TreeShown());
 }
 
+// The window asking for a choice: what the grid as a selection list sends it.
+class ChoiceTarget : public IQELCommands {
+public:
+    bool Execute(const QString& command, Args& params) override
+    {
+        commands << command;
+        answers.push_back(params);
+        return true;
+    }
+    int32_t QueryID() override { return 4711; }
+    QStringList commands;
+    std::vector<Args> answers;
+};
+
+TEST_F(GridScriptTest, AsASelectionListTheGridAnswersTheChosenRecord)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    ChoiceTarget asking;
+    const QString suffix = QStringLiteral("FC_test");
+    QELCommands::instance().AddTarget(QStringLiteral("cmdSelectRecordID") + suffix, asking);
+    const auto ask = [&](bool cancelled) {
+        Variant request(VariantArray::fromList({Variant(suffix), Variant(cancelled)}));
+        return g->Execute(QStringLiteral("cmdSelectRecordID"), request);
+    };
+    const auto select = [&](std::initializer_list<int> rows) {
+        g->GridCtrl()->selectionModel()->clearSelection();
+        for (int r : rows)
+            g->GridCtrl()->selectionModel()->select(g->model()->index(r, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const QString first = QString::number(m_ids[0]), second = QString::number(m_ids[1]),
+                  third = QString::number(m_ids[2]);
+    const struct {
+        std::initializer_list<int> selected;
+        bool cancelled;
+        QString id, list;
+    } cases[] = {
+        {{}, false, second, second},                               // no selection: the current row
+        {{0, 1}, false, second, first + QLatin1Char(',') + second},   // the current row among the selected
+        {{0, 2}, false, second, second},                           // the current row not among them
+        {{0, 1}, true, QStringLiteral("0"), QString()},            // cancelled: nothing chosen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString() + (c.cancelled ? " cancelled" : ""));
+        asking.commands.clear();
+        asking.answers.clear();
+        g->setCurrentCell(1, 0);
+        select(c.selected);
+        EXPECT_TRUE(ask(c.cancelled));
+        ASSERT_EQ(asking.commands, QStringList{QStringLiteral("cmdSelectRecordID") + suffix});
+        const Args& a = asking.answers.front();
+        EXPECT_EQ(a[0].toText(), c.id);
+        EXPECT_EQ(a[1].toText(), c.list);
+        EXPECT_EQ(a[2].isTrue(), c.cancelled);
+        EXPECT_EQ(g->Row(), 1);   // the grid stays where it was
+    }
+    // The suffix alone, as a sheet is asked.
+    asking.answers.clear();
+    g->setCurrentCell(2, 0);
+    select({});
+    Variant bare(suffix);
+    EXPECT_TRUE(g->Execute(QStringLiteral("cmdSelectRecordID"), bare));
+    ASSERT_EQ(asking.answers.size(), 1u);
+    EXPECT_EQ(asking.answers.front()[0].toText(), third);
+
+    // A list without rows chooses nothing, but a cancel still reaches the window.
+    auto empty = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code='none'")),
+                          {makeCell(1, QStringLiteral("Code"))}, Mode::RowCache);
+    asking.commands.clear();
+    Variant request(VariantArray::fromList({Variant(suffix), Variant(false)}));
+    EXPECT_FALSE(empty->Execute(QStringLiteral("cmdSelectRecordID"), request));
+    EXPECT_TRUE(asking.commands.isEmpty());
+    request = Variant(VariantArray::fromList({Variant(suffix), Variant(true)}));
+    EXPECT_TRUE(empty->Execute(QStringLiteral("cmdSelectRecordID"), request));
+    EXPECT_EQ(asking.commands.size(), 1);
+    QELCommands::instance().RemoveTargets(asking);
+}
+
+// The program-wide alternating rows: read by every new grid, and the
+// switch re-styles the grids through the registry (the design's choice
+// stays; a sheet's document list keeps its rows).
+TEST_F(GridScriptTest, TheProgramWideAlternatingRowsReachEveryGrid)
+{
+    cellstyle::CellStyles& look = cellstyle::CellStyles::program();
+    struct Reset {
+        ~Reset() { cellstyle::CellStyles::program().setAlternatingRows(false); }
+    } reset;
+    auto plain = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    auto designed = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    designed->DocOB()->isAlternatingRowsFromDesign = true;
+    auto list = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    list->setObjectName(QStringLiteral("DocList"));
+    EXPECT_FALSE(plain->alternateRows());
+
+    const QString command = QStringLiteral("icmdViewAlternatingRowStyle");
+    look.setAlternatingRows(true);
+    EXPECT_FALSE(QELCommands::instance().Execute(command));   // every grid answers false
+    EXPECT_TRUE(plain->alternateRows());
+    EXPECT_TRUE(designed->alternateRows());
+    EXPECT_FALSE(list->alternateRows());
+    EXPECT_TRUE(QELGrid().alternateRows());   // a grid made now
+
+    look.setAlternatingRows(false);
+    QELCommands::instance().Execute(command);
+    EXPECT_FALSE(plain->alternateRows());
+    EXPECT_TRUE(designed->alternateRows());
+    EXPECT_FALSE(QELGrid().alternateRows());
+}
+
 TEST_F(GridScriptTest, CommandTargetAnswers)
 {
     auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
@@ -262,7 +372,7 @@ TEST_F(GridScriptTest, CommandTargetAnswers)
     EXPECT_FALSE(target.Execute(QStringLiteral("cmdViewTree"), none));   // no tree description
     // Done, yet false: the registry offers them to further targets too.
     EXPECT_FALSE(target.Execute(QStringLiteral("icmdViewAlternatingRowStyle"), none));
-    EXPECT_TRUE(g->alternateRows());
+    EXPECT_FALSE(g->alternateRows());   // neither the design nor the program asks for it
     EXPECT_FALSE(target.Execute(QStringLiteral("icmdRefetch"), none));
     // Copy and paste only with the focus in the grid.
     g->GridCtrl()->clearFocus();

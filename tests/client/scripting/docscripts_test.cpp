@@ -407,6 +407,38 @@ TEST_P(DocScriptsTest, ReportSubTypeOneInstanceAndHelp)
     doc->CloseFuncMgr();
 }
 
+// Named values of Doc: set and read by scripts (names without regard to
+// case) and by the window through the document; "ReportSubType" is the same
+// value as Doc.ReportSubType and goes to the menu.
+TEST_P(DocScriptsTest, NamedValuesAreSharedByScriptsAndTheWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Keep()\n  Doc.Variables(\"Choice\") = 42\n  Doc.Variables(\"ReportSubType\") = \"Long\"\n"
+        "  Keep = Doc.ReportSubType\nEnd Function\n"
+        "Function Seen()\n  Seen = Doc.Variables(\"@updateonexit\")\nEnd Function\n"
+        "Function Never()\n  Never = IsEmpty(Doc.Variables(\"NoSuchName\"))\nEnd Function\n"));
+    auto menu = std::make_shared<RecordingFunctions>();
+    documentHooks().newFunctionManager = [&](QELDocObject&, int) -> std::shared_ptr<FunctionManager> { return menu; };
+    doc->InitFuncMgr(1);
+    EXPECT_TRUE(docScriptValue(*doc, QStringLiteral("Choice")).isEmpty());   // no scripts yet
+    docInitScript(*doc, nullptr);
+    menu->asked.clear();
+    EXPECT_EQ(run(*doc, QStringLiteral("Keep")).toText(), QStringLiteral("Long"));
+    EXPECT_EQ(menu->asked, QStringList{QStringLiteral("subtype Long")});
+    EXPECT_EQ(docScriptValue(*doc, QStringLiteral("CHOICE")).toLongOr(0), 42);
+    docSetScriptValue(*doc, QStringLiteral("@UpdateOnExit"), Variant(true));
+    const Variant seen = run(*doc, QStringLiteral("Seen"));
+    EXPECT_EQ(seen.kind(), Variant::Kind::Boolean);
+    EXPECT_TRUE(seen.isTrue());
+    EXPECT_TRUE(run(*doc, QStringLiteral("Never")).isTrue());
+    EXPECT_TRUE(docScriptProxy(*doc));
+    docCloseScript(*doc);
+    EXPECT_FALSE(docScriptProxy(*doc));
+    doc->CloseFuncMgr();
+}
+
 TEST_P(DocScriptsTest, SelBookmarksAreTheSelectedRowsOrNothing)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -1,5 +1,6 @@
 #include "client/shell/mainwindow.h"
 
+#include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/document/dochooks.h"
 #include "client/document/prophandler.h"
@@ -285,8 +286,10 @@ TEST_F(MainWindowTest, AlternatingRowsSwitchForEveryGrid)
     ASSERT_TRUE(item);
     EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
     EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(cellstyle::CellStyles::program().alternatingRows());   // what grids made now read
     EXPECT_TRUE(run("cmdViewAlternatingRowStyle"));
     EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(cellstyle::CellStyles::program().alternatingRows());
     EXPECT_EQ(grids.allFields.size(), 2u);
     commands.RemoveTargets(grids);
 }

@@ -12,7 +12,9 @@
 #include "client/grid/grid_fixture.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/qelheader.h"
+#include "client/scripting/docscripts.h"
 #include "client/scripting/scriptman.h"
+#include "client/scripting/scriptrun.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/shell/formlookup.h"
@@ -294,6 +296,15 @@ TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
     ASSERT_TRUE(sheet->docHead());
     ASSERT_TRUE(sheet->docBrow());
     activate(doc);
+
+    // The document's scripts see the list's "Doc" as their Parent.
+    const auto scripts = std::dynamic_pointer_cast<scripting::DocumentScriptSet>(doc->docOB->scripts());
+    ASSERT_TRUE(scripts && scripts->collection());
+    const auto ask = [&](const char* expression) {
+        return scripting::evaluateExpr(*scripts->collection(), QLatin1String(expression), scripting::RunFlags{});
+    };
+    EXPECT_EQ(ask("Doc.Parent.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
+    EXPECT_NE(ask("Doc.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
 
     // Two rows whose articles are chosen from the grid's link drop-down.
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id);

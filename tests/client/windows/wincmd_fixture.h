@@ -139,8 +139,6 @@ public:
     }
     void unloadWindow() override;
     void setScriptValue(const QString& name, const qel::Variant& value) override { scriptValues[name] = value; }
-    void forceEdit() override { log << QStringLiteral("ForceEdit"); }
-    void runDocumentFunction(const QString& name) override { log << name; }
     void postToHosted(int message) override { hostedPosts.push_back(message); }
     bool noAutoEdit() const override { return noAutoEditOn; }
 

@@ -168,6 +168,67 @@ TEST_F(SaveCommands, MultiSheetSaveExHandsTheSavedDocumentToItsSheet)
     EXPECT_FALSE(sheetOf(w, 1).log.contains(QStringLiteral("AfterDataSaveEx")));
 }
 
+// The functions menu of a report form: which functions ran.
+class ReportFunctions : public FunctionManager {
+public:
+    bool Execute(const QString& name) override
+    {
+        ran << name;
+        return true;
+    }
+    QStringList ran;
+};
+
+std::shared_ptr<ReportFunctions> giveFunctions(QELDocObject& doc)
+{
+    auto functions = std::make_shared<ReportFunctions>();
+    documentHooks().newFunctionManager = [functions](QELDocObject&, int) { return functions; };
+    doc.InitFuncMgr(doc::funcmenu::Document);
+    documentHooks().newFunctionManager = nullptr;
+    return functions;
+}
+
+TEST_F(SaveCommands, AReportFormMakesItsReportAgainAfterASave)
+{
+    const struct {
+        bool report, saves;
+        const char* command;
+        bool made;
+    } cases[] = {
+        {true, true, "cmdDataSave", true},
+        {true, false, "cmdDataSave", false},    // still changed: no report of old data
+        {false, true, "cmdDataSave", false},
+        {true, true, "cmdDataSaveFast", false},
+        {true, true, "cmdDataSaveEx", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << c.report << c.saves);
+        CmdWindow w(WindowKind::Sheet);
+        w.m_doc->setIsReport(c.report);
+        w.m_doc->isDocFunc = true;
+        w.m_doc->isChanged = true;
+        w.records->updateAnswer = c.saves;
+        const auto functions = giveFunctions(*w.m_doc);
+        run(w, QLatin1String(c.command));
+        EXPECT_EQ(functions->ran, c.made ? QStringList{"MakeReport"} : QStringList());
+        EXPECT_EQ(w.m_doc->bShowTooManyRowsDialog, c.made);
+    }
+    // The multi-sheet window: the current sheet's report, saved on its own
+    // when the window's save did not go through.
+    CmdWindow multi(WindowKind::MultiSheet);
+    addSheets(multi, {true, true});
+    multi.current = 2;
+    multi.m_doc->isChanged = true;
+    multi.records->updateAnswer = false;
+    const DocObjectPtr sheetDoc = sheetOf(multi, 2).doc;
+    sheetDoc->setIsReport(true);
+    const auto functions = giveFunctions(*sheetDoc);
+    const auto firstSheet = giveFunctions(*sheetOf(multi, 1).doc);
+    run(multi, QStringLiteral("cmdDataSaveEx"));
+    EXPECT_EQ(functions->ran, QStringList{"MakeReport"});
+    EXPECT_TRUE(firstSheet->ran.isEmpty());
+}
+
 // --- revert -------------------------------------------------------------------------------------------
 
 class RevertCommand : public WinCmdTest {};
@@ -442,7 +503,7 @@ TEST_F(ViewCommands, AReportFormIsFilledFromTheChosenSetOnly)
         };
         EXPECT_TRUE(run(w, QStringLiteral("cmdApplyDefaultData")));
         EXPECT_EQ(sheetOf(w).log.contains(QStringLiteral("ClearData")), chosen);
-        EXPECT_EQ(w.log.contains(QStringLiteral("ForceEdit")), chosen);
+        EXPECT_EQ(sheetOf(w).log.contains(QStringLiteral("ForceEdit")), chosen);
         EXPECT_EQ(w.m_doc->DefaultData, chosen ? QStringLiteral("Monthly") : QString());
     }
 }

@@ -18,6 +18,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QTabBar>
+
+#include <map>
 
 namespace {
 
@@ -564,6 +567,36 @@ TEST(SheetWindowRowFilters, StatusTextGivesTheFlags)
         EXPECT_EQ(f.exActive, r.exActive) << r.status;
         EXPECT_EQ(f.exEnabled, r.exEnabled) << r.status;
     }
+}
+
+// A tab whose sheet could not be made is not shown: the strip goes back to
+// the sheet on view, and the sheet is made when the tab is chosen again.
+TEST_F(WindowCases, ATabWhoseSheetFailedIsMadeAgainWhenChosenAgain)
+{
+    std::map<int, int> attempts;
+    MultiSheetWindow::setSheetLoader([&](MultiSheetWindow& w, int index) {
+        if (++attempts[index] == 1 && index == 2)
+            return false;
+        w.setSheetAt(index, new FakeSheet(&w));
+        return true;
+    });
+    auto* multi = open<MultiSheetWindow>();
+    multi->tabs()->addTab(QStringLiteral("Head"));   // the first tab is chosen at once
+    multi->tabs()->addTab(QStringLiteral("Rows"));
+    ASSERT_EQ(multi->curSheet, 1);
+
+    multi->tabs()->setCurrentIndex(1);   // the user chooses the second tab; its sheet fails
+    EXPECT_EQ(multi->curSheet, 1);
+    EXPECT_EQ(multi->tabs()->currentIndex(), 0);
+    EXPECT_FALSE(multi->sheetAt(2));
+
+    multi->tabs()->setCurrentIndex(1);   // chosen again: made now
+    EXPECT_EQ(attempts[2], 2);
+    EXPECT_EQ(multi->curSheet, 2);
+    EXPECT_EQ(multi->tabs()->currentIndex(), 1);
+    EXPECT_TRUE(multi->sheetAt(2));
+    EXPECT_EQ(multi->sheet(), multi->sheetAt(2));
+    MultiSheetWindow::setSheetLoader(nullptr);
 }
 
 TEST_F(WindowCases, EscapeClosesALinkWindowAndCtrlF4AnyWindow)

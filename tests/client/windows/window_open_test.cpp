@@ -5,6 +5,7 @@
 #include "windows_fixture.h"
 
 #include "client/data/dataglobals.h"
+#include "client/document/cellstyles.h"
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
 #include "client/grid/grid_fixture.h"
@@ -13,11 +14,14 @@
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
+#include "client/windows/wincmdhost.h"
 #include "components/layout/layout.h"
+#include "shared/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -212,6 +216,129 @@ TEST_F(WindowOpen, LinkWindowsAreHiddenWhenClosedAndFreedLater)
     EXPECT_TRUE(qobject_cast<SheetWindow*>(DataWindow::openWindows().back()));
     documentHooks().createLinkForm = nullptr;
     DataWindowFactory::program().setLinkArea(nullptr);
+}
+
+// The scripts of a window as the windows see them: named values of "Doc",
+// and what "@UpdateOnExit" held when the closing handlers ran.
+struct RecordedScripts : DocumentScripts {
+    void release() override
+    {
+        released = true;
+        atClose = value(QLatin1String(wincmd::UpdateOnExit));
+    }
+    Variant value(const QString& name) const override { return values.value(name.toLower()); }
+    void setValue(const QString& name, const Variant& v) override { values.insert(name.toLower(), v); }
+    void publish(const QString& name, const ObjectPtr& object) override
+    {
+        if (object)
+            published << name;
+    }
+    QHash<QString, Variant> values;
+    QStringList published;
+    bool released = false;
+    Variant atClose;
+};
+
+// "@UpdateOnExit" of a list: False when Esc left a link list, kept when the
+// scripts set a Boolean, True at closing otherwise.
+TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
+{
+    std::shared_ptr<RecordedScripts> scripts;
+    documentHooks().initScripts = [&](QELDocObject&, const ObjectPtr&) -> std::shared_ptr<DocumentScripts> {
+        scripts = std::make_shared<RecordedScripts>();
+        return scripts;
+    };
+    documentHooks().scriptObject = [&](QELDocObject&, const QString& name, const ObjectPtr& object) {
+        if (scripts)
+            scripts->publish(name, object);
+    };
+    const QString name = QLatin1String(wincmd::UpdateOnExit);
+    const struct {
+        const char* how;
+        Variant before;   // what the scripts set
+        bool escape;
+        bool expected;
+    } cases[] = {
+        {"closed", Variant(), false, true},
+        {"not a Boolean", Variant(QStringLiteral("later")), false, true},
+        {"kept", Variant(false), false, false},
+        {"Esc in a link list", Variant(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(scripts);
+        EXPECT_TRUE(scripts->published.contains(QStringLiteral("_list_")));   // the grid's face
+        if (!c.before.isEmpty())
+            scripts->setValue(name, c.before);
+        if (c.escape) {
+            list->isLinkForm = true;
+            int16_t key = keys::vk::Escape;
+            EXPECT_TRUE(list->handleKey(key, 0));
+        } else {
+            list->subWindow()->close();
+        }
+        settleAll();
+        ASSERT_TRUE(scripts->released);
+        ASSERT_EQ(scripts->atClose.kind(), Variant::Kind::Boolean);
+        EXPECT_EQ(scripts->atClose.isTrue(), c.expected);
+        scripts.reset();
+    }
+    documentHooks().initScripts = nullptr;
+    documentHooks().scriptObject = nullptr;
+}
+
+// The user's column widths and alternating rows of a list: stored with the
+// window's place ("cmdToolsSavePosition") and applied when the form opens
+// again; the program-wide switch re-styles the open lists.
+TEST_F(WindowOpen, AListKeepsItsUsersColumnWidthsAndRowStyle)
+{
+    struct Reset {
+        ~Reset() { cellstyle::CellStyles::program().setAlternatingRows(false); }
+    } reset;
+    cellstyle::CellStyles& look = cellstyle::CellStyles::program();
+    // The article groups' list without alternating rows in its design.
+    rawExec(m_db, QStringLiteral("UPDATE QELForms SET Layout = REPLACE(Layout, '.Alternate = True', "
+                                 "'.Alternate = False') WHERE ID = 3"));
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(list);
+    m_area->setActiveSubWindow(list->subWindow());
+    settleAll();
+    QELGrid* grid = list->grid();
+    ASSERT_GT(grid->cellCount(), 0);
+    EXPECT_FALSE(grid->alternateRows());
+    const QString key = grid->cells()[0]->baseKey();
+
+    // The switch reaches the open list at once.
+    look.setAlternatingRows(true);
+    QELCommands::instance().Execute(QStringLiteral("icmdViewAlternatingRowStyle"));
+    EXPECT_TRUE(grid->alternateRows());
+
+    // The user widens the first column; the position is saved.
+    grid->GridCtrl()->horizontalHeader()->resizeSection(0, 211);
+    EXPECT_EQ(grid->cells()[0]->width(), 211 * 15);
+    Args none{Variant::missing(), Variant::missing(), Variant::missing()};
+    ASSERT_TRUE(static_cast<IQELCommands&>(*list).Execute(QStringLiteral("cmdToolsSavePosition"), none));
+    const QString stored = dbValue(QStringLiteral("SELECT Layout FROM QELUDefault WHERE IDQELShortcut=2"));
+    EXPECT_TRUE(stored.contains(QStringLiteral("ListColWidths"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QString::number(211 * 15))) << stored.toStdString();
+
+    // Switched off and opened again: the stored choice and width come back.
+    look.setAlternatingRows(false);
+    QELCommands::instance().Execute(QStringLiteral("icmdViewAlternatingRowStyle"));
+    EXPECT_FALSE(grid->alternateRows());
+    list->subWindow()->close();
+    settleAll();
+    auto* again = qobject_cast<ListWindow*>(openForm(shortcut(2)));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->docOB->isAlternatedRowsFromMenu);
+    EXPECT_TRUE(again->grid()->alternateRows());
+    EXPECT_EQ(again->grid()->cells()[0]->baseKey(), key);
+    EXPECT_EQ(again->grid()->cells()[0]->width(), 211 * 15);
+    EXPECT_EQ(again->grid()->GridCtrl()->columnWidth(0), 211);
+    QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
+    m_area->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/windows_list_prefs.png"));
 }
 
 TEST_F(WindowOpen, AFailingLayoutScriptLeavesTheDefaultLayout)
