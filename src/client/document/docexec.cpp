@@ -362,7 +362,10 @@ QString QELDocObject::GetArchiveFilter(const QString& linkObject, const QString&
             return QString();
         const ds::ObjectType* t = s->findObjectType(linkObject.trimmed());
         const ds::LiveTable* table = t ? s->liveTable(t->table) : nullptr;
-        return table && table->find(QStringLiteral("record_state")) ? QStringLiteral("record_state<>'A'") : QString();
+        // A row never archived has no state: "<>" alone would hide it too.
+        return table && table->find(QStringLiteral("record_state"))
+                   ? QStringLiteral("(record_state<>'A' OR record_state IS NULL)")
+                   : QString();
     } catch (...) {
         qel::reportIgnoredError();
         return QString();

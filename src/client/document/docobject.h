@@ -315,7 +315,8 @@ public:
     QString LoadInputFilter(const ObjectPtr& cell);
     // The input filter and the cell's link filter combined.
     QString GetCombinedLinkFilter(const ObjectPtr& cell);
-    // "record_state<>'A'" when archived rows of the linked table are hidden, else "".
+    // "(record_state<>'A' OR record_state IS NULL)" when archived rows of the
+    // linked table are hidden, else "".
     QString GetArchiveFilter(const QString& linkObject, const QString& parentType);
     // Opens the company look-up page for the partner's registration number; always True.
     bool ViewCreditDefaults();

@@ -364,11 +364,8 @@ std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
     if (!list)
         return nullptr;
     // Archived rows as the user's archive options say (the check also
-    // takes the changed options, which clears their change mark). The
-    // filter names the state column; a row never archived has no state.
-    QString archive = m_doc->GetArchiveFilter(link.objectType, QString());
-    if (!archive.isEmpty())
-        archive = QStringLiteral("(%1) OR record_state IS NULL").arg(archive);
+    // takes the changed options, which clears their change mark).
+    const QString archive = m_doc->GetArchiveFilter(link.objectType, QString());
     if (list->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
         list->cache()->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
         list->cache()->Refresh(true);

@@ -239,7 +239,7 @@ TEST_P(DocServicesTest, ArchiveFilterOfALinkedTable)
 {
     FormInfoPtr info = FormInfo::create();
     window.doc->setFInfo(info);
-    const QString hidden = QStringLiteral("record_state<>'A'");
+    const QString hidden = QStringLiteral("(record_state<>'A' OR record_state IS NULL)");
     EXPECT_EQ(window.doc->GetArchiveFilter(QStringLiteral("GRCompany"), QStringLiteral("SDInvoice")), hidden);
     EXPECT_EQ(window.doc->GetArchiveFilter(QStringLiteral("QELForms"), QStringLiteral("SDInvoice")), QString());
     EXPECT_EQ(window.doc->GetArchiveFilter(QStringLiteral("GRCompany; DROP TABLE GRCompany"), QString()), QString());

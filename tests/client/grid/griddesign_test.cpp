@@ -10,6 +10,7 @@
 #include "client/document/prophandler.h"
 #include "components/layout/sheetinfo.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtCore/QDir>
 #include <QtGui/QFont>
 
@@ -183,7 +184,7 @@ TEST_F(GridDesignTest, TypeAndExpressionRebuildTheColumn)
     // "Fixed" shows the column in a fixed-pitch font; the same value again changes nothing.
     EXPECT_TRUE(ilp.ChangeProp(Column, QStringLiteral("CellStyle"), Variant(QStringLiteral("Fixed"))));
     const QFont font = g->model()->index(0, 1).data(Qt::FontRole).value<QFont>();
-    EXPECT_EQ(font.families().value(0), QStringLiteral("Lucida Console"));
+    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     g->DocOB()->isLayoutChanged = false;
     EXPECT_TRUE(ilp.ChangeProp(Column, QStringLiteral("CellStyle"), Variant(QStringLiteral("Fixed"))));
     EXPECT_FALSE(g->DocOB()->isLayoutChanged);
