@@ -2,6 +2,8 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/scripting/docscripts.h"
+#include "components/dataserver/server/registry_names.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/status.h"
 #include "client/windows/wincommands.h"
@@ -678,6 +680,28 @@ bool DataWindow::applyFilterAndOrder(const ds::CachePtr& cache, const ShowReques
         changed = true;
     }
     return changed;
+}
+
+std::optional<QString> DataWindow::openerArchiveFilter(bool exceptOwnType) const
+{
+    const auto opener = std::dynamic_pointer_cast<scripting::DocProxy>(scriptParent);
+    const std::shared_ptr<QELDocObject> openerDoc = opener ? opener->doc() : nullptr;
+    const SDObjectPtr data = docOB->DataOB();
+    if (!openerDoc || !data)
+        return std::nullopt;
+    const SDObjectPtr openerData = openerDoc->DataOB();
+    const QString openerType = openerData ? openerData->OType() : QString();
+    if (exceptOwnType && !opener->parent() && openerType.compare(data->OType(), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return docOB->GetArchiveFilter(data->OType(), openerType);
+}
+
+bool DataWindow::applyArchiveFilter(const ds::CachePtr& cache, const QString& filter)
+{
+    if (!cache || filter.compare(cache->GetProp(ds::cacheprop::ArchiveCondition).toText(), Qt::CaseInsensitive) == 0)
+        return false;
+    cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(filter));
+    return true;
 }
 
 }  // namespace qel

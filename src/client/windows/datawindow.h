@@ -320,6 +320,14 @@ protected:
 
     // Puts the filter and order of a Show request on the data; true when either changed.
     static bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request);
+    // The archive filter of a window opened by another window's scripts: the
+    // document's archive filter for the window's own type and the type of the
+    // opener's "DocData". None without an opener; with exceptOwnType also none
+    // when the opener shows the same type and was not opened by scripts itself.
+    std::optional<QString> openerArchiveFilter(bool exceptOwnType) const;
+    // Sets the filter as the cache's archive condition when it differs (without
+    // regard to case); true when it was set.
+    static bool applyArchiveFilter(const ds::CachePtr& cache, const QString& filter);
 
     QString procName(const char* procedure) const;
     // --- what each window class does its own way ---

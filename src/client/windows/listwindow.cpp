@@ -435,6 +435,12 @@ void ListWindow::showData(ShowRequest& request)
     if (!m_grid)
         return;
     if (!request.dataOB) {
+        if (const std::optional<QString> archive = openerArchiveFilter(false)) {
+            const SDObjectPtr own = docOB->DataOB();
+            Variant none;
+            if (own && applyArchiveFilter(own->Data(), *archive))
+                m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);
+        }
         Variant filter(request.filter), order(request.order), id(Variant::fromLong(request.dataId));
         m_grid->Execute(QStringLiteral("setFilter"), filter);
         m_grid->Execute(QStringLiteral("setOrder"), order);
@@ -451,9 +457,12 @@ void ListWindow::showData(ShowRequest& request)
         docScriptObject(*scriptDoc, QStringLiteral("DocData"), data->Data());
     docOB->setDataOB(data);
     docOB->DataBKM = data->Bookmark();
+    const ds::CachePtr cache = data->Data();
+    // The refresh below reads the rows with the condition.
+    if (const std::optional<QString> archive = openerArchiveFilter(false))
+        applyArchiveFilter(cache, *archive);
     Variant params = request.params ? Variant(request.params) : Variant();
     Refresh(data, docOB->DataBKM, params);
-    const ds::CachePtr cache = data->Data();
     if (cache && request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
         Variant filter(request.filter);
         m_grid->Execute(QStringLiteral("setFilter"), filter);

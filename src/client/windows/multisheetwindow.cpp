@@ -409,6 +409,8 @@ void MultiSheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
+    if (const std::optional<QString> archive = openerArchiveFilter(false))
+        applyArchiveFilter(cache, *archive);
     if (request.dataId == 0 && !changed)
         return;
     const bool found = request.dataId != 0 && cache->Find(QStringLiteral("ID=") + QString::number(request.dataId), 0);

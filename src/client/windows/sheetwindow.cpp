@@ -348,6 +348,9 @@ void SheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
+    const std::optional<QString> archive = openerArchiveFilter(true);
+    if (archive && applyArchiveFilter(cache, *archive))
+        forwardBare(QStringLiteral("cmdViewRefreshAll"));
     const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);
     const FormInfoPtr fi = docOB->FInfo();
     auto position = [&] {
@@ -373,8 +376,10 @@ void SheetWindow::showData(ShowRequest& request)
             position();
             return;
         }
-        // A record added since the rows were read: read them again.
-        cache->Refresh(true);
+        // A record added since the rows were read: read them again (not when
+        // archived rows are hidden: the record asked for may be one of them).
+        if (!archive || archive->isEmpty())
+            cache->Refresh(true);
         if (cache->Find(byId, 0))
             position();
         else

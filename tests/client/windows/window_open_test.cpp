@@ -9,12 +9,14 @@
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
 #include "client/grid/grid_fixture.h"
+#include "client/scripting/docscripts.h"
 #include "client/scripting/funcinfo.h"
 #include "client/shell/funcmgr.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "client/windows/wincmdhost.h"
+#include "components/dataserver/server/registry_names.h"
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
@@ -216,6 +218,52 @@ TEST_F(WindowOpen, LinkWindowsAreHiddenWhenClosedAndFreedLater)
     EXPECT_TRUE(qobject_cast<SheetWindow*>(DataWindow::openWindows().back()));
     documentHooks().createLinkForm = nullptr;
     DataWindowFactory::program().setLinkArea(nullptr);
+}
+
+// A list shown again for another window's scripts hides the archived rows of
+// its register (rows never archived stay); without such an opener, or when the
+// user shows archived registers, nothing is hidden.
+TEST_F(WindowOpen, AListShownForAnOpenersScriptsHidesArchivedRows)
+{
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));   // article groups
+    ASSERT_TRUE(list);
+    const ds::CachePtr cache = list->docOB->DataOB()->Data();
+    ASSERT_TRUE(cache);
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticleCat")).toInt();
+    const int32_t archived = dbValue(QStringLiteral("SELECT MIN(ID) FROM GRArticleCat")).toInt();
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRArticleCat"), archived, {QStringLiteral("record_state")},
+                                     {Variant(QStringLiteral("A"))});
+    const auto condition = [&] { return cache->GetProp(ds::cacheprop::ArchiveCondition).toText(); };
+
+    ShowRequest plain;
+    EXPECT_TRUE(list->Show(plain));
+    EXPECT_TRUE(condition().isEmpty());
+
+    // The opener: the scripts of an invoice window.
+    const DocObjectPtr openerDoc = QELDocObject::create();
+    SDObjectPtr invoices = SDObject::create();
+    invoices->Init(QStringLiteral("SDInvoice"), list->docOB->DataOB()->Server(), 1);
+    openerDoc->setDataOB(invoices);
+    Variant opener(ObjectPtr(std::make_shared<scripting::DocProxy>(openerDoc, nullptr, QString())));
+    ASSERT_TRUE(list->Execute(QStringLiteral("setScriptParent"), opener));
+    ShowRequest forOpener;
+    EXPECT_TRUE(list->Show(forOpener));
+    settleAll();
+    EXPECT_FALSE(condition().isEmpty());
+    EXPECT_EQ(cache->RecordCount(), total - 1);   // the groups without a state are all there
+    EXPECT_FALSE(cache->Find(QStringLiteral("ID=") + QString::number(archived), 0));
+
+    // Archived registers shown: the condition is taken off again.
+    m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("GDOCUMENT"),
+                                       QStringLiteral("ShowArchiveRegisters"), Variant(true));
+    FormInfo::archiveSettingsStale() = true;
+    EXPECT_TRUE(list->Show(forOpener));
+    settleAll();
+    EXPECT_TRUE(condition().isEmpty());
+    EXPECT_EQ(cache->RecordCount(), total);
+    m_admin->QELConnect()->WriteOption(m_admin->UserID(), QStringLiteral("GDOCUMENT"),
+                                       QStringLiteral("ShowArchiveRegisters"), Variant(false));
+    FormInfo::archiveSettingsStale() = true;
 }
 
 // The scripts of a window as the windows see them: named values of "Doc",
