@@ -12,7 +12,7 @@ namespace qel::header {
 namespace msg {
 constexpr int Refresh = 5;         // repaint after a grid error or a discard
 constexpr int OpenLinkForm = 10;   // typed text matched no look-up row: open the link form
-constexpr int LinkFormKey = 16;    // move on after the link form
+constexpr int LinkFormKey = 16;    // Enter sent typed text to the link form: move on
 constexpr int SelectFirst = 17;    // select the first enterable cell
 constexpr int CurrencyCheck = 18;  // check the exchange rates again
 constexpr int HostBase = 256;

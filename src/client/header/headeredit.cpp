@@ -35,6 +35,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -363,15 +364,93 @@ std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
     std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), link);
     if (!list)
         return nullptr;
-    // Archived rows as the user's archive options say (the check also
-    // takes the changed options, which clears their change mark).
-    const QString archive = m_doc->GetArchiveFilter(link.objectType, QString());
-    if (list->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
-        list->cache()->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
-        list->cache()->Refresh(true);
-    }
+    applyArchiveCondition(list->cache(), link.objectType);
     m_listStore.insert(key, StoredList{list->cache(), link.shownField, link.objectType});
     return list;
+}
+
+void QELHeader::applyArchiveCondition(const ds::CachePtr& cache, const QString& objectType) const
+{
+    // Archived rows as the user's archive options say (the check also
+    // takes the changed options, which clears their change mark).
+    const QString archive = m_doc->GetArchiveFilter(objectType, QString());
+    if (cache->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
+        cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
+        cache->Refresh(true);
+    }
+}
+
+std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
+{
+    if (!cell || !m_source || !m_source->Data() || prefix.isEmpty())
+        return std::nullopt;
+    // The names the typed text is translated by when it is stored: the list
+    // table's shown field within the cell's list filter.
+    grid::LinkSource names;
+    names.objectType = cell->text(CellInfo::ListShowTable);
+    names.shownField = cell->text(CellInfo::ListShowField).isEmpty() ? QStringLiteral("ID")
+                                                                     : cell->text(CellInfo::ListShowField);
+    names.keyField = QStringLiteral("ID");
+    names.filter = cell->text(CellInfo::ListFilter);
+    names.valid = !names.objectType.isEmpty();
+    if (!names.valid)
+        return std::nullopt;
+    try {
+        const std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), names);
+        if (!list)
+            return std::nullopt;
+        applyArchiveCondition(list->cache(), names.objectType);
+        const int row = list->find(prefix, 0);
+        if (row < 0)
+            return std::nullopt;
+        return list->textAt(row);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
+{
+    const int row = currentRow(), col = currentCol();
+    const CellPtr cell = aCells(row, col);
+    if (!editor || !cell || !header::typesAhead(*cell, editor->text()))
+        return false;
+    const QString before = editor->text();
+    const int start = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
+    if (key == QLatin1Char(',')) {
+        // A comma takes the completion shown and begins the next name.
+        editor->deselect();
+        editor->end(false);
+        return false;
+    }
+    const header::TypeAheadKey step = header::typeAheadKey(before, start, key);
+    if (step.action == header::TypeAheadKey::Editor)
+        return false;
+    if (step.action == header::TypeAheadKey::SelectAll) {
+        editor->selectAll();
+        return true;
+    }
+    if (const auto found = csvCompletion(cell, step.prefix)) {
+        // The name found, its part after the typed text selected.
+        editor->setText(*found);
+        editor->setModified(true);
+        editor->setSelection(int(found->size()), int(step.prefix.size()) - int(found->size()));
+        return true;
+    }
+    if (cell->flag(CellInfo::ListOnly) || (cell->listItems() && cell->listItems()->count() > 0)) {
+        // Only names of the list: the key is refused.
+        docBeep();
+        editor->setText(before);
+        editor->setModified(true);
+        editor->setSelection(int(before.size()), int(step.prefix.size()) - 1 - int(before.size()));
+        return true;
+    }
+    // Nothing begins with it: the text is taken as typed.
+    if (editor->hasSelectedText())
+        docBeep();
+    editor->setText(step.prefix);
+    editor->setModified(true);
+    return true;
 }
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
@@ -492,6 +571,16 @@ void QELHeader::CellSelect(int row, int col)
         m_view->setCurrentIndex(i);
 }
 
+CellPtr QELHeader::moveOn(int row, int col, bool back)
+{
+    m_moveDirection = back ? -1 : 1;
+    const CellPtr next = back ? PrevCell(row, col) : NextCell(row, col);
+    m_moveDirection = 0;
+    if (next)
+        CellSelect(next->number(CellInfo::Row), next->number(CellInfo::Col));
+    return next;
+}
+
 bool QELHeader::hasButton(int row, int col) const
 {
     const CellPtr cell = aCells(row, col);
@@ -549,12 +638,7 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         if (!m_view->closeCellEditor(true))
             return true;   // a refused text stays in its editor
         const bool back = keyCode == Qt::Key_Backtab || (keyCode == Qt::Key_Tab && (shiftState & shiftkey::Shift));
-        m_moveDirection = back ? -1 : 1;
-        const CellPtr next = back ? PrevCell(row, col) : NextCell(row, col);
-        m_moveDirection = 0;
-        if (next) {
-            CellSelect(next->number(CellInfo::Row), next->number(CellInfo::Col));
-        } else if (!back) {
+        if (!moveOn(row, col, back) && !back) {
             Q_EMIT TabNext();
             commandRegistry().Execute(QStringLiteral("cmd_NextPane"));
         }
@@ -1159,6 +1243,7 @@ bool QELHeader::OpenDropDown(int row, int col)
         m_view->closeCellEditor(false);
         if (!m_drop) {
             m_drop = new grid::DropDown(this);
+            m_drop->list()->installEventFilter(this);
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
                 m_drop->hide();
                 chooseDropRow(chosenRow);
@@ -1191,6 +1276,40 @@ bool QELHeader::OpenDropDown(int row, int col)
             m_drop->typeText(typed);
         return true;
     });
+}
+
+bool QELHeader::eventFilter(QObject* object, QEvent* event)
+{
+    if (m_drop && object == m_drop->list() && event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && enterInDropDown())
+            return true;
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+bool QELHeader::enterInDropDown()
+{
+    // Once the link form for the typed text is pending, the header moves on
+    // (the message comes back before the form opens).
+    postInternal(header::msg::LinkFormKey);
+    const QString typed = m_drop->searchText();
+    if (typed.isEmpty() || m_drop->model().find(typed, 0) >= 0)
+        return false;
+    const int row = m_dropRow, col = m_dropCol;
+    QString error;
+    if (!acceptsText(row, col, typed, &error)) {
+        // Refused: the list stays open on the typed text, with the reason.
+        m_cellError = error;
+        setStatus(error);
+        Q_EMIT CellError(row, col, error);
+        docBeep();
+        return true;
+    }
+    m_drop->hide();
+    commitCellText(row, col, typed);
+    m_view->setFocus();
+    return true;
 }
 
 bool QELHeader::chooseDropRow(int listRow)

@@ -9,6 +9,7 @@
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
+#include "shared/keys.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
@@ -130,6 +131,32 @@ bool formatHasTime(const QString& format)
 bool offersDatePicker(const CellInfo& cell)
 {
     return cell.dataType() == datatype::Date && !formatHasTime(cell.format());
+}
+
+bool typesAhead(const CellInfo& cell, const QString& text)
+{
+    return cell.editKind() == celltype::CsvList && !cell.text(CellInfo::ListShowTable).isEmpty()
+           && !text.contains(QLatin1Char(','));
+}
+
+TypeAheadKey typeAheadKey(const QString& text, int start, QChar key)
+{
+    TypeAheadKey out;
+    start = std::clamp(start, 0, int(text.size()));
+    if (key == QChar(keys::vk::Back)) {
+        if (start > 1) {
+            out.action = TypeAheadKey::Search;
+            out.prefix = text.left(start - 1);
+        } else if (start == 1) {
+            out.action = TypeAheadKey::SelectAll;
+        }
+        return out;
+    }
+    if (key.unicode() > 31 && key.isPrint()) {
+        out.action = TypeAheadKey::Search;
+        out.prefix = text.left(start) + key;
+    }
+    return out;
 }
 
 bool hasValueList(const CellInfo& cell)

@@ -228,6 +228,13 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
                            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
         if (opens && m_header.handleKeyDown(key->key(), keys::shiftOf(key->modifiers())))
             return true;
+        // A CSV-list cell holding one value completes the name being typed.
+        const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const QChar typed = key->key() == Qt::Key_Backspace ? QChar(keys::vk::Back)
+                            : key->text().isEmpty()         ? QChar()
+                                                            : key->text().at(0);
+        if (!chord && !typed.isNull() && m_header.typeAhead(line, typed))
+            return true;
         const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (commits && (line->isModified() || line->property("qelTyped").toBool())) {

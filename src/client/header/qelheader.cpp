@@ -905,6 +905,11 @@ void QELHeader::handleMessage(int message)
         case header::msg::OpenLinkForm:
             openPendingLinkForm();
             break;
+        case header::msg::LinkFormKey:
+            // Enter took typed text to a link form: the header moves on as Enter does.
+            if (m_linkFormPending)
+                moveOn(m_linkFormRow, m_linkFormCol, false);
+            break;
         case header::msg::SelectFirst:
             if (isVisible())
                 if (const CellPtr first = FirstCell())

@@ -200,6 +200,14 @@ public:
     int currentCol() const;
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
+    // A key typed into the editor of a CSV-list cell holding one value: the
+    // text typed so far is completed by the first name of the list table
+    // that begins with it (the completion selected). True when the key was
+    // taken; false leaves it to the editor.
+    bool typeAhead(QLineEdit* editor, QChar key);
+    // The first name of a CSV-list cell's list table (in name order, within
+    // its list filter) that begins with the prefix; nullopt when none.
+    std::optional<QString> csvCompletion(const header::CellPtr& cell, const QString& prefix) const;
     // Ctrl+D in the code cell of a register: the next free code after the
     // typed one goes into the cell's editor (opened when needed), selected.
     // False when the cell is no code cell or no code can be proposed.
@@ -282,11 +290,24 @@ Q_SIGNALS:
     void LinkFormRequested(const qel::header::CellPtr& cell, const QString& suffix, bool locked);
 
 protected:
+    // Enter in the open drop-down (see enterInDropDown).
+    bool eventFilter(QObject* object, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     friend class header::HeaderView;
+
+    // headeredit.cpp
+    // Selects the next (back: previous) enterable cell after the position; nullptr when none.
+    header::CellPtr moveOn(int row, int col, bool back);
+    // Enter in the open drop-down: the typed text no row begins with goes
+    // through the edit pipeline as typed (a link form opens for it, and the
+    // header then moves on; otherwise it is refused and stays in the cell's
+    // editor). True when the key was taken; false lets the list choose its row.
+    bool enterInDropDown();
+    // The list table's archive condition as the user's archive options say.
+    void applyArchiveCondition(const ds::CachePtr& cache, const QString& objectType) const;
 
     // qelheader.cpp
     void startPacking();

@@ -427,3 +427,56 @@ TEST(HeaderDesigner, ACellMovesOneStepPastHiddenColumns)
 }
 
 }  // namespace
+
+namespace {
+
+struct TypeAheadCase {
+    const char* text;
+    int start;
+    char16_t key;
+    TypeAheadKey::Action action;
+    const char* prefix;
+};
+
+class TypeAheadTable : public ::testing::TestWithParam<TypeAheadCase> {};
+
+TEST_P(TypeAheadTable, AKeyGivesThePrefixToLookFor)
+{
+    const TypeAheadCase& c = GetParam();
+    const TypeAheadKey step = typeAheadKey(QString::fromUtf8(c.text), c.start, QChar(c.key));
+    EXPECT_EQ(step.action, c.action) << c.text << " " << c.start;
+    EXPECT_EQ(step.prefix, QString::fromUtf8(c.prefix)) << c.text << " " << c.start;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypeAheadTable,
+    ::testing::Values(
+        // the text before the caret (or the selection's start) and the key
+        TypeAheadCase{"", 0, u'e', TypeAheadKey::Search, "e"},
+        TypeAheadCase{"EUR", 1, u'u', TypeAheadKey::Search, "Eu"},   // "UR" selected: replaced
+        TypeAheadCase{"EUR", 0, u'x', TypeAheadKey::Search, "x"},    // all selected
+        TypeAheadCase{"EUR", 3, u' ', TypeAheadKey::Search, "EUR "},
+        TypeAheadCase{"EUR", 9, u'x', TypeAheadKey::Search, "EURx"},   // a caret past the end counts as the end
+        TypeAheadCase{"EUR", 2, u'\'', TypeAheadKey::Search, "EU'"},
+        // Backspace takes one character back; after the first it selects all
+        TypeAheadCase{"EUR", 2, u'\b', TypeAheadKey::Search, "E"},
+        TypeAheadCase{"EUR", 1, u'\b', TypeAheadKey::SelectAll, ""},
+        TypeAheadCase{"EUR", 0, u'\b', TypeAheadKey::Editor, ""},
+        // other control keys are the editor's
+        TypeAheadCase{"EUR", 2, u'\r', TypeAheadKey::Editor, ""},
+        TypeAheadCase{"EUR", 2, u'\x1b', TypeAheadKey::Editor, ""}));
+
+TEST(TypeAhead, OnlyACsvListWithAListTableHoldingOneValue)
+{
+    const auto made = cell(celltype::CsvList);
+    CellInfo& csv = *made;
+    EXPECT_FALSE(typesAhead(csv, QStringLiteral("EUR")));   // no list table: the text is free
+    csv.setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRCurrency")));
+    EXPECT_TRUE(typesAhead(csv, QStringLiteral("EUR")));
+    EXPECT_TRUE(typesAhead(csv, QString()));
+    EXPECT_FALSE(typesAhead(csv, QStringLiteral("EUR,US")));   // a list of names is typed freely
+    csv.setSlot(CellInfo::EditKind, Variant(celltype::Data));
+    EXPECT_FALSE(typesAhead(csv, QStringLiteral("EUR")));
+}
+
+}  // namespace

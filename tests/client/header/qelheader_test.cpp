@@ -1910,5 +1910,125 @@ TEST_F(HeaderTest, DeleteClearsAValueListAndHotKeysAndABusyButtonTakeTheKeys)
     EXPECT_FALSE(h->ButtonBusy());
 }
 
+TEST_F(HeaderTest, TypingIntoACsvListCellCompletesTheFirstNameOfItsListTable)
+{
+    const int32_t id = newPriceList(QStringLiteral("CSV1"));
+    const QString letter = dbValue(QStringLiteral("SELECT substr(Code,1,1) FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const auto completionOf = [&](const QString& prefix) {
+        return dbValue(QStringLiteral("SELECT Code FROM GRCurrency WHERE upper(substr(Code,1,%1))=upper('%2') ORDER BY Code LIMIT 1")
+                           .arg(prefix.size())
+                           .arg(prefix));
+    };
+    const QString first = completionOf(letter);
+    ASSERT_FALSE(first.isEmpty());
+    auto csv = makeCell(5, QStringLiteral("Name"));
+    csv->setSlot(CellInfo::ListShowTable, Variant(QStringLiteral("GRCurrency")));
+    csv->setSlot(CellInfo::ListShowField, Variant(QStringLiteral("Code")));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currencies")), csv}}));
+    h->CellSelect(0, 1);
+    QTest::keyClick(h->view(), letter.toLower().at(0).toLatin1());
+    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
+    ASSERT_TRUE(editor);
+    const auto shows = [&](const QString& text, const QString& selected) {
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(editor->selectedText(), selected);
+    };
+    // The first name that begins with the key, its rest selected.
+    shows(first, first.mid(1));
+    // Backspace after the first character selects all; the next key starts again.
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    shows(first, first);
+    QTest::keyClick(editor, letter.toLower().at(0).toLatin1());
+    shows(first, first.mid(1));
+    if (first.size() > 1) {
+        QTest::keyClick(editor, first.at(1).toLower().toLatin1());
+        shows(completionOf(first.left(2)), completionOf(first.left(2)).mid(2));
+    }
+    // Nothing begins with the text: it stays as typed (quotes too), no completion.
+    editor->clear();
+    QTest::keyClicks(editor, letter + QStringLiteral("#'"));
+    shows(letter + QStringLiteral("#'"), QString());
+    // A list that takes only its names refuses the key.
+    csv->setSlot(CellInfo::ListOnly, Variant(true));
+    editor->clear();
+    QTest::keyClick(editor, letter.at(0).toLatin1());
+    QTest::keyClick(editor, '#');
+    shows(first, first.mid(1));
+    csv->setSlot(CellInfo::ListOnly, Variant(false));
+    // A comma takes the completion; after it the names are typed freely.
+    QTest::keyClick(editor, ',');
+    QTest::keyClick(editor, letter.toLower().at(0).toLatin1());
+    shows(first + QLatin1Char(',') + letter.toLower(), QString());
+    // The completed name is stored as the ID of its record (the names are
+    // translated through the window's session).
+    h->DocOB()->setServerID(m_admin->serverID());
+    editor->clear();
+    QTest::keyClick(editor, letter.at(0).toLatin1());
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(h->cellError(), QString());
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("Name")).toText(),
+              dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(first)));
+}
+
+TEST_F(HeaderTest, EnterInTheDropDownTakesTextNoRowBeginsWithToTheLinkFormAndMovesOn)
+{
+    const int32_t id = newPriceList(QStringLiteral("C6"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QString currency = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code LIMIT 1"));
+    auto linked = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    linked->linkInfo()->setFormId(40);
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Currency")), linked, label(QStringLiteral("Name")),
+                                   makeCell(1, QStringLiteral("Name"))}}));
+    int requests = 0, errors = 0;
+    QObject::connect(h.get(), &QELHeader::LinkFormRequested, [&](const header::CellPtr&, const QString&, bool) { ++requests; });
+    QObject::connect(h.get(), &QELHeader::CellError, [&](int, int, const QString&) { ++errors; });
+    const auto enterWith = [&](QELHeader& header, const QString& typed) {
+        header.CellSelect(0, 1);
+        header.buttonClick(0, 1);
+        grid::DropDown* drop = header.dropDown();
+        EXPECT_TRUE(drop && drop->isVisible());
+        drop->typeText(typed);
+        QTest::keyClick(drop->list(), Qt::Key_Return);
+        EXPECT_FALSE(drop->isVisible());
+        settle();
+    };
+    // Text no row begins with: the link form opens for it, nothing is
+    // written, and the header moves on to the next cell as Enter does.
+    enterWith(*h, QStringLiteral("zz#' none"));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(h->currentCol(), 3);
+    EXPECT_FALSE(h->DocOB()->isChanged);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);
+    // Text a row begins with: Enter chooses that row and the cell stays current.
+    enterWith(*h, code.toLower());
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(h->currentCol(), 1);
+    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toText(), currency);
+
+    // Without a link form the text is refused: the list stays open on it.
+    auto plain = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                            layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code")),
+                                       label(QStringLiteral("Name")), makeCell(1, QStringLiteral("Name"))}}));
+    int refusals = 0;
+    QObject::connect(plain.get(), &QELHeader::CellError, [&](int, int, const QString&) { ++refusals; });
+    plain->CellSelect(0, 1);
+    plain->buttonClick(0, 1);
+    ASSERT_TRUE(plain->dropDown());
+    plain->dropDown()->typeText(QStringLiteral("zz none"));
+    QTest::keyClick(plain->dropDown()->list(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(plain->cellError(), UIStrings::GetUIString(1208));
+    EXPECT_TRUE(plain->dropDown()->isVisible());
+    EXPECT_EQ(plain->dropDown()->searchText(), QStringLiteral("zz none"));
+    EXPECT_EQ(plain->currentCol(), 1);
+    EXPECT_FALSE(plain->DocOB()->isChanged);
+    EXPECT_EQ(plain->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);
+}
+
 }  // namespace
 }  // namespace headertest
