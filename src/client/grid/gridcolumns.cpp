@@ -122,6 +122,12 @@ void QELGrid::columnResized(int col, int pixels)
         syncFrozen();
 }
 
+QString QELGrid::columnCaption(int col) const
+{
+    const auto& columns = m_model->columns();
+    return col >= 0 && col < int(columns.size()) ? columns[std::size_t(col)].caption : QString();
+}
+
 // --- cell tips ---------------------------------------------------------------------------------------------------
 
 QString QELGrid::CellTip(int row, int col, bool fullyShown)
@@ -150,9 +156,14 @@ QString QELGrid::CellTip(int row, int col, bool fullyShown)
 
 // --- translated fields -------------------------------------------------------------------------------------------
 
+DataGlobalsPtr QELGrid::session() const
+{
+    return Sessions::item(m_sheet ? m_sheet->serverID() : int16_t(1));
+}
+
 bool QELGrid::userOptionOn(const QString& category, const QString& name) const
 {
-    const DataGlobalsPtr session = Sessions::item(m_sheet ? m_sheet->serverID() : int16_t(1));
+    const DataGlobalsPtr session = this->session();
     const auto connection = session ? session->QELConnect() : nullptr;
     if (!connection)
         return false;

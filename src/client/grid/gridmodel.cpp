@@ -522,7 +522,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (section < 0 || section >= int(m_columns.size()))
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_columns[std::size_t(section)].cell->caption();
+        return m_columns[std::size_t(section)].caption;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | Qt::AlignLeft));
     return QVariant();

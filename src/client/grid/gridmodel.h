@@ -34,6 +34,7 @@ namespace qel::grid {
 struct GridColumn {
     std::shared_ptr<layout::CellInfo> cell;
     QString field;
+    QString caption;         // the header text: the cell's caption with its placeholders filled
     bool scripted = false;   // a display script decides what it shows (set by the model)
     bool translated = false; // the stored value is shown translated (set by the model)
 };

@@ -6,6 +6,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfooter.h"
 #include "client/grid/gridview.h"
+#include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
@@ -735,7 +736,10 @@ void QELGrid::columnLoad(CellInfo& cell)
     if (cell.dataType() == datatype::Unknown && m_sheet && !format.isEmpty()) {
         if (format.contains(QLatin1String("Date"), Qt::CaseInsensitive))
             cell.setSlot(CellInfo::DataType, Variant(datatype::Date));
-        else if (format.contains(QLatin1String("Number"), Qt::CaseInsensitive) || format.contains(QLatin1Char('0')))
+        // A mask in braces types text ("{00-00}"), however many digits it has.
+        else if (!layout::isMaskFormat(format)
+                 && (format.contains(QLatin1String("Number"), Qt::CaseInsensitive)
+                     || format.contains(QLatin1Char('0'))))
             cell.setSlot(CellInfo::DataType, Variant(datatype::Numeric));
     }
     cell.setSlot(CellInfo::Stale, Variant(cell.tempCType() == celltype::Select || cell.flag(CellInfo::Refresh)));
@@ -745,6 +749,7 @@ void QELGrid::applyColumns()
 {
     std::vector<GridColumn> columns;
     const bool many = m_cells.size() > 1;
+    const DataGlobalsPtr gdata = session();
     bool required = false;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         auto& cell = m_cells[i];
@@ -755,7 +760,10 @@ void QELGrid::applyColumns()
             field = cell->text(CellInfo::ValueFilterField);
         if (isUnbound(field) && many)
             field = QStringLiteral("ID");
-        columns.push_back(GridColumn{cell, field});
+        QString caption = cell->caption();
+        if (gdata)
+            caption = gdata->TextEx(caption);
+        columns.push_back(GridColumn{cell, field, caption});
         required = required || cell->flag(CellInfo::Required);
     }
     m_requiredFieldsExist = required;

@@ -51,6 +51,8 @@
 
 namespace qel {
 
+class QELDataGlobals;
+
 namespace layout {
 class BrowInfo;
 }
@@ -450,6 +452,9 @@ public:
     // column the user resizes writes its width into its cell (so the layout
     // keeps it) and the grid raises LayOutChanged.
     double ColWidth(int col) const;
+    // The header text of a column: its cell's caption with the placeholders
+    // "[category#name#default]" filled from the database's options.
+    QString columnCaption(int col) const;
     // The tip of a cell: with the window's tool tips on, the cell's text over
     // its field's name (and description); otherwise the text only when the
     // cell does not show it whole ("" no tip).
@@ -509,6 +514,8 @@ private:
     void initColumnTracking();
     // A user option of the grid's database that is on ("True", "1", "-1"); off when missing.
     bool userOptionOn(const QString& category, const QString& name) const;
+    // The logged-on database the grid's rows come from.
+    std::shared_ptr<QELDataGlobals> session() const;
     void columnResized(int col, int pixels);
     // A translated cell learns its field's suffix once ("*" until then); true when it changed.
     bool resolveTranslation(layout::CellInfo& cell, const QString& suffix);

@@ -1,9 +1,11 @@
 // The grid's columns beyond their loading: widths the user sets written back
 // into the cells, cell tips, translated fields and identifiers, list texts,
-// a row read again by field prefix, and frozen columns.
+// a row read again by field prefix, frozen columns, captions with option
+// placeholders and edit masks.
 #include "grid_fixture.h"
 
 #include "client/data/datamap.h"
+#include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "shared/uistrings.h"
 
@@ -12,6 +14,7 @@
 #include <QtGui/QFontInfo>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtTest/QTest>
 #include <QtWidgets/QTableView>
 
 namespace gridtest {
@@ -276,6 +279,64 @@ TEST_P(GridColumnsDbTest, FrozenColumnsStayAtTheLeft)
     grid->setFixedCols(0);
     EXPECT_EQ(grid->FixedCols(), 0);
     EXPECT_EQ(frozenView(), nullptr);
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+TEST_P(GridColumnsDbTest, CaptionsFillTheirOptionPlaceholders)
+{
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("Grid"), QStringLiteral("CodeName"), Variant(QStringLiteral("Short")));
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setCaption(QStringLiteral("Code ([Grid#CodeName#Kood])"));
+    auto name = makeCell(1, QStringLiteral("Name"));
+    name->setCaption(QStringLiteral("[Grid#NotStored#Title]"));
+    auto id = makeCell(1, QStringLiteral("ID"));
+    id->setCaption(QStringLiteral("[No placeholder]"));
+    auto grid = makeGrid(twoLists(), {code, name, id});
+    const auto header = [&](int col) { return grid->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    EXPECT_EQ(header(0), QStringLiteral("Code (Short)"));
+    EXPECT_EQ(header(1), QStringLiteral("Title"));
+    EXPECT_EQ(header(2), QStringLiteral("[No placeholder]"));
+    EXPECT_EQ(grid->columnCaption(0), QStringLiteral("Code (Short)"));
+    EXPECT_EQ(grid->columnCaption(9), QString());
+    // The layout keeps the text with its placeholder.
+    EXPECT_EQ(code->caption(), QStringLiteral("Code ([Grid#CodeName#Kood])"));
+}
+
+TEST_P(GridColumnsDbTest, AFormatInBracesIsTheCellEditorsInputMask)
+{
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::Format, Variant(QStringLiteral("{>?\?-##}")));
+    // Masks of digits do not make a column numeric; a number format does.
+    auto maskOnly = makeCell(1, QStringLiteral("@Masked"));
+    maskOnly->setSlot(CellInfo::Format, Variant(QStringLiteral("{00-00}")));
+    auto number = makeCell(1, QStringLiteral("@Amount"));
+    number->setSlot(CellInfo::Format, Variant(QStringLiteral("0.00")));
+    auto grid = makeGrid(twoLists(), {code, makeCell(1, QStringLiteral("Name")), maskOnly, number}, Mode::Plain);
+    EXPECT_EQ(maskOnly->dataType(), datatype::Unknown);
+    EXPECT_EQ(number->dataType(), datatype::Numeric);
+    grid->setCurrentCell(0, 0);
+    ASSERT_TRUE(grid->GridCtrl()->editCell(grid->model()->index(0, 0)));
+    auto* line = qobject_cast<QLineEdit*>(grid->GridCtrl()->openEditor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->inputMask(), QStringLiteral(">AA-99"));
+    line->clear();
+    QTest::keyClicks(line, QStringLiteral("ab1x2"));   // the mask takes letters then digits, upper case
+    EXPECT_EQ(line->text(), QStringLiteral("AB-12"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_FALSE(grid->GridCtrl()->editorOpen());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("AB-12"));
+    // A column without a mask edits freely.
+    ASSERT_TRUE(grid->GridCtrl()->editCell(grid->model()->index(0, 1)));
+    line = qobject_cast<QLineEdit*>(grid->GridCtrl()->openEditor());
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->inputMask().isEmpty());
+    QTest::keyClick(line, Qt::Key_Escape);
+    grid->SheetOB()->Data()->CancelUpdate();
 }
 
 }  // namespace
