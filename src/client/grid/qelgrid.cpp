@@ -107,6 +107,7 @@ QELGrid::~QELGrid()
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
     m_model->setTranslateHook(nullptr);
+    m_model->setCaptionHook(nullptr);
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
@@ -658,6 +659,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             OnAddNew = brow->text(layout::BrowInfo::OnAddNew);
             OnDelete = brow->text(layout::BrowInfo::OnDelete);
         }
+        if (layout)
+            if (const auto* stored = dynamic_cast<const layout::LayoutObject*>(layout.get()))
+                applyStoredLook(*stored);
         m_cells.clear();
         noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
@@ -749,7 +753,6 @@ void QELGrid::applyColumns()
 {
     std::vector<GridColumn> columns;
     const bool many = m_cells.size() > 1;
-    const DataGlobalsPtr gdata = session();
     bool required = false;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         auto& cell = m_cells[i];
@@ -760,10 +763,7 @@ void QELGrid::applyColumns()
             field = cell->text(CellInfo::ValueFilterField);
         if (isUnbound(field) && many)
             field = QStringLiteral("ID");
-        QString caption = cell->caption();
-        if (gdata)
-            caption = gdata->TextEx(caption);
-        columns.push_back(GridColumn{cell, field, caption});
+        columns.push_back(GridColumn{cell, field});
         required = required || cell->flag(CellInfo::Required);
     }
     m_requiredFieldsExist = required;

@@ -42,6 +42,7 @@
 #include "shared/qelbug.h"
 
 #include <QtCore/QSet>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -55,6 +56,7 @@ class QELDataGlobals;
 
 namespace layout {
 class BrowInfo;
+class LayoutObject;
 }
 
 namespace grid {
@@ -134,6 +136,18 @@ public:
     void setAllowUpdate(bool on);
     bool AllowRowSelect() const { return m_allowRowSelect; }
     void setAllowRowSelect(bool on);
+    // The view's scroll bars (grid::scrollbars) and the border around the rows (grid::border).
+    int ScrollBars() const { return m_scrollBars; }
+    void setScrollBars(int mode);
+    int BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int style);
+    // The font of the cells (drop-downs and frozen columns included) and of the column headers.
+    QFont GridFont() const;
+    void setGridFont(const QFont& font);
+    QFont HeadFont() const;
+    void setHeadFont(const QFont& font);
+    // The scroll bars, border and fonts a layout (DSInfo or BrowInfo) stores for its grid.
+    void applyStoredLook(const layout::LayoutObject& layout);
     bool AutoSave() const { return m_autoSave; }
     void setAutoSave(bool on) { m_autoSave = on; }
     bool AutoNew() const { return m_autoNew; }
@@ -662,6 +676,9 @@ private:
     bool m_allowDelete = false;
     bool m_allowUpdate = true;
     bool m_allowRowSelect = true;
+    int m_scrollBars = 4;    // grid::scrollbars::Automatic
+    int m_borderStyle = 1;   // grid::border::Single
+    bool m_layoutFonts = false;   // the fonts in force came from a layout
     bool m_autoSave = true;
     bool m_autoNew = false;
     bool m_requiredFieldsExist = true;

@@ -7,6 +7,8 @@
 #include "client/data/datamap.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/grid/gridconst.h"
+#include "components/layout/sheetinfo.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
@@ -337,6 +339,87 @@ TEST_P(GridColumnsDbTest, AFormatInBracesIsTheCellEditorsInputMask)
     EXPECT_TRUE(line->inputMask().isEmpty());
     QTest::keyClick(line, Qt::Key_Escape);
     grid->SheetOB()->Data()->CancelUpdate();
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+// A grid whose layout object stores the look of its grid.
+std::unique_ptr<QELGrid> gridOfLayout(const std::shared_ptr<layout::LayoutObject>& layout)
+{
+    auto g = std::make_unique<QELGrid>();
+    g->resize(500, 200);
+    EXPECT_TRUE(g->InitLayout(Variant(ObjectPtr(layout))));
+    g->show();
+    return g;
+}
+
+TEST(GridStoredLook, ScrollBarsBorderAndFontsComeFromTheLayout)
+{
+    struct Case {
+        int scrollBars;
+        Qt::ScrollBarPolicy across, down;
+    } cases[] = {
+        {grid::scrollbars::None, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {grid::scrollbars::Horizontal, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+        {grid::scrollbars::Vertical, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+        {grid::scrollbars::Both, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+        {grid::scrollbars::Automatic, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},
+        {9, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},   // an unknown setting: when needed
+    };
+    for (const Case& c : cases) {
+        // A list's layout and a row sheet's store the same properties.
+        auto list = layout::DSInfo::make();
+        list->setCellArray(cellArray({makeCell(1, QStringLiteral("Code"))}));
+        list->setSlot(layout::DSInfo::ScrollBars, Variant(c.scrollBars));
+        auto sheet = layout::BrowInfo::make();
+        sheet->setSlot(layout::BrowInfo::CellArray, cellArray({makeCell(1, QStringLiteral("Code"))}));
+        sheet->setSlot(layout::BrowInfo::ScrollBars, Variant(c.scrollBars));
+        for (const std::shared_ptr<layout::LayoutObject>& layout : {std::shared_ptr<layout::LayoutObject>(list),
+                                                                     std::shared_ptr<layout::LayoutObject>(sheet)}) {
+            auto g = gridOfLayout(layout);
+            EXPECT_EQ(g->GridCtrl()->horizontalScrollBarPolicy(), c.across) << c.scrollBars;
+            EXPECT_EQ(g->GridCtrl()->verticalScrollBarPolicy(), c.down) << c.scrollBars;
+        }
+    }
+    // The defaults: bars when needed, a single border, the window's fonts.
+    auto list = layout::DSInfo::make();
+    list->setCellArray(cellArray({makeCell(1, QStringLiteral("Code"))}));
+    auto g = gridOfLayout(list);
+    EXPECT_EQ(g->ScrollBars(), grid::scrollbars::Automatic);
+    EXPECT_EQ(g->BorderStyle(), grid::border::Single);
+    EXPECT_NE(g->GridCtrl()->frameShape(), QFrame::NoFrame);
+    const QFont windowFont = g->GridFont();
+    // A layout with no border and its own fonts.
+    list->setSlot(layout::DSInfo::BorderStyle, Variant(grid::border::None));
+    list->setSlot(layout::DSInfo::Font, Variant(QStringLiteral("Courier New,13")));
+    list->setSlot(layout::DSInfo::HeadFont, Variant(QStringLiteral("Serif,7")));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->BorderStyle(), grid::border::None);
+    EXPECT_EQ(g->GridCtrl()->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(g->GridFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(g->GridFont().pointSize(), 13);
+    EXPECT_EQ(g->HeadFont().pointSize(), 7);
+    // Frozen columns take the header's font too.
+    g->setFixedCols(1);
+    for (QTableView* v : g->GridCtrl()->findChildren<QTableView*>())
+        EXPECT_EQ(v->horizontalHeader()->font().pointSize(), 7);
+    g->setFixedCols(0);
+    // The next layout without fonts gives the window's fonts back; a text that is no font is none.
+    list->setSlot(layout::DSInfo::Font, Variant(QString()));
+    list->setSlot(layout::DSInfo::HeadFont, Variant(QStringLiteral(",")));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->GridFont(), windowFont);
+    EXPECT_EQ(g->HeadFont().pointSize(), windowFont.pointSize());
+    // A font the host gave stays under a layout that names none.
+    QFont hostFont = windowFont;
+    hostFont.setPointSize(17);
+    g->setGridFont(hostFont);
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->GridFont().pointSize(), 17);
 }
 
 }  // namespace
