@@ -662,6 +662,14 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         if (layout)
             if (const auto* stored = dynamic_cast<const layout::LayoutObject*>(layout.get()))
                 applyStoredLook(*stored);
+        // The rows group by the link the row sheet's or the window's layout names.
+        const ObjectPtr groupOwner = layout ? layout : m_browInfo ? ObjectPtr(m_browInfo) : ObjectPtr(m_doc->LayoutOB());
+        if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(groupOwner))
+            m_groupLink = ds->text(layout::DSInfo::GroupLink).trimmed();
+        else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(groupOwner))
+            m_groupLink = brow->text(layout::BrowInfo::GroupLink).trimmed();
+        else
+            m_groupLink.clear();
         m_cells.clear();
         noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
@@ -717,6 +725,10 @@ void QELGrid::columnLoad(CellInfo& cell)
     // The kind in effect starts as the designed kind.
     cell.setSlot(CellInfo::TempCType, Variant(int(cell.type())));
     cell.setSlot(CellInfo::Editing, Variant(false));
+    // A column showing a field of the group's record (GroupLink "Partner": "Partner.Name").
+    cell.setSlot(CellInfo::InGroupRecord,
+                 Variant(!m_groupLink.isEmpty()
+                         && cell.expr().startsWith(m_groupLink + QLatin1Char('.'), Qt::CaseInsensitive)));
     if (cell.type() == celltype::Currency || cell.type() == celltype::RefCurrency)
         cell.setCurrencyView(m_doc->CurrencyMode());
     const QString expr = cell.expr();

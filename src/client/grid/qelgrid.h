@@ -410,6 +410,10 @@ public:
     // The style of a row from its flags ("" the grid's own) and the look of a cell.
     QString rowStyleAt(int row);
     std::optional<grid::CellLook> lookAt(int row, int col);
+    // The link field whose ".ID" groups consecutive rows (the layout's GroupLink; "" none).
+    const QString& GroupLink() const { return m_groupLink; }
+    // The row belongs to the same group record as the row above it.
+    bool sameGroupAsAbove(int row) const;
     void setAlternateRows(bool on);
     // "icmdViewAlternatingRowStyle": the rows alternate when the design or
     // the program-wide switch asks for it (not in a sheet's document list).
@@ -689,6 +693,7 @@ private:
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
+    QString m_groupLink;
     std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
     std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;

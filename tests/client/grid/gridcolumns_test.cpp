@@ -424,3 +424,60 @@ TEST(GridStoredLook, ScrollBarsBorderAndFontsComeFromTheLayout)
 
 }  // namespace
 }  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+TEST_P(GridColumnsDbTest, RowsOfOneGroupShowARepeatedValueOnceOnly)
+{
+    // Price lists A, B and D in one currency, C in another: A and B form a group, C and D one each.
+    const QString first = dbValue(QStringLiteral("select min(ID) from GRCurrency"));
+    const QString other = dbValue(QStringLiteral("select max(ID) from GRCurrency"));
+    ASSERT_NE(first, other);
+    const std::pair<const char*, QString> rows[] = {{"A", first}, {"B", first}, {"C", other}, {"D", first}};
+    for (const auto& [code, currency] : rows)
+        m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"),
+                                         {QStringLiteral("Code"), QStringLiteral("IDGRCurrency")},
+                                         {Variant(QString::fromLatin1(code)), Variant(currency.toInt())});
+    auto currency = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    currency->setSlot(CellInfo::SkipN1, Variant(true));
+    auto repeated = makeCell(6, QStringLiteral("grcurrency.Name"));   // the link's name in any case
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::SkipN1, Variant(true));
+    auto layout = layout::DSInfo::make();
+    layout->setCellArray(cellArray({currency, repeated, code}));
+    layout->setSlot(layout::DSInfo::GroupLink, Variant(QStringLiteral("GRCurrency")));
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(600, 200);
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    grid->show();
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B','C','D')"),
+                                      QStringLiteral("Code")),
+                           Variant()));
+    settle();
+    EXPECT_EQ(grid->GroupLink(), QStringLiteral("GRCurrency"));
+    // Columns on the group's record know it.
+    EXPECT_TRUE(currency->flag(CellInfo::InGroupRecord));
+    EXPECT_TRUE(repeated->flag(CellInfo::InGroupRecord));
+    EXPECT_FALSE(code->flag(CellInfo::InGroupRecord));
+    const std::vector<bool> sameAsAbove{false, true, false, false};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(grid->sameGroupAsAbove(row), sameAsAbove[std::size_t(row)]) << row;
+        // A cell that skips repeats is drawn in the background colour on the group's later rows.
+        const auto look = grid->lookAt(row, 0);
+        EXPECT_EQ(look.has_value() && look->fore == look->back, sameAsAbove[std::size_t(row)]) << row;
+        EXPECT_FALSE(grid->lookAt(row, 1).has_value()) << row;   // no SkipN1: always shown
+    }
+    EXPECT_FALSE(grid->sameGroupAsAbove(9));
+    // The current row stays where it was.
+    EXPECT_EQ(grid->Row(), 0);
+    // A layout without a group link groups nothing.
+    layout->setSlot(layout::DSInfo::GroupLink, Variant(QString()));
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    settle();
+    EXPECT_FALSE(grid->sameGroupAsAbove(1));
+    EXPECT_FALSE(currency->flag(CellInfo::InGroupRecord));
+}
+
+}  // namespace
+}  // namespace gridtest
