@@ -13,6 +13,7 @@
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/registry_names.h"
+#include "components/layout/sheetinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
@@ -92,6 +93,10 @@ void QELGrid::initColumnTracking()
     connect(m_view->verticalHeader(), &QHeaderView::sectionResized, this,
             [this] { PostMsg(grid::msg::LayoutChanged); });
     m_model->setTranslateHook([this](int col, const Variant& stored) { return translatedValue(col, stored); });
+    m_model->setCaptionHook([this](const QString& caption) {
+        const DataGlobalsPtr data = session();
+        return data ? data->TextEx(caption) : caption;
+    });
 }
 
 // --- widths ------------------------------------------------------------------------------------------------------
@@ -122,6 +127,11 @@ void QELGrid::columnResized(int col, int pixels)
         syncFrozen();
 }
 
+QString QELGrid::columnCaption(int col) const
+{
+    return m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
 // --- cell tips ---------------------------------------------------------------------------------------------------
 
 QString QELGrid::CellTip(int row, int col, bool fullyShown)
@@ -150,9 +160,14 @@ QString QELGrid::CellTip(int row, int col, bool fullyShown)
 
 // --- translated fields -------------------------------------------------------------------------------------------
 
+DataGlobalsPtr QELGrid::session() const
+{
+    return Sessions::item(m_sheet ? m_sheet->serverID() : int16_t(1));
+}
+
 bool QELGrid::userOptionOn(const QString& category, const QString& name) const
 {
-    const DataGlobalsPtr session = Sessions::item(m_sheet ? m_sheet->serverID() : int16_t(1));
+    const DataGlobalsPtr session = this->session();
     const auto connection = session ? session->QELConnect() : nullptr;
     if (!connection)
         return false;
@@ -283,6 +298,7 @@ void QELGrid::setFixedCols(int count)
         m_frozen->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setHighlightSections(false);
+        m_frozen->horizontalHeader()->setFont(m_view->horizontalHeader()->font());
         // Its header sorts like the grid's own.
         connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
             HeaderClick(col, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
@@ -329,6 +345,95 @@ void QELGrid::syncFrozen()
     m_frozen->setGeometry(frame + m_view->verticalHeader()->width(), frame, width,
                           m_view->viewport()->height() + m_view->horizontalHeader()->height());
     m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+}
+
+}  // namespace qel
+
+namespace qel {
+
+// --- scroll bars, border and fonts ---------------------------------------------------------------------------
+
+void QELGrid::setScrollBars(int mode)
+{
+    using namespace grid::scrollbars;
+    m_scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
+    const auto policy = [&](int along) {
+        if (m_scrollBars == Automatic)
+            return Qt::ScrollBarAsNeeded;
+        return m_scrollBars == along || m_scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    };
+    m_view->setHorizontalScrollBarPolicy(policy(Horizontal));
+    m_view->setVerticalScrollBarPolicy(policy(Vertical));
+}
+
+void QELGrid::setBorderStyle(int style)
+{
+    m_borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
+    m_view->setFrameShape(m_borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+QFont QELGrid::GridFont() const
+{
+    return m_view->font();
+}
+
+void QELGrid::setGridFont(const QFont& font)
+{
+    // The view, its frozen columns and the drop-downs are children of the grid: they follow.
+    setFont(font);
+}
+
+QFont QELGrid::HeadFont() const
+{
+    return m_view->horizontalHeader()->font();
+}
+
+void QELGrid::setHeadFont(const QFont& font)
+{
+    m_view->horizontalHeader()->setFont(font);
+    if (m_frozen)
+        m_frozen->horizontalHeader()->setFont(font);
+}
+
+namespace {
+
+// A stored font: "Family,points" or a font's full description; none for ""
+// or a text that names no font.
+std::optional<QFont> storedFont(const QString& text)
+{
+    QFont font;
+    if (text.trimmed().isEmpty() || !font.fromString(text.trimmed()))
+        return std::nullopt;
+    return font;
+}
+
+}  // namespace
+
+void QELGrid::applyStoredLook(const layout::LayoutObject& layout)
+{
+    struct Slots {
+        int scrollBars, borderStyle, font, headFont;
+    };
+    std::optional<Slots> slots;
+    if (dynamic_cast<const layout::DSInfo*>(&layout))
+        slots = Slots{layout::DSInfo::ScrollBars, layout::DSInfo::BorderStyle, layout::DSInfo::Font,
+                      layout::DSInfo::HeadFont};
+    else if (dynamic_cast<const layout::BrowInfo*>(&layout))
+        slots = Slots{layout::BrowInfo::ScrollBars, layout::BrowInfo::BorderStyle, layout::BrowInfo::Font,
+                      layout::BrowInfo::HeadFont};
+    if (!slots)
+        return;
+    setScrollBars(layout.number(slots->scrollBars));
+    setBorderStyle(layout.number(slots->borderStyle));
+    // A font the host gave stays unless a layout names one; a layout's font
+    // gives way to the window's under the next layout that names none.
+    const std::optional<QFont> font = storedFont(layout.text(slots->font));
+    const std::optional<QFont> headFont = storedFont(layout.text(slots->headFont));
+    if (font || m_layoutFonts)
+        setGridFont(font.value_or(QFont()));
+    if (headFont || m_layoutFonts)
+        setHeadFont(headFont.value_or(QFont()));
+    m_layoutFonts = font || headFont;
 }
 
 }  // namespace qel

@@ -36,6 +36,21 @@ constexpr int Current = 1;   // the current row is the add-new row
 constexpr int Pending = 2;   // a new row is being edited
 }  // namespace addnew
 
+// The scroll bars of the view (ScrollBars; stored with the layout).
+namespace scrollbars {
+constexpr int None = 0;
+constexpr int Horizontal = 1;
+constexpr int Vertical = 2;
+constexpr int Both = 3;
+constexpr int Automatic = 4;   // each when the rows or columns need it
+}  // namespace scrollbars
+
+// The border around the rows (BorderStyle; stored with the layout).
+namespace border {
+constexpr int None = 0;
+constexpr int Single = 1;
+}  // namespace border
+
 // Pseudo-fields of a row (read and written like fields, no columns).
 namespace pseudo {
 constexpr const char* When = "@@when";

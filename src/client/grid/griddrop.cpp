@@ -221,7 +221,7 @@ bool QELGrid::ButtonClick(int col, bool view)
             return OpenCellAddress(col);
         case celltype::Memo: {
             const bool readOnly = !editable;
-            const auto edited = m_dialogs->editText(this, cell->caption(), text, readOnly,
+            const auto edited = m_dialogs->editText(this, columnCaption(col), text, readOnly,
                                                     cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"),
                                                                                             Qt::CaseInsensitive) == 0);
             if (!edited || readOnly)

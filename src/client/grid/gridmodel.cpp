@@ -68,6 +68,12 @@ bool GridModel::isTranslated(const layout::CellInfo& cell)
            && !cell.text(layout::CellInfo::ListShowTable).isEmpty();
 }
 
+void GridModel::setCaptionHook(CaptionHook hook)
+{
+    m_captionText = std::move(hook);
+    m_captions.clear();
+}
+
 void GridModel::setTranslateHook(TranslateHook hook)
 {
     m_translate = std::move(hook);
@@ -95,6 +101,7 @@ void GridModel::setColumns(std::vector<GridColumn> columns)
         c.translated = isTranslated(*c.cell);
     }
     m_translations.clear();
+    m_captions.clear();
     m_fieldList = Variant(VariantArray::fromList(std::move(names)));
     m_blocks.clear();
     m_lru.clear();
@@ -522,7 +529,16 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (section < 0 || section >= int(m_columns.size()))
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_columns[std::size_t(section)].cell->caption();
+    {
+        // The caption is read each time: the designer and the language change it in place.
+        const QString caption = m_columns[std::size_t(section)].cell->caption();
+        if (!m_captionText)
+            return caption;
+        auto it = m_captions.constFind(caption);
+        if (it == m_captions.cend())
+            it = m_captions.insert(caption, m_captionText(caption));
+        return *it;
+    }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter | Qt::AlignLeft));
     return QVariant();

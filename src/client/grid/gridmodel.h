@@ -58,6 +58,8 @@ public:
     using TranslateHook = std::function<Variant(int column, const Variant& stored)>;
     // The look of a cell by the row's and cell's styles; nullopt: the grid's own.
     using StyleHook = std::function<std::optional<CellLook>(int row, int column)>;
+    // The header text of a caption (its placeholders filled); asked once per text until the columns change.
+    using CaptionHook = std::function<QString(const QString& caption)>;
     // The edit chain: true when the value was taken.
     using Writer = std::function<bool(int row, int column, const Variant& value)>;
 
@@ -74,6 +76,7 @@ public:
     void setOverlay(int row, Overlay overlay);   // row -1: none
     void setDisplayHook(DisplayHook hook) { m_display = std::move(hook); }
     void setTranslateHook(TranslateHook hook);
+    void setCaptionHook(CaptionHook hook);
     // The shown form of a translated column's stored value (remembered).
     Variant translated(int column, const Variant& stored);
     // Whether the column's values are shown translated (an identifier cell, a list cell with a table).
@@ -145,6 +148,8 @@ private:
     Overlay m_overlay;
     DisplayHook m_display;
     TranslateHook m_translate;
+    CaptionHook m_captionText;
+    mutable QHash<QString, QString> m_captions;   // caption -> header text, until the columns change
     QHash<QString, Variant> m_translations;   // column#value -> shown value, until the rows are read again
     Writer m_writer;
     StyleHook m_style;

@@ -68,6 +68,26 @@ QString QELGrid::rowStyleAt(int row)
     return grid::rowStyleName(state);
 }
 
+bool QELGrid::sameGroupAsAbove(int row) const
+{
+    if (m_groupLink.isEmpty() || !m_sheet || row < 1 || row >= m_model->rowCount() || m_model->isAddNewRow(row))
+        return false;
+    const QString field = m_groupLink + QStringLiteral(".ID");
+    const ds::CachePtr cache = m_sheet->Data();
+    bool same = false;
+    try {
+        positionSheet(m_model->bookmarkAt(row));
+        const Variant here = cache->Field(field);
+        positionSheet(m_model->bookmarkAt(row - 1));
+        const Variant above = cache->Field(field);
+        same = !here.isNull() && !here.isEmpty() && here.toText() == above.toText();
+    } catch (const Error&) {
+        same = false;
+    }
+    positionSheet(Bookmark());
+    return same;
+}
+
 std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
 {
     const auto cell = cellAt(col);
@@ -93,6 +113,12 @@ std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
     };
     scripted(OnGetStyle);
     scripted(cell->text(CellInfo::OnGetStyle));
+    // A value repeated in the rows of one group shows on the group's first row only
+    // (a cell a style already colours keeps its value).
+    if (name.isEmpty() && cell->flag(CellInfo::SkipN1) && sameGroupAsAbove(row)) {
+        const QColor face = palette().color(QPalette::Button);
+        return grid::CellLook{face, face};
+    }
     // The required mark while the row has changes.
     if (cell->flag(CellInfo::Required) && (m_dataChanged || m_doc->isChanged) && row == Row()
         && m_model->stored(row, col).toText().isEmpty())

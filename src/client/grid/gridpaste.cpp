@@ -184,7 +184,7 @@ bool QELGrid::PasteSpecial()
             if (m_view->isColumnHidden(c) || !cell->editable())
                 continue;
             const QString field = m_model->columns()[std::size_t(c)].field;
-            entries.push_back({cell->caption(), field, columnKeyField(c), grid::paste::pastes(stored, field)});
+            entries.push_back({columnCaption(c), field, columnKeyField(c), grid::paste::pastes(stored, field)});
         }
         if (!grid::paste::fieldChooser() || !grid::paste::fieldChooser()(this, entries))
             return true;

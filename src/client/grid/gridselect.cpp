@@ -362,7 +362,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
             continue;
         const auto& cell = m_cells[std::size_t(c)];
         grid::clip::Column col;
-        col.caption = cell->caption();
+        col.caption = columnCaption(c);
         col.field = m_model->columns()[std::size_t(c)].field;
         const bool expression = col.field.contains(QLatin1Char('('));
         col.keyField = columnKeyField(c);

@@ -6,6 +6,7 @@
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/qelgrid.h"
+#include "components/layout/cellformat.h"
 #include "shared/keys.h"
 
 #include <QtGui/QKeyEvent>
@@ -50,6 +51,21 @@ CellEditor::CellEditor(QWidget* parent, bool dateTyping)
         connect(this, &QLineEdit::textChanged, this, [this] { m_typing.change(m_adapter); });
 }
 
+CellEditor::CellEditor(QWidget* parent, const layout::CellInfo& cell) : CellEditor(parent, typesDates(cell))
+{
+    if (const QString mask = layout::editorInputMask(cell.format()); !mask.isEmpty())
+        setInputMask(mask);
+}
+
+bool CellEditor::typesDates(const layout::CellInfo& cell)
+{
+    const QString format = cell.format();
+    if (layout::isMaskFormat(format))
+        return false;
+    return (datatype::isDate(cell.dataType()) && !format.contains(QLatin1Char(':')))
+           || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
+}
+
 void CellEditor::keyPressEvent(QKeyEvent* event)
 {
     if (m_dateTyping) {
@@ -79,10 +95,7 @@ GridDelegate::GridDelegate(QELGrid& grid, QObject* parent) : QStyledItemDelegate
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto cell = m_grid.cells().at(std::size_t(index.column()));
-    const QString format = cell->format();
-    const bool dates = (datatype::isDate(cell->dataType()) && !format.contains(QLatin1Char(':')))
-                       || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
-    auto* editor = new CellEditor(parent, dates);
+    auto* editor = new CellEditor(parent, *cell);
     const int size = cell->number(layout::CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && size > 0)
         editor->setMaxLength(size);

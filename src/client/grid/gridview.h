@@ -16,6 +16,10 @@ namespace qel {
 class QELGrid;
 }
 
+namespace qel::layout {
+class CellInfo;
+}
+
 namespace qel::grid {
 
 class GridModel;
@@ -40,6 +44,11 @@ class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
     CellEditor(QWidget* parent, bool dateTyping);
+    // The editor of a cell: a Format in braces is typed through its input
+    // mask (and the masked text is stored); other date cells take date typing.
+    CellEditor(QWidget* parent, const layout::CellInfo& cell);
+    // Date typing for a cell: a date field whose Format shows no time, or the Format "Date"; never with a mask.
+    static bool typesDates(const layout::CellInfo& cell);
     bool dateTyping() const { return m_dateTyping; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfooter.h"
 #include "client/grid/gridview.h"
+#include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
 #include "shared/msgbox.h"
@@ -106,6 +107,7 @@ QELGrid::~QELGrid()
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
     m_model->setTranslateHook(nullptr);
+    m_model->setCaptionHook(nullptr);
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
@@ -657,6 +659,17 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             OnAddNew = brow->text(layout::BrowInfo::OnAddNew);
             OnDelete = brow->text(layout::BrowInfo::OnDelete);
         }
+        if (layout)
+            if (const auto* stored = dynamic_cast<const layout::LayoutObject*>(layout.get()))
+                applyStoredLook(*stored);
+        // The rows group by the link the row sheet's or the window's layout names.
+        const ObjectPtr groupOwner = layout ? layout : m_browInfo ? ObjectPtr(m_browInfo) : ObjectPtr(m_doc->LayoutOB());
+        if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(groupOwner))
+            m_groupLink = ds->text(layout::DSInfo::GroupLink).trimmed();
+        else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(groupOwner))
+            m_groupLink = brow->text(layout::BrowInfo::GroupLink).trimmed();
+        else
+            m_groupLink.clear();
         m_cells.clear();
         noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
@@ -712,6 +725,10 @@ void QELGrid::columnLoad(CellInfo& cell)
     // The kind in effect starts as the designed kind.
     cell.setSlot(CellInfo::TempCType, Variant(int(cell.type())));
     cell.setSlot(CellInfo::Editing, Variant(false));
+    // A column showing a field of the group's record (GroupLink "Partner": "Partner.Name").
+    cell.setSlot(CellInfo::InGroupRecord,
+                 Variant(!m_groupLink.isEmpty()
+                         && cell.expr().startsWith(m_groupLink + QLatin1Char('.'), Qt::CaseInsensitive)));
     if (cell.type() == celltype::Currency || cell.type() == celltype::RefCurrency)
         cell.setCurrencyView(m_doc->CurrencyMode());
     const QString expr = cell.expr();
@@ -735,7 +752,10 @@ void QELGrid::columnLoad(CellInfo& cell)
     if (cell.dataType() == datatype::Unknown && m_sheet && !format.isEmpty()) {
         if (format.contains(QLatin1String("Date"), Qt::CaseInsensitive))
             cell.setSlot(CellInfo::DataType, Variant(datatype::Date));
-        else if (format.contains(QLatin1String("Number"), Qt::CaseInsensitive) || format.contains(QLatin1Char('0')))
+        // A mask in braces types text ("{00-00}"), however many digits it has.
+        else if (!layout::isMaskFormat(format)
+                 && (format.contains(QLatin1String("Number"), Qt::CaseInsensitive)
+                     || format.contains(QLatin1Char('0'))))
             cell.setSlot(CellInfo::DataType, Variant(datatype::Numeric));
     }
     cell.setSlot(CellInfo::Stale, Variant(cell.tempCType() == celltype::Select || cell.flag(CellInfo::Refresh)));

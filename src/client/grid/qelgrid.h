@@ -42,6 +42,7 @@
 #include "shared/qelbug.h"
 
 #include <QtCore/QSet>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -51,8 +52,11 @@
 
 namespace qel {
 
+class QELDataGlobals;
+
 namespace layout {
 class BrowInfo;
+class LayoutObject;
 }
 
 namespace grid {
@@ -132,6 +136,18 @@ public:
     void setAllowUpdate(bool on);
     bool AllowRowSelect() const { return m_allowRowSelect; }
     void setAllowRowSelect(bool on);
+    // The view's scroll bars (grid::scrollbars) and the border around the rows (grid::border).
+    int ScrollBars() const { return m_scrollBars; }
+    void setScrollBars(int mode);
+    int BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int style);
+    // The font of the cells (drop-downs and frozen columns included) and of the column headers.
+    QFont GridFont() const;
+    void setGridFont(const QFont& font);
+    QFont HeadFont() const;
+    void setHeadFont(const QFont& font);
+    // The scroll bars, border and fonts a layout (DSInfo or BrowInfo) stores for its grid.
+    void applyStoredLook(const layout::LayoutObject& layout);
     bool AutoSave() const { return m_autoSave; }
     void setAutoSave(bool on) { m_autoSave = on; }
     bool AutoNew() const { return m_autoNew; }
@@ -394,6 +410,10 @@ public:
     // The style of a row from its flags ("" the grid's own) and the look of a cell.
     QString rowStyleAt(int row);
     std::optional<grid::CellLook> lookAt(int row, int col);
+    // The link field whose ".ID" groups consecutive rows (the layout's GroupLink; "" none).
+    const QString& GroupLink() const { return m_groupLink; }
+    // The row belongs to the same group record as the row above it.
+    bool sameGroupAsAbove(int row) const;
     void setAlternateRows(bool on);
     // "icmdViewAlternatingRowStyle": the rows alternate when the design or
     // the program-wide switch asks for it (not in a sheet's document list).
@@ -450,6 +470,9 @@ public:
     // column the user resizes writes its width into its cell (so the layout
     // keeps it) and the grid raises LayOutChanged.
     double ColWidth(int col) const;
+    // The header text of a column: its cell's caption with the placeholders
+    // "[category#name#default]" filled from the database's options.
+    QString columnCaption(int col) const;
     // The tip of a cell: with the window's tool tips on, the cell's text over
     // its field's name (and description); otherwise the text only when the
     // cell does not show it whole ("" no tip).
@@ -509,6 +532,8 @@ private:
     void initColumnTracking();
     // A user option of the grid's database that is on ("True", "1", "-1"); off when missing.
     bool userOptionOn(const QString& category, const QString& name) const;
+    // The logged-on database the grid's rows come from.
+    std::shared_ptr<QELDataGlobals> session() const;
     void columnResized(int col, int pixels);
     // A translated cell learns its field's suffix once ("*" until then); true when it changed.
     bool resolveTranslation(layout::CellInfo& cell, const QString& suffix);
@@ -655,6 +680,9 @@ private:
     bool m_allowDelete = false;
     bool m_allowUpdate = true;
     bool m_allowRowSelect = true;
+    int m_scrollBars = 4;    // grid::scrollbars::Automatic
+    int m_borderStyle = 1;   // grid::border::Single
+    bool m_layoutFonts = false;   // the fonts in force came from a layout
     bool m_autoSave = true;
     bool m_autoNew = false;
     bool m_requiredFieldsExist = true;
@@ -665,6 +693,7 @@ private:
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
+    QString m_groupLink;
     std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
     std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;

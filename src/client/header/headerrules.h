@@ -35,14 +35,6 @@ QString labelText(const QString& filled);
 // (link kinds) or "Normal"; shown locked cells "Locked"; hidden cells
 // "Hidden" in design or view-all-fields mode, else "NoText".
 QString displayStyleOf(const layout::CellInfo& cell, bool designOrViewAll);
-// A Format in braces ("{##.##}") is an edit mask: shown unformatted, typed through the mask.
-bool isMaskFormat(const QString& format);
-QString maskOf(const QString& format);
-// The editor's input mask of a Format's edit mask: # digit, 9 optional digit,
-// ? letter, A letter or digit, a optional letter or digit, & any character,
-// C optional character, > upper case, < lower case, \ the next character as
-// it is; every other character stands for itself. "" for no mask.
-QString editorInputMask(const QString& format);
 // Numbers are right-aligned: a Format with "#" or "0" that is no mask, "Fixed", or one naming "Number".
 bool rightAligned(const QString& format);
 // The Format shows a time of day (hours, minutes or seconds).

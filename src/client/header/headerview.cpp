@@ -22,16 +22,6 @@ namespace qel::header {
 
 using layout::CellInfo;
 
-namespace {
-// A value list in the editor: Yes/No cells and Select cells with items.
-bool typesDates(const CellInfo& cell)
-{
-    const QString format = cell.format();
-    return (datatype::isDate(cell.dataType()) && !format.contains(QLatin1Char(':')))
-           || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 // --- the model ---------------------------------------------------------------------------------------------------
 
 HeaderModel::HeaderModel(QELHeader& header, QObject* parent) : QAbstractTableModel(parent), m_header(header) {}
@@ -144,7 +134,7 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         combo->installEventFilter(const_cast<HeaderDelegate*>(this));
         return combo;
     }
-    auto* editor = new grid::CellEditor(parent, typesDates(*cell));
+    auto* editor = new grid::CellEditor(parent, *cell);
     if (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList) {
         // Type-ahead: the look-up's texts complete what is typed.
         QStringList texts;
@@ -155,9 +145,6 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         completer->setCompletionMode(QCompleter::InlineCompletion);
         editor->setCompleter(completer);
     }
-    // A Format in braces is typed through its mask; the masked text is stored.
-    if (const QString mask = editorInputMask(cell->format()); !mask.isEmpty())
-        editor->setInputMask(mask);
     const int size = cell->number(CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
         editor->setMaxLength(size);

@@ -64,6 +64,12 @@ constexpr PropDef kDSInfoProps[] = {
     {D::OnAddNew, "OnAddNew", PropKind::Text, Stored},
     {D::OnDelete, "OnDelete", PropKind::Text, Stored},
     {D::OnGetStyle, "OnGetStyle", PropKind::Text, Stored},
+    // the grid control: scroll bars (0 none, 1 across, 2 down, 3 both, 4 when needed), border
+    // (0 none, 1 single), fonts of the cells and of the column headers ("Family,points"; "": the window's)
+    {D::ScrollBars, "ScrollBars", PropKind::Integer, Stored, 4},
+    {D::BorderStyle, "BorderStyle", PropKind::Integer, Stored, 1},
+    {D::Font, "Font", PropKind::Text, Stored},
+    {D::HeadFont, "HeadFont", PropKind::Text, Stored},
     // list: the columns (one dimension, ended by the first empty element);
     // document sheet: the header cells (rows x columns, empty slots allowed)
     {D::CellArray, "CellArray", PropKind::Cells, Stored},
@@ -136,6 +142,12 @@ constexpr PropDef kBrowInfoProps[] = {
     {B::TreeSrc, "TreeSrc", PropKind::Text, Stored},
     {B::TreeName, "TreeName", PropKind::Text, Stored},
     {B::TreeFields, "TreeFields", PropKind::Text, Stored},
+    // the grid control: scroll bars (0 none, 1 across, 2 down, 3 both, 4 when needed), border
+    // (0 none, 1 single), fonts of the cells and of the column headers ("Family,points"; "": the window's)
+    {B::ScrollBars, "ScrollBars", PropKind::Integer, Stored, 4},
+    {B::BorderStyle, "BorderStyle", PropKind::Integer, Stored, 1},
+    {B::Font, "Font", PropKind::Text, Stored},
+    {B::HeadFont, "HeadFont", PropKind::Text, Stored},
     // the columns (one dimension, ended by the first empty element)
     {B::CellArray, "CellArray", PropKind::Cells, Stored},
     // run-time: caption language Caption reads and writes (0 base text, 3..8)

@@ -18,7 +18,8 @@ public:
     enum Slot : int {
         LOID, Rows, Cols, ColWidth, RowSplit, FixedCols, Locked, List, Browser, Header, ListMode, ListMaster,
         BrowMode, LHeight, BHeight, MultiRow, Alternate, GroupLink, IDLinkForm, LinkQELIndex, LinkInfoSlot,
-        Valid, When, OnAddNew, OnDelete, OnGetStyle, CellArray, ListCells, BrowArray,
+        Valid, When, OnAddNew, OnDelete, OnGetStyle, ScrollBars, BorderStyle, Font, HeadFont, CellArray, ListCells,
+        BrowArray,
         // run-time state
         ServerID, IsLayoutChanged,
         SlotCount
@@ -50,7 +51,8 @@ class BrowInfo : public LayoutObject {
 public:
     enum Slot : int {
         LOID, Caption, Expr, Master, Filter, Order, Locked, MultiRow, Alternate, Valid, When, OnAddNew, OnDelete,
-        OnGetStyle, SheetName, DocName, DocNr, GroupLink, TreeSrc, TreeName, TreeFields, CellArray,
+        OnGetStyle, SheetName, DocName, DocNr, GroupLink, TreeSrc, TreeName, TreeFields, ScrollBars, BorderStyle,
+        Font, HeadFont, CellArray,
         // run-time state
         Language, RowFilter, ProgName, QELBrowNr, GridLoaded, AlreadyUpdated, MaxLinkedRecords,
         SlotCount

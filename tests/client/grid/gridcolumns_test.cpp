@@ -1,10 +1,14 @@
 // The grid's columns beyond their loading: widths the user sets written back
 // into the cells, cell tips, translated fields and identifiers, list texts,
-// a row read again by field prefix, and frozen columns.
+// a row read again by field prefix, frozen columns, captions with option
+// placeholders and edit masks.
 #include "grid_fixture.h"
 
 #include "client/data/datamap.h"
+#include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/grid/gridconst.h"
+#include "components/layout/sheetinfo.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
@@ -12,6 +16,7 @@
 #include <QtGui/QFontInfo>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtTest/QTest>
 #include <QtWidgets/QTableView>
 
 namespace gridtest {
@@ -276,6 +281,202 @@ TEST_P(GridColumnsDbTest, FrozenColumnsStayAtTheLeft)
     grid->setFixedCols(0);
     EXPECT_EQ(grid->FixedCols(), 0);
     EXPECT_EQ(frozenView(), nullptr);
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+TEST_P(GridColumnsDbTest, CaptionsFillTheirOptionPlaceholders)
+{
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("Grid"), QStringLiteral("CodeName"), Variant(QStringLiteral("Short")));
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setCaption(QStringLiteral("Code ([Grid#CodeName#Kood])"));
+    auto name = makeCell(1, QStringLiteral("Name"));
+    name->setCaption(QStringLiteral("[Grid#NotStored#Title]"));
+    auto id = makeCell(1, QStringLiteral("ID"));
+    id->setCaption(QStringLiteral("[No placeholder]"));
+    auto grid = makeGrid(twoLists(), {code, name, id});
+    const auto header = [&](int col) { return grid->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    EXPECT_EQ(header(0), QStringLiteral("Code (Short)"));
+    EXPECT_EQ(header(1), QStringLiteral("Title"));
+    EXPECT_EQ(header(2), QStringLiteral("[No placeholder]"));
+    EXPECT_EQ(grid->columnCaption(0), QStringLiteral("Code (Short)"));
+    EXPECT_EQ(grid->columnCaption(9), QString());
+    // The layout keeps the text with its placeholder.
+    EXPECT_EQ(code->caption(), QStringLiteral("Code ([Grid#CodeName#Kood])"));
+}
+
+TEST_P(GridColumnsDbTest, AFormatInBracesIsTheCellEditorsInputMask)
+{
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::Format, Variant(QStringLiteral("{>?\?-##}")));
+    // Masks of digits do not make a column numeric; a number format does.
+    auto maskOnly = makeCell(1, QStringLiteral("@Masked"));
+    maskOnly->setSlot(CellInfo::Format, Variant(QStringLiteral("{00-00}")));
+    auto number = makeCell(1, QStringLiteral("@Amount"));
+    number->setSlot(CellInfo::Format, Variant(QStringLiteral("0.00")));
+    auto grid = makeGrid(twoLists(), {code, makeCell(1, QStringLiteral("Name")), maskOnly, number}, Mode::Plain);
+    EXPECT_EQ(maskOnly->dataType(), datatype::Unknown);
+    EXPECT_EQ(number->dataType(), datatype::Numeric);
+    grid->setCurrentCell(0, 0);
+    ASSERT_TRUE(grid->GridCtrl()->editCell(grid->model()->index(0, 0)));
+    auto* line = qobject_cast<QLineEdit*>(grid->GridCtrl()->openEditor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->inputMask(), QStringLiteral(">AA-99"));
+    line->clear();
+    QTest::keyClicks(line, QStringLiteral("ab1x2"));   // the mask takes letters then digits, upper case
+    EXPECT_EQ(line->text(), QStringLiteral("AB-12"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_FALSE(grid->GridCtrl()->editorOpen());
+    EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("AB-12"));
+    // A column without a mask edits freely.
+    ASSERT_TRUE(grid->GridCtrl()->editCell(grid->model()->index(0, 1)));
+    line = qobject_cast<QLineEdit*>(grid->GridCtrl()->openEditor());
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->inputMask().isEmpty());
+    QTest::keyClick(line, Qt::Key_Escape);
+    grid->SheetOB()->Data()->CancelUpdate();
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+// A grid whose layout object stores the look of its grid.
+std::unique_ptr<QELGrid> gridOfLayout(const std::shared_ptr<layout::LayoutObject>& layout)
+{
+    auto g = std::make_unique<QELGrid>();
+    g->resize(500, 200);
+    EXPECT_TRUE(g->InitLayout(Variant(ObjectPtr(layout))));
+    g->show();
+    return g;
+}
+
+TEST(GridStoredLook, ScrollBarsBorderAndFontsComeFromTheLayout)
+{
+    struct Case {
+        int scrollBars;
+        Qt::ScrollBarPolicy across, down;
+    } cases[] = {
+        {grid::scrollbars::None, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {grid::scrollbars::Horizontal, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+        {grid::scrollbars::Vertical, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+        {grid::scrollbars::Both, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+        {grid::scrollbars::Automatic, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},
+        {9, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded},   // an unknown setting: when needed
+    };
+    for (const Case& c : cases) {
+        // A list's layout and a row sheet's store the same properties.
+        auto list = layout::DSInfo::make();
+        list->setCellArray(cellArray({makeCell(1, QStringLiteral("Code"))}));
+        list->setSlot(layout::DSInfo::ScrollBars, Variant(c.scrollBars));
+        auto sheet = layout::BrowInfo::make();
+        sheet->setSlot(layout::BrowInfo::CellArray, cellArray({makeCell(1, QStringLiteral("Code"))}));
+        sheet->setSlot(layout::BrowInfo::ScrollBars, Variant(c.scrollBars));
+        for (const std::shared_ptr<layout::LayoutObject>& layout : {std::shared_ptr<layout::LayoutObject>(list),
+                                                                     std::shared_ptr<layout::LayoutObject>(sheet)}) {
+            auto g = gridOfLayout(layout);
+            EXPECT_EQ(g->GridCtrl()->horizontalScrollBarPolicy(), c.across) << c.scrollBars;
+            EXPECT_EQ(g->GridCtrl()->verticalScrollBarPolicy(), c.down) << c.scrollBars;
+        }
+    }
+    // The defaults: bars when needed, a single border, the window's fonts.
+    auto list = layout::DSInfo::make();
+    list->setCellArray(cellArray({makeCell(1, QStringLiteral("Code"))}));
+    auto g = gridOfLayout(list);
+    EXPECT_EQ(g->ScrollBars(), grid::scrollbars::Automatic);
+    EXPECT_EQ(g->BorderStyle(), grid::border::Single);
+    EXPECT_NE(g->GridCtrl()->frameShape(), QFrame::NoFrame);
+    const QFont windowFont = g->GridFont();
+    // A layout with no border and its own fonts.
+    list->setSlot(layout::DSInfo::BorderStyle, Variant(grid::border::None));
+    list->setSlot(layout::DSInfo::Font, Variant(QStringLiteral("Courier New,13")));
+    list->setSlot(layout::DSInfo::HeadFont, Variant(QStringLiteral("Serif,7")));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->BorderStyle(), grid::border::None);
+    EXPECT_EQ(g->GridCtrl()->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(g->GridFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(g->GridFont().pointSize(), 13);
+    EXPECT_EQ(g->HeadFont().pointSize(), 7);
+    // Frozen columns take the header's font too.
+    g->setFixedCols(1);
+    for (QTableView* v : g->GridCtrl()->findChildren<QTableView*>())
+        EXPECT_EQ(v->horizontalHeader()->font().pointSize(), 7);
+    g->setFixedCols(0);
+    // The next layout without fonts gives the window's fonts back; a text that is no font is none.
+    list->setSlot(layout::DSInfo::Font, Variant(QString()));
+    list->setSlot(layout::DSInfo::HeadFont, Variant(QStringLiteral(",")));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->GridFont(), windowFont);
+    EXPECT_EQ(g->HeadFont().pointSize(), windowFont.pointSize());
+    // A font the host gave stays under a layout that names none.
+    QFont hostFont = windowFont;
+    hostFont.setPointSize(17);
+    g->setGridFont(hostFont);
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_EQ(g->GridFont().pointSize(), 17);
+}
+
+}  // namespace
+}  // namespace gridtest
+
+namespace gridtest {
+namespace {
+
+TEST_P(GridColumnsDbTest, RowsOfOneGroupShowARepeatedValueOnceOnly)
+{
+    // Price lists A, B and D in one currency, C in another: A and B form a group, C and D one each.
+    const QString first = dbValue(QStringLiteral("select min(ID) from GRCurrency"));
+    const QString other = dbValue(QStringLiteral("select max(ID) from GRCurrency"));
+    ASSERT_NE(first, other);
+    const std::pair<const char*, QString> rows[] = {{"A", first}, {"B", first}, {"C", other}, {"D", first}};
+    for (const auto& [code, currency] : rows)
+        m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"),
+                                         {QStringLiteral("Code"), QStringLiteral("IDGRCurrency")},
+                                         {Variant(QString::fromLatin1(code)), Variant(currency.toInt())});
+    auto currency = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    currency->setSlot(CellInfo::SkipN1, Variant(true));
+    auto repeated = makeCell(6, QStringLiteral("grcurrency.Name"));   // the link's name in any case
+    auto code = makeCell(1, QStringLiteral("Code"));
+    code->setSlot(CellInfo::SkipN1, Variant(true));
+    auto layout = layout::DSInfo::make();
+    layout->setCellArray(cellArray({currency, repeated, code}));
+    layout->setSlot(layout::DSInfo::GroupLink, Variant(QStringLiteral("GRCurrency")));
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(600, 200);
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    grid->show();
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B','C','D')"),
+                                      QStringLiteral("Code")),
+                           Variant()));
+    settle();
+    EXPECT_EQ(grid->GroupLink(), QStringLiteral("GRCurrency"));
+    // Columns on the group's record know it.
+    EXPECT_TRUE(currency->flag(CellInfo::InGroupRecord));
+    EXPECT_TRUE(repeated->flag(CellInfo::InGroupRecord));
+    EXPECT_FALSE(code->flag(CellInfo::InGroupRecord));
+    const std::vector<bool> sameAsAbove{false, true, false, false};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(grid->sameGroupAsAbove(row), sameAsAbove[std::size_t(row)]) << row;
+        // A cell that skips repeats is drawn in the background colour on the group's later rows.
+        const auto look = grid->lookAt(row, 0);
+        EXPECT_EQ(look.has_value() && look->fore == look->back, sameAsAbove[std::size_t(row)]) << row;
+        EXPECT_FALSE(grid->lookAt(row, 1).has_value()) << row;   // no SkipN1: always shown
+    }
+    EXPECT_FALSE(grid->sameGroupAsAbove(9));
+    // The current row stays where it was.
+    EXPECT_EQ(grid->Row(), 0);
+    // A layout without a group link groups nothing.
+    layout->setSlot(layout::DSInfo::GroupLink, Variant(QString()));
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    settle();
+    EXPECT_FALSE(grid->sameGroupAsAbove(1));
+    EXPECT_FALSE(currency->flag(CellInfo::InGroupRecord));
 }
 
 }  // namespace

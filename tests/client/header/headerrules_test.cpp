@@ -5,6 +5,7 @@
 #include "client/header/headerrules.h"
 
 #include "client/document/cellstyles.h"
+#include "components/layout/cellformat.h"
 #include "components/layout/linkinfo.h"
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
@@ -102,26 +103,15 @@ TEST(HeaderRules, FormatsDecideAlignmentMasksAndTheDateButton)
     for (const auto& c : cases) {
         const QString f = QString::fromLatin1(c.format);
         EXPECT_EQ(rightAligned(f), c.right) << c.format;
-        EXPECT_EQ(isMaskFormat(f), c.mask) << c.format;
+        EXPECT_EQ(layout::isMaskFormat(f), c.mask) << c.format;
         EXPECT_EQ(formatHasTime(f), c.time) << c.format;
         EXPECT_EQ(offersDatePicker(*cell(1, true, true, f, 8)), !c.time) << c.format;
     }
-    EXPECT_EQ(maskOf(QStringLiteral("{00-00}")), QStringLiteral("00-00"));
+    EXPECT_EQ(layout::maskOf(QStringLiteral("{00-00}")), QStringLiteral("00-00"));
 }
 
-TEST(HeaderRules, EditMasksBecomeTheEditorsInputMask)
+TEST(HeaderRules, OnlyDateFieldsOfferTheDatePicker)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"{###-##}", "999-99"},            // digits with a literal
-        {"{9.99}", "0.00"},                // optional digits
-        {"{>?? ####}", ">AA 9999"},         // upper-case letters
-        {"{AAa&C}", "NNnXx"},               // letters or digits, any character
-        {"{\\#0:X}", "\\#\\0:\\X"},         // layout-literal and editor-special characters stand for themselves
-        {"{}", ""},                        // an empty mask is none
-        {"###", ""},                       // no braces: no mask
-    };
-    for (const auto& [format, mask] : cases)
-        EXPECT_EQ(editorInputMask(QString::fromLatin1(format)), QString::fromLatin1(mask)) << format;
     EXPECT_FALSE(offersDatePicker(*cell(1, true, true, QString(), 10)));   // no date field
 }
 
