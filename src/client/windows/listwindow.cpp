@@ -202,6 +202,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             return result;
         if (!same(cache ? cache->TypeName() : QString(), "GDocument"))
             docOB->isDeletable = true;
+        p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
             setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
         return result;
