@@ -18,6 +18,9 @@
 #include "client/windows/wincmdhost.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/layout/layout.h"
+#include "client/grid/qelgrid.h"
+#include "client/document/cellvalue.h"
+#include "components/layout/linkinfo.h"
 #include "shared/keys.h"
 
 #include <gtest/gtest.h>
@@ -388,11 +391,47 @@ struct RecordedScripts : DocumentScripts {
         if (object)
             published << name;
     }
+    std::vector<ObjectPtr> valueTexts() const override { return lists; }
     QHash<QString, Variant> values;
     QStringList published;
+    std::vector<ObjectPtr> lists;   // the value-text lists the scripts defined
     bool released = false;
     Variant atClose;
 };
+
+// The value texts the scripts define reach the list's select column of the
+// field, once per script document.
+TEST_F(WindowOpen, AListGivesTheScriptsValueTextsToItsSelectColumns)
+{
+    const auto states = layout::ValueItems::make();
+    states->add(Variant(int32_t(1)), QStringLiteral("Open"));
+    std::shared_ptr<RecordedScripts> scripts;
+    QString field;
+    documentHooks().initScripts = [&](QELDocObject& doc, const ObjectPtr&) -> std::shared_ptr<DocumentScripts> {
+        // The scripts name the list after the grid's first column, made a select column.
+        auto* list = dynamic_cast<ListWindow*>(doc.OBForm());
+        if (list && list->grid() && !list->grid()->cells().empty()) {
+            const auto& cell = list->grid()->cells().front();
+            cell->setSlot(layout::CellInfo::Type, Variant(int32_t(celltype::Select)));
+            field = cell->expr();
+            states->setSlot(layout::ValueItems::Name, Variant(field.toUpper()));
+        }
+        scripts = std::make_shared<RecordedScripts>();
+        scripts->lists = {states};
+        return scripts;
+    };
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));   // article groups
+    documentHooks().initScripts = nullptr;
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(field.isEmpty());
+    const Variant given = list->grid()->cells().front()->slot(layout::CellInfo::ListItems);
+    ASSERT_TRUE(given.isObject());
+    EXPECT_EQ(given.toObject(), ObjectPtr(states));
+    for (std::size_t i = 1; i < list->grid()->cells().size(); ++i) {
+        const Variant other = list->grid()->cells()[i]->slot(layout::CellInfo::ListItems);
+        EXPECT_FALSE(other.isObject() && other.toObject() == ObjectPtr(states)) << i;
+    }
+}
 
 // "@UpdateOnExit" of a list: False when Esc left a link list, kept when the
 // scripts set a Boolean, True at closing otherwise.
