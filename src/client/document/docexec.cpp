@@ -199,6 +199,100 @@ QString toolTipsName(const FormInfoPtr& f)
 
 }  // namespace
 
+namespace {
+
+// The text of a column of the row of the table with the ID; "" when there is none.
+QString columnById(QELDataGlobals& session, const char* table, int32_t id, const char* column)
+{
+    if (id == 0)
+        return QString();
+    const ds::CachePtr row =
+        session.GetIQELObject(QLatin1String(table), QString(), QStringLiteral("ID=") + QString::number(id));
+    if (!row || row->RecordCount() == 0)
+        return QString();
+    row->MoveFirst();
+    return row->Field(QLatin1String(column)).toText();
+}
+
+void appendReportId(QString& ids, int32_t id)
+{
+    ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(id);
+}
+
+}  // namespace
+
+void QELDocObject::InitDefaults(bool partial)
+{
+    const FormInfoPtr info = FInfo();
+    if (info) {
+        const FormInfo::Stored& stored = info->stored();
+        if (info->RTReportID != 0) {
+            DefaultReportID = info->RTReportID;
+        } else if (stored.UReportID != 0) {
+            DefaultReportID = stored.UReportID;
+        } else if (stored.SReportID != 0) {
+            DefaultReportID = stored.SReportID;
+            DefaultReportIDs = QString::number(stored.SReportID);
+        }
+    }
+    const DataGlobalsPtr session = GData();
+    if (!session)
+        return;
+    const int32_t shortcut = ShortCutID != 0 ? ShortCutID : (info ? info->SCID() : 0);
+    try {
+        if (shortcut != 0 && (!info || !partial)) {
+            // The user's defaults of the shortcut: the descriptor read them
+            // with the shortcut; without one they are read here.
+            int32_t templateId = 0;
+            if (info) {
+                templateId = info->stored().UTemplateID;
+            } else {
+                const ds::CachePtr defaults = session->GetIQELObject(
+                    QStringLiteral("QELUDefault"), QString(),
+                    QStringLiteral("IDQELShortcut=") + QString::number(shortcut) + QStringLiteral(" And IDQELUser=") +
+                        QString::number(session->UserID()));
+                if (defaults && defaults->RecordCount() > 0) {
+                    defaults->MoveFirst();
+                    templateId = defaults->Field(QStringLiteral("IDIndata")).toLongOr(0);
+                    const int32_t reportId = defaults->Field(QStringLiteral("IDGRReport")).toLongOr(0);
+                    const QString report = columnById(*session, "GRReport", reportId, "Name");
+                    if (!report.isEmpty()) {
+                        DefaultReport = report;
+                        DefaultReportID = reportId;
+                        appendReportId(DefaultReportIDs, reportId);
+                    }
+                }
+            }
+            if (!partial) {
+                const QString name = columnById(*session, "GRFilter", templateId, "Name");
+                if (!name.isEmpty())
+                    DefaultData = name;
+            }
+        }
+    } catch (...) {
+        qel::reportIgnoredError();
+    }
+    // The user's report option of the type; a failure counts as none (0).
+    int32_t optionReport = 0;
+    try {
+        const SDObjectPtr data = DataOB();
+        const ds::CachePtr cache = data ? data->Data() : nullptr;
+        const QString type = cache ? cache->TypeName() : QString();
+        const bool booking = type.compare(QLatin1String("BBooking"), Qt::CaseInsensitive) == 0;
+        if (const auto connection = sessionConnection(session); connection && !type.isEmpty())
+            optionReport = connection
+                               ->ReadOption(session->UserID(), booking ? QStringLiteral("GDocument") : type,
+                                            booking ? QStringLiteral("BookingReport") : QStringLiteral("GRReport"),
+                                            Variant(0))
+                               .toLongOr(0);
+    } catch (...) {
+        qel::reportIgnoredError();
+    }
+    appendReportId(DefaultReportIDs, optionReport);
+    if (DefaultReport.isEmpty() && DefaultReportID == 0)
+        DefaultReportID = optionReport;
+}
+
 bool QELDocObject::bShowToolTips()
 {
     try {

@@ -187,6 +187,12 @@ void docSetScriptValue(QELDocObject& doc, const QString& name, const Variant& va
         scripts->setValue(name, value);
 }
 
+std::vector<ObjectPtr> docScriptValueTexts(QELDocObject& doc)
+{
+    const std::shared_ptr<DocumentScripts> scripts = ownerScripts(doc);
+    return scripts ? scripts->valueTexts() : std::vector<ObjectPtr>{};
+}
+
 void docStatusMessage(const QString& text)
 {
     if (const auto& f = documentHooks().statusMessage)

@@ -109,6 +109,9 @@ public:
     // without regard to case): Empty for a name never set.
     virtual Variant value(const QString&) const { return Variant(); }
     virtual void setValue(const QString&, const Variant&) {}
+    // The value-text lists the scripts defined (Doc.ValueTexts), in the
+    // order defined; each is named after the field it belongs to.
+    virtual std::vector<ObjectPtr> valueTexts() const { return {}; }
 };
 
 // The cell a control's cell script runs for, as "Doc" shows it to the
@@ -302,6 +305,8 @@ ObjectPtr docScriptProxy(QELDocObject& doc);
 // (nothing without scripts).
 Variant docScriptValue(QELDocObject& doc, const QString& name);
 void docSetScriptValue(QELDocObject& doc, const QString& name, const Variant& value);
+// The value-text lists of that "Doc" (none without scripts).
+std::vector<ObjectPtr> docScriptValueTexts(QELDocObject& doc);
 // A server function of a record cache through the hook (QELExecuteCB).
 Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const ObjectPtr& params,
                        const QString& caption);

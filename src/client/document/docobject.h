@@ -320,6 +320,12 @@ public:
     QString GetArchiveFilter(const QString& linkObject, const QString& parentType);
     // Opens the company look-up page for the partner's registration number; always True.
     bool ViewCreditDefaults();
+    // The document's defaults when its window opens: the default report
+    // (DefaultReportID, DefaultReport, DefaultReportIDs: the run-time choice,
+    // the user's or the shortcut's report, then the user's report option of
+    // the type) and, unless partial, the name of the user's default-data
+    // template of the shortcut (DefaultData).
+    void InitDefaults(bool partial);
     // The per-user option store (QELUserOption rows of the logged-on user).
     QString ReadUserOption(const QString& category, const QString& name);
     void WriteUserOption(const QString& category, const QString& name, const Variant& value);

@@ -13,6 +13,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/server/server.h"
+#include "components/layout/linkinfo.h"
 #include "shared/settings.h"
 
 namespace qel::scripting {
@@ -313,6 +314,7 @@ QStringList DocProxy::parameterNames(const QString& member) const
         {"Properties", "name"},
         {"Values", "field"},
         {"Variables", "name"},
+        {"ValueTexts", "field"},
         {"ShowForm", "form,filter,order,linked,record,mode"},
         {"InputBox", "params,buttons,title"},
         {"GetSettings", "key,default"},
@@ -360,6 +362,20 @@ void DocProxy::setReportSubType(const QString& subType)
     m_values.insert(kReportSubType.toLower(), Variant(subType));
     if (const std::shared_ptr<FunctionManager> menu = doc->FuncMgr())
         menu->setReportSubType(subType);
+}
+
+ObjectPtr DocProxy::valueTexts(const QString& field)
+{
+    const QString name = field.trimmed();
+    if (name.isEmpty())
+        raise(err::InvalidProcedureCall);
+    for (const ObjectPtr& list : m_valueTexts)
+        if (static_cast<layout::ValueItems&>(*list).text(layout::ValueItems::Name).compare(name, Qt::CaseInsensitive) == 0)
+            return list;
+    const auto list = layout::ValueItems::make();
+    list->setSlot(layout::ValueItems::Name, Variant(name));
+    m_valueTexts.push_back(list);
+    return list;
 }
 
 const MemberTable* DocProxy::memberTable() const
@@ -455,6 +471,11 @@ const MemberTable* DocProxy::memberTable() const
              liveDoc(o);
              proxyOf(o).setValue(arg(a, 0).toText(), v);
          }},
+        {QStringLiteral("ValueTexts"),
+         [](Object& o, Args& a) -> Variant {
+             liveDoc(o);
+             return Variant(proxyOf(o).valueTexts(arg(a, 0).toText()));
+         }},
         {QStringLiteral("Parent"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).parent()); }},
         {QStringLiteral("DataBaseID"), [](Object& o, Args&) -> Variant { return Variant(proxyOf(o).dataBaseId()); }},
     });
@@ -507,6 +528,11 @@ void DocumentScriptSet::release()
     closeScripts(*scripts);
     if (m_proxy)
         m_proxy->detach();
+}
+
+std::vector<ObjectPtr> DocumentScriptSet::valueTexts() const
+{
+    return m_proxy ? m_proxy->valueTextLists() : std::vector<ObjectPtr>{};
 }
 
 Variant DocumentScriptSet::value(const QString& name) const

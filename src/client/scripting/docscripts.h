@@ -55,6 +55,10 @@ public:
     // named value "ReportSubType", which also goes to the menu).
     QString reportSubType() const;
     void setReportSubType(const QString& subType);
+    // The value-text list of the field (Doc.ValueTexts(field)), made empty
+    // on first use; the lists in the order made.
+    ObjectPtr valueTexts(const QString& field);
+    const std::vector<ObjectPtr>& valueTextLists() const { return m_valueTexts; }
     QString typeName() const override { return QStringLiteral("QELScriptDoc"); }
     // The parameters of the methods, for arguments by name and the editor's help.
     QStringList parameterNames(const QString& member) const override;
@@ -67,6 +71,7 @@ private:
     ObjectPtr m_parent;
     QString m_dataBaseId;
     QHash<QString, Variant> m_values;   // lower-case name -> value
+    std::vector<ObjectPtr> m_valueTexts;
 };
 
 // "Commands" and "Status": Execute(command [, param]), Post(command),
@@ -100,6 +105,7 @@ public:
     ObjectPtr proxy() const override { return m_proxy; }
     Variant value(const QString& name) const override;
     void setValue(const QString& name, const Variant& value) override;
+    std::vector<ObjectPtr> valueTexts() const override;
     const ScriptCollectionPtr& collection() const { return m_scripts; }
     const std::shared_ptr<DocProxy>& docProxy() const { return m_proxy; }
 

@@ -704,4 +704,20 @@ bool DataWindow::applyArchiveFilter(const ds::CachePtr& cache, const QString& fi
     return true;
 }
 
+void DataWindow::checkPrintable()
+{
+    Proc p(m_bug, procName("CheckPrintable"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (!docOB || !docOB->isReport())
+            return;
+        const SDObjectPtr data = docOB->DataOB();
+        const std::optional<bool> printable = window::reportRowsPrintable(data ? data->Data() : nullptr);
+        if (!printable || *printable == docOB->isPrintable)
+            return;
+        docOB->isPrintable = *printable;
+        docOB->EnableCommands(true, doc::category::All);
+    });
+}
+
 }  // namespace qel

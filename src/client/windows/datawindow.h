@@ -99,6 +99,10 @@ constexpr double kMaxFontStep = 4;
 void initDocumentFunctions(QELDocObject& doc, int menuType);
 // Shows (the window is active) or hides the document's functions menu.
 void showDocumentFunctions(const DocObjectPtr& doc, bool visible);
+// Whether a report's current record has anything to print: its owned link
+// fields (the result rows) decide; true when one of them has rows, also rows
+// held back as too many to show. None when the record has no owned link field.
+std::optional<bool> reportRowsPrintable(const ds::CachePtr& cache);
 // Whether a window takes the command before the command's other targets
 // (the script editor of the window's own scripts before the session's).
 bool takesCommandFirst(const QString& command);
@@ -271,6 +275,11 @@ public:
     bool Show(ShowRequest& request) override;
     void setOwner(const FormCachePtr& owner) override;
     FormCachePtr Owner() override { return m_owner.lock(); }
+
+    // A report form is printable when its current record has result rows
+    // (window::reportRowsPrintable); a record without result fields keeps the
+    // state. The commands follow a change. Quiet on errors.
+    void checkPrintable();
 
     // --- IQELCommands ----------------------------------------------------------------------------------------
     // The activation gate, then executeWindowCommand (wincommands.h).

@@ -190,6 +190,13 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         if (scriptDoc && !scriptDoc->isDocInitialized) {
             scriptDoc->isDocInitialized = true;
             p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Initialize"))); });
+            // The value texts the scripts defined for the grid's select columns.
+            p.step([&] {
+                for (const ObjectPtr& list : docScriptValueTexts(*scriptDoc)) {
+                    Variant texts(list);
+                    m_grid->Execute(QStringLiteral("setValueTexts"), texts);
+                }
+            });
             if (docOB->useCustomEditFunctions)
                 p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("Doc_Refresh"))); });
         }
@@ -202,6 +209,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             return result;
         if (!same(cache ? cache->TypeName() : QString(), "GDocument"))
             docOB->isDeletable = true;
+        p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
             setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
         return result;

@@ -222,7 +222,9 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             docOB->DataBKM = cache->Bookmark();
         }
         p.step([&] { docInitScript(*docOB, scriptParent); });
+        checkPrintable();
         setVisible(true);
+        p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
             docOB->isFilterRemoveable = true;
         if (cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)

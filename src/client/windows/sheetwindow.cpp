@@ -128,11 +128,13 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
                 if (scripting::fillCellsWithDefaultData(*docOB, false, QString()))
                     wincmd::refillReport(*docOB, m_sheet.data(), QString());
             });
+        checkPrintable();
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);
         if (isCachedList)
             return result;
+        p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
             setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
         return result;
@@ -150,6 +152,7 @@ bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
         if (!bookmark.isNull())
             docOB->DataBKM = bookmark;
         const bool result = refreshUnstable([&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
+        checkPrintable();
         recordPanel();
         return result;
     });

@@ -3,6 +3,7 @@
 #include "client/windows/datawindow.h"
 
 #include "components/dataserver/cache/record_cache.h"
+#include "components/dataserver/server/registry_names.h"
 
 namespace qel {
 
@@ -19,6 +20,22 @@ void initDocumentFunctions(QELDocObject& doc, int menuType)
     if (menuType != doc::funcmenu::None && cache && cache->fieldIndex(QStringLiteral("REFTYPE")) >= 0)
         doc.isDocFunc = cache->TypeName().compare(GenericType, Qt::CaseInsensitive) != 0;
     doc.InitFuncMgr(menuType);
+}
+
+std::optional<bool> reportRowsPrintable(const ds::CachePtr& cache)
+{
+    if (!cache)
+        return std::nullopt;
+    std::optional<bool> printable;
+    for (const ds::FieldDef& field : cache->fieldDefs()) {
+        if (field.kind != ds::FieldKind::Link || (field.attributes & ds::fieldattr::Owned) == 0)
+            continue;
+        const ds::CachePtr rows = cache->linkCache(field.name);
+        printable = rows && (rows->RecordCount() > 0 || rows->GetProp(ds::cacheprop::RowCount).toLongOr(0) > 0);
+        if (*printable)
+            break;
+    }
+    return printable;
 }
 
 void showDocumentFunctions(const DocObjectPtr& doc, bool visible)

@@ -12,6 +12,7 @@
 #include "shared/uistrings.h"
 #include "client/scripting/scriptrun.h"
 #include "components/dataserver/cache/record_cache.h"
+#include "components/layout/linkinfo.h"
 
 namespace qel::scripting {
 namespace {
@@ -437,6 +438,34 @@ TEST_P(DocScriptsTest, NamedValuesAreSharedByScriptsAndTheWindow)
     docCloseScript(*doc);
     EXPECT_FALSE(docScriptProxy(*doc));
     doc->CloseFuncMgr();
+}
+
+// The value-text lists the scripts define for select fields: one per field
+// (names without regard to case), in the order made, for the windows to hand out.
+TEST_P(DocScriptsTest, ValueTextListsAreKeptPerFieldInTheOrderMade)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Define()\n  Doc.ValueTexts(\"State\").Add 1, \"Open\"\n"
+        "  Doc.ValueTexts(\"Kind\").Add \"B\", \"Buyer\"\n  Doc.ValueTexts(\"STATE\").Add 2, \"Closed\"\n"
+        "  Define = Doc.ValueTexts(\"state\").Count\nEnd Function\n"
+        "Function NoName()\n  NoName = Doc.ValueTexts(\"\").Count\nEnd Function\n"));
+    EXPECT_TRUE(docScriptValueTexts(*doc).empty());   // no scripts yet
+    docInitScript(*doc, nullptr);
+    EXPECT_EQ(run(*doc, QStringLiteral("Define")).toLongOr(0), 2);
+    const std::vector<ObjectPtr> lists = docScriptValueTexts(*doc);
+    ASSERT_EQ(lists.size(), 2u);
+    const auto state = std::dynamic_pointer_cast<layout::ValueItems>(lists[0]);
+    const auto kind = std::dynamic_pointer_cast<layout::ValueItems>(lists[1]);
+    ASSERT_TRUE(state && kind);
+    EXPECT_EQ(state->text(layout::ValueItems::Name), QStringLiteral("State"));
+    EXPECT_EQ(state->textOf(Variant(int32_t(2))).toText(), QStringLiteral("Closed"));
+    EXPECT_EQ(kind->keyOf(QStringLiteral("buyer")).toText(), QStringLiteral("B"));
+    EXPECT_TRUE(run(*doc, QStringLiteral("NoName")).isEmpty());   // refused: no list without a field
+    EXPECT_EQ(docScriptValueTexts(*doc).size(), 2u);
+    docCloseScript(*doc);
+    EXPECT_TRUE(docScriptValueTexts(*doc).empty());
 }
 
 TEST_P(DocScriptsTest, SelBookmarksAreTheSelectedRowsOrNothing)

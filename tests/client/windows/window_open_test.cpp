@@ -18,6 +18,9 @@
 #include "client/windows/wincmdhost.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/layout/layout.h"
+#include "client/grid/qelgrid.h"
+#include "client/document/cellvalue.h"
+#include "components/layout/linkinfo.h"
 #include "shared/keys.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +87,16 @@ protected:
         FormWindow* opened = m_opener->showObject(request, false);
         settleAll();
         return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
+    }
+
+    // Shortcut 2's list opens form 4, the article group document.
+    SheetWindow* openArticleGroupDocument()
+    {
+        FormRequest request = shortcut(2);
+        request.how = doc::formkind::Document;
+        request.formId = 4;
+        request.shortcutId = 0;
+        return qobject_cast<SheetWindow*>(openForm(request));
     }
 
     std::unique_ptr<HookScope> m_hooks;
@@ -157,12 +170,7 @@ TEST_F(WindowOpen, ListFormShowsItsRecordsMovesAndCloses)
 
 TEST_F(WindowOpen, DocumentFormOpensOverItsSheet)
 {
-    // Shortcut 2's list opens form 4, the article group document.
-    FormRequest request = shortcut(2);
-    request.how = doc::formkind::Document;
-    request.formId = 4;
-    request.shortcutId = 0;
-    auto* sheetWindow = qobject_cast<SheetWindow*>(openForm(request));
+    auto* sheetWindow = openArticleGroupDocument();
     ASSERT_TRUE(sheetWindow);
     auto* fake = qobject_cast<FakeSheet*>(sheetWindow->sheet());
     ASSERT_TRUE(fake);
@@ -266,6 +274,108 @@ TEST_F(WindowOpen, AListShownForAnOpenersScriptsHidesArchivedRows)
     FormInfo::archiveSettingsStale() = true;
 }
 
+// A report is printable when its record has result rows (the owned rows of
+// its link fields); a record without such fields keeps the state.
+TEST_F(WindowOpen, AReportIsPrintableWhenItsRecordHasResultRows)
+{
+    const QString withRows = dbValue(QStringLiteral("SELECT MIN(IDSDInvoice) FROM SDInvoiceRow"));
+    ASSERT_FALSE(withRows.isEmpty());
+    const SDObjectPtr invoices = dataObject(QStringLiteral("SDInvoice"));
+    const ds::CachePtr cache = invoices->Data();
+    ASSERT_TRUE(cache->Find(QStringLiteral("ID=") + withRows, 0));
+    EXPECT_EQ(window::reportRowsPrintable(cache), std::optional<bool>(true));
+    cache->AddNew();   // a record without rows yet
+    EXPECT_EQ(window::reportRowsPrintable(cache), std::optional<bool>(false));
+    cache->CancelUpdate();
+    EXPECT_EQ(window::reportRowsPrintable(dataObject(QStringLiteral("GRArticleCat"))->Data()), std::nullopt);
+    EXPECT_EQ(window::reportRowsPrintable(nullptr), std::nullopt);
+
+    // The window: only a report form follows its record.
+    auto* sheetWindow = openArticleGroupDocument();
+    ASSERT_TRUE(sheetWindow);
+    const DocObjectPtr doc = sheetWindow->docOB;
+    doc->setDataOB(invoices);
+    cache->Find(QStringLiteral("ID=") + withRows, 0);
+    doc->isPrintable = false;
+    sheetWindow->checkPrintable();
+    EXPECT_FALSE(doc->isPrintable);   // not a report
+    doc->setIsReport(true);
+    sheetWindow->checkPrintable();
+    EXPECT_TRUE(doc->isPrintable);
+    cache->AddNew();
+    sheetWindow->checkPrintable();
+    EXPECT_FALSE(doc->isPrintable);
+    cache->CancelUpdate();
+    doc->setDataOB(dataObject(QStringLiteral("GRArticleCat")));
+    doc->isPrintable = true;
+    sheetWindow->checkPrintable();
+    EXPECT_TRUE(doc->isPrintable);   // no result fields: kept
+}
+
+// The defaults a window's document loads: the report by precedence (the
+// run-time choice, the user's, the shortcut's), the user's report option of
+// the type after it, and the name of the user's default-data template.
+TEST_F(WindowOpen, ADocumentLoadsItsDefaultReportAndTemplate)
+{
+    const auto connection = m_admin->QELConnect();
+    const int32_t templateId = connection->insertRow(
+        QStringLiteral("GRFilter"), {QStringLiteral("Name"), QStringLiteral("QELType"), QStringLiteral("FilterType")},
+        {Variant(QStringLiteral("My defaults")), Variant(QStringLiteral("GRArticleCat")), Variant(int32_t(1))});
+    connection->WriteOption(m_admin->UserID(), QStringLiteral("GRArticleCat"), QStringLiteral("GRReport"),
+                            Variant(int32_t(77)));
+
+    struct Case {
+        int32_t runTime, user, shortcut;
+        bool partial;
+        int32_t reportId;
+        const char* reportIds;
+        const char* templateName;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, 77, "77", "My defaults"},      // only the option
+        {5, 6, 7, false, 5, "77", "My defaults"},       // the run-time choice first
+        {0, 6, 7, false, 6, "77", "My defaults"},       // then the user's
+        {0, 0, 7, false, 7, "7,77", "My defaults"},     // the shortcut's report is also offered
+        {0, 0, 0, true, 77, "77", ""},                  // partial: no template
+    };
+    for (const Case& c : cases) {
+        const auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(2));
+        ASSERT_TRUE(info);
+        info->RTReportID = c.runTime;
+        info->stored().UReportID = c.user;
+        info->stored().SReportID = c.shortcut;
+        info->stored().UTemplateID = templateId;
+        const DocObjectPtr doc = QELDocObject::create();
+        doc->setServerID(1);
+        doc->setFInfo(info);
+        doc->setDataOB(dataObject(QStringLiteral("GRArticleCat")));
+        doc->InitDefaults(c.partial);
+        SCOPED_TRACE(testing::Message() << c.runTime << "/" << c.user << "/" << c.shortcut << " " << c.partial);
+        EXPECT_EQ(doc->DefaultReportID, c.reportId);
+        EXPECT_EQ(doc->DefaultReportIDs, QLatin1String(c.reportIds));
+        EXPECT_EQ(doc->DefaultData, QLatin1String(c.templateName));
+    }
+
+    // Without a descriptor the user's defaults of the shortcut are read.
+    const int32_t reportId = connection->insertRow(QStringLiteral("GRReport"), {QStringLiteral("Name")},
+                                                   {Variant(QStringLiteral("Group sheet"))});
+    connection->insertRow(QStringLiteral("QELUDefault"),
+                          {QStringLiteral("IDQELUser"), QStringLiteral("IDQELShortcut"), QStringLiteral("IDIndata"),
+                           QStringLiteral("IDGRReport")},
+                          {Variant(m_admin->UserID()), Variant(int32_t(2)), Variant(templateId), Variant(reportId)});
+    const DocObjectPtr doc = QELDocObject::create();
+    doc->setServerID(1);
+    doc->ShortCutID = 2;
+    doc->setDataOB(dataObject(QStringLiteral("GRArticleCat")));
+    doc->InitDefaults(false);
+    EXPECT_EQ(doc->DefaultReport, QStringLiteral("Group sheet"));
+    EXPECT_EQ(doc->DefaultReportID, reportId);   // the option does not replace it
+    EXPECT_EQ(doc->DefaultReportIDs, QString::number(reportId) + QStringLiteral(",77"));
+    EXPECT_EQ(doc->DefaultData, QStringLiteral("My defaults"));
+    connection->WriteOption(m_admin->UserID(), QStringLiteral("GRArticleCat"), QStringLiteral("GRReport"),
+                            Variant(int32_t(0)));
+}
+
 // The scripts of a window as the windows see them: named values of "Doc",
 // and what "@UpdateOnExit" held when the closing handlers ran.
 struct RecordedScripts : DocumentScripts {
@@ -281,11 +391,47 @@ struct RecordedScripts : DocumentScripts {
         if (object)
             published << name;
     }
+    std::vector<ObjectPtr> valueTexts() const override { return lists; }
     QHash<QString, Variant> values;
     QStringList published;
+    std::vector<ObjectPtr> lists;   // the value-text lists the scripts defined
     bool released = false;
     Variant atClose;
 };
+
+// The value texts the scripts define reach the list's select column of the
+// field, once per script document.
+TEST_F(WindowOpen, AListGivesTheScriptsValueTextsToItsSelectColumns)
+{
+    const auto states = layout::ValueItems::make();
+    states->add(Variant(int32_t(1)), QStringLiteral("Open"));
+    std::shared_ptr<RecordedScripts> scripts;
+    QString field;
+    documentHooks().initScripts = [&](QELDocObject& doc, const ObjectPtr&) -> std::shared_ptr<DocumentScripts> {
+        // The scripts name the list after the grid's first column, made a select column.
+        auto* list = dynamic_cast<ListWindow*>(doc.OBForm());
+        if (list && list->grid() && !list->grid()->cells().empty()) {
+            const auto& cell = list->grid()->cells().front();
+            cell->setSlot(layout::CellInfo::Type, Variant(int32_t(celltype::Select)));
+            field = cell->expr();
+            states->setSlot(layout::ValueItems::Name, Variant(field.toUpper()));
+        }
+        scripts = std::make_shared<RecordedScripts>();
+        scripts->lists = {states};
+        return scripts;
+    };
+    auto* list = qobject_cast<ListWindow*>(openForm(shortcut(2)));   // article groups
+    documentHooks().initScripts = nullptr;
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(field.isEmpty());
+    const Variant given = list->grid()->cells().front()->slot(layout::CellInfo::ListItems);
+    ASSERT_TRUE(given.isObject());
+    EXPECT_EQ(given.toObject(), ObjectPtr(states));
+    for (std::size_t i = 1; i < list->grid()->cells().size(); ++i) {
+        const Variant other = list->grid()->cells()[i]->slot(layout::CellInfo::ListItems);
+        EXPECT_FALSE(other.isObject() && other.toObject() == ObjectPtr(states)) << i;
+    }
+}
 
 // "@UpdateOnExit" of a list: False when Esc left a link list, kept when the
 // scripts set a Boolean, True at closing otherwise.
