@@ -296,6 +296,7 @@ void QELGrid::setFixedCols(int count)
         m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozen->setVerticalScrollMode(m_view->verticalScrollMode());
         m_frozen->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+        m_frozen->setWordWrap(m_view->wordWrap());
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setHighlightSections(false);
         m_frozen->horizontalHeader()->setFont(m_view->horizontalHeader()->font());
@@ -412,19 +413,20 @@ std::optional<QFont> storedFont(const QString& text)
 void QELGrid::applyStoredLook(const layout::LayoutObject& layout)
 {
     struct Slots {
-        int scrollBars, borderStyle, font, headFont;
+        int scrollBars, borderStyle, font, headFont, multiRow;
     };
     std::optional<Slots> slots;
     if (dynamic_cast<const layout::DSInfo*>(&layout))
         slots = Slots{layout::DSInfo::ScrollBars, layout::DSInfo::BorderStyle, layout::DSInfo::Font,
-                      layout::DSInfo::HeadFont};
+                      layout::DSInfo::HeadFont, layout::DSInfo::MultiRow};
     else if (dynamic_cast<const layout::BrowInfo*>(&layout))
         slots = Slots{layout::BrowInfo::ScrollBars, layout::BrowInfo::BorderStyle, layout::BrowInfo::Font,
-                      layout::BrowInfo::HeadFont};
+                      layout::BrowInfo::HeadFont, layout::BrowInfo::MultiRow};
     if (!slots)
         return;
     setScrollBars(layout.number(slots->scrollBars));
     setBorderStyle(layout.number(slots->borderStyle));
+    setMultiRow(layout.flag(slots->multiRow));
     // A font the host gave stays unless a layout names one; a layout's font
     // gives way to the window's under the next layout that names none.
     const std::optional<QFont> font = storedFont(layout.text(slots->font));

@@ -23,6 +23,23 @@ void QELGrid::setAlternateRows(bool on)
     m_view->viewport()->update();
 }
 
+void QELGrid::setMultiRow(bool on)
+{
+    m_multiRow = on;
+    m_view->setWordWrap(on);
+    if (m_frozen)
+        m_frozen->setWordWrap(on);
+    updateRowHeight();
+}
+
+void QELGrid::updateRowHeight()
+{
+    const int height = grid::rowHeight(m_view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
+    m_view->verticalHeader()->setDefaultSectionSize(height);
+    if (m_frozen)
+        m_frozen->verticalHeader()->setDefaultSectionSize(height);
+}
+
 void QELGrid::followProgramRowStyle()
 {
     // The document list of a sheet keeps its rows as they are.

@@ -215,7 +215,7 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
                     | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setWordWrap(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultSectionSize(grid::rowHeight(fontMetrics(), 1));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
     // A double click on a row's selector, or on a cell that cannot be
@@ -245,6 +245,13 @@ bool GridView::editCell(const QModelIndex& index, int keyAscii)
     if (currentIndex() != index)
         return false;
     return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+void GridView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_grid.updateRowHeight();
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

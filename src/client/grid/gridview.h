@@ -8,6 +8,7 @@
 #include "shared/datetyping.h"
 
 #include <QtCore/QItemSelectionModel>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
@@ -21,6 +22,14 @@ class CellInfo;
 }
 
 namespace qel::grid {
+
+// Lines of text in a row of a grid with multiple-line records.
+inline constexpr int MultiRowLines = 2;
+// The height of a row of `lines` lines of text in the font of `metrics`.
+inline int rowHeight(const QFontMetrics& metrics, int lines)
+{
+    return lines * metrics.lineSpacing() + 6;
+}
 
 class GridModel;
 
@@ -109,6 +118,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A new font gives the rows the height of its lines.
+    void changeEvent(QEvent* event) override;
 
 private:
     QELGrid& m_grid;

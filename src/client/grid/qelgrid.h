@@ -419,6 +419,12 @@ public:
     // the program-wide switch asks for it (not in a sheet's document list).
     void followProgramRowStyle();
     bool alternateRows() const { return m_alternateRows; }
+    // Multiple-line records (the layout's MultiRow): every row is as high as
+    // MultiRowLines lines of the grid's font and long texts wrap within it.
+    void setMultiRow(bool on);
+    bool multiRow() const { return m_multiRow; }
+    // Gives the rows the height of their lines in the current font (also the frozen columns).
+    void updateRowHeight();
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
 
     // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
@@ -656,6 +662,7 @@ private:
     grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
+    bool m_multiRow = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     bool m_lookupChoosing = false;

@@ -218,6 +218,8 @@ bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& v
         }
         case BrowInfo::MultiRow:
             m_hscroll->setVisible(!value.isTrue());
+            if (g)
+                g->setMultiRow(value.isTrue());
             b->setSlot(BrowInfo::MultiRow, Variant(value.isTrue()));
             return true;
         case BrowInfo::Alternate: {

@@ -422,6 +422,45 @@ TEST(GridStoredLook, ScrollBarsBorderAndFontsComeFromTheLayout)
     EXPECT_EQ(g->GridFont().pointSize(), 17);
 }
 
+TEST(GridStoredLook, RowsAreAsHighAsTheLinesOfTheirFont)
+{
+    auto list = layout::DSInfo::make();
+    list->setCellArray(cellArray({makeCell(1, QStringLiteral("Code"))}));
+    auto g = gridOfLayout(list);
+    const auto rowHeight = [&] { return g->GridCtrl()->verticalHeader()->defaultSectionSize(); };
+    const auto linesHigh = [&](int lines) { return grid::rowHeight(g->GridCtrl()->fontMetrics(), lines); };
+    EXPECT_FALSE(g->multiRow());
+    EXPECT_FALSE(g->GridCtrl()->wordWrap());
+    EXPECT_EQ(rowHeight(), linesHigh(1));
+    // A bigger font (the window's font size, a layout's font) makes the rows higher, not the text clipped.
+    QFont big = g->GridFont();
+    big.setPointSize(big.pointSize() * 3);
+    g->setGridFont(big);
+    EXPECT_EQ(rowHeight(), linesHigh(1));
+    EXPECT_GT(rowHeight(), g->GridCtrl()->fontMetrics().height());
+    // A layout with multiple-line records: rows of several lines with wrapped texts, the frozen columns too.
+    list->setSlot(layout::DSInfo::MultiRow, Variant(true));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(list))));
+    EXPECT_TRUE(g->multiRow());
+    EXPECT_TRUE(g->GridCtrl()->wordWrap());
+    EXPECT_EQ(rowHeight(), linesHigh(grid::MultiRowLines));
+    g->setFixedCols(1);
+    for (QTableView* v : g->GridCtrl()->findChildren<QTableView*>()) {
+        EXPECT_TRUE(v->wordWrap());
+        EXPECT_EQ(v->verticalHeader()->defaultSectionSize(), rowHeight());
+    }
+    g->setFixedCols(0);
+    // A row sheet's layout stores the same switch; off gives single lines back.
+    auto sheet = layout::BrowInfo::make();
+    sheet->setSlot(layout::BrowInfo::CellArray, cellArray({makeCell(1, QStringLiteral("Code"))}));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(sheet))));
+    EXPECT_FALSE(g->multiRow());
+    EXPECT_EQ(rowHeight(), linesHigh(1));
+    sheet->setSlot(layout::BrowInfo::MultiRow, Variant(true));
+    ASSERT_TRUE(g->InitLayout(Variant(ObjectPtr(sheet))));
+    EXPECT_TRUE(g->multiRow());
+}
+
 }  // namespace
 }  // namespace gridtest
 
