@@ -740,7 +740,7 @@ bool QELGrid::AddNew()
             return refuse();
         const auto first = FirstCell();
         const int col = first ? int(first->number(CellInfo::Col)) : 0;
-        setCurrentCell(m_model->cacheRows(), col);
+        setCurrentCell(m_model->allRows(), col);
         if (AddNewMode() == grid::addnew::None)
             return refuse();   // the row being left could not be saved
         if (!m_view->editCell(m_model->index(Row(), col)))

@@ -98,7 +98,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         const bool docLocked = m_doc->Locked() || m_locked;
         if (ctrl && !alt && !m_dataChanged) {
             const ds::CachePtr data = m_sheet ? m_sheet->Data() : nullptr;
-            const int rows = m_model->cacheRows();
+            const int rows = m_model->allRows();
             if (shifted && rows > 0
                 && (keyCode == keys::vk::PageUp || keyCode == keys::vk::PageDown || keyCode == keys::vk::Home
                     || keyCode == keys::vk::End)) {
@@ -222,7 +222,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             if (keyCode == keys::vk::letter('N')) {
                 if (m_model->hasAddNewRow() && AddNewMode() == grid::addnew::None) {
                     const auto first = FirstCell();
-                    setCurrentCell(m_model->cacheRows(), first ? int(first->number(CellInfo::Col)) : 0);
+                    setCurrentCell(m_model->allRows(), first ? int(first->number(CellInfo::Col)) : 0);
                 }
                 return true;
             }

@@ -8,6 +8,7 @@
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -112,6 +113,11 @@ void GridModel::setAddNewRow(bool on)
 {
     if (on == m_addNewRow)
         return;
+    if (m_countPending) {
+        // The add-new row comes with the rest of the rows.
+        m_addNewRow = on;
+        return;
+    }
     if (on) {
         beginInsertRows(QModelIndex(), m_count, m_count);
         m_addNewRow = true;
@@ -142,21 +148,70 @@ void GridModel::reload()
     m_blocks.clear();
     m_lru.clear();
     m_translations.clear();
-    m_count = 0;
-    if (m_cache && m_cache->isOpen()) {
-        try {
-            m_count = std::max(0, m_cache->RecordCount());
-        } catch (const Error&) {
-            m_count = 0;
-        }
-    }
+    m_count = readCount();
     if (m_overlayRow > m_count)
         m_overlayRow = -1, m_overlay = nullptr;
     endResetModel();
 }
 
+int GridModel::readCount()
+{
+    m_countPending = false;
+    if (!m_cache || !m_cache->isOpen())
+        return 0;
+    try {
+        if (m_cache->CountPending()) {
+            m_countPending = true;
+            if (!m_completionQueued) {
+                m_completionQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_completionQueued = false;
+                    completeCount();
+                });
+            }
+            return std::max(0, m_cache->KnownCount());
+        }
+        return std::max(0, m_cache->RecordCount());
+    } catch (const Error&) {
+        m_countPending = false;
+        return 0;
+    }
+}
+
+void GridModel::completeCount()
+{
+    if (!m_countPending)
+        return;
+    m_lookRow = -1;
+    int n = m_count;
+    try {
+        if (m_cache && m_cache->isOpen())
+            n = std::max(0, m_cache->RecordCount());
+    } catch (const Error&) {
+        n = m_count;
+    }
+    if (n < m_count) {
+        // Rows of the first ones were deleted meanwhile: what was read is read again.
+        m_blocks.clear();
+        m_lru.clear();
+        beginRemoveRows(QModelIndex(), n, m_count - 1);
+        m_count = n;
+        endRemoveRows();
+    }
+    const int added = n - m_count + (m_addNewRow ? 1 : 0);
+    if (added > 0) {
+        beginInsertRows(QModelIndex(), m_count, m_count + added - 1);
+        m_count = n;
+        m_countPending = false;
+        endInsertRows();
+    }
+    m_countPending = false;
+    Q_EMIT countCompleted();
+}
+
 void GridModel::syncRows(bool adoptIntoAddNewRow)
 {
+    completeCount();
     m_lookRow = -1;
     int n = 0;
     if (m_cache && m_cache->isOpen()) {
@@ -417,7 +472,7 @@ bool GridModel::cellInvalid(const Variant& bookmark, int column) const
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_count + (m_addNewRow ? 1 : 0);
+    return parent.isValid() ? 0 : m_count + (m_addNewRow && !m_countPending ? 1 : 0);
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const

@@ -93,6 +93,11 @@ public:
     // keeps its place); with adoptIntoAddNewRow the new row at the end takes
     // the add-new row's place and a new add-new row follows it.
     void syncRows(bool adoptIntoAddNewRow = false);
+    // A large set shows its first rows before the cache has read the keys of
+    // the rest: the count is completed right after (from the event loop) or
+    // at once here, and the rest of the rows and the add-new row follow.
+    void completeCount();
+    bool countPending() const { return m_countPending; }
     // Re-reads one row (the others stay as read).
     // Reads the row again; with a prefix only the columns whose expression
     // begins with it (case ignored) take the new values.
@@ -101,8 +106,14 @@ public:
     void setCellInvalid(const Variant& bookmark, int column, bool invalid);
     bool cellInvalid(const Variant& bookmark, int column) const;
 
+    // The rows shown (the known ones while the count is pending); allRows completes the count first.
     int cacheRows() const { return m_count; }
-    bool isAddNewRow(int row) const { return m_addNewRow && row == m_count; }
+    int allRows()
+    {
+        completeCount();
+        return m_count;
+    }
+    bool isAddNewRow(int row) const { return m_addNewRow && !m_countPending && row == m_count; }
     // The bookmark of a row (Empty for the add-new row and past the end).
     Variant bookmarkAt(int row);
     // The row of a bookmark; -1 when the cache has no such row.
@@ -128,7 +139,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+Q_SIGNALS:
+    // The pending count was completed (the rows after the first ones were added).
+    void countCompleted();
+
 private:
+    // The cache's row count, or its known rows while its keys are still to be read.
+    int readCount();
     struct Block {
         std::vector<Variant> bookmarks;
         std::vector<std::vector<Variant>> values;   // by row, then column
@@ -142,6 +159,8 @@ private:
     std::vector<GridColumn> m_columns;
     Variant m_fieldList;
     int m_count = 0;
+    bool m_countPending = false;
+    bool m_completionQueued = false;
     bool m_addNewRow = false;
     bool m_locked = false;
     int m_overlayRow = -1;

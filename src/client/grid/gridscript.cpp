@@ -676,7 +676,7 @@ void QELGrid::selectRows(const std::vector<int32_t>& ids, bool all)
             rows.select(m_model->index(row, col), m_model->index(row, col));
     };
     if (all) {
-        if (m_model->cacheRows() > 0)
+        if (m_model->allRows() > 0)
             rows.select(m_model->index(0, col), m_model->index(m_model->cacheRows() - 1, col));
     } else {
         for (int32_t id : ids) {

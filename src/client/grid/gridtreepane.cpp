@@ -123,7 +123,7 @@ bool QELGrid::ToggleTree()
 std::vector<int32_t> QELGrid::treeLevels()
 {
     std::vector<int32_t> levels;
-    const int rows = m_model->cacheRows();
+    const int rows = m_model->allRows();
     const int col = treeColumn(TreeSrc);
     const ds::CachePtr cache = m_sheet->Data();
     for (int r = 0; r < rows; ++r) {

@@ -72,6 +72,12 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         return value.kind() == Variant::Kind::Boolean ? commitCellValue(col, value) : commitCellText(col, value.toText());
     });
     m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    // The rest of a large set came: the sheet's count and the footer follow.
+    connect(m_model, &GridModel::countCompleted, this, [this] {
+        if (m_sheet)
+            m_sheet->XCount = m_model->cacheRows();
+        FooterRefresh(false);
+    });
     initColumnTracking();
     m_model->setDisplayHook([this](int col, const Variant& bookmark, const Variant& stored) -> std::optional<Variant> {
         const auto cell = cellAt(col);
@@ -324,7 +330,8 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
             InitLayout(Variant());
         else
             gridLoad();
-        m_sheet->XCount = m_sheet->Data()->isOpen() ? m_sheet->Data()->RecordCount() : 0;
+        // The rows known so far: the keys of a large set are read after the first rows are shown.
+        m_sheet->XCount = m_sheet->Data()->isOpen() ? m_sheet->Data()->KnownCount() : 0;
         // The headers show the order the data already has.
         if (const QString order = m_sheet->Data()->Order(); !order.isEmpty())
             PrepareSort(order);
@@ -421,7 +428,7 @@ void QELGrid::reBind()
     // Position: the document's bookmark, else the first row.
     try {
         if (m_doc->DataBKM.isNull() || m_doc->DataBKM.isEmpty()) {
-            if (cache->isOpen() && cache->RecordCount() > 0)
+            if (cache->isOpen() && cache->KnownCount() > 0)
                 cache->MoveFirst();
         } else {
             cache->setBookmark(m_doc->DataBKM);
@@ -456,7 +463,7 @@ void QELGrid::heldBackRows(const ds::CachePtr& cache)
     QELDocObject& owner = ownerPtr ? *ownerPtr : *m_doc;
     int32_t held = 0;
     try {
-        if (m_doc->isReport() && cache->isOpen() && cache->RecordCount() == 0)
+        if (m_doc->isReport() && cache->isOpen() && cache->KnownCount() == 0)
             held = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
     } catch (const Error&) {
         held = 0;

@@ -63,6 +63,57 @@ TEST_P(GridModelDbTest, ModelTesterAndScrollingReadEveryRowOnce)
     EXPECT_EQ(data->Data()->Bookmark().toText(), grid->Bookmark().toText());
 }
 
+TEST_P(GridModelDbTest, ALargeSetShowsItsFirstRowsBeforeItsKeysAreCounted)
+{
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt();
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+    ASSERT_TRUE(data->Data()->CountPending());   // the cache read its first block only
+    const int known = data->Data()->KnownCount();
+    ASSERT_LT(known, total);
+    auto grid = std::make_unique<QELGrid>();
+    grid->resize(900, 420);
+    grid->setAllowAddNew(true);
+    ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))})));
+    grid::GridModel& model = *grid->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid->show();
+    ASSERT_TRUE(grid->Init(data, Variant()));
+    // Init and the first paint leave the rest of the keys to the event loop;
+    // the add-new row waits for them, so it never stands among the rows.
+    grid->GridCtrl()->viewport()->grab();
+    EXPECT_TRUE(model.countPending());
+    EXPECT_TRUE(data->Data()->CountPending());
+    EXPECT_EQ(model.rowCount(), known);
+    EXPECT_FALSE(model.isAddNewRow(known));
+    EXPECT_EQ(grid->SheetOB()->XCount, known);
+    EXPECT_EQ(model.shownText(0, 0), dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY ID LIMIT 1")));
+    const int64_t read = model.rowsRead();
+    settle();
+    EXPECT_FALSE(model.countPending());
+    EXPECT_EQ(model.cacheRows(), total);
+    EXPECT_EQ(model.rowCount(), total + 1);
+    EXPECT_TRUE(model.isAddNewRow(total));
+    EXPECT_EQ(grid->SheetOB()->XCount, total);
+    // The rows shown are not read again (the model tester looks at the new last rows).
+    const int64_t afterCount = model.rowsRead();
+    EXPECT_LE(afterCount - read, int64_t(grid::GridModel::BlockSize));
+    for (int r = 0; r < grid::GridModel::BlockSize; ++r)
+        model.shownText(r, 0);
+    EXPECT_EQ(model.rowsRead(), afterCount);
+    EXPECT_EQ(model.shownText(total - 1, 0),
+              dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY ID DESC LIMIT 1")));
+
+    // A command that needs every row completes the count at once.
+    auto again = std::make_unique<QELGrid>();
+    again->setAllowAddNew(true);
+    ASSERT_TRUE(again->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+    again->show();
+    ASSERT_TRUE(again->Init(dataObject(QStringLiteral("GRArticle")), Variant()));
+    ASSERT_TRUE(again->model()->countPending());
+    EXPECT_EQ(again->model()->allRows(), total);
+    EXPECT_EQ(again->model()->rowCount(), total + 1);
+}
+
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)
 {
     SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));

@@ -184,6 +184,12 @@ int QELObjCache::RecordCount()
     return count();
 }
 
+int QELObjCache::KnownCount()
+{
+    requireOpen();
+    return known();
+}
+
 bool QELObjCache::isBOF()
 {
     requireOpen();

@@ -162,6 +162,10 @@ public:
 
     // --- rows and navigation -----------------------------------------------------
     int RecordCount();
+    // The rows whose place is known without reading more keys, and whether
+    // keys are still to be read (RecordCount reads them all first).
+    int KnownCount();
+    bool CountPending() const { return m_keysPending; }
     bool isBOF();
     bool isEOF();
     void MoveFirst();
