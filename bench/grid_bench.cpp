@@ -1,7 +1,8 @@
 // The data grid over 100,000 articles: from Init to the first rows painted
 // (the grid's view grabbed offscreen) against the record cache's own open and
-// first block of the same fields; and scrolling through every row, which
-// reads each row from the cache once (counter rows_read_per_row).
+// first block of the same fields; the count of the whole set that follows;
+// and scrolling through every row, which reads each row from the cache once
+// (counter rows_read_per_row).
 #include "client/data/dataglobals.h"
 #include "client/data/sessions.h"
 #include "client/grid/gridmodel.h"
@@ -116,6 +117,22 @@ void BM_GridInitFirstPaintOnly(benchmark::State& state)
 }
 BENCHMARK(BM_GridInitFirstPaintOnly)->Unit(benchmark::kMillisecond);
 
+// The same, and then the rest of the keys counted (what the event loop does
+// right after the first paint): when the scroll bar knows the whole set.
+void BM_GridInitFirstPaintAndCount(benchmark::State& state)
+{
+    auto grid = newGrid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SDObjectPtr o = loaded();
+        state.ResumeTiming();
+        grid->Init(o, Variant());
+        benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        grid->model()->completeCount();
+    }
+}
+BENCHMARK(BM_GridInitFirstPaintAndCount)->Unit(benchmark::kMillisecond);
+
 // Every row's cells asked for once, top to bottom, as scrolling does.
 void BM_GridScrollAllRows(benchmark::State& state)
 {
@@ -125,7 +142,7 @@ void BM_GridScrollAllRows(benchmark::State& state)
         grid->Init(loaded(), Variant());
         grid::GridModel& model = *grid->model();
         const int64_t before = model.rowsRead();
-        for (int r = 0; r < model.cacheRows(); ++r)
+        for (int r = 0; r < model.allRows(); ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c), Qt::DisplayRole));
         read += model.rowsRead() - before;
