@@ -199,6 +199,12 @@ void docStatusMessage(const QString& text)
         f(text);
 }
 
+void docRecordPanel(const RecordPanel& panel)
+{
+    if (const auto& f = documentHooks().recordPanel)
+        f(panel);
+}
+
 void docBeep()
 {
     if (const auto& f = documentHooks().beep)

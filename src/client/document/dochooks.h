@@ -128,8 +128,12 @@ struct ScriptCellContext {
 };
 
 // What a script asks of the controls of its window through "Doc"
-// (DataChanged, RefreshData, RefreshHeader with a field, ReloadSheet). A
-// control registers with the window's script owner and answers them.
+// (DataChanged, RefreshData, RefreshHeader with a field, ReloadSheet,
+// RefreshBrowser with a name, RefreshRow, GetCache, CheckCache,
+// ReleaseCache, OnNewRow, ReloadLayout). A control registers with the
+// window's script owner and answers them. Every control of the window gets
+// every request in turn; the out-arguments keep their value unless a
+// control answers, so a control the request does not concern leaves them.
 class ScriptDocEvents {
 public:
     virtual ~ScriptDocEvents();
@@ -138,6 +142,38 @@ public:
     virtual void DoRefreshHeader(const QString& /*what*/) {}
     // retVal: whether the window reloads the sheet on the record.
     virtual void DoReloadSheet(int32_t /*newId*/, bool& /*retVal*/) {}
+    // Refresh the rows named by what: a link name or its first letters ("" all),
+    // "##rebind" (read them again), or a link name, "." and a field.
+    virtual void DoRefreshBrowser(const QString& /*what*/) {}
+    // Read the current row again.
+    virtual void DoRefreshRow() {}
+    // The record cache of the secondary cache "link" of the rows named "data".
+    virtual void DoGetCache(const QString& /*data*/, const QString& /*link*/, ObjectPtr& /*cache*/) {}
+    virtual void DoCheckCache(const QString& /*data*/, const QString& /*link*/, bool& /*exists*/) {}
+    virtual void DoReleaseCache(const QString& /*data*/, const QString& /*link*/) {}
+    // Whether the rows are on a new row.
+    virtual void DoOnNewRow(bool& /*retVal*/) {}
+    // New columns from a layout for the rows of the area (a link name); retVal: taken.
+    virtual void DoReloadLayout(const Variant& /*layout*/, const QString& /*area*/, bool& /*retVal*/) {}
+};
+
+// Keeps a control's answers registered with the script owner of its
+// document (the document itself when it has none), one owner at a time,
+// until detached or destroyed.
+class ScriptEventsLink {
+public:
+    ScriptEventsLink() = default;
+    ScriptEventsLink(const ScriptEventsLink&) = delete;
+    ScriptEventsLink& operator=(const ScriptEventsLink&) = delete;
+    ~ScriptEventsLink();
+    void attach(QELDocObject& doc, const std::shared_ptr<ScriptDocEvents>& sink);
+    void detach();
+    // The owner the answers are registered with (null when none).
+    DocObjectPtr owner() const { return m_owner.lock(); }
+
+private:
+    std::weak_ptr<QELDocObject> m_owner;
+    const ScriptDocEvents* m_sink = nullptr;
 };
 
 // What a report is printed, previewed or mailed with (DataPrint).
@@ -216,6 +252,17 @@ struct OrderDialogRequest {
     SDObjectPtr dataOB;
 };
 
+// What the status bar's record panel shows for a data object (QELStatus.RecInfo).
+struct RecordPanel {
+    SDObjectPtr data;            // none: the panel is cleared
+    bool filtered = false;       // the window's run-time filter is set
+    bool delayed = false;        // shown a moment later (scrolling)
+    int32_t selCount = 0;        // selected rows
+    int32_t rowCount = 0;        // rows of a sheet's list (shown when above 0 or with an actual count)
+    int32_t rowActualCount = -1; // -1: none
+    bool rowFiltered = false;    // a row filter narrows the rows
+};
+
 struct DocumentHooks {
     // The program's command registry; empty: nothing is switched.
     std::shared_ptr<CommandRegistry> commands;
@@ -256,6 +303,8 @@ struct DocumentHooks {
     // The status bar's message line (QELStatus.Message; an empty text clears
     // it); empty: nothing is shown.
     std::function<void(const QString& text)> statusMessage;
+    // The status bar's record panel; empty: nothing is shown.
+    std::function<void(const RecordPanel& panel)> recordPanel;
     // The bell of a refused key or value; empty: the application's beep.
     std::function<void()> beep;
     // The address of the outside company look-up page ("https://host"), to
@@ -312,6 +361,8 @@ Variant docFuncExecute(const ObjectPtr& target, const QString& funcName, const O
                        const QString& caption);
 // The status bar's message through the hook.
 void docStatusMessage(const QString& text);
+// The status bar's record panel through the hook.
+void docRecordPanel(const RecordPanel& panel);
 void docBeep();
 
 // QELRefreshHandler: the time each table was last changed by a save of this

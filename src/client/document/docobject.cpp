@@ -121,6 +121,30 @@ std::vector<std::shared_ptr<ScriptDocEvents>> QELDocObject::scriptEvents() const
     return live;
 }
 
+ScriptEventsLink::~ScriptEventsLink()
+{
+    detach();
+}
+
+void ScriptEventsLink::attach(QELDocObject& doc, const std::shared_ptr<ScriptDocEvents>& sink)
+{
+    detach();
+    DocObjectPtr owner = doc.ScriptOB();
+    if (!owner)
+        owner = std::static_pointer_cast<QELDocObject>(doc.shared_from_this());
+    owner->addScriptEvents(sink);
+    m_owner = owner;
+    m_sink = sink.get();
+}
+
+void ScriptEventsLink::detach()
+{
+    if (const DocObjectPtr owner = m_owner.lock(); owner && m_sink)
+        owner->removeScriptEvents(m_sink);
+    m_owner.reset();
+    m_sink = nullptr;
+}
+
 // --- the container chain ---------------------------------------------------------------------------------
 
 DocObjectPtr QELDocObject::containerDocPtr() const

@@ -133,6 +133,8 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
             return false;
         if (!cell->editable() || cell->flag(CellInfo::RTLocked))
             return false;
+        if (groupRepeatLocked(Row(), col))
+            return false;
         if (m_quickFindOpen)
             return false;   // nothing changes under the quick find dialog
         if (!newRow && !m_rowWhen)
@@ -585,26 +587,52 @@ void QELGrid::afterUpdate()
         if (const int row = m_model->rowOf(saved); row >= 0)
             m_model->refreshRow(row);
     } else if (m_sheet) {
+        const Variant committed = m_newRowAdded ? m_newRowBookmark : Bookmark();
+        std::optional<bool> answer;
         if (!FullEdit) {
-            positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
+            positionSheet(committed);
             m_sheet->Update();
             if (m_newRowAdded || !m_fullCache)
                 QELRefreshHandler::Update(m_sheet->Data()->TypeName());
             m_newRowAdded = false;
-            if (m_fullCache && !Valid.isEmpty()) {
-                const ds::CachePtr data = m_sheet->Data();
-                const bool before = data->GetProp(cp::RowValid).isTrue();
-                const bool now = runScript(Valid).isTrue();
-                data->SetProp(cp::RowValid, Variant(now));
-                if (before != now)
-                    PostMsg(grid::msg::Refresh);
-            }
+            // A full cache marks the row valid or not as it is committed.
+            if (m_fullCache && !Valid.isEmpty())
+                answer = validateListRow(committed);
         }
+        if (!Valid.isEmpty())
+            m_pendingValid = PendingValid{committed, answer};
     }
     m_dataChanged = false;
     m_doc->isChanged = false;
     m_doc->isAddNew = false;
     Q_EMIT AfterUpdate();
+}
+
+bool QELGrid::validateListRow(const Variant& bookmark)
+{
+    const ds::CachePtr data = m_sheet->Data();
+    Variant saved;
+    try {
+        if (data->isOpen() && !data->isBOF() && !data->isEOF())
+            saved = data->Bookmark();
+    } catch (const Error&) {
+    }
+    positionSheet(bookmark);
+    bool ok = false;
+    try {
+        ok = runScript(Valid).isTrue();
+        if (m_fullCache) {
+            const bool before = data->GetProp(cp::RowValid).isTrue();
+            data->SetProp(cp::RowValid, Variant(ok));
+            if (before != ok)
+                PostMsg(grid::msg::Refresh);
+        }
+    } catch (const Error&) {
+        ok = false;
+    }
+    if (!saved.isEmpty())
+        positionSheet(saved);
+    return ok;
 }
 
 void QELGrid::endRowEdit()
@@ -648,6 +676,10 @@ bool QELGrid::Update(bool ask, bool fastSave)
         }
         if (ask) {
             result = commitRow();
+            // The row the commit saved outside a row-edit cache passes the list's Valid too.
+            if (result && m_pendingValid && !Valid.isEmpty())
+                result = m_pendingValid->answer ? *m_pendingValid->answer : validateListRow(m_pendingValid->bookmark);
+            m_pendingValid.reset();
             return true;
         }
         const DocObjectPtr owner = m_doc->ScriptOB();

@@ -321,6 +321,8 @@ void QELGrid::rowColChanged(int, int lastCol)
             }
         }
         if (rowChanged) {
+            // The row left was committed and checked as it was left.
+            m_pendingValid.reset();
             // The list data follows the grid's current row.
             positionSheet(bookmark);
             for (const auto& c : m_cells)

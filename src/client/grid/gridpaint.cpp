@@ -105,6 +105,15 @@ bool QELGrid::sameGroupAsAbove(int row) const
     return same;
 }
 
+bool QELGrid::groupRepeatLocked(int row, int col)
+{
+    const auto cell = cellAt(col);
+    if (!cell || m_groupLink.isEmpty() || !cell->flag(CellInfo::SkipN1))
+        return false;
+    const std::optional<grid::CellLook> look = lookAt(row, col);
+    return look && look->locked;
+}
+
 std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
 {
     const auto cell = cellAt(col);
@@ -132,9 +141,12 @@ std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
     scripted(cell->text(CellInfo::OnGetStyle));
     // A value repeated in the rows of one group shows on the group's first row only
     // (a cell a style already colours keeps its value).
+    // Hidden, it is locked too: a value that shows on the group's first row is edited there.
     if (name.isEmpty() && cell->flag(CellInfo::SkipN1) && sameGroupAsAbove(row)) {
         const QColor face = palette().color(QPalette::Button);
-        return grid::CellLook{face, face};
+        grid::CellLook look{face, face};
+        look.locked = true;
+        return look;
     }
     // The required mark while the row has changes.
     if (cell->flag(CellInfo::Required) && (m_dataChanged || m_doc->isChanged) && row == Row()

@@ -78,6 +78,7 @@ struct CellLook {
     bool strike = false;
     bool bold = false;
     bool italic = false;
+    bool locked = false;   // the cell takes no edit (a group's repeated value)
 };
 
 // The look of a named style (names compared without regard to case);

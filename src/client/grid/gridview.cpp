@@ -100,6 +100,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (datatype::isText(cell->dataType()) && size > 0)
         editor->setMaxLength(size);
     editor->installEventFilter(const_cast<GridDelegate*>(this));
+    // A right click in the editor opens the grid's menu (whose Cut, Copy and
+    // Paste act on the editor), not the line editor's own.
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
     return editor;
 }
 

@@ -3,6 +3,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfooter.h"
 #include "client/grid/gridview.h"
@@ -36,6 +37,53 @@ bool isUnbound(const QString& field)
 {
     return field.isEmpty() || field.startsWith(QLatin1String("ub_"), Qt::CaseInsensitive);
 }
+
+// The request of a script to read the rows again.
+const QLatin1String RebindRequest("##rebind");
+
+// Hands the requests of the window's scripts to the grid while it lives.
+class GridScriptEvents : public ScriptDocEvents {
+public:
+    explicit GridScriptEvents(QELGrid& grid) : m_grid(&grid) {}
+    void DoRefreshBrowser(const QString& what) override
+    {
+        if (m_grid)
+            m_grid->DoRefreshBrowser(what);
+    }
+    void DoRefreshHeader(const QString&) override
+    {
+        if (m_grid && m_grid->rowCache)
+            m_grid->RefreshRow();
+    }
+    void DoRefreshRow() override
+    {
+        if (m_grid)
+            m_grid->RefreshRow();
+    }
+    void DoGetCache(const QString&, const QString& link, ObjectPtr& cache) override
+    {
+        if (m_grid)
+            m_grid->DoGetCache(link, cache);
+    }
+    void DoCheckCache(const QString&, const QString& link, bool& exists) override
+    {
+        if (m_grid)
+            m_grid->DoCheckCache(link, exists);
+    }
+    void DoOnNewRow(bool& retVal) override
+    {
+        if (m_grid)
+            m_grid->DoOnNewRow(retVal);
+    }
+    void DoReloadLayout(const Variant& layout, const QString& area, bool& retVal) override
+    {
+        if (m_grid)
+            m_grid->DoReloadLayout(layout, area, retVal);
+    }
+
+private:
+    QPointer<QELGrid> m_grid;
+};
 }  // namespace
 
 QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create())
@@ -301,6 +349,7 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_fullCache = data->Data()->typeName().compare(ClientCacheType, Qt::CaseInsensitive) == 0;
         m_newRowAdded = false;
         m_onAddNewRan = false;
+        m_pendingValid.reset();
         endRowEdit();
         m_rowFilter.clear();
         m_rowFilterBase.reset();
@@ -324,6 +373,10 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
                 docScriptObject(*m_doc, QStringLiteral("DocData"), m_sheet->Data());
             }
         }
+        // The window's scripts reach the grid through "Doc".
+        if (!m_scriptEvents)
+            m_scriptEvents = std::make_shared<GridScriptEvents>(*this);
+        m_scriptLink.attach(*m_doc, m_scriptEvents);
         m_doc->DataBKM = bookmark;
         // The columns learn their data types from the data's fields.
         if (m_cells.empty())
@@ -385,6 +438,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 
 void QELGrid::Cleanup()
 {
+    m_scriptLink.detach();
     dropLinkFormWait();
     SaveTreeLayout();
     endRowEdit();
@@ -488,6 +542,15 @@ void QELGrid::heldBackRows(const ds::CachePtr& cache)
             cache->SetProp(ds::cacheprop::RowLimit, Variant(0));
             cache->Refresh(true, true);
             owner.isManyRows = false;
+            // The record panel shows the rows now there beside the count the query found.
+            const FormInfoPtr form = owner.FInfo();
+            RecordPanel panel;
+            panel.data = owner.DataOB() ? owner.DataOB() : m_data;
+            panel.filtered = form && !form->RTFilter.isEmpty();
+            panel.rowCount = cache->RecordCount();
+            panel.rowActualCount = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
+            panel.rowFiltered = owner.isRowFilterActive || owner.isExRowFilterActive;
+            docRecordPanel(panel);
             return;
         }
     }
@@ -522,6 +585,81 @@ void QELGrid::RefreshRow(const QString& like, bool forceReload)
     // forced) only the cells whose expression begins with the prefix: the
     // row being edited shows the edit's values through the overlay.
     m_model->refreshRow(row, m_dataChanged || forceReload ? like : QString());
+}
+
+// --- the scripts' requests ------------------------------------------------------------------------------------
+
+void QELGrid::DoGetCache(const QString& link, ObjectPtr& cache)
+{
+    if (!LinkName.isEmpty() || !m_fullCache || !m_sheet)
+        return;
+    try {
+        if (const SDObjectPtr rows = m_sheet->GetCache(link))
+            cache = rows->Data();
+    } catch (const Error&) {
+    }
+}
+
+void QELGrid::DoCheckCache(const QString& link, bool& exists)
+{
+    if (!LinkName.isEmpty() || !m_fullCache || !m_sheet)
+        return;
+    try {
+        exists = m_sheet->CheckCache(link);
+    } catch (const Error&) {
+    }
+}
+
+void QELGrid::DoOnNewRow(bool& retVal) const
+{
+    const bool onAddNewRow = AddNewMode() == grid::addnew::Current;
+    if (LinkName.isEmpty() && m_fullCache)
+        retVal = onAddNewRow;
+    else if (rowCache)
+        retVal = onAddNewRow || (m_rowEditActive && m_editRowBookmark.isNull());
+}
+
+void QELGrid::DoRefreshBrowser(const QString& what)
+{
+    static const QString source = QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser");
+    Proc p(m_bug, source, Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        if (!m_browInfo && !m_fullCache && !rowCache)
+            return;   // a plain list
+        const bool rebind = what.compare(RebindRequest, Qt::CaseInsensitive) == 0;
+        const bool named = what.isEmpty() || LinkName.startsWith(what, Qt::CaseInsensitive);   // "" names every grid
+        if ((rebind && (!LinkName.isEmpty() || m_fullCache)) || named) {
+            if (m_dataChanged) {
+                try {
+                    commitRow();
+                } catch (const Error&) {
+                }
+            }
+            if (rebind)
+                Rebind();
+            else
+                RefreshDisplay();
+            return;
+        }
+        const qsizetype dot = what.indexOf(QLatin1Char('.'));
+        if (dot < 0 || !isVisible() || what.left(dot).compare(LinkName, Qt::CaseInsensitive) != 0)
+            return;
+        if (m_dataChanged)
+            RefreshRow();
+        else
+            m_view->viewport()->update();
+    });
+}
+
+void QELGrid::DoReloadLayout(const Variant& layout, const QString& area, bool& retVal)
+{
+    if (!m_fullCache || area.compare(LinkName, Qt::CaseInsensitive) != 0)
+        return;
+    try {
+        retVal = InitLayout(layout);
+    } catch (const Error&) {
+    }
 }
 
 void QELGrid::showEvent(QShowEvent* event)

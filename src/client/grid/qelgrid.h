@@ -308,6 +308,24 @@ public:
     void RefreshDisplay();
     void RefreshRow(const QString& like = QString(), bool forceReload = false);
 
+    // --- the scripts' requests through the window's "Doc" -----------------------------------------
+    // Init registers the grid with the window's script owner: every grid of
+    // the window gets every request; these conditions pick the grids that
+    // answer (a grid that does not leaves the out-arguments as they are).
+    // Full-cache grid without a link name: its data's secondary cache of the link.
+    void DoGetCache(const QString& link, ObjectPtr& cache);
+    void DoCheckCache(const QString& link, bool& exists);
+    // Full-cache grid without a link name, or row-cache grid: on a new row.
+    void DoOnNewRow(bool& retVal) const;
+    // Grids with a row-sheet description or a cache mode: "##rebind" rebinds
+    // those with a link name and full-cache grids; a text (any letter case)
+    // that begins their link name ("" all) refreshes them (pending cell changes
+    // committed first); a link name, "." and a field repaints or re-reads the
+    // current row of the visible grid of that link name.
+    void DoRefreshBrowser(const QString& what);
+    // Full-cache grid whose link name is the area (any letter case): new columns; retVal: taken.
+    void DoReloadLayout(const Variant& layout, const QString& area, bool& retVal);
+
     // --- deferred messages ----------------------------------------------------------------------
     // The grid's own message (refresh 5, row refresh 6, ...), handled after
     // the running event chain; the document object posts 5 and 6 too.
@@ -414,6 +432,8 @@ public:
     const QString& GroupLink() const { return m_groupLink; }
     // The row belongs to the same group record as the row above it.
     bool sameGroupAsAbove(int row) const;
+    // The cell hides a value repeated in its group's rows (SkipN1): it takes no edit.
+    bool groupRepeatLocked(int row, int col);
     void setAlternateRows(bool on);
     // "icmdViewAlternatingRowStyle": the rows alternate when the design or
     // the program-wide switch asks for it (not in a sheet's document list).
@@ -631,6 +651,9 @@ private:
     void cellChanged();
     bool beforeUpdate();
     void afterUpdate();
+    // The list's Valid over a row of the list data; a full cache keeps the
+    // answer in the row's valid flag (repainted when it changed). False when refused.
+    bool validateListRow(const Variant& bookmark);
     bool saveRowEdit();
     void writeLinkTables(const ds::CachePtr& data, ds::QELConnect& connection);
     void endRowEdit();
@@ -643,6 +666,8 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    std::shared_ptr<ScriptDocEvents> m_scriptEvents;   // the grid's answers to "Doc"
+    ScriptEventsLink m_scriptLink;                     // registered with the window's script owner
     std::unique_ptr<IQELCommands> m_target;
     grid::DropDown* m_drop = nullptr;
     QTreeWidget* m_tree = nullptr;
@@ -709,6 +734,14 @@ private:
     bool m_newRowAdded = false;
     bool m_onAddNewRan = false;
     bool m_saveRequested = false;
+    // The row a commit saved into the list data (not through a row-edit
+    // cache) waits for the list's Valid until a save asks or the row is
+    // left; the answer when the after-update step already ran it.
+    struct PendingValid {
+        Variant bookmark;
+        std::optional<bool> answer;
+    };
+    std::optional<PendingValid> m_pendingValid;
     bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
     bool m_inBeforeColEdit = false;
     bool m_committing = false;

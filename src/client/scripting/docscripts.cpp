@@ -251,6 +251,45 @@ Variant reloadSheet(Object& o, Args& a)
     return Variant(reloaded);
 }
 
+// RefreshBrowser [what]: with a text the rows it names refresh (a link name
+// or its first letters, "" all, "##rebind", a link name "." field); without,
+// the window refreshes all of it.
+Variant refreshBrowser(Object& o, Args& a)
+{
+    if (a.empty() || arg(a, 0).isMissing())
+        return refreshWindow(o, QStringLiteral("cmdRefreshAllFromScript"));
+    const QString what = arg(a, 0).toText();
+    toControls(o, [&](ScriptDocEvents& s) { s.DoRefreshBrowser(what); });
+    return Variant();
+}
+
+// GetCache(data, link): the record cache a control holds for them, or Nothing.
+Variant getCache(Object& o, Args& a)
+{
+    const QString data = arg(a, 0).toText(), link = arg(a, 1).toText();
+    ObjectPtr cache;
+    toControls(o, [&](ScriptDocEvents& s) { s.DoGetCache(data, link, cache); });
+    return Variant(cache);
+}
+
+Variant checkCache(Object& o, Args& a)
+{
+    const QString data = arg(a, 0).toText(), link = arg(a, 1).toText();
+    bool exists = false;
+    toControls(o, [&](ScriptDocEvents& s) { s.DoCheckCache(data, link, exists); });
+    return Variant(exists);
+}
+
+// ReloadLayout(layout, area): True when the rows of the area took the layout's columns.
+Variant reloadLayout(Object& o, Args& a)
+{
+    const Variant layout = arg(a, 0);
+    const QString area = arg(a, 1).toText();
+    bool taken = false;
+    toControls(o, [&](ScriptDocEvents& s) { s.DoReloadLayout(layout, area, taken); });
+    return Variant(taken);
+}
+
 Variant cmdExecute(Object& o, Args& a)
 {
     const auto doc = liveDoc(o);
@@ -309,6 +348,11 @@ QStringList DocProxy::parameterNames(const QString& member) const
         {"CmdExecute", "command,posted,param"},
         {"RefreshHeader", "field"},
         {"RefreshData", "field"},
+        {"RefreshBrowser", "what"},
+        {"GetCache", "data,link"},
+        {"CheckCache", "data,link"},
+        {"ReleaseCache", "data,link"},
+        {"ReloadLayout", "layout,area"},
         {"ReloadSheet", "id"},
         {"InvokeFunc", "name"},
         {"Properties", "name"},
@@ -419,8 +463,27 @@ const MemberTable* DocProxy::memberTable() const
         {QStringLiteral("LinkText"),
          [](Object& o, Args&) -> Variant { return Variant(scriptOwner(o)->scriptCell().linkText); }},
         {QStringLiteral("Value"), [](Object& o, Args&) -> Variant { return scriptOwner(o)->scriptCell().value; }},
-        {QStringLiteral("RefreshBrowser"), nullptr, nullptr,
-         [](Object& o, Args&) -> Variant { return refreshWindow(o, QStringLiteral("cmdRefreshAllFromScript")); }},
+        {QStringLiteral("RefreshBrowser"), nullptr, nullptr, &refreshBrowser},
+        {QStringLiteral("RefreshRow"), nullptr, nullptr,
+         [](Object& o, Args&) -> Variant {
+             toControls(o, [](ScriptDocEvents& s) { s.DoRefreshRow(); });
+             return Variant();
+         }},
+        {QStringLiteral("GetCache"), nullptr, nullptr, &getCache},
+        {QStringLiteral("CheckCache"), nullptr, nullptr, &checkCache},
+        {QStringLiteral("ReleaseCache"), nullptr, nullptr,
+         [](Object& o, Args& a) -> Variant {
+             const QString data = arg(a, 0).toText(), link = arg(a, 1).toText();
+             toControls(o, [&](ScriptDocEvents& s) { s.DoReleaseCache(data, link); });
+             return Variant();
+         }},
+        {QStringLiteral("OnNewRow"),
+         [](Object& o, Args&) -> Variant {
+             bool onNew = false;
+             toControls(o, [&](ScriptDocEvents& s) { s.DoOnNewRow(onNew); });
+             return Variant(onNew);
+         }},
+        {QStringLiteral("ReloadLayout"), nullptr, nullptr, &reloadLayout},
         {QStringLiteral("InvokeFunc"), nullptr, nullptr,
          [](Object& o, Args& a) -> Variant {
              const auto doc = liveDoc(o);

@@ -160,6 +160,11 @@ void installShellServices()
     installFunctionMenus();
     documentHooks().commands = std::make_shared<ShellCommandRegistry>();
     documentHooks().openUrl = [](const QString& url) { return OpenURL(url); };
+    documentHooks().statusMessage = [](const QString& text) { QELStatus::instance().Message(text); };
+    documentHooks().recordPanel = [](const RecordPanel& r) {
+        QELStatus::instance().RecInfo(r.data, r.filtered, r.delayed, r.selCount, r.rowCount, r.rowActualCount,
+                                      r.rowFiltered);
+    };
     dataHooks().waitMessage = [](const QString& text, int pointer) { QELStatus::instance().WaitMsg(text, pointer); };
     ShellHooks& hooks = UIGlobal::hooks();
     hooks.clearStatus = [] { QELStatus::instance().ClearStatus(); };

@@ -103,6 +103,7 @@ void GridTest::SetUp()
         return Variant();
     };
     h.statusMessage = [this](const QString& text) { status << text; };
+    h.recordPanel = [this](const RecordPanel& panel) { panels.push_back(panel); };
     h.beep = [this] { ++beeps; };
 }
 
@@ -167,7 +168,8 @@ SDObjectPtr GridTest::fullCacheOf(const QString& type, const QString& filter)
     return o;
 }
 
-std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::vector<CellPtr>& cells, Mode mode)
+std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::vector<CellPtr>& cells, Mode mode,
+                                            const std::function<void(QELGrid&)>& beforeInit)
 {
     auto g = std::make_unique<QELGrid>();
     g->rowCache = mode == Mode::RowCache;
@@ -179,6 +181,8 @@ std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::
         EXPECT_TRUE(g->InitLayout(cellArray(cells)));
     }
     g->show();
+    if (beforeInit)
+        beforeInit(*g);
     EXPECT_TRUE(g->Init(data, Variant()));
     settle();
     return g;

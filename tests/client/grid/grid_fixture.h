@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/data/data_fixture.h"
+#include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridmodel.h"
@@ -48,9 +49,11 @@ protected:
                                 const QString& order = QStringLiteral("ID"));
     // A client cache over the type's rows (the full-cache host data).
     qel::SDObjectPtr fullCacheOf(const QString& type, const QString& filter = QString());
-    // A grid over the data with the cells, shown offscreen and bound.
+    // A grid over the data with the cells, shown offscreen and bound
+    // (beforeInit: the host's switches set before Init).
     std::unique_ptr<qel::QELGrid> makeGrid(const qel::SDObjectPtr& data, const std::vector<CellPtr>& cells,
-                                           Mode mode = Mode::RowCache);
+                                           Mode mode = Mode::RowCache,
+                                           const std::function<void(qel::QELGrid&)>& beforeInit = {});
     // Lets the posted work run.
     static void settle();
     // Adds price lists with these codes (and names, when given); their IDs.
@@ -66,6 +69,7 @@ protected:
     QHash<QString, std::function<qel::Variant()>> scripts;
     QStringList scriptsRun;
     QStringList status;
+    std::vector<qel::RecordPanel> panels;   // what the record panel was given
     QStringList prompts;
     int answer = 6;   // Yes
     int beeps = 0;

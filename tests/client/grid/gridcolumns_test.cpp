@@ -518,5 +518,59 @@ TEST_P(GridColumnsDbTest, RowsOfOneGroupShowARepeatedValueOnceOnly)
     EXPECT_FALSE(currency->flag(CellInfo::InGroupRecord));
 }
 
+TEST_P(GridColumnsDbTest, AHiddenRepeatOfAGroupTakesNoEdit)
+{
+    // A and B share a currency, C has another.
+    const QString first = dbValue(QStringLiteral("select min(ID) from GRCurrency"));
+    const QString other = dbValue(QStringLiteral("select max(ID) from GRCurrency"));
+    const std::pair<const char*, QString> rows[] = {{"A", first}, {"B", first}, {"C", other}};
+    QList<int32_t> ids;
+    for (const auto& [code, currency] : rows)
+        ids << m_admin->QELConnect()->insertRow(QStringLiteral("GRPriceList"),
+                                                {QStringLiteral("Code"), QStringLiteral("IDGRCurrency")},
+                                                {Variant(QString::fromLatin1(code)), Variant(currency.toInt())});
+    auto name = makeCell(1, QStringLiteral("Name"));
+    name->setSlot(CellInfo::SkipN1, Variant(true));
+    auto code = makeCell(1, QStringLiteral("Code"));   // shown on every row
+    auto layout = layout::DSInfo::make();
+    layout->setCellArray(cellArray({name, code}));
+    layout->setSlot(layout::DSInfo::GroupLink, Variant(QStringLiteral("GRCurrency")));
+    auto grid = std::make_unique<QELGrid>();
+    grid->rowCache = true;
+    grid->resize(600, 200);
+    ASSERT_TRUE(grid->InitLayout(Variant(ObjectPtr(layout))));
+    grid->show();
+    ASSERT_TRUE(grid->Init(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('A','B','C')"),
+                                      QStringLiteral("Code")),
+                           Variant()));
+    settle();
+    struct Case {
+        int row, col;
+        bool styled;   // a style script colours the cell: its value shows
+        bool editable;
+    } cases[] = {
+        {0, 0, false, true},    // the group's first row
+        {1, 0, false, false},   // its repeat, hidden
+        {1, 1, false, true},    // a column that shows every row
+        {2, 0, false, true},    // the next group
+        {1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col << (c.styled ? " styled" : ""));
+        name->setSlot(CellInfo::OnGetStyle, Variant(c.styled ? QStringLiteral("Colour") : QString()));
+        scripts[QStringLiteral("Colour")] = [] { return Variant(grid::stylename::EvenRow); };
+        grid->setCurrentCell(c.row, c.col);
+        EXPECT_EQ(grid->groupRepeatLocked(c.row, c.col), !c.editable);
+        // Neither typing nor a value reaches the row.
+        EXPECT_EQ(grid->commitCellText(c.col, QStringLiteral("Typed")), c.editable);
+        EXPECT_EQ(grid->DataChangedFlag(), c.editable);
+        static_cast<QAbstractItemView*>(grid->GridCtrl())->edit(grid->model()->index(c.row, c.col));
+        EXPECT_EQ(grid->GridCtrl()->editorOpen(), c.editable);
+        grid->GridCtrl()->closeCellEditor(false);
+        grid->CancelUpdate(false);
+    }
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE ID = %1").arg(ids[1])), QString());
+}
+
 }  // namespace
 }  // namespace gridtest

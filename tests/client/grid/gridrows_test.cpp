@@ -8,6 +8,7 @@
 #include "client/data/uiglobaldata.h"
 #include "client/document/docconst.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/registry_names.h"
 #include "shared/msgbox.h"
@@ -97,11 +98,13 @@ TEST_P(GridRowsDbTest, AReportsHeldBackRowsAreShownOnlyWhenTheUserSaysSo)
         bool option;       // the user's "DisplayRowsDlg"
         int answer;
         bool asked, shown, manyRows;
+        bool filters;      // the window's run-time filter and an extended row filter are set
     } cases[] = {
-        {"not wanted", false, true, qel::answer::Yes, false, false, false},
-        {"option off", true, false, qel::answer::Yes, false, false, true},
-        {"answered no", true, true, qel::answer::No, true, false, true},
-        {"answered yes", true, true, qel::answer::Yes, true, true, false},
+        {"not wanted", false, true, qel::answer::Yes, false, false, false, false},
+        {"option off", true, false, qel::answer::Yes, false, false, true, false},
+        {"answered no", true, true, qel::answer::No, true, false, true, false},
+        {"answered yes", true, true, qel::answer::Yes, true, true, false, false},
+        {"answered yes, filtered", true, true, qel::answer::Yes, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,10 +119,15 @@ TEST_P(GridRowsDbTest, AReportsHeldBackRowsAreShownOnlyWhenTheUserSaysSo)
         grid->DocOB()->setIsReport(true);
         grid->DocOB()->bShowTooManyRowsDialog = c.wanted;
         grid->DocOB()->bAllowShowTooManyRowsDialog = true;
+        auto form = std::make_shared<FormInfo>();
+        form->RTFilter = c.filters ? QStringLiteral("Code <> ''") : QString();
+        grid->DocOB()->setFInfo(form);
+        grid->DocOB()->isExRowFilterActive = c.filters;
         ASSERT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
         grid->show();
         prompts.clear();
         status.clear();
+        panels.clear();
         answer = c.answer;
         ASSERT_TRUE(grid->Init(data, Variant()));
         settle();
@@ -127,6 +135,18 @@ TEST_P(GridRowsDbTest, AReportsHeldBackRowsAreShownOnlyWhenTheUserSaysSo)
         EXPECT_EQ(grid->model()->cacheRows(), c.shown ? all : 0);
         EXPECT_EQ(grid->DocOB()->isManyRows, c.manyRows);
         EXPECT_EQ(status.contains(UIStrings::GetUIString(716)), !c.shown);
+        // Shown: the record panel counts the rows now there against what the query found.
+        ASSERT_EQ(panels.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            const RecordPanel& r = panels.front();
+            EXPECT_EQ(r.data, data);
+            EXPECT_EQ(r.rowCount, all);
+            EXPECT_EQ(r.rowActualCount, all);
+            EXPECT_EQ(r.filtered, c.filters);
+            EXPECT_EQ(r.rowFiltered, c.filters);
+            EXPECT_FALSE(r.delayed);
+            EXPECT_EQ(r.selCount, 0);
+        }
         // Asked once per run of the report.
         grid->Rebind();
         settle();
@@ -175,6 +195,66 @@ TEST_P(GridRowsDbTest, ListValidationRefusesTheSave)
     ok = true;
     EXPECT_TRUE(grid->Update(false, false));
     EXPECT_EQ(listValue(QStringLiteral("Name"), a), QStringLiteral("Checked"));
+}
+
+TEST_P(GridRowsDbTest, ASaveAskedOfTheGridAnswersTheListsValidOfTheRowItCommitted)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool valid;     // the list's Valid answers
+        bool saved;     // Update(true) answers
+        bool written;   // the row is in the database afterwards
+    } cases[] = {
+        {"row cache, refused", Mode::RowCache, false, false, false},
+        {"row cache, passed", Mode::RowCache, true, true, true},
+        // A full cache keeps the row until the save without asking writes them all.
+        {"full cache, refused", Mode::FullCache, false, false, false},
+        {"full cache, passed", Mode::FullCache, true, true, false},
+        // A plain list writes the row as it commits it; the answer says it did not pass.
+        {"plain, refused", Mode::Plain, false, false, true},
+        {"plain, passed", Mode::Plain, true, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = newList(QStringLiteral("V%1").arg(++n));
+        const QString byId = QStringLiteral("ID=") + QString::number(id);
+        SDObjectPtr data = c.mode == Mode::FullCache ? fullCacheOf(QStringLiteral("GRPriceList"), byId)
+                                                     : dataObject(QStringLiteral("GRPriceList"), byId);
+        auto grid = makeGrid(data, listCells(), c.mode);
+        grid->Valid = QStringLiteral("ListValid");
+        scripts[QStringLiteral("ListValid")] = [&] { return Variant(c.valid); };
+        scriptsRun.clear();
+        grid->setCurrentCell(0, 1);
+        ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Checked")));
+        EXPECT_EQ(grid->Update(true, false), c.saved);
+        EXPECT_EQ(scriptsRun.count(QStringLiteral("ListValid")), 1);   // once per save
+        EXPECT_EQ(listValue(QStringLiteral("Name"), id), c.written ? QStringLiteral("Checked") : QString());
+        if (c.mode == Mode::FullCache) {
+            data->Data()->MoveFirst();
+            EXPECT_EQ(data->Data()->GetProp(ds::cacheprop::RowValid).isTrue(), c.valid);
+            // Nothing was committed since: the next save asks nothing more.
+            EXPECT_TRUE(grid->Update(true, false));
+            EXPECT_EQ(scriptsRun.count(QStringLiteral("ListValid")), 1);
+        }
+    }
+    // A row checked as it was left is not checked again by the next save.
+    const int32_t a = newList(QStringLiteral("W1"));
+    newList(QStringLiteral("W2"));
+    SDObjectPtr data = fullCacheOf(QStringLiteral("GRPriceList"), QStringLiteral("Code IN ('W1','W2')"));
+    auto grid = makeGrid(data, listCells(), Mode::FullCache);
+    grid->Valid = QStringLiteral("ListValid");
+    scripts[QStringLiteral("ListValid")] = [] { return Variant(false); };
+    scriptsRun.clear();
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(grid->commitCellText(1, QStringLiteral("Left")));
+    grid->setCurrentCell(1, 1);
+    EXPECT_EQ(scriptsRun.count(QStringLiteral("ListValid")), 1);
+    EXPECT_TRUE(grid->Update(true, false));
+    EXPECT_EQ(scriptsRun.count(QStringLiteral("ListValid")), 1);
+    ASSERT_TRUE(data->Data()->Find(QStringLiteral("ID=") + QString::number(a), 0));
+    EXPECT_FALSE(data->Data()->GetProp(ds::cacheprop::RowValid).isTrue());   // its mark stays
 }
 
 // The categories of an article as a link-table column: GRArticleCATREL holds

@@ -14,6 +14,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QPainter>
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -370,6 +371,14 @@ TEST_F(GridSelectTest, GridMenuActsWhereItWasOpened)
     auto* editor = qobject_cast<QLineEdit*>(g->GridCtrl()->openEditor());
     ASSERT_TRUE(editor);
     editor->selectAll();
+    // A right click in the editor opens the grid's menu there, not the editor's own.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), editor->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(editor, &click);
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown, menu);
+    EXPECT_TRUE(g->gridMenuEnabled(Item::Cut));
+    shown->close();
     g->GridMenu(1, 1);
     EXPECT_TRUE(g->gridMenuEnabled(Item::Cut));
     EXPECT_TRUE(g->gridMenuEnabled(Item::Delete));

@@ -194,6 +194,76 @@ TEST_P(DocScriptsTest, ScriptsSeeTheirCellAndSendRequestsToTheWindowsControls)
     docCloseScript(*doc);
 }
 
+// A control answering the requests on the rows of the window.
+class RowsControl : public ScriptDocEvents {
+public:
+    void DoRefreshBrowser(const QString& what) override { log << QStringLiteral("browser ") + what; }
+    void DoRefreshRow() override { log << QStringLiteral("row"); }
+    void DoGetCache(const QString& data, const QString& link, ObjectPtr& c) override
+    {
+        log << QStringLiteral("get %1 %2").arg(data, link);
+        if (cache)
+            c = cache;
+    }
+    void DoCheckCache(const QString& data, const QString& link, bool& exists) override
+    {
+        log << QStringLiteral("check %1 %2").arg(data, link);
+        exists = exists || bool(cache);
+    }
+    void DoReleaseCache(const QString& data, const QString& link) override
+    {
+        log << QStringLiteral("release %1 %2").arg(data, link);
+    }
+    void DoOnNewRow(bool& retVal) override
+    {
+        if (answers)
+            retVal = onNewRow;
+    }
+    void DoReloadLayout(const Variant& layout, const QString& area, bool& retVal) override
+    {
+        log << QStringLiteral("layout %1 %2").arg(layout.toText(), area);
+        if (answers)
+            retVal = true;
+    }
+    QStringList log;
+    ObjectPtr cache;
+    bool answers = false;
+    bool onNewRow = false;
+};
+
+TEST_P(DocScriptsTest, RequestsOnTheRowsReachEveryControlAndTheAnswerOfTheOneThatGivesIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    insert(QStringLiteral("GRCompany"), {{"Code", Variant(QStringLiteral("A1"))}});
+    DocObjectPtr doc = document(QStringLiteral(
+        "Function Rows()\n  Doc.RefreshBrowser \"Lines\"\n  Doc.RefreshRow\n  Doc.ReleaseCache \"D\", \"L\"\n"
+        "  Rows = (Doc.GetCache(\"D\", \"L\") Is Nothing) & \"|\" & Doc.CheckCache(\"D\", \"L\") & \"|\" & "
+        "Doc.OnNewRow & \"|\" & Doc.ReloadLayout(\"Cells\", \"Lines\")\nEnd Function\n"
+        "Function Window()\n  Doc.RefreshBrowser\nEnd Function\n"));
+    docInitScript(*doc, nullptr);
+    // Without a control: no cache, False everywhere.
+    EXPECT_EQ(run(*doc, QStringLiteral("Rows")).toText(), QStringLiteral("True|False|False|False"));
+    auto silent = std::make_shared<RowsControl>();
+    auto answering = std::make_shared<RowsControl>();
+    answering->answers = true;
+    answering->onNewRow = true;
+    answering->cache = doc->DataOB()->Data();
+    doc->addScriptEvents(answering);
+    doc->addScriptEvents(silent);   // after it: leaves the answers as they are
+    EXPECT_EQ(run(*doc, QStringLiteral("Rows")).toText(), QStringLiteral("False|True|True|True"));
+    const QStringList expected{QStringLiteral("browser Lines"), QStringLiteral("row"), QStringLiteral("release D L"),
+                               QStringLiteral("get D L"), QStringLiteral("check D L"), QStringLiteral("layout Cells Lines")};
+    EXPECT_EQ(answering->log, expected);
+    EXPECT_EQ(silent->log, expected);
+    // Without a name the window refreshes all of it.
+    m_window.commands.clear();
+    run(*doc, QStringLiteral("Window"));
+    EXPECT_EQ(m_window.commands, QStringList{QStringLiteral("cmdRefreshAllFromScript")});
+    EXPECT_EQ(silent->log.size(), expected.size());
+    docCloseScript(*doc);
+}
+
 TEST_P(DocScriptsTest, ExpressionsSeeThePublishedObjectsAndFailQuietlyOrAsAsked)
 {
     if (IsSkipped() || HasFatalFailure())
