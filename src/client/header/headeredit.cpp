@@ -347,37 +347,16 @@ std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
     if (!m_source || !link.valid)
         return nullptr;
     const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
-    bool stale = cell->flag(CellInfo::NeedsRequery);
-    if (QELRefreshHandler::Last(link.objectType) > int64_t(cell->slot(CellInfo::ListStamp).toDoubleOr(0))) {
-        stale = true;
-        cell->setSlot(CellInfo::ListStamp, Variant(double(QELRefreshHandler::Timestamp())));
-    }
-    if (FormInfo::archiveSettingsStale())
-        stale = true;
+    const bool reread = cell->flag(CellInfo::NeedsRequery);
     cell->setSlot(CellInfo::NeedsRequery, Variant(false));
-    const auto stored = m_listStore.constFind(key);
-    if (!stale && stored != m_listStore.cend() && stored->rows && stored->shownField == link.shownField
-        && stored->objectType == link.objectType)
-        return std::make_unique<grid::LinkList>(stored->rows, stored->shownField);
-    m_listStore.remove(key);
     // The list filter is part of the layout; typed text never reaches it.
-    std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), link);
-    if (!list)
-        return nullptr;
-    applyArchiveCondition(list->cache(), link.objectType);
-    m_listStore.insert(key, StoredList{list->cache(), link.shownField, link.objectType});
-    return list;
+    return m_listStore.rows(key, link, m_source->Data(), reread,
+                            [this](const QString& type) { return archiveCondition(type); });
 }
 
-void QELHeader::applyArchiveCondition(const ds::CachePtr& cache, const QString& objectType) const
+QString QELHeader::archiveCondition(const QString& objectType) const
 {
-    // Archived rows as the user's archive options say (the check also
-    // takes the changed options, which clears their change mark).
-    const QString archive = m_doc->GetArchiveFilter(objectType, QString());
-    if (cache->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
-        cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
-        cache->Refresh(true);
-    }
+    return m_doc->GetArchiveFilter(objectType, QString());
 }
 
 std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
@@ -399,7 +378,7 @@ std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QStri
         const std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), names);
         if (!list)
             return std::nullopt;
-        applyArchiveCondition(list->cache(), names.objectType);
+        grid::applyArchiveCondition(list->cache(), archiveCondition(names.objectType));
         const int row = list->find(prefix, 0);
         if (row < 0)
             return std::nullopt;
