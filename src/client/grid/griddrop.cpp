@@ -197,6 +197,7 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         const QPoint topLeft = m_view->viewport()->mapToGlobal(rect.topLeft());
         m_drop->popup(QRect(topLeft, rect.size()), current);
+        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;

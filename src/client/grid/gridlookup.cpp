@@ -15,6 +15,7 @@
 #include <QtCore/QMetaMethod>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
@@ -431,6 +432,17 @@ void DropDown::setCurrentRow(int row)
     const QModelIndex i = m_model->index(row, 0);
     m_list->setCurrentIndex(i);
     m_list->scrollTo(i);
+}
+
+void DropDown::fitWidth(int columnWidth)
+{
+    constexpr int MeasuredRows = 200;
+    const QFontMetrics metrics(m_list->font());
+    int needed = 0;
+    for (int i = 0; i < std::min(m_model->rowCount(), MeasuredRows); ++i)
+        needed = std::max(needed, metrics.horizontalAdvance(m_model->textAt(i)));
+    needed += m_list->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
+    resize(std::clamp(needed, columnWidth, 2 * columnWidth), height());
 }
 
 void DropDown::typeText(const QString& text)

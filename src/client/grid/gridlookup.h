@@ -221,6 +221,9 @@ public:
     void setCurrentRow(int row);
     // Types a text into the search (as keys would).
     void typeText(const QString& text);
+    // As wide as the column, or as the longest text of its first rows
+    // needs, but never wider than twice the column.
+    void fitWidth(int columnWidth);
 
 Q_SIGNALS:
     void chosen(int row);

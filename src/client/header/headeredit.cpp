@@ -54,8 +54,6 @@ namespace shiftkey = keys::shift;
 namespace {
 // Rows a link combo's drop-down shows at most.
 constexpr int MaxLookupRows = 500;
-// Rows whose texts decide a drop-down's width.
-constexpr int MaxMeasuredRows = 200;
 
 bool isLinkPath(const QString& expr)
 {
@@ -1244,13 +1242,7 @@ bool QELHeader::OpenDropDown(int row, int col)
         CellSelect(row, col);
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        // As wide as the column, or as its longest text needs, but never wider than twice the column.
-        const QFontMetrics metrics(m_drop->list()->font());
-        int needed = 0;
-        for (int i = 0; i < std::min(m_drop->model().rowCount(), MaxMeasuredRows); ++i)
-            needed = std::max(needed, metrics.horizontalAdvance(m_drop->model().textAt(i)));
-        needed += m_drop->list()->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
-        m_drop->resize(std::clamp(needed, rect.width(), 2 * rect.width()), m_drop->height());
+        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;

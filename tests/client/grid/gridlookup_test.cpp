@@ -13,6 +13,8 @@
 #include "client/grid/quickfind.h"
 #include "components/sql/sql.h"
 
+#include <QtCore/QDir>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableView>
@@ -245,11 +247,14 @@ TEST_F(GridLookupTest, LinkDropDownWritesTheChosenId)
     EXPECT_FALSE(grid->OpenDropDown());
 }
 
+using GridLookupDbTest = OnBothBackends<GridLookupTest>;
+QEL_DATA_BACKENDS(GridLookupDbTest);
+
 // The link lists a grid keeps by column: opening a list again reads
 // nothing; a save of the register elsewhere, the cell marked Stale or
 // Refresh and changed archive options read it again; archived rows are
 // left out.
-TEST_F(GridLookupTest, KeptLinkListsAreReadAgainOnlyWhenStale)
+TEST_P(GridLookupDbTest, KeptLinkListsAreReadAgainOnlyWhenStale)
 {
     bool& archiveChanged = FormInfo::archiveSettingsStale();
     const bool wasChanged = archiveChanged;
@@ -353,7 +358,7 @@ TEST_F(GridLookupTest, LinkListStoreReplacesAListOfAnotherSource)
 // sub-object's link points to, narrowed by the cell's filter (ValueFilter
 // when there is no ListFilter) with archived rows shown; a choice leaves the
 // ID and text for the row save, which writes the link table.
-TEST_F(GridLookupTest, LinkTableColumnChoosesFromTheLinkedRegister)
+TEST_P(GridLookupDbTest, LinkTableColumnChoosesFromTheLinkedRegister)
 {
     const auto connection = m_admin->QELConnect();
     const int32_t article = connection->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
@@ -436,6 +441,21 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     grid::DropDown* drop = g->dropDown();
     EXPECT_EQ(drop->searchText(), code.left(1).toLower());
     QTest::keyClicks(drop->list(), code.mid(1));
+    {
+        // A look at the list under the cell with the typed search.
+        const QImage grid = g->grab().toImage(), list = drop->grab().toImage();
+        const QPoint at = g->mapFromGlobal(drop->geometry().topLeft());
+        QImage shot(std::max(grid.width(), at.x() + list.width()), std::max(grid.height(), at.y() + list.height()),
+                    QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        painter.drawImage(0, 0, grid);
+        painter.drawImage(at, list);
+        painter.end();
+        const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_link_dropdown_typed.png")));
+    }
     QTest::keyClick(drop->list(), Qt::Key_Return);
     EXPECT_FALSE(g->DropOpen());
     ASSERT_TRUE(g->commitRow());
