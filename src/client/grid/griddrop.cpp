@@ -4,6 +4,7 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
@@ -112,8 +113,11 @@ std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
     if (linkTable || cell->expr().contains(QLatin1Char('.')))
         link.filter = m_doc->GetCombinedLinkFilter(cell);
     // Read again when the cell asks (marked Stale by the design or the
-    // edit chain) and for a cell marked Refresh at every opening.
-    const bool reread = cell->flag(CellInfo::Stale) || cell->flag(CellInfo::Refresh);
+    // edit chain), for a cell marked Refresh at every opening, and after the
+    // archive options changed (the window's form reads them again with the
+    // archive condition asked below, which ends the mark).
+    const bool reread = cell->flag(CellInfo::Stale) || cell->flag(CellInfo::Refresh)
+                        || (!linkTable && m_doc->FInfo() && FormInfo::archiveSettingsStale());
     std::unique_ptr<grid::LinkList> list = m_lookupLists.rows(
         col, link, m_sheet->Data(), reread,
         linkTable ? grid::LinkListStore::ArchiveFilter()

@@ -3,7 +3,6 @@
 #include "client/data/sdobject.h"
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
-#include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
@@ -304,10 +303,6 @@ std::unique_ptr<LinkList> LinkListStore::rows(int key, const LinkSource& source,
 {
     if (!source.valid || source.objectType.isEmpty())
         return nullptr;
-    // Changed archive options are read by the first archive condition asked
-    // after them; a kept list whose condition they change is read again below.
-    if (archive && FormInfo::archiveSettingsStale())
-        reread = true;
     const auto stored = m_lists.constFind(key);
     // The clock is taken before the rows are read: a save stamped later
     // than that reads them again.

@@ -147,9 +147,10 @@ private:
 // The look-up lists a control keeps, one per key (a grid's column, a
 // header cell's place), so that opening a list again reads nothing. A kept
 // list is read again when it is stale: another window saved its register
-// since it was read (the refresh handler's stamp), the user's archive
-// options changed, or the caller asks (a cell marked Refresh, a changed
-// design). A list of another source under the same key is replaced.
+// since it was read (the refresh handler's stamp), its archive condition
+// changed, or the caller asks (a cell marked Refresh, a changed design, the
+// user's archive options changed). A list of another source under the same
+// key is replaced.
 class LinkListStore {
 public:
     // The archive condition a register's rows take ("" none); an empty

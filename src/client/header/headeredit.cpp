@@ -345,7 +345,7 @@ std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
     if (!m_source || !link.valid)
         return nullptr;
     const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
-    const bool reread = cell->flag(CellInfo::NeedsRequery);
+    const bool reread = cell->flag(CellInfo::NeedsRequery) || FormInfo::archiveSettingsStale();
     cell->setSlot(CellInfo::NeedsRequery, Variant(false));
     // The list filter is part of the layout; typed text never reaches it.
     return m_listStore.rows(key, link, m_source->Data(), reread,

@@ -261,6 +261,7 @@ TEST_P(GridLookupDbTest, KeptLinkListsAreReadAgainOnlyWhenStale)
     archiveChanged = false;
     auto link = makeCell(6, QStringLiteral("GRCurrency.Code"));
     auto grid = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), link});
+    grid->DocOB()->setFInfo(FormInfo::create());   // the window's form reads the archive options
     grid->setCurrentCell(0, 1);
     const auto rowsShown = [&] {
         EXPECT_TRUE(grid->OpenDropDown(1));
@@ -494,6 +495,48 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     ASSERT_TRUE(g->commitRow());
     settle();
     EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='L2'")), id);
+
+    // A link cell with a link form: the form opens instead, nothing is written.
+    combo->linkInfo()->setFormId(7);
+    std::vector<grid::CellLinkRequest> forms;
+    QObject::connect(g.get(), &QELGrid::LinkFormRequested, [&](const grid::CellLinkRequest& r, bool& shown) {
+        forms.push_back(r);
+        shown = true;
+    });
+    g->setCurrentCell(2, 1);
+    QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(drop->list(), QStringLiteral("Q"));
+    QTest::keyClick(drop->list(), Qt::Key_Tab);
+    EXPECT_FALSE(g->DropOpen());
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].col, 1);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(g->DataChangedFlag());
+}
+
+// The quick find works on the column's kept rows: what its dialog does to
+// their filter is undone, and the drop-down opened next shows every row
+// without reading the register again.
+TEST_F(GridLookupTest, QuickFindLeavesTheKeptRowsAsTheyWere)
+{
+    grid::quickFindDialog() = [](const grid::QuickFindRequest& r) {
+        r.rows->setFilter(QStringLiteral("Code='EUR'"));
+        return std::optional<Variant>();
+    };
+    struct Uninstall {
+        ~Uninstall() { grid::quickFindDialog() = nullptr; }
+    } uninstall;
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(celltype::LinkDrop, QStringLiteral("GRCurrency.Code"))});
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->OpenDropDown(1));
+    const int rows = g->dropDown()->model().rowCount();
+    g->dropDown()->hide();
+    ASSERT_TRUE(g->InvokeQFind(false, QStringLiteral("E")));
+    ASSERT_TRUE(g->OpenDropDown(1));
+    EXPECT_EQ(g->dropDown()->model().rowCount(), rows);
+    EXPECT_EQ(g->lookupLists().reads(), 1);
+    g->dropDown()->hide();
 }
 
 // The script context of a cell: what "Doc" shows a cell script, by kind of
