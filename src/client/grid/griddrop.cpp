@@ -4,11 +4,13 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/forminfo.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QTableView>
@@ -31,6 +33,7 @@ std::optional<grid::ValueList> QELGrid::valueListOf(int col)
     case celltype::Select: {
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             // The script leaves its list in ListValues and answers whether it made one.
+            initProxies(col);
             const bool made = runScript(script).isTrue();
             cell->setSlot(CellInfo::ScriptResult, Variant(made));
             if (made)
@@ -72,6 +75,59 @@ grid::LinkSource QELGrid::linkSourceOf(int col) const
     });
 }
 
+grid::LinkSource QELGrid::linkTableSourceOf(int col) const
+{
+    const auto cell = cellAt(col);
+    if (!cell || cell->tempCType() != celltype::LinkTable)
+        return {};
+    const ds::CachePtr data = m_sheet ? m_sheet->Data() : nullptr;
+    return grid::linkTableSourceOf(*cell, [&](const QString& path) {
+        // The structure answers for the path; the layout's text never reaches a statement.
+        if (!data)
+            return QString();
+        try {
+            const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+            params->setItem(QStringLiteral("Field"), path);
+            return data->CallMethod(ds::cachemethod::LinkedTableName, params, Variant()).toText();
+        } catch (const Error&) {
+            reportIgnoredError();
+            return QString();
+        }
+    });
+}
+
+grid::LinkSource QELGrid::lookupSourceOf(int col) const
+{
+    const grid::LinkSource link = linkSourceOf(col);
+    return link.valid ? link : linkTableSourceOf(col);
+}
+
+std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
+{
+    const auto cell = cellAt(col);
+    grid::LinkSource link = lookupSourceOf(col);
+    if (!cell || !link.valid || !m_sheet || !m_sheet->Data())
+        return nullptr;
+    const bool linkTable = cell->tempCType() == celltype::LinkTable;
+    // A link path's rows are kept to the cell's input filter and link filter.
+    if (linkTable || cell->expr().contains(QLatin1Char('.')))
+        link.filter = m_doc->GetCombinedLinkFilter(cell);
+    // Read again when the cell asks (marked Stale by the design or the
+    // edit chain), for a cell marked Refresh at every opening, and after the
+    // archive options changed (the window's form reads them again with the
+    // archive condition asked below, which ends the mark).
+    const bool reread = cell->flag(CellInfo::Stale) || cell->flag(CellInfo::Refresh)
+                        || (!linkTable && m_doc->FInfo() && FormInfo::archiveSettingsStale());
+    std::unique_ptr<grid::LinkList> list = m_lookupLists.rows(
+        col, link, m_sheet->Data(), reread,
+        linkTable ? grid::LinkListStore::ArchiveFilter()
+                  : grid::LinkListStore::ArchiveFilter(
+                        [this](const QString& type) { return m_doc->GetArchiveFilter(type, QString()); }));
+    if (list && cell->text(CellInfo::Script).isEmpty())
+        cell->setSlot(CellInfo::Stale, Variant(false));
+    return list;
+}
+
 bool QELGrid::hasDropDown(int col) const
 {
     const auto cell = cellAt(col);
@@ -80,7 +136,7 @@ bool QELGrid::hasDropDown(int col) const
     const int type = cell->tempCType();
     if (type == celltype::YesNo)
         return !m_locked;
-    return type == celltype::Select || linkSourceOf(col).valid;
+    return type == celltype::Select || lookupSourceOf(col).valid;
 }
 
 bool QELGrid::beginLookupEdit(int col)
@@ -97,7 +153,7 @@ bool QELGrid::DropOpen() const
     return m_drop && m_drop->isVisible();
 }
 
-bool QELGrid::OpenDropDown(int col)
+bool QELGrid::OpenDropDown(int col, const QString& typed)
 {
     static const QString source = QStringLiteral("QELGrid.DD_DropDownOpen");
     Proc p(m_bug, source, Proc::LocalTop);
@@ -111,10 +167,7 @@ bool QELGrid::OpenDropDown(int col)
         std::optional<grid::ValueList> values = valueListOf(col);
         std::unique_ptr<grid::LinkList> links;
         if (!values) {
-            const grid::LinkSource link = linkSourceOf(col);
-            if (!link.valid)
-                return false;
-            links = grid::LinkList::open(m_sheet->Data(), link);
+            links = linkListOf(col);
             if (!links)
                 return false;
         }
@@ -129,34 +182,85 @@ bool QELGrid::OpenDropDown(int col)
                 chooseDropRow(c, chosenRow);
                 m_view->setFocus();
             });
+            connect(m_drop, &grid::DropDown::unmatched, this,
+                    [this](const QString& text) { unmatchedLookupText(m_dropColumn, text); });
             connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
                 setStatus(reason);
                 docBeep();
             });
         }
         int current = -1;
-        const Variant stored = m_model->stored(row, col);
         if (values) {
-            current = values->indexOfValue(stored);
+            current = values->indexOfValue(m_model->stored(row, col));
             m_drop->model().setValueList(std::move(*values));
         } else {
-            const grid::LinkSource link = linkSourceOf(col);
-            Variant id;
-            try {
-                positionSheet(Bookmark());
-                if (Bookmark().isNull() == false)
-                    id = m_sheet->Data()->Field(link.keyField);
-            } catch (const Error&) {
-            }
-            current = links->rowOfId(id);
+            current = links->rowOfId(linkedIdOf(col));
             m_drop->model().setLinkList(std::move(links));
         }
         m_dropColumn = col;
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         const QPoint topLeft = m_view->viewport()->mapToGlobal(rect.topLeft());
         m_drop->popup(QRect(topLeft, rect.size()), current);
+        m_drop->fitWidth(rect.width());
+        if (!typed.isEmpty())
+            m_drop->typeText(typed);
         return true;
     });
+}
+
+Variant QELGrid::linkedIdOf(int col)
+{
+    const grid::LinkSource link = lookupSourceOf(col);
+    if (!link.valid || link.keyField.isEmpty() || Row() < 0)
+        return Variant();
+    try {
+        // The row being edited holds the latest choice (a field of the
+        // list's query alone is read from the list's row).
+        if (rowCache && m_rowEditActive && m_rowEdit && m_rowEdit->Data()->fieldIndex(link.keyField) >= 0)
+            return m_rowEdit->Data()->Field(link.keyField);
+        const Variant bookmark = m_newRowAdded ? m_newRowBookmark : Bookmark();
+        if (bookmark.isNull() || bookmark.isEmpty())
+            return Variant();
+        positionSheet(bookmark);
+        return m_sheet->Data()->Field(link.keyField);
+    } catch (const Error&) {
+        reportIgnoredError();   // a new row links to nothing yet
+        return Variant();
+    }
+}
+
+bool QELGrid::typesIntoLookup(int col) const
+{
+    const auto cell = cellAt(col);
+    if (!cell || m_locked || !cell->editable())
+        return false;
+    return lookupSourceOf(col).valid;
+}
+
+bool QELGrid::unmatchedLookupText(int col, const QString& typed)
+{
+    const auto cell = cellAt(col);
+    const QString text = typed.trimmed();
+    if (!cell || text.isEmpty())
+        return false;
+    const int type = cell->tempCType();
+    // A quick-search cell hands the text to the quick find, a cell with a
+    // link form opens its form; the cell keeps its value until either answers.
+    if (type == celltype::LinkDrop && quickFindPossible(col)) {
+        if (m_drop)
+            m_drop->hide();
+        return InvokeQFind(false, text);
+    }
+    if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && hasLinkForm(*cell)) {
+        if (m_drop)
+            m_drop->hide();
+        return OpenLinkForm(col);
+    }
+    // Otherwise the list stays open on the text, with the reason.
+    setStatus(UIStrings::GetUIString(grid::textid::NotInList));
+    Q_EMIT CellError(col, m_status);
+    docBeep();
+    return false;
 }
 
 bool QELGrid::chooseDropRow(int col, int row)
@@ -167,7 +271,102 @@ bool QELGrid::chooseDropRow(int col, int row)
     if (const grid::ValueList* values = m_drop->model().valueList())
         return commitCellValue(col, values->at(row).value);
     grid::LinkList* links = m_drop->model().linkList();
-    return links && chooseLinkId(col, links->idAt(row));
+    if (!links)
+        return false;
+    if (cell->tempCType() == celltype::LinkTable)
+        return chooseLinkTableRow(col, links->idAt(row), links->textAt(row));
+    return chooseLinkId(col, links->idAt(row));
+}
+
+bool QELGrid::chooseLinkTableRow(int col, const Variant& id, const QString& text)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_AfterColUpdate");
+    Proc p(m_bug, source, Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        if (id.isEmpty() || id.isNull() || !beginLookupEdit(col))
+            return false;
+        // The row carries the choice as pseudo-fields; the row save turns
+        // them into the link table's statements.
+        const QString field = m_model->columns()[std::size_t(col)].field;
+        const ds::CachePtr data = rowData();
+        if (!rowCache)
+            positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
+        const QString changed = QLatin1String(grid::pseudo::LinkChanged) + field;
+        try {
+            data->setField(QLatin1String(grid::pseudo::LinkText) + field, Variant(text));
+            data->setField(QLatin1String(grid::pseudo::LinkId) + field, Variant(int(id.toLongOr(0))));
+            data->setField(changed, Variant(true));
+        } catch (const Error& e) {
+            // No field to carry the choice (a link-table cell needs its ValueFilterField).
+            m_cellError = e.description();
+            setStatus(m_cellError);
+            Q_EMIT CellError(col, m_cellError);
+            docBeep();
+            return false;
+        }
+        if (!writeCell(col, Variant(text))) {
+            data->setField(changed, Variant());
+            return false;
+        }
+        m_lookupIds = id.toText();
+        return true;
+    });
+}
+
+// --- the script context of a cell --------------------------------------------------------------------------------
+
+void QELGrid::initProxies(int col, bool asButton)
+{
+    try {
+        if (col < 0)
+            col = Col();
+        const auto cell = cellAt(col);
+        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+        ScriptCellContext& context = owner->scriptCell();
+        if (asButton) {
+            context.buttonCell = cell;
+            return;
+        }
+        context.cell = cell;
+        const int row = Row();
+        if (!cell || row < 0) {
+            context.editKind = cell ? cell->tempCType() : 0;
+            context.text.clear();
+            context.linkText.clear();
+            context.value = Variant();
+            return;
+        }
+        const QString text = col == Col() ? Text() : m_model->shownText(row, col);
+        context.editKind = cell->tempCType();
+        context.text = text;
+        context.linkText = m_lookupIds;
+        context.value = cellScriptValue(col, text);
+    } catch (const Error&) {
+        reportIgnoredError();   // the script runs with what was filled in
+    }
+}
+
+Variant QELGrid::cellScriptValue(int col, const QString& text)
+{
+    const auto cell = cellAt(col);
+    switch (cell->tempCType()) {
+    case celltype::Link:
+    case celltype::LinkCombo:
+    case celltype::LinkDrop:
+        // The linked record's ID (a cell without a register: its text).
+        if (linkSourceOf(col).valid)
+            return linkedIdOf(col);
+        return Variant(text);
+    case celltype::Select:
+        return m_model->stored(Row(), col);
+    case celltype::Structure:
+        return Variant(storedTextOf(col, text));   // the identifier behind the shown text
+    case celltype::YesNo:
+        return Variant(m_model->stored(Row(), col).isTrue());
+    default:
+        return Variant(text);
+    }
 }
 
 // --- cell buttons ------------------------------------------------------------------------------------------------

@@ -148,8 +148,11 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
         // A dotted path is chosen through its look-up, not typed.
         if (!m_lookupChoosing && (cell->expr().contains(QLatin1Char('.')) || cell->expr().startsWith(QLatin1Char('@'))))
             return false;
-        if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when).isTrue())
-            return false;
+        if (const QString when = cell->text(CellInfo::When); !when.isEmpty()) {
+            initProxies(col);
+            if (!runScript(when).isTrue())
+                return false;
+        }
         bool cancel = false;
         Q_EMIT BeforeColEdit(col, keyAscii, cancel);
         if (cancel)
@@ -317,6 +320,7 @@ void QELGrid::validateCell(int col)
     const Variant bookmark = m_model->bookmarkAt(Row());
     if (!rowCache)
         positionSheet(m_newRowAdded ? m_newRowBookmark : bookmark);
+    initProxies(col);
     const bool ok = runScript(valid).isTrue();
     try {
         rowData()->setField(QLatin1String(grid::pseudo::ValidPrefix) + QString::number(col), Variant(ok));

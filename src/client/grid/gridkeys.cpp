@@ -78,7 +78,10 @@ std::shared_ptr<CellInfo> QELGrid::stepCell(int col, bool forward, const QString
             *this, col, forward ? Direction::Forward : Direction::Back,
             [&](const CellInfo& c) {
                 const QString when = c.text(CellInfo::When);
-                return !scripts || when.isEmpty() || runScript(when).isTrue();
+                if (!scripts || when.isEmpty())
+                    return true;
+                initProxies(int(c.number(CellInfo::Col)));
+                return runScript(when).isTrue();
             },
             m_locked, all);
     });
@@ -338,6 +341,7 @@ void QELGrid::rowColChanged(int, int lastCol)
                 positionSheet(bookmark);
             }
         }
+        initProxies();
         Q_EMIT RowColChange(lastRow, lastCol);
     });
 }

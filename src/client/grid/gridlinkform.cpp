@@ -103,8 +103,11 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
             // A part of the current record: the row must exist.
             if (!onRow && !m_newRowAdded)
                 return false;
-            if (const QString script = cell->text(CellInfo::Script); !script.isEmpty() && !runScript(script).isTrue())
-                return false;
+            if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
+                initProxies(col, true);
+                if (!runScript(script).isTrue())
+                    return false;
+            }
             if (!r.data)
                 r.data = currentRow ? m_sheet : m_sheet->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             if (!r.data)
@@ -120,8 +123,10 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
-        if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty())
+        if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty()) {
+            initProxies(col);
             cell->setSlot(CellInfo::ScriptResult, runScript(script));
+        }
         if (!r.readOnly)
             r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
         dropLinkFormWait();

@@ -2,6 +2,7 @@
 
 #include "client/data/sdobject.h"
 #include "client/document/cellvalue.h"
+#include "client/document/dochooks.h"
 #include "client/grid/gridconst.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
@@ -10,8 +11,10 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QMetaMethod>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
@@ -127,6 +130,24 @@ LinkSource linkSourceOf(const CellInfo& cell, const std::function<LinkedField(co
     if (s.keyField.isEmpty())
         s.keyField = expr.startsWith(QLatin1Char('@')) ? QString() : expr;
     s.valid = !s.shownField.isEmpty() && !s.keyField.isEmpty();
+    return s;
+}
+
+LinkSource linkTableSourceOf(const CellInfo& cell, const std::function<QString(const QString&)>& linkedTypeOf)
+{
+    LinkSource s;
+    const QString expr = cell.expr();
+    const int first = int(expr.indexOf(QLatin1Char('.')));
+    const int second = first >= 1 ? int(expr.indexOf(QLatin1Char('.'), first + 1)) : -1;
+    if (second < first + 2 || second + 1 >= expr.size())
+        return s;
+    s.objectType = linkedTypeOf ? linkedTypeOf(expr.left(second)) : QString();
+    s.shownField = expr.mid(second + 1);
+    s.keyField = cell.text(CellInfo::LinkIDField);
+    s.filter = cell.text(CellInfo::ListFilter);
+    if (s.filter.isEmpty())
+        s.filter = cell.text(CellInfo::ValueFilter);
+    s.valid = !s.objectType.isEmpty() && !s.shownField.contains(QLatin1Char('.'));
     return s;
 }
 
@@ -266,6 +287,45 @@ int LinkList::rowOfId(const Variant& id) const
     }
 }
 
+// --- the kept lists ------------------------------------------------------------------------------------------------
+
+bool applyArchiveCondition(const ds::CachePtr& rows, const QString& condition)
+{
+    if (!rows || rows->GetProp(ds::cacheprop::ArchiveCondition).toText() == condition)
+        return false;
+    rows->SetProp(ds::cacheprop::ArchiveCondition, Variant(condition));
+    rows->Refresh(true);
+    return true;
+}
+
+std::unique_ptr<LinkList> LinkListStore::rows(int key, const LinkSource& source, const ds::CachePtr& like,
+                                              bool reread, const ArchiveFilter& archive)
+{
+    if (!source.valid || source.objectType.isEmpty())
+        return nullptr;
+    const auto stored = m_lists.constFind(key);
+    // The clock is taken before the rows are read: a save stamped later
+    // than that reads them again.
+    if (!reread && stored != m_lists.cend() && stored->rows
+        && stored->objectType.compare(source.objectType, Qt::CaseInsensitive) == 0
+        && stored->shownField == source.shownField && stored->filter == source.filter
+        && QELRefreshHandler::Last(source.objectType) <= stored->readAt) {
+        if (archive)
+            applyArchiveCondition(stored->rows, archive(source.objectType));
+        return std::make_unique<LinkList>(stored->rows, stored->shownField);
+    }
+    m_lists.remove(key);
+    const int64_t readAt = QELRefreshHandler::Timestamp();
+    std::unique_ptr<LinkList> list = LinkList::open(like, source);
+    ++m_reads;
+    if (!list)
+        return nullptr;
+    if (archive)
+        applyArchiveCondition(list->cache(), archive(source.objectType));
+    m_lists.insert(key, Stored{list->cache(), source.objectType, source.shownField, source.filter, readAt});
+    return list;
+}
+
 // --- the drop-down's rows --------------------------------------------------------------------------------------------
 
 void DropDownModel::setValueList(ValueList list)
@@ -369,6 +429,17 @@ void DropDown::setCurrentRow(int row)
     m_list->scrollTo(i);
 }
 
+void DropDown::fitWidth(int columnWidth)
+{
+    constexpr int MeasuredRows = 200;
+    const QFontMetrics metrics(m_list->font());
+    int needed = 0;
+    for (int i = 0; i < std::min(m_model->rowCount(), MeasuredRows); ++i)
+        needed = std::max(needed, metrics.horizontalAdvance(m_model->textAt(i)));
+    needed += m_list->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
+    resize(std::clamp(needed, columnWidth, 2 * columnWidth), height());
+}
+
 void DropDown::typeText(const QString& text)
 {
     m_search += text;
@@ -398,6 +469,11 @@ void DropDown::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
+        if (!m_search.isEmpty() && m_model->find(m_search, 0) < 0
+            && isSignalConnected(QMetaMethod::fromSignal(&DropDown::unmatched))) {
+            Q_EMIT unmatched(m_search);
+            return;
+        }
         if (currentRow() >= 0)
             Q_EMIT chosen(currentRow());
         else

@@ -16,6 +16,7 @@
 #include "platform/variant.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QHash>
 #include <QtWidgets/QFrame>
 
 #include <functional>
@@ -91,6 +92,13 @@ struct LinkedField {
 // ListTable/ListShowField). valid is false when the cell has none.
 LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<LinkedField(const QString&)>& linkOf);
 
+// The linked register of a link-table cell (an N-N link, "Rows.Link.Shown"):
+// the rows of the register that the link field of the row's sub-object
+// points to (`linkedTypeOf` answers it for "Rows.Link"), shown by the field
+// after the second "."; the key field is the row's LinkIDField (the ID the
+// row links to now). valid is false for any other expression.
+LinkSource linkTableSourceOf(const layout::CellInfo& cell, const std::function<QString(const QString&)>& linkedTypeOf);
+
 // How typed text is compared in a search.
 enum class SearchType { Like = -6, Equal = -3, AtLeast = -4, Above = -5, AtMost = -2, Below = -1 };
 
@@ -136,6 +144,44 @@ private:
     QString m_shown;
 };
 
+// The look-up lists a control keeps, one per key (a grid's column, a
+// header cell's place), so that opening a list again reads nothing. A kept
+// list is read again when it is stale: another window saved its register
+// since it was read (the refresh handler's stamp), its archive condition
+// changed, or the caller asks (a cell marked Refresh, a changed design, the
+// user's archive options changed). A list of another source under the same
+// key is replaced.
+class LinkListStore {
+public:
+    // The archive condition a register's rows take ("" none); an empty
+    // function leaves the rows' archive condition alone.
+    using ArchiveFilter = std::function<QString(const QString& objectType)>;
+
+    // The rows of the key's list (nullptr when the register cannot be
+    // opened). `like` gives the server. The rows take the archive
+    // condition, read again when it changed.
+    std::unique_ptr<LinkList> rows(int key, const LinkSource& source, const ds::CachePtr& like, bool reread,
+                                   const ArchiveFilter& archive);
+    bool holds(int key) const { return m_lists.contains(key); }
+    // Times the store opened a register (what a kept list saves).
+    int reads() const { return m_reads; }
+    void remove(int key) { m_lists.remove(key); }
+    void clear() { m_lists.clear(); }
+
+private:
+    struct Stored {
+        ds::CachePtr rows;
+        QString objectType, shownField, filter;
+        int64_t readAt = 0;   // the refresh handler's clock when the rows were read
+    };
+    QHash<int, Stored> m_lists;
+    int m_reads = 0;
+};
+
+// Sets the rows' archive condition (cache property 56) when it differs and
+// reads them again; true when it changed.
+bool applyArchiveCondition(const ds::CachePtr& rows, const QString& condition);
+
 // --- the drop-down ------------------------------------------------------------------------------------------------
 
 // The rows a drop-down shows: a value list or a link list (one text column).
@@ -176,9 +222,15 @@ public:
     void setCurrentRow(int row);
     // Types a text into the search (as keys would).
     void typeText(const QString& text);
+    // As wide as the column, or as the longest text of its first rows
+    // needs, but never wider than twice the column.
+    void fitWidth(int columnWidth);
 
 Q_SIGNALS:
     void chosen(int row);
+    // Enter (or Tab) with a typed text that no row begins with; without a
+    // receiver the list chooses its current row as before.
+    void unmatched(const QString& typed);
     void searchRefused(const QString& reason);
 
 protected:

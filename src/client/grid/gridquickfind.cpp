@@ -151,27 +151,30 @@ bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
         const grid::LinkSource link = linkSourceOf(col);
         if (!link.valid || !beginLookupEdit(col))
             return false;
-        std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_sheet->Data(), link);
+        // The column's kept rows (the drop-down's): the dialog may narrow
+        // them, so their filter is put back afterwards.
+        std::unique_ptr<grid::LinkList> list = linkListOf(col);
         if (!list)
             return false;
         const ds::CachePtr rows = list->cache();
         const QString shown = list->shownField();
-        positionSheet(Bookmark());
-        try {
-            if (!Bookmark().isNull())
-                request.startId = m_sheet->Data()->Field(link.keyField);
-        } catch (const Error&) {
-            reportIgnoredError();   // a new row links to nothing yet
-        }
+        request.startId = linkedIdOf(col);
         request.rows = rows;
         request.field = shown;
-        request.filter = link.filter;
+        request.filter = rows->Filter();
         request.complete = [rows, shown](const QString& typed, QString* error) {
             return grid::completeIn(rows, shown, typed, error);
         };
+        const QString savedFilter = rows->Filter();
         m_quickFindOpen = true;
         const std::optional<Variant> chosen = dialog(request);
         m_quickFindOpen = false;
+        try {
+            if (rows->Filter() != savedFilter)
+                rows->setFilter(savedFilter);
+        } catch (const Error&) {
+            m_lookupLists.remove(col);   // read afresh next time
+        }
         if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
             return true;   // cancelled, or the record already linked
         return chooseLinkId(col, *chosen);
@@ -185,7 +188,10 @@ bool QELGrid::chooseLinkId(int col, const Variant& id)
         return false;
     if (!beginLookupEdit(col))
         return false;
-    return writeCell(col, id, link.keyField);
+    if (!writeCell(col, id, link.keyField))
+        return false;
+    m_lookupIds = id.toText();
+    return true;
 }
 
 }  // namespace qel

@@ -268,6 +268,12 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
         if (event && event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             key = text.isEmpty() ? 0 : text.at(0).unicode();
+            // Text typed into a link cell searches its look-up list.
+            if (key >= 32 && m_grid.typesIntoLookup(index.column())) {
+                m_editKey = 0;
+                m_grid.OpenDropDown(index.column(), text);
+                return false;
+            }
         }
         m_editKey = 0;
         if (!m_grid.beginCellEdit(index.column(), key))

@@ -443,6 +443,7 @@ void QELGrid::Cleanup()
     SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);
+    m_lookupLists.clear();
     m_sheet.reset();
     m_rowEdit.reset();
     m_data.reset();
@@ -924,6 +925,7 @@ void QELGrid::applyColumns()
         required = required || cell->flag(CellInfo::Required);
     }
     m_requiredFieldsExist = required;
+    m_lookupLists.clear();   // kept by column index
     m_model->setColumns(std::move(columns));
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
     // The grid sets the widths here: nothing is written back to the cells.

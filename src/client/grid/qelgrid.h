@@ -374,9 +374,9 @@ public:
 
     // --- look-ups (griddrop.cpp) -------------------------------------------------------------------
     // Opens the look-up list of a column (-1: the current one) under its
-    // cell: a value list, Yes/No or the rows of the linked register. False
-    // when the cell has none or may not be edited.
-    bool OpenDropDown(int col = -1);
+    // cell: a value list, Yes/No or the rows of the linked register; typed
+    // text starts its search. False when the cell has none or may not be edited.
+    bool OpenDropDown(int col = -1, const QString& typed = QString());
     bool DropOpen() const;
     grid::DropDown* dropDown() const { return m_drop; }
     // Whether the column offers a look-up list (Yes/No, a value list, a linked register).
@@ -386,6 +386,34 @@ public:
     std::optional<grid::ValueList> valueListOf(int col);
     // The register a link column chooses from (valid false: none).
     grid::LinkSource linkSourceOf(int col) const;
+    // The register a link-table column (an N-N link, "Rows.Link.Shown")
+    // chooses from; its key field is the row's LinkIDField.
+    grid::LinkSource linkTableSourceOf(int col) const;
+    // Either of the two.
+    grid::LinkSource lookupSourceOf(int col) const;
+    // The rows of a link column's register, kept per column between
+    // openings (read again when stale: the register saved elsewhere, the
+    // archive options changed, the cell marked Stale or Refresh). Archived
+    // rows are left out as the archive filter says (not for link-table
+    // columns). nullptr when the column has no register.
+    std::unique_ptr<grid::LinkList> linkListOf(int col);
+    const grid::LinkListStore& lookupLists() const { return m_lookupLists; }
+    // Whether typed text in the column searches its look-up list (link columns).
+    bool typesIntoLookup(int col) const;
+    // Typed text that no row of the column's list begins with: a quick-search
+    // cell (type 7) opens the quick find with it, a link cell with a link
+    // form opens the form; otherwise the list stays open and the reason is
+    // given. True when the quick find or the form was opened.
+    bool unmatchedLookupText(int col, const QString& typed);
+    // A link-table row chosen: the row gets its ID and text as pseudo-fields
+    // for the row save, and the column shows the text.
+    bool chooseLinkTableRow(int col, const Variant& id, const QString& text);
+    // The script context of a cell before a cell script runs (the window's
+    // ScriptCellContext, which "Doc" shows): the cell of the column (-1 the
+    // current), its kind, text, the IDs chosen last and its value (a link's
+    // ID, a list's stored value, an identifier, Yes/No as a Boolean).
+    // asButton: only the button cell is set.
+    void initProxies(int col = -1, bool asButton = false);
     // Takes the drop-down's row as the column's value: a list entry's value,
     // or a linked row's ID into the row's key field.
     bool chooseDropRow(int col, int row);
@@ -596,6 +624,9 @@ private:
 
     // griddrop.cpp
     bool beginLookupEdit(int col);
+    // The ID the current row links to through the column's key field (Null none).
+    Variant linkedIdOf(int col);
+    Variant cellScriptValue(int col, const QString& text);
 
     // gridmenu.cpp
     QLineEdit* menuEditor() const;
@@ -690,6 +721,8 @@ private:
     bool m_multiRow = false;
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
+    grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
+    QString m_lookupIds;                 // the ID (or IDs) a look-up chose last
     bool m_lookupChoosing = false;
     bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;

@@ -54,8 +54,6 @@ namespace shiftkey = keys::shift;
 namespace {
 // Rows a link combo's drop-down shows at most.
 constexpr int MaxLookupRows = 500;
-// Rows whose texts decide a drop-down's width.
-constexpr int MaxMeasuredRows = 200;
 
 bool isLinkPath(const QString& expr)
 {
@@ -347,37 +345,16 @@ std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
     if (!m_source || !link.valid)
         return nullptr;
     const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
-    bool stale = cell->flag(CellInfo::NeedsRequery);
-    if (QELRefreshHandler::Last(link.objectType) > int64_t(cell->slot(CellInfo::ListStamp).toDoubleOr(0))) {
-        stale = true;
-        cell->setSlot(CellInfo::ListStamp, Variant(double(QELRefreshHandler::Timestamp())));
-    }
-    if (FormInfo::archiveSettingsStale())
-        stale = true;
+    const bool reread = cell->flag(CellInfo::NeedsRequery) || FormInfo::archiveSettingsStale();
     cell->setSlot(CellInfo::NeedsRequery, Variant(false));
-    const auto stored = m_listStore.constFind(key);
-    if (!stale && stored != m_listStore.cend() && stored->rows && stored->shownField == link.shownField
-        && stored->objectType == link.objectType)
-        return std::make_unique<grid::LinkList>(stored->rows, stored->shownField);
-    m_listStore.remove(key);
     // The list filter is part of the layout; typed text never reaches it.
-    std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), link);
-    if (!list)
-        return nullptr;
-    applyArchiveCondition(list->cache(), link.objectType);
-    m_listStore.insert(key, StoredList{list->cache(), link.shownField, link.objectType});
-    return list;
+    return m_listStore.rows(key, link, m_source->Data(), reread,
+                            [this](const QString& type) { return archiveCondition(type); });
 }
 
-void QELHeader::applyArchiveCondition(const ds::CachePtr& cache, const QString& objectType) const
+QString QELHeader::archiveCondition(const QString& objectType) const
 {
-    // Archived rows as the user's archive options say (the check also
-    // takes the changed options, which clears their change mark).
-    const QString archive = m_doc->GetArchiveFilter(objectType, QString());
-    if (cache->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
-        cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
-        cache->Refresh(true);
-    }
+    return m_doc->GetArchiveFilter(objectType, QString());
 }
 
 std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
@@ -399,7 +376,7 @@ std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QStri
         const std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), names);
         if (!list)
             return std::nullopt;
-        applyArchiveCondition(list->cache(), names.objectType);
+        grid::applyArchiveCondition(list->cache(), archiveCondition(names.objectType));
         const int row = list->find(prefix, 0);
         if (row < 0)
             return std::nullopt;
@@ -1265,13 +1242,7 @@ bool QELHeader::OpenDropDown(int row, int col)
         CellSelect(row, col);
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        // As wide as the column, or as its longest text needs, but never wider than twice the column.
-        const QFontMetrics metrics(m_drop->list()->font());
-        int needed = 0;
-        for (int i = 0; i < std::min(m_drop->model().rowCount(), MaxMeasuredRows); ++i)
-            needed = std::max(needed, metrics.horizontalAdvance(m_drop->model().textAt(i)));
-        needed += m_drop->list()->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
-        m_drop->resize(std::clamp(needed, rect.width(), 2 * rect.width()), m_drop->height());
+        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;

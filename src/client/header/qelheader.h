@@ -21,6 +21,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
+#include "client/grid/gridlookup.h"
 #include "client/header/fieldpacking.h"
 #include "client/header/headerrules.h"
 #include "components/layout/displayarray.h"
@@ -306,8 +307,8 @@ private:
     // header then moves on; otherwise it is refused and stays in the cell's
     // editor). True when the key was taken; false lets the list choose its row.
     bool enterInDropDown();
-    // The list table's archive condition as the user's archive options say.
-    void applyArchiveCondition(const ds::CachePtr& cache, const QString& objectType) const;
+    // The archive condition of a look-up's register as the user's archive options say.
+    QString archiveCondition(const QString& objectType) const;
 
     // qelheader.cpp
     void startPacking();
@@ -375,11 +376,10 @@ private:
     // cell: the head table); valid false when it has none.
     grid::LinkSource lookupSource(const header::CellPtr& cell) const;
     ds::CachePtr lookupCache(const header::CellPtr& cell) const;
-    // The look-up rows of a cell from the list store: read again when another
-    // window saved the looked-up table since (the refresh handler's stamp
-    // against the cell's ListStamp), when the archive options changed, or
-    // when the cell asks for it (NeedsRequery); else the stored rows. Archived
-    // rows are left out as the document's archive filter says.
+    // The look-up rows of a cell from the list store (grid::LinkListStore:
+    // read again when another window saved the looked-up table since, or
+    // when the cell asks for it, NeedsRequery); archived rows are left out as
+    // the document's archive filter says.
     std::unique_ptr<grid::LinkList> lookupList(const header::CellPtr& cell) const;
     // Writes a converted value into the head record: the document moves for
     // an own-list cell, rates are checked again after a currency or date
@@ -448,13 +448,8 @@ private:
     int m_dropCol = -1;
     QString m_dropTextAtOpen;
     // The list store: the look-up rows read for a cell, by its look-up key
-    // (row * 100 + column), with the field they show.
-    struct StoredList {
-        ds::CachePtr rows;
-        QString shownField;
-        QString objectType;
-    };
-    mutable QHash<int, StoredList> m_listStore;
+    // (row * 100 + column).
+    mutable grid::LinkListStore m_listStore;
     std::weak_ptr<ILayoutProps> m_sheetILP;
     int32_t m_lastShiftedLoid = 0;
     // The quick look-up dialog is open: typed text is not taken meanwhile.

@@ -1,12 +1,20 @@
 // The grid's look-ups: value lists (order, entries known by place, literal
 // type-ahead), search conditions from typed text (quoting, wildcards,
-// numbers and dates), a link list over the real register, and the drop-down
-// driven by keys in a shown grid.
+// numbers and dates), a link list over the real register, the drop-down
+// driven by keys in a shown grid, the kept link lists (read again only when
+// stale, archived rows left out), link-table columns, typed text no row
+// matches, and the script context of a cell.
 #include "grid_fixture.h"
 
+#include "client/document/cellvalue.h"
+#include "client/document/dochooks.h"
+#include "client/document/forminfo.h"
 #include "client/grid/gridlookup.h"
+#include "client/grid/quickfind.h"
 #include "components/sql/sql.h"
 
+#include <QtCore/QDir>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTableView>
@@ -237,6 +245,351 @@ TEST_F(GridLookupTest, LinkDropDownWritesTheChosenId)
     // A locked grid opens no list.
     grid->setLocked(true);
     EXPECT_FALSE(grid->OpenDropDown());
+}
+
+using GridLookupDbTest = OnBothBackends<GridLookupTest>;
+QEL_DATA_BACKENDS(GridLookupDbTest);
+
+// The link lists a grid keeps by column: opening a list again reads
+// nothing; a save of the register elsewhere, the cell marked Stale or
+// Refresh and changed archive options read it again; archived rows are
+// left out.
+TEST_P(GridLookupDbTest, KeptLinkListsAreReadAgainOnlyWhenStale)
+{
+    bool& archiveChanged = FormInfo::archiveSettingsStale();
+    const bool wasChanged = archiveChanged;
+    archiveChanged = false;
+    auto link = makeCell(6, QStringLiteral("GRCurrency.Code"));
+    auto grid = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), link});
+    grid->DocOB()->setFInfo(FormInfo::create());   // the window's form reads the archive options
+    grid->setCurrentCell(0, 1);
+    const auto rowsShown = [&] {
+        EXPECT_TRUE(grid->OpenDropDown(1));
+        const int n = grid->dropDown() ? grid->dropDown()->model().rowCount() : -1;
+        if (grid->dropDown())
+            grid->dropDown()->hide();
+        return n;
+    };
+    const int rows = rowsShown();
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(grid->lookupLists().reads(), 1);
+    const int32_t added = m_admin->QELConnect()->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")},
+                                                           {Variant(QStringLiteral("ZZK"))});
+    const auto archive = [&](const Variant& state) {
+        m_admin->QELConnect()->updateRow(QStringLiteral("GRCurrency"), added, {QStringLiteral("record_state")}, {state});
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int expected;
+        int reads;   // registers opened so far
+    };
+    const Step steps[] = {
+        {"a row added behind the program's back: the kept list", [] {}, rows, 1},
+        {"the register saved in another window: read again",
+         [] { QELRefreshHandler::Update(QStringLiteral("GRCurrency")); }, rows + 1, 2},
+        {"opened again without a save: kept", [] {}, rows + 1, 2},
+        {"archived and saved: left out",
+         [&] {
+             archive(Variant(QStringLiteral("A")));
+             QELRefreshHandler::Update(QStringLiteral("gRcUrReNcY"));
+         },
+         rows, 3},
+        {"taken out of the archive without a save: kept as it was", [&] { archive(Variant::null()); }, rows, 3},
+        {"the cell marked Stale: read again, once", [&] { link->setSlot(CellInfo::Stale, Variant(true)); },
+         rows + 1, 4},
+        {"then kept", [] {}, rows + 1, 4},
+        {"archived, then the archive options changed: read again",
+         [&] {
+             archive(Variant(QStringLiteral("A")));
+             archiveChanged = true;
+         },
+         rows, 5},
+        {"a cell marked Refresh: read at every opening",
+         [&] {
+             archive(Variant::null());
+             link->setSlot(CellInfo::Refresh, Variant(true));
+         },
+         rows + 1, 6},
+        {"and again", [] {}, rows + 1, 7},
+    };
+    for (const Step& step : steps) {
+        QTest::qWait(2);   // the refresh handler's clock moves on
+        step.change();
+        EXPECT_EQ(rowsShown(), step.expected) << step.what;
+        EXPECT_EQ(grid->lookupLists().reads(), step.reads) << step.what;
+    }
+    EXPECT_FALSE(link->flag(CellInfo::Stale));
+    // The rows kept carry the archive condition as the document gives it.
+    auto list = grid->linkListOf(1);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText(),
+              QStringLiteral("(record_state<>'A' OR record_state IS NULL)"));
+    // New columns drop the kept lists (they are kept by column).
+    EXPECT_TRUE(grid->lookupLists().holds(1));
+    grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code")), makeCell(6, QStringLiteral("GRCurrency.Code"))}));
+    EXPECT_FALSE(grid->lookupLists().holds(1));
+    archiveChanged = wasChanged;
+}
+
+// The store on its own: a list of another source under the same key is
+// replaced; without an archive condition the rows keep theirs.
+TEST_F(GridLookupTest, LinkListStoreReplacesAListOfAnotherSource)
+{
+    grid::LinkListStore store;
+    grid::LinkSource currency{QStringLiteral("GRCurrency"), QStringLiteral("Code"), QStringLiteral("IDGRCurrency"),
+                              QString(), true};
+    auto first = store.rows(3, currency, m_data->Data(), false, {});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText().isEmpty());
+    EXPECT_EQ(store.rows(3, currency, m_data->Data(), false, {})->cache(), first->cache());
+    grid::LinkSource names = currency;
+    names.shownField = QStringLiteral("Name");
+    EXPECT_NE(store.rows(3, names, m_data->Data(), false, {})->cache(), first->cache());
+    grid::LinkSource filtered = names;
+    filtered.filter = QStringLiteral("Code='EUR'");
+    EXPECT_EQ(store.rows(3, filtered, m_data->Data(), false, {})->count(),
+              dbValue(QStringLiteral("SELECT count(*) FROM GRCurrency WHERE Code='EUR'")).toInt());
+    EXPECT_EQ(store.reads(), 3);
+    EXPECT_FALSE(store.rows(4, grid::LinkSource(), m_data->Data(), false, {}));
+    EXPECT_FALSE(store.holds(4));
+}
+
+// A link-table column ("Rows.Link.Shown"): its list is the register the
+// sub-object's link points to, narrowed by the cell's filter (ValueFilter
+// when there is no ListFilter) with archived rows shown; a choice leaves the
+// ID and text for the row save, which writes the link table.
+TEST_P(GridLookupDbTest, LinkTableColumnChoosesFromTheLinkedRegister)
+{
+    const auto connection = m_admin->QELConnect();
+    const int32_t article = connection->insertRow(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
+                                                  {Variant(QStringLiteral("LTD"))});
+    const int32_t kept = connection->insertRow(QStringLiteral("GRArticleCat"),
+                                               {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("record_state")},
+                                               {Variant(QStringLiteral("KC")), Variant(QStringLiteral("Kept'cat")),
+                                                Variant(QStringLiteral("A"))});
+    connection->insertRow(QStringLiteral("GRArticleCat"), {QStringLiteral("Code"), QStringLiteral("Name")},
+                          {Variant(QStringLiteral("OC")), Variant(QStringLiteral("Other cat"))});
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"), QStringLiteral("ID=") + QString::number(article));
+    data->setField(QStringLiteral("CatID"), Variant(0));
+    data->setField(QStringLiteral("CatRelID"), Variant(0));
+    data->setField(QStringLiteral("CatName"), Variant(QString()));   // the query's column of the shown name
+    auto cell = makeCell(celltype::LinkTable, QStringLiteral("GRArticleCATREL.GRArticleCat.Name"));
+    cell->setSlot(CellInfo::ValueFilter, Variant(QStringLiteral("Code IN ('KC','OC')")));
+    cell->setSlot(CellInfo::ValueFilterField, Variant(QStringLiteral("CatName")));
+    cell->setSlot(CellInfo::LinkTable, Variant(QStringLiteral("GRArticleCATREL")));
+    cell->setSlot(CellInfo::LinkRowIDField, Variant(QStringLiteral("CatRelID")));
+    cell->setSlot(CellInfo::LinkIDField, Variant(QStringLiteral("CatID")));
+    cell->setSlot(CellInfo::LinkTableField, Variant(QStringLiteral("IDGRArticleCat")));
+    auto g = makeGrid(data, {cell, makeCell(1, QStringLiteral("Name"))});
+    const grid::LinkSource source = g->lookupSourceOf(0);
+    ASSERT_TRUE(source.valid);
+    EXPECT_EQ(source.objectType.toLower(), QStringLiteral("grarticlecat"));
+    EXPECT_EQ(source.shownField, QStringLiteral("Name"));
+    EXPECT_TRUE(g->hasDropDown(0));
+    g->setCurrentCell(0, 0);
+    ASSERT_TRUE(g->OpenDropDown(0));
+    grid::DropDown* drop = g->dropDown();
+    EXPECT_EQ(drop->model().rowCount(), 2);   // the value filter's rows, the archived one too
+    EXPECT_EQ(drop->model().textAt(0), QStringLiteral("Kept'cat"));
+    QTest::keyClicks(drop->list(), QStringLiteral("kept'"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_FALSE(g->DropOpen());
+    EXPECT_EQ(g->model()->shownText(0, 0), QStringLiteral("Kept'cat"));
+    ASSERT_TRUE(g->Update(false, false)) << g->statusText().toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRArticleCat FROM GRArticleCATREL WHERE IDGRArticle = ")
+                      + QString::number(article)),
+              QString::number(kept));
+
+    // Other expressions name no register; without a value filter the cell takes no choice.
+    EXPECT_FALSE(grid::linkTableSourceOf(*makeCell(20, QStringLiteral("GRArticleCat.Name")), [](const QString&) {
+                     return QStringLiteral("X");
+                 }).valid);
+    EXPECT_FALSE(grid::linkTableSourceOf(*makeCell(20, QStringLiteral("A.B.C.D")), [](const QString&) {
+                     return QStringLiteral("X");
+                 }).valid);
+    cell->setSlot(CellInfo::ValueFilter, Variant(QString()));
+    EXPECT_FALSE(g->OpenDropDown(0));
+}
+
+// Text typed into a link cell searches its list (keys into the shown grid);
+// Enter with text that no row begins with: a quick-search cell (type 7)
+// hands the text to the quick find, any other cell keeps its list open with
+// the reason and writes nothing.
+TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
+{
+    std::vector<grid::QuickFindRequest> requests;
+    std::optional<Variant> answer;
+    grid::quickFindDialog() = [&](const grid::QuickFindRequest& r) {
+        requests.push_back(r);
+        return answer;
+    };
+    struct Uninstall {
+        ~Uninstall() { grid::quickFindDialog() = nullptr; }
+    } uninstall;
+    auto combo = makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"));
+    auto quick = makeCell(celltype::LinkDrop, QStringLiteral("GRCurrency.Code"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), combo, quick});
+    g->activateWindow();
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+
+    // A matching text typed into the cell: the list opens on it, Enter takes it.
+    g->setCurrentCell(0, 1);
+    g->GridCtrl()->setFocus();
+    QTest::keyClicks(g->GridCtrl(), code.left(1).toLower());
+    ASSERT_TRUE(g->DropOpen());
+    grid::DropDown* drop = g->dropDown();
+    EXPECT_EQ(drop->searchText(), code.left(1).toLower());
+    QTest::keyClicks(drop->list(), code.mid(1));
+    {
+        // A look at the list under the cell with the typed search.
+        const QImage grid = g->grab().toImage(), list = drop->grab().toImage();
+        const QPoint at = g->mapFromGlobal(drop->geometry().topLeft());
+        QImage shot(std::max(grid.width(), at.x() + list.width()), std::max(grid.height(), at.y() + list.height()),
+                    QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        painter.drawImage(0, 0, grid);
+        painter.drawImage(at, list);
+        painter.end();
+        const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid_link_dropdown_typed.png")));
+    }
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_FALSE(g->DropOpen());
+    ASSERT_TRUE(g->commitRow());
+    settle();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='L1'")), id);
+
+    // No row begins with it, no quick search: the list stays, nothing written.
+    g->setCurrentCell(1, 1);
+    QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(drop->list(), QStringLiteral("'%"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_TRUE(g->DropOpen());
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(g->statusText(), UIStrings::GetUIString(grid::textid::NotInList));
+    EXPECT_FALSE(g->DataChangedFlag());
+    QTest::keyClick(drop->list(), Qt::Key_Escape);
+    EXPECT_FALSE(g->DropOpen());
+
+    // A quick-search cell: the typed text goes to the quick find; cancelled, nothing changes.
+    g->setCurrentCell(1, 2);
+    QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(drop->list(), QStringLiteral("'%"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    EXPECT_FALSE(g->DropOpen());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].searchText, QStringLiteral("Q'%"));
+    EXPECT_FALSE(g->DataChangedFlag());
+    // Chosen there: the ID goes into the row's key field.
+    answer = Variant(id.toInt());
+    QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
+    QTest::keyClick(drop->list(), Qt::Key_Return);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(g->DataChangedFlag());
+    ASSERT_TRUE(g->commitRow());
+    settle();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='L2'")), id);
+
+    // A link cell with a link form: the form opens instead, nothing is written.
+    combo->linkInfo()->setFormId(7);
+    std::vector<grid::CellLinkRequest> forms;
+    QObject::connect(g.get(), &QELGrid::LinkFormRequested, [&](const grid::CellLinkRequest& r, bool& shown) {
+        forms.push_back(r);
+        shown = true;
+    });
+    g->setCurrentCell(2, 1);
+    QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(drop->list(), QStringLiteral("Q"));
+    QTest::keyClick(drop->list(), Qt::Key_Tab);
+    EXPECT_FALSE(g->DropOpen());
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].col, 1);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(g->DataChangedFlag());
+}
+
+// The quick find works on the column's kept rows: what its dialog does to
+// their filter is undone, and the drop-down opened next shows every row
+// without reading the register again.
+TEST_F(GridLookupTest, QuickFindLeavesTheKeptRowsAsTheyWere)
+{
+    grid::quickFindDialog() = [](const grid::QuickFindRequest& r) {
+        r.rows->setFilter(QStringLiteral("Code='EUR'"));
+        return std::optional<Variant>();
+    };
+    struct Uninstall {
+        ~Uninstall() { grid::quickFindDialog() = nullptr; }
+    } uninstall;
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(celltype::LinkDrop, QStringLiteral("GRCurrency.Code"))});
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->OpenDropDown(1));
+    const int rows = g->dropDown()->model().rowCount();
+    g->dropDown()->hide();
+    ASSERT_TRUE(g->InvokeQFind(false, QStringLiteral("E")));
+    ASSERT_TRUE(g->OpenDropDown(1));
+    EXPECT_EQ(g->dropDown()->model().rowCount(), rows);
+    EXPECT_EQ(g->lookupLists().reads(), 1);
+    g->dropDown()->hide();
+}
+
+// The script context of a cell: what "Doc" shows a cell script, by kind of
+// cell, and the cell a When script runs for.
+TEST_F(GridLookupTest, CellScriptsSeeTheirCell)
+{
+    auto link = makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"));
+    auto kind = makeCell(celltype::Select, QStringLiteral("Name"));
+    addListItem(kind, Variant(QStringLiteral("w")), QStringLiteral("Wholesale"));
+    auto plain = makeCell(1, QStringLiteral("Code"), true, true, false, false, QString(), QStringLiteral("WhenCode"));
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    m_admin->QELConnect()->updateRow(QStringLiteral("GRPriceList"),
+                                     dbValue(QStringLiteral("SELECT ID FROM GRPriceList WHERE Code='L1'")).toInt(),
+                                     {QStringLiteral("IDGRCurrency"), QStringLiteral("Name")},
+                                     {Variant(id.toInt()), Variant(QStringLiteral("w"))});
+    auto g = makeGrid(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("Code LIKE 'L%'"), QStringLiteral("Code")),
+                      {plain, link, kind});
+    const ScriptCellContext& context = g->DocOB()->scriptCell();
+    struct Case {
+        int col;
+        int editKind;
+        QString text;
+        QString value;
+    } cases[] = {
+        {0, 1, QStringLiteral("L1"), QStringLiteral("L1")},
+        {1, celltype::LinkCombo, code, id},                      // a link: the linked record's ID
+        {2, celltype::Select, QStringLiteral("Wholesale"), QStringLiteral("w")},   // a list: the stored key
+    };
+    g->setCurrentCell(0, 0);
+    for (const Case& c : cases) {
+        g->initProxies(c.col);
+        EXPECT_EQ(context.cell.get(), g->cells()[std::size_t(c.col)].get()) << c.col;
+        EXPECT_EQ(context.editKind, c.editKind) << c.col;
+        EXPECT_EQ(context.text, c.text) << c.col;
+        EXPECT_EQ(context.value.toText(), c.value) << c.col;
+    }
+    // The When script of a cell sees that cell, whichever cell was current.
+    g->setCurrentCell(0, 2);
+    const layout::CellInfo* seen = nullptr;
+    scripts[QStringLiteral("WhenCode")] = [&] {
+        seen = dynamic_cast<const layout::CellInfo*>(g->DocOB()->scriptCell().cell.get());
+        return Variant(true);
+    };
+    g->setCurrentCell(0, 0);
+    EXPECT_TRUE(g->beginCellEdit(0));
+    EXPECT_EQ(seen, plain.get());
+    // A look-up's choice is the context's link text.
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->chooseLinkId(1, Variant(id.toInt())));
+    g->initProxies(1);
+    EXPECT_EQ(context.linkText, id);
+    EXPECT_EQ(context.value.toText(), id);
 }
 
 }  // namespace
