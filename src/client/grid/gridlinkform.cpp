@@ -30,7 +30,6 @@ namespace {
 constexpr const char* SelectCommand = "cmdSelectRecordID";
 constexpr const char* SubObjectCommand = "cmdMLinkChanged";
 constexpr const char* CurrentRow = "@@CurrentRow";   // a sub-object form over the grid's own rows
-constexpr int LinkFormNotDetermined = 618;
 
 bool isLinkPath(const QString& expr)
 {
@@ -73,16 +72,12 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
         const bool subObject = type == celltype::MultiLink;
         if (!subObject && type != celltype::Link && type != celltype::LinkCombo && type != celltype::LinkDrop)
             return false;
-        if (!hasLinkForm(*cell)) {
-            docMsgBox(UIStrings::GetUIString(LinkFormNotDetermined), msgstyle::Exclamation);
+        std::optional<grid::CellLinkRequest> request = cellFormRequest(cell, col, false);
+        if (!request)
             return false;
-        }
-        grid::CellLinkRequest r;
-        r.cell = cell;
-        r.col = col;
+        grid::CellLinkRequest& r = *request;
         r.subObject = subObject;
-        r.asDocument = asDocument || cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
-        r.readOnly = m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+        r.asDocument = asDocument || r.asDocument;
         const QString expr = cell->expr();
         const bool currentRow = expr.compare(QLatin1String(CurrentRow), Qt::CaseInsensitive) == 0;
         if (subObject && !currentRow && !isLinkPath(expr))
@@ -92,13 +87,8 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
         const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
         const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && AddNewMode() != grid::addnew::Current;
 
-        if (const QString objectType = cell->text(CellInfo::LinkObjectType); !objectType.isEmpty()) {
-            const DataGlobalsPtr g = m_doc->GData();
-            r.data = g ? g->GetObject(objectType, cell->text(CellInfo::ListFilter), cell->text(CellInfo::LinkOrderField))
-                       : nullptr;
-            if (!r.data)
-                return false;
-        }
+        if (!formRowsOfType(r))
+            return false;
         if (subObject) {
             // A part of the current record: the row must exist.
             if (!onRow && !m_newRowAdded)
@@ -122,31 +112,63 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
         }
         if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty())
             cell->setSlot(CellInfo::ScriptResult, runScript(script));
-        if (!r.readOnly)
-            r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
-        dropLinkFormWait();
-        bool shown = false;
-        {
-            struct Opening {
-                Opening() { QELGrid::setLinkFormOpening(true); }
-                ~Opening() { QELGrid::setLinkFormOpening(false); }
-            } opening;
-            if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
-                Q_EMIT LinkFormRequested(r, shown);
-            else
-                shown = showCellLinkForm(r);
-        }
-        if (!shown || r.suffix.isEmpty())
-            return shown;
-        m_cellLinkSuffix = r.suffix;
-        m_cellLinkCol = col;
-        m_cellLinkSubObject = subObject;
-        QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
-        // The rows wait for the sub-object form before they take input again.
-        if (subObject)
-            m_view->setEnabled(false);
-        return true;
+        return openCellForm(r);
     });
+}
+
+std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col, bool view)
+{
+    if (!hasLinkForm(*cell)) {
+        docMsgBox(UIStrings::GetUIString(grid::textid::LinkFormNotDetermined), msgstyle::Exclamation);
+        return std::nullopt;
+    }
+    grid::CellLinkRequest r;
+    r.cell = cell;
+    r.col = col;
+    r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
+    // A locked grid or document shows the form for viewing: nothing may come back.
+    r.readOnly = view || m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+    return r;
+}
+
+bool QELGrid::formRowsOfType(grid::CellLinkRequest& r)
+{
+    const QString objectType = r.cell->text(CellInfo::LinkObjectType);
+    if (objectType.isEmpty())
+        return true;
+    const DataGlobalsPtr g = m_doc->GData();
+    r.data = g ? g->GetObject(objectType, r.cell->text(CellInfo::ListFilter), r.cell->text(CellInfo::LinkOrderField))
+               : nullptr;
+    return r.data != nullptr;
+}
+
+bool QELGrid::openCellForm(grid::CellLinkRequest& r)
+{
+    m_linkIdList = r.idList;
+    if (!r.readOnly)
+        r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    dropLinkFormWait();
+    bool shown = false;
+    {
+        struct Opening {
+            Opening() { QELGrid::setLinkFormOpening(true); }
+            ~Opening() { QELGrid::setLinkFormOpening(false); }
+        } opening;
+        if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
+            Q_EMIT LinkFormRequested(r, shown);
+        else
+            shown = showCellLinkForm(r);
+    }
+    if (!shown || r.suffix.isEmpty())
+        return shown;
+    m_cellLinkSuffix = r.suffix;
+    m_cellLinkCol = r.col;
+    m_cellLinkSubObject = r.subObject;
+    QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
+    // The rows wait for the sub-object form before they take input again.
+    if (r.subObject)
+        m_view->setEnabled(false);
+    return true;
 }
 
 bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
@@ -200,6 +222,10 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
     }
     if (param(2).isTrue())
         return true;   // cancelled
+    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::CsvList) {
+        takeListChoice(col, param(0), param(1));
+        return true;
+    }
     const int32_t id = param(0).toLongOr(0);
     if (id == 0)
         return true;
@@ -209,10 +235,13 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
         const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
         if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
             return true;   // the record already linked
+        m_linkIdList = QString::number(id);
         chooseLinkId(col, Variant(id));
     } else if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
         const Variant list = param(1);
-        commitCellValue(col, list.isMissing() || list.isEmpty() || list.toText().isEmpty() ? Variant(id) : list);
+        const bool single = list.isMissing() || list.isEmpty() || list.toText().isEmpty();
+        m_linkIdList = single ? QString::number(id) : list.toText();
+        commitCellValue(col, single ? Variant(id) : list);
     }
     return true;
 }

@@ -379,6 +379,7 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 void QELGrid::Cleanup()
 {
     dropLinkFormWait();
+    dropTreeTarget();
     SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);
@@ -685,7 +686,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         gridLoad();
         // The main window's switch reaches every grid (each answers false,
         // so the registry goes on to the next).
-        QELCommands::instance().AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), commandTarget(), true);
+        // So does the switch of the design and all-fields modes.
+        for (const char* cmd : {"icmdViewAlternatingRowStyle", "icmdToggleTetrisMode"})
+            QELCommands::instance().AddTarget(QString::fromLatin1(cmd), commandTarget(), true);
         return true;
     });
 }
