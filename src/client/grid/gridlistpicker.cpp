@@ -90,16 +90,9 @@ bool QELGrid::OpenListPicker(int col, bool view)
         if (!request)
             return false;
         grid::CellLinkRequest& r = *request;
-        // The records the cell's names are, within its list filter.
-        QString ids;
-        if (AddNewMode() != grid::addnew::Current) {
-            const QString shown = m_model->shownText(row, col);
-            const DataGlobalsPtr session = Sessions::item(m_sheet->serverID());
-            ids = session && !shown.trimmed().isEmpty()
-                      ? session->TranslateList(shown, names.objectType, names.shownField, QStringLiteral("ID"),
-                                               names.filter)
-                      : QString();
-        }
+        // The records the cell's names are.
+        const QString ids = AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_model->shownText(row, col))
+                                                                  : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
         r.idList = chosen.list;
@@ -107,6 +100,16 @@ bool QELGrid::OpenListPicker(int col, bool view)
             cell->setSlot(CellInfo::ScriptResult, runScript(script));
         return formRowsOfType(r) && openCellForm(r);
     });
+}
+
+QString QELGrid::idsOfNames(const CellInfo& cell, const QString& names) const
+{
+    const grid::LinkSource source = grid::csvNames(cell);
+    const DataGlobalsPtr session = m_sheet ? Sessions::item(m_sheet->serverID()) : nullptr;
+    if (!session || !source.valid || names.trimmed().isEmpty())
+        return QString();
+    // Within the cell's list filter; the names are quoted literals.
+    return session->TranslateList(names, source.objectType, source.shownField, QStringLiteral("ID"), source.filter);
 }
 
 bool QELGrid::takeListChoice(int col, const Variant& id, const Variant& list)

@@ -650,6 +650,9 @@ private:
     bool RefreshLayout();
 
     // gridlistpicker.cpp
+    // The IDs of the records a CSV-list cell's names are (its list filter
+    // applied); "" when none.
+    QString idsOfNames(const layout::CellInfo& cell, const QString& names) const;
     // The IDs a list form chose into a CSV-list cell.
     bool takeListChoice(int col, const Variant& id, const Variant& list);
     // "cmdTreeDataChanged": the path the picker wrote goes into the cell.

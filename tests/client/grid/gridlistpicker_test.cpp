@@ -141,9 +141,11 @@ TEST_F(GridListPickerTest, TypingCompletesTheFirstNameAndStoresItsId)
     QTest::keyClick(editor, letter.toLatin1());
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(g->cellError(), QString());
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(first));
+    EXPECT_EQ(g->LinkIDList(), id);
     ASSERT_TRUE(g->commitRow());
     settle();
-    EXPECT_EQ(nameOf(QStringLiteral("LP1")), dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(first)));
+    EXPECT_EQ(nameOf(QStringLiteral("LP1")), id);
     EXPECT_EQ(g->model()->shownText(0, 1), first);
 }
 
