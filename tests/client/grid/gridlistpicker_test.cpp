@@ -11,6 +11,7 @@
 #include "client/grid/gridpathpicker.h"
 #include "shared/commands.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
@@ -158,6 +159,11 @@ TEST_F(GridListPickerTest, F4OpensTheListFormOnTheNamesAndTakesTheChosenIds)
     ASSERT_TRUE(g->commitRow());
     g->setCurrentCell(0, 1);
     ASSERT_TRUE(g->hasCellButton(1));
+    // The names show with the picker's button at the right of the current cell.
+    EXPECT_EQ(g->model()->shownText(0, 1).split(QLatin1Char(',')).size(), 2);
+    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR) + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(g->grab().save(dir + QStringLiteral("/grid_list_picker_cell.png")));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
     ASSERT_EQ(requests.size(), 1u);
     grid::CellLinkRequest r = requests[0];
