@@ -214,6 +214,19 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
     dropLinkFormWait();
     const auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : Variant(); };
     if (subObject) {
+        const Variant changed = param(0);
+        if (changed.isMissing() || changed.isEmpty())
+            return true;
+        if (!changed.isTrue()) {
+            // Nothing changed there: the link's rows are read afresh next time.
+            const auto cell = cellAt(col);
+            const QString expr = cell ? cell->expr() : QString();
+            if (m_sheet && isLinkPath(expr)) {
+                positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
+                m_sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+            }
+            return true;
+        }
         // The part of the record changed: the row shows it.
         if (Row() >= 0)
             m_model->refreshRow(Row());
