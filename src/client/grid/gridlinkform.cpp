@@ -21,6 +21,7 @@
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QTimer>
 
 namespace qel {
 
@@ -235,13 +236,18 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
     }
     if (param(2).isTrue())
         return true;   // cancelled
-    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::CsvList) {
-        takeListChoice(col, param(0), param(1));
-        return true;
-    }
-    const int32_t id = param(0).toLongOr(0);
+    if (takeCellChoice(col, param(0), param(1)))
+        leaveCellToTheRight(col);
+    return true;
+}
+
+bool QELGrid::takeCellChoice(int col, const Variant& chosenId, const Variant& list)
+{
+    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::CsvList)
+        return takeListChoice(col, chosenId, list);
+    const int32_t id = chosenId.toLongOr(0);
     if (id == 0)
-        return true;
+        return false;
     const grid::LinkSource link = linkSourceOf(col);
     if (link.valid) {
         positionSheet(Bookmark());
@@ -249,14 +255,29 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
         if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
             return true;   // the record already linked
         m_linkIdList = QString::number(id);
-        chooseLinkId(col, Variant(id));
-    } else if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
-        const Variant list = param(1);
+        return chooseLinkId(col, Variant(id));
+    }
+    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
         const bool single = list.isMissing() || list.isEmpty() || list.toText().isEmpty();
         m_linkIdList = single ? QString::number(id) : list.toText();
-        commitCellValue(col, single ? Variant(id) : list);
+        return commitCellValue(col, single ? Variant(id) : list);
     }
-    return true;
+    return false;
+}
+
+void QELGrid::leaveCellToTheRight(int col)
+{
+    // After the form closed, as the Right key would: the next column shown
+    // (when the cell is still current).
+    QTimer::singleShot(0, this, [this, col, row = Row()] {
+        if (Row() != row || Col() != col || m_view->editorOpen())
+            return;
+        for (int next = col + 1; next < cellCount(); ++next)
+            if (!m_view->isColumnHidden(next)) {
+                setCurrentCell(row, next);
+                return;
+            }
+    });
 }
 
 }  // namespace qel

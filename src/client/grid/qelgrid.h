@@ -642,6 +642,10 @@ private:
     QString cellLinkCommand() const;
     void dropLinkFormWait();
     bool linkFormAnswer(const QString& command, const Args& params);
+    // The record(s) a cell's form chose into the cell; false when nothing was written.
+    bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
+    // Moves on to the next shown column of the row once the form is gone.
+    void leaveCellToTheRight(int col);
     // gridscript.cpp
     static void setLinkFormOpening(bool on);
     // gridcolumns.cpp: "cmdRefreshLayout": every column loaded again from its

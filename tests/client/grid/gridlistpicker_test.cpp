@@ -76,9 +76,11 @@ protected:
             csv->linkInfo()->setFormId(7);
         return csv;
     }
-    std::unique_ptr<QELGrid> gridWith(const CellPtr& cell)
+    std::unique_ptr<QELGrid> gridWith(const CellPtr& cell, std::vector<CellPtr> more = {})
     {
-        auto g = makeGrid(m_data, {makeCell(celltype::Data, QStringLiteral("Code")), cell});
+        std::vector<CellPtr> cells{makeCell(celltype::Data, QStringLiteral("Code")), cell};
+        cells.insert(cells.end(), more.begin(), more.end());
+        auto g = makeGrid(m_data, cells);
         QObject::connect(g.get(), &QELGrid::LinkFormRequested, [this](const grid::CellLinkRequest& r, bool& shown) {
             requests.push_back(r);
             shown = true;
@@ -153,7 +155,8 @@ TEST_F(GridListPickerTest, TypingCompletesTheFirstNameAndStoresItsId)
 TEST_F(GridListPickerTest, F4OpensTheListFormOnTheNamesAndTakesTheChosenIds)
 {
     ASSERT_EQ(m_codes.size(), 3);
-    auto g = gridWith(csvCell());
+    auto g = gridWith(csvCell(), {makeCell(celltype::Data, QStringLiteral("ID"), true, false),
+                                  makeCell(celltype::Data, QStringLiteral("BeginDate"))});
     g->setCurrentCell(0, 1);
     ASSERT_TRUE(g->commitCellValue(1, Variant(m_currencies[1] + QLatin1Char(',') + m_currencies[0])));
     ASSERT_TRUE(g->commitRow());
@@ -190,6 +193,11 @@ TEST_F(GridListPickerTest, F4OpensTheListFormOnTheNamesAndTakesTheChosenIds)
                                                 Variant(m_currencies[2].toInt()), Variant(chosen), Variant(false)));
     EXPECT_EQ(g->LinkIDList(), chosen);
     ASSERT_TRUE(g->DataChangedFlag());
+    // Once the form is gone the next shown cell of the row is current.
+    EXPECT_EQ(g->Col(), 1);
+    settle();
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->Row(), 0);
     ASSERT_TRUE(g->commitRow());
     settle();
     EXPECT_EQ(nameOf(QStringLiteral("LP1")), chosen);
