@@ -66,8 +66,7 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
     Proc p(m_bug, source, Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
-        const int row = Row();
-        if (linkFormOpening() || !cell || row < 0 || !m_sheet || !m_sheet->Data())
+        if (!cell)
             return false;
         const int type = cell->tempCType();
         const bool subObject = type == celltype::MultiLink;
@@ -107,7 +106,7 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
                 r.chosenId = rows->Field(link.keyField).toLongOr(0);
             r.idList = r.chosenId != 0 ? QString::number(r.chosenId) : QString();
         } else {
-            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(row, col) : QString());
+            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(Row(), col) : QString());
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
@@ -119,6 +118,9 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
 
 std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col, bool view)
 {
+    // Not while a form is being opened, and only on a row.
+    if (linkFormOpening() || Row() < 0 || !m_sheet || !m_sheet->Data())
+        return std::nullopt;
     if (!hasLinkForm(*cell)) {
         docMsgBox(UIStrings::GetUIString(grid::textid::LinkFormNotDetermined), msgstyle::Exclamation);
         return std::nullopt;

@@ -80,18 +80,14 @@ bool QELGrid::OpenListPicker(int col, bool view)
     Proc p(m_bug, source, Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
-        const int row = Row();
-        if (linkFormOpening() || !cell || row < 0 || !m_sheet || !m_sheet->Data())
-            return false;
-        const grid::LinkSource names = grid::csvNames(*cell);
-        if (cell->tempCType() != celltype::CsvList || !names.valid)
+        if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
             return false;
         std::optional<grid::CellLinkRequest> request = cellFormRequest(cell, col, view);
         if (!request)
             return false;
         grid::CellLinkRequest& r = *request;
         // The records the cell's names are.
-        const QString ids = AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_model->shownText(row, col))
+        const QString ids = AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_model->shownText(Row(), col))
                                                                   : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
