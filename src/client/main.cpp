@@ -3,6 +3,7 @@
 // the logon window opens. After the logon the main window holds the session;
 // the hidden logon window is the message hub until the program ends.
 #include "client/document/document.h"
+#include "client/header/fieldpathpicker.h"
 #include "client/navigator/navigatorwindow.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     qel::scripting::ScriptMan::install();
     qel::scripteditor::installScriptEditor();
     qel::installDocSheet();
+    qel::header::installGridPathPicker();
     qel::ProblemReport::OfferLastRunCrashReport();
 
     QStringList arguments = QCoreApplication::arguments();

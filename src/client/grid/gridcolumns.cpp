@@ -276,6 +276,36 @@ QString QELGrid::storedTextOf(int col, const QString& typed) const
                                   cell->text(CellInfo::ListFilter));
 }
 
+// --- the layout again ---------------------------------------------------------------------------------------------
+
+bool QELGrid::RefreshLayout()
+{
+    if (m_cells.empty())
+        return false;
+    const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
+    if (m_dataChanged || m_rowEditActive || m_newRowAdded) {
+        // The row being edited keeps its edits: only which columns show follows the mode.
+        for (std::size_t i = 0; i < m_cells.size(); ++i)
+            m_view->setColumnHidden(int(i), !(m_cells[i]->visible() || all));
+        return true;
+    }
+    m_view->setUpdatesEnabled(false);
+    const Variant at = Bookmark();
+    const int col = Col();
+    resolveTranslations();
+    for (const auto& cell : m_cells)
+        columnLoad(*cell);
+    applyColumns();
+    if (m_sheet) {
+        m_doc->DataBKM = at;
+        Rebind();
+    }
+    if (col >= 0 && col < cellCount() && Row() >= 0 && !m_view->isColumnHidden(col))
+        setCurrentCell(Row(), col);
+    m_view->setUpdatesEnabled(true);
+    return true;
+}
+
 // --- frozen columns ----------------------------------------------------------------------------------------------
 
 void QELGrid::setFixedCols(int count)

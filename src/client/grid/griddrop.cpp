@@ -5,7 +5,9 @@
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
+#include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridpathpicker.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
@@ -386,6 +388,10 @@ bool QELGrid::hasCellButton(int col) const
         return true;
     case celltype::Data:
         return datatype::isDate(cell->dataType());
+    case celltype::CsvList:
+        return grid::csvNames(*cell).valid;
+    case celltype::Structure:
+        return grid::pathPicker() != nullptr;
     default:
         return false;
     }
@@ -407,6 +413,10 @@ bool QELGrid::ButtonClick(int col, bool view)
             return OpenLinkForm(col);
         if (!hasCellButton(col))
             return false;
+        if (type == celltype::CsvList)
+            return OpenListPicker(col, view);
+        if (type == celltype::Structure)
+            return !view && OpenPathPicker(col);
         if (view && (type == celltype::Address || type == celltype::FileName))
             return OpenCellAddress(col);
         const bool editable = !view && !m_locked && !m_doc->Locked() && cell->editable();

@@ -6,6 +6,7 @@
 #include "client/data/uiglobaldata.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/connection.h"
@@ -252,6 +253,9 @@ bool QELGrid::commitCellText(int col, const QString& text)
     const auto cell = cellAt(col);
     if (!cell || !beginCellEdit(col, 0))
         return false;
+    // The names typed into a list cell are the records its LinkIDList names.
+    if (cell->tempCType() == celltype::CsvList && grid::csvNames(*cell).valid)
+        m_linkIdList = idsOfNames(*cell, text);
     const TypedValue t = typedValue(*cell, storedTextOf(col, text));
     if (t.refused) {
         // Refused: a beep and the reason; nothing of the row changes.

@@ -341,6 +341,10 @@ void QELGrid::rowColChanged(int, int lastCol)
                 positionSheet(bookmark);
             }
         }
+        // The field-path picker answers for its cell: another kind of cell or
+        // another row no longer waits for it.
+        if (const auto cell = cellAt(Col()); rowChanged || !cell || cell->tempCType() != celltype::Structure)
+            dropTreeTarget();
         initProxies();
         Q_EMIT RowColChange(lastRow, lastCol);
     });

@@ -21,6 +21,7 @@
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QTimer>
 
 namespace qel {
 
@@ -30,7 +31,6 @@ namespace {
 constexpr const char* SelectCommand = "cmdSelectRecordID";
 constexpr const char* SubObjectCommand = "cmdMLinkChanged";
 constexpr const char* CurrentRow = "@@CurrentRow";   // a sub-object form over the grid's own rows
-constexpr int LinkFormNotDetermined = 618;
 
 bool isLinkPath(const QString& expr)
 {
@@ -66,23 +66,18 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
     Proc p(m_bug, source, Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
-        const int row = Row();
-        if (linkFormOpening() || !cell || row < 0 || !m_sheet || !m_sheet->Data())
+        if (!cell)
             return false;
         const int type = cell->tempCType();
         const bool subObject = type == celltype::MultiLink;
         if (!subObject && type != celltype::Link && type != celltype::LinkCombo && type != celltype::LinkDrop)
             return false;
-        if (!hasLinkForm(*cell)) {
-            docMsgBox(UIStrings::GetUIString(LinkFormNotDetermined), msgstyle::Exclamation);
+        std::optional<grid::CellLinkRequest> request = cellFormRequest(cell, col, false);
+        if (!request)
             return false;
-        }
-        grid::CellLinkRequest r;
-        r.cell = cell;
-        r.col = col;
+        grid::CellLinkRequest& r = *request;
         r.subObject = subObject;
-        r.asDocument = asDocument || cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
-        r.readOnly = m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+        r.asDocument = asDocument || r.asDocument;
         const QString expr = cell->expr();
         const bool currentRow = expr.compare(QLatin1String(CurrentRow), Qt::CaseInsensitive) == 0;
         if (subObject && !currentRow && !isLinkPath(expr))
@@ -92,13 +87,8 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
         const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
         const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && AddNewMode() != grid::addnew::Current;
 
-        if (const QString objectType = cell->text(CellInfo::LinkObjectType); !objectType.isEmpty()) {
-            const DataGlobalsPtr g = m_doc->GData();
-            r.data = g ? g->GetObject(objectType, cell->text(CellInfo::ListFilter), cell->text(CellInfo::LinkOrderField))
-                       : nullptr;
-            if (!r.data)
-                return false;
-        }
+        if (!formRowsOfType(r))
+            return false;
         if (subObject) {
             // A part of the current record: the row must exist.
             if (!onRow && !m_newRowAdded)
@@ -119,7 +109,7 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
                 r.chosenId = rows->Field(link.keyField).toLongOr(0);
             r.idList = r.chosenId != 0 ? QString::number(r.chosenId) : QString();
         } else {
-            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(row, col) : QString());
+            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(Row(), col) : QString());
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
@@ -127,31 +117,66 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
             initProxies(col);
             cell->setSlot(CellInfo::ScriptResult, runScript(script));
         }
-        if (!r.readOnly)
-            r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
-        dropLinkFormWait();
-        bool shown = false;
-        {
-            struct Opening {
-                Opening() { QELGrid::setLinkFormOpening(true); }
-                ~Opening() { QELGrid::setLinkFormOpening(false); }
-            } opening;
-            if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
-                Q_EMIT LinkFormRequested(r, shown);
-            else
-                shown = showCellLinkForm(r);
-        }
-        if (!shown || r.suffix.isEmpty())
-            return shown;
-        m_cellLinkSuffix = r.suffix;
-        m_cellLinkCol = col;
-        m_cellLinkSubObject = subObject;
-        QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
-        // The rows wait for the sub-object form before they take input again.
-        if (subObject)
-            m_view->setEnabled(false);
-        return true;
+        return openCellForm(r);
     });
+}
+
+std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col, bool view)
+{
+    // Not while a form is being opened, and only on a row.
+    if (linkFormOpening() || Row() < 0 || !m_sheet || !m_sheet->Data())
+        return std::nullopt;
+    if (!hasLinkForm(*cell)) {
+        docMsgBox(UIStrings::GetUIString(grid::textid::LinkFormNotDetermined), msgstyle::Exclamation);
+        return std::nullopt;
+    }
+    grid::CellLinkRequest r;
+    r.cell = cell;
+    r.col = col;
+    r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
+    // A locked grid or document shows the form for viewing: nothing may come back.
+    r.readOnly = view || m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+    return r;
+}
+
+bool QELGrid::formRowsOfType(grid::CellLinkRequest& r)
+{
+    const QString objectType = r.cell->text(CellInfo::LinkObjectType);
+    if (objectType.isEmpty())
+        return true;
+    const DataGlobalsPtr g = m_doc->GData();
+    r.data = g ? g->GetObject(objectType, r.cell->text(CellInfo::ListFilter), r.cell->text(CellInfo::LinkOrderField))
+               : nullptr;
+    return r.data != nullptr;
+}
+
+bool QELGrid::openCellForm(grid::CellLinkRequest& r)
+{
+    m_linkIdList = r.idList;
+    if (!r.readOnly)
+        r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    dropLinkFormWait();
+    bool shown = false;
+    {
+        struct Opening {
+            Opening() { QELGrid::setLinkFormOpening(true); }
+            ~Opening() { QELGrid::setLinkFormOpening(false); }
+        } opening;
+        if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
+            Q_EMIT LinkFormRequested(r, shown);
+        else
+            shown = showCellLinkForm(r);
+    }
+    if (!shown || r.suffix.isEmpty())
+        return shown;
+    m_cellLinkSuffix = r.suffix;
+    m_cellLinkCol = r.col;
+    m_cellLinkSubObject = r.subObject;
+    QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
+    // The rows wait for the sub-object form before they take input again.
+    if (r.subObject)
+        m_view->setEnabled(false);
+    return true;
 }
 
 bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
@@ -197,6 +222,19 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
     dropLinkFormWait();
     const auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : Variant(); };
     if (subObject) {
+        const Variant changed = param(0);
+        if (changed.isMissing() || changed.isEmpty())
+            return true;
+        if (!changed.isTrue()) {
+            // Nothing changed there: the link's rows are read afresh next time.
+            const auto cell = cellAt(col);
+            const QString expr = cell ? cell->expr() : QString();
+            if (m_sheet && isLinkPath(expr)) {
+                positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
+                m_sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+            }
+            return true;
+        }
         // The part of the record changed: the row shows it.
         if (Row() >= 0)
             m_model->refreshRow(Row());
@@ -205,21 +243,48 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
     }
     if (param(2).isTrue())
         return true;   // cancelled
-    const int32_t id = param(0).toLongOr(0);
+    if (takeCellChoice(col, param(0), param(1)))
+        leaveCellToTheRight(col);
+    return true;
+}
+
+bool QELGrid::takeCellChoice(int col, const Variant& chosenId, const Variant& list)
+{
+    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::CsvList)
+        return takeListChoice(col, chosenId, list);
+    const int32_t id = chosenId.toLongOr(0);
     if (id == 0)
-        return true;
+        return false;
     const grid::LinkSource link = linkSourceOf(col);
     if (link.valid) {
         positionSheet(Bookmark());
         const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
         if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
             return true;   // the record already linked
-        chooseLinkId(col, Variant(id));
-    } else if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
-        const Variant list = param(1);
-        commitCellValue(col, list.isMissing() || list.isEmpty() || list.toText().isEmpty() ? Variant(id) : list);
+        m_linkIdList = QString::number(id);
+        return chooseLinkId(col, Variant(id));
     }
-    return true;
+    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
+        const bool single = list.isMissing() || list.isEmpty() || list.toText().isEmpty();
+        m_linkIdList = single ? QString::number(id) : list.toText();
+        return commitCellValue(col, single ? Variant(id) : list);
+    }
+    return false;
+}
+
+void QELGrid::leaveCellToTheRight(int col)
+{
+    // After the form closed, as the Right key would: the next column shown
+    // (when the cell is still current).
+    QTimer::singleShot(0, this, [this, col, row = Row()] {
+        if (Row() != row || Col() != col || m_view->editorOpen())
+            return;
+        for (int next = col + 1; next < cellCount(); ++next)
+            if (!m_view->isColumnHidden(next)) {
+                setCurrentCell(row, next);
+                return;
+            }
+    });
 }
 
 }  // namespace qel

@@ -126,6 +126,14 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             followProgramRowStyle();
             return false;
         }
+        if (named(command, "cmdTreeDataChanged"))
+            return treeDataChangedCommand();
+        if (named(command, "icmdToggleTetrisMode")) {
+            // The view-all-fields switch: the columns are loaded again.
+            Variant value = params.empty() ? Variant() : params[0];
+            Execute(QStringLiteral("cmdRefreshLayout"), value);
+            return false;
+        }
         if (named(command, "icmdRefetch")) {
             if (Row() >= 0)
                 m_model->refreshRow(Row());
@@ -513,6 +521,8 @@ bool QELGrid::Execute(const QString& command, Variant& param)
             return answerChoice(param);
         if (bool result = false; sheetCommand(c, param, result))
             return result;
+        if (named(c, "cmdRefreshLayout"))
+            return RefreshLayout();
         if (named(c, "getActiveCell")) {
             const auto cell = cellAt(Col());
             param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();

@@ -36,27 +36,45 @@ int32_t QELGrid::SelRowCount() const
 
 std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCount)
 {
-    std::vector<int32_t> ids;
     const QString field = idField.isEmpty() ? QStringLiteral("ID") : idField;
     const std::vector<Variant> selected = SelBookmarks();
     if (selCount)
         *selCount = int32_t(selected.size());
     if (!m_sheet)
-        return ids;
-    const ds::CachePtr cache = m_sheet->Data();
+        return {};
+    if (!selected.empty())
+        return fieldOfRows(selected, field);
     try {
-        if (selected.empty()) {
-            positionSheet(Bookmark());
-            ids.push_back(cache->Field(field).toLongOr(0));
-            return ids;
-        }
-        for (const Variant& b : selected) {
-            cache->setBookmark(b);
-            ids.push_back(cache->Field(field).toLongOr(0));
-        }
+        positionSheet(Bookmark());
+        return {m_sheet->Data()->Field(field).toLongOr(0)};
     } catch (const Error&) {
+        return {};
     }
+}
+
+std::vector<int32_t> QELGrid::MakeDocIDArray()
+{
+    const std::vector<Variant> selected = SelBookmarks();
+    if (selected.empty() || !m_sheet)
+        return {0};
+    std::vector<int32_t> ids = fieldOfRows(selected, QStringLiteral("ID"));
+    positionSheet(Bookmark());
     return ids;
+}
+
+std::vector<int32_t> QELGrid::fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field)
+{
+    std::vector<int32_t> values;
+    const ds::CachePtr cache = m_sheet->Data();
+    for (const Variant& b : bookmarks) {
+        // A row that cannot be read is left out (never the value of the row before it).
+        try {
+            cache->setBookmark(b);
+            values.push_back(cache->Field(field).toLongOr(0));
+        } catch (const Error&) {
+        }
+    }
+    return values;
 }
 
 // --- sorting ----------------------------------------------------------------------------------------------------------

@@ -165,6 +165,16 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_grid.proposeNextCode(line))
             return true;
+        // A CSV-list cell holding one name completes the name being typed.
+        const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const QChar typed = key->key() == Qt::Key_Backspace ? QChar(keys::vk::Back)
+                            : key->text().isEmpty()         ? QChar()
+                                                            : key->text().at(0);
+        if (!chord && !typed.isNull()) {
+            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
+            if (view && m_grid.typeAhead(line, view->currentIndex().column(), typed))
+                return true;
+        }
         const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                              || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (commits && line->isModified()) {

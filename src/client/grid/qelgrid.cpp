@@ -440,6 +440,7 @@ void QELGrid::Cleanup()
 {
     m_scriptLink.detach();
     dropLinkFormWait();
+    dropTreeTarget();
     SaveTreeLayout();
     endRowEdit();
     m_model->setCache(nullptr);
@@ -831,7 +832,9 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         gridLoad();
         // The main window's switch reaches every grid (each answers false,
         // so the registry goes on to the next).
-        QELCommands::instance().AddTarget(QStringLiteral("icmdViewAlternatingRowStyle"), commandTarget(), true);
+        // So does the switch of the design and all-fields modes.
+        for (const char* cmd : {"icmdViewAlternatingRowStyle", "icmdToggleTetrisMode"})
+            QELCommands::instance().AddTarget(QString::fromLatin1(cmd), commandTarget(), true);
         return true;
     });
 }

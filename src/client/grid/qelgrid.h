@@ -450,6 +450,33 @@ public:
     static bool hasLinkForm(layout::CellInfo& cell);
     // The suffix the grid waits under ("" none).
     const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
+    // The IDs ("," between) chosen for the link or list cell being edited:
+    // those a link or list form started on or answered with, or the typed
+    // names of a list cell turned into IDs.
+    const QString& LinkIDList() const { return m_linkIdList; }
+
+    // --- CSV-list cells (gridlistpicker.cpp) ------------------------------------------------------------
+    // A key typed into the editor of a CSV-list cell with a list table that
+    // holds one name completes it (grid::typeAheadInEditor); false when the
+    // key is the editor's.
+    bool typeAhead(QLineEdit* editor, int col, QChar key);
+    // The first name of the column's list table that begins with the prefix.
+    std::optional<QString> csvCompletion(int col, const QString& prefix);
+    // The list picker (the button or F4 of a CSV-list cell with a list
+    // table): the cell's link form over the list table, on the records the
+    // cell's names are; the IDs chosen there ("cmdSelectRecordID" & suffix)
+    // go into the cell (as IDs, or as the list's saved field). Read-only
+    // (nothing waits) with view, in a locked grid or document and on a cell
+    // that cannot be edited. Text 618 when the cell names no form.
+    bool OpenListPicker(int col, bool view = false);
+
+    // --- the field-path picker of structure cells (gridlistpicker.cpp) ----------------------------------
+    // Opens the program's picker (grid::pathPicker()) under the cell; the
+    // grid waits for "cmdTreeDataChanged", which takes the chosen path into
+    // the cell. False when locked, when no tree can be built, when no picker
+    // is installed, or right after the picker closed on the same column.
+    bool OpenPathPicker(int col);
+    bool treeTargetAdded() const { return m_treeTargetAdded; }
     void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
 
     // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
@@ -480,6 +507,9 @@ public:
     // The idField ("" the ID) of each selected row, or of the current row when
     // none is selected; selCount gets the number of selected rows.
     std::vector<int32_t> MakeIDArray(const QString& idField, int32_t* selCount = nullptr);
+    // The ID of each selected row in the order of the selection; {0} when
+    // none is selected. The data stays on the grid's current row.
+    std::vector<int32_t> MakeDocIDArray();
     // Marks the columns from an order text (the header's sort arrows).
     bool PrepareSort(const QString& orderText);
     // A click on a column's header: the next order of the column (Shift: kept
@@ -657,11 +687,38 @@ private:
 
     // gridlinkform.cpp
     bool showCellLinkForm(const grid::CellLinkRequest& request);
+    // The request of a cell's form with its lock state (read-only with view,
+    // a locked grid or document, a cell that cannot be edited); nullopt and
+    // text 618 when the cell names no form.
+    std::optional<grid::CellLinkRequest> cellFormRequest(const std::shared_ptr<layout::CellInfo>& cell, int col,
+                                                         bool view);
+    // The rows of the form when the cell names their type; false when that type gives none.
+    bool formRowsOfType(grid::CellLinkRequest& request);
+    // Shows the form of a request (a suffix made unless read-only) and waits for its answer.
+    bool openCellForm(grid::CellLinkRequest& request);
     QString cellLinkCommand() const;
     void dropLinkFormWait();
     bool linkFormAnswer(const QString& command, const Args& params);
+    // The record(s) a cell's form chose into the cell; false when nothing was written.
+    bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
+    // Moves on to the next shown column of the row once the form is gone.
+    void leaveCellToTheRight(int col);
     // gridscript.cpp
     static void setLinkFormOpening(bool on);
+    // gridcolumns.cpp: "cmdRefreshLayout": every column loaded again from its
+    // cell, shown as the design and all-fields modes say; a row being edited
+    // keeps its edits (only the columns' visibility follows).
+    bool RefreshLayout();
+
+    // gridlistpicker.cpp
+    // The IDs of the records a CSV-list cell's names are (its list filter
+    // applied); "" when none.
+    QString idsOfNames(const layout::CellInfo& cell, const QString& names) const;
+    // The IDs a list form chose into a CSV-list cell.
+    bool takeListChoice(int col, const Variant& id, const Variant& list);
+    // "cmdTreeDataChanged": the path the picker wrote goes into the cell.
+    bool treeDataChangedCommand();
+    void dropTreeTarget();
 
     // gridpaste.cpp
     QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
@@ -673,6 +730,8 @@ private:
 
     // gridselect.cpp
     std::vector<int32_t> listSelectionIds();
+    // The field of each row (the data left on the last one); unreadable rows are left out.
+    std::vector<int32_t> fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field);
     grid::clip::CopiedRows copiedRows();
 
     // gridedit.cpp
@@ -797,6 +856,10 @@ private:
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;
     bool m_cellLinkSubObject = false;
+    QString m_linkIdList;            // LinkIDList
+    bool m_treeTargetAdded = false;  // waiting for "cmdTreeDataChanged"
+    int m_treeColumn = -1;           // the column the field-path picker was last shown for
+    std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
 };
 
 }  // namespace qel

@@ -2,8 +2,10 @@
 
 #include "client/data/sdobject.h"
 #include "platform/error.h"
+#include "shared/commands.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
@@ -275,6 +277,48 @@ void FieldPathPicker::hideEvent(QHideEvent* event)
     m_restore = false;
     if (!restore && !path.isEmpty() && path != m_opening)
         Q_EMIT chosen(path);
+}
+
+// ---------------------------------------------------------------- the grids' picker
+
+bool GridPathPicker::open(const grid::PathPickRequest& request)
+{
+    if (!m_picker) {
+        m_picker = new FieldPathPicker(nullptr);
+        FieldPathPicker* window = m_picker;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
+        QObject::connect(m_picker, &FieldPathPicker::chosen, m_picker, [this](const QString& path) {
+            if (m_write)
+                m_write(path);
+            QELCommands::instance().Execute(QStringLiteral("cmdTreeDataChanged"));
+        });
+    }
+    if (m_picker->isVisible())
+        m_picker->hide();
+    m_write = request.write;
+    m_picker->setTranslate(request.translate ? request.translate : [](const QString& name) { return name; });
+    m_picker->setChoices(request.folderSelect, request.offerId);
+    if (!m_picker->CreateTree(request.server, request.objectType, request.linkMask))
+        return false;
+    m_picker->setFont(request.font);
+    // Under the cell, or above it where the screen ends.
+    QPoint at = request.cell.bottomLeft() + QPoint(-2, 1);
+    if (const QScreen* screen = QGuiApplication::screenAt(request.cell.center());
+        screen && at.y() + m_picker->height() > screen->geometry().bottom())
+        at.setY(request.cell.top() - m_picker->height() - 1);
+    m_picker->popup(at, request.cell.width(), request.text);
+    return true;
+}
+
+QDateTime GridPathPicker::lastDeactivate() const
+{
+    return m_picker ? m_picker->LastDeactivate() : QDateTime();
+}
+
+void installGridPathPicker()
+{
+    static GridPathPicker picker;
+    grid::pathPicker() = &picker;
 }
 
 }  // namespace qel::header

@@ -11,9 +11,11 @@
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
+#include "client/grid/gridpathpicker.h"
 #include "components/dataserver/server/server.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
 
 #include <functional>
@@ -92,5 +94,21 @@ private:
     QDateTime m_lastDeactivate;
     std::function<QString(const QString&)> m_translate;
 };
+
+// The picker of the grids' structure cells (grid::pathPicker()): one pop-up
+// for the program; the path chosen goes into the grid's cell and
+// "cmdTreeDataChanged" tells the grid to take it.
+class GridPathPicker : public grid::PathPicker {
+public:
+    bool open(const grid::PathPickRequest& request) override;
+    QDateTime lastDeactivate() const override;
+    FieldPathPicker* window() const { return m_picker; }
+
+private:
+    QPointer<FieldPathPicker> m_picker;   // made on first use, gone when the program quits
+    std::function<void(const QString&)> m_write;
+};
+// Installs the program's picker for the grids (once).
+void installGridPathPicker();
 
 }  // namespace qel::header

@@ -13,6 +13,7 @@
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridbutton.h"
+#include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridlookup.h"
@@ -359,75 +360,19 @@ QString QELHeader::archiveCondition(const QString& objectType) const
 
 std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
 {
-    if (!cell || !m_source || !m_source->Data() || prefix.isEmpty())
+    if (!cell || !m_source || !m_source->Data())
         return std::nullopt;
-    // The names the typed text is translated by when it is stored: the list
-    // table's shown field within the cell's list filter.
-    grid::LinkSource names;
-    names.objectType = cell->text(CellInfo::ListShowTable);
-    names.shownField = cell->text(CellInfo::ListShowField).isEmpty() ? QStringLiteral("ID")
-                                                                     : cell->text(CellInfo::ListShowField);
-    names.keyField = QStringLiteral("ID");
-    names.filter = cell->text(CellInfo::ListFilter);
-    names.valid = !names.objectType.isEmpty();
-    if (!names.valid)
-        return std::nullopt;
-    try {
-        const std::unique_ptr<grid::LinkList> list = grid::LinkList::open(m_source->Data(), names);
-        if (!list)
-            return std::nullopt;
-        grid::applyArchiveCondition(list->cache(), archiveCondition(names.objectType));
-        const int row = list->find(prefix, 0);
-        if (row < 0)
-            return std::nullopt;
-        return list->textAt(row);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    return grid::csvCompletion(m_source->Data(), *cell, prefix,
+                               [this](const QString& type) { return archiveCondition(type); });
 }
 
 bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
 {
-    const int row = currentRow(), col = currentCol();
-    const CellPtr cell = aCells(row, col);
-    if (!editor || !cell || !header::typesAhead(*cell, editor->text()))
+    const CellPtr cell = aCells(currentRow(), currentCol());
+    if (!cell)
         return false;
-    const QString before = editor->text();
-    const int start = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
-    if (key == QLatin1Char(',')) {
-        // A comma takes the completion shown and begins the next name.
-        editor->deselect();
-        editor->end(false);
-        return false;
-    }
-    const header::TypeAheadKey step = header::typeAheadKey(before, start, key);
-    if (step.action == header::TypeAheadKey::Editor)
-        return false;
-    if (step.action == header::TypeAheadKey::SelectAll) {
-        editor->selectAll();
-        return true;
-    }
-    if (const auto found = csvCompletion(cell, step.prefix)) {
-        // The name found, its part after the typed text selected.
-        editor->setText(*found);
-        editor->setModified(true);
-        editor->setSelection(int(found->size()), int(step.prefix.size()) - int(found->size()));
-        return true;
-    }
-    if (cell->flag(CellInfo::ListOnly) || (cell->listItems() && cell->listItems()->count() > 0)) {
-        // Only names of the list: the key is refused.
-        docBeep();
-        editor->setText(before);
-        editor->setModified(true);
-        editor->setSelection(int(before.size()), int(step.prefix.size()) - 1 - int(before.size()));
-        return true;
-    }
-    // Nothing begins with it: the text is taken as typed.
-    if (editor->hasSelectedText())
-        docBeep();
-    editor->setText(step.prefix);
-    editor->setModified(true);
-    return true;
+    return grid::typeAheadInEditor(editor, *cell, cell->editKind(), key,
+                                   [&](const QString& prefix) { return csvCompletion(cell, prefix); });
 }
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const

@@ -95,32 +95,6 @@ bool offersDatePicker(const CellInfo& cell)
     return cell.dataType() == datatype::Date && !formatHasTime(cell.format());
 }
 
-bool typesAhead(const CellInfo& cell, const QString& text)
-{
-    return cell.editKind() == celltype::CsvList && !cell.text(CellInfo::ListShowTable).isEmpty()
-           && !text.contains(QLatin1Char(','));
-}
-
-TypeAheadKey typeAheadKey(const QString& text, int start, QChar key)
-{
-    TypeAheadKey out;
-    start = std::clamp(start, 0, int(text.size()));
-    if (key == QChar(keys::vk::Back)) {
-        if (start > 1) {
-            out.action = TypeAheadKey::Search;
-            out.prefix = text.left(start - 1);
-        } else if (start == 1) {
-            out.action = TypeAheadKey::SelectAll;
-        }
-        return out;
-    }
-    if (key.unicode() > 31 && key.isPrint()) {
-        out.action = TypeAheadKey::Search;
-        out.prefix = text.left(start) + key;
-    }
-    return out;
-}
-
 bool hasValueList(const CellInfo& cell)
 {
     const int kind = cell.editKind();

@@ -6,6 +6,7 @@
 // and the header as an HTML table.
 #pragma once
 
+#include "client/grid/csvlist.h"
 #include "client/header/fieldpacking.h"
 #include "platform/variant.h"
 
@@ -104,20 +105,11 @@ std::vector<ValueRow> valueList(const Variant& list);
 // the prefix (case ignored); -1 when none.
 int findInValueList(const std::vector<ValueRow>& rows, const QString& prefix, int from = -1, bool backwards = false);
 
-// Type-ahead in a CSV-list cell holding one value (a list table to look in,
-// no "," in its text yet).
-bool typesAhead(const layout::CellInfo& cell, const QString& text);
-// What one key typed into a type-ahead cell does. `start` is where the typed
-// text begins (the selection's start, else the caret): a printable key looks
-// for the text before it plus the key; Backspace after the second character
-// for the text before it less one character; Backspace after the first
-// character selects the whole text; other keys are the editor's.
-struct TypeAheadKey {
-    enum Action { Editor, SelectAll, Search };
-    Action action = Editor;
-    QString prefix;
-};
-TypeAheadKey typeAheadKey(const QString& text, int start, QChar key);
+// Type-ahead in a CSV-list cell holding one value and what one key typed
+// into it does: the grid's rules (client/grid/csvlist.h), shared.
+using grid::TypeAheadKey;
+using grid::typeAheadKey;
+using grid::typesAhead;
 
 // ---- the cell menu
 // Items of a cell's context menu (the numbers name them in the menu).

@@ -145,5 +145,26 @@ TEST_F(GridLinkFormTest, SubObjectFormMakesTheRowsWaitForIt)
     EXPECT_EQ(requests.size(), 1u);
 }
 
+TEST_F(GridLinkFormTest, OnlyASubObjectFormThatChangedSomethingMarksTheGridChanged)
+{
+    auto g = gridWith(withForm(makeCell(celltype::MultiLink, QStringLiteral("@@CurrentRow"))));
+    int changes = 0;
+    QObject::connect(g.get(), &QELGrid::DataChanged, [&changes] { ++changes; });
+    g->setCurrentCell(0, 1);
+    struct Case {
+        Variant changed;
+        int changes;
+    } cases[] = {{Variant(), 0}, {Variant(false), 0}, {Variant(true), 1}};
+    for (const Case& c : cases) {
+        changes = 0;
+        ASSERT_TRUE(g->ButtonClick(1));
+        const QString answer = QStringLiteral("cmdMLinkChanged") + requests.back().suffix;
+        EXPECT_TRUE(c.changed.isMissing() || c.changed.isEmpty() ? QELCommands::instance().Execute(answer)
+                                                                 : QELCommands::instance().Execute(answer, c.changed));
+        EXPECT_EQ(changes, c.changes) << c.changed.toText().toStdString();
+        EXPECT_TRUE(g->GridCtrl()->isEnabled());
+    }
+}
+
 }  // namespace
 }  // namespace gridtest

@@ -2030,5 +2030,50 @@ TEST_F(HeaderTest, EnterInTheDropDownTakesTextNoRowBeginsWithToTheLinkFormAndMov
     EXPECT_EQ(plain->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), 0);
 }
 
+TEST_F(HeaderTest, AGridsStructureCellTakesThePathChosenInTheProgramsPicker)
+{
+    header::installGridPathPicker();
+    struct Uninstall {
+        ~Uninstall() { grid::pathPicker() = nullptr; }
+    } uninstall;
+    auto* picker = dynamic_cast<header::GridPathPicker*>(grid::pathPicker());
+    ASSERT_TRUE(picker);
+    auto path = makeCell(celltype::Structure, QStringLiteral("Comments"));
+    path->setSlot(CellInfo::TreeObjectName, Variant(QStringLiteral("SDInvoice")));
+    path->setSlot(CellInfo::TreeAttributes, Variant(int(ds::fieldattr::Reference)));
+    auto g = makeGrid(dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID")),
+                      {makeCell(celltype::Data, QStringLiteral("ID")), path});
+    g->resize(480, 160);
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->hasCellButton(1));
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+    header::FieldPathPicker* window = picker->window();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_TRUE(g->treeTargetAdded());
+    window->setText(QStringLiteral("PARTNER.name"));
+    const QString chosen = window->Text();
+    ASSERT_EQ(chosen.toLower(), QStringLiteral("partner.name"));
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QImage shot(g->width(), g->height() + 220, QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        QPainter p(&shot);
+        p.drawImage(0, 0, g->grab().toImage());
+        p.drawImage(g->mapFromGlobal(window->pos()), window->grab().toImage());
+        p.end();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/grid-field-path-picker.png")));
+    }
+    // Enter chooses: the path goes into the cell and the grid stops waiting.
+    QTest::keyClick(window->tree(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(g->treeTargetAdded());
+    EXPECT_TRUE(g->DataChangedFlag());
+    EXPECT_EQ(g->model()->shownText(0, 1), chosen);
+    // The key that closed it does not open it again at once.
+    EXPECT_FALSE(g->ButtonClick(1));
+    EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace headertest

@@ -1,0 +1,214 @@
+// CSV-list cells of the grid (names of a list table's rows, stored as their
+// IDs): type-ahead in the editor, shared with the header, and the list
+// picker, the cell's link form over its list table. And the field-path
+// picker of structure cells, whose answer "cmdTreeDataChanged" the grid
+// waits for while it is open.
+#include "client/grid/qelgrid.h"
+
+#include "client/data/sessions.h"
+#include "client/document/cellcheck.h"
+#include "client/document/docobject.h"
+#include "client/grid/csvlist.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridpathpicker.h"
+#include "client/grid/gridview.h"
+#include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
+#include "platform/error.h"
+#include "shared/uistrings.h"
+
+#include <QtWidgets/QLineEdit>
+
+namespace qel {
+
+using layout::CellInfo;
+
+namespace {
+constexpr const char* TreeDataChanged = "cmdTreeDataChanged";
+// The click that closed the field-path picker does not open it again.
+constexpr qint64 PathPickerReopenGuardMs = 864;
+
+QString savedField(const CellInfo& cell)
+{
+    const QString save = cell.text(CellInfo::ListSave);
+    return save.isEmpty() ? QStringLiteral("ID") : save;
+}
+
+bool isId(const QString& field)
+{
+    return field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+namespace grid {
+
+PathPicker::~PathPicker() = default;
+
+PathPicker*& pathPicker()
+{
+    static PathPicker* picker = nullptr;
+    return picker;
+}
+
+}  // namespace grid
+
+// --- type-ahead -------------------------------------------------------------------------------------------------------
+
+std::optional<QString> QELGrid::csvCompletion(int col, const QString& prefix)
+{
+    const auto cell = cellAt(col);
+    if (!cell || !m_sheet || !m_sheet->Data())
+        return std::nullopt;
+    return grid::csvCompletion(m_sheet->Data(), *cell, prefix,
+                               [this](const QString& type) { return m_doc->GetArchiveFilter(type, QString()); });
+}
+
+bool QELGrid::typeAhead(QLineEdit* editor, int col, QChar key)
+{
+    const auto cell = cellAt(col);
+    if (!cell || m_quickFindOpen)
+        return false;
+    return grid::typeAheadInEditor(editor, *cell, cell->tempCType(), key,
+                                   [&](const QString& prefix) { return csvCompletion(col, prefix); });
+}
+
+// --- the list picker --------------------------------------------------------------------------------------------------
+
+bool QELGrid::OpenListPicker(int col, bool view)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        const auto cell = cellAt(col);
+        if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
+            return false;
+        std::optional<grid::CellLinkRequest> request = cellFormRequest(cell, col, view);
+        if (!request)
+            return false;
+        grid::CellLinkRequest& r = *request;
+        // The records the cell's names are.
+        const QString ids = AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_model->shownText(Row(), col))
+                                                                  : QString();
+        const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
+        r.chosenId = chosen.id;
+        r.idList = chosen.list;
+        if (const QString script = cell->text(CellInfo::Script); !script.isEmpty())
+            cell->setSlot(CellInfo::ScriptResult, runScript(script));
+        return formRowsOfType(r) && openCellForm(r);
+    });
+}
+
+QString QELGrid::idsOfNames(const CellInfo& cell, const QString& names) const
+{
+    const grid::LinkSource source = grid::csvNames(cell);
+    const DataGlobalsPtr session = m_sheet ? Sessions::item(m_sheet->serverID()) : nullptr;
+    if (!session || !source.valid || names.trimmed().isEmpty())
+        return QString();
+    // Within the cell's list filter; the names are quoted literals.
+    return session->TranslateList(names, source.objectType, source.shownField, QStringLiteral("ID"), source.filter);
+}
+
+bool QELGrid::takeListChoice(int col, const Variant& id, const Variant& list)
+{
+    const auto cell = cellAt(col);
+    // Whatever answered: only whole numbers reach the cell.
+    const std::optional<QString> ids = grid::chosenIdList(id, list);
+    if (!cell || !ids || !m_sheet)
+        return false;
+    m_linkIdList = *ids;
+    Variant stored(*ids);
+    if (const QString save = savedField(*cell); !isId(save)) {
+        const DataGlobalsPtr session = Sessions::item(m_sheet->serverID());
+        if (!session)
+            return false;
+        stored = Variant(session->TranslateList(*ids, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
+    }
+    if (!UIGlobalCells::ValidateCellValue(*cell, stored)) {
+        docBeep();
+        return false;
+    }
+    return commitCellValue(col, stored);
+}
+
+// --- the field-path picker --------------------------------------------------------------------------------------------
+
+bool QELGrid::OpenPathPicker(int col)
+{
+    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        grid::PathPicker* picker = grid::pathPicker();
+        const auto cell = cellAt(col);
+        const int row = Row();
+        if (!picker || !cell || row < 0 || !m_sheet || m_locked || m_doc->Locked()
+            || cell->tempCType() != celltype::Structure)
+            return false;
+        if (const QDateTime closed = picker->lastDeactivate(); m_treeColumn == col && closed.isValid()
+                                                             && closed.msecsTo(QDateTime::currentDateTimeUtc())
+                                                                    < PathPickerReopenGuardMs)
+            return false;
+        if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
+            cell->setSlot(CellInfo::Stale, Variant(false));
+            cell->setSlot(CellInfo::ScriptResult, runScript(script));
+            if (!cell->slot(CellInfo::ScriptResult).isTrue())
+                return false;
+        }
+        grid::PathPickRequest r;
+        r.server = m_sheet->Server();
+        r.objectType = cell->text(CellInfo::TreeObjectName);
+        if (r.objectType.isEmpty())
+            r.objectType = cell->text(CellInfo::TreeSource);
+        r.linkMask = cell->number(CellInfo::TreeAttributes);
+        r.folderSelect = cell->flag(CellInfo::FolderSelect);
+        r.offerId = cell->flag(CellInfo::OfferID);
+        r.text = m_model->shownText(row, col);
+        const QRect rect = m_view->visualRect(m_model->index(row, col));
+        r.cell = QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        r.font = m_view->font();
+        const DataGlobalsPtr g = m_doc->GData();
+        r.translate = [g](const QString& name) {
+            return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
+        };
+        r.write = [this, col](const QString& path) {
+            // The path shows in the cell until the picker's command takes it.
+            m_pathChosen = path;
+            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor()); line && Col() == col)
+                line->setText(path);
+        };
+        if (!beginCellEdit(col, 0))
+            return false;
+        m_pathChosen.reset();
+        m_treeColumn = col;
+        if (!picker->open(r))
+            return false;
+        if (!m_treeTargetAdded) {
+            QELCommands::instance().AddTarget(QLatin1String(TreeDataChanged), commandTarget());
+            m_treeTargetAdded = true;
+        }
+        return true;
+    });
+}
+
+void QELGrid::dropTreeTarget()
+{
+    if (!m_treeTargetAdded)
+        return;
+    QELCommands::instance().RemoveTarget(QLatin1String(TreeDataChanged), commandTarget());
+    m_treeTargetAdded = false;
+}
+
+bool QELGrid::treeDataChangedCommand()
+{
+    if (!m_treeTargetAdded)
+        return false;
+    dropTreeTarget();
+    const std::optional<QString> path = std::exchange(m_pathChosen, std::nullopt);
+    if (!path || m_treeColumn < 0 || !cellAt(m_treeColumn))
+        return true;
+    if (m_view->editorOpen())
+        m_view->closeCellEditor(false);
+    commitCellText(m_treeColumn, *path);
+    return true;
+}
+
+}  // namespace qel
