@@ -9,6 +9,7 @@
 #include "client/runtime/runtime.h"
 #include "client/scripteditor/scripteditor.h"
 #include "client/scripting/scriptman.h"
+#include "client/shell/inputbox.h"
 #include "client/shell/logon.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     qel::installRuntimeServices();
     qel::installDocumentModel();
     qel::installShellServices();
+    // The input box of the documents, the grid (tree properties) and the scripts.
+    qel::installInputBox();
     qel::installDataWindows();
     qel::scripting::ScriptMan::install();
     qel::scripteditor::installScriptEditor();

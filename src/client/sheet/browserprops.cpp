@@ -54,7 +54,11 @@ ILayoutProps* QELBrowser::forwardOf(int32_t group) const
 {
     if (group == propgroup::Page)
         return SheetILP();
-    // The grid offers no layout properties of its own columns yet.
+    // The columns are those of the active sheet's grid.
+    if (group == propgroup::Column) {
+        QELGrid* g = activeGrid();
+        return g ? g->ILP() : nullptr;
+    }
     return nullptr;
 }
 

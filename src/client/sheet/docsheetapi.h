@@ -63,10 +63,11 @@ public:
     // Focus to the previous or next part (list, header, rows).
     virtual void TogglePrevuserControl() = 0;
     virtual void ToggleNextUserControl() = 0;
-    // The report parameters held in the rows; reads a stored report's
-    // parameters into them.
+    // The report parameters held in the rows; reads the parameters of the
+    // stored report kept under that name for the table (the rows' table
+    // type name) into them. False when nothing could be read.
     virtual Variant ParametersCollection() const = 0;
-    virtual bool ImportParameters(const QString& reportName, int32_t tableType) = 0;
+    virtual bool ImportParameters(const QString& reportName, const QString& tableName) = 0;
     // The multi-sheet window's layout properties: calls the sheet does not answer go there.
     virtual void setDocILP(ILayoutProps* props) = 0;
     // The height of the rows browser; 0 when it is hidden.

@@ -347,6 +347,11 @@ QELGrid* QELBrowser::loadGrid(int number)
     g->setAllowDelete(true);
     g->setAllowUpdate(true);
     m_grids[number] = g;
+    // The designer's calls of other groups than the columns come back here;
+    // the cell buttons use the sheet's dialogs and documents folder.
+    g->setBrowseILP(this);
+    g->setCellDialogs(m_cellDialogs);
+    g->DocumentsFolder = m_documentsFolder;
     connect(g, &QELGrid::KeyDown, this, [this, number](int& keyCode, int& shiftState) {
         gridKeyDown(number, keyCode, shiftState);
     });
@@ -837,8 +842,28 @@ SDObjectPtr QELBrowser::GetOB(bool first) const
 
 std::vector<std::pair<QString, Variant>> QELBrowser::ParametersCollection()
 {
-    QELGrid* g = grid(1);
+    QELGrid* g = GridLoad(1) ? grid(1) : nullptr;
     return g ? g->ParametersCollection() : std::vector<std::pair<QString, Variant>>();
+}
+
+bool QELBrowser::ImportParameters(const QString& reportName, const QString& tableName)
+{
+    QELGrid* g = GridLoad(1) ? grid(1) : nullptr;
+    return g && g->ImportParameters(reportName, tableName);
+}
+
+void QELBrowser::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_cellDialogs = dialogs;
+    for (const auto& [number, g] : m_grids)
+        g->setCellDialogs(dialogs);
+}
+
+void QELBrowser::setDocumentsFolder(const QString& folder)
+{
+    m_documentsFolder = folder;
+    for (const auto& [number, g] : m_grids)
+        g->DocumentsFolder = folder;
 }
 
 void QELBrowser::RefreshRow()

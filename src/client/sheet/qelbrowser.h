@@ -39,6 +39,9 @@ class QTabBar;
 namespace qel {
 
 class QELGrid;
+namespace grid {
+class CellDialogs;
+}
 
 // Display modes of the rows browser (DispMode, the layout's BrowMode).
 namespace dispmode {
@@ -152,8 +155,16 @@ public:
     bool CheckOpenCombos() const;
     // The data object the active grid shows (first: of sheet 1 in the split modes).
     SDObjectPtr GetOB(bool first = false) const;
-    // The report parameters held in the rows of grid 1.
+    // The report parameters held in the rows of grid 1, and the parameters of
+    // a stored report read into them (grid 1 is loaded first when it is not
+    // yet); false without a first sheet or when the grid read nothing.
     std::vector<std::pair<QString, Variant>> ParametersCollection();
+    bool ImportParameters(const QString& reportName, const QString& tableName);
+    // What every sheet's grid is given, now and when it is loaded later: the
+    // dialogs of its cell buttons (null: the standard ones) and the folder
+    // of the documents its file cells name.
+    void setCellDialogs(grid::CellDialogs* dialogs);
+    void setDocumentsFolder(const QString& folder);
     // A sheet data object is registered under name + "_".
     bool CheckData(const QString& name) const;
     Variant InCDataOBs(const QString& name) const { return Variant(CheckData(name)); }
@@ -293,6 +304,8 @@ private:
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;
+    grid::CellDialogs* m_cellDialogs = nullptr;
+    QString m_documentsFolder;
     QWidget* m_strip = nullptr;
     QTabBar* m_tabs = nullptr;
     QScrollBar* m_hscroll = nullptr;

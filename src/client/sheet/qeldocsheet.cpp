@@ -107,6 +107,10 @@ public:
             bag->Add(value, key);
         return Variant(ObjectPtr(bag));
     }
+    bool importParameters(const QString& reportName, const QString& tableName) override
+    {
+        return m_b->ImportParameters(reportName, tableName);
+    }
     void cleanup() override { m_b->CleanupAll(); }
     QString lastError() override { return m_b->lastSaveError(); }
 
@@ -748,7 +752,7 @@ void QELDocSheet::setLister(bool on)
     m_lister = on;
     m_list->setVisible(on);
     if (on && m_sheetOB && m_formId != 0) {
-        m_list->InitLayout(Variant());
+        initListLayout();
         m_list->Init(m_sheetOB, m_sheetBookmark);
     }
 }
@@ -1137,9 +1141,9 @@ Variant QELDocSheet::ParametersCollection() const
     return m_rows.ops->parametersCollection();
 }
 
-bool QELDocSheet::ImportParameters(const QString& reportName, int32_t tableType)
+bool QELDocSheet::ImportParameters(const QString& reportName, const QString& tableName)
 {
-    return m_rows.ops->importParameters(reportName, tableType);
+    return m_rows.ops->importParameters(reportName, tableName);
 }
 
 void QELDocSheet::SetLanguage(const QString& language)

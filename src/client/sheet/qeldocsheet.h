@@ -74,7 +74,7 @@ public:
     virtual bool shiftFocus(const QString&) { return false; }
     virtual bool hasDeepLinks() { return false; }
     virtual Variant parametersCollection() { return Variant(); }
-    virtual bool importParameters(const QString&, int32_t) { return false; }
+    virtual bool importParameters(const QString&, const QString&) { return false; }
     virtual void cleanup() {}
     // Why the last write of the part was refused ("" when it said nothing).
     virtual QString lastError() { return QString(); }
@@ -157,7 +157,7 @@ public:
     void TogglePrevuserControl() override;
     void ToggleNextUserControl() override;
     Variant ParametersCollection() const override;
-    bool ImportParameters(const QString& reportName, int32_t tableType) override;
+    bool ImportParameters(const QString& reportName, const QString& tableName) override;
     void setDocILP(ILayoutProps* props) override { m_docILP = props ? props->ref() : std::weak_ptr<ILayoutProps>(); }
     int BHeight() const override;
     void SetLanguage(const QString& language) override;
@@ -283,6 +283,9 @@ private:
     // sheetlayout.cpp
     void CreateUserFields();
     void SetRTFeatures();
+    // The list's columns from the layout's ListCells; the designer's added,
+    // removed and moved columns are written back there.
+    void initListLayout();
 
     QELBug m_bug;
     DocObjectPtr m_doc;

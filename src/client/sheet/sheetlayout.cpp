@@ -118,6 +118,18 @@ QString sheetPrefsKey(const layout::BrowInfo& b)
 
 // --- the layout pass ---------------------------------------------------------------------------------------------
 
+void QELDocSheet::initListLayout()
+{
+    // The list gets its cells as a bare array, which no layout object owns:
+    // the writer puts the designer's changes into the layout it came from.
+    const std::weak_ptr<DSInfo> owner = m_layout;
+    m_list->cellArrayWriter = [owner](const Variant& cells) {
+        if (const auto layout = owner.lock())
+            layout->setSlot(DSInfo::ListCells, cells);
+    };
+    m_list->InitLayout(m_layout ? Variant(m_layout->listCells()) : Variant());
+}
+
 bool QELDocSheet::InitLayout(const Variant& param)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_InitLayout"));
@@ -134,7 +146,7 @@ bool QELDocSheet::InitLayout(const Variant& param)
         const Variant layoutObject{ObjectPtr(m_layout)};
         if (m_layout->flag(DSInfo::List)) {
             m_list->OnGetStyle = OnGetStyle;
-            m_list->InitLayout(Variant(m_layout->listCells()));
+            initListLayout();
         }
         m_editLocked = m_layout->locked();
         m_head.doc->InitLayout(layoutObject);

@@ -1,11 +1,15 @@
 // The rows browser over real records of a copy of the demo database: its
 // sheets and display modes, tabs and keys, the rows' load, refresh and save
 // (SortNo renumbering, a refused save), the sub-commands as a case table,
-// new document by old with its exclusions, rescaling and credit note, and
-// the rows' default-data script run back through the script engine.
+// new document by old with its exclusions, rescaling and credit note, the
+// rows' default-data script run back through the script engine, and what
+// the grids are given (the designer's column group, the cell dialogs and
+// documents folder, report parameters read from grid 1).
 #include "../grid/grid_fixture.h"
 
+#include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
 #include "client/sheet/browserrules.h"
 #include "client/sheet/qelbrowser.h"
@@ -832,6 +836,86 @@ TEST_F(RowsTest, TheDesignerReadsAndChangesTheSelectedColumn)
     EXPECT_TRUE(ilp.ChangeProp(propgroup::Page, QStringLiteral("LHeight"), Variant(1)));
     EXPECT_EQ(host->asked, QStringList({QStringLiteral("16:Caption"), QStringLiteral("4:LHeight=")}));
     EXPECT_EQ(ilp.ReadProp(column, QStringLiteral("Caption")).toText(), QStringLiteral("Sum"));   // its own
+}
+
+// Cell-button dialogs answered by the test: the folder a file choice starts in.
+class FolderDialogs : public grid::CellDialogs {
+public:
+    QStringList startFolders;
+    std::optional<Variant> pickDate(QWidget*, const Variant&) override { return std::nullopt; }
+    std::optional<QString> editText(QWidget*, const QString&, const QString&, bool, bool) override { return std::nullopt; }
+    std::optional<QString> pickFile(QWidget*, const QString& startFolder, const QString&) override
+    {
+        startFolders << startFolder;
+        return std::nullopt;
+    }
+    std::optional<QString> pickFolder(QWidget*, const QString&) override { return std::nullopt; }
+    bool confirmOpen(QWidget*, const QString&) override { return false; }
+    bool openWithDesktop(const QUrl&) override { return false; }
+    void refuse(QWidget*, const QString&) override {}
+};
+
+TEST_F(RowsTest, TheActiveSheetsGridTakesTheColumnGroupAndTheCellDialogs)
+{
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+    auto layout = layoutOf({sheetOf(QStringLiteral("A"), QStringLiteral("SDInvoiceRow"),
+                                    {makeCell(1, QStringLiteral("Quantity")), makeCell(celltype::FileName, QStringLiteral("Price"))}),
+                            sheetOf(QStringLiteral("B"), QStringLiteral("SDInvoiceRow"), rowCells())});
+    QELBrowser& b = browse(m_head, layout, true);
+    FolderDialogs dialogs;
+    b.setCellDialogs(&dialogs);
+    b.setDocumentsFolder(QStringLiteral("/srv/docs"));
+    QELGrid* a = b.grid(1);
+    ASSERT_TRUE(a);
+    ASSERT_FALSE(b.grid(2));
+    const int32_t column = propgroup::Column;
+
+    // The designer's column calls reach the active sheet's grid; the cells it
+    // adds are written into the sheet, which the layout holds.
+    ASSERT_TRUE(b.SelectProbOB(column, 0));
+    EXPECT_EQ(b.GetSelectedPropOB(column), 0);
+    EXPECT_TRUE(b.ChangeProp(column, QStringLiteral("Caption"), Variant(QStringLiteral("Menge"))));
+    EXPECT_EQ(a->cells()[0]->caption(), QStringLiteral("Menge"));
+    EXPECT_EQ(b.ReadProp(column, QStringLiteral("Caption")).toText(), QStringLiteral("Menge"));
+    int32_t loid = 4712;
+    ASSERT_TRUE(b.AddPropOB(column, loid));
+    ASSERT_EQ(a->cellCount(), 3);
+    const Variant stored = b.sheet(0)->cellArray();
+    ASSERT_EQ(stored.kind(), Variant::Kind::Array);
+    EXPECT_EQ(stored.array().items()[2].toObject(), ObjectPtr(a->cells()[2]));
+    EXPECT_EQ(layout->browArray().array().at(0).toObject(), ObjectPtr(b.sheet(0)));
+    EXPECT_EQ(b.sheet(0)->caption(), QStringLiteral("A"));   // the sheet's own properties stay
+    // The grid's calls of the other groups come back to the browser.
+    EXPECT_EQ(a->ILP()->ReadProp(propgroup::List, QStringLiteral("Caption")).toText(), QStringLiteral("A"));
+
+    // The cell buttons use the dialogs and the documents folder given to the browser.
+    a->setCurrentCell(0, 1);
+    EXPECT_FALSE(a->ButtonClick(1));   // nothing chosen
+    EXPECT_EQ(dialogs.startFolders, QStringList{QStringLiteral("/srv/docs")});
+
+    // A grid loaded afterwards gets the same, and the column calls follow the active sheet.
+    b.selectTab(2);
+    settle();
+    QELGrid* second = b.grid(2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->DocumentsFolder, QStringLiteral("/srv/docs"));
+    EXPECT_EQ(b.GetPropOBName(column, 0), QStringLiteral("Quantity"));
+    EXPECT_EQ(second->ILP()->ReadProp(propgroup::List, QStringLiteral("Caption")).toText(), QStringLiteral("B"));
+    EXPECT_EQ(a->cells()[0]->caption(), QStringLiteral("Menge"));
+}
+
+TEST_F(RowsTest, TheReportParametersAreReadFromGridOneLoadedWhenNeeded)
+{
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells())}));
+    ASSERT_FALSE(b.grid(1));   // never shown
+    EXPECT_TRUE(b.ParametersCollection().empty());   // rows without parameter fields give none
+    QELGrid* g = b.grid(1);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->DocOB()->DataOB(), b.sheetData(QStringLiteral("SDInvoiceRow_")));   // bound to the sheet's rows
+    // Without a report engine nothing is imported.
+    EXPECT_FALSE(b.ImportParameters(QStringLiteral("Year"), QStringLiteral("BPStatement")));
+    EXPECT_EQ(liveRows(invoiceRows()), 3);
 }
 
 TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)

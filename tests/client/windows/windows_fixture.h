@@ -51,7 +51,7 @@ public:
     void TogglePrevuserControl() override {}
     void ToggleNextUserControl() override {}
     qel::Variant ParametersCollection() const override { return qel::Variant(); }
-    bool ImportParameters(const QString&, int32_t) override { return false; }
+    bool ImportParameters(const QString&, const QString&) override { return false; }
     void setDocILP(qel::ILayoutProps*) override {}
     int BHeight() const override { return 0; }
     void SetLanguage(const QString&) override {}
