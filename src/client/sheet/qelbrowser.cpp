@@ -90,6 +90,20 @@ ILayoutProps* QELBrowser::SheetILP() const
     return m_sheetILP.lock().get();
 }
 
+void QELBrowser::setDocumentsFolder(const QString& folder)
+{
+    m_documentsFolder = folder;
+    for (const auto& [number, g] : m_grids)
+        g->DocumentsFolder = folder;
+}
+
+void QELBrowser::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_cellDialogs = dialogs;
+    for (const auto& [number, g] : m_grids)
+        g->setCellDialogs(dialogs);
+}
+
 // ---------------------------------------------------------------- document interface
 
 bool QELBrowser::SetMaster(IQELDoc* master)
@@ -343,6 +357,8 @@ QELGrid* QELBrowser::loadGrid(int number)
         return g;
     auto* g = new QELGrid(this);
     g->hide();
+    g->DocumentsFolder = m_documentsFolder;
+    g->setCellDialogs(m_cellDialogs);
     g->setAllowAddNew(true);
     g->setAllowDelete(true);
     g->setAllowUpdate(true);

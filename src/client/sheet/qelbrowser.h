@@ -39,6 +39,9 @@ class QTabBar;
 namespace qel {
 
 class QELGrid;
+namespace grid {
+class CellDialogs;
+}
 
 // Display modes of the rows browser (DispMode, the layout's BrowMode).
 namespace dispmode {
@@ -71,6 +74,10 @@ public:
     // The hosting sheet's layout properties: designer calls of the sheet group go there.
     void setSheetILP(ILayoutProps* props);
     ILayoutProps* SheetILP() const;
+    // Where file cells' relative names lie and the dialogs of file cells
+    // (null: the standard ones), given to every grid, made or to be made.
+    void setDocumentsFolder(const QString& folder);
+    void setCellDialogs(grid::CellDialogs* dialogs);
 
     // --- IQELDoc --------------------------------------------------------------------------------------
     // Takes the head record and loads every sheet's rows.
@@ -288,6 +295,8 @@ private:
     std::shared_ptr<layout::DSInfo> m_layout;
     std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
     std::map<int, QELGrid*> m_grids;
+    QString m_documentsFolder;
+    grid::CellDialogs* m_cellDialogs = nullptr;
     std::vector<std::pair<QString, SDObjectPtr>> m_data;   // sheet data objects in the order made
     std::map<const SDObject*, RowsLink> m_links;            // the wrappers' links
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
