@@ -258,6 +258,8 @@ HeaderView::HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent) :
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A header of few rows may be as low as its rows (the scroll bars' least height is more).
+    setMinimumHeight(verticalHeader()->defaultSectionSize() + 2 * frameWidth());
 }
 
 QWidget* HeaderView::openEditor() const

@@ -121,6 +121,14 @@ int QELHeader::displayRows() const
     return (m_packingMade ? m_packing.rows() : m_cells.rows() - 1) + 1;
 }
 
+QSize QELHeader::sizeHint() const
+{
+    int height = 2 * m_view->frameWidth();
+    for (int r = 0; r < displayRows(); ++r)
+        height += m_view->rowHeight(r);
+    return {QWidget::sizeHint().width(), height};
+}
+
 QString QELHeader::ColumnsWidth() const
 {
     return m_layout ? m_layout->text(layout::DSInfo::ColWidth) : QString();
@@ -160,6 +168,7 @@ void QELHeader::startPacking()
     m_display->redim(0, std::max(0, displayRows() - 1), 0, std::max(0, m_cells.cols() - 1));
     m_model->reset();
     applyColumnWidths();
+    updateGeometry();   // the host sizes the header to its rows again
 }
 
 void QELHeader::applyColumnWidths()

@@ -70,6 +70,8 @@ public:
     int ColumnsNr() const { return m_cells.cols(); }
     // The last display row + 1 (the rows the grid shows).
     int displayRows() const;
+    // As high as its cells: every display row and the view's frame.
+    QSize sizeHint() const override;
     QString ColumnsWidth() const;
     void setColumnsWidth(const QString& widths);
     bool Editable() const;

@@ -90,6 +90,20 @@ ILayoutProps* QELBrowser::SheetILP() const
     return m_sheetILP.lock().get();
 }
 
+void QELBrowser::setDocumentsFolder(const QString& folder)
+{
+    m_documentsFolder = folder;
+    for (const auto& [number, g] : m_grids)
+        g->DocumentsFolder = folder;
+}
+
+void QELBrowser::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_cellDialogs = dialogs;
+    for (const auto& [number, g] : m_grids)
+        g->setCellDialogs(dialogs);
+}
+
 // ---------------------------------------------------------------- document interface
 
 bool QELBrowser::SetMaster(IQELDoc* master)
@@ -343,15 +357,14 @@ QELGrid* QELBrowser::loadGrid(int number)
         return g;
     auto* g = new QELGrid(this);
     g->hide();
+    g->DocumentsFolder = m_documentsFolder;
+    g->setCellDialogs(m_cellDialogs);
     g->setAllowAddNew(true);
     g->setAllowDelete(true);
     g->setAllowUpdate(true);
     m_grids[number] = g;
-    // The designer's calls of other groups than the columns come back here;
-    // the cell buttons use the sheet's dialogs and documents folder.
+    // The designer's calls of other groups than the columns come back here.
     g->setBrowseILP(this);
-    g->setCellDialogs(m_cellDialogs);
-    g->DocumentsFolder = m_documentsFolder;
     connect(g, &QELGrid::KeyDown, this, [this, number](int& keyCode, int& shiftState) {
         gridKeyDown(number, keyCode, shiftState);
     });
@@ -850,20 +863,6 @@ bool QELBrowser::ImportParameters(const QString& reportName, const QString& tabl
 {
     QELGrid* g = GridLoad(1) ? grid(1) : nullptr;
     return g && g->ImportParameters(reportName, tableName);
-}
-
-void QELBrowser::setCellDialogs(grid::CellDialogs* dialogs)
-{
-    m_cellDialogs = dialogs;
-    for (const auto& [number, g] : m_grids)
-        g->setCellDialogs(dialogs);
-}
-
-void QELBrowser::setDocumentsFolder(const QString& folder)
-{
-    m_documentsFolder = folder;
-    for (const auto& [number, g] : m_grids)
-        g->DocumentsFolder = folder;
 }
 
 void QELBrowser::RefreshRow()

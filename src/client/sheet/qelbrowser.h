@@ -74,6 +74,10 @@ public:
     // The hosting sheet's layout properties: designer calls of the sheet group go there.
     void setSheetILP(ILayoutProps* props);
     ILayoutProps* SheetILP() const;
+    // Where file cells' relative names lie and the dialogs of file cells
+    // (null: the standard ones), given to every grid, made or to be made.
+    void setDocumentsFolder(const QString& folder);
+    void setCellDialogs(grid::CellDialogs* dialogs);
 
     // --- IQELDoc --------------------------------------------------------------------------------------
     // Takes the head record and loads every sheet's rows.
@@ -160,11 +164,6 @@ public:
     // yet); false without a first sheet or when the grid read nothing.
     std::vector<std::pair<QString, Variant>> ParametersCollection();
     bool ImportParameters(const QString& reportName, const QString& tableName);
-    // What every sheet's grid is given, now and when it is loaded later: the
-    // dialogs of its cell buttons (null: the standard ones) and the folder
-    // of the documents its file cells name.
-    void setCellDialogs(grid::CellDialogs* dialogs);
-    void setDocumentsFolder(const QString& folder);
     // A sheet data object is registered under name + "_".
     bool CheckData(const QString& name) const;
     Variant InCDataOBs(const QString& name) const { return Variant(CheckData(name)); }
@@ -299,13 +298,13 @@ private:
     std::shared_ptr<layout::DSInfo> m_layout;
     std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
     std::map<int, QELGrid*> m_grids;
+    QString m_documentsFolder;
+    grid::CellDialogs* m_cellDialogs = nullptr;
     std::vector<std::pair<QString, SDObjectPtr>> m_data;   // sheet data objects in the order made
     std::map<const SDObject*, RowsLink> m_links;            // the wrappers' links
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;
-    grid::CellDialogs* m_cellDialogs = nullptr;
-    QString m_documentsFolder;
     QWidget* m_strip = nullptr;
     QTabBar* m_tabs = nullptr;
     QScrollBar* m_hscroll = nullptr;

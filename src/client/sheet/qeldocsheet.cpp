@@ -34,10 +34,10 @@ namespace {
 using layout::DSInfo;
 
 // The splitter shares of the list and the header are kept as the designer
-// wrote them (percent of the pane); shares of 5 or less keep the splitter.
+// (or the user's drag) wrote them, in percent of the pane; shares of 5 and
+// less keep the splitter. A header without a share is as high as its cells.
 constexpr int MinimumShare = 6;
 constexpr int DefaultListShare = 30;
-constexpr int DefaultHeadShare = 40;
 // Messages the sheet posts to itself through the header: below HostBase;
 // the window's come back with HostBase added.
 constexpr int HostBase = 256;
@@ -196,6 +196,8 @@ void QELDocSheet::makeParts(const SheetParts& parts)
     m_splitHB->setStretchFactor(1, 1);
     for (QWidget* w : {static_cast<QWidget*>(m_list), m_head.widget, m_rows.widget})
         w->installEventFilter(this);
+    m_splitLD->installEventFilter(this);
+    m_splitHB->installEventFilter(this);
 }
 
 void QELDocSheet::connectParts()
@@ -454,6 +456,30 @@ void QELDocSheet::applyLayoutSettings(int32_t formId)
     m_doc->isBrowserVisible = rowsShown;
     setLHeight(m_layout->number(DSInfo::LHeight));
     setBHeight(m_layout->number(DSInfo::BHeight));
+    giveFileCellSettings();
+}
+
+void QELDocSheet::giveFileCellSettings()
+{
+    // Relative names of file cells lie in the document folder (option DocFiles).
+    const DataGlobalsPtr g = m_doc->GData();
+    const QString folder = g ? g->DocFilePath() : QString();
+    m_list->DocumentsFolder = folder;
+    m_list->setCellDialogs(m_cellDialogs);
+    if (m_header) {
+        m_header->DocumentsFolder = folder;
+        m_header->setCellDialogs(m_cellDialogs);
+    }
+    if (m_browser) {
+        m_browser->setDocumentsFolder(folder);
+        m_browser->setCellDialogs(m_cellDialogs);
+    }
+}
+
+void QELDocSheet::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_cellDialogs = dialogs;
+    giveFileCellSettings();
 }
 
 // --- refresh ---------------------------------------------------------------------------------------------------
@@ -791,23 +817,21 @@ int shareOf(const QSplitter* s)
     return total > 0 && !sizes.isEmpty() ? sizes.first() * 100 / total : 0;
 }
 
-void setShare(QSplitter* s, int share)
+// A share the splitters take: 5 and less keep the splitter where it is.
+bool takenShare(int share)
 {
-    if (share < MinimumShare || share > 100)
-        return;
-    const int total = s->orientation() == Qt::Vertical ? std::max(s->height(), 100) : std::max(s->width(), 100);
-    s->setSizes({total * share / 100, total - total * share / 100});
-    // The share holds when the sheet grows later (a share set before the
-    // window had its size left the head a sliver).
-    s->setStretchFactor(0, share);
-    s->setStretchFactor(1, 100 - share);
+    return share >= MinimumShare && share <= 100;
 }
 
 }  // namespace
 
 void QELDocSheet::setLHeight(int share)
 {
-    setShare(m_splitLD, share > 0 ? share : DefaultListShare);
+    share = share > 0 ? share : DefaultListShare;
+    if (!takenShare(share))
+        return;
+    m_listShare = share;
+    placeSplit(m_splitLD);
 }
 
 int QELDocSheet::LHeight() const
@@ -817,12 +841,42 @@ int QELDocSheet::LHeight() const
 
 void QELDocSheet::setBHeight(int share)
 {
-    setShare(m_splitHB, share > 0 ? share : DefaultHeadShare);
+    if (share > 0 && !takenShare(share))
+        return;
+    m_headShare = std::max(share, 0);
+    placeSplit(m_splitHB);
 }
 
 int QELDocSheet::BHeight() const
 {
     return m_rows.widget->isVisibleTo(this) ? shareOf(m_splitHB) : 0;
+}
+
+int QELDocSheet::fittedHeadHeight(int room) const
+{
+    const int needed = m_head.widget->sizeHint().height();
+    const int rowsLeast = m_rows.widget->minimumSizeHint().height();
+    // A window too low for both: the rows keep their least height, or half.
+    return std::clamp(std::min(needed, std::max(room - rowsLeast, room / 2)), 0, room);
+}
+
+void QELDocSheet::placeSplit(QSplitter* splitter)
+{
+    if (splitter->count() != 2 || splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
+        return;
+    const int room = splitter->contentsRect().height() - splitter->handleWidth();
+    if (room <= 0)
+        return;
+    int first = 0;
+    if (splitter == m_splitLD) {
+        if (m_listShare == 0)
+            return;
+        first = room * m_listShare / 100;
+    } else {
+        first = m_headShare > 0 ? room * m_headShare / 100 : fittedHeadHeight(room);
+    }
+    if (splitter->sizes() != QList<int>{first, room - first})
+        splitter->setSizes({first, room - first});
 }
 
 void QELDocSheet::splitterMoved(QSplitter* splitter)
@@ -835,6 +889,9 @@ void QELDocSheet::splitterMoved(QSplitter* splitter)
         PropHandler::instance().ChangeInPB(propgroup::Page, name, Variant(int(position)));
         if (m_layout)
             m_layout->setSlot(list ? DSInfo::LHeight : DSInfo::BHeight, Variant(int(position)));
+        // The user's split holds when the window changes size.
+        if (takenShare(int(position)))
+            (list ? m_listShare : m_headShare) = int(position);
         if (list)
             Q_EMIT ChangeLHeight(position);
         else
@@ -917,6 +974,11 @@ QString QELDocSheet::ActiveSheetName(bool wanted) const
 
 bool QELDocSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    // The splitters take their split again whenever they change size or a
+    // pane asks for another (the header's cells changed).
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        && (watched == m_splitLD || watched == m_splitHB))
+        placeSplit(static_cast<QSplitter*>(watched));
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_list)
             partGotFocus(QString::fromLatin1(sheetpart::List));

@@ -171,9 +171,15 @@ public:
     void setLister(bool on);
     bool Editable() const { return !m_editLocked; }
     void setEditable(bool on);
+    // The list's and the header's share of their splitter in percent (5
+    // and less keep the splitter); the header without one (0) is as high as
+    // its cells need. The split holds at every size of the sheet.
     void setLHeight(int share);
     int LHeight() const;
     void setBHeight(int share);
+    // The dialogs of file and folder cells (opening, choosing; tests give
+    // their own), given to the header, the list and the rows' grids.
+    void setCellDialogs(grid::CellDialogs* dialogs);
     // Commits the parts' edits in progress; drops the parts' edits (asking
     // unless noAsk); false when the user kept them.
     void SaveChanges(bool noAsk = false);
@@ -251,6 +257,11 @@ private:
     IQELDoc* partDoc(const QString& part) const;
     QWidget* partWidget(const QString& part) const;
     void splitterMoved(QSplitter* splitter);
+    // Sizes the panes of a splitter as its share (or the header's cells) ask.
+    void placeSplit(QSplitter* splitter);
+    int fittedHeadHeight(int room) const;
+    // The document folder and the cell dialogs to the parts that show file cells.
+    void giveFileCellSettings();
     QELDocObject* containerDoc() const;
     ds::CachePtr sheetCache() const;
     void reread(bool withLinks);
@@ -303,6 +314,9 @@ private:
     int32_t m_formId = 0;
     int32_t m_targetId = 0;
     std::weak_ptr<ILayoutProps> m_docILP;
+    grid::CellDialogs* m_cellDialogs = nullptr;
+    int m_listShare = 0;   // 0: not set yet
+    int m_headShare = 0;   // 0: as high as the header's cells
     std::shared_ptr<UIObject> m_uiObject;
     // Made at the first save of a sales or purchase document, kept for the later ones.
     std::unique_ptr<CompletionDialog> m_salesDialog;

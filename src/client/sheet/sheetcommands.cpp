@@ -321,6 +321,9 @@ bool QELDocSheet::initializeCommand()
     m_doc->AddLO(*m_head.doc, this);
     m_doc->AddLO(*m_rows.doc, this);
     m_doc->AddLO(*m_list, this);
+    // Designer calls the header and the rows do not answer reach the sheet.
+    if (m_header)
+        m_header->setSheetILP(this);
     if (m_browser)
         m_browser->setSheetILP(this);
     m_list->setVisible(false);

@@ -315,17 +315,17 @@ void QELDocSheet::SetLayoutPrefs()
         if (!form || !m_layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
-        auto value = [&](const QString& group, const QString& name) { return prefs->sectionValue(group, name); };
-        const Variant list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight"));
-        if (!list.isEmpty())
-            m_layout->setSlot(DSInfo::LHeight, Variant(int(list.toLongOr(0))));
-        const Variant head = value(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"));
-        if (!head.isEmpty())
-            m_layout->setSlot(DSInfo::BHeight, Variant(int(head.toLongOr(0))));
+        // A preference that is missing, no number or not positive (0) changes nothing.
+        auto value = [&](const QString& group, const QString& name) {
+            return std::max(prefs->sectionValue(group, name).toLongOr(0), int32_t(0));
+        };
+        if (const auto list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight")))
+            m_layout->setSlot(DSInfo::LHeight, Variant(int(list)));
+        if (const auto head = value(QStringLiteral("Sheet"), QStringLiteral("HeadHeight")))
+            m_layout->setSlot(DSInfo::BHeight, Variant(int(head)));
         forEachCell(m_layout->listCells(), [&](CellInfo& c) {
-            const Variant w = value(QStringLiteral("ListColWidths"), c.expr());
-            if (!w.isEmpty())
-                c.setWidth(w.toLongOr(c.width()));
+            if (const auto w = value(QStringLiteral("ListColWidths"), c.expr()))
+                c.setWidth(w);
         });
         const Variant sheets = m_layout->browArray();
         if (sheets.kind() != Variant::Kind::Array)
@@ -333,9 +333,8 @@ void QELDocSheet::SetLayoutPrefs()
         for (const Variant& v : sheets.array().items())
             if (const std::shared_ptr<layout::BrowInfo> b = sheetOf(v))
                 forEachCell(b->cellArray(), [&](CellInfo& c) {
-                    const Variant w = value(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr());
-                    if (!w.isEmpty())
-                        c.setWidth(w.toLongOr(c.width()));
+                    if (const auto w = value(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr()))
+                        c.setWidth(w);
                 });
     });
 }

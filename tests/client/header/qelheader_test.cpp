@@ -4,6 +4,7 @@
 // new by old, update, the default-data script), look-ups, navigation, the
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
+#include "../grid/recording_dialogs.h"
 #include "../../components/layout/layout_run.h"
 
 #include "client/document/cellstyles.h"
@@ -1736,26 +1737,7 @@ TEST_F(HeaderTest, LookUpRowsAreReadAgainOnlyWhenStaleAndLeaveArchivedRowsOut)
 // ---------------------------------------------------------------- keys
 
 // The file dialogs of the header, answered and recorded.
-class RecordingDialogs : public grid::CellDialogs {
-public:
-    std::optional<Variant> pickDate(QWidget*, const Variant&) override { return std::nullopt; }
-    std::optional<QString> editText(QWidget*, const QString&, const QString&, bool, bool) override { return std::nullopt; }
-    std::optional<QString> pickFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> pickFolder(QWidget*, const QString&) override { return std::nullopt; }
-    bool confirmOpen(QWidget*, const QString& path) override
-    {
-        log << QStringLiteral("confirm ") + path;
-        return agree;
-    }
-    bool openWithDesktop(const QUrl& url) override
-    {
-        log << QStringLiteral("open ") + url.toString();
-        return true;
-    }
-    void refuse(QWidget*, const QString& reason) override { log << QStringLiteral("refuse ") + reason; }
-    QStringList log;
-    bool agree = true;
-};
+using gridtest::RecordingDialogs;
 
 TEST_F(HeaderTest, ShiftF4OpensFileAndFolderCellsOnlyAsDocumentsAfterTheUserAgreed)
 {

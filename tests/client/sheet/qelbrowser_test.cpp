@@ -6,6 +6,7 @@
 // the grids are given (the designer's column group, the cell dialogs and
 // documents folder, report parameters read from grid 1).
 #include "../grid/grid_fixture.h"
+#include "../grid/recording_dialogs.h"
 
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
@@ -19,6 +20,8 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -325,6 +328,37 @@ TEST_F(RowsTest, TabChoicesTellTheSheetFromTheSecondOnAndKeysMoveBetweenTabs)
     Q_EMIT b.grid(2)->KeyDown(code, shift);
     EXPECT_EQ(keyDowns, 1);
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(RowsTest, EveryGridTakesTheDocumentFolderAndTheCellDialogsMadeOrLater)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                             sheetOf(QStringLiteral("Relations"), QStringLiteral("GDocRel"))}),
+                           true);
+    ASSERT_TRUE(b.grid(1));
+    ASSERT_FALSE(b.grid(2));
+    const QString docs = path(QStringLiteral("docs"));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    gridtest::RecordingDialogs dialogs;
+    b.setDocumentsFolder(docs);
+    b.setCellDialogs(&dialogs);
+    b.selectTab(2);   // made now
+    ASSERT_TRUE(b.grid(2));
+    EXPECT_EQ(b.grid(1)->DocumentsFolder, docs);
+    EXPECT_EQ(b.grid(2)->DocumentsFolder, docs);
+
+    // A cell's text naming a document of the folder opens through the given dialogs.
+    QELGrid* g = b.grid(1);
+    const QString text = g->model()->shownText(g->Row(), 0);
+    ASSERT_FALSE(text.isEmpty());
+    QFile named(docs + QLatin1Char('/') + text);
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.close();
+    EXPECT_TRUE(g->OpenCellAddress(0));
+    ASSERT_FALSE(dialogs.log.isEmpty());
+    EXPECT_EQ(dialogs.log.first(), QStringLiteral("confirm ") + QFileInfo(named).absoluteFilePath());
 }
 
 TEST_F(RowsTest, TheGridOfTheTabsLiesWithItsScrollBarBehindTheTabStrip)

@@ -1,13 +1,16 @@
 // The document sheet's layout pass and its neighbours: the form's run-time
 // features on header and rows cells, the designer's sheet properties, the
 // layout preferences kept per user, user fields from the database in the
-// header, the focus cycle between the parts, and "setBookmark" while the
-// message loop brings a second one.
+// header, the focus cycle between the parts, "setBookmark" while the
+// message loop brings a second one, the split between header and rows, and
+// what the sheet gives its header (designer link, document folder, dialogs).
+#include "../grid/recording_dialogs.h"
 #include "invoice_parts.h"
 #include "sheet_fixture.h"
 
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/sectiontree.h"
@@ -16,7 +19,11 @@
 #include <QtGui/QKeyEvent>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 
 namespace sheettest {
 namespace {
@@ -335,6 +342,168 @@ TEST_F(SheetLayoutTest, ANestedSetBookmarkLeavesTheRowsToTheOuterCall)
     settle();   // the deferred editability check
     EXPECT_FALSE(sheet->DocOB()->LockState(doc::lock::Unstable));
     EXPECT_TRUE(trace.contains(QStringLiteral("head.ReloadCell")));
+}
+
+
+// --- the split between header and rows ---------------------------------------------------------------------------
+
+// A header of n label/value rows over the invoice and the rows shown below it.
+std::shared_ptr<DSInfo> headerOfRows(int n, int headShare = 0)
+{
+    header::CellGrid g(n, 2);
+    for (int r = 0; r < n; ++r) {
+        const QString field = r % 2 ? QStringLiteral("ReferenceNo") : QStringLiteral("DocNo");
+        g.set(r, 0, cellOf(0, field + QString::number(r)));
+        g.set(r, 1, cellOf(1, field));
+    }
+    auto ds = DSInfo::make();
+    ds->setCellArray(g.toVariant());
+    ds->setSlot(DSInfo::ColWidth, Variant(QStringLiteral("1;2")));
+    ds->setBrowArray(sheetLayout()->browArray());
+    ds->setSlot(DSInfo::Browser, Variant(true));
+    if (headShare)
+        ds->setSlot(DSInfo::BHeight, Variant(headShare));
+    return ds;
+}
+
+class SheetSplitTest : public SheetLayoutTest {
+protected:
+    std::unique_ptr<TracingSheet> sheetWith(const std::shared_ptr<DSInfo>& layout)
+    {
+        auto sheet = makeSheet(data, invoiceRowsParts(&rowsPart), layout);
+        EXPECT_TRUE(sheet->docHead());
+        EXPECT_TRUE(sheet->rowsWidget()->isVisible());
+        return sheet;
+    }
+    static void resizeTo(QWidget& sheet, int height)
+    {
+        sheet.resize(900, height);
+        settle();
+    }
+    // Drags the bar between header and rows by dy pixels, as the mouse does.
+    static void dragBar(QSplitter& splitter, int dy)
+    {
+        QWidget* bar = splitter.handle(1);
+        const QPoint from = bar->rect().center();
+        const QPoint to = from + QPoint(0, dy);
+        auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        settle();
+    }
+    static int shareOf(QELDocSheet& sheet)
+    {
+        const QList<int> sizes = sheet.headSplitter()->sizes();
+        return sizes[0] * 100 / (sizes[0] + sizes[1]);
+    }
+    InvoiceRows* rowsPart = nullptr;
+};
+
+TEST_F(SheetSplitTest, AHeaderWithoutAStoredSplitIsAsHighAsItsCellsAtEverySize)
+{
+    for (int rowsOfCells : {2, 8}) {
+        SCOPED_TRACE(rowsOfCells);
+        auto sheet = sheetWith(headerOfRows(rowsOfCells));
+        QELHeader* h = sheet->docHead();
+        const int needed = h->sizeHint().height();
+        EXPECT_GE(needed, rowsOfCells * h->view()->rowHeight(0));
+        EXPECT_LT(needed, (rowsOfCells + 1) * h->view()->rowHeight(0));
+        EXPECT_EQ(h->height(), needed);   // no band under the cells (a fixed share gave 40 %)
+        EXPECT_FALSE(h->view()->verticalScrollBar()->isVisible());   // and nothing cut off
+        const int rowsBefore = rowsPart->height();
+        resizeTo(*sheet, 900);
+        EXPECT_EQ(h->height(), needed);   // the rows take what the window gained
+        EXPECT_EQ(rowsPart->height(), rowsBefore + 300);
+        EXPECT_EQ(sheet->layoutInfo()->number(DSInfo::BHeight), 0);   // nothing stored
+    }
+}
+
+TEST_F(SheetSplitTest, AStoredSplitIsTheHeadersShareAtEverySize)
+{
+    struct Case {
+        int stored;
+        int share;   // 0: as high as the cells
+    };
+    for (const Case& c : {Case{45, 45}, Case{6, 6}, Case{100, 100}, Case{5, 0}, Case{1, 0}}) {
+        SCOPED_TRACE(c.stored);
+        auto sheet = sheetWith(headerOfRows(2, c.stored));
+        for (int height : {600, 900, 450}) {
+            resizeTo(*sheet, height);
+            if (c.share == 0) {
+                EXPECT_EQ(sheet->docHead()->height(), sheet->docHead()->sizeHint().height()) << height;
+            } else {
+                EXPECT_NEAR(shareOf(*sheet), c.share, 1) << height;
+                EXPECT_NEAR(sheet->BHeight(), c.share, 1) << height;
+            }
+        }
+    }
+}
+
+TEST_F(SheetSplitTest, TheUsersSplitIsStoredAndKept)
+{
+    auto sheet = sheetWith(headerOfRows(2));
+    QELHeader* h = sheet->docHead();
+    const int fitted = h->height();
+    double told = 0;
+    QObject::connect(sheet.get(), &QELDocSheet::ChangeBHeight, [&told](double& p) { told = p; });
+    dragBar(*sheet->headSplitter(), 150);
+    EXPECT_NEAR(h->height(), fitted + 150, 1);
+    const int share = sheet->BHeight();
+    EXPECT_GT(share, 20);
+    EXPECT_EQ(told, share);
+    EXPECT_EQ(sheet->layoutInfo()->number(DSInfo::BHeight), share);
+    resizeTo(*sheet, 900);
+    EXPECT_NEAR(shareOf(*sheet), share, 1);
+
+    // The user's preferences keep it for the next opening; a preference of 0
+    // (none) does not wipe a stored split.
+    sheet->UpdateLayoutPrefs();
+    sheet->DocOB()->setLayoutOB(sheet->layoutInfo());
+    ASSERT_TRUE(sheet->InitLayout(Variant()));
+    SDObjectPtr bound = sheet->sheetData();
+    sheet->Init(bound, Variant(), 0, true, false, false);
+    settle();
+    EXPECT_EQ(sheet->layoutInfo()->number(DSInfo::BHeight), share);
+    EXPECT_NEAR(shareOf(*sheet), share, 1);
+    form->LayoutPrefs()->Item(QStringLiteral("Sheet"))->Children()->Item(QStringLiteral("HeadHeight"))->setValue(Variant(0));
+    ASSERT_TRUE(sheet->InitLayout(Variant()));
+    EXPECT_EQ(sheet->layoutInfo()->number(DSInfo::BHeight), share);
+}
+
+TEST_F(SheetSplitTest, TheHeaderAsksTheSheetAndOpensFileCellsInTheDocumentFolder)
+{
+    const QString docs = path(QStringLiteral("docs"));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    QFile offer(docs + QStringLiteral("/offer.pdf"));
+    ASSERT_TRUE(offer.open(QIODevice::WriteOnly));
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("General"), QStringLiteral("DocFiles"), Variant(docs));
+    auto layout = headerOfRows(2, 45);
+    header::CellGrid g = header::CellGrid::fromVariant(layout->cellArray());
+    g.at(1, 1)->setType(15);   // a file name
+    layout->setCellArray(g.toVariant());
+    auto sheet = sheetWith(layout);
+    gridtest::RecordingDialogs dialogs;
+    sheet->setCellDialogs(&dialogs);
+    QELHeader* h = sheet->docHead();
+
+    // Designer calls of the sheet's group that the header does not answer reach the sheet.
+    EXPECT_EQ(h->SheetILP(), static_cast<ILayoutProps*>(sheet.get()));
+    EXPECT_EQ(h->ReadProp(propgroup::Page, QStringLiteral("BHeight")).toLongOr(0), 45);
+    EXPECT_TRUE(h->ChangeProp(propgroup::Page, QStringLiteral("BHeight"), Variant(30)));
+    EXPECT_NEAR(shareOf(*sheet), 30, 1);
+
+    // File cells of the header and the list lie in the document folder.
+    EXPECT_EQ(QDir(h->DocumentsFolder).absolutePath(), QDir(docs).absolutePath());
+    EXPECT_EQ(sheet->docList()->DocumentsFolder, h->DocumentsFolder);
+    ASSERT_TRUE(h->commitCellText(1, 1, QStringLiteral("offer.pdf")));
+    EXPECT_TRUE(h->openCellFile(1, 1));
+    const QString full = QFileInfo(offer).absoluteFilePath();
+    EXPECT_EQ(dialogs.log, QStringList({QStringLiteral("confirm ") + full,
+                                        QStringLiteral("open ") + QUrl::fromLocalFile(full).toString()}));
 }
 
 }  // namespace

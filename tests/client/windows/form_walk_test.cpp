@@ -1,7 +1,8 @@
 // Every form of the template opened in its window on a copy of the demo
 // database, with the real document sheet and the form scripts running: no
-// error box, no layout error, the data shown; the lists open wide enough for
-// their columns and every column caption fits its column in every language.
+// error box, no layout error, the data shown, no header cut off; the lists
+// open wide enough for their columns and every column caption fits its
+// column in every language.
 #include "client/data/dataglobals.h"
 #include "client/document/forminfo.h"
 #include "client/grid/grid_fixture.h"
@@ -198,6 +199,11 @@ TEST_F(FormWalk, EveryFormOpensWithoutAnErrorAndShowsItsData)
                           layout::DSInfo::LOID),
                       window::kDefaultLayoutId)
                 << what << ": the form's own layout ran";
+            // The header's rows are all in sight above the rows.
+            auto* docSheet = qobject_cast<QELDocSheet*>(sheet->sheet());
+            ASSERT_TRUE(docSheet && docSheet->docHead()) << what;
+            EXPECT_GE(docSheet->docHead()->height(), docSheet->docHead()->sizeHint().height())
+                << what << ": a header cut off at " << docSheet->BHeight() << " %";
         } else {
             ADD_FAILURE() << what << ": an unexpected window class";
         }
