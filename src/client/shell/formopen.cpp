@@ -189,11 +189,6 @@ const QString kUserColumn = QStringLiteral("IDQELUser");
 const QString kFormColumn = QStringLiteral("IDQELForms");
 const QString kShortcutColumn = QStringLiteral("IDQELShortcut");
 
-Variant linkValue(int32_t id)
-{
-    return id != 0 ? Variant::fromLong(id) : Variant::null();
-}
-
 // The session's parameter tables, read and written through the connection
 // under the user's rights. A missing column answers nullopt; any other
 // failure passes to the caller.
@@ -232,7 +227,13 @@ public:
 
     void stamp(const QString& table, int32_t id, int32_t formId, int32_t shortcutId) override
     {
-        connection()->updateRow(table, id, {kFormColumn, kShortcutColumn}, {linkValue(formId), linkValue(shortcutId)});
+        QStringList columns;
+        std::vector<Variant> values;
+        for (ReportRowColumn& c : reportRowMark(formId, shortcutId)) {
+            columns << c.name;
+            values.push_back(std::move(c.value));
+        }
+        connection()->updateRow(table, id, columns, values);
     }
 
 private:
@@ -270,6 +271,20 @@ private:
 };
 
 }  // namespace
+
+std::vector<ReportRowColumn> reportRowMark(int32_t formId, int32_t shortcutId)
+{
+    const auto link = [](int32_t id) { return id != 0 ? Variant::fromLong(id) : Variant::null(); };
+    return {{kFormColumn, link(formId)}, {kShortcutColumn, link(shortcutId)}};
+}
+
+std::vector<ReportRowColumn> reportRowOwner(int32_t user, int32_t formId, int32_t shortcutId)
+{
+    std::vector<ReportRowColumn> out{{kUserColumn, Variant::fromLong(user)}};
+    for (ReportRowColumn& c : reportRowMark(formId, shortcutId))
+        out.push_back(std::move(c));
+    return out;
+}
 
 std::shared_ptr<ReportParameterRows> ReportParameterRows::of(const DataGlobalsPtr& session)
 {

@@ -122,6 +122,16 @@ public:
     static std::shared_ptr<ReportParameterRows> of(const DataGlobalsPtr& session);
 };
 
+// The columns of a report parameter row and the values that make it the
+// user's row of a form and shortcut (an id of 0 stays empty): what the opener
+// stamps on the row it chooses and a window writes on a row it adds.
+struct ReportRowColumn {
+    QString name;
+    Variant value;
+};
+std::vector<ReportRowColumn> reportRowMark(int32_t formId, int32_t shortcutId);
+std::vector<ReportRowColumn> reportRowOwner(int32_t user, int32_t formId, int32_t shortcutId);
+
 // The user's parameter row of a report form: his row of the form (and
 // shortcut); else his general row, which the form takes over; else a new row
 // of the form. A table without form columns keeps one row per user. nullopt

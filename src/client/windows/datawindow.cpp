@@ -5,6 +5,7 @@
 #include "client/scripting/docscripts.h"
 #include "components/dataserver/server/registry_names.h"
 #include "client/sheet/docsheetapi.h"
+#include "client/shell/formopen.h"
 #include "client/shell/status.h"
 #include "client/windows/wincommands.h"
 #include "shared/actionlog.h"
@@ -718,6 +719,19 @@ void DataWindow::checkPrintable()
         docOB->isPrintable = *printable;
         docOB->EnableCommands(true, doc::category::All);
     });
+}
+
+Variant DataWindow::reportParameterRow(const SDObjectPtr& data, const Variant& bookmark)
+{
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!docOB->isReport() || !(bookmark.isNull() || bookmark.isEmpty()) || !cache)
+        return bookmark;
+    cache->AddNew();
+    for (const ReportRowColumn& c : reportRowOwner(reportUserId, reportFormId, shortcutId))
+        if (cache->fieldIndex(c.name) >= 0)
+            cache->setField(c.name, c.value);
+    cache->Update();
+    return cache->Bookmark();
 }
 
 }  // namespace qel

@@ -202,6 +202,7 @@ public:
     bool isLinkForm = false;                // opened by another window
     SDObjectPtr userFieldsSource;           // list and multi-sheet windows
     int32_t reportUserId = 0;               // document windows: the report's user
+    int32_t reportFormId = 0;               // document windows: the report's form
     int32_t selRowCount = 0;                // list window: selected grid rows
     bool isCachedList = false;              // the data is a full record cache (QELObjCache)
     bool linkChanged = false;               // a link window has a change to report
@@ -327,6 +328,11 @@ Q_SIGNALS:
 protected:
     DataWindow(window::Kind kind, QWidget* parent);
 
+    // Binds a report form's data: opened on a row, that is the parameter row;
+    // opened on none, a new row of the report's user, marked as his row of the
+    // form and shortcut where the table keeps them, so that the next opening
+    // finds it. Answers the row's bookmark.
+    Variant reportParameterRow(const SDObjectPtr& data, const Variant& bookmark);
     // Puts the filter and order of a Show request on the data; true when either changed.
     static bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request);
     // The archive filter of a window opened by another window's scripts: the

@@ -143,6 +143,7 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         if (request.how == doc::formkind::Report && session) {
             Variant user = Variant::fromLong(session->UserID());
             window.Execute(QStringLiteral("setReportUser"), user);
+            window.reportFormId = request.formId;
             doc->setIsReport(true);
             doc->setCurrencyMode(QStringLiteral("BASE"));
             Variant none;
@@ -160,7 +161,10 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         }
         Variant parent = scriptParent ? Variant(scriptParent) : Variant::nothing();
         window.Execute(QStringLiteral("setScriptParent"), parent);
-        window.Init(data, Variant());
+        // A report form starts on the parameter row the opener chose; a
+        // window opened on no row adds one.
+        const bool onRow = request.how == doc::formkind::Report && data->Data() && ds::isOnRow(data->Data());
+        window.Init(data, onRow ? data->Bookmark() : Variant());
         return true;
     });
 }

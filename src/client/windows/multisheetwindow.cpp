@@ -213,14 +213,8 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
     return p.run(false, [&]() -> bool {
         sheetDataOB = data;
         docOB->setDataOB(data);
-        docOB->DataBKM = bookmark;
+        docOB->DataBKM = reportParameterRow(data, bookmark);
         const ds::CachePtr cache = data ? data->Data() : nullptr;
-        if (docOB->isReport() && (bookmark.isNull() || bookmark.isEmpty()) && cache) {
-            cache->AddNew();
-            cache->setField(QStringLiteral("IDQELUser"), Variant::fromLong(reportUserId));
-            cache->Update();
-            docOB->DataBKM = cache->Bookmark();
-        }
         p.step([&] { docInitScript(*docOB, scriptParent); });
         checkPrintable();
         setVisible(true);

@@ -104,17 +104,9 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         if (!data)
             qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
         docOB->setDataOB(data);
-        docOB->DataBKM = bookmark;
-        Variant sheetBookmark = bookmark;
+        docOB->DataBKM = reportParameterRow(data, bookmark);
+        const Variant sheetBookmark = docOB->DataBKM;
         const ds::CachePtr cache = data->Data();
-        if (docOB->isReport() && (bookmark.isNull() || bookmark.isEmpty()) && cache) {
-            // A report form starts on a parameter row of its own.
-            cache->AddNew();
-            cache->setField(QStringLiteral("IDQELUser"), Variant::fromLong(reportUserId));
-            cache->Update();
-            docOB->DataBKM = cache->Bookmark();
-            sheetBookmark = docOB->DataBKM;
-        }
         isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.

@@ -444,7 +444,16 @@ TEST_P(FormOrderDbTest, ReportParameterRowsOfTheSession)
     const std::optional<int32_t> own = reportParameterRow(*rows, QStringLiteral("QELUGroup"), user, form, 0);
     ASSERT_TRUE(own);
     EXPECT_EQ(reportParameterRow(*rows, QStringLiteral("QELUGroup"), user, otherForm, 0), own);
-    EXPECT_EQ(reportParameterRow(*rows, QStringLiteral("BPStatement"), user, form, 0), std::nullopt);
+    EXPECT_EQ(reportParameterRow(*rows, QStringLiteral("WQReport"), user, form, 0), std::nullopt);
+
+    // The parameter tables of the reports keep a row per user, form and shortcut.
+    const QString statement = QStringLiteral("BPStatement");
+    const std::optional<int32_t> ofShortcut = reportParameterRow(*rows, statement, user, form, shortcut);
+    ASSERT_TRUE(ofShortcut);
+    EXPECT_EQ(reportParameterRow(*rows, statement, user, form, shortcut), ofShortcut);
+    EXPECT_EQ(rawText(QStringLiteral("select IDQELUser || ',' || IDQELForms || ',' || IDQELShortcut from BPStatement where ID=%1")
+                          .arg(*ofShortcut)),
+              QStringLiteral("%1,%2,%3").arg(user).arg(form).arg(shortcut));
 }
 
 QEL_SERVFUNC_BACKENDS(FormOrderDbTest);

@@ -5,6 +5,8 @@
 #include "windows_fixture.h"
 
 #include "client/data/dataglobals.h"
+#include "client/data/datamap.h"
+#include "client/data/sessions.h"
 #include "client/document/cellstyles.h"
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
@@ -692,6 +694,138 @@ TEST_P(WindowOpenDb, AfterAFunctionOnSeveralRecordsTheListShowsTheirNewValues)
     EXPECT_EQ(cellsStartingWith(*grid, QStringLiteral("Changed ")).size(), 2);
 }
 
+// A report form of the statements' parameter table opened by two users:
+// each gets one row of his own for the form (and one for the shortcut),
+// found again at the next opening; the other's row is neither shown nor
+// changed. A window opened on no row adds the row the opener then finds.
+class ReportFormOpen : public WindowOpen {
+protected:
+    void SetUp() override
+    {
+        WindowOpen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FakeSheet::install();
+        const auto c = m_admin->QELConnect();
+        formId = c->insertRow(QStringLiteral("QELForms"),
+                              {QStringLiteral("Name"), QStringLiteral("QelID"), QStringLiteral("Type")},
+                              {Variant(QStringLiteral("Statement parameters")), Variant(kTable),
+                               Variant(doc::formkind::Report)});
+        shortcutId = c->insertRow(QStringLiteral("QELShortcut"),
+                                  {QStringLiteral("Name"), QStringLiteral("IDQELForms"), QStringLiteral("Type")},
+                                  {Variant(QStringLiteral("Statement")), Variant(formId), Variant(doc::formkind::Report)});
+        clerkId = dbValue(QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Clerk'")).toInt();
+        ASSERT_GT(clerkId, 0);
+        c->insertRow(QStringLiteral("QELUrights"),
+                     {QStringLiteral("IDQELUser"), QStringLiteral("Category"), QStringLiteral("ObjectName"),
+                      QStringLiteral("Granted")},
+                     {Variant(clerkId), Variant(QStringLiteral("REPORT")), Variant(kTable), Variant(0xFF)});
+        m_clerk = logon(m_db, QStringLiteral("Clerk"), QStringLiteral("demo"));
+        ASSERT_TRUE(m_clerk);
+        Sessions::publish(m_clerk);
+    }
+
+    // Opens the report form on the session's server, as its user; the
+    // parameter row the window stands on, or -1.
+    int32_t openAs(const DataGlobalsPtr& session, int32_t shortcut)
+    {
+        FormOpener::Host host = FormOpener::Host::of(session);
+        host.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
+        host.msgBox = [this](const QString& prompt, int32_t) {
+            m_hooks->prompts << prompt;
+            return int32_t(1);
+        };
+        FormOpener opener(*m_area, DataWindowFactory::program(), host);
+        FormWindow* opened = opener.showObject(request(session, shortcut), true);
+        settleAll();
+        auto* window = opened ? qobject_cast<SheetWindow*>(opened->widget()) : nullptr;
+        if (!window)
+            return -1;
+        const SDObjectPtr data = window->docOB->DataOB();
+        EXPECT_EQ(data->Data()->RecordCount(), 1) << "the user's row only";
+        EXPECT_EQ(data->Field(QStringLiteral("IDQELUser")).toLongOr(0), session->UserID());
+        EXPECT_EQ(window->reportUserId, session->UserID());
+        const int32_t row = data->Field(QStringLiteral("ID")).toLongOr(-1);
+        window->subWindow()->close();
+        settleAll();
+        return row;
+    }
+    FormRequest request(const DataGlobalsPtr& session, int32_t shortcut) const
+    {
+        FormRequest r;
+        r.serverId = session->serverID();
+        r.how = doc::formkind::Report;
+        r.name = QStringLiteral("Statement parameters");
+        r.formId = formId;
+        r.shortcutId = shortcut;
+        r.objectType = kTable;
+        return r;
+    }
+    // The table's rows as "user:form:shortcut" by ID, empty links as 0.
+    QString rows()
+    {
+        return dbValue(QStringLiteral("SELECT COALESCE(IDQELUser, 0) || ':' || COALESCE(IDQELForms, 0) || ':' || "
+                                      "COALESCE(IDQELShortcut, 0) FROM BPStatement ORDER BY ID"));
+    }
+    QString row(int32_t user, int32_t shortcut) const
+    {
+        return QStringLiteral("%1:%2:%3").arg(user).arg(formId).arg(shortcut);
+    }
+
+    static inline const QString kTable = QStringLiteral("BPStatement");
+    int32_t formId = 0, shortcutId = 0, clerkId = 0;
+    DataGlobalsPtr m_clerk;
+};
+using ReportFormOpenDb = gridtest::OnBothBackends<ReportFormOpen>;
+
+TEST_P(ReportFormOpenDb, EachUserGetsOneParameterRowPerFormAndShortcut)
+{
+    const int32_t adminId = m_admin->UserID();
+    ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM BPStatement")).toInt(), 0);
+    const int32_t adminRow = openAs(m_admin, 0);
+    ASSERT_GT(adminRow, 0);
+    EXPECT_EQ(rows(), row(adminId, 0));
+    EXPECT_EQ(openAs(m_admin, 0), adminRow) << "the second opening finds the row";
+    EXPECT_EQ(rows(), row(adminId, 0));
+
+    const int32_t clerkRow = openAs(m_clerk, 0);
+    ASSERT_GT(clerkRow, 0);
+    EXPECT_NE(clerkRow, adminRow);
+    EXPECT_EQ(openAs(m_clerk, 0), clerkRow);
+    EXPECT_EQ(rows(), row(adminId, 0) + QLatin1Char(',') + row(clerkId, 0));
+
+    // The shortcut keeps a row of its own, also found again.
+    const int32_t shortcutRow = openAs(m_clerk, shortcutId);
+    ASSERT_GT(shortcutRow, 0);
+    EXPECT_NE(shortcutRow, clerkRow);
+    EXPECT_EQ(openAs(m_clerk, shortcutId), shortcutRow);
+    EXPECT_EQ(openAs(m_admin, 0), adminRow);
+    EXPECT_EQ(rows(), QStringList({row(adminId, 0), row(clerkId, 0), row(clerkId, shortcutId)}).join(QLatin1Char(',')));
+    EXPECT_TRUE(m_hooks->prompts.isEmpty()) << m_hooks->prompts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(ReportFormOpenDb, AWindowOpenedOnNoRowAddsTheRowTheOpenerFindsAgain)
+{
+    // The window's data holds no row (a link form's empty data): it adds the
+    // user's row of the form and shortcut.
+    auto* window = qobject_cast<SheetWindow*>(DataWindowFactory::newWindow(WindowClass::Document));
+    ASSERT_TRUE(window);
+    m_area->addSubWindow(window)->setAttribute(Qt::WA_DeleteOnClose);
+    const SDObjectPtr empty = QELDataMap::instance().Create(kTable, m_clerk->serverID());
+    ASSERT_TRUE(empty);
+    empty->Load(QString(), QStringLiteral("ID = 0"), true);
+    ASSERT_TRUE(DataWindowFactory::program().load(*window, request(m_clerk, shortcutId), QString(), QString(), empty));
+    settleAll();
+    const int32_t added = window->docOB->DataOB()->Field(QStringLiteral("ID")).toLongOr(-1);
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(rows(), row(clerkId, shortcutId));
+    window->subWindow()->close();
+    settleAll();
+    EXPECT_EQ(openAs(m_clerk, shortcutId), added);
+    EXPECT_EQ(rows(), row(clerkId, shortcutId));
+}
+
 QEL_DATA_BACKENDS(WindowOpenDb);
+QEL_DATA_BACKENDS(ReportFormOpenDb);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ds_fixture.h"
 
 #include "components/dataserver/backends/backend.h"
+#include "components/dataserver/schema/schema.h"
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/users.h"
 
@@ -225,8 +226,47 @@ TEST_P(DsLogon, TheUpgradeToVersionThreeGivesTheReportsTheirHotKeys)
     server->Disconnect();
     EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("Shift")));
     EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("hKey")));
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(), 3);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(),
+              Schema::builtIn()->version());
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT hKey FROM GRReport WHERE Code = 'OLD'")).toInt(), 0);
+}
+
+// Version 4 gave the parameter tables of the reports their user, form and
+// shortcut columns: a version 3 database gets them at the upgrade, its
+// rows with none.
+TEST_P(DsLogon, TheUpgradeToVersionFourGivesTheReportTablesTheirUserColumns)
+{
+    const QString db = createDatabase();
+    auto before = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    before->Connection()->insertRow(QStringLiteral("BPBudget"), {QStringLiteral("IDBQBudget")}, {Variant(0)});
+    before->Disconnect();
+    const QStringList columns{QStringLiteral("IDQELUser"), QStringLiteral("IDQELForms"), QStringLiteral("IDQELShortcut")};
+    QStringList reports;
+    for (const Table& t : Schema::builtIn()->tables()) {
+        if (!t.has(tableflag::Report))
+            continue;
+        reports << t.name;
+        rawExec(db, QStringLiteral("DROP INDEX IX_%1_%2").arg(t.name, columns.join(QLatin1Char('_'))));
+        for (const QString& c : columns)
+            rawExec(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t.name, c));
+    }
+    ASSERT_GE(reports.size(), 6);
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '3' WHERE Name = 'StructureVersion'"));
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
+              dserr::StructureOutOfDate);
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
+              QStringLiteral("OK"));
+    server->Disconnect();
+    for (const QString& t : reports)
+        for (const QString& c : columns)
+            EXPECT_TRUE(dstest::rawColumnExists(db, t, c)) << t.toStdString() << "." << c.toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(), 4);
+    EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT IDQELUser FROM BPBudget")).isNull());
+    // The upgraded rows are read by their columns again.
+    auto after = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_EQ(after->Connection()->readRows({QStringLiteral("BPBudget"), columns, {}, {}, -1}).rows.size(), 1u);
 }
 
 TEST_P(DsLogon, NewerStructureMeansTheProgramIsOutOfDate)

@@ -216,6 +216,67 @@ TEST_P(DsRightsProbe, RowsOfDocumentsFollowTheirDocument)
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM SDOrderRow")).toInt(), 1);
 }
 
+// The parameter rows of a report are their user's: he reads and writes his
+// own and the rows they own, never another user's or those without a user
+// (kept from before the user column; the administrators').
+class DsReportRows : public DsRightsProbe {
+protected:
+    void SetUp() override
+    {
+        DsRightsProbe::SetUp();
+        if (IsSkipped())
+            return;
+        auto a = admin->Connection();
+        otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+        grant(clerkId, QStringLiteral("REPORT"), QStringLiteral("WPTaxRetINF1_09"), kEveryRowRight);
+        const QStringList columns{QStringLiteral("IDQELUser"), QStringLiteral("YearNum")};
+        mine = a->insertRow(kHead, columns, {Variant(clerkId), Variant(2024)});
+        others = a->insertRow(kHead, columns, {Variant(otherId), Variant(2025)});
+        a->insertRow(kHead, {QStringLiteral("YearNum")}, {Variant(2026)});
+        for (int32_t head : {mine, others})
+            a->insertRow(kRows, {QStringLiteral("IDWPTaxRetINF1_09")}, {Variant(head)});
+    }
+    static inline const QString kHead = QStringLiteral("WPTaxRetINF1_09");
+    static inline const QString kRows = QStringLiteral("WPTaxRetINF1Row_09");
+    int32_t otherId = 0, mine = 0, others = 0;
+};
+DS_ON_BOTH_BACKENDS(DsReportRows);
+
+TEST_P(DsReportRows, AUserReadsAndWritesHisOwnParameterRowsOnly)
+{
+    auto c = clerk->Connection();
+    const QString year = QStringLiteral("YearNum");
+    EXPECT_EQ(outcome([&] { return readRows(kHead, year, {}, year); }), "2024");
+    EXPECT_EQ(outcome([&] { return cacheRows(kHead, year, {}, year); }), "2024");
+    EXPECT_EQ(outcome([&] { return readSql(QStringLiteral("SELECT YearNum FROM WPTaxRetINF1_09")); }), "2024");
+    EXPECT_EQ(outcome([&] { return readSql(QStringLiteral("SELECT COUNT(*) FROM WPTaxRetINF1Row_09")); }), "1");
+    EXPECT_EQ(outcome([&] { return readSql(QStringLiteral("SELECT IDWPTaxRetINF1_09 FROM WPTaxRetINF1Row_09")); }),
+              std::to_string(mine));
+
+    // A new row is his own; one of another user or of none is refused.
+    const QStringList columns{QStringLiteral("IDQELUser"), year};
+    EXPECT_EQ(errorOf([&] { c->insertRow(kHead, columns, {Variant(clerkId), Variant(2030)}); }), 0);
+    EXPECT_EQ(errorOf([&] { c->insertRow(kHead, columns, {Variant(otherId), Variant(2031)}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->insertRow(kHead, {year}, {Variant(2032)}); }), dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] { c->insertRow(kRows, {QStringLiteral("IDWPTaxRetINF1_09")}, {Variant(others)}); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(errorOf([&] {
+                  c->Execute(QStringLiteral("UPDATE WPTaxRetINF1_09 SET IDQELUser = %1 WHERE ID = %2").arg(otherId).arg(mine),
+                             0);
+              }),
+              dserr::PermissionDenied);
+    // Changes and deletions reach his rows only.
+    EXPECT_EQ(c->Execute(QStringLiteral("UPDATE WPTaxRetINF1_09 SET YearNum = YearNum + 100"), 0), 2);
+    EXPECT_EQ(c->Execute(QStringLiteral("DELETE FROM WPTaxRetINF1_09"), 0), 2);
+    EXPECT_EQ(dstest::rawRows(db, QStringLiteral("SELECT IDQELUser, YearNum FROM WPTaxRetINF1_09 ORDER BY YearNum")),
+              QStringLiteral("%1:2025,:2026").arg(otherId));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDWPTaxRetINF1_09 FROM WPTaxRetINF1Row_09")).toInt(), others);
+    // An administrator sees every row.
+    EXPECT_EQ(admin->Connection()->readSql(QStringLiteral("SELECT COUNT(*) FROM WPTaxRetINF1_09")).rows.at(0).at(0).toLong(),
+              2);
+}
+
 TEST_P(DsRightsProbe, HeadFiltersOnTheHeadsOwnColumns)
 {
     // Each user sees the orders he made (a column of the shared part), or
@@ -601,6 +662,25 @@ TEST_P(DsRightsDirect, ARightChangedInTheSuiteChangesWhatHeSees)
     EXPECT_EQ(directOutcome(*direct(QStringLiteral("owner"), QStringLiteral("pw")),
                             QStringLiteral("SELECT DocNo FROM SDOrder ORDER BY DocNo")),
               "1,2,3");
+}
+
+// A user's login past the suite sees his own report parameter rows only.
+TEST_P(DsRightsDirect, ReportParameterRowsStayTheirUsersDirectly)
+{
+    auto a = admin->Connection();
+    const int32_t otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
+    grant(clerkId, QStringLiteral("REPORT"), QStringLiteral("BPStatement"), kEveryRowRight);
+    const QStringList columns{QStringLiteral("IDQELUser"), QStringLiteral("IDQELForms")};
+    a->insertRow(QStringLiteral("BPStatement"), columns, {Variant(clerkId), Variant(1)});
+    a->insertRow(QStringLiteral("BPStatement"), columns, {Variant(otherId), Variant(2)});
+    auto b = direct();
+    EXPECT_EQ(directOutcome(*b, QStringLiteral("SELECT IDQELForms FROM BPStatement")), "1");
+    EXPECT_EQ(errorOf([&] {
+                  b->exec(QStringLiteral("INSERT INTO BPStatement (IDQELUser, IDQELForms) VALUES (%1, 3)").arg(otherId));
+              }),
+              dserr::PermissionDenied);
+    b->exec(QStringLiteral("UPDATE BPStatement SET IDQELForms = 5"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELForms FROM BPStatement WHERE IDQELUser = %1").arg(otherId)).toInt(), 2);
 }
 
 // A database of the older arrangement (every user's login a member of the

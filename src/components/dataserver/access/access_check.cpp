@@ -193,6 +193,29 @@ QString folderCondition(Folder folder, int32_t needed, const Actor& who)
         .arg(who.uid(), rightColumns);
 }
 
+// The parameter rows of a report belong to their user: he sees and writes his
+// own only (rows without a user, kept from before the column, are the
+// administrators'); the rows owned by a parameter row follow it. "" for the
+// tables of no report.
+QString reportOwnerLimit(const Session& s, const Actor& who, const LiveTable& table)
+{
+    const QString own = QStringLiteral("IDQELUser = %1").arg(who.uid());
+    QString name = table.name;
+    for (int guard = 0; guard < kMaxChain && !name.isEmpty(); ++guard) {
+        const Table* t = s.schema->table(name);
+        if (!t)
+            return QString();
+        if (t->has(tableflag::Report)) {
+            const LiveTable* head = s.liveTable(t->name);
+            if (!head || !head->find(QStringLiteral("IDQELUser")))
+                fail(err::PermissionDenied, QStringLiteral("the rows of %1 have no user yet").arg(t->name));
+            return guard == 0 ? own : throughHead(s, table.name, t->name, own, 0);
+        }
+        name = rightsHead(s, name);
+    }
+    return QString();
+}
+
 QString readLimit(Session& s, const Actor& who, const ObjectType& type, const LiveTable& table,
                   const RightsTarget& target)
 {
@@ -210,6 +233,7 @@ QString readLimit(Session& s, const Actor& who, const ObjectType& type, const Li
     const SystemRule* rule = systemRule(table);
     if (rule && rule->othersHidden && !privileged(s, who, rule->privileges))
         parts << QStringLiteral("%1 = %2 OR %1 = 0 OR %1 IS NULL").arg(rule->owner, who.uid());
+    parts << reportOwnerLimit(s, who, table);
     return allOf(parts);
 }
 
