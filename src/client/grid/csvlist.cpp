@@ -64,14 +64,6 @@ TypeAheadKey typeAheadKey(const QString& text, int start, QChar key)
     return out;
 }
 
-void applyArchiveCondition(const ds::CachePtr& cache, const QString& archive)
-{
-    if (cache->GetProp(ds::cacheprop::ArchiveCondition).toText() != archive) {
-        cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(archive));
-        cache->Refresh(true);
-    }
-}
-
 std::optional<QString> csvCompletion(const ds::CachePtr& like, const CellInfo& cell, const QString& prefix,
                                      const ArchiveFilterOf& archiveOf)
 {

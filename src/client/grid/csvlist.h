@@ -50,9 +50,6 @@ struct TypeAheadKey {
 };
 TypeAheadKey typeAheadKey(const QString& text, int start, QChar key);
 
-// Sets the archive condition of a list's rows (re-reading them) when it differs.
-void applyArchiveCondition(const ds::CachePtr& cache, const QString& archive);
-
 // The archive filter of a record type as the user's archive options say.
 using ArchiveFilterOf = std::function<QString(const QString& objectType)>;
 

@@ -311,7 +311,7 @@ bool QELGrid::chooseLinkTableRow(int col, const Variant& id, const QString& text
             data->setField(changed, Variant());
             return false;
         }
-        m_lookupIds = id.toText();
+        m_linkIdList = id.toText();
         return true;
     });
 }
@@ -342,7 +342,7 @@ void QELGrid::initProxies(int col, bool asButton)
         const QString text = col == Col() ? Text() : m_model->shownText(row, col);
         context.editKind = cell->tempCType();
         context.text = text;
-        context.linkText = m_lookupIds;
+        context.linkText = m_linkIdList;
         context.value = cellScriptValue(col, text);
     } catch (const Error&) {
         reportIgnoredError();   // the script runs with what was filled in

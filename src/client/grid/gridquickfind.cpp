@@ -190,7 +190,7 @@ bool QELGrid::chooseLinkId(int col, const Variant& id)
         return false;
     if (!writeCell(col, id, link.keyField))
         return false;
-    m_lookupIds = id.toText();
+    m_linkIdList = id.toText();
     return true;
 }
 

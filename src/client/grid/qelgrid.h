@@ -781,7 +781,6 @@ private:
     std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
-    QString m_lookupIds;                 // the ID (or IDs) a look-up chose last
     bool m_lookupChoosing = false;
     bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
@@ -856,7 +855,7 @@ private:
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;
     bool m_cellLinkSubObject = false;
-    QString m_linkIdList;            // LinkIDList
+    QString m_linkIdList;            // LinkIDList: the ID (or IDs) a look-up chose last
     bool m_treeTargetAdded = false;  // waiting for "cmdTreeDataChanged"
     int m_treeColumn = -1;           // the column the field-path picker was last shown for
     std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
