@@ -103,9 +103,12 @@ void BM_GridInitFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_GridInitFirstPaint)->Unit(benchmark::kMillisecond);
 
-// Init to first paint alone, the cache already open (the grid's own share).
+// Init to first paint alone, the cache already open (the grid's own share);
+// with argument 1 also the count of the rest of the keys that the event loop
+// runs right after the first paint (when the scroll bar knows the whole set).
 void BM_GridInitFirstPaintOnly(benchmark::State& state)
 {
+    const bool count = state.range(0) != 0;
     auto grid = newGrid();
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,25 +116,11 @@ void BM_GridInitFirstPaintOnly(benchmark::State& state)
         state.ResumeTiming();
         grid->Init(o, Variant());
         benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
+        if (count)
+            grid->model()->completeCount();
     }
 }
-BENCHMARK(BM_GridInitFirstPaintOnly)->Unit(benchmark::kMillisecond);
-
-// The same, and then the rest of the keys counted (what the event loop does
-// right after the first paint): when the scroll bar knows the whole set.
-void BM_GridInitFirstPaintAndCount(benchmark::State& state)
-{
-    auto grid = newGrid();
-    for (auto _ : state) {
-        state.PauseTiming();
-        SDObjectPtr o = loaded();
-        state.ResumeTiming();
-        grid->Init(o, Variant());
-        benchmark::DoNotOptimize(grid->GridCtrl()->viewport()->grab());
-        grid->model()->completeCount();
-    }
-}
-BENCHMARK(BM_GridInitFirstPaintAndCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridInitFirstPaintOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every row's cells asked for once, top to bottom, as scrolling does.
 void BM_GridScrollAllRows(benchmark::State& state)

@@ -358,6 +358,9 @@ int GridModel::rowOf(const Variant& bookmark)
             c.setBookmark(saved);
     } catch (const Error&) {
     }
+    // A row past the ones known while the count is pending: the rest comes now.
+    if (row >= m_count && m_countPending)
+        completeCount();
     return row >= 0 && row < m_count ? row : -1;
 }
 

@@ -112,6 +112,16 @@ TEST_P(GridModelDbTest, ALargeSetShowsItsFirstRowsBeforeItsKeysAreCounted)
     ASSERT_TRUE(again->model()->countPending());
     EXPECT_EQ(again->model()->allRows(), total);
     EXPECT_EQ(again->model()->rowCount(), total + 1);
+    // So does looking for a row past the known ones (the data moved there).
+    auto third = std::make_unique<QELGrid>();
+    ASSERT_TRUE(third->InitLayout(cellArray({makeCell(1, QStringLiteral("Code"))})));
+    third->show();
+    ASSERT_TRUE(third->Init(dataObject(QStringLiteral("GRArticle")), Variant()));
+    ASSERT_TRUE(third->model()->countPending());
+    const ds::CachePtr rows = third->SheetOB()->Data();
+    rows->MoveLast();
+    EXPECT_EQ(third->model()->rowOf(rows->Bookmark()), total - 1);
+    EXPECT_FALSE(third->model()->countPending());
 }
 
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)

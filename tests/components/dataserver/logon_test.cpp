@@ -18,7 +18,20 @@ using dstest::errorOf;
 using dstest::rawExec;
 using dstest::rawValue;
 
-class DsLogon : public dstest::DataServerTest {};
+class DsLogon : public dstest::DataServerTest {
+protected:
+    // An older structure: the administrator's logon says so, and the create
+    // procedure upgrades it.
+    void upgradeAsAdministrator(const QString& db)
+    {
+        auto server = QELServ::create();
+        EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
+                  dserr::StructureOutOfDate);
+        EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
+                  QStringLiteral("OK"));
+        server->Disconnect();
+    }
+};
 DS_ON_BOTH_BACKENDS(DsLogon);
 
 TEST_P(DsLogon, CreatorBecomesAdministratorAndNoOtherUserExists)
@@ -218,12 +231,7 @@ TEST_P(DsLogon, TheUpgradeToVersionThreeGivesTheReportsTheirHotKeys)
     rawExec(db, QStringLiteral("ALTER TABLE GRReport DROP COLUMN hKey"));
     rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '2' WHERE Name = 'StructureVersion'"));
 
-    auto server = QELServ::create();
-    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
-              dserr::StructureOutOfDate);
-    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
-              QStringLiteral("OK"));
-    server->Disconnect();
+    upgradeAsAdministrator(db);
     EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("Shift")));
     EXPECT_TRUE(dstest::rawColumnExists(db, QStringLiteral("GRReport"), QStringLiteral("hKey")));
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(),
@@ -253,12 +261,7 @@ TEST_P(DsLogon, TheUpgradeToVersionFourGivesTheReportTablesTheirUserColumns)
     ASSERT_GE(reports.size(), 6);
     rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '3' WHERE Name = 'StructureVersion'"));
 
-    auto server = QELServ::create();
-    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind()); }),
-              dserr::StructureOutOfDate);
-    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(),
-              QStringLiteral("OK"));
-    server->Disconnect();
+    upgradeAsAdministrator(db);
     for (const QString& t : reports)
         for (const QString& c : columns)
             EXPECT_TRUE(dstest::rawColumnExists(db, t, c)) << t.toStdString() << "." << c.toStdString();
