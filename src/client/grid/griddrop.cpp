@@ -7,6 +7,7 @@
 #include "client/document/forminfo.h"
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridlinkform.h"
 #include "client/grid/gridpathpicker.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
@@ -127,6 +128,8 @@ std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
                         [this](const QString& type) { return m_doc->GetArchiveFilter(type, QString()); }));
     if (list && cell->text(CellInfo::Script).isEmpty())
         cell->setSlot(CellInfo::Stale, Variant(false));
+    if (list)
+        list->setSearchDataType(grid::lookupDataType(cell->dataType(), link.shownField));
     return list;
 }
 
@@ -256,13 +259,20 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && hasLinkForm(*cell)) {
         if (m_drop)
             m_drop->hide();
-        return OpenLinkForm(col);
+        return OpenLinkForm(col, false, text);
     }
     // Otherwise the list stays open on the text, with the reason.
     setStatus(UIStrings::GetUIString(grid::textid::NotInList));
     Q_EMIT CellError(col, m_status);
     docBeep();
     return false;
+}
+
+void QELGrid::startLinkFormAt(grid::CellLinkRequest& request, const QString& typed)
+{
+    const std::unique_ptr<grid::LinkList> list = linkListOf(request.col);
+    request.chosenId = list ? list->idAtOrAfter(typed.trimmed()) : 0;
+    request.idList = request.chosenId != 0 ? QString::number(request.chosenId) : QString();
 }
 
 bool QELGrid::chooseDropRow(int col, int row)

@@ -151,7 +151,19 @@ LinkSource linkTableSourceOf(const CellInfo& cell, const std::function<QString(c
     return s;
 }
 
-Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value)
+int lookupDataType(int cellDataType, const QString& shownField)
+{
+    if (cellDataType != datatype::Unknown)
+        return cellDataType;
+    if (shownField.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0)
+        return datatype::Date;
+    if (shownField.compare(QLatin1String("DocNo"), Qt::CaseInsensitive) == 0
+        || shownField.startsWith(QLatin1String("ID")))
+        return datatype::Long;
+    return datatype::Unknown;
+}
+
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value, int fieldType)
 {
     Condition c;
     const bool like = type == SearchType::Like;
@@ -173,7 +185,8 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
             c.refused = true;
             return c;
         }
-        c.text = field + QStringLiteral(" = ") + QELServFunctions::DecimalCommaToDot(t.value);
+        const QString number = QELServFunctions::DecimalCommaToDot(t.value);
+        c.text = field + QStringLiteral(" = ") + (datatype::isText(fieldType) ? text::SQLQuote(number) : number);
         return c;
     }
     if (datatype::isDate(dataType) && !like) {
@@ -246,12 +259,33 @@ QString LinkList::textAt(int row) const
     return fieldAt(row, m_shown).toText();
 }
 
+Condition LinkList::condition(SearchType type, const QString& typed) const
+{
+    int fieldType = datatype::Text;
+    if (const int f = m_cache->fieldIndex(m_shown); f >= 0)
+        fieldType = m_cache->fieldDefs()[std::size_t(f)].daoType;
+    return searchCondition(m_shown, m_searchType != datatype::Unknown ? m_searchType : fieldType, type, typed,
+                           fieldType);
+}
+
+int32_t LinkList::idAtOrAfter(const QString& typed) const
+{
+    const Condition c = condition(SearchType::AtLeast, typed);
+    if (!c.ok() || typed.isEmpty())
+        return 0;
+    try {
+        // The rows are in the shown field's order: the first one found is the smallest.
+        if (!m_cache->isOpen() || !m_cache->Find(c.text, 0))
+            return 0;
+        return m_cache->Field(QStringLiteral("ID")).toLongOr(0);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 int LinkList::find(const QString& typed, int from, QString* error) const
 {
-    int dataType = datatype::Text;
-    if (const int f = m_cache->fieldIndex(m_shown); f >= 0)
-        dataType = m_cache->fieldDefs()[std::size_t(f)].daoType;
-    const Condition c = searchCondition(m_shown, dataType, SearchType::Like, typed);
+    const Condition c = condition(SearchType::Like, typed);
     if (!c.ok()) {
         if (error)
             *error = c.error;

@@ -113,8 +113,17 @@ struct Condition {
 // The condition that finds the typed value in the field of the data type:
 // a Like search looks for texts that begin with the typed text (its
 // wildcards taken literally), the other searches compare. Numbers must be
-// numbers and dates dates (error otherwise); texts are quoted literals.
-Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value);
+// numbers and dates dates (error otherwise); texts are quoted literals. A
+// number searched in a text field (`fieldType` text: a document number kept
+// as text) is checked as a number and compared as a quoted text.
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value,
+                          int fieldType = 0);
+
+// The data type a look-up searches its shown field as: the cell's own data
+// type when it has one; else what the shown field's name says (a document
+// number "DocNo" or an ID "ID..." a number, a document date "DocDate" a
+// date); else 0 (the field's own type decides).
+int lookupDataType(int cellDataType, const QString& shownField);
 
 // The rows of a link cell: a record cache of the register with "ID" and the
 // shown field, ordered by the shown field.
@@ -127,6 +136,13 @@ public:
 
     const ds::CachePtr& cache() const { return m_cache; }
     const QString& shownField() const { return m_shown; }
+    // How typed text is searched (lookupDataType; 0: as the field's type).
+    void setSearchDataType(int dataType) { m_searchType = dataType; }
+    // The condition that finds the typed text in the shown field.
+    Condition condition(SearchType type, const QString& typed) const;
+    // The ID of the first row (in the list's order) whose shown value is
+    // not below the typed text; 0 when none or the text does not fit.
+    int32_t idAtOrAfter(const QString& typed) const;
     int count() const;
     // The ID and the shown text of the row at a place (0-based).
     Variant idAt(int row) const;
@@ -142,6 +158,7 @@ private:
     Variant fieldAt(int row, const QString& field) const;
     ds::CachePtr m_cache;
     QString m_shown;
+    int m_searchType = 0;
 };
 
 // The look-up lists a control keeps, one per key (a grid's column, a

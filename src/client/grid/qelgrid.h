@@ -405,6 +405,10 @@ public:
     // form opens the form; otherwise the list stays open and the reason is
     // given. True when the quick find or the form was opened.
     bool unmatchedLookupText(int col, const QString& typed);
+    // A link form opened by typed text starts on the first record of the
+    // column's list whose shown value is not below the text (none: on no
+    // record); the text is only ever a literal of the search.
+    void startLinkFormAt(grid::CellLinkRequest& request, const QString& typed);
     // A link-table row chosen: the row gets its ID and text as pseudo-fields
     // for the row save, and the column shows the text.
     bool chooseLinkTableRow(int col, const Variant& id, const QString& text);
@@ -446,7 +450,7 @@ public:
     // the key field) or "cmdMLinkChanged" (the row is read again; the rows
     // wait for it) with the suffix it was given. Text 618 when the cell names
     // no form. A host connected to LinkFormRequested opens the form itself.
-    bool OpenLinkForm(int col, bool asDocument = false);
+    bool OpenLinkForm(int col, bool asDocument = false, const QString& searchText = QString());
     static bool hasLinkForm(layout::CellInfo& cell);
     // The suffix the grid waits under ("" none).
     const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }

@@ -250,6 +250,69 @@ TEST_F(GridLookupTest, LinkDropDownWritesTheChosenId)
 using GridLookupDbTest = OnBothBackends<GridLookupTest>;
 QEL_DATA_BACKENDS(GridLookupDbTest);
 
+// What a look-up searches its shown field as: the cell's type, else the
+// field's name (document number, ID, document date), else the field's own
+// type. A number searched in a text field stays a checked number, quoted.
+TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
+{
+    struct Kind {
+        int cellType;
+        const char* shown;
+        int expected;
+    } kinds[] = {
+        {datatype::Unknown, "DocNo", datatype::Long},  {datatype::Unknown, "docno", datatype::Long},
+        {datatype::Unknown, "IDPartner", datatype::Long}, {datatype::Unknown, "DocDate", datatype::Date},
+        {datatype::Unknown, "Name", datatype::Unknown},   {datatype::Unknown, "Identity", datatype::Unknown},
+        {datatype::Text, "DocNo", datatype::Text},        {datatype::Date, "Code", datatype::Date},
+    };
+    for (const Kind& k : kinds)
+        EXPECT_EQ(grid::lookupDataType(k.cellType, QString::fromUtf8(k.shown)), k.expected) << k.shown;
+
+    const auto listOf = [&](const char* shown) {
+        grid::LinkSource source;
+        source.objectType = QStringLiteral("GRCurrency");
+        source.shownField = QString::fromUtf8(shown);
+        source.keyField = QStringLiteral("IDGRCurrency");
+        source.valid = true;
+        auto list = grid::LinkList::open(m_data->Data(), source);
+        if (list)
+            list->setSearchDataType(grid::lookupDataType(datatype::Unknown, source.shownField));
+        return list;
+    };
+    // An ID is found by equality, whatever the search asks.
+    const auto ids = listOf("ID");
+    ASSERT_TRUE(ids);
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+    EXPECT_EQ(ids->condition(grid::SearchType::AtLeast, id).text, QStringLiteral("ID = ") + id);
+    const int at = ids->find(id, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(ids->idAt(at).toText(), id);
+    QString error;
+    EXPECT_EQ(ids->find(id + QStringLiteral(" OR 1=1"), 0, &error), -1);
+    EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
+
+    // A text field searched as a number (a document number kept as text).
+    const auto codes = listOf("Code");
+    ASSERT_TRUE(codes);
+    codes->setSearchDataType(datatype::Long);
+    EXPECT_EQ(codes->condition(grid::SearchType::Like, QStringLiteral("12")).text, QStringLiteral("Code = '12'"));
+    error.clear();
+    EXPECT_EQ(codes->find(QStringLiteral("12"), 0, &error), -1);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();   // runs on the database, finds none
+    EXPECT_EQ(codes->find(QStringLiteral("E'R"), 0, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+
+    // The first row not below a typed text (where a link form starts).
+    codes->setSearchDataType(datatype::Unknown);
+    const QString second = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1 OFFSET 1"));
+    const QString prefix = second.left(2);
+    const QString expected =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code >= '%1' ORDER BY Code LIMIT 1").arg(prefix));
+    EXPECT_EQ(QString::number(codes->idAtOrAfter(prefix)), expected);
+    EXPECT_EQ(codes->idAtOrAfter(QStringLiteral("zz' OR 'a'<'b")), 0);   // a literal, above every code
+    EXPECT_EQ(codes->idAtOrAfter(QString()), 0);
+}
+
 // The link lists a grid keeps by column: opening a list again reads
 // nothing; a save of the register elsewhere, the cell marked Stale or
 // Refresh and changed archive options read it again; archived rows are
@@ -511,6 +574,11 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     EXPECT_FALSE(g->DropOpen());
     ASSERT_EQ(forms.size(), 1u);
     EXPECT_EQ(forms[0].col, 1);
+    // The form starts on the first record not below the typed text.
+    const QString atOrAfter =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code >= 'QQ' ORDER BY Code LIMIT 1"));
+    EXPECT_EQ(forms[0].chosenId, atOrAfter.toInt());
+    EXPECT_EQ(forms[0].idList, atOrAfter);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_FALSE(g->DataChangedFlag());
 }
