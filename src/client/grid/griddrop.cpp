@@ -51,7 +51,27 @@ std::optional<grid::ValueList> QELGrid::valueListOf(int col)
         return grid::ValueList();
     }
     default:
-        return std::nullopt;
+        if (!grid::listsOwnRows(*cell))
+            return std::nullopt;
+        // The texts the column's rows already hold.
+        QStringList texts;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            texts << m_model->shownText(r, col);
+        return grid::ValueList::distinctTexts(texts);
+    }
+}
+
+int32_t QELGrid::currentRowId()
+{
+    try {
+        const Variant bookmark = m_newRowAdded ? m_newRowBookmark : Bookmark();
+        if (bookmark.isNull() || bookmark.isEmpty())
+            return 0;
+        positionSheet(bookmark);
+        return m_sheet->Data()->Field(QStringLiteral("ID")).toLongOr(0);
+    } catch (const Error&) {
+        reportIgnoredError();   // a row without an ID links nothing
+        return 0;
     }
 }
 
@@ -74,6 +94,7 @@ grid::LinkSource QELGrid::linkSourceOf(int col) const
         const ds::FieldDef& def = data->fieldDefs()[std::size_t(i)];
         f.objectType = def.linkedType;
         f.keyColumn = def.linkColumn;
+        f.subObject = def.link == ds::LinkKind::Rows;
         return f;
     });
 }
@@ -115,6 +136,12 @@ std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
     // A link path's rows are kept to the cell's input filter and link filter.
     if (linkTable || cell->expr().contains(QLatin1Char('.')))
         link.filter = m_doc->GetCombinedLinkFilter(cell);
+    if (!link.ownerColumn.isEmpty()) {
+        // A sub-object's rows: those of the current row only (the column
+        // is the structure's, the ID a number; a new row has none saved).
+        const QString own = link.ownerColumn + QStringLiteral(" = ") + QString::number(currentRowId());
+        link.filter = link.filter.isEmpty() ? own : QLatin1Char('(') + link.filter + QStringLiteral(") AND ") + own;
+    }
     // Read again when the cell asks (marked Stale by the design or the
     // edit chain), for a cell marked Refresh at every opening, and after the
     // archive options changed (the window's form reads them again with the
@@ -141,7 +168,7 @@ bool QELGrid::hasDropDown(int col) const
     const int type = cell->tempCType();
     if (type == celltype::YesNo)
         return !m_locked;
-    return type == celltype::Select || lookupSourceOf(col).valid;
+    return type == celltype::Select || lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool QELGrid::beginLookupEdit(int col)
@@ -239,7 +266,7 @@ bool QELGrid::typesIntoLookup(int col) const
     const auto cell = cellAt(col);
     if (!cell || m_locked || !cell->editable())
         return false;
-    return lookupSourceOf(col).valid;
+    return lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool QELGrid::unmatchedLookupText(int col, const QString& typed)

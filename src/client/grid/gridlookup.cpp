@@ -12,6 +12,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QMetaMethod>
+#include <QtCore/QSet>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
@@ -61,6 +62,20 @@ ValueList ValueList::yesNo()
     ValueList out;
     out.m_entries.push_back({UIStrings::GetUIString(textid::Yes), Variant(true)});
     out.m_entries.push_back({UIStrings::GetUIString(textid::No), Variant(false)});
+    return out;
+}
+
+ValueList ValueList::distinctTexts(const QStringList& texts)
+{
+    ValueList out;
+    QSet<QString> seen;
+    for (const QString& t : texts) {
+        if (t.isEmpty() || seen.contains(t.toCaseFolded()))
+            continue;
+        seen.insert(t.toCaseFolded());
+        out.m_entries.push_back({t, Variant(t)});
+    }
+    out.sortByText();
     return out;
 }
 
@@ -117,10 +132,16 @@ LinkSource linkSourceOf(const CellInfo& cell, const std::function<LinkedField(co
         const LinkedField linked = linkOf ? linkOf(link) : LinkedField();
         s.objectType = linked.objectType;
         s.shownField = expr.mid(dot + 1);
-        if (s.keyField.isEmpty())
-            s.keyField = linked.keyColumn;
         if (s.objectType.isEmpty())
             return s;
+        if (linked.subObject) {
+            // The row's own rows: their column names the row, never a field of it.
+            s.ownerColumn = linked.keyColumn;
+            s.valid = !s.shownField.isEmpty() && !s.keyField.isEmpty() && !s.ownerColumn.isEmpty();
+            return s;
+        }
+        if (s.keyField.isEmpty())
+            s.keyField = linked.keyColumn;
     } else if (const QString table = cell.text(CellInfo::ListShowTable); !table.isEmpty()) {
         s.objectType = table;
         s.shownField = cell.text(CellInfo::ListShowField);
@@ -161,6 +182,24 @@ int lookupDataType(int cellDataType, const QString& shownField)
         || shownField.startsWith(QLatin1String("ID")))
         return datatype::Long;
     return datatype::Unknown;
+}
+
+bool listsOwnRows(const CellInfo& cell)
+{
+    const QString expr = cell.expr();
+    if (expr.isEmpty())
+        return false;
+    switch (cell.tempCType()) {
+    case celltype::Link:
+    case celltype::LinkCombo:
+    case celltype::LinkDrop:
+        return !expr.contains(QLatin1Char('.')) && !expr.startsWith(QLatin1Char('@'))
+               && cell.text(CellInfo::ListShowTable).isEmpty();
+    case celltype::LinkTable:
+        return expr.count(QLatin1Char('.')) < 2;
+    default:
+        return false;
+    }
 }
 
 Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value, int fieldType)

@@ -53,6 +53,8 @@ public:
     static ValueList fromItems(const layout::ValueItems& items);
     // Yes (True) and No (False) in the current language.
     static ValueList yesNo();
+    // Each distinct non-empty text once (case ignored), as its own value.
+    static ValueList distinctTexts(const QStringList& texts);
 
     int count() const { return int(m_entries.size()); }
     const Entry& at(int index) const { return m_entries.at(std::size_t(index)); }
@@ -78,6 +80,9 @@ struct LinkSource {
     QString keyField;     // the row's field that stores the chosen ID
     QString filter;       // the designer's list filter (trusted layout text)
     bool valid = false;
+    // Rows of a sub-object of the row: the linked rows' column that holds
+    // the row's ID (the list is the current row's rows only).
+    QString ownerColumn;
 };
 
 // A link field of the grid's rows: the linked object type and the row's
@@ -85,11 +90,14 @@ struct LinkSource {
 struct LinkedField {
     QString objectType;
     QString keyColumn;
+    bool subObject = false;   // the row's own rows (keyColumn: their column holding the row's ID)
 };
 
 // The linked register of a link cell from its expression ("@Type#Field#x",
 // "LinkField.Shown" with the link field from `linkOf`, or
-// ListTable/ListShowField). valid is false when the cell has none.
+// ListTable/ListShowField). A link field that holds the row's own rows (a
+// sub-object) lists them, and the choice goes into the cell's LinkKeyField
+// (none: no list). valid is false when the cell has none.
 LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<LinkedField(const QString&)>& linkOf);
 
 // The linked register of a link-table cell (an N-N link, "Rows.Link.Shown"):
@@ -98,6 +106,12 @@ LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<Linked
 // after the second "."; the key field is the row's LinkIDField (the ID the
 // row links to now). valid is false for any other expression.
 LinkSource linkTableSourceOf(const layout::CellInfo& cell, const std::function<QString(const QString&)>& linkedTypeOf);
+
+// Whether a link cell lists values of the grid's own rows: a link cell
+// (types 4, 6, 7) without a "." or "@" in its expression and without a list
+// table, or a link-table cell with fewer than two dots. Such a list holds
+// the distinct texts the column shows; a choice writes the text.
+bool listsOwnRows(const layout::CellInfo& cell);
 
 // How typed text is compared in a search.
 enum class SearchType { Like = -6, Equal = -3, AtLeast = -4, Above = -5, AtMost = -2, Below = -1 };

@@ -409,6 +409,8 @@ public:
     // column's list whose shown value is not below the text (none: on no
     // record); the text is only ever a literal of the search.
     void startLinkFormAt(grid::CellLinkRequest& request, const QString& typed);
+    // The current row's "ID" (0 for a new or missing row).
+    int32_t currentRowId();
     // A link-table row chosen: the row gets its ID and text as pseudo-fields
     // for the row save, and the column shows the text.
     bool chooseLinkTableRow(int col, const Variant& id, const QString& text);

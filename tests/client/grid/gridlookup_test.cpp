@@ -313,6 +313,72 @@ TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
     EXPECT_EQ(codes->idAtOrAfter(QString()), 0);
 }
 
+// A link field holding the row's own rows (a sub-object) lists the
+// current row's rows only, and needs a key field for the choice; a link
+// cell without a register lists the texts of the grid's own column.
+TEST_P(GridLookupDbTest, SubObjectAndOwnRowLists)
+{
+    const auto connection = m_admin->QELConnect();
+    const auto insert = [&](const char* table, QStringList fields, std::vector<Variant> values) {
+        return connection->insertRow(QString::fromUtf8(table), fields, values);
+    };
+    const int32_t a = insert("GRArticle", {QStringLiteral("Code")}, {Variant(QStringLiteral("SOA"))});
+    const int32_t b = insert("GRArticle", {QStringLiteral("Code")}, {Variant(QStringLiteral("SOB"))});
+    std::vector<int32_t> cats;
+    for (const char* code : {"S1", "S2", "S3"})
+        cats.push_back(insert("GRArticleCat", {QStringLiteral("Code"), QStringLiteral("Name")},
+                              {Variant(QString::fromUtf8(code)), Variant(QString::fromUtf8(code))}));
+    const auto relate = [&](int32_t article, int32_t cat) {
+        return insert("GRArticleCATREL", {QStringLiteral("IDGRArticle"), QStringLiteral("IDGRArticleCat")},
+                      {Variant(article), Variant(cat)});
+    };
+    const int32_t a1 = relate(a, cats[0]);
+    relate(a, cats[1]);
+    relate(b, cats[2]);
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"),
+                                  QStringLiteral("ID IN (%1,%2)").arg(a).arg(b), QStringLiteral("Code"));
+    data->setField(QStringLiteral("RelID"), Variant(0));
+    auto rows = makeCell(celltype::LinkCombo, QStringLiteral("GRArticleCATREL.IDGRArticleCat"));
+    auto code = makeCell(celltype::LinkCombo, QStringLiteral("Code"));
+    auto g = makeGrid(data, {rows, code});
+    // Without a key field the choice has nowhere to go: no list (never the whole register).
+    EXPECT_FALSE(g->lookupSourceOf(0).valid);
+    rows->setSlot(CellInfo::LinkKeyField, Variant(QStringLiteral("RelID")));
+    ASSERT_TRUE(g->lookupSourceOf(0).valid);
+    const auto shown = [&](int row, int col) {
+        g->setCurrentCell(row, col);
+        QStringList texts;
+        if (!g->OpenDropDown(col))
+            return texts;
+        for (int i = 0; i < g->dropDown()->model().rowCount(); ++i)
+            texts << g->dropDown()->model().textAt(i);
+        g->dropDown()->hide();
+        return texts;
+    };
+    const auto number = [](int32_t id) { return QString::number(id); };
+    EXPECT_EQ(shown(0, 0), (QStringList{number(cats[0]), number(cats[1])}));
+    EXPECT_EQ(shown(1, 0), (QStringList{number(cats[2])}));
+    // Chosen on the first row: the relation row's ID goes into the key field.
+    g->setCurrentCell(0, 0);
+    ASSERT_TRUE(g->OpenDropDown(0));
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_EQ(g->LinkIDList(), number(a1));
+    g->CancelUpdate(false);
+
+    // The grid's own column: its distinct texts; a choice writes the text.
+    EXPECT_TRUE(g->hasDropDown(1));
+    EXPECT_EQ(shown(1, 1), (QStringList{QStringLiteral("SOA"), QStringLiteral("SOB")}));
+    EXPECT_TRUE(grid::listsOwnRows(*makeCell(celltype::LinkTable, QStringLiteral("Rows.Name"))));
+    EXPECT_FALSE(grid::listsOwnRows(*makeCell(celltype::LinkTable, QStringLiteral("Rows.Link.Name"))));
+    EXPECT_FALSE(grid::listsOwnRows(*makeCell(celltype::LinkCombo, QStringLiteral("@GRArticle#Code#x"))));
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->OpenDropDown(1));
+    QTest::keyClicks(g->dropDown()->list(), QStringLiteral("soa"));
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_EQ(g->model()->shownText(1, 1), QStringLiteral("SOA"));
+    g->CancelUpdate(false);
+}
+
 // The link lists a grid keeps by column: opening a list again reads
 // nothing; a save of the register elsewhere, the cell marked Stale or
 // Refresh and changed archive options read it again; archived rows are
@@ -401,7 +467,7 @@ TEST_F(GridLookupTest, LinkListStoreReplacesAListOfAnotherSource)
 {
     grid::LinkListStore store;
     grid::LinkSource currency{QStringLiteral("GRCurrency"), QStringLiteral("Code"), QStringLiteral("IDGRCurrency"),
-                              QString(), true};
+                              QString(), true, QString()};
     auto first = store.rows(3, currency, m_data->Data(), false, {});
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText().isEmpty());
