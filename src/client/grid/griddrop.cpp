@@ -210,12 +210,18 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             m_drop = new grid::DropDown(this);
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
                 const int c = m_dropColumn;
+                m_dropHandedOn = true;
                 m_drop->hide();
+                m_dropHandedOn = false;
                 chooseDropRow(c, chosenRow);
                 m_view->setFocus();
             });
-            connect(m_drop, &grid::DropDown::unmatched, this,
-                    [this](const QString& text) { unmatchedLookupText(m_dropColumn, text); });
+            connect(m_drop, &grid::DropDown::unmatched, this, [this](const QString& text) {
+                m_dropHandedOn = true;
+                unmatchedLookupText(m_dropColumn, text);
+                m_dropHandedOn = false;
+            });
+            connect(m_drop, &grid::DropDown::closed, this, [this] { dropDownClosed(); });
             connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
                 setStatus(reason);
                 docBeep();
@@ -238,6 +244,17 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             m_drop->typeText(typed);
         return true;
     });
+}
+
+void QELGrid::dropDownClosed()
+{
+    // A Tab or Enter that opened the list moves nothing once it is closed.
+    m_cellMoveDirection = grid::move::None;
+    if (m_dropHandedOn)
+        return;   // the choice (or the quick find, the link form) writes and ends the edit
+    // Closed without a choice (Esc, a click elsewhere): nothing written, also
+    // on the add-new row; the next edit of the cell runs its checks again.
+    endCellEdit(m_dropColumn);
 }
 
 Variant QELGrid::linkedIdOf(int col)

@@ -569,6 +569,12 @@ void DropDown::keyPressEvent(QKeyEvent* event)
     QFrame::keyPressEvent(event);
 }
 
+void DropDown::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
 bool DropDown::eventFilter(QObject* object, QEvent* event)
 {
     if (object == m_list && event->type() == QEvent::KeyPress) {

@@ -263,9 +263,12 @@ Q_SIGNALS:
     // receiver the list chooses its current row as before.
     void unmatched(const QString& typed);
     void searchRefused(const QString& reason);
+    // The list was hidden, with or without a choice (chosen comes first).
+    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:

@@ -411,6 +411,9 @@ public:
     void startLinkFormAt(grid::CellLinkRequest& request, const QString& typed);
     // The current row's "ID" (0 for a new or missing row).
     int32_t currentRowId();
+    // The drop-down was hidden: no Tab/Enter move pends; without a choice
+    // the cell's edit ends with nothing written.
+    void dropDownClosed();
     // A link-table row chosen: the row gets its ID and text as pseudo-fields
     // for the row save, and the column shows the text.
     bool chooseLinkTableRow(int col, const Variant& id, const QString& text);
@@ -845,6 +848,7 @@ private:
     bool m_rowWhen = true;         // the list's When script allows editing the current row
     bool m_adoptRow = false;       // the saved row was new: the add-new row becomes it
     int m_cellMoveDirection = 0;
+    bool m_dropHandedOn = false;   // the drop-down closes for a choice (or the quick find, a link form)
     int m_editRow = -1;            // the view row of the row edit
     Variant m_editRowBookmark;     // Null while the edited row is new
     Variant m_newRowBookmark;

@@ -247,6 +247,44 @@ TEST_F(GridLookupTest, LinkDropDownWritesTheChosenId)
     EXPECT_FALSE(grid->OpenDropDown());
 }
 
+// A drop-down closed without a choice ends the cell's edit with nothing
+// written, on the add-new row too; a choice there goes into the new row.
+TEST_F(GridLookupTest, DropDownClosedOnTheAddNewRow)
+{
+    auto link = makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), link});
+    g->activateWindow();
+    const int addNew = g->model()->rowCount() - 1;
+    ASSERT_TRUE(g->model()->isAddNewRow(addNew));
+    for (const int row : {0, addNew}) {
+        g->setCurrentCell(row, 1);
+        g->GridCtrl()->setFocus();
+        QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+        ASSERT_TRUE(g->DropOpen()) << row;
+        EXPECT_TRUE(link->flag(CellInfo::Editing));
+        QTest::keyClick(g->dropDown()->list(), Qt::Key_Escape);
+        EXPECT_FALSE(g->DropOpen());
+        EXPECT_FALSE(link->flag(CellInfo::Editing)) << row;   // the next edit runs its checks again
+        EXPECT_FALSE(g->DataChangedFlag()) << row;
+        if (row == addNew) {
+            EXPECT_TRUE(g->model()->shownText(g->Row(), 1).isEmpty());
+        }
+    }
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code LIMIT 1"));
+    g->setCurrentCell(g->Row(), 1);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(g->dropDown()->list(), code);
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_FALSE(g->DropOpen());
+    EXPECT_EQ(g->LinkIDList(), id);
+    EXPECT_TRUE(g->DataChangedFlag());
+    EXPECT_FALSE(link->flag(CellInfo::Editing));
+    EXPECT_EQ(g->model()->shownText(g->Row(), 1), code);
+    g->CancelUpdate(false);
+}
+
 using GridLookupDbTest = OnBothBackends<GridLookupTest>;
 QEL_DATA_BACKENDS(GridLookupDbTest);
 
