@@ -7,6 +7,7 @@
 #include "client/document/forminfo.h"
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridlinkform.h"
 #include "client/grid/gridpathpicker.h"
 #include "client/grid/gridview.h"
 #include "components/layout/cellinfo.h"
@@ -50,7 +51,27 @@ std::optional<grid::ValueList> QELGrid::valueListOf(int col)
         return grid::ValueList();
     }
     default:
-        return std::nullopt;
+        if (!grid::listsOwnRows(*cell))
+            return std::nullopt;
+        // The texts the column's rows already hold.
+        QStringList texts;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            texts << m_model->shownText(r, col);
+        return grid::ValueList::distinctTexts(texts);
+    }
+}
+
+int32_t QELGrid::currentRowId()
+{
+    try {
+        const Variant bookmark = m_newRowAdded ? m_newRowBookmark : Bookmark();
+        if (bookmark.isNull() || bookmark.isEmpty())
+            return 0;
+        positionSheet(bookmark);
+        return m_sheet->Data()->Field(QStringLiteral("ID")).toLongOr(0);
+    } catch (const Error&) {
+        reportIgnoredError();   // a row without an ID links nothing
+        return 0;
     }
 }
 
@@ -73,6 +94,7 @@ grid::LinkSource QELGrid::linkSourceOf(int col) const
         const ds::FieldDef& def = data->fieldDefs()[std::size_t(i)];
         f.objectType = def.linkedType;
         f.keyColumn = def.linkColumn;
+        f.subObject = def.link == ds::LinkKind::Rows;
         return f;
     });
 }
@@ -114,6 +136,12 @@ std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
     // A link path's rows are kept to the cell's input filter and link filter.
     if (linkTable || cell->expr().contains(QLatin1Char('.')))
         link.filter = m_doc->GetCombinedLinkFilter(cell);
+    if (!link.ownerColumn.isEmpty()) {
+        // A sub-object's rows: those of the current row only (the column
+        // is the structure's, the ID a number; a new row has none saved).
+        const QString own = link.ownerColumn + QStringLiteral(" = ") + QString::number(currentRowId());
+        link.filter = link.filter.isEmpty() ? own : QLatin1Char('(') + link.filter + QStringLiteral(") AND ") + own;
+    }
     // Read again when the cell asks (marked Stale by the design or the
     // edit chain), for a cell marked Refresh at every opening, and after the
     // archive options changed (the window's form reads them again with the
@@ -127,6 +155,8 @@ std::unique_ptr<grid::LinkList> QELGrid::linkListOf(int col)
                         [this](const QString& type) { return m_doc->GetArchiveFilter(type, QString()); }));
     if (list && cell->text(CellInfo::Script).isEmpty())
         cell->setSlot(CellInfo::Stale, Variant(false));
+    if (list)
+        list->setSearchDataType(grid::lookupDataType(cell->dataType(), link.shownField));
     return list;
 }
 
@@ -138,7 +168,7 @@ bool QELGrid::hasDropDown(int col) const
     const int type = cell->tempCType();
     if (type == celltype::YesNo)
         return !m_locked;
-    return type == celltype::Select || lookupSourceOf(col).valid;
+    return type == celltype::Select || lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool QELGrid::beginLookupEdit(int col)
@@ -180,12 +210,18 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             m_drop = new grid::DropDown(this);
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
                 const int c = m_dropColumn;
+                m_dropHandedOn = true;
                 m_drop->hide();
+                m_dropHandedOn = false;
                 chooseDropRow(c, chosenRow);
                 m_view->setFocus();
             });
-            connect(m_drop, &grid::DropDown::unmatched, this,
-                    [this](const QString& text) { unmatchedLookupText(m_dropColumn, text); });
+            connect(m_drop, &grid::DropDown::unmatched, this, [this](const QString& text) {
+                m_dropHandedOn = true;
+                unmatchedLookupText(m_dropColumn, text);
+                m_dropHandedOn = false;
+            });
+            connect(m_drop, &grid::DropDown::closed, this, [this] { dropDownClosed(); });
             connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
                 setStatus(reason);
                 docBeep();
@@ -208,6 +244,17 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             m_drop->typeText(typed);
         return true;
     });
+}
+
+void QELGrid::dropDownClosed()
+{
+    // A Tab or Enter that opened the list moves nothing once it is closed.
+    m_cellMoveDirection = grid::move::None;
+    if (m_dropHandedOn)
+        return;   // the choice (or the quick find, the link form) writes and ends the edit
+    // Closed without a choice (Esc, a click elsewhere): nothing written, also
+    // on the add-new row; the next edit of the cell runs its checks again.
+    endCellEdit(m_dropColumn);
 }
 
 Variant QELGrid::linkedIdOf(int col)
@@ -236,7 +283,7 @@ bool QELGrid::typesIntoLookup(int col) const
     const auto cell = cellAt(col);
     if (!cell || m_locked || !cell->editable())
         return false;
-    return lookupSourceOf(col).valid;
+    return lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool QELGrid::unmatchedLookupText(int col, const QString& typed)
@@ -256,13 +303,20 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && hasLinkForm(*cell)) {
         if (m_drop)
             m_drop->hide();
-        return OpenLinkForm(col);
+        return OpenLinkForm(col, false, text);
     }
     // Otherwise the list stays open on the text, with the reason.
     setStatus(UIStrings::GetUIString(grid::textid::NotInList));
     Q_EMIT CellError(col, m_status);
     docBeep();
     return false;
+}
+
+void QELGrid::startLinkFormAt(grid::CellLinkRequest& request, const QString& typed)
+{
+    const std::unique_ptr<grid::LinkList> list = linkListOf(request.col);
+    request.chosenId = list ? list->idAtOrAfter(typed.trimmed()) : 0;
+    request.idList = request.chosenId != 0 ? QString::number(request.chosenId) : QString();
 }
 
 bool QELGrid::chooseDropRow(int col, int row)

@@ -60,7 +60,7 @@ bool QELGrid::hasLinkForm(layout::CellInfo& cell)
     return cell.idLinkForm() != 0 || (cell.linkInfo() && cell.linkInfo()->namesForm());
 }
 
-bool QELGrid::OpenLinkForm(int col, bool asDocument)
+bool QELGrid::OpenLinkForm(int col, bool asDocument, const QString& searchText)
 {
     static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
     Proc p(m_bug, source, Proc::LocalTop);
@@ -113,6 +113,8 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument)
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
+        if (!subObject && !searchText.isEmpty())
+            startLinkFormAt(r, searchText);
         if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty()) {
             initProxies(col);
             cell->setSlot(CellInfo::ScriptResult, runScript(script));

@@ -12,6 +12,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QMetaMethod>
+#include <QtCore/QSet>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
@@ -61,6 +62,20 @@ ValueList ValueList::yesNo()
     ValueList out;
     out.m_entries.push_back({UIStrings::GetUIString(textid::Yes), Variant(true)});
     out.m_entries.push_back({UIStrings::GetUIString(textid::No), Variant(false)});
+    return out;
+}
+
+ValueList ValueList::distinctTexts(const QStringList& texts)
+{
+    ValueList out;
+    QSet<QString> seen;
+    for (const QString& t : texts) {
+        if (t.isEmpty() || seen.contains(t.toCaseFolded()))
+            continue;
+        seen.insert(t.toCaseFolded());
+        out.m_entries.push_back({t, Variant(t)});
+    }
+    out.sortByText();
     return out;
 }
 
@@ -117,10 +132,16 @@ LinkSource linkSourceOf(const CellInfo& cell, const std::function<LinkedField(co
         const LinkedField linked = linkOf ? linkOf(link) : LinkedField();
         s.objectType = linked.objectType;
         s.shownField = expr.mid(dot + 1);
-        if (s.keyField.isEmpty())
-            s.keyField = linked.keyColumn;
         if (s.objectType.isEmpty())
             return s;
+        if (linked.subObject) {
+            // The row's own rows: their column names the row, never a field of it.
+            s.ownerColumn = linked.keyColumn;
+            s.valid = !s.shownField.isEmpty() && !s.keyField.isEmpty() && !s.ownerColumn.isEmpty();
+            return s;
+        }
+        if (s.keyField.isEmpty())
+            s.keyField = linked.keyColumn;
     } else if (const QString table = cell.text(CellInfo::ListShowTable); !table.isEmpty()) {
         s.objectType = table;
         s.shownField = cell.text(CellInfo::ListShowField);
@@ -151,7 +172,37 @@ LinkSource linkTableSourceOf(const CellInfo& cell, const std::function<QString(c
     return s;
 }
 
-Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value)
+int lookupDataType(int cellDataType, const QString& shownField)
+{
+    if (cellDataType != datatype::Unknown)
+        return cellDataType;
+    if (shownField.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0)
+        return datatype::Date;
+    if (shownField.compare(QLatin1String("DocNo"), Qt::CaseInsensitive) == 0
+        || shownField.startsWith(QLatin1String("ID")))
+        return datatype::Long;
+    return datatype::Unknown;
+}
+
+bool listsOwnRows(const CellInfo& cell)
+{
+    const QString expr = cell.expr();
+    if (expr.isEmpty())
+        return false;
+    switch (cell.tempCType()) {
+    case celltype::Link:
+    case celltype::LinkCombo:
+    case celltype::LinkDrop:
+        return !expr.contains(QLatin1Char('.')) && !expr.startsWith(QLatin1Char('@'))
+               && cell.text(CellInfo::ListShowTable).isEmpty();
+    case celltype::LinkTable:
+        return expr.count(QLatin1Char('.')) < 2;
+    default:
+        return false;
+    }
+}
+
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value, int fieldType)
 {
     Condition c;
     const bool like = type == SearchType::Like;
@@ -173,7 +224,8 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
             c.refused = true;
             return c;
         }
-        c.text = field + QStringLiteral(" = ") + QELServFunctions::DecimalCommaToDot(t.value);
+        const QString number = QELServFunctions::DecimalCommaToDot(t.value);
+        c.text = field + QStringLiteral(" = ") + (datatype::isText(fieldType) ? text::SQLQuote(number) : number);
         return c;
     }
     if (datatype::isDate(dataType) && !like) {
@@ -246,12 +298,33 @@ QString LinkList::textAt(int row) const
     return fieldAt(row, m_shown).toText();
 }
 
+Condition LinkList::condition(SearchType type, const QString& typed) const
+{
+    int fieldType = datatype::Text;
+    if (const int f = m_cache->fieldIndex(m_shown); f >= 0)
+        fieldType = m_cache->fieldDefs()[std::size_t(f)].daoType;
+    return searchCondition(m_shown, m_searchType != datatype::Unknown ? m_searchType : fieldType, type, typed,
+                           fieldType);
+}
+
+int32_t LinkList::idAtOrAfter(const QString& typed) const
+{
+    const Condition c = condition(SearchType::AtLeast, typed);
+    if (!c.ok() || typed.isEmpty())
+        return 0;
+    try {
+        // The rows are in the shown field's order: the first one found is the smallest.
+        if (!m_cache->isOpen() || !m_cache->Find(c.text, 0))
+            return 0;
+        return m_cache->Field(QStringLiteral("ID")).toLongOr(0);
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 int LinkList::find(const QString& typed, int from, QString* error) const
 {
-    int dataType = datatype::Text;
-    if (const int f = m_cache->fieldIndex(m_shown); f >= 0)
-        dataType = m_cache->fieldDefs()[std::size_t(f)].daoType;
-    const Condition c = searchCondition(m_shown, dataType, SearchType::Like, typed);
+    const Condition c = condition(SearchType::Like, typed);
     if (!c.ok()) {
         if (error)
             *error = c.error;
@@ -494,6 +567,12 @@ void DropDown::keyPressEvent(QKeyEvent* event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void DropDown::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
 }
 
 bool DropDown::eventFilter(QObject* object, QEvent* event)

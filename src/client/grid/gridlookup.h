@@ -53,6 +53,8 @@ public:
     static ValueList fromItems(const layout::ValueItems& items);
     // Yes (True) and No (False) in the current language.
     static ValueList yesNo();
+    // Each distinct non-empty text once (case ignored), as its own value.
+    static ValueList distinctTexts(const QStringList& texts);
 
     int count() const { return int(m_entries.size()); }
     const Entry& at(int index) const { return m_entries.at(std::size_t(index)); }
@@ -78,6 +80,9 @@ struct LinkSource {
     QString keyField;     // the row's field that stores the chosen ID
     QString filter;       // the designer's list filter (trusted layout text)
     bool valid = false;
+    // Rows of a sub-object of the row: the linked rows' column that holds
+    // the row's ID (the list is the current row's rows only).
+    QString ownerColumn;
 };
 
 // A link field of the grid's rows: the linked object type and the row's
@@ -85,11 +90,14 @@ struct LinkSource {
 struct LinkedField {
     QString objectType;
     QString keyColumn;
+    bool subObject = false;   // the row's own rows (keyColumn: their column holding the row's ID)
 };
 
 // The linked register of a link cell from its expression ("@Type#Field#x",
 // "LinkField.Shown" with the link field from `linkOf`, or
-// ListTable/ListShowField). valid is false when the cell has none.
+// ListTable/ListShowField). A link field that holds the row's own rows (a
+// sub-object) lists them, and the choice goes into the cell's LinkKeyField
+// (none: no list). valid is false when the cell has none.
 LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<LinkedField(const QString&)>& linkOf);
 
 // The linked register of a link-table cell (an N-N link, "Rows.Link.Shown"):
@@ -98,6 +106,12 @@ LinkSource linkSourceOf(const layout::CellInfo& cell, const std::function<Linked
 // after the second "."; the key field is the row's LinkIDField (the ID the
 // row links to now). valid is false for any other expression.
 LinkSource linkTableSourceOf(const layout::CellInfo& cell, const std::function<QString(const QString&)>& linkedTypeOf);
+
+// Whether a link cell lists values of the grid's own rows: a link cell
+// (types 4, 6, 7) without a "." or "@" in its expression and without a list
+// table, or a link-table cell with fewer than two dots. Such a list holds
+// the distinct texts the column shows; a choice writes the text.
+bool listsOwnRows(const layout::CellInfo& cell);
 
 // How typed text is compared in a search.
 enum class SearchType { Like = -6, Equal = -3, AtLeast = -4, Above = -5, AtMost = -2, Below = -1 };
@@ -113,8 +127,17 @@ struct Condition {
 // The condition that finds the typed value in the field of the data type:
 // a Like search looks for texts that begin with the typed text (its
 // wildcards taken literally), the other searches compare. Numbers must be
-// numbers and dates dates (error otherwise); texts are quoted literals.
-Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value);
+// numbers and dates dates (error otherwise); texts are quoted literals. A
+// number searched in a text field (`fieldType` text: a document number kept
+// as text) is checked as a number and compared as a quoted text.
+Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value,
+                          int fieldType = 0);
+
+// The data type a look-up searches its shown field as: the cell's own data
+// type when it has one; else what the shown field's name says (a document
+// number "DocNo" or an ID "ID..." a number, a document date "DocDate" a
+// date); else 0 (the field's own type decides).
+int lookupDataType(int cellDataType, const QString& shownField);
 
 // The rows of a link cell: a record cache of the register with "ID" and the
 // shown field, ordered by the shown field.
@@ -127,6 +150,13 @@ public:
 
     const ds::CachePtr& cache() const { return m_cache; }
     const QString& shownField() const { return m_shown; }
+    // How typed text is searched (lookupDataType; 0: as the field's type).
+    void setSearchDataType(int dataType) { m_searchType = dataType; }
+    // The condition that finds the typed text in the shown field.
+    Condition condition(SearchType type, const QString& typed) const;
+    // The ID of the first row (in the list's order) whose shown value is
+    // not below the typed text; 0 when none or the text does not fit.
+    int32_t idAtOrAfter(const QString& typed) const;
     int count() const;
     // The ID and the shown text of the row at a place (0-based).
     Variant idAt(int row) const;
@@ -142,6 +172,7 @@ private:
     Variant fieldAt(int row, const QString& field) const;
     ds::CachePtr m_cache;
     QString m_shown;
+    int m_searchType = 0;
 };
 
 // The look-up lists a control keeps, one per key (a grid's column, a
@@ -232,9 +263,12 @@ Q_SIGNALS:
     // receiver the list chooses its current row as before.
     void unmatched(const QString& typed);
     void searchRefused(const QString& reason);
+    // The list was hidden, with or without a choice (chosen comes first).
+    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:

@@ -405,6 +405,15 @@ public:
     // form opens the form; otherwise the list stays open and the reason is
     // given. True when the quick find or the form was opened.
     bool unmatchedLookupText(int col, const QString& typed);
+    // A link form opened by typed text starts on the first record of the
+    // column's list whose shown value is not below the text (none: on no
+    // record); the text is only ever a literal of the search.
+    void startLinkFormAt(grid::CellLinkRequest& request, const QString& typed);
+    // The current row's "ID" (0 for a new or missing row).
+    int32_t currentRowId();
+    // The drop-down was hidden: no Tab/Enter move pends; without a choice
+    // the cell's edit ends with nothing written.
+    void dropDownClosed();
     // A link-table row chosen: the row gets its ID and text as pseudo-fields
     // for the row save, and the column shows the text.
     bool chooseLinkTableRow(int col, const Variant& id, const QString& text);
@@ -446,7 +455,7 @@ public:
     // the key field) or "cmdMLinkChanged" (the row is read again; the rows
     // wait for it) with the suffix it was given. Text 618 when the cell names
     // no form. A host connected to LinkFormRequested opens the form itself.
-    bool OpenLinkForm(int col, bool asDocument = false);
+    bool OpenLinkForm(int col, bool asDocument = false, const QString& searchText = QString());
     static bool hasLinkForm(layout::CellInfo& cell);
     // The suffix the grid waits under ("" none).
     const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
@@ -839,6 +848,7 @@ private:
     bool m_rowWhen = true;         // the list's When script allows editing the current row
     bool m_adoptRow = false;       // the saved row was new: the add-new row becomes it
     int m_cellMoveDirection = 0;
+    bool m_dropHandedOn = false;   // the drop-down closes for a choice (or the quick find, a link form)
     int m_editRow = -1;            // the view row of the row edit
     Variant m_editRowBookmark;     // Null while the edited row is new
     Variant m_newRowBookmark;

@@ -247,8 +247,175 @@ TEST_F(GridLookupTest, LinkDropDownWritesTheChosenId)
     EXPECT_FALSE(grid->OpenDropDown());
 }
 
+// A drop-down closed without a choice ends the cell's edit with nothing
+// written, on the add-new row too; a choice there goes into the new row.
+TEST_F(GridLookupTest, DropDownClosedOnTheAddNewRow)
+{
+    auto link = makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), link});
+    g->activateWindow();
+    const int addNew = g->model()->rowCount() - 1;
+    ASSERT_TRUE(g->model()->isAddNewRow(addNew));
+    for (const int row : {0, addNew}) {
+        g->setCurrentCell(row, 1);
+        g->GridCtrl()->setFocus();
+        QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+        ASSERT_TRUE(g->DropOpen()) << row;
+        EXPECT_TRUE(link->flag(CellInfo::Editing));
+        QTest::keyClick(g->dropDown()->list(), Qt::Key_Escape);
+        EXPECT_FALSE(g->DropOpen());
+        EXPECT_FALSE(link->flag(CellInfo::Editing)) << row;   // the next edit runs its checks again
+        EXPECT_FALSE(g->DataChangedFlag()) << row;
+        if (row == addNew) {
+            EXPECT_TRUE(g->model()->shownText(g->Row(), 1).isEmpty());
+        }
+    }
+    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code LIMIT 1"));
+    g->setCurrentCell(g->Row(), 1);
+    QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
+    ASSERT_TRUE(g->DropOpen());
+    QTest::keyClicks(g->dropDown()->list(), code);
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_FALSE(g->DropOpen());
+    EXPECT_EQ(g->LinkIDList(), id);
+    EXPECT_TRUE(g->DataChangedFlag());
+    EXPECT_FALSE(link->flag(CellInfo::Editing));
+    EXPECT_EQ(g->model()->shownText(g->Row(), 1), code);
+    g->CancelUpdate(false);
+}
+
 using GridLookupDbTest = OnBothBackends<GridLookupTest>;
 QEL_DATA_BACKENDS(GridLookupDbTest);
+
+// What a look-up searches its shown field as: the cell's type, else the
+// field's name (document number, ID, document date), else the field's own
+// type. A number searched in a text field stays a checked number, quoted.
+TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
+{
+    struct Kind {
+        int cellType;
+        const char* shown;
+        int expected;
+    } kinds[] = {
+        {datatype::Unknown, "DocNo", datatype::Long},  {datatype::Unknown, "docno", datatype::Long},
+        {datatype::Unknown, "IDPartner", datatype::Long}, {datatype::Unknown, "DocDate", datatype::Date},
+        {datatype::Unknown, "Name", datatype::Unknown},   {datatype::Unknown, "Identity", datatype::Unknown},
+        {datatype::Text, "DocNo", datatype::Text},        {datatype::Date, "Code", datatype::Date},
+    };
+    for (const Kind& k : kinds)
+        EXPECT_EQ(grid::lookupDataType(k.cellType, QString::fromUtf8(k.shown)), k.expected) << k.shown;
+
+    const auto listOf = [&](const char* shown) {
+        grid::LinkSource source;
+        source.objectType = QStringLiteral("GRCurrency");
+        source.shownField = QString::fromUtf8(shown);
+        source.keyField = QStringLiteral("IDGRCurrency");
+        source.valid = true;
+        auto list = grid::LinkList::open(m_data->Data(), source);
+        if (list)
+            list->setSearchDataType(grid::lookupDataType(datatype::Unknown, source.shownField));
+        return list;
+    };
+    // An ID is found by equality, whatever the search asks.
+    const auto ids = listOf("ID");
+    ASSERT_TRUE(ids);
+    const QString id = dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY Code DESC LIMIT 1"));
+    EXPECT_EQ(ids->condition(grid::SearchType::AtLeast, id).text, QStringLiteral("ID = ") + id);
+    const int at = ids->find(id, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(ids->idAt(at).toText(), id);
+    QString error;
+    EXPECT_EQ(ids->find(id + QStringLiteral(" OR 1=1"), 0, &error), -1);
+    EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
+
+    // A text field searched as a number (a document number kept as text).
+    const auto codes = listOf("Code");
+    ASSERT_TRUE(codes);
+    codes->setSearchDataType(datatype::Long);
+    EXPECT_EQ(codes->condition(grid::SearchType::Like, QStringLiteral("12")).text, QStringLiteral("Code = '12'"));
+    error.clear();
+    EXPECT_EQ(codes->find(QStringLiteral("12"), 0, &error), -1);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();   // runs on the database, finds none
+    EXPECT_EQ(codes->find(QStringLiteral("E'R"), 0, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+
+    // The first row not below a typed text (where a link form starts).
+    codes->setSearchDataType(datatype::Unknown);
+    const QString second = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1 OFFSET 1"));
+    const QString prefix = second.left(2);
+    const QString expected =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code >= '%1' ORDER BY Code LIMIT 1").arg(prefix));
+    EXPECT_EQ(QString::number(codes->idAtOrAfter(prefix)), expected);
+    EXPECT_EQ(codes->idAtOrAfter(QStringLiteral("zz' OR 'a'<'b")), 0);   // a literal, above every code
+    EXPECT_EQ(codes->idAtOrAfter(QString()), 0);
+}
+
+// A link field holding the row's own rows (a sub-object) lists the
+// current row's rows only, and needs a key field for the choice; a link
+// cell without a register lists the texts of the grid's own column.
+TEST_P(GridLookupDbTest, SubObjectAndOwnRowLists)
+{
+    const auto connection = m_admin->QELConnect();
+    const auto insert = [&](const char* table, QStringList fields, std::vector<Variant> values) {
+        return connection->insertRow(QString::fromUtf8(table), fields, values);
+    };
+    const int32_t a = insert("GRArticle", {QStringLiteral("Code")}, {Variant(QStringLiteral("SOA"))});
+    const int32_t b = insert("GRArticle", {QStringLiteral("Code")}, {Variant(QStringLiteral("SOB"))});
+    std::vector<int32_t> cats;
+    for (const char* code : {"S1", "S2", "S3"})
+        cats.push_back(insert("GRArticleCat", {QStringLiteral("Code"), QStringLiteral("Name")},
+                              {Variant(QString::fromUtf8(code)), Variant(QString::fromUtf8(code))}));
+    const auto relate = [&](int32_t article, int32_t cat) {
+        return insert("GRArticleCATREL", {QStringLiteral("IDGRArticle"), QStringLiteral("IDGRArticleCat")},
+                      {Variant(article), Variant(cat)});
+    };
+    const int32_t a1 = relate(a, cats[0]);
+    relate(a, cats[1]);
+    relate(b, cats[2]);
+    SDObjectPtr data = dataObject(QStringLiteral("GRArticle"),
+                                  QStringLiteral("ID IN (%1,%2)").arg(a).arg(b), QStringLiteral("Code"));
+    data->setField(QStringLiteral("RelID"), Variant(0));
+    auto rows = makeCell(celltype::LinkCombo, QStringLiteral("GRArticleCATREL.IDGRArticleCat"));
+    auto code = makeCell(celltype::LinkCombo, QStringLiteral("Code"));
+    auto g = makeGrid(data, {rows, code});
+    // Without a key field the choice has nowhere to go: no list (never the whole register).
+    EXPECT_FALSE(g->lookupSourceOf(0).valid);
+    rows->setSlot(CellInfo::LinkKeyField, Variant(QStringLiteral("RelID")));
+    ASSERT_TRUE(g->lookupSourceOf(0).valid);
+    const auto shown = [&](int row, int col) {
+        g->setCurrentCell(row, col);
+        QStringList texts;
+        if (!g->OpenDropDown(col))
+            return texts;
+        for (int i = 0; i < g->dropDown()->model().rowCount(); ++i)
+            texts << g->dropDown()->model().textAt(i);
+        g->dropDown()->hide();
+        return texts;
+    };
+    const auto number = [](int32_t id) { return QString::number(id); };
+    EXPECT_EQ(shown(0, 0), (QStringList{number(cats[0]), number(cats[1])}));
+    EXPECT_EQ(shown(1, 0), (QStringList{number(cats[2])}));
+    // Chosen on the first row: the relation row's ID goes into the key field.
+    g->setCurrentCell(0, 0);
+    ASSERT_TRUE(g->OpenDropDown(0));
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_EQ(g->LinkIDList(), number(a1));
+    g->CancelUpdate(false);
+
+    // The grid's own column: its distinct texts; a choice writes the text.
+    EXPECT_TRUE(g->hasDropDown(1));
+    EXPECT_EQ(shown(1, 1), (QStringList{QStringLiteral("SOA"), QStringLiteral("SOB")}));
+    EXPECT_TRUE(grid::listsOwnRows(*makeCell(celltype::LinkTable, QStringLiteral("Rows.Name"))));
+    EXPECT_FALSE(grid::listsOwnRows(*makeCell(celltype::LinkTable, QStringLiteral("Rows.Link.Name"))));
+    EXPECT_FALSE(grid::listsOwnRows(*makeCell(celltype::LinkCombo, QStringLiteral("@GRArticle#Code#x"))));
+    g->setCurrentCell(1, 1);
+    ASSERT_TRUE(g->OpenDropDown(1));
+    QTest::keyClicks(g->dropDown()->list(), QStringLiteral("soa"));
+    QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+    EXPECT_EQ(g->model()->shownText(1, 1), QStringLiteral("SOA"));
+    g->CancelUpdate(false);
+}
 
 // The link lists a grid keeps by column: opening a list again reads
 // nothing; a save of the register elsewhere, the cell marked Stale or
@@ -338,7 +505,7 @@ TEST_F(GridLookupTest, LinkListStoreReplacesAListOfAnotherSource)
 {
     grid::LinkListStore store;
     grid::LinkSource currency{QStringLiteral("GRCurrency"), QStringLiteral("Code"), QStringLiteral("IDGRCurrency"),
-                              QString(), true};
+                              QString(), true, QString()};
     auto first = store.rows(3, currency, m_data->Data(), false, {});
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->cache()->GetProp(ds::cacheprop::ArchiveCondition).toText().isEmpty());
@@ -511,6 +678,11 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     EXPECT_FALSE(g->DropOpen());
     ASSERT_EQ(forms.size(), 1u);
     EXPECT_EQ(forms[0].col, 1);
+    // The form starts on the first record not below the typed text.
+    const QString atOrAfter =
+        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code >= 'QQ' ORDER BY Code LIMIT 1"));
+    EXPECT_EQ(forms[0].chosenId, atOrAfter.toInt());
+    EXPECT_EQ(forms[0].idList, atOrAfter);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_FALSE(g->DataChangedFlag());
 }
