@@ -830,10 +830,11 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             }
         m_buildState = m_cells.empty() ? 0 : 1;
         gridLoad();
-        // The main window's switch reaches every grid (each answers false,
-        // so the registry goes on to the next).
-        // So does the switch of the design and all-fields modes.
-        for (const char* cmd : {"icmdViewAlternatingRowStyle", "icmdToggleTetrisMode"})
+        // The main window's switches reach every grid (each answers false,
+        // so the registry goes on to the next); copy and paste reach the grid
+        // holding the focus (the others answer false).
+        for (const char* cmd : {"icmdToggleTetrisMode", "icmdViewAlternatingRowStyle", "icmdRefetch", "icmdEditCopy",
+                                "icmdEditPaste", "cmdEditPasteSpecial"})
             QELCommands::instance().AddTarget(QString::fromLatin1(cmd), commandTarget(), true);
         return true;
     });
