@@ -245,6 +245,12 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     const QString text = typed.trimmed();
     if (!cell || text.isEmpty())
         return false;
+    // Just after a choice from the cell's form: refused, no second look-up.
+    if (m_suppressLookup) {
+        m_suppressLookup = false;
+        docBeep();
+        return false;
+    }
     const int type = cell->tempCType();
     // A quick-search cell hands the text to the quick find, a cell with a
     // link form opens its form; the cell keeps its value until either answers.

@@ -22,6 +22,8 @@
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 
 namespace qel {
 
@@ -274,16 +276,17 @@ bool QELGrid::takeCellChoice(int col, const Variant& chosenId, const Variant& li
 
 void QELGrid::leaveCellToTheRight(int col)
 {
-    // After the form closed, as the Right key would: the next column shown
-    // (when the cell is still current).
+    m_suppressLookup = true;
+    m_skipCtrlArrowEvent = true;
+    // After the form closed, when the cell is still current: the Right key,
+    // so the view skips hidden columns and the key handling sees the move.
     QTimer::singleShot(0, this, [this, col, row = Row()] {
-        if (Row() != row || Col() != col || m_view->editorOpen())
+        if (Row() != row || Col() != col || m_view->editorOpen()) {
+            m_skipCtrlArrowEvent = false;
             return;
-        for (int next = col + 1; next < cellCount(); ++next)
-            if (!m_view->isColumnHidden(next)) {
-                setCurrentCell(row, next);
-                return;
-            }
+        }
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(m_view, &right);
     });
 }
 

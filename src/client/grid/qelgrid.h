@@ -701,7 +701,11 @@ private:
     bool linkFormAnswer(const QString& command, const Args& params);
     // The record(s) a cell's form chose into the cell; false when nothing was written.
     bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
-    // Moves on to the next shown column of the row once the form is gone.
+    // Moves on to the next shown column of the row once the form is gone, as
+    // the Right key (sent to the view with the keyboard's modifiers). Until
+    // the cell changes a text not found in a look-up list is refused without
+    // another look-up, and a Ctrl held by the user does not make that key
+    // the host's Ctrl+Right.
     void leaveCellToTheRight(int col);
     // gridscript.cpp
     static void setLinkFormOpening(bool on);
@@ -782,6 +786,8 @@ private:
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;
+    bool m_suppressLookup = false;       // a choice was just taken: no look-up until the cell changes
+    bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
     bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
