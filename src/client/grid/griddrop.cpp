@@ -262,6 +262,7 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && hasLinkForm(*cell)) {
         if (m_drop)
             m_drop->hide();
+        m_lookupChosen = true;   // started from typing: the form offers the input filter's rows
         return OpenLinkForm(col);
     }
     // Otherwise the list stays open on the text, with the reason.

@@ -294,6 +294,7 @@ void QELGrid::rowColChanged(int, int lastCol)
     Proc p(m_bug, source, Proc::LocalTop);
     p.run([&] {
         m_suppressLookup = false;
+        m_lookupChosen = false;
         if (m_cells.empty() || m_gridDisabled)
             return;
         // A record chosen later in a window opened for the old row is not taken.

@@ -786,6 +786,7 @@ private:
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;
+    bool m_lookupChosen = false;         // the cell's value came from a look-up (until the cell changes)
     bool m_suppressLookup = false;       // a choice was just taken: no look-up until the cell changes
     bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
     bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written

@@ -9,6 +9,8 @@
 #include "shared/commands.h"
 
 #include <QtTest/QTest>
+
+#include <functional>
 #include <QtWidgets/QApplication>
 
 namespace gridtest {
@@ -168,6 +170,55 @@ TEST_F(GridLinkFormTest, TheMoveAfterAChoiceOpensNoLookupAndIsNoCtrlArrow)
         settle();
     }
     EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='LF1'")), m_currencies[0]);
+}
+
+// The cell's stored input filter goes to the form only for a look-up the
+// user started by typing a text not in the list (and again after a choice on
+// the same cell); the button alone shows the form unfiltered. The condition
+// reaches the form as it is: quotes in it are not touched.
+TEST_F(GridLinkFormTest, ALookupStartedByTypingGivesTheFormTheCellsInputFilter)
+{
+    const CellPtr cell = withForm(makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code")));
+    const QString filter = QStringLiteral("Code LIKE 'E''%'");
+    cell->setSlot(CellInfo::InputFilterID, Variant(5));
+    cell->setSlot(CellInfo::InputFilter, Variant(filter));   // as read once from its filter row
+    auto g = gridWith(cell, {makeCell(1, QStringLiteral("Name"))});
+    g->setCurrentCell(0, 1);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* filter;
+    } steps[] = {
+        {"F4", [&] { QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier); }, ""},
+        {"typed, not in the list",
+         [&] {
+             ASSERT_TRUE(g->OpenDropDown(1, QStringLiteral("zz")));
+             QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+         },
+         "Code LIKE 'E''%'"},
+        {"cancelled, then F4 again",
+         [&] {
+             QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID") + requests.back().suffix, Variant(0),
+                                             Variant(QString()), Variant(true));
+             QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+         },
+         ""},
+        {"another cell, back, F4",
+         [&] {
+             g->setCurrentCell(0, 2);
+             g->setCurrentCell(0, 1);
+             QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+         },
+         ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = requests.size();
+        step.act();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().inputFilter, QString::fromLatin1(step.filter));
+    }
+    EXPECT_EQ(cell->text(CellInfo::InputFilter), filter);
 }
 
 TEST_F(GridLinkFormTest, ALinkCellWithoutAFormSaysSo)
