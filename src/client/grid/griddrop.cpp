@@ -292,6 +292,12 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     const QString text = typed.trimmed();
     if (!cell || text.isEmpty())
         return false;
+    // Just after a choice from the cell's form: refused, no second look-up.
+    if (m_suppressLookup) {
+        m_suppressLookup = false;
+        docBeep();
+        return false;
+    }
     const int type = cell->tempCType();
     // A quick-search cell hands the text to the quick find, a cell with a
     // link form opens its form; the cell keeps its value until either answers.
@@ -303,6 +309,7 @@ bool QELGrid::unmatchedLookupText(int col, const QString& typed)
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && hasLinkForm(*cell)) {
         if (m_drop)
             m_drop->hide();
+        m_lookupChosen = true;   // started from typing: the form offers the input filter's rows
         return OpenLinkForm(col, false, text);
     }
     // Otherwise the list stays open on the text, with the reason.

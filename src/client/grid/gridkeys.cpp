@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <functional>
+#include <utility>
 
 namespace qel {
 
@@ -121,10 +122,13 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
                 return true;   // hot keys of the command registry, never the view's
         }
         if (ctrl && (keyCode == keys::vk::Left || keyCode == keys::vk::Right)) {
+            if (std::exchange(m_skipCtrlArrowEvent, false))
+                return false;   // the grid's own move after a choice
             int code = keyCode, s = shiftState;
             Q_EMIT KeyDown(code, s);
             return code == 0;   // the host consumed it
         }
+        m_skipCtrlArrowEvent = false;   // any other key: the move is past
         if (ctrl && !shifted && keyCode == keys::vk::letter('C') && !m_view->editorOpen() && !SelBookmarks().empty())
             return CopyRows();   // rows selected: the rows
         if (ctrl && !shifted && keyCode == keys::vk::letter('C') && row >= 0) {
@@ -289,6 +293,8 @@ void QELGrid::rowColChanged(int, int lastCol)
     static const QString source = QStringLiteral("QELGrid.BG_RowColChange");
     Proc p(m_bug, source, Proc::LocalTop);
     p.run([&] {
+        m_suppressLookup = false;
+        m_lookupChosen = false;
         if (m_cells.empty() || m_gridDisabled)
             return;
         // A record chosen later in a window opened for the old row is not taken.

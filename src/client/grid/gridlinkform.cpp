@@ -22,6 +22,8 @@
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 
 namespace qel {
 
@@ -138,6 +140,11 @@ std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_
     r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
     // A locked grid or document shows the form for viewing: nothing may come back.
     r.readOnly = view || m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+    // A look-up the user started by typing (or a second one after a choice on
+    // the same cell) offers the rows of the cell's stored input filter; the
+    // condition goes to the form as it is, the grid builds no query from it.
+    if (m_lookupChosen)
+        r.inputFilter = m_doc->LoadInputFilter(cell);
     return r;
 }
 
@@ -194,8 +201,8 @@ bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
         params = bag;
     }
     const QString shown = forms->ShowLinkByInfo(LinkRequest::fromObject(r.cell->linkInfo()), r.chosenId, r.idList,
-                                                r.data, r.suffix, nullptr, QString(), false, r.readOnly, QString(),
-                                                params, r.asDocument);
+                                                r.data, r.suffix, nullptr, QString(), false, r.readOnly,
+                                                r.inputFilter, params, r.asDocument);
     return !shown.isEmpty();
 }
 
@@ -243,10 +250,14 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
         Q_EMIT DataChanged();
         return true;
     }
-    if (param(2).isTrue())
+    if (param(2).isTrue()) {
+        m_lookupChosen = false;
         return true;   // cancelled
-    if (takeCellChoice(col, param(0), param(1)))
+    }
+    if (takeCellChoice(col, param(0), param(1))) {
+        m_lookupChosen = true;
         leaveCellToTheRight(col);
+    }
     return true;
 }
 
@@ -276,16 +287,17 @@ bool QELGrid::takeCellChoice(int col, const Variant& chosenId, const Variant& li
 
 void QELGrid::leaveCellToTheRight(int col)
 {
-    // After the form closed, as the Right key would: the next column shown
-    // (when the cell is still current).
+    m_suppressLookup = true;
+    m_skipCtrlArrowEvent = true;
+    // After the form closed, when the cell is still current: the Right key,
+    // so the view skips hidden columns and the key handling sees the move.
     QTimer::singleShot(0, this, [this, col, row = Row()] {
-        if (Row() != row || Col() != col || m_view->editorOpen())
+        if (Row() != row || Col() != col || m_view->editorOpen()) {
+            m_skipCtrlArrowEvent = false;
             return;
-        for (int next = col + 1; next < cellCount(); ++next)
-            if (!m_view->isColumnHidden(next)) {
-                setCurrentCell(row, next);
-                return;
-            }
+        }
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(m_view, &right);
     });
 }
 

@@ -31,6 +31,7 @@ struct CellLinkRequest {
     QString selectField;       // the field a link path shows (the form selects by it)
     SDObjectPtr data;          // the rows the form shows (null: its own)
     QString suffix;            // the answer's command suffix ("" when read-only)
+    QString inputFilter;       // the cell's stored input filter for the form's rows ("" none)
 };
 
 // The record a link cell's text names: the first of a comma-separated list

@@ -123,6 +123,8 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
         if (named(command, "cmdEditPasteSpecial"))
             return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
+            if (objectName() != QLatin1String(grid::DocumentListName))
+                m_colours.alternate = grid::StyleColours::program().alternate;
             followProgramRowStyle();
             return false;
         }
@@ -135,8 +137,11 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             return false;
         }
         if (named(command, "icmdRefetch")) {
+            // The program's colours may have changed (the options dialog).
+            m_colours.alternate = grid::StyleColours::program().alternate;
             if (Row() >= 0)
                 m_model->refreshRow(Row());
+            m_view->viewport()->update();
             return false;
         }
         return false;

@@ -54,7 +54,7 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
 
 std::vector<int32_t> QELGrid::MakeDocIDArray()
 {
-    const std::vector<Variant> selected = SelBookmarks();
+    const std::vector<Variant> selected = selBookmarksInSelectionOrder();
     if (selected.empty() || !m_sheet)
         return {0};
     std::vector<int32_t> ids = fieldOfRows(selected, QStringLiteral("ID"));

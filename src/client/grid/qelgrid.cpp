@@ -110,7 +110,9 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
         if (i.isValid())
             GridMenu(i.row(), i.column())->popup(m_view->viewport()->mapToGlobal(at));
     });
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+        noteSelectionOrder(selected, deselected);
         FooterRefresh(false);
         Q_EMIT SelChanged(SelRowCount());
     });
@@ -290,6 +292,37 @@ std::vector<Variant> QELGrid::SelBookmarks() const
         if (!m_model->isAddNewRow(r))
             out.push_back(m_model->bookmarkAt(r));
     return out;
+}
+
+void QELGrid::noteSelectionOrder(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    const auto bookmarksOf = [this](const QItemSelection& s) {
+        std::vector<QString> out;
+        for (const QModelIndex& i : s.indexes())
+            if (i.column() == 0 && !m_model->isAddNewRow(i.row()))
+                out.push_back(m_model->bookmarkAt(i.row()).toText());
+        return out;
+    };
+    for (const QString& b : bookmarksOf(deselected))
+        std::erase(m_selectionOrder, b);
+    if (!m_view->selectionModel()->hasSelection())
+        m_selectionOrder.clear();
+    for (const QString& b : bookmarksOf(selected))
+        if (std::find(m_selectionOrder.begin(), m_selectionOrder.end(), b) == m_selectionOrder.end())
+            m_selectionOrder.push_back(b);
+}
+
+std::vector<Variant> QELGrid::selBookmarksInSelectionOrder() const
+{
+    // The rows selected now, those whose selection was seen first in that
+    // order (a selection made before the rows were read again: row order, last).
+    std::vector<Variant> rows = SelBookmarks();
+    const auto rank = [this](const Variant& b) {
+        const auto at = std::find(m_selectionOrder.begin(), m_selectionOrder.end(), b.toText());
+        return at - m_selectionOrder.begin();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Variant& a, const Variant& b) { return rank(a) < rank(b); });
+    return rows;
 }
 
 std::shared_ptr<CellInfo> QELGrid::cellAt(int col) const
@@ -830,10 +863,11 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
             }
         m_buildState = m_cells.empty() ? 0 : 1;
         gridLoad();
-        // The main window's switch reaches every grid (each answers false,
-        // so the registry goes on to the next).
-        // So does the switch of the design and all-fields modes.
-        for (const char* cmd : {"icmdViewAlternatingRowStyle", "icmdToggleTetrisMode"})
+        // The main window's switches reach every grid (each answers false,
+        // so the registry goes on to the next); copy and paste reach the grid
+        // holding the focus (the others answer false).
+        for (const char* cmd : {"icmdToggleTetrisMode", "icmdViewAlternatingRowStyle", "icmdRefetch", "icmdEditCopy",
+                                "icmdEditPaste", "cmdEditPasteSpecial"})
             QELCommands::instance().AddTarget(QString::fromLatin1(cmd), commandTarget(), true);
         return true;
     });

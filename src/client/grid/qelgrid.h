@@ -519,6 +519,8 @@ public:
     // The ID of each selected row in the order of the selection; {0} when
     // none is selected. The data stays on the grid's current row.
     std::vector<int32_t> MakeDocIDArray();
+    // The selected rows' bookmarks in the order they were selected.
+    std::vector<Variant> selBookmarksInSelectionOrder() const;
     // Marks the columns from an order text (the header's sort arrows).
     bool PrepareSort(const QString& orderText);
     // A click on a column's header: the next order of the column (Shift: kept
@@ -710,8 +712,14 @@ private:
     bool linkFormAnswer(const QString& command, const Args& params);
     // The record(s) a cell's form chose into the cell; false when nothing was written.
     bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
-    // Moves on to the next shown column of the row once the form is gone.
+    // Moves on to the next shown column of the row once the form is gone, as
+    // the Right key (sent to the view with the keyboard's modifiers). Until
+    // the cell changes a text not found in a look-up list is refused without
+    // another look-up, and a Ctrl held by the user does not make that key
+    // the host's Ctrl+Right.
     void leaveCellToTheRight(int col);
+    // Keeps m_selectionOrder: rows newly selected go last, rows deselected go.
+    void noteSelectionOrder(const QItemSelection& selected, const QItemSelection& deselected);
     // gridscript.cpp
     static void setLinkFormOpening(bool on);
     // gridcolumns.cpp: "cmdRefreshLayout": every column loaded again from its
@@ -791,6 +799,10 @@ private:
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;
+    std::vector<QString> m_selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected
+    bool m_lookupChosen = false;         // the cell's value came from a look-up (until the cell changes)
+    bool m_suppressLookup = false;       // a choice was just taken: no look-up until the cell changes
+    bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
     bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;

@@ -13,6 +13,7 @@
 #include "components/dataserver/server/params.h"
 #include "shared/textutil.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QTabBar>
 
 namespace qel {
@@ -24,6 +25,47 @@ namespace cp = ds::cacheprop;
 namespace {
 
 const QString ClientCache = QStringLiteral("QELObjCache");
+
+// Hands the requests of the window's scripts for rows to the browser while it lives.
+class BrowserScriptEvents : public ScriptDocEvents {
+public:
+    explicit BrowserScriptEvents(QELBrowser& browser) : m_browser(&browser) {}
+    void DoGetCache(const QString& data, const QString& link, ObjectPtr& cache) override
+    {
+        if (m_browser)
+            if (ds::CachePtr rows = m_browser->DoGetCache(data, link))
+                cache = rows;
+    }
+    void DoCheckCache(const QString& data, const QString& link, bool& exists) override
+    {
+        if (m_browser && m_browser->DoCheckCache(data, link))
+            exists = true;
+    }
+    void DoReleaseCache(const QString& data, const QString& link) override
+    {
+        if (m_browser)
+            m_browser->DoReleaseCache(data, link);
+    }
+    void DoOnNewRow(bool& retVal) override
+    {
+        if (m_browser)
+            if (const std::optional<bool> onNew = m_browser->DoOnNewRow())
+                retVal = *onNew;
+    }
+    void DoRefreshBrowser(const QString& what) override
+    {
+        if (m_browser)
+            m_browser->DoRefreshBrowser(what);
+    }
+    void DoRefreshData(const QString& what) override
+    {
+        if (m_browser)
+            m_browser->DoRefreshData(what);
+    }
+
+private:
+    QPointer<QELBrowser> m_browser;
+};
 
 bool isWrapper(const ds::CachePtr& cache)
 {
@@ -186,6 +228,10 @@ bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_doc->setDataOB(data);
         m_doc->DataBKM = bookmark;
         m_doc->isChanged = false;
+        // The window's scripts reach the rows through "Doc".
+        if (!m_scriptEvents)
+            m_scriptEvents = std::make_shared<BrowserScriptEvents>(*this);
+        m_scriptLink.attach(*m_doc, m_scriptEvents);
         enableScriptSheets(true);
         m_data.clear();
         m_links.clear();

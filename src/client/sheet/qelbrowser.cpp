@@ -906,6 +906,7 @@ void QELBrowser::CleanupAll()
             s.reset();
         m_sheetCount = 0;
         m_master.reset();
+        m_scriptLink.detach();
         p.step([&] { m_doc->Cleanup(); });
         for (auto& [k, g] : m_grids)
             p.step([&] { g->Cleanup(); });
@@ -926,6 +927,7 @@ void QELBrowser::Cleanup()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_CleanUp"));
     p.run([&] {
+        m_scriptLink.detach();
         m_doc->Cleanup();
         m_data.clear();
         m_links.clear();

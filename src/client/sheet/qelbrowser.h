@@ -18,6 +18,7 @@
 // widget).
 #pragma once
 
+#include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
 #include "client/sheet/browserrules.h"
 #include "components/layout/sheetinfo.h"
@@ -295,6 +296,8 @@ private:
 
     QELBug m_bug;
     DocObjectPtr m_doc;
+    std::shared_ptr<ScriptDocEvents> m_scriptEvents;   // the browser's answers to "Doc"
+    ScriptEventsLink m_scriptLink;                     // registered from Init until the clean-up
     std::shared_ptr<layout::DSInfo> m_layout;
     std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
     std::map<int, QELGrid*> m_grids;

@@ -10,6 +10,9 @@
 
 #include <QtTest/QTest>
 
+#include <functional>
+#include <QtWidgets/QApplication>
+
 namespace gridtest {
 namespace {
 
@@ -44,9 +47,11 @@ protected:
         for (int i = 0; i < 2; ++i)
             m_currencies << dbValue(QStringLiteral("SELECT ID FROM GRCurrency ORDER BY ID LIMIT 1 OFFSET %1").arg(i));
     }
-    std::unique_ptr<QELGrid> gridWith(const CellPtr& cell)
+    std::unique_ptr<QELGrid> gridWith(const CellPtr& cell, std::vector<CellPtr> more = {})
     {
-        auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), cell});
+        std::vector<CellPtr> cells{makeCell(1, QStringLiteral("Code")), cell};
+        cells.insert(cells.end(), more.begin(), more.end());
+        auto g = makeGrid(m_data, cells);
         QObject::connect(g.get(), &QELGrid::LinkFormRequested, [this](const grid::CellLinkRequest& r, bool& shown) {
             requests.push_back(r);
             shown = true;
@@ -109,6 +114,111 @@ TEST_F(GridLinkFormTest, ShiftF4OnALinkCellTakesThePickedRecordOnce)
     EXPECT_TRUE(requests[2].readOnly);
     EXPECT_TRUE(requests[2].suffix.isEmpty());
     EXPECT_TRUE(g->cellLinkSuffix().isEmpty());
+}
+
+// After the record chosen in the form is written the grid moves one shown
+// cell to the right, as the Right key (with the keyboard's modifiers). Coming
+// with Ctrl (still held) that key is no Ctrl+Right for the host; a plain Right
+// clears the skip, so the user's next Ctrl+arrow reaches the host. Until the cell changes, a text
+// not in the list is refused without opening the form again.
+TEST_F(GridLinkFormTest, TheMoveAfterAChoiceOpensNoLookupAndIsNoCtrlArrow)
+{
+    ASSERT_GE(m_currencies.size(), 2);
+    auto g = gridWith(withForm(makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code"))),
+                      {makeCell(1, QStringLiteral("ID"), true, false), makeCell(1, QStringLiteral("Name"))});
+    int hostCtrlArrows = 0;
+    QObject::connect(g.get(), &QELGrid::KeyDown, [&](int&, int&) { ++hostCtrlArrows; });
+    QApplication::setActiveWindow(g->GridCtrl()->window());
+    g->GridCtrl()->setFocus();
+    const auto typeNotInList = [&] {
+        ASSERT_TRUE(g->OpenDropDown(1, QStringLiteral("zz")));
+        QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+        if (g->DropOpen())
+            QTest::keyClick(g->dropDown()->list(), Qt::Key_Escape);
+    };
+    for (const bool ctrlHeld : {true, false}) {
+        SCOPED_TRACE(ctrlHeld ? "Ctrl held" : "no Ctrl");
+        requests.clear();
+        hostCtrlArrows = 0;
+        g->setCurrentCell(0, 1);
+        QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+        ASSERT_EQ(requests.size(), 1u);
+        const QString suffix = requests[0].suffix;
+        EXPECT_TRUE(QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID") + suffix,
+                                                    Variant(m_currencies[ctrlHeld ? 1 : 0].toInt()), Variant(QString()),
+                                                    Variant(false)));
+        EXPECT_TRUE(g->DataChangedFlag());
+        // Typed on before the move: not found, refused; the form is not opened again.
+        typeNotInList();
+        EXPECT_EQ(requests.size(), 1u);
+        EXPECT_EQ(g->Col(), 1);
+        // The Right key arrives with Ctrl when the user still holds it.
+        if (ctrlHeld)
+            QTest::keyClick(g->GridCtrl(), Qt::Key_Right, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(g->Col(), 3);   // the hidden ID column skipped
+        EXPECT_EQ(g->Row(), 0);
+        EXPECT_EQ(hostCtrlArrows, 0);
+        // The user's own Ctrl+Left reaches the host.
+        QTest::keyClick(g->GridCtrl(), Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(hostCtrlArrows, 1);
+        // On the cell again, a text not in the list opens the form.
+        g->setCurrentCell(0, 1);
+        typeNotInList();
+        EXPECT_EQ(requests.size(), 2u);
+        ASSERT_TRUE(g->commitRow());
+        settle();
+    }
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='LF1'")), m_currencies[0]);
+}
+
+// The cell's stored input filter goes to the form only for a look-up the
+// user started by typing a text not in the list (and again after a choice on
+// the same cell); the button alone shows the form unfiltered. The condition
+// reaches the form as it is: quotes in it are not touched.
+TEST_F(GridLinkFormTest, ALookupStartedByTypingGivesTheFormTheCellsInputFilter)
+{
+    const CellPtr cell = withForm(makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code")));
+    const QString filter = QStringLiteral("Code LIKE 'E''%'");
+    cell->setSlot(CellInfo::InputFilterID, Variant(5));
+    cell->setSlot(CellInfo::InputFilter, Variant(filter));   // as read once from its filter row
+    auto g = gridWith(cell, {makeCell(1, QStringLiteral("Name"))});
+    g->setCurrentCell(0, 1);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* filter;
+    } steps[] = {
+        {"F4", [&] { QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier); }, ""},
+        {"typed, not in the list",
+         [&] {
+             ASSERT_TRUE(g->OpenDropDown(1, QStringLiteral("zz")));
+             QTest::keyClick(g->dropDown()->list(), Qt::Key_Return);
+         },
+         "Code LIKE 'E''%'"},
+        {"cancelled, then F4 again",
+         [&] {
+             QELCommands::instance().Execute(QStringLiteral("cmdSelectRecordID") + requests.back().suffix, Variant(0),
+                                             Variant(QString()), Variant(true));
+             QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+         },
+         ""},
+        {"another cell, back, F4",
+         [&] {
+             g->setCurrentCell(0, 2);
+             g->setCurrentCell(0, 1);
+             QTest::keyClick(g->GridCtrl(), Qt::Key_F4, Qt::ShiftModifier);
+         },
+         ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = requests.size();
+        step.act();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().inputFilter, QString::fromLatin1(step.filter));
+    }
+    EXPECT_EQ(cell->text(CellInfo::InputFilter), filter);
 }
 
 TEST_F(GridLinkFormTest, ALinkCellWithoutAFormSaysSo)

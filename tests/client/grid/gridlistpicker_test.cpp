@@ -378,6 +378,29 @@ TEST_F(GridListPickerTest, DocumentIdsOfTheSelectionOrOneZero)
     EXPECT_EQ(ids.size(), 2u);
     // The data stays on the grid's current row.
     EXPECT_EQ(g->SheetOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0), m_ids[1]);
+
+    // The IDs come in the order the rows were selected, not in row order.
+    ASSERT_GE(g->model()->rowCount(), 2);
+    QItemSelectionModel* sel = g->GridCtrl()->selectionModel();
+    std::vector<int32_t> byRow;
+    for (int r = 0; r < 2; ++r) {
+        g->SheetOB()->Data()->setBookmark(g->model()->bookmarkAt(r));
+        byRow.push_back(g->SheetOB()->Data()->Field(QStringLiteral("ID")).toLongOr(0));
+    }
+    const auto pick = [&](int row, bool on) {
+        sel->select(g->model()->index(row, 0),
+                    (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+    };
+    sel->clearSelection();
+    pick(1, true);
+    pick(0, true);
+    EXPECT_EQ(g->MakeDocIDArray(), (std::vector<int32_t>{byRow[1], byRow[0]}));
+    pick(1, false);   // deselected and selected again: last
+    pick(1, true);
+    EXPECT_EQ(g->MakeDocIDArray(), (std::vector<int32_t>{byRow[0], byRow[1]}));
+    sel->clearSelection();
+    pick(1, true);
+    EXPECT_EQ(g->MakeDocIDArray(), (std::vector<int32_t>{byRow[1]}));
 }
 
 }  // namespace

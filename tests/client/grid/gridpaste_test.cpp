@@ -15,6 +15,7 @@
 #include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
 namespace gridtest {
@@ -141,6 +142,59 @@ TEST_F(GridPasteTest, PasteSpecialWritesTheChosenFieldsAndKeepsTheChoice)
     EXPECT_TRUE(g->commandTarget().Execute(QStringLiteral("cmdEditPasteSpecial"), none));
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Code+"), QStringLiteral("Name-")}));
     EXPECT_EQ(count(QStringLiteral("1=1")), before);   // cancelled: nothing pasted
+}
+
+// The main window's copy and paste go through the command registry: the grid
+// holding the focus answers, every other grid passes them on.
+TEST_F(GridPasteTest, TheProgramsCopyAndPasteReachTheGridWithTheFocus)
+{
+    auto g = copyBothRows();
+    auto other = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))},
+                          Mode::Plain);
+    QLineEdit elsewhere;
+    elsewhere.show();
+    keep = {QStringLiteral("Code"), QStringLiteral("Name")};
+    struct Case {
+        const char* command;
+        bool focusInGrid;
+        bool handled;
+        int added;   // rows pasted
+    } cases[] = {
+        {"icmdEditPaste", true, true, 1},   // the one row selected and copied
+        {"cmdEditPasteSpecial", true, true, 1},
+        {"icmdEditCopy", true, true, 0},          // rows selected in the focused grid
+        {"icmdEditPaste", false, false, 0},       // the focus outside every grid: the window's own paste
+        {"cmdEditPasteSpecial", false, false, 0},
+        {"icmdEditCopy", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QWidget* focus = c.focusInGrid ? static_cast<QWidget*>(g->GridCtrl()) : &elsewhere;
+        QApplication::setActiveWindow(focus->window());
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        // Both grids have rows selected; only the focused one may copy them.
+        for (QELGrid* grid : {g.get(), other.get()})
+            grid->GridCtrl()->selectionModel()->select(grid->model()->index(0, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::clipboard()->setText(QStringLiteral("nothing copied"));
+        const bool copy = QString::fromLatin1(c.command).contains(QLatin1String("Copy"));
+        if (!copy) {
+            EXPECT_TRUE(g->CopyRows());
+        }
+        const int before = count(QStringLiteral("1=1"));
+        EXPECT_EQ(QELCommands::instance().Execute(QString::fromLatin1(c.command)), c.handled);
+        EXPECT_EQ(count(QStringLiteral("1=1")), before + c.added);
+        if (copy) {
+            EXPECT_EQ(QApplication::clipboard()->text() == QStringLiteral("nothing copied"), !c.handled);
+        }
+        for (QELGrid* grid : {g.get(), other.get()})
+            grid->GridCtrl()->selectionModel()->clearSelection();
+    }
+    // A grid cleaned up is no target any more.
+    g.reset();
+    other->GridCtrl()->setFocus();
+    EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("icmdEditCopy")));   // nothing selected
 }
 
 TEST_F(GridPasteTest, ADocPasteScriptThatPastesKeepsTheGridsPasteOut)

@@ -363,6 +363,35 @@ TEST_F(GridScriptTest, TheProgramWideAlternatingRowsReachEveryGrid)
     EXPECT_FALSE(QELGrid().alternateRows());
 }
 
+// The options dialog changes the program's alternating colour and sends
+// "icmdRefetch": every grid paints its even rows in the new colour, and each
+// answers false so that the next target (another grid, the header) gets it too.
+TEST_F(GridScriptTest, RefetchTakesTheProgramsAlternatingColourInEveryGrid)
+{
+    cellstyle::CellStyles& look = cellstyle::CellStyles::program();
+    const uint32_t saved = look.alternateColor();
+    struct Reset {
+        uint32_t colour;
+        ~Reset()
+        {
+            cellstyle::CellStyles::program().setAlternateColor(colour);
+            cellstyle::CellStyles::program().setAlternatingRows(false);
+        }
+    } reset{saved};
+    look.setAlternatingRows(true);
+    auto first = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    auto second = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});
+    ASSERT_GE(first->model()->rowCount(), 2);
+    const QColor before = first->lookAt(1, 0).value().back;
+    look.setAlternateColor(0x00336699);   // BGR: red 0x99, green 0x66, blue 0x33
+    EXPECT_EQ(first->lookAt(1, 0).value().back, before);   // not before the command
+    EXPECT_FALSE(QELCommands::instance().Execute(QStringLiteral("icmdRefetch")));
+    for (QELGrid* g : {first.get(), second.get()}) {
+        EXPECT_EQ(g->lookAt(1, 0).value().back, QColor(0x99, 0x66, 0x33));
+        EXPECT_FALSE(g->lookAt(0, 0).has_value());   // odd rows keep the plain look
+    }
+}
+
 TEST_F(GridScriptTest, CommandTargetAnswers)
 {
     auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code"))});

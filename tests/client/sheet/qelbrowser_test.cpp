@@ -952,6 +952,56 @@ TEST_F(RowsTest, TheReportParametersAreReadFromGridOneLoadedWhenNeeded)
     EXPECT_EQ(liveRows(invoiceRows()), 3);
 }
 
+// The window's scripts ask for the rows' secondary caches through "Doc",
+// which asks every control registered with the script owner: the browser is
+// one from Init until its clean-up, and answers for its sheets' data.
+TEST_F(RowsTest, TheScriptsRequestsForCachesReachTheBrowserUntilItsCleanup)
+{
+    browseInvoice(invoiceWithRows(2));
+    const SDObjectPtr rows = m_browser->sheetData(QStringLiteral("SDInvoiceRow_"));
+    ASSERT_TRUE(rows);
+    QString link;
+    for (const ds::FieldDef& f : rows->Data()->fieldDefs())
+        if (f.kind == ds::FieldKind::Link && rows->GetCache(f.name)) {
+            link = f.name;
+            break;
+        }
+    ASSERT_FALSE(link.isEmpty());
+    const DocObjectPtr owner = m_browser->DocOB()->ScriptOB() ? m_browser->DocOB()->ScriptOB() : m_browser->DocOB();
+    const QString data = QStringLiteral("SDInvoiceRow");
+    // What "Doc" does: every registered control in turn.
+    const auto check = [&] {
+        bool exists = false;
+        for (const auto& sink : owner->scriptEvents())
+            sink->DoCheckCache(data, link, exists);
+        return exists;
+    };
+    const auto get = [&] {
+        ObjectPtr cache;
+        for (const auto& sink : owner->scriptEvents())
+            sink->DoGetCache(data, link, cache);
+        return cache;
+    };
+    const std::size_t controls = owner->scriptEvents().size();
+    EXPECT_TRUE(check());
+    EXPECT_EQ(get(), ObjectPtr(rows->GetCache(link)->Data()));
+    // Doc.ReleaseCache: the data lets the cache go.
+    for (const auto& sink : owner->scriptEvents())
+        sink->DoReleaseCache(data, link);
+    EXPECT_FALSE(rows->CheckCache(link));
+    EXPECT_FALSE(check());
+    // Another name is no answer.
+    rows->GetCache(link);
+    bool other = false;
+    for (const auto& sink : owner->scriptEvents())
+        sink->DoCheckCache(QStringLiteral("NoSuchRows"), link, other);
+    EXPECT_FALSE(other);
+    // After the clean-up the browser answers no more.
+    m_browser->Cleanup();
+    EXPECT_LT(owner->scriptEvents().size(), controls);
+    EXPECT_FALSE(check());
+}
+
 TEST_F(RowsTest, ScriptRowsTakeNoMasterAndNoOrder)
 {
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
