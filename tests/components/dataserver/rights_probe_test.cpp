@@ -935,3 +935,50 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
                                        .arg(inSchema, owner));
     EXPECT_EQ(grants.join(QLatin1Char(',')).toStdString(), "") << "TRUNCATE, REFERENCES or TRIGGER for users";
 }
+
+// An administrator the suite added manages this database's logins through
+// the role keeper, and nothing beyond: no CREATEROLE of his own, so the
+// logins of another company's database on the same server, the server
+// logins and new roles are out of his reach past the suite.
+TEST_P(DsRightsDirect, AnAdministratorsLoginReachesNoRoleBeyondHisDatabase)
+{
+    addUser(admin, QStringLiteral("boss"), QStringLiteral("pw"), true);
+    const QString other = createDatabase(QStringLiteral("other.qeldb"));
+    {
+        auto otherAdmin = connect(other, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(otherAdmin, QStringLiteral("stranger"), QStringLiteral("pw"));
+    }
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = 'boss'")).toBool());
+    auto boss = direct(QStringLiteral("boss"), QStringLiteral("pw"));
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString otherOwner =
+        rawValue(other, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString stranger = rawValue(db, QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'stranger'")).toString();
+    const char* statements[] = {
+        "ALTER ROLE stranger PASSWORD 'taken'",
+        "ALTER ROLE stranger CREATEROLE",
+        "CREATE ROLE mole LOGIN PASSWORD 'x'",
+        "SELECT qel_role_admin('password', 'stranger', 'taken')",
+        "SELECT qel_role_admin('password', 'admin', 'taken')",
+        "SELECT qel_role_admin('grant', 'boss', 'pg_read_server_files')",
+        "SELECT qel_role_admin('drop', 'stranger', NULL)",
+    };
+    for (const char* sql : statements)
+        EXPECT_EQ(errorOf([&] { boss->exec(QLatin1String(sql)); }), dserr::PermissionDenied) << sql;
+    EXPECT_EQ(errorOf([&] { boss->exec(QStringLiteral("GRANT %1 TO boss").arg(boss->escapeIdentifier(otherOwner))); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'stranger'")).toString(), stranger);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'mole'")).toInt(), 0);
+    // An ordinary user's login may not call the keeper at all.
+    EXPECT_EQ(errorOf([&] { direct()->exec(QStringLiteral("SELECT qel_role_admin('create', 'mole', NULL)")); }),
+              dserr::PermissionDenied);
+    // Through the suite he still adds, changes and removes this database's users.
+    auto server = connect(db, QStringLiteral("boss"), QStringLiteral("pw"));
+    addUser(server, QStringLiteral("newcomer"), QStringLiteral("one"));
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(server->Connection()->Functions());
+    users->SetPassword(QStringLiteral("newcomer"), QStringLiteral("two"));
+    EXPECT_NO_THROW(connect(db, QStringLiteral("newcomer"), QStringLiteral("two")));
+    users->DeleteUser(QStringLiteral("newcomer"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'newcomer'")).toInt(), 0);
+    (void)owner;
+}

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/access/audit_triggers.h"
+#include "components/dataserver/access/pg_role_keeper.h"
 #include "components/dataserver/access/folder_rights.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/backends/pg_backend.h"
@@ -212,7 +213,7 @@ public:
     {
         readUsers(gone);
         readLogins();
-        asLogin(m_s, [&] { keepMemberships(); });
+        keepMemberships();
         keepLoginMap();
         wantedRights();
         keepPolicies();
@@ -255,25 +256,21 @@ private:
     }
 
     // Enabled users belong to the users' role, administrators to the owner
-    // role too (both with the admin option, so they can give them to the
-    // users they add); nobody else does. Administrators manage logins
-    // (CREATEROLE); an ordinary user's login loses that where no other
-    // database needs it.
+    // role too, without the admin option; nobody else does. The role
+    // keeper does it (pg_role_keeper.h): no administrator holds CREATEROLE,
+    // and a login the suite made loses it.
     void keepMemberships()
     {
         const QString me = backend(m_s).loginRole();
         auto keep = [&](const QString& role, const QString& group, std::optional<bool> has, std::optional<bool> want) {
-            const QString R = ident(m_s, role), G = ident(m_s, group);
             if (has == want || (role == me && !want))
                 return;
             if (!want)
-                m_s.exec(QStringLiteral("REVOKE ") + G + QStringLiteral(" FROM ") + R);
-            else if (*want)
-                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R + QStringLiteral(" WITH ADMIN OPTION"));
+                keeperDo(m_s, QStringLiteral("revoke"), role, group);
             else if (has)
-                m_s.exec(QStringLiteral("REVOKE ADMIN OPTION FOR ") + G + QStringLiteral(" FROM ") + R);
+                keeperDo(m_s, QStringLiteral("revokeadmin"), role, group);
             else
-                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R);
+                keeperDo(m_s, QStringLiteral("grant"), role, group);
         };
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
@@ -282,12 +279,10 @@ private:
                 continue;
             done.insert(u.role);
             const bool admin = u.enabled && u.admin;
-            keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(u.admin) : std::nullopt);
-            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(true) : std::nullopt);
-            if (admin && !l->createRole)
-                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" CREATEROLE"));
-            else if (!u.admin && l->createRole && l->free() && u.role != me)
-                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" NOCREATEROLE"));
+            keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(false) : std::nullopt);
+            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(false) : std::nullopt);
+            if (l->createRole && l->madeBySuite)
+                keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
             const LoginState* l = login(role);
@@ -750,6 +745,11 @@ QString usersRole(Session& s)
     return roleName(s, QStringLiteral("UsersRole"), QStringLiteral("qelu_"));
 }
 
+QString keeperRole(Session& s)
+{
+    return roleName(s, QStringLiteral("KeeperRole"), QStringLiteral("qelr_"));
+}
+
 void asLogin(Session& s, const std::function<void()>& f)
 {
     s.exec(QStringLiteral("RESET ROLE"));
@@ -824,8 +824,8 @@ void prepareRoles(Session& s)
         makeRole(s, users, kUsersComment);
         // The login that makes or upgrades the structure is an administrator.
         const QString me = b.escapeIdentifier(b.loginRole());
-        s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
-        s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
+        s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me);
+        s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me);
     });
     // Only the two roles connect (besides the database's owner and
     // superusers). Granting on the database and its schema is for their
@@ -879,6 +879,7 @@ void finishRights(Session& s)
         s.setInfo(QStringLiteral("UserRole"), owner);
     if (s.info(QStringLiteral("UsersRole")).trimmed().isEmpty())
         s.setInfo(QStringLiteral("UsersRole"), users);
+    keepKeeper(s);
     syncRights(s);
     s.setInfo(QStringLiteral("ServerRights"), QString::number(kRightsVersion));
     s.serverHoldsRights = true;
