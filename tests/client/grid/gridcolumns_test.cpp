@@ -2,6 +2,7 @@
 // into the cells, cell tips, translated fields and identifiers, list texts,
 // a row read again by field prefix, frozen columns, captions with option
 // placeholders and edit masks.
+#include "support/font_check.h"
 #include "grid_fixture.h"
 
 #include "client/data/datamap.h"
@@ -234,7 +235,7 @@ TEST_P(GridColumnsDbTest, HeadersShowTheDataOrderAndFixedCellsAFixedFont)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
     const QVariant fixed = grid->model()->data(grid->model()->index(0, 0), Qt::FontRole);
     ASSERT_TRUE(fixed.canConvert<QFont>());
-    EXPECT_TRUE(QFontInfo(fixed.value<QFont>()).fixedPitch());
+    EXPECT_TRUE(qeltest::isMonospaced(fixed.value<QFont>())) << QFontInfo(fixed.value<QFont>()).family().toStdString();
     EXPECT_FALSE(grid->model()->data(grid->model()->index(0, 1), Qt::FontRole).isValid());
 }
 
