@@ -1,5 +1,6 @@
 #include "support/look.h"
 
+#include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -127,12 +128,9 @@ private:
         const QString title = w->windowTitle().trimmed();
         if (title.isEmpty())
             return;
-        QFont titleFont = QApplication::font();
-        titleFont.setBold(true);
-        const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-        const qreal needed = QFontMetricsF(titleFont).horizontalAdvance(title) + 3 * bar;
+        const int needed = qel::titleBarWidth(w, title);
         if (needed > w->width())
-            fault(w, QStringLiteral("window narrower (%1) than its title (%2)").arg(w->width()).arg(std::ceil(needed)),
+            fault(w, QStringLiteral("window narrower (%1) than its title (%2)").arg(w->width()).arg(needed),
                   title);
     }
 
