@@ -24,6 +24,7 @@
 #include "client/header/qelheader.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
@@ -1441,7 +1442,23 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
 
 // ---------------------------------------------------------------- a demo form
 
-TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
+// The demo invoice's header in every look: each label within its column.
+class HeaderLook : public HeaderTest, public ::testing::WithParamInterface<qeltest::look::Look> {
+protected:
+    void SetUp() override
+    {
+        HeaderTest::SetUp();
+        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
+    }
+    void TearDown() override
+    {
+        m_look.reset();
+        HeaderTest::TearDown();
+    }
+    std::unique_ptr<qeltest::look::LookScope> m_look;
+};
+
+TEST_P(HeaderLook, TheDemoInvoiceHeader)
 {
     layout::registerLayoutClasses();
     const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
@@ -1466,15 +1483,16 @@ TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
     for (int r = 0; r < h->displayRows(); ++r)
         for (int c = 0; c < h->ColumnsNr(); ++c)
             if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
-                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c)) << r << "," << c;
+                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c))
+                    << r << "," << c << ": " << h->shownText(r, c).toStdString();
             }
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice.png")));
+    qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice"));
     h->setEditable(false);
     h->CellSelect(0, 1);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice-locked.png")));
+    qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice-locked"));
 }
+
+QEL_LOOK_TEST_SUITE(HeaderLook);
 
 
 // ---------------------------------------------------------------- the form's scripts
