@@ -95,8 +95,10 @@ public:
     {
         window(m_window);
         widget(m_window);
+        // A part of a window (a pane, a window inside the main window's
+        // area) is looked at with all it holds but its own windows.
         for (QWidget* w : m_window->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(m_window) || w->window() != m_window)
+            if (!w->isVisibleTo(m_window) || w->window() != m_window->window())
                 continue;
             widget(w);
         }
