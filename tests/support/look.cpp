@@ -9,6 +9,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QAction>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractItemDelegate>
@@ -20,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStyle>
@@ -159,6 +161,8 @@ private:
             groupBox(box);
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             tabs(bar);
+        else if (auto* menus = qobject_cast<QMenuBar*>(w))
+            menuBar(menus);
     }
 
     void insideParent(QWidget* w)
@@ -309,6 +313,18 @@ private:
             const qreal needed = fm.horizontalAdvance(text);
             if (needed > (across ? room.width() : room.height()) + 0.5)
                 fault(bar, QStringLiteral("tab caption cut"), text);
+        }
+    }
+
+    // Every menu of the bar in view: none pushed into the bar's overflow.
+    void menuBar(QMenuBar* bar)
+    {
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QRect at = bar->actionGeometry(action);
+            if (at.isEmpty() || !bar->rect().contains(at))
+                fault(bar, QStringLiteral("menu out of the bar's view"), shownCaption(action->text()));
         }
     }
 

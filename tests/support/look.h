@@ -7,8 +7,9 @@
 // with a caption, tab, group box title, column or row header section or an
 // entry of a list or tree is narrower (or lower) than its text at the
 // widget's font, or shows it elided ("...") without a tool tip that holds the
-// whole text; when a widget lies outside its parent; when a window is larger
-// than 1280x800 or narrower than its title.
+// whole text; when a menu bar pushes a menu into its overflow; when a widget
+// lies outside its parent; when a window is larger than 1280x800 or narrower
+// than its title.
 //
 //     class InvoiceLook : public qeltest::look::LookTest {};
 //     TEST_P(InvoiceLook, TheDialog)

@@ -18,6 +18,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabBar>
@@ -157,6 +158,13 @@ const Case kCases[] = {
          }
      },
      "without a tool tip"},
+    {"a menu bar too narrow for its menus",
+     [](QWidget& w, bool cut) {
+         auto* bar = placed<QMenuBar>(w, QRect(0, 0, cut ? 120 : 390, 30));
+         for (const char* menu : {"&Tiedosto", "&Muokkaa", "&Näytä", "Tie&dot"})
+             bar->addMenu(QString::fromUtf8(menu));
+     },
+     "menu out of the bar's view"},
     {"a widget outside its parent",
      [](QWidget& w, bool cut) {
          auto* inner = placed<QWidget>(w, QRect(10, 10, 200, 100));
@@ -186,8 +194,9 @@ TEST_P(LookHelper, SeesTheCutTextAndNothingWhenWhole)
         GetParam().make(window, cut);
         const QStringList faults = cutTexts(&window);
         if (cut) {
-            ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(faults.front().contains(QLatin1String(GetParam().fault))) << faults.front().toStdString();
+            ASSERT_FALSE(faults.isEmpty());
+            for (const QString& f : faults)
+                EXPECT_TRUE(f.contains(QLatin1String(GetParam().fault))) << f.toStdString();
         } else {
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         }

@@ -1478,18 +1478,26 @@ TEST_P(HeaderLook, TheDemoInvoiceHeader)
             if (const auto cell = h->aCells(r, c); cell && cell->type() != 0 && !h->shownText(r, c).isEmpty())
                 ++filled;
     EXPECT_GE(filled, 8);
-    // Every label fits its column.
-    const QFontMetrics fm(h->view()->font());
-    for (int r = 0; r < h->displayRows(); ++r)
-        for (int c = 0; c < h->ColumnsNr(); ++c)
-            if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
-                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c))
-                    << r << "," << c << ": " << h->shownText(r, c).toStdString();
-            }
+    // Every label fits its column, also after the font grew.
+    const auto labelsFit = [&h](const char* when) {
+        const QFontMetrics fm(h->view()->font());
+        for (int r = 0; r < h->displayRows(); ++r)
+            for (int c = 0; c < h->ColumnsNr(); ++c)
+                if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
+                    EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c))
+                        << when << " " << r << "," << c << ": " << h->shownText(r, c).toStdString();
+                }
+    };
+    labelsFit("at the start");
     qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice"));
     h->setEditable(false);
     h->CellSelect(0, 1);
     qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice-locked"));
+    QFont larger = h->font();
+    larger.setPointSize(larger.pointSize() + 3);
+    h->setFont(larger);
+    settle();
+    labelsFit("after the font grew");
 }
 
 QEL_LOOK_TEST_SUITE(HeaderLook);
