@@ -165,6 +165,20 @@ private:
             menuBar(menus);
     }
 
+    // A widget that shows its text whole at its size hint, and no smaller.
+    void smallerThanItsHint(const QWidget* w, const QString& kind, const QString& text)
+    {
+        const QSize needed = w->sizeHint();
+        if (needed.width() > w->width() || needed.height() > w->height())
+            fault(w, QStringLiteral("%1 of %2x%3 needs %4x%5")
+                         .arg(kind)
+                         .arg(w->width())
+                         .arg(w->height())
+                         .arg(needed.width())
+                         .arg(needed.height()),
+                  text);
+    }
+
     void insideParent(QWidget* w)
     {
         QWidget* parent = w->parentWidget();
@@ -193,14 +207,7 @@ private:
                     fault(l, QStringLiteral("word wider than its label"), word);
             return;
         }
-        const QSize needed = l->sizeHint();
-        if (needed.width() > l->width() || needed.height() > l->height())
-            fault(l, QStringLiteral("label of %1x%2 needs %3x%4")
-                         .arg(l->width())
-                         .arg(l->height())
-                         .arg(needed.width())
-                         .arg(needed.height()),
-                  text);
+        smallerThanItsHint(l, QStringLiteral("label"), text);
     }
 
     void pushButton(QPushButton* b)
@@ -233,14 +240,7 @@ private:
     {
         if (b->text().isEmpty())
             return;
-        const QSize needed = b->sizeHint();
-        if (needed.width() > b->width() || needed.height() > b->height())
-            fault(b, QStringLiteral("of %1x%2 needs %3x%4")
-                         .arg(b->width())
-                         .arg(b->height())
-                         .arg(needed.width())
-                         .arg(needed.height()),
-                  shownCaption(b->text()));
+        smallerThanItsHint(b, QStringLiteral("button"), shownCaption(b->text()));
     }
 
     void toolButton(QToolButton* b)
@@ -248,9 +248,7 @@ private:
         const bool captionShown = b->toolButtonStyle() != Qt::ToolButtonIconOnly || b->icon().isNull();
         if (!captionShown || b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonFollowStyle)
             return;
-        const QSize needed = b->sizeHint();
-        if (needed.width() > b->width() || needed.height() > b->height())
-            fault(b, QStringLiteral("tool button caption cut"), shownCaption(b->text()));
+        smallerThanItsHint(b, QStringLiteral("tool button"), shownCaption(b->text()));
     }
 
     void groupBox(QGroupBox* box)

@@ -84,21 +84,34 @@ private:
 // test for each text the window cuts.
 void lookAt(const Look& look, QWidget* window, const QString& name);
 
-// A parameterised fixture: each case runs in one look. A fixture that has a
-// base of its own derives from it and ::testing::WithParamInterface<Look>
-// and keeps a LookScope made in its SetUp.
-class LookTest : public ::testing::TestWithParam<Look> {
+// A parameterised fixture over a base fixture (a database, a main window):
+// each case runs in one look, put in place after the base's SetUp (which may
+// set a language of its own) and taken back before its TearDown.
+template <class Base>
+class LookOf : public Base, public ::testing::WithParamInterface<Look> {
 protected:
-    void SetUp() override { m_scope = std::make_unique<LookScope>(GetParam()); }
-    void TearDown() override { m_scope.reset(); }
+    void SetUp() override
+    {
+        Base::SetUp();
+        m_scope = std::make_unique<LookScope>(GetParam());
+    }
+    void TearDown() override
+    {
+        m_scope.reset();
+        Base::TearDown();
+    }
 
     void look(QWidget* window, const QString& name) { lookAt(GetParam(), window, name); }
+    void look(QWidget* window, const char* name) { lookAt(GetParam(), window, QLatin1String(name)); }
     // The folder name of this case's pictures.
     QString folder() const { return folderName(GetParam()); }
 
 private:
     std::unique_ptr<LookScope> m_scope;
 };
+
+// A window's look test without a fixture of its own.
+using LookTest = LookOf<::testing::Test>;
 
 }  // namespace qeltest::look
 

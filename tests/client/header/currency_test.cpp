@@ -328,39 +328,29 @@ TEST_F(CurrencyTest, TheDialogShowsAndWritesTheRatesAndTriangulationComputesTheD
 }
 
 // The dialog in every look: a direct rate, then rates through the reference currency.
-class CurrencyLook : public CurrencyTest, public ::testing::WithParamInterface<qeltest::look::Look> {
+class CurrencyLook : public qeltest::look::LookOf<CurrencyTest> {
 protected:
-    void SetUp() override
-    {
-        CurrencyTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        m_look.reset();
-        CurrencyTest::TearDown();
-    }
-    std::function<bool(header::CurrencyDialog&)> lookAt(const char* name)
+    // The dialog's answer: looks at it and cancels.
+    std::function<bool(header::CurrencyDialog&)> lookingAt(const char* name)
     {
         return [this, name](header::CurrencyDialog& d) {
-            qeltest::look::lookAt(GetParam(), &d, QLatin1String(name));
+            look(&d, name);
             d.reject();
             return false;
         };
     }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
 };
 
 TEST_P(CurrencyLook, TheDialog)
 {
     setDocument(m_usd, QDate(2031, 5, 7), 0.91);
-    m_answer = lookAt("currency-direct");
+    m_answer = lookingAt("currency-direct");
     Variant none;
     m_header->Execute(QStringLiteral("cmdDocCurrency"), none);
     m_admin->QELConnect()->WriteOption(0, QStringLiteral("GRCurrency"), QStringLiteral("RefCurrency"), Variant(m_sek));
     m_admin->QELConnect()->Execute(QStringLiteral("UPDATE GRCurrency SET IsTriangulation=1 WHERE ID=") + QString::number(m_usd), 0);
     head()->setField(QStringLiteral("ExchangeRateRef"), Variant(0.09));
-    m_answer = lookAt("currency-triangulated");
+    m_answer = lookingAt("currency-triangulated");
     m_header->ShowCurrency();
     EXPECT_EQ(m_dialogs, 2);
 }

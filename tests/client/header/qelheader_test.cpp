@@ -5,7 +5,6 @@
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
 #include "../grid/recording_dialogs.h"
-#include "../../components/layout/layout_run.h"
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
@@ -1443,29 +1442,11 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
 // ---------------------------------------------------------------- a demo form
 
 // The demo invoice's header in every look: each label within its column.
-class HeaderLook : public HeaderTest, public ::testing::WithParamInterface<qeltest::look::Look> {
-protected:
-    void SetUp() override
-    {
-        HeaderTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        m_look.reset();
-        HeaderTest::TearDown();
-    }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
-};
+class HeaderLook : public qeltest::look::LookOf<HeaderTest> {};
 
 TEST_P(HeaderLook, TheDemoInvoiceHeader)
 {
-    layout::registerLayoutClasses();
-    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
-    ASSERT_FALSE(script.isEmpty());
-    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
-    ASSERT_TRUE(layouttest::ranWell(run));
-    auto ds = std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
+    const auto ds = sheetFormLayout(QStringLiteral("QELSDInvoiceDoc"));
     ASSERT_TRUE(ds);
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     ASSERT_GT(data->Data()->RecordCount(), 0);
@@ -1489,10 +1470,10 @@ TEST_P(HeaderLook, TheDemoInvoiceHeader)
                 }
     };
     labelsFit("at the start");
-    qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice"));
+    look(h.get(), QStringLiteral("header-sdinvoice"));
     h->setEditable(false);
     h->CellSelect(0, 1);
-    qeltest::look::lookAt(GetParam(), h.get(), QStringLiteral("header-sdinvoice-locked"));
+    look(h.get(), QStringLiteral("header-sdinvoice-locked"));
     QFont larger = h->font();
     larger.setPointSize(larger.pointSize() + 3);
     h->setFont(larger);

@@ -166,21 +166,14 @@ QString demoDatabase()
     return path;
 }
 
-class NavigatorLook : public datatest::DataTest, public ::testing::WithParamInterface<qeltest::look::Look> {
+class NavigatorLook : public qeltest::look::LookOf<datatest::DataTest> {
 protected:
-    void SetUp() override
-    {
-        DataTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
     void TearDown() override
     {
         Sessions::clear();
         QELDataMap::instance().clear();
-        m_look.reset();
-        DataTest::TearDown();
+        LookOf::TearDown();
     }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
 };
 
 // The registers and their shortcuts of the demo database, as the
@@ -205,13 +198,12 @@ TEST_P(NavigatorLook, TheDemoNavigator)
     nav->tree()->setCurrentItem(root->child(0));
     ASSERT_GT(nav->list()->count(), 0);
     QApplication::processEvents();
-    qeltest::look::lookAt(GetParam(), &w, QStringLiteral("navigator"));
+    look(&w, QStringLiteral("navigator"));
 
     nav->list()->setCurrentRow(0);
     nav->prepareListMenu(nav->list()->item(0));
     nav->listMenu()->adjustSize();
-    EXPECT_TRUE(qeltest::look::savePicture(nav->listMenu(), qeltest::look::folderName(GetParam()),
-                                           QStringLiteral("navigator_menu")));
+    EXPECT_TRUE(qeltest::look::savePicture(nav->listMenu(), folder(), QStringLiteral("navigator_menu")));
     w.setUnloadEnabled(true);
     w.close();
 }

@@ -99,7 +99,7 @@ class DialogLook : public qeltest::look::LookTest {
 protected:
     void SetUp() override
     {
-        LookTest::SetUp();
+        LookOf::SetUp();
         UIGlobal::setProgramKind(ProgramKind::Client);
         UIGlobal::setSilentMode(false);
         QELBug::state().reset();
@@ -114,7 +114,7 @@ protected:
         QELTrace::SetTraceFlags(0);
         QELBug::state().reset();
         Err::clear();
-        LookTest::TearDown();
+        LookOf::TearDown();
     }
 
     // Opens a message box the way the program does and looks at it.

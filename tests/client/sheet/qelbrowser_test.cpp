@@ -19,7 +19,6 @@
 #include "shared/keys.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
-#include "../../components/layout/layout_run.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -266,21 +265,7 @@ TEST_F(RowsTest, SplitModesMakeOneSecondSheetAndTakeTheSplitPosition)
 
 // The rows in every look: two sheets as tabs and side by side, and the demo
 // invoice form's rows with their column captions.
-class RowsLook : public RowsTest, public ::testing::WithParamInterface<qeltest::look::Look> {
-protected:
-    void SetUp() override
-    {
-        RowsTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        RowsTest::TearDown();
-        m_look.reset();
-    }
-    void look(QWidget* w, const char* name) { qeltest::look::lookAt(GetParam(), w, QLatin1String(name)); }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
-};
+class RowsLook : public qeltest::look::LookOf<RowsTest> {};
 
 TEST_P(RowsLook, TheTabsAndTheSplit)
 {
@@ -297,12 +282,7 @@ TEST_P(RowsLook, TheTabsAndTheSplit)
 
 TEST_P(RowsLook, TheDemoInvoiceRows)
 {
-    layout::registerLayoutClasses();
-    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
-    ASSERT_FALSE(script.isEmpty());
-    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
-    ASSERT_TRUE(layouttest::ranWell(run));
-    const auto layout = std::dynamic_pointer_cast<DSInfo>(run.layout);
+    const auto layout = sheetFormLayout(QStringLiteral("QELSDInvoiceDoc"));
     ASSERT_TRUE(layout);
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
     QELBrowser& b = browse(m_head, layout, true);

@@ -178,20 +178,7 @@ TEST_F(HubTest, MainWindowEndsTheProgramThroughTheHub)
 
 // Every label and button shows its whole text, in every language and with a
 // large font; the window is saved under build/screenshots for a look.
-class LogonLook : public HubTest, public ::testing::WithParamInterface<qeltest::look::Look> {
-protected:
-    void SetUp() override
-    {
-        HubTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        m_look.reset();
-        HubTest::TearDown();
-    }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
-};
+class LogonLook : public qeltest::look::LookOf<HubTest> {};
 
 TEST_P(LogonLook, TheLogonWindowShowsEverythingWhole)
 {
@@ -204,7 +191,7 @@ TEST_P(LogonLook, TheLogonWindowShowsEverythingWhole)
     logon.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(UIStrings::UILanguage(), GetParam().language);
-    qeltest::look::lookAt(GetParam(), &logon, QStringLiteral("logon"));
+    look(&logon, QStringLiteral("logon"));
     EXPECT_FALSE(logon.windowTitle().isEmpty());
     for (QLabel* label : logon.findChildren<QLabel*>())
         EXPECT_FALSE(label->text().isEmpty());

@@ -928,12 +928,11 @@ TEST_F(MainWindowTest, WaitMessagesPlayTheBusyAnimationAndTheBackgroundPictureSh
 
 // The main window and its boxes in every look, the main window made in the
 // case's language.
-class MainWindowLook : public MainWindowTest, public ::testing::WithParamInterface<qeltest::look::Look> {
+class MainWindowLook : public qeltest::look::LookOf<MainWindowTest> {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
+        LookOf::SetUp();
         main = makeWindow();
         main->resize(1024, 700);
         main->show();
@@ -942,12 +941,8 @@ protected:
     void TearDown() override
     {
         main.reset();
-        m_look.reset();
-        MainWindowTest::TearDown();
+        LookOf::TearDown();
     }
-    void look(QWidget* window, const char* name) { qeltest::look::lookAt(GetParam(), window, QLatin1String(name)); }
-
-    std::unique_ptr<qeltest::look::LookScope> m_look;
 };
 
 TEST_P(MainWindowLook, TheMainWindowAndItsBoxes)

@@ -282,21 +282,7 @@ TEST_F(MenuTableTest, BadTablesAreRefused)
 }
 
 // The menu bar and the File and View menus in every look.
-class MenuLook : public MenuTableTest, public ::testing::WithParamInterface<qeltest::look::Look> {
-protected:
-    void SetUp() override
-    {
-        MenuTableTest::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        MenuTableTest::TearDown();
-        m_look.reset();
-    }
-    void look(QWidget* w, const char* name) { qeltest::look::lookAt(GetParam(), w, QLatin1String(name)); }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
-};
+class MenuLook : public qeltest::look::LookOf<MenuTableTest> {};
 
 TEST_P(MenuLook, TheBarAndItsMenus)
 {

@@ -284,27 +284,14 @@ TEST_F(FormWalk, SeveralListsOpenSideBySide)
 }
 
 // The sales invoices' list and an invoice in their windows, in every look.
-class WindowLook : public FormWalk, public ::testing::WithParamInterface<qeltest::look::Look> {
-protected:
-    void SetUp() override
-    {
-        FormWalk::SetUp();
-        m_look = std::make_unique<qeltest::look::LookScope>(GetParam());
-    }
-    void TearDown() override
-    {
-        FormWalk::TearDown();
-        m_look.reset();
-    }
-    std::unique_ptr<qeltest::look::LookScope> m_look;
-};
+class WindowLook : public qeltest::look::LookOf<FormWalk> {};
 
 TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
 {
     const int list = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCSDInvoice'")).toInt();
     DataWindow* listWindow = open(shortcut(list));
     ASSERT_TRUE(listWindow);
-    qeltest::look::lookAt(GetParam(), listWindow->subWindow(), QStringLiteral("window-sdinvoice-list"));
+    look(listWindow->subWindow(), QStringLiteral("window-sdinvoice-list"));
     closeAll();
 
     const std::vector<FormRow> all = forms();
@@ -318,7 +305,7 @@ TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
     request.name = form->index;
     DataWindow* document = open(request);
     ASSERT_TRUE(document);
-    qeltest::look::lookAt(GetParam(), document->subWindow(), QStringLiteral("window-sdinvoice"));
+    look(document->subWindow(), QStringLiteral("window-sdinvoice"));
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
 }
 
