@@ -13,6 +13,16 @@ QString lastError(PGconn* c)
     return c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");
 }
 
+// A name or text escaped by libpq for the connection's encoding.
+QString escaped(PGconn* c, const QString& text, char* (*escape)(PGconn*, const char*, size_t))
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* e = escape(c, utf8.constData(), size_t(utf8.size()));
+    const QString out = e ? QString::fromUtf8(e) : QString();
+    PQfreemem(e);
+    return out;
+}
+
 }  // namespace
 
 ServerLogin::~ServerLogin()
@@ -126,20 +136,12 @@ bool ServerLogin::exec(const QString& sql)
 
 QString ServerLogin::identifier(const QString& name)
 {
-    const QByteArray utf8 = name.toUtf8();
-    char* e = PQescapeIdentifier(m_conn, utf8.constData(), size_t(utf8.size()));
-    const QString out = e ? QString::fromUtf8(e) : QString();
-    PQfreemem(e);
-    return out;
+    return escaped(m_conn, name, PQescapeIdentifier);
 }
 
 QString ServerLogin::literal(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    char* e = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
-    const QString out = e ? QString::fromUtf8(e) : QString();
-    PQfreemem(e);
-    return out;
+    return escaped(m_conn, text, PQescapeLiteral);
 }
 
 QString ServerLogin::passwordVerifier(const QString& role, const QString& password)

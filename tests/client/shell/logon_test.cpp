@@ -57,6 +57,12 @@ protected:
     // A logon window loaded with the command line that follows the data source.
     QELLogon& window(const QString& switches, bool answerBoxes = true, const StartContext& context = StartContext())
     {
+        return windowWithLine(QLatin1Char('"') + m_db + QStringLiteral("\" ") + switches, answerBoxes, context);
+    }
+    // A logon window loaded with a whole command line (its data source, or none).
+    QELLogon& windowWithLine(const QString& commandLine, bool answerBoxes = true,
+                             const StartContext& context = StartContext())
+    {
         QELLogon::Host host;
         if (answerBoxes)
             host.msgBox = [this](const QString& prompt, int32_t style, const QString&) {
@@ -66,7 +72,7 @@ protected:
         host.ctrlShiftDown = [this] { return ctrlShift; };
         m_windows.push_back(std::make_unique<QELLogon>(host, m_settings.get()));
         CommandLine line;
-        line.parse(QLatin1Char('"') + m_db + QStringLiteral("\" ") + switches);
+        line.parse(commandLine);
         m_windows.back()->load(line, context);
         return *m_windows.back();
     }
@@ -323,15 +329,7 @@ TEST_P(LogonWindowTest, TheDataSourceBoxShowsNamesAndLogsOnToTheChosenEntry)
     const QString other = path(QStringLiteral("a folder with a long name/Other company.sqlite"));
     DataSourceHistory::remember(*m_settings, m_db, {});
     DataSourceHistory::remember(*m_settings, other, {m_db});
-    QELLogon::Host host;
-    host.msgBox = [this](const QString& prompt, int32_t style, const QString&) {
-        asked.push_back({prompt, style});
-        return 1;
-    };
-    QELLogon w(host, m_settings.get());
-    CommandLine line;
-    line.parse(QStringLiteral("-u Admin -p secret -n b"));
-    w.load(line, StartContext());
+    QELLogon& w = windowWithLine(QStringLiteral("-u Admin -p secret -n b"));
     DataSourceBox* box = w.dataSourceBox();
     ASSERT_EQ(box->sources(), (QStringList{other, m_db}));
     EXPECT_EQ(box->currentText(), QStringLiteral("Other company.sqlite"));
@@ -377,15 +375,7 @@ TEST_P(LogonWindowTest, TheDemoDatabaseIsBuiltOnlyWhenItIsOpened)
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("data/QEL60DB/Demo.sqlite"))));
 
     // The demo's own path: built, and the demo administrator logs on.
-    QELLogon::Host host;
-    host.msgBox = [this](const QString& prompt, int32_t style, const QString&) {
-        asked.push_back({prompt, style});
-        return 1;
-    };
-    QELLogon onDemo(host, m_settings.get());
-    CommandLine line;
-    line.parse(QLatin1Char('"') + demo + QStringLiteral("\" -u Admin -p demo -n b"));
-    onDemo.load(line, StartContext());
+    QELLogon& onDemo = windowWithLine(QLatin1Char('"') + demo + QStringLiteral("\" -u Admin -p demo -n b"));
     EXPECT_EQ(onDemo.dataSourceBox()->currentText(), QStringLiteral("Demo.sqlite"));
     asked.clear();
     EXPECT_TRUE(onDemo.CmdOK_Click()) << lastPrompt().toStdString();
