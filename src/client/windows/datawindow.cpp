@@ -10,6 +10,7 @@
 #include "client/windows/wincommands.h"
 #include "shared/actionlog.h"
 #include "shared/keys.h"
+#include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
@@ -146,6 +147,11 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
     setMinimumSize(kMinimumSize, kMinimumSize);
     std::erase_if(liveWindows(), [](const QPointer<DataWindow>& w) { return w.isNull(); });
     liveWindows().emplace_back(this);
+    LanguageNotice::follow(this, [this] {
+        Proc p(m_bug, procName("LanguageChanged"), Proc::LocalTop);
+        p.setErrorAction(action::GoOn);
+        p.run([&] { followLanguage(); });
+    });
 }
 
 DataWindow::~DataWindow()

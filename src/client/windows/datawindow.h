@@ -407,6 +407,8 @@ private:
     void runLayoutScript(const QString& text);
     ObjectPtr defaultLayout(SDObject& record);
     void placeAndCaption(SDObject& record);
+    // The title in the language the program has switched to.
+    void followLanguage();
     // Puts the window where placeAndCaption decided; the frame once it is in
     // the main window's area (a window is often placed before it has one).
     void applyPlace();
