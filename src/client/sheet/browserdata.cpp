@@ -688,10 +688,31 @@ bool QELBrowser::AddNew()
             if (!m_addNewByOld && isWrapper(data))
                 data->ClearCaches();
         }
+        // The loaded grids show the new document's rows (none, or the
+        // copies) and wait on their add-new row, its first cell current; no
+        // row is started until the user enters one.
+        std::vector<const IQELDoc*> grids;
+        for (const auto& b : m_sheets)
+            if (b && b->flag(BrowInfo::GridLoaded))
+                if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)))) {
+                    g->Rebind();
+                    waitOnAddNewRow(*g);
+                    grids.push_back(g);
+                }
         for (IQELDoc* child : m_doc->LChilds.items())
-            child->AddNew();
+            if (std::find(grids.begin(), grids.end(), child) == grids.end())
+                child->AddNew();
         return true;
     });
+}
+
+void QELBrowser::waitOnAddNewRow(QELGrid& g)
+{
+    const int rows = g.model()->rowCount();
+    if (rows == 0 || !g.model()->isAddNewRow(rows - 1))
+        return;
+    const auto first = g.FirstCell();
+    g.setCurrentCell(rows - 1, first ? int(first->number(layout::CellInfo::Col)) : 0);
 }
 
 void QELBrowser::DiscardChanges()

@@ -270,6 +270,8 @@ private:
     void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
+    // A grid of a new document: current on its add-new row's first cell.
+    static void waitOnAddNewRow(QELGrid& g);
     QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
     std::optional<ds::FieldDef> headLinkOf(const SDObjectPtr& data) const;
     static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);
