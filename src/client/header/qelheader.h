@@ -173,6 +173,10 @@ public:
     void DiscardChanges();
     // True when a shown required cell is empty.
     bool ScanRequiredFields();
+    // The first shown required cell (the layout's or the run-time features'
+    // mark) that is empty, in display order; nullopt when all are filled.
+    // anyRequired: whether the header has shown required cells at all.
+    std::optional<std::pair<int, int>> firstEmptyRequired(bool* anyRequired = nullptr) const;
 
     // --- editing (headeredit.cpp) -----------------------------------------------------------------
     // May the cell be edited (keyAscii: the key that starts the edit, 0 none).

@@ -9,6 +9,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/header/headerview.h"
 #include "shared/collections.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -70,6 +71,19 @@ public:
     void setTableName(const QString& name) override { m_h->TableName = name; }
     void setDocNr(int nr) override { m_h->DocNr = nr; }
     void setRequiredFieldsExist(bool on) override { m_h->setRequiredFieldsExist(on); }
+    QString emptyRequired(bool focus) override
+    {
+        const auto at = m_h->firstEmptyRequired();
+        if (!at)
+            return QString();
+        const header::CellPtr cell = m_h->aCells(at->first, at->second);
+        if (focus) {
+            m_h->CellSelect(at->first, at->second);
+            m_h->view()->setFocus(Qt::OtherFocusReason);
+        }
+        const QString caption = cell->caption().trimmed();
+        return caption.isEmpty() ? cell->expr() : caption;
+    }
     bool checkOpenCombos() override
     {
         Variant none;

@@ -61,6 +61,9 @@ public:
     virtual void setDocNr(int) {}
     virtual void setLanguage(const QString&) {}
     virtual void setRequiredFieldsExist(bool) {}
+    // The caption of the first required cell left empty ("" when all are
+    // filled); with focus that cell becomes current and takes the focus.
+    virtual QString emptyRequired(bool) { return QString(); }
     // A drop-down of the part is open.
     virtual bool checkOpenCombos() { return false; }
     // Binds the part again to the data it shows (the rows after the header moved).

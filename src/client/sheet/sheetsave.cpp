@@ -91,6 +91,12 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
             return true;
         if (!scriptAccepts(runScript(QStringLiteral("*Doc_Valid"))))
             return false;
+        // A required field left empty: the user fills it in before anything is written.
+        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
+            docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
+            m_head.ops->emptyRequired(true);
+            return false;
+        }
         const ds::CachePtr cache = data->Data();
         if (!cache)
             qel::raise(91);

@@ -95,9 +95,59 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
         EXPECT_FALSE(status.contains(UIStrings::GetUIString(1206))) << status.join(QLatin1Char('|')).toStdString();
         shot(QStringLiteral("docentry_new.png"));
 
+        answer = 7;   // No: the untouched new document goes with its window
         m_main->mdiArea()->closeAllSubWindows();
         settle();
+        answer = 6;
     }
+}
+
+// ---------------------------------------------------------------- required fields
+
+// Ctrl+S on a new invoice without a partner: refused with a message naming
+// the partner's caption in the user's language, the focus on that cell,
+// nothing written; with the partner the same keys save it.
+TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
+{
+    window::hooks().languageLayout = true;
+    SheetWindow* doc = openInvoice(1);
+    ASSERT_TRUE(doc);
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(doc->docOB->isAddNew);
+    QELHeader& head = *sheetOf(doc)->docHead();
+    const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
+    ASSERT_GE(pr, 0);
+    ASSERT_EQ(head.aCells(pr, pc)->caption(), QStringLiteral("Partner"));
+    // Something typed elsewhere makes the document changed.
+    const auto [rr, rc] = position(head, QStringLiteral("ReferenceNo"));
+    ASSERT_GE(rr, 0);
+    click(head, rr, rc);
+    type(QStringLiteral("77"));
+    key(Qt::Key_Return);
+    const int before = invoices();
+    prompts.clear();
+
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(prompts.size(), 1) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompts.front(), UIStrings::GetUIString(1861, {Variant(QStringLiteral("Partner"))}));
+    EXPECT_TRUE(prompts.front().contains(QLatin1String("Partner")));
+    EXPECT_EQ(invoices(), before);
+    EXPECT_TRUE(doc->docOB->isAddNew);
+    EXPECT_EQ(QApplication::focusWidget(), head.view());
+    EXPECT_EQ(head.currentRow(), pr);
+    EXPECT_EQ(head.currentCol(), pc);
+    EXPECT_EQ(headText(doc, QStringLiteral("ReferenceNo")), QStringLiteral("77"));
+
+    // The partner given, the same keys save.
+    const QString partner = dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1"));
+    ASSERT_TRUE(head.beginCellEdit(pr, pc));
+    ASSERT_TRUE(head.commitCellText(pr, pc, partner)) << head.cellError().toStdString();
+    settle();
+    prompts.clear();
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(invoices(), before + 1);
+    EXPECT_FALSE(doc->docOB->isAddNew);
 }
 
 }  // namespace
