@@ -292,6 +292,9 @@ void QELHeader::validateCell(const CellPtr& cell)
         cache->setField(QLatin1String(header::ValidPrefix) + QString::number(cell->number(CellInfo::Row))
                             + QLatin1Char('@') + QString::number(cell->number(CellInfo::Col)),
                         Variant(ok));
+    // The script may have filled in other fields (a partner's terms, the
+    // due date, the totals): every cell shows the record as it is now.
+    RefreshData();
 }
 
 // ---------------------------------------------------------------- look-ups

@@ -216,6 +216,9 @@ Q_SIGNALS:
     void DataChanged();
     // The designer removed the last sheet.
     void AllDataSheetsDeleted();
+    // A cell of a row was committed (its Valid script has run and may have
+    // changed the document's record: its totals).
+    void RowValueCommitted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

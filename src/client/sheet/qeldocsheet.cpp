@@ -262,6 +262,15 @@ void QELDocSheet::connectParts()
         connect(rows, SIGNAL(AllDataSheetsDeleted()), this, SLOT(onAllDataSheetsDeleted()));
     if (rows->metaObject()->indexOfSignal("KeyDown(int&,int&)") >= 0)
         connect(rows, SIGNAL(KeyDown(int&,int&)), this, SLOT(onRowsKeyDown(int&,int&)));
+    if (rows->metaObject()->indexOfSignal("RowValueCommitted()") >= 0)
+        connect(rows, SIGNAL(RowValueCommitted()), this, SLOT(onRowValueCommitted()));
+}
+
+void QELDocSheet::onRowValueCommitted()
+{
+    // The rows' scripts keep the document's totals: the header shows them at once.
+    Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_RowValueCommitted"), Proc::LocalTop);
+    p.run([&] { m_head.ops->refreshData(QString()); });
 }
 
 void QELDocSheet::onRowsDataChanged()

@@ -223,6 +223,7 @@ private Q_SLOTS:
     void onRowsDataChanged();
     void onAllDataSheetsDeleted();
     void onRowsKeyDown(int& keyCode, int& shiftState);
+    void onRowValueCommitted();
 
 protected:
     // The data server's side of a save, one call each (tests trace them):

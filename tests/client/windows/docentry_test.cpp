@@ -60,6 +60,41 @@ protected:
         return r < 0 ? QStringLiteral("<no cell>") : head.shownText(r, c);
     }
     int invoices() { return dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice")).toInt(); }
+    // A number as the screen shows it (thousands separated or not).
+    static double number(const QString& shown)
+    {
+        bool ok = false;
+        const double value = QString(shown).remove(QLatin1Char(',')).remove(QLatin1Char(' ')).toDouble(&ok);
+        return ok ? value : -1e9;
+    }
+    // The sum of a column of the rows grid as shown.
+    static double columnSum(QELGrid& rows, const QString& expr)
+    {
+        const int col = column(rows, expr);
+        double sum = 0;
+        for (int r = 0; r < dataRows(rows); ++r)
+            sum += number(shown(rows, r, col));
+        return sum;
+    }
+    // The header's VAT and total agree with the rows the grid shows.
+    void expectTotalsOfRows(SheetWindow* doc, QELGrid& rows)
+    {
+        const double vat = columnSum(rows, QStringLiteral("VatAmount"));
+        const double net = columnSum(rows, QStringLiteral("Amount"));
+        EXPECT_GT(vat, 0.0);
+        EXPECT_NEAR(number(headText(doc, QStringLiteral("VatAmount"))), vat, 0.005);
+        EXPECT_NEAR(number(headText(doc, QStringLiteral("TotalAmount"))), vat + net, 0.005);
+    }
+    // The partner chosen in the header as a typed name is committed.
+    void choosePartner(SheetWindow* doc, const QString& name)
+    {
+        QELHeader& head = *sheetOf(doc)->docHead();
+        const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
+        ASSERT_GE(pr, 0);
+        ASSERT_TRUE(head.beginCellEdit(pr, pc));
+        ASSERT_TRUE(head.commitCellText(pr, pc, name)) << head.cellError().toStdString();
+        settle();
+    }
 };
 
 // ---------------------------------------------------------------- New
@@ -100,6 +135,59 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
         settle();
         answer = 6;
     }
+}
+
+// ---------------------------------------------------------------- totals and defaults as you type
+
+// The partner's price list, payment term, currency, rate and due date show
+// as soon as the partner is chosen; VAT and total follow each row and each
+// quantity typed into a row, all before any save.
+TEST_F(DocumentEntry, PartnerDefaultsAndTotalsFollowEachChangeAtOnce)
+{
+    SheetWindow* doc = openInvoice(1);
+    ASSERT_TRUE(doc);
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(doc->docOB->isAddNew);
+    const QString partner = QStringLiteral("Harbour Timber AB");
+    const QStringList expected =
+        dbValue(QStringLiteral("SELECT P.Name||'|'||T.Name||'|'||T.Days||'|'||Cu.Code FROM GRCompany C "
+                               "JOIN GRPriceList P ON P.ID=C.IDGRPriceList JOIN GRTermPayment T ON "
+                               "T.ID=C.IDGRTermPayment JOIN GRCurrency Cu ON Cu.ID=C.IDGRCurrency WHERE C.Name='%1'")
+                    .arg(partner))
+            .split(QLatin1Char('|'));
+    ASSERT_EQ(expected.size(), 4);
+    const int before = invoices();
+
+    choosePartner(doc, partner);
+    EXPECT_EQ(headText(doc, QStringLiteral("GRPriceList.Name")), expected[0]);
+    EXPECT_EQ(headText(doc, QStringLiteral("GRTermPayment.Name")), expected[1]);
+    EXPECT_EQ(headText(doc, QStringLiteral("GRCurrency.Code")), expected[3]);
+    const double rate = number(headText(doc, QStringLiteral("ExchangeRate")));
+    EXPECT_GT(rate, 0.0);
+    EXPECT_NE(rate, 1.0);
+    EXPECT_FALSE(headText(doc, QStringLiteral("DueDate")).isEmpty());
+    EXPECT_NE(headText(doc, QStringLiteral("DueDate")), headText(doc, QStringLiteral("DocDate")));
+
+    // Two rows: the totals follow each.
+    QELGrid* rows = rowsOf(doc);
+    ASSERT_TRUE(rows);
+    const QStringList codes = twoArticles();
+    addRow(*rows, codes[0], QStringLiteral("2"));
+    expectTotalsOfRows(doc, *rows);
+    addRow(*rows, codes[1], QStringLiteral("3"));
+    expectTotalsOfRows(doc, *rows);
+
+    // A quantity typed into the first row: its amounts and the totals follow.
+    const int quantity = column(*rows, QStringLiteral("Quantity"));
+    const double firstAmount = number(shown(*rows, 0, column(*rows, QStringLiteral("Amount"))));
+    click(*rows, 0, quantity);
+    type(QStringLiteral("7"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(number(shown(*rows, 0, quantity)), 7.0);
+    EXPECT_NEAR(number(shown(*rows, 0, column(*rows, QStringLiteral("Amount")))), firstAmount * 7 / 2, 0.02);
+    expectTotalsOfRows(doc, *rows);
+    shot(QStringLiteral("docentry_totals.png"));
+    EXPECT_EQ(invoices(), before);   // all of it before any save
 }
 
 // ---------------------------------------------------------------- required fields

@@ -298,6 +298,7 @@ void DocumentFlow::type(const QString& text)
 void DocumentFlow::click(QELGrid& grid, int row, int col)
 {
     QTableView* view = grid.GridCtrl();
+    QApplication::setActiveWindow(view->window());   // a closed pop-up may have taken it
     const QModelIndex at = view->model()->index(row, col);
     view->scrollTo(at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
@@ -307,6 +308,7 @@ void DocumentFlow::click(QELGrid& grid, int row, int col)
 void DocumentFlow::click(QELHeader& head, int row, int col)
 {
     QTableView* view = head.view();
+    QApplication::setActiveWindow(view->window());
     const QModelIndex at = view->model()->index(row, col);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
     settle();
