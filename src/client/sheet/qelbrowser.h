@@ -267,12 +267,13 @@ private:
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     void followHeadId(const SDObjectPtr& data);
     bool saveWrapper(const SDObjectPtr& data);
-    static void renumberRows(const ds::CachePtr& cache);
+    static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
     void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
+    bool rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d);
     // A grid of a new document: current on its add-new row's first cell.
     static void waitOnAddNewRow(QELGrid& g);
     QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);

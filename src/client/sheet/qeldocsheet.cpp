@@ -84,6 +84,14 @@ public:
         const QString caption = cell->caption().trimmed();
         return caption.isEmpty() ? cell->expr() : caption;
     }
+    void setAuthor(int32_t userId) override
+    {
+        const SDObjectPtr head = m_h->headData();
+        const ds::CachePtr record = head ? head->Data() : nullptr;
+        if (userId != 0 && record && !record->isBOF() && !record->isEOF()
+            && record->fieldIndex(QStringLiteral("REFTYPE")) >= 0 && record->fieldIndex(QStringLiteral("IDQELUser")) >= 0)
+            record->setField(QStringLiteral("IDQELUser"), Variant(int(userId)));
+    }
     bool checkOpenCombos() override
     {
         Variant none;

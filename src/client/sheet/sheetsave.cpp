@@ -156,6 +156,10 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
     const SDObjectPtr data = m_doc->DataOB();
     const ds::CachePtr cache = data->Data();
     m_refusal.clear();
+    // A business document's author is the user who saves it first.
+    if (m_doc->isAddNew || m_doc->isBlank)
+        if (const DataGlobalsPtr session = m_doc->GData())
+            m_head.ops->setAuthor(session->UserID());
     if (!m_head.doc->Update(false, fastSave)) {
         m_refusal = m_head.ops->lastError();
         return false;

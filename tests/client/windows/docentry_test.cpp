@@ -137,6 +137,116 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
     }
 }
 
+// ---------------------------------------------------------------- rows
+
+// Articles typed into the add-new row of a new invoice and chosen with Enter
+// or Tab: each choice is one row (no empty one), the rows are saved in the
+// order shown (SortNo 1, 2, 3) and the invoice carries its author; the order
+// holds through a deletion and a save.
+TEST_F(DocumentEntry, RowsKeepTheirOrderAndTheDocumentItsAuthor)
+{
+    SheetWindow* doc = openInvoice(1);
+    ASSERT_TRUE(doc);
+    key(Qt::Key_N, Qt::ControlModifier);
+    choosePartner(doc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1")));
+    QELGrid* rows = rowsOf(doc);
+    ASSERT_TRUE(rows);
+    const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+    const QStringList codes =
+        dbValue(QStringLiteral("SELECT group_concat(Code) FROM (SELECT Code FROM GRArticle WHERE IDGRTax IS NOT NULL "
+                               "ORDER BY Code DESC LIMIT 3)"))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(codes.size(), 3);
+    const std::vector<int> choosing = {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Return};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(codes[i].toStdString());
+        click(*rows, rows->model()->rowCount() - 1, article);
+        type(codes[i]);
+        ASSERT_TRUE(rows->dropDown() && rows->dropDown()->isVisible());
+        key(choosing[std::size_t(i)]);
+        EXPECT_EQ(dataRows(*rows), i + 1);
+        EXPECT_EQ(shown(*rows, i, article), codes[i]);
+    }
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    const QString id = dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
+    const auto saved = [&] {
+        return dbValue(QStringLiteral("SELECT group_concat(C||':'||S) FROM (SELECT A.Code C, R.SortNo S FROM "
+                                      "SDInvoiceRow R JOIN GRArticle A ON A.ID=R.IDGRArticle WHERE R.IDSDInvoice=%1 "
+                                      "ORDER BY R.SortNo, R.ID)")
+                           .arg(id));
+    };
+    EXPECT_EQ(saved(), QStringLiteral("%1:1,%2:2,%3:3").arg(codes[0], codes[1], codes[2]));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)),
+              QStringLiteral("3"));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT IDQELUser FROM SDInvoice WHERE ID=%1").arg(id)),
+              dbValue(QStringLiteral("SELECT ID FROM QELUser WHERE Name='Admin'")));
+
+    // The middle row deleted: the others close up in their order.
+    click(*rows, 1, article);
+    rows->GridCtrl()->selectRow(1);
+    key(Qt::Key_Delete);
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved(), QStringLiteral("%1:1,%2:2").arg(codes[0], codes[2]));
+}
+
+// A row without an article: left with nothing typed (a zero discount) it is
+// simply not saved; with a quantity typed it refuses the save with a message
+// naming the row and the article column, the cell to fill current, nothing written.
+TEST_F(DocumentEntry, ARowWithoutItsArticleIsNotSaved)
+{
+    struct Case {
+        const char* name;
+        const char* expr;
+        const char* typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"untouched", "Discount", "0", false},
+        {"quantity typed", "Quantity", "3", true},
+    };
+    window::hooks().languageLayout = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetWindow* doc = openInvoice(1);
+        ASSERT_TRUE(doc);
+        key(Qt::Key_N, Qt::ControlModifier);
+        choosePartner(doc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1")));
+        QELGrid* rows = rowsOf(doc);
+        ASSERT_TRUE(rows);
+        addRow(*rows, twoArticles()[0], QStringLiteral("2"));
+        click(*rows, rows->model()->rowCount() - 1, column(*rows, QString::fromLatin1(c.expr)));
+        type(QString::fromLatin1(c.typed));
+        key(Qt::Key_Return);
+        ASSERT_EQ(dataRows(*rows), 2);
+        const int before = invoices();
+        prompts.clear();
+
+        key(Qt::Key_S, Qt::ControlModifier);
+        const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+        if (c.refused) {
+            ASSERT_EQ(prompts.size(), 1);
+            EXPECT_EQ(prompts.front(), UIStrings::GetUIString(1862, {Variant(2), Variant(QStringLiteral("Article"))}));
+            EXPECT_EQ(invoices(), before);
+            EXPECT_EQ(rows->Row(), 1);
+            EXPECT_EQ(rows->Col(), article);
+            EXPECT_EQ(QApplication::focusWidget(), rows->GridCtrl());
+            EXPECT_EQ(dataRows(*rows), 2);   // the typed row stays for correction
+        } else {
+            EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(invoices(), before + 1) << status.join(QLatin1Char('|')).toStdString();
+            const QString id = dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
+            EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)),
+                      QStringLiteral("1"));
+            EXPECT_EQ(dataRows(*rows), 1);
+        }
+        answer = 7;
+        m_main->mdiArea()->closeAllSubWindows();
+        settle();
+        answer = 6;
+    }
+}
+
 // ---------------------------------------------------------------- totals and defaults as you type
 
 // The partner's price list, payment term, currency, rate and due date show
