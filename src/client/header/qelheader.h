@@ -181,6 +181,9 @@ public:
     // --- editing (headeredit.cpp) -----------------------------------------------------------------
     // May the cell be edited (keyAscii: the key that starts the edit, 0 none).
     bool beginCellEdit(int row, int col, int keyAscii = 0);
+    // The open editor was closed without its text (Esc): a document that only
+    // this typing had changed is unchanged again.
+    void editCancelled();
     // A typed text for a cell: checked, converted, written, validated; false
     // when refused (cellError() says why, nothing is written).
     bool commitCellText(int row, int col, const QString& text);
@@ -433,6 +436,7 @@ private:
     bool m_fullCache = false;
     bool m_addingNew = false;
     bool m_addNewByOld = false;
+    bool m_changedByOpenEdit = false;   // the open edit alone made the document changed
     QString m_newByOldMode;
     bool m_loadPending = false;
     bool m_refreshPosted = false;

@@ -6,6 +6,7 @@
 
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/header/headerview.h"
 #include "client/windows/wincmd_defaultdata.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
@@ -16,6 +17,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 
 namespace {
@@ -346,6 +348,101 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(invoices(), before + 1);
     EXPECT_FALSE(doc->docOB->isAddNew);
+}
+
+// ---------------------------------------------------------------- Esc
+
+// Esc in a cell editor of the header or the rows cancels the edit and leaves
+// the window as it was; a further Esc closes the window as Ctrl+F4 does: a
+// clean document goes at once (the Window menu lists it no more, its list
+// shows it again), a changed one asks first.
+TEST_F(DocumentEntry, EscCancelsTheEditThenClosesTheWindowAsCtrlF4Does)
+{
+    const auto windowMenuTitles = [&] {
+        QStringList titles;
+        QMenu* menu = m_main->findChild<QMenu*>(QStringLiteral("WindowGroup"));
+        if (!menu)
+            return titles;
+        Q_EMIT menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            titles << a->text();
+        return titles;
+    };
+    SheetWindow* doc = openInvoice(1);
+    ASSERT_TRUE(doc);
+    QMdiSubWindow* frame = doc->subWindow();
+    const QString title = frame->windowTitle();
+    QELHeader& head = *sheetOf(doc)->docHead();
+    const auto [rr, rc] = position(head, QStringLiteral("ReferenceNo"));
+    const QString reference = head.shownText(rr, rc);
+
+    // A header cell being typed into: Esc drops the text, the window stays.
+    click(head, rr, rc);
+    type(QStringLiteral("abc"));
+    ASSERT_TRUE(head.view()->editorOpen());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(head.view()->editorOpen());
+    EXPECT_EQ(head.shownText(rr, rc), reference);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(doc->docOB->isChanged);
+
+    // A row's quantity being typed into: the same.
+    QELGrid* rows = rowsOf(doc);
+    const int quantity = column(*rows, QStringLiteral("Quantity"));
+    const QString before = shown(*rows, 0, quantity);
+    click(*rows, 0, quantity);
+    type(QStringLiteral("9"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shown(*rows, 0, quantity), before);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(doc->docOB->isChanged);
+
+    // A committed change: Esc asks as Ctrl+F4 does; Cancel keeps window and change.
+    ASSERT_TRUE(head.beginCellEdit(rr, rc));
+    ASSERT_TRUE(head.commitCellText(rr, rc, QStringLiteral("R-1")));
+    settle();
+    ASSERT_TRUE(doc->docOB->isChanged);
+    prompts.clear();
+    answer = 2;   // Cancel
+    head.view()->setFocus();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(prompts, QStringList{UIStrings::GetUIString(387)});
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(head.shownText(rr, rc), QStringLiteral("R-1"));
+    answer = 6;
+
+    // Clean again (the change reverted): Esc closes, and the window is no
+    // more offered by the Window menu.
+    key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_FALSE(doc->docOB->isChanged);
+    EXPECT_TRUE(windowMenuTitles().join(QLatin1Char('|')).contains(title));
+    head.view()->setFocus();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(documentWindows().empty());
+    EXPECT_FALSE(windowMenuTitles().join(QLatin1Char('|')).contains(title));
+
+    // The list shows the invoice again.
+    ListWindow* list = nullptr;
+    for (DataWindow* w : DataWindow::openWindows())
+        if (auto* l = qobject_cast<ListWindow*>(w))
+            list = l;
+    ASSERT_TRUE(list);
+    activate(list);
+    SheetWindow* again = openFromList(list, 1);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->subWindow()->isVisible());
+}
+
+// A document window of the navigator (no list behind it) closes with Esc too.
+TEST_F(DocumentEntry, EscClosesTheNavigatorsDocumentWindow)
+{
+    auto* doc = qobject_cast<SheetWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoiceDoc")));
+    ASSERT_TRUE(doc);
+    activate(doc);
+    sheetOf(doc)->docHead()->view()->setFocus();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(documentWindows().empty());
+    EXPECT_TRUE(m_main->mdiArea()->subWindowList().isEmpty());
 }
 
 }  // namespace
