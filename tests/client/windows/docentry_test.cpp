@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
@@ -137,6 +141,61 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
         settle();
         answer = 6;
     }
+}
+
+// The menu, the toolbar's tool tip and the keys agree: the Document menu's
+// New is Ctrl+N (the empty document), its second entry Ctrl+Shift+N the
+// chooser of default data, whose buttons speak the user's language.
+TEST_F(DocumentEntry, MenuToolTipAndKeysOfNewAgree)
+{
+    SheetWindow* doc = openInvoice(1);
+    ASSERT_TRUE(doc);
+    QMenu* menu = m_main->findChild<QMenu*>(QStringLiteral("DocGroup"));
+    ASSERT_TRUE(menu);
+    QAction* plain = nullptr;
+    QAction* fromMenu = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("cmdDataNew"))
+            plain = a;
+        if (a->objectName() == QLatin1String("cmdDataNewFromMenu"))
+            fromMenu = a;
+    }
+    ASSERT_TRUE(plain && fromMenu);
+    const QString ctrlN = QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText);
+    const QString ctrlShiftN = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(plain->text().contains(ctrlN)) << plain->text().toStdString();
+    EXPECT_TRUE(fromMenu->text().contains(ctrlShiftN)) << fromMenu->text().toStdString();
+    const auto caption = [](const QAction* a) { return a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')); };
+    EXPECT_NE(caption(plain), caption(fromMenu));
+    QAction* button = toolAction(QStringLiteral("cmdDataNew"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->toolTip().startsWith(caption(plain))) << button->toolTip().toStdString();
+    EXPECT_TRUE(button->toolTip().contains(ctrlN)) << button->toolTip().toStdString();
+
+    // The menu's New gives the empty document as Ctrl+N does.
+    plain->trigger();
+    settle();
+    EXPECT_TRUE(doc->docOB->isAddNew);
+    EXPECT_EQ(dataRows(*rowsOf(doc)), 0);
+    key(Qt::Key_R, Qt::ControlModifier);   // "Discard changes?" Yes
+    ASSERT_FALSE(doc->docOB->isAddNew);
+
+    // Ctrl+Shift+N: the chooser, in Estonian for an Estonian user.
+    UIStrings::setUILanguage(TextTable::languageOfColumn(QStringLiteral("et")));
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+            buttons << b->text();
+        dialog->reject();
+    });
+    key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    UIStrings::setUILanguage(TextTable::languageOfColumn(QStringLiteral("en")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Ka&tkesta"))) << buttons.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")) || buttons.contains(QStringLiteral("&Cancel")));
+    EXPECT_FALSE(doc->docOB->isAddNew);   // cancelled: no new document
 }
 
 // ---------------------------------------------------------------- rows
