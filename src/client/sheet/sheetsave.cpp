@@ -85,18 +85,18 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         // The parts commit their edits in progress and check them.
         if (!m_head.doc->Update(true, fastSave) || !m_rows.doc->Update(true, fastSave))
             return false;
+        // A required field left empty: the user fills it in before any script or write runs.
+        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
+            docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
+            m_head.ops->emptyRequired(true);
+            return false;
+        }
         if (!Valid.isEmpty() && !runScript(Valid).isTrue())
             return false;
         if (ask)
             return true;
         if (!scriptAccepts(runScript(QStringLiteral("*Doc_Valid"))))
             return false;
-        // A required field left empty: the user fills it in before anything is written.
-        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
-            docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
-            m_head.ops->emptyRequired(true);
-            return false;
-        }
         const ds::CachePtr cache = data->Data();
         if (!cache)
             qel::raise(91);

@@ -396,6 +396,7 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     EXPECT_EQ(head.currentRow(), pr);
     EXPECT_EQ(head.currentCol(), pc);
     EXPECT_EQ(headText(doc, QStringLiteral("ReferenceNo")), QStringLiteral("77"));
+    EXPECT_EQ(headText(doc, QStringLiteral("DocNo")), QString());   // no script ran for the refused save
 
     // The partner given, the same keys save.
     const QString partner = dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1"));
