@@ -66,6 +66,25 @@ protected:
         return r < 0 ? QStringLiteral("<no cell>") : head.shownText(r, c);
     }
     int invoices() { return dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice")).toInt(); }
+    // An invoice of the list opened and Ctrl+N pressed in it: the new
+    // invoice's window (null when no new document started).
+    SheetWindow* newInvoice()
+    {
+        SheetWindow* doc = openInvoice(1);
+        if (!doc)
+            return nullptr;
+        key(Qt::Key_N, Qt::ControlModifier);
+        return doc->docOB->isAddNew ? doc : nullptr;
+    }
+    QString firstPartner() { return dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1")); }
+    // Every window closed, unsaved changes discarded.
+    void closeAllDiscarding()
+    {
+        answer = 7;   // No to "Save changes?"
+        m_main->mdiArea()->closeAllSubWindows();
+        settle();
+        answer = 6;
+    }
     // A number as the screen shows it (thousands separated or not).
     static double number(const QString& shown)
     {
@@ -136,10 +155,7 @@ TEST_F(DocumentEntry, NewGivesAnEmptyDocumentReadyForItsFirstRow)
         EXPECT_FALSE(status.contains(UIStrings::GetUIString(1206))) << status.join(QLatin1Char('|')).toStdString();
         shot(QStringLiteral("docentry_new.png"));
 
-        answer = 7;   // No: the untouched new document goes with its window
-        m_main->mdiArea()->closeAllSubWindows();
-        settle();
-        answer = 6;
+        closeAllDiscarding();
     }
 }
 
@@ -206,10 +222,9 @@ TEST_F(DocumentEntry, MenuToolTipAndKeysOfNewAgree)
 // holds through a deletion and a save.
 TEST_F(DocumentEntry, RowsKeepTheirOrderAndTheDocumentItsAuthor)
 {
-    SheetWindow* doc = openInvoice(1);
+    SheetWindow* doc = newInvoice();
     ASSERT_TRUE(doc);
-    key(Qt::Key_N, Qt::ControlModifier);
-    choosePartner(doc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1")));
+    choosePartner(doc, firstPartner());
     QELGrid* rows = rowsOf(doc);
     ASSERT_TRUE(rows);
     const int article = column(*rows, QStringLiteral("GRArticle.Code"));
@@ -269,10 +284,9 @@ TEST_F(DocumentEntry, ARowWithoutItsArticleIsNotSaved)
     window::hooks().languageLayout = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SheetWindow* doc = openInvoice(1);
+        SheetWindow* doc = newInvoice();
         ASSERT_TRUE(doc);
-        key(Qt::Key_N, Qt::ControlModifier);
-        choosePartner(doc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1")));
+        choosePartner(doc, firstPartner());
         QELGrid* rows = rowsOf(doc);
         ASSERT_TRUE(rows);
         addRow(*rows, twoArticles()[0], QStringLiteral("2"));
@@ -301,10 +315,7 @@ TEST_F(DocumentEntry, ARowWithoutItsArticleIsNotSaved)
                       QStringLiteral("1"));
             EXPECT_EQ(dataRows(*rows), 1);
         }
-        answer = 7;
-        m_main->mdiArea()->closeAllSubWindows();
-        settle();
-        answer = 6;
+        closeAllDiscarding();
     }
 }
 
@@ -315,10 +326,8 @@ TEST_F(DocumentEntry, ARowWithoutItsArticleIsNotSaved)
 // quantity typed into a row, all before any save.
 TEST_F(DocumentEntry, PartnerDefaultsAndTotalsFollowEachChangeAtOnce)
 {
-    SheetWindow* doc = openInvoice(1);
+    SheetWindow* doc = newInvoice();
     ASSERT_TRUE(doc);
-    key(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(doc->docOB->isAddNew);
     const QString partner = QStringLiteral("Harbour Timber AB");
     const QStringList expected =
         dbValue(QStringLiteral("SELECT P.Name||'|'||T.Name||'|'||T.Days||'|'||Cu.Code FROM GRCompany C "
@@ -369,10 +378,8 @@ TEST_F(DocumentEntry, PartnerDefaultsAndTotalsFollowEachChangeAtOnce)
 TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
 {
     window::hooks().languageLayout = true;
-    SheetWindow* doc = openInvoice(1);
+    SheetWindow* doc = newInvoice();
     ASSERT_TRUE(doc);
-    key(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(doc->docOB->isAddNew);
     QELHeader& head = *sheetOf(doc)->docHead();
     const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
     ASSERT_GE(pr, 0);
@@ -399,10 +406,7 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     EXPECT_EQ(headText(doc, QStringLiteral("DocNo")), QString());   // no script ran for the refused save
 
     // The partner given, the same keys save.
-    const QString partner = dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1"));
-    ASSERT_TRUE(head.beginCellEdit(pr, pc));
-    ASSERT_TRUE(head.commitCellText(pr, pc, partner)) << head.cellError().toStdString();
-    settle();
+    choosePartner(doc, firstPartner());
     prompts.clear();
     key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
