@@ -787,7 +787,9 @@ void QELMDIMain::fillWindowList()
         a->deleteLater();
     }
     m_windowItems.clear();
-    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    // A window kept hidden (a closed link window its list may show again) is closed to the user.
+    QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    windows.removeIf([](const QMdiSubWindow* w) { return w->isHidden(); });
     if (windows.isEmpty())
         return;
     m_windowItems << menu->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
 #include "client/scripting/docscripts.h"
 #include "components/dataserver/server/registry_names.h"
 #include "client/sheet/docsheetapi.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -643,6 +645,8 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
 {
     if (unloading)
         return false;
+    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
+        return false;
     if (keyCode == keys::vk::Escape && mayCloseWithEscape()) {
         keyCode = 0;
         if (docOB)
@@ -655,7 +659,8 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         m_bug.RaiseShutdownError();
         return true;
     }
-    if (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl) {
+    const bool documentEscape = keyCode == keys::vk::Escape && shift == keys::shift::None && m_kind != Kind::List;
+    if (documentEscape || (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl)) {
         keyCode = 0;
         closeByCode();
         m_bug.RaiseShutdownError();
@@ -663,6 +668,20 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
     }
     QELCommands::instance().HotkeyExecute(keyCode, shift);
     return keyCode == 0;
+}
+
+bool DataWindow::editInProgress() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
+            return true;   // its cell editor is open
+        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
+            return true;
+    }
+    return false;
 }
 
 void DataWindow::closeByCode()
