@@ -489,7 +489,9 @@ void DateTyping::keyPress(DateEditor& e, int& key)
             key = 0;
         return;
     }
-    if (caret >= int(pat.text().size()) || key > '?') {
+    // Past the date, letters and blanks are refused: a blank would let a
+    // typed name leave a date behind that reads as another one.
+    if (caret >= int(pat.text().size()) || key > '?' || key == ' ') {
         key = 0;
         return;
     }

@@ -185,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the tenth character, and letters: refused.
         TypingCase{"31.12.1899", "14.03.2025|10|0", "5", "14.03.2025|10|0"},
         TypingCase{"31.12.1899", "14.03.2025|4|6", "a", "14.03.2025|4|6"},
+        // A name typed over the whole date leaves it as it was (blanks refused like letters).
+        TypingCase{"1899-12-31", "2026-12-14|0|10", "Nordic Hardware", "2026-12-14|0|10"},
+        TypingCase{"31.12.1899", "14.03.2025|3|7", " ", "14.03.2025|3|7"},
         // A separator in the year part with nothing after it: refused.
         TypingCase{"31.12.1899", "14.03.2025|7|3", ".", "14.03.2025|7|3"},
         // A separator typed after the month with nothing selected, then a digit.
