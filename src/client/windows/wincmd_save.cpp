@@ -99,7 +99,9 @@ bool multiSave(CommandWindow& w, QELDocObject& doc, bool fast)
     if (!w.doc())
         return saved;
     if (!fast) {
-        sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
+        // A refused save leaves the focus where the user must correct something.
+        if (saved)
+            sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
         w.setTabsEnabled(!doc.isChanged);
     }
     if (!doc.isChanged) {
