@@ -191,6 +191,15 @@ bool forwardToEditor(QWidget* editor, QKeyEvent* event)
     return true;
 }
 
+QKeyEvent* cellTabKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? key : nullptr;
+}
+
 bool holdsRefusedText(const QAbstractItemView& view)
 {
     const auto* editor = qobject_cast<const CellEditor*>(view.indexWidget(view.currentIndex()));
@@ -315,20 +324,27 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 
 // --- current-cell moves ------------------------------------------------------------------------------------
 
-GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemModel* model)
-    : QItemSelectionModel(model), m_grid(grid)
+CellSelectionModel::CellSelectionModel(QAbstractItemView& view, QAbstractItemModel* model)
+    : QItemSelectionModel(model), m_view(view)
 {
 }
 
-void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+void CellSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     const QModelIndex from = currentIndex();
-    // A refused text in the cell's editor keeps the cell for its correction.
-    if (index != from && m_grid.GridCtrl() && holdsRefusedText(*m_grid.GridCtrl()))
-        return;
-    if (index.isValid() && from.isValid() && index.row() != from.row() && !m_grid.mayLeaveRow(from.row(), index.row()))
+    if (index != from && (holdsRefusedText(m_view) || !mayMove(from, index)))
         return;
     QItemSelectionModel::setCurrentIndex(index, command);
+}
+
+GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model)
+    : CellSelectionModel(view, model), m_grid(grid)
+{
+}
+
+bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
+{
+    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_grid.mayLeaveRow(from.row(), to.row());
 }
 
 // --- the view ----------------------------------------------------------------------------------------------------
@@ -337,7 +353,7 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
 {
     setHorizontalHeader(new GridHeader(this));
     setModel(model);
-    setSelectionModel(new GridSelectionModel(grid, model));
+    setSelectionModel(new GridSelectionModel(grid, *this, model));
     setItemDelegate(new GridDelegate(grid, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -433,13 +449,9 @@ bool GridView::closeCellEditor(bool commit)
 
 bool GridView::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
+    if (QKeyEvent* tab = cellTabKey(event)) {
+        keyPressEvent(tab);
+        return true;
     }
     return QTableView::event(event);
 }

@@ -113,6 +113,9 @@ bool holdsRefusedText(const QAbstractItemView& view);
 // before the editor took the focus) is the editor's: sent on to it. True
 // when it was.
 bool forwardToEditor(QWidget* editor, QKeyEvent* event);
+// Tab or Shift+Tab (without Ctrl or Alt) pressed in a view: the view's own
+// move between its cells, never to the next widget; nullptr for any other event.
+QKeyEvent* cellTabKey(QEvent* event);
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -136,13 +139,31 @@ private:
     QELGrid& m_grid;
 };
 
-// Current-cell moves ask the grid first: leaving a changed row commits it,
-// and a refused commit keeps the current cell where it is.
-class GridSelectionModel : public QItemSelectionModel {
+// The current-cell moves of a view (the grid's or the header's): a refused
+// text in the editor of its cell keeps the cell for its correction.
+class CellSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
-    GridSelectionModel(QELGrid& grid, QAbstractItemModel* model);
+    CellSelectionModel(QAbstractItemView& view, QAbstractItemModel* model);
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+
+protected:
+    // Whether the current cell may move from one cell to another.
+    virtual bool mayMove(const QModelIndex&, const QModelIndex&) { return true; }
+
+private:
+    QAbstractItemView& m_view;
+};
+
+// The grid's moves ask the grid too: leaving a changed row commits it, and a
+// refused commit keeps the current cell where it is.
+class GridSelectionModel : public CellSelectionModel {
+    Q_OBJECT
+public:
+    GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model);
+
+protected:
+    bool mayMove(const QModelIndex& from, const QModelIndex& to) override;
 
 private:
     QELGrid& m_grid;

@@ -247,26 +247,12 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-// --- current-cell moves ------------------------------------------------------------------------------------
-
-HeaderSelectionModel::HeaderSelectionModel(QAbstractItemView& view, QAbstractItemModel* model)
-    : QItemSelectionModel(model), m_view(view)
-{
-}
-
-void HeaderSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
-{
-    if (index != currentIndex() && grid::holdsRefusedText(m_view))
-        return;
-    QItemSelectionModel::setCurrentIndex(index, command);
-}
-
 // --- the view ----------------------------------------------------------------------------------------------------
 
 HeaderView::HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent) : QTableView(parent), m_header(header)
 {
     setModel(model);
-    setSelectionModel(new HeaderSelectionModel(*this, model));
+    setSelectionModel(new grid::CellSelectionModel(*this, model));
     setItemDelegate(new HeaderDelegate(header, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -354,13 +340,9 @@ void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 
 bool HeaderView::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
+    if (QKeyEvent* tab = grid::cellTabKey(event)) {
+        keyPressEvent(tab);
+        return true;
     }
     return QTableView::event(event);
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QtCore/QAbstractTableModel>
-#include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 
@@ -52,18 +51,6 @@ protected:
 
 private:
     QELHeader& m_header;
-};
-
-// The header's current-cell moves: a refused text in the cell's editor
-// keeps the cell for its correction.
-class HeaderSelectionModel : public QItemSelectionModel {
-    Q_OBJECT
-public:
-    HeaderSelectionModel(QAbstractItemView& view, QAbstractItemModel* model);
-    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
-
-private:
-    QAbstractItemView& m_view;
 };
 
 class HeaderView : public QTableView {

@@ -11,7 +11,6 @@
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "client/sheet/qelbrowser.h"
-#include "components/layout/sheetinfo.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -27,31 +26,17 @@ protected:
     void SetUp() override
     {
         SheetTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        if (!IsSkipped() && !HasFatalFailure())
+            showInvoice();
+    }
+    // The sheet over a demo invoice with rows, in the active window.
+    void showInvoice()
+    {
         id = anInvoice();
         firstRow = dbValue(QStringLiteral("SELECT MIN(ID) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id));
         ASSERT_FALSE(firstRow.isEmpty());
-        auto layout = invoiceLayout();
-        auto rowsSheet = layout::BrowInfo::make();
-        rowsSheet->setSlot(layout::BrowInfo::Expr, Variant(QStringLiteral("SDInvoiceRow")));
-        rowsSheet->setSlot(layout::BrowInfo::Order, Variant(QStringLiteral("ID")));
-        std::vector<Variant> cells;
-        for (const char* field : {"Quantity", "Price"}) {
-            auto cell = layout::CellInfo::make();
-            cell->setType(1);
-            cell->setExpr(QString::fromLatin1(field));
-            cell->setCaption(QString::fromLatin1(field));
-            cell->setEditable(true);
-            cell->setVisible(true);
-            cell->setWidth(1500);
-            cells.push_back(Variant(ObjectPtr(cell)));
-        }
-        rowsSheet->setCellArray(Variant(VariantArray::fromList(std::move(cells))));
-        layout->setBrowArray(Variant(VariantArray::fromList({Variant(ObjectPtr(rowsSheet))})));
-        layout->setSlot(layout::DSInfo::Browser, Variant(true));
         sheet = makeSheet(dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=") + QString::number(id)),
-                          SheetParts(), layout);
+                          SheetParts(), invoiceLayoutWithRows({QStringLiteral("Quantity"), QStringLiteral("Price")}));
         ASSERT_TRUE(sheet->docHead());
         ASSERT_TRUE(sheet->docBrow());
         rows = sheet->docBrow()->grid(1);

@@ -1,4 +1,5 @@
 #include "docflow_fixture.h"
+#include "shortcut_request.h"
 
 #include "client/data/dataglobals.h"
 #include "client/document/document.h"
@@ -89,18 +90,12 @@ ListWindow* FlowFixture::openShortcut(const QString& index)
 DataWindow* FlowFixture::openShortcutWindow(const QString& index)
 {
     const int32_t id = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
-    auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-    EXPECT_TRUE(info) << index.toStdString();
-    if (!info)
+    bool found = false;
+    const FormRequest request = wintest::shortcutRequest(*m_admin, id, &found);
+    EXPECT_TRUE(found) << index.toStdString();
+    if (!found)
         return nullptr;
-    FormObject form;
-    form.How = info->fType();
-    form.Name = info->Caption();
-    form.ShID = info->SCID();
-    form.FID = info->FormID();
-    form.serverID = 1;
-    form.FInfo = info;
-    FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
+    FormWindow* opened = m_main->ShowObject(request, false);
     settle();
     return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
 }

@@ -3,6 +3,8 @@
 // error box, no layout error, the data shown, no header cut off; the lists
 // open wide enough for their columns and every column caption fits its
 // column in every language.
+#include "shortcut_request.h"
+
 #include "client/data/dataglobals.h"
 #include "client/document/forminfo.h"
 #include "client/grid/grid_fixture.h"
@@ -122,20 +124,7 @@ protected:
         return out;
     }
 
-    FormRequest shortcut(int32_t id)
-    {
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        FormObject form;
-        if (info) {
-            form.How = info->fType();
-            form.Name = info->Caption();
-            form.ShID = info->SCID();
-            form.FID = info->FormID();
-            form.serverID = 1;
-            form.FInfo = info;
-        }
-        return formRequestOf(form);
-    }
+    FormRequest shortcut(int32_t id) { return wintest::shortcutRequest(*m_admin, id); }
 
     DataWindow* open(const FormRequest& request)
     {

@@ -2,6 +2,7 @@
 // a list form shows its records, moves and closes; a document form opens
 // over a fake sheet with its layout; the layout texts written again are the
 // stored ones.
+#include "shortcut_request.h"
 #include "windows_fixture.h"
 
 #include "client/data/dataglobals.h"
@@ -71,18 +72,10 @@ protected:
     // The navigator's form object of a shortcut.
     FormRequest shortcut(int32_t id)
     {
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        EXPECT_TRUE(info);
-        FormObject form;
-        if (!info)
-            return formRequestOf(form);
-        form.How = info->fType();
-        form.Name = info->Caption();
-        form.ShID = info->SCID();
-        form.FID = info->FormID();
-        form.serverID = 1;
-        form.FInfo = info;
-        return formRequestOf(form);
+        bool found = false;
+        FormRequest request = wintest::shortcutRequest(*m_admin, id, &found);
+        EXPECT_TRUE(found);
+        return request;
     }
     DataWindow* openForm(const FormRequest& request)
     {
