@@ -610,6 +610,13 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         }
     }
     if ((f4 || altDown) && hasButton(row, col)) {
+        // A dialog's button takes the typed text first (a refused one stays
+        // in its editor); a look-up list starts its search from it.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        const bool list = kind == celltype::LinkCombo || kind == header::kind::OwnList;
+        if (!list && !m_view->closeCellEditor(true))
+            return true;
         buttonClick(row, col);
         return true;
     }

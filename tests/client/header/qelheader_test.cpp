@@ -1478,7 +1478,7 @@ TEST_F(HeaderInWindow, ARefusedTextStaysWithAMessageNamingTheFieldUntilCorrected
     ASSERT_TRUE(editor());
     ASSERT_EQ(editor()->text(), QStringLiteral("31.02.2025"));   // no such day
 
-    // Enter, Tab, a click on another cell and the save's check: each is
+    // Enter, Tab, F4, a click on another cell and the save's check: each is
     // told why, as the program's message naming the field; the text stays.
     const auto refused = [&](const char* what) {
         SCOPED_TRACE(what);
@@ -1491,10 +1491,18 @@ TEST_F(HeaderInWindow, ARefusedTextStaysWithAMessageNamingTheFieldUntilCorrected
         EXPECT_TRUE(prompts.front().contains(QStringLiteral("dd.mm.yyyy"))) << prompts.front().toStdString();
         prompts.clear();
     };
+    int picked = 0;
+    m_header->pickDate = [&picked](QDate&) {
+        ++picked;
+        return false;
+    };
     press(Qt::Key_Return);
     refused("Enter");
     press(Qt::Key_Tab);
     refused("Tab");
+    press(Qt::Key_F4);
+    refused("F4");
+    EXPECT_EQ(picked, 0);   // the date button waits for the correction
     click(1, 1);
     settle();
     refused("a click on another cell");
