@@ -11,6 +11,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -188,6 +189,32 @@ bool forwardToEditor(QWidget* editor, QKeyEvent* event)
     editor->setFocus(Qt::OtherFocusReason);
     QCoreApplication::sendEvent(editor, &copy);
     event->accept();
+    return true;
+}
+
+HeldKeys::Opening::Opening(HeldKeys& keys, QAbstractItemView& view, const QModelIndex& index)
+    : m_keys(keys), m_view(view), m_index(index)
+{
+    m_keys.m_opening = true;
+}
+
+HeldKeys::Opening::~Opening()
+{
+    m_keys.m_opening = false;
+    std::vector<std::unique_ptr<QKeyEvent>> held = std::move(m_keys.m_keys);
+    m_keys.m_keys.clear();
+    QPointer<QWidget> editor = m_index.isValid() ? m_view.indexWidget(m_index) : nullptr;
+    for (const auto& key : held)
+        if (editor)
+            QCoreApplication::sendEvent(editor, key.get());
+}
+
+bool HeldKeys::hold(const QKeyEvent& event)
+{
+    if (!m_opening)
+        return false;
+    m_keys.push_back(std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), event.text(),
+                                                 event.isAutoRepeat(), ushort(event.count())));
     return true;
 }
 
@@ -419,6 +446,7 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
             }
         }
         m_editKey = 0;
+        HeldKeys::Opening opening(m_heldKeys, *this, index);
         if (!m_grid.beginCellEdit(index.column(), key))
             return false;
         const bool opened = QTableView::edit(index, trigger, event);
@@ -467,6 +495,10 @@ void GridView::mousePressEvent(QMouseEvent* event)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_heldKeys.hold(*event)) {
+        event->accept();
+        return;
+    }
     // A key that reaches the view while its editor is open belongs to the editor.
     if (forwardToEditor(openEditor(), event))
         return;

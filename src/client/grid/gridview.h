@@ -9,13 +9,14 @@
 
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
 
 #include <functional>
-
-class QFocusEvent;
+#include <memory>
+#include <vector>
 
 namespace qel {
 class QELGrid;
@@ -113,6 +114,33 @@ bool holdsRefusedText(const QAbstractItemView& view);
 // before the editor took the focus) is the editor's: sent on to it. True
 // when it was.
 bool forwardToEditor(QWidget* editor, QKeyEvent* event);
+// Keys that reach a view while it opens a cell's editor (a script of the
+// cell let the message loop run meanwhile): held, then typed into the editor
+// in their order once it is open, so that nothing typed is lost.
+class HeldKeys {
+public:
+    // Holds keys while it lives; then gives them to the editor of the index
+    // (none open: they are dropped with the edit that did not start).
+    class Opening {
+    public:
+        Opening(HeldKeys& keys, QAbstractItemView& view, const QModelIndex& index);
+        ~Opening();
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+
+    private:
+        HeldKeys& m_keys;
+        QAbstractItemView& m_view;
+        QPersistentModelIndex m_index;
+    };
+    // True when the key was held (an editor is being opened).
+    bool hold(const QKeyEvent& event);
+
+private:
+    bool m_opening = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+};
+
 // Tab or Shift+Tab (without Ctrl or Alt) pressed in a view: the view's own
 // move between its cells, never to the next widget; nullptr for any other event.
 QKeyEvent* cellTabKey(QEvent* event);
@@ -195,6 +223,7 @@ protected:
 private:
     QELGrid& m_grid;
     int m_editKey = 0;
+    HeldKeys m_heldKeys;
 };
 
 }  // namespace qel::grid

@@ -320,6 +320,7 @@ bool HeaderView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
             m_clickedCell = index;
             return true;
         }
+        grid::HeldKeys::Opening opening(m_heldKeys, *this, index);
         if (!m_header.beginCellEdit(index.row(), index.column(), key))
             return false;
         const bool opened = QTableView::edit(index, trigger, event);
@@ -349,6 +350,10 @@ bool HeaderView::event(QEvent* event)
 
 void HeaderView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_heldKeys.hold(*event)) {
+        event->accept();
+        return;
+    }
     // A key that reaches the view while its editor is open belongs to the editor.
     if (grid::forwardToEditor(openEditor(), event))
         return;

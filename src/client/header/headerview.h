@@ -7,6 +7,8 @@
 // editor.
 #pragma once
 
+#include "client/grid/gridview.h"
+
 #include <QtCore/QAbstractTableModel>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
@@ -84,6 +86,7 @@ private:
     QELHeader& m_header;
     int m_editKey = 0;
     QPersistentModelIndex m_clickedCell;   // a click on it asks for its editor
+    grid::HeldKeys m_heldKeys;
 };
 
 }  // namespace qel::header

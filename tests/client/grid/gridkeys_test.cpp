@@ -155,14 +155,7 @@ protected:
             return;
         m_grid = makeGrid(dataObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code")),
                           {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Cost"))});
-        m_grid->setParent(&m_host);
-        m_grid->setGeometry(0, 0, 600, 300);
-        m_grid->show();
-        m_next.setParent(&m_host);
-        m_next.setGeometry(0, 310, 200, 24);
-        m_host.resize(600, 340);
-        m_host.show();
-        QApplication::setActiveWindow(&m_host);
+        m_host.hold(*m_grid, QSize(600, 300));
         settle();
         answer = 1;   // OK
     }
@@ -187,8 +180,7 @@ protected:
     QString costOf(int row) { return dbValue(QStringLiteral("SELECT Cost FROM GRArticle WHERE Code='%1'").arg(code(row))); }
     QString code(int row) const { return m_grid->model()->data(m_grid->model()->index(row, 0), Qt::DisplayRole).toString(); }
 
-    QWidget m_host;
-    QLineEdit m_next;
+    WindowBeside m_host;
     std::unique_ptr<QELGrid> m_grid;
 };
 
@@ -205,6 +197,27 @@ TEST_F(GridInWindowTest, TabFromTheViewMovesBetweenCellsBesideOtherControls)
     EXPECT_EQ(m_grid->Row(), 0);
     EXPECT_EQ(m_grid->Col(), 1);
     EXPECT_EQ(QApplication::focusWidget(), view());
+}
+
+TEST_F(GridInWindowTest, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
+{
+    // The cost column's When script runs while the editor opens; the user
+    // goes on typing meanwhile.
+    bool typing = false;
+    m_grid->cells()[1]->setSlot(CellInfo::When, Variant(QStringLiteral("TypedMeanwhile")));
+    scripts.insert(QStringLiteral("TypedMeanwhile"), [this, &typing] {
+        if (std::exchange(typing, false))
+            QTest::keyClicks(view(), QStringLiteral("25"));
+        return Variant(true);
+    });
+    click(0, 1);
+    ASSERT_FALSE(editor());
+    typing = true;
+    QTest::keyClick(view(), '1');
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("125"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(costOf(0).toDouble(), 125.0);
 }
 
 TEST_F(GridInWindowTest, ARefusedTextStaysInItsEditorWithAMessageNamingTheColumn)

@@ -1345,14 +1345,7 @@ protected:
             return;
         m_id = newPriceList(QStringLiteral("W1"));
         m_header = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(m_id)));
-        m_header->setParent(&m_host);
-        m_header->setGeometry(0, 0, 720, 200);
-        m_header->show();
-        m_next.setParent(&m_host);
-        m_next.setGeometry(0, 210, 200, 24);
-        m_host.resize(720, 240);
-        m_host.show();
-        QApplication::setActiveWindow(&m_host);
+        m_host.hold(*m_header, QSize(720, 200));
         m_header->view()->setFocus();
         settle();
         QObject::connect(m_header.get(), &QELHeader::TabNext, [this] { ++m_tabsOut; });
@@ -1384,8 +1377,7 @@ protected:
     QString at() const { return QStringLiteral("%1,%2").arg(m_header->currentRow()).arg(m_header->currentCol()); }
 
     int32_t m_id = 0;
-    QWidget m_host;
-    QLineEdit m_next;
+    gridtest::WindowBeside m_host;
     std::unique_ptr<QELHeader> m_header;
     int m_tabsOut = 0;
 };
@@ -1450,6 +1442,29 @@ TEST_F(HeaderInWindow, KeysTypedRightAfterAClickReachTheEditor)
     ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
     EXPECT_EQ(priceListValue(m_id, "Name"), QStringLiteral("Quick"));
     EXPECT_EQ(priceListValue(m_id, "Code"), QStringLiteral("C9"));
+}
+
+TEST_F(HeaderInWindow, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
+{
+    // The Name cell's When script runs while the editor opens; the user goes
+    // on typing meanwhile (the keys reach the view before the editor is there).
+    bool typing = false;
+    m_header->aCells(1, 1)->setSlot(CellInfo::When, Variant(QStringLiteral("TypedMeanwhile")));
+    scripts.insert(QStringLiteral("TypedMeanwhile"), [this, &typing] {
+        if (std::exchange(typing, false))
+            QTest::keyClicks(m_header->view(), QStringLiteral("ate"));
+        return Variant(true);
+    });
+    click(1, 1);
+    settle();
+    ASSERT_EQ(at(), QStringLiteral("1,1"));
+    ASSERT_FALSE(editor());
+    typing = true;
+    QTest::keyClick(m_header->view(), 'L');
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Late"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(m_header->shownText(1, 1), QStringLiteral("Late"));
 }
 
 TEST_F(HeaderInWindow, CtrlAInTheDateEditorSelectsTheWholeDateAndKeepsIt)
