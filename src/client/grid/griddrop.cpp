@@ -192,9 +192,8 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
     return p.run(false, [&] {
         if (col < 0)
             col = Col();
-        const int row = Row();
         const auto cell = cellAt(col);
-        if (!cell || row < 0 || m_locked || m_doc->Locked())
+        if (!cell || Row() < 0 || m_locked || m_doc->Locked())
             return false;
         std::optional<grid::ValueList> values = valueListOf(col);
         std::unique_ptr<grid::LinkList> links;
@@ -203,9 +202,11 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             if (!links)
                 return false;
         }
-        // The cell must take a value before its list opens.
+        // The cell must take a value before its list opens (on the add-new
+        // row that starts the new row, which is then the current one).
         if (!beginLookupEdit(col))
             return false;
+        const int row = Row();
         if (!m_drop) {
             m_drop = new grid::DropDown(this);
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {

@@ -172,6 +172,10 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
                 runScript(OnAddNew);
             }
             m_model->syncRows(true);
+            // The cell being edited is the new row's, also when the rows
+            // shown before were not the data's (they are read again here).
+            if (const int at = m_model->rowOf(m_newRowBookmark); at >= 0 && at != Row())
+                setCurrentCell(at, col);
             Variant bookmark = m_newRowBookmark;
             Q_EMIT RowChange(bookmark, grid::addnew::Pending);
         }

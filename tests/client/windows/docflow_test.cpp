@@ -268,6 +268,61 @@ protected:
             .split(QLatin1Char(','));
     }
 
+    // A left click at the middle of a grid cell's place, as the mouse gives it.
+    void clickCell(QELGrid& grid, int row, int col)
+    {
+        QApplication::setActiveWindow(m_main);
+        grid::GridView* view = grid.GridCtrl();
+        view->scrollTo(grid.model()->index(row, col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid.model()->index(row, col)).center());
+        settle();
+    }
+    // Keys as the keyboard sends them: to the open pop-up, else to the focus.
+    static void typeKeys(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget();
+            ASSERT_TRUE(to);
+            QTest::keyClick(to, c.toLatin1());
+        }
+    }
+    static void pressKey(Qt::Key key)
+    {
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_TRUE(to);
+        QTest::keyClick(to, key);
+        settle();
+    }
+    // The article codes of an invoice's rows in their order.
+    QStringList invoiceArticles(const QString& id)
+    {
+        return dbValue(QStringLiteral("SELECT group_concat(Code) FROM (SELECT A.Code FROM SDInvoiceRow R JOIN "
+                                      "GRArticle A ON A.ID = R.IDGRArticle WHERE R.IDSDInvoice = %1 "
+                                      "ORDER BY R.SortNo, R.ID)")
+                           .arg(id))
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    // The document window of the list's invoice with the ID.
+    SheetWindow* openInvoice(ListWindow* list, const QString& id)
+    {
+        QELGrid* listGrid = list->grid();
+        for (int r = 0; r < listGrid->model()->allRows(); ++r) {
+            listGrid->setCurrentCell(r, 0);
+            settle();
+            if (list->docOB->DataOB()->Field(QStringLiteral("ID")).toText() == id)
+                break;
+        }
+        EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+        if (!listGrid->openRowAsDocument())
+            return nullptr;
+        settle();
+        if (documentWindows().size() != 1)
+            return nullptr;
+        activate(documentWindows().front());
+        return documentWindows().front();
+    }
+
     QPointer<QELMDIMain> m_main;
 };
 
@@ -525,6 +580,88 @@ TEST_F(DocumentFlow, EveryDemoListOpensItsRowsDocument)
         settle();
     }
     EXPECT_GT(opened, shortcuts.size() / 2);
+}
+
+// Rows 1 to 3 of a saved invoice chosen with the mouse and an article typed
+// into each: each row takes its own article, on screen and in the database
+// after the save; the other rows keep theirs.
+TEST_F(DocumentFlow, ArticlesTypedIntoClickedRowsOfASavedInvoiceGoToThoseRows)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString id = dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow GROUP BY IDSDInvoice "
+                                              "HAVING COUNT(*) >= 4 ORDER BY IDSDInvoice LIMIT 1"));
+    ASSERT_FALSE(id.isEmpty());
+    SheetWindow* doc = openInvoice(list, id);
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(sheet);
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+    ASSERT_GE(article, 0);
+    QStringList expected = invoiceArticles(id);
+    ASSERT_GE(expected.size(), 4);
+    // Articles no row holds, each beginning like the rows' own codes.
+    const QStringList codes =
+        dbValue(QStringLiteral("SELECT group_concat(Code) FROM (SELECT Code FROM GRArticle WHERE Code LIKE 'A%' AND "
+                               "IDGRTax IS NOT NULL AND ID NOT IN (SELECT IDGRArticle FROM SDInvoiceRow WHERE "
+                               "IDSDInvoice = %1) ORDER BY Code DESC LIMIT 3)")
+                    .arg(id))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(codes.size(), 3);
+    for (const int row : {1, 0, 2}) {
+        clickCell(*rows, row, article);
+        ASSERT_EQ(rows->Row(), row);
+        typeKeys(codes[row]);
+        ASSERT_TRUE(rows->DropOpen()) << row;
+        pressKey(Qt::Key_Return);
+        expected[row] = codes[row];
+        EXPECT_EQ(rows->Row(), row);
+        EXPECT_EQ(rows->model()->shownText(row, article), codes[row]);
+    }
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(invoiceArticles(id), expected);
+    for (int row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(rows->model()->shownText(row, article), expected[row]) << row;
+    shot(QStringLiteral("docflow_typed_articles.png"));
+}
+
+// In a new invoice each article typed on the add-new row starts a row of
+// its own; none replaces the first.
+TEST_F(DocumentFlow, ArticlesTypedOnTheAddNewRowOfANewInvoiceEachMakeARow)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    list->grid()->setCurrentCell(0, 0);
+    settle();
+    SheetWindow* doc = openInvoice(list, list->docOB->DataOB()->Field(QStringLiteral("ID")).toText());
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(run(QStringLiteral("cmdDataNew")));
+    QELHeader& head = *sheet->docHead();
+    const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
+    ASSERT_GE(pr, 0);
+    ASSERT_TRUE(head.beginCellEdit(pr, pc));
+    ASSERT_TRUE(head.commitCellText(pr, pc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1"))));
+    settle();
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+    const QStringList codes = twoArticles();
+    ASSERT_EQ(codes.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const int addNew = rows->model()->rowCount() - 1;
+        ASSERT_TRUE(rows->model()->isAddNewRow(addNew)) << i;
+        clickCell(*rows, addNew, article);
+        typeKeys(codes[i]);
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(rows->model()->shownText(i, article), codes[i]) << i;
+        for (int before = 0; before < i; ++before)
+            EXPECT_EQ(rows->model()->shownText(before, article), codes[before]) << i;
+    }
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(invoiceArticles(dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"))), codes);
 }
 
 }  // namespace
