@@ -240,7 +240,6 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         const QPoint topLeft = m_view->viewport()->mapToGlobal(rect.topLeft());
         m_drop->popup(QRect(topLeft, rect.size()), current);
-        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;
@@ -330,7 +329,7 @@ void QELGrid::startLinkFormAt(grid::CellLinkRequest& request, const QString& typ
 bool QELGrid::chooseDropRow(int col, int row)
 {
     const auto cell = cellAt(col);
-    if (!cell || !m_drop || row < 0 || row >= m_drop->model().rowCount())
+    if (!cell || !m_drop || row < 0 || row >= m_drop->model().listCount())
         return false;
     if (const grid::ValueList* values = m_drop->model().valueList())
         return commitCellValue(col, values->at(row).value);

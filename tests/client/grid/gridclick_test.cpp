@@ -68,34 +68,6 @@ protected:
                                       "IS NOT NULL) ORDER BY Code DESC LIMIT 1")
                            .arg(m_invoice));
     }
-    // A left click at the middle of the cell's place in the viewport.
-    static void click(QELGrid& g, int row, int col)
-    {
-        grid::GridView* view = g.GridCtrl();
-        view->scrollTo(g.model()->index(row, col));
-        const QRect rect = view->visualRect(g.model()->index(row, col));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-        settle();
-    }
-    // Keys as the keyboard sends them: each to the open pop-up, else to the
-    // widget with the focus.
-    static void type(const QString& text)
-    {
-        for (const QChar c : text) {
-            QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                            : QApplication::focusWidget();
-            ASSERT_TRUE(to);
-            QTest::keyClick(to, c.toLatin1());
-        }
-    }
-    static void key(Qt::Key k)
-    {
-        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
-        ASSERT_TRUE(to);
-        QTest::keyClick(to, k);
-        settle();
-    }
-
     QString m_invoice;
 };
 
@@ -112,16 +84,16 @@ TEST_F(GridClickTest, ACodeTypedIntoAClickedLinkCellGoesToThatRow)
         const QString code = freshArticle();
         ASSERT_FALSE(code.isEmpty());
 
-        click(*g, target, 0);
+        clickCell(*g, target, 0);
         ASSERT_EQ(g->Row(), target);
-        type(code.left(1));
+        typeKeys(code.left(1));
         ASSERT_TRUE(g->DropOpen());
         EXPECT_EQ(g->Row(), target);
         const QRect cell = g->GridCtrl()->visualRect(g->model()->index(target, 0));
         EXPECT_EQ(g->dropDown()->geometry().top(),
                   g->GridCtrl()->viewport()->mapToGlobal(cell.bottomLeft()).y() + 1);
-        type(code.mid(1));
-        key(Qt::Key_Return);
+        typeKeys(code.mid(1));
+        pressKey(Qt::Key_Return);
         EXPECT_FALSE(g->DropOpen());
         EXPECT_EQ(g->Row(), target);
 
@@ -152,13 +124,13 @@ TEST_F(GridClickTest, TextTypedIntoAClickedCellIsEditedInPlace)
     };
     QList<double> expected = quantities();
     ASSERT_GE(expected.size(), 3);
-    click(*g, 1, 2);
-    type(QStringLiteral("17"));
+    clickCell(*g, 1, 2);
+    typeKeys(QStringLiteral("17"));
     QWidget* editor = g->GridCtrl()->openEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->geometry().top(), g->GridCtrl()->visualRect(g->model()->index(1, 2)).top());
     EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), QStringLiteral("17"));
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(g->commitRow());
     expected[1] = 17;
     EXPECT_EQ(quantities(), expected);
@@ -174,9 +146,9 @@ TEST_F(GridClickTest, ALookUpTypedOnTheAddNewRowStartsANewRow)
     const QString code = freshArticle();
     const int addNew = g->model()->rowCount() - 1;
     ASSERT_TRUE(g->model()->isAddNewRow(addNew));
-    click(*g, addNew, 0);
-    type(code);
-    key(Qt::Key_Return);
+    clickCell(*g, addNew, 0);
+    typeKeys(code);
+    pressKey(Qt::Key_Return);
     EXPECT_EQ(g->AddNewMode(), grid::addnew::Pending);
     EXPECT_EQ(g->model()->shownText(g->Row(), 0), code);
     EXPECT_EQ(shownColumn(*g, 0).mid(0, before.size()), before);
@@ -186,6 +158,54 @@ TEST_F(GridClickTest, ALookUpTypedOnTheAddNewRowStartsANewRow)
               dbValue(QStringLiteral("SELECT ID FROM GRArticle WHERE Code='%1'").arg(code)));
     g->CancelUpdate(false);
     EXPECT_EQ(storedArticles(), before);
+}
+
+// The article list narrows to the codes that begin with what is typed (case
+// ignored), shows each code with its name, every text whole, and widens
+// again with Backspace; Enter takes the first row shown.
+TEST_F(GridClickTest, TheArticleListNarrowsAsTheUserTypesAndShowsCodeAndName)
+{
+    auto g = rowsGrid();
+    const auto articles = [&](const QString& prefix) {
+        return dbValue(QStringLiteral("SELECT group_concat(Code || '|' || Name, '~') FROM (SELECT Code, Name FROM "
+                                      "GRArticle WHERE Code LIKE '%1%' ORDER BY Code)")
+                           .arg(prefix))
+            .split(QLatin1Char('~'), Qt::SkipEmptyParts);
+    };
+    const auto shown = [&] {
+        QStringList rows;
+        const grid::DropDownModel& m = g->dropDown()->model();
+        for (int r = 0; r < m.rowCount(); ++r)
+            rows << m.data(m.index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('|')
+                        + m.data(m.index(r, 1), Qt::DisplayRole).toString();
+        return rows;
+    };
+    const QStringList a12 = articles(QStringLiteral("A12"));
+    ASSERT_GT(a12.size(), 1);
+    ASSERT_LT(a12.size(), articles(QStringLiteral("A1")).size());
+
+    clickCell(*g, 0, 0);
+    typeKeys(QStringLiteral("a12"));
+    ASSERT_TRUE(g->DropOpen());
+    grid::DropDown* drop = g->dropDown();
+    EXPECT_EQ(drop->searchText(), QStringLiteral("a12"));
+    EXPECT_EQ(shown(), a12);
+    EXPECT_EQ(drop->currentRow(), drop->model().listRow(0));
+    // Every code and name is shown whole, and the list lies on the screen.
+    const QFontMetrics metrics(drop->list()->font());
+    for (const QString& row : articles(QStringLiteral("A"))) {
+        EXPECT_LE(metrics.horizontalAdvance(row.section(QLatin1Char('|'), 0, 0)), drop->list()->columnWidth(0));
+        EXPECT_LE(metrics.horizontalAdvance(row.section(QLatin1Char('|'), 1)), drop->list()->columnWidth(1)) << row.toStdString();
+    }
+    EXPECT_TRUE(drop->screen()->availableGeometry().contains(drop->geometry()));
+
+    pressKey(Qt::Key_Backspace);
+    EXPECT_EQ(shown(), articles(QStringLiteral("A1")));
+    typeKeys(QStringLiteral("2"));
+    pressKey(Qt::Key_Down);   // the second row found
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(g->commitRow());
+    EXPECT_EQ(storedArticles().value(0), a12[1].section(QLatin1Char('|'), 0, 0));
 }
 
 // With the rows scrolled, the clicked row is still the one written.
@@ -206,9 +226,9 @@ TEST_F(GridClickTest, AClickOnAScrolledGridWritesTheRowUnderTheCursor)
     ASSERT_GT(target, 5);
     const QStringList before = storedArticles();
     const QString code = freshArticle();
-    click(*g, target, 0);
-    type(code);
-    key(Qt::Key_Return);
+    clickCell(*g, target, 0);
+    typeKeys(code);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(g->commitRow());
     QStringList expected = before;
     expected[target] = code;

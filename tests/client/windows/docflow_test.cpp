@@ -268,32 +268,6 @@ protected:
             .split(QLatin1Char(','));
     }
 
-    // A left click at the middle of a grid cell's place, as the mouse gives it.
-    void clickCell(QELGrid& grid, int row, int col)
-    {
-        QApplication::setActiveWindow(m_main);
-        grid::GridView* view = grid.GridCtrl();
-        view->scrollTo(grid.model()->index(row, col));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid.model()->index(row, col)).center());
-        settle();
-    }
-    // Keys as the keyboard sends them: to the open pop-up, else to the focus.
-    static void typeKeys(const QString& text)
-    {
-        for (const QChar c : text) {
-            QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                            : QApplication::focusWidget();
-            ASSERT_TRUE(to);
-            QTest::keyClick(to, c.toLatin1());
-        }
-    }
-    static void pressKey(Qt::Key key)
-    {
-        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
-        ASSERT_TRUE(to);
-        QTest::keyClick(to, key);
-        settle();
-    }
     // The article codes of an invoice's rows in their order.
     QStringList invoiceArticles(const QString& id)
     {
@@ -611,11 +585,12 @@ TEST_F(DocumentFlow, ArticlesTypedIntoClickedRowsOfASavedInvoiceGoToThoseRows)
             .split(QLatin1Char(','));
     ASSERT_EQ(codes.size(), 3);
     for (const int row : {1, 0, 2}) {
-        clickCell(*rows, row, article);
+        QApplication::setActiveWindow(m_main);
+        gridtest::clickCell(*rows, row, article);
         ASSERT_EQ(rows->Row(), row);
-        typeKeys(codes[row]);
+        gridtest::typeKeys(codes[row]);
         ASSERT_TRUE(rows->DropOpen()) << row;
-        pressKey(Qt::Key_Return);
+        gridtest::pressKey(Qt::Key_Return);
         expected[row] = codes[row];
         EXPECT_EQ(rows->Row(), row);
         EXPECT_EQ(rows->model()->shownText(row, article), codes[row]);
@@ -653,9 +628,10 @@ TEST_F(DocumentFlow, ArticlesTypedOnTheAddNewRowOfANewInvoiceEachMakeARow)
     for (int i = 0; i < 2; ++i) {
         const int addNew = rows->model()->rowCount() - 1;
         ASSERT_TRUE(rows->model()->isAddNewRow(addNew)) << i;
-        clickCell(*rows, addNew, article);
-        typeKeys(codes[i]);
-        pressKey(Qt::Key_Return);
+        QApplication::setActiveWindow(m_main);
+        gridtest::clickCell(*rows, addNew, article);
+        gridtest::typeKeys(codes[i]);
+        gridtest::pressKey(Qt::Key_Return);
         EXPECT_EQ(rows->model()->shownText(i, article), codes[i]) << i;
         for (int before = 0; before < i; ++before)
             EXPECT_EQ(rows->model()->shownText(before, article), codes[before]) << i;
