@@ -640,4 +640,111 @@ TEST_F(DocumentFlow, ArticlesTypedOnTheAddNewRowOfANewInvoiceEachMakeARow)
     EXPECT_EQ(invoiceArticles(dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"))), codes);
 }
 
+// The amounts of an invoice read the same in its list and in its header (by
+// the field's Format; money without one with two decimals and thousands
+// separators).
+TEST_F(DocumentFlow, AnInvoicesAmountsReadTheSameInItsListAndItsHeader)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    const int total = column(*listGrid, QStringLiteral("TotalAmount"));
+    const int vat = column(*listGrid, QStringLiteral("VatAmount"));
+    ASSERT_GE(total, 0);
+    ASSERT_GE(vat, 0);
+    // An invoice of a thousand or more.
+    int row = 0;
+    while (row < listGrid->model()->cacheRows()
+           && std::abs(listGrid->model()->stored(row, total).toDoubleOr(0)) < 1000)
+        ++row;
+    ASSERT_LT(row, listGrid->model()->cacheRows());
+    const QString listTotal = listGrid->model()->shownText(row, total);
+    const QString listVat = listGrid->model()->shownText(row, vat);
+    listGrid->setCurrentCell(row, 0);
+    settle();
+    ASSERT_TRUE(listGrid->openRowAsDocument());
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    auto* sheet = qobject_cast<QELDocSheet*>(documentWindows().front()->sheet());
+    ASSERT_TRUE(sheet);
+    QELHeader& head = *sheet->docHead();
+    const auto [tr, tc] = position(head, QStringLiteral("TotalAmount"));
+    const auto [vr, vc] = position(head, QStringLiteral("VatAmount"));
+    ASSERT_GE(tr, 0);
+    ASSERT_GE(vr, 0);
+    EXPECT_EQ(head.shownText(tr, tc), listTotal);
+    EXPECT_EQ(head.shownText(vr, vc), listVat);
+}
+
+// Rows of a saved invoice copied and pasted with the keys come back whole
+// (article, unit, VAT and the amounts the form script works out for them),
+// the totals follow at once, and the save writes them.
+TEST_F(DocumentFlow, CopiedInvoiceRowsPasteBackWholeAndTheTotalsFollow)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString id = dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow GROUP BY IDSDInvoice "
+                                              "HAVING COUNT(*) >= 3 ORDER BY IDSDInvoice LIMIT 1"));
+    SheetWindow* doc = openInvoice(list, id);
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int before = rows->model()->cacheRows();
+    const auto shownRow = [&](int row) {
+        QStringList texts;
+        for (int c = 0; c < rows->cellCount(); ++c)
+            if (!rows->GridCtrl()->isColumnHidden(c))
+                texts << rows->model()->shownText(row, c);
+        return texts;
+    };
+    QStringList copiedIds;
+    for (int r = 0; r < 3; ++r) {
+        rows->SheetOB()->Data()->setBookmark(rows->model()->bookmarkAt(r));
+        copiedIds << rows->SheetOB()->Data()->Field(QStringLiteral("ID")).toText();
+    }
+    const QString lastId = dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoiceRow"));
+    QApplication::setActiveWindow(m_main);
+    gridtest::clickCell(*rows, 0, 0);
+    rows->GridCtrl()->selectionModel()->select(QItemSelection(rows->model()->index(0, 0), rows->model()->index(2, 0)),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    gridtest::pressKey(Qt::Key_C, Qt::ControlModifier);
+    gridtest::clickCell(*rows, rows->model()->rowCount() - 1, column(*rows, QStringLiteral("Quantity")));
+    gridtest::pressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(rows->model()->cacheRows(), before + 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(shownRow(before + r), shownRow(r)) << r;
+    // The totals are those of every row, the pasted ones included.
+    const int amount = column(*rows, QStringLiteral("Amount"));
+    const int vat = column(*rows, QStringLiteral("VatAmount"));
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(vat, 0);
+    double sum = 0;
+    for (int r = 0; r < rows->model()->cacheRows(); ++r)
+        sum += rows->model()->stored(r, amount).toDoubleOr(0) + rows->model()->stored(r, vat).toDoubleOr(0);
+    // (The document's record, which the header shows.)
+    const auto scripts = std::dynamic_pointer_cast<scripting::DocumentScriptSet>(doc->docOB->scripts());
+    ASSERT_TRUE(scripts && scripts->collection());
+    EXPECT_NEAR(scripting::evaluateExpr(*scripts->collection(), QStringLiteral("DocData.Field(\"TotalAmount\")"),
+                                        scripting::RunFlags{})
+                    .toDoubleOr(0),
+                sum, 0.005);
+
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    // The new rows hold what the copied ones hold.
+    const auto rowsWhere = [&](const QString& condition) {
+        QStringList found = dbValue(QStringLiteral("SELECT group_concat(Row, '~') FROM (SELECT IDGRArticle || ':' || "
+                                                   "IDGRUnit || ':' || IDGRTax || ':' || Quantity || ':' || Price AS Row "
+                                                   "FROM SDInvoiceRow WHERE IDSDInvoice=%1 AND %2)")
+                                        .arg(id, condition))
+                                .split(QLatin1Char('~'));
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)).toInt(),
+              before + 3);
+    EXPECT_EQ(rowsWhere(QStringLiteral("ID > ") + lastId), rowsWhere(QStringLiteral("ID IN (") + copiedIds.join(QLatin1Char(',')) + QLatin1Char(')')));
+    EXPECT_NEAR(dbValue(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID=%1").arg(id)).toDouble(), sum, 0.005);
+}
+
 }  // namespace
