@@ -20,6 +20,7 @@
 #include "client/shell/formlookup.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
+#include "client/shell/status.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
@@ -107,8 +108,9 @@ protected:
             activate(list);
         return list;
     }
-    // The window of any shortcut the navigator offers.
-    DataWindow* openShortcutWindow(const QString& index)
+    // The window of any shortcut the navigator offers (with a filter of the
+    // opener's own, as a script's ShowForm gives one, when given).
+    DataWindow* openShortcutWindow(const QString& index, const QString& filter = QString())
     {
         const int32_t id =
             dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
@@ -123,7 +125,10 @@ protected:
         form.FID = info->FormID();
         form.serverID = 1;
         form.FInfo = info;
-        FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
+        FormRequest request = formRequestOf(form);
+        if (!filter.isEmpty())
+            request.filter = filter;
+        FormWindow* opened = m_main->ShowObject(request, false);
         settle();
         return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
     }
@@ -745,6 +750,44 @@ TEST_F(DocumentFlow, CopiedInvoiceRowsPasteBackWholeAndTheTotalsFollow)
               before + 3);
     EXPECT_EQ(rowsWhere(QStringLiteral("ID > ") + lastId), rowsWhere(QStringLiteral("ID IN (") + copiedIds.join(QLatin1Char(',')) + QLatin1Char(')')));
     EXPECT_NEAR(dbValue(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID=%1").arg(id)).toDouble(), sum, 0.005);
+}
+
+// The record counter of the sales invoice list: the shortcut's own filter
+// (sales invoices, not credit notes) is no filter of the user's, so the last
+// row reads "n/n" with no "+", the count exact; a filter the user sets shows
+// its "+".
+TEST_F(DocumentFlow, TheRecordCounterIsExactAndMarksOnlyAFilterTheUserSet)
+{
+    QELStatus::instance().setViewProvider([this]() -> StatusBarView* { return m_main ? m_main->statusView() : nullptr; });
+    struct Uninstall {
+        ~Uninstall() { QELStatus::instance().setViewProvider(nullptr); }
+    } uninstall;
+    const auto recordText = [&] {
+        const QString pending = QELStatus::instance().pendingRecordText();
+        return pending.isEmpty() ? m_main->statusView()->panelText(QStringLiteral("rec")) : pending;
+    };
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString count = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE TotalAmount >= 0"));
+    QELGrid* grid = list->grid();
+    EXPECT_TRUE(recordText().endsWith(QStringLiteral(" (1/") + count + QLatin1Char(')'))) << recordText().toStdString();
+    QApplication::setActiveWindow(m_main);
+    gridtest::clickCell(*grid, 0, column(*grid, QStringLiteral("Partner.Name")));
+    gridtest::pressKey(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), count.toInt() - 1);
+    EXPECT_TRUE(recordText().endsWith(QLatin1Char(' ') + QStringLiteral("(%1/%1)").arg(count)))
+        << recordText().toStdString();
+
+    // A filter given to the window (as a script's ShowForm gives one) is a
+    // run-time filter: the mark, and the count of what it leaves.
+    m_main->mdiArea()->closeAllSubWindows();
+    settle();
+    auto* big = qobject_cast<ListWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoice"),
+                                                             QStringLiteral("TotalAmount >= 1000")));
+    ASSERT_TRUE(big);
+    activate(big);
+    const QString left = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE TotalAmount >= 1000"));
+    EXPECT_TRUE(recordText().endsWith(QStringLiteral("/") + left + QStringLiteral("+)"))) << recordText().toStdString();
 }
 
 }  // namespace
