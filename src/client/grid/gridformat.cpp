@@ -45,8 +45,13 @@ QString formattedValue(const layout::CellInfo& cell, const Variant& value, bool 
                 return QString();
             return ownFormat ? basic::formatValue(Variant::fromDate(days), format) : dateText(days);
         }
-        if (ownFormat)
-            return basic::formatValue(value, format);
+        if (ownFormat) {
+            QString text = basic::formatValue(value, format);
+            // Optional decimals ("0.##") of a whole number leave no lone point.
+            if (text.endsWith(QLatin1Char('.')) && format.contains(QLatin1String(".#")))
+                text.chop(1);
+            return text;
+        }
         if (cell.dataType() == datatype::Currency || value.kind() == Variant::Kind::Currency)
             return basic::formatValue(Variant(value.toDouble()), MoneyFormat);
     } catch (const Error&) {

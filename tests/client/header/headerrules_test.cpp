@@ -158,6 +158,8 @@ TEST_F(ShownValues, ByTypeDataTypeAndFormat)
         {"Quantity", 1, 7, "", Variant(2.5), "2.5", true},
         {"NumberByFormat", 1, 7, "0.000", Variant(2.5), "2.500", true},
         {"GroupedByFormat", 1, 7, "#,##0.000", Variant(1234.5), "1,234.500", true},
+        {"OptionalDecimals", 1, 7, "0.##", Variant(2.5), "2.5", true},
+        {"OptionalDecimalsOfAWholeNumber", 1, 7, "0.##", Variant(0), "0", true},
         {"MaskLeavesTheValue", 1, 7, "{00.0}", Variant(2.5), "2.5", true},
         {"TextAsIs", 1, 10, "", Variant(QStringLiteral("Hello")), "Hello", true},
         {"TextByFormat", 1, 10, ">", Variant(QStringLiteral("abc")), "ABC", true},
