@@ -172,6 +172,10 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
                 runScript(OnAddNew);
             }
             m_model->syncRows(true);
+            // The cell being edited is the new row's, also when the rows
+            // shown before were not the data's (they are read again here).
+            if (const int at = m_model->rowOf(m_newRowBookmark); at >= 0 && at != Row())
+                setCurrentCell(at, col);
             Variant bookmark = m_newRowBookmark;
             Q_EMIT RowChange(bookmark, grid::addnew::Pending);
         }
@@ -252,6 +256,42 @@ void QELGrid::noteTyping()
 {
     if (!m_doc->isChanged)
         cellChanged();
+}
+
+std::optional<grid::paste::Value> QELGrid::pastedValue(int col, const QString& text, QString* error)
+{
+    const auto cell = cellAt(col);
+    if (!cell)
+        return grid::paste::Value{col, QString(), Variant()};
+    const QString typed = text.trimmed();
+    const int type = cell->tempCType();
+    const bool link = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
+    if (const grid::LinkSource source = linkSourceOf(col); link && source.valid) {
+        // A link's text is the shown text of a row of its list.
+        if (typed.isEmpty())
+            return grid::paste::Value{col, source.keyField, Variant::null()};
+        const std::unique_ptr<grid::LinkList> list = linkListOf(col);
+        QString reason;
+        const auto found = list ? list->matching(typed, &reason) : std::nullopt;
+        if (found)
+            for (const int row : *found)
+                if (list->textAt(row).compare(typed, Qt::CaseInsensitive) == 0)
+                    return grid::paste::Value{col, source.keyField, list->idAt(row)};
+        if (error)
+            *error = reason.isEmpty() ? UIStrings::GetUIString(grid::textid::NotInList) : reason;
+        return std::nullopt;
+    }
+    const QString field = m_model->columns()[std::size_t(col)].field;
+    // A path through a link or an expression is worked out, not written.
+    if (type == celltype::LinkTable || field.contains(QLatin1Char('.')) || field.contains(QLatin1Char('(')))
+        return grid::paste::Value{col, QString(), Variant()};
+    const TypedValue t = typedValue(*cell, storedTextOf(col, typed));
+    if (t.refused) {
+        if (error)
+            *error = t.error;
+        return std::nullopt;
+    }
+    return grid::paste::Value{col, t.store ? field : QString(), t.value};
 }
 
 bool QELGrid::commitCellText(int col, const QString& text)

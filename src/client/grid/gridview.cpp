@@ -440,11 +440,14 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
         if (event && event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             key = text.isEmpty() ? 0 : text.at(0).unicode();
-            // Text typed into a link cell searches its look-up list.
+            // Text typed into a link cell searches its look-up list. The key
+            // is taken either way: the view's own type-ahead would move the
+            // current row to the next row beginning with it, and the list's
+            // choice would be written there.
             if (key >= 32 && m_grid.typesIntoLookup(index.column())) {
                 m_editKey = 0;
                 m_grid.OpenDropDown(index.column(), text);
-                return false;
+                return true;
             }
         }
         m_editKey = 0;

@@ -38,6 +38,7 @@
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridpaste.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
@@ -747,6 +748,17 @@ private:
 
     // gridpaste.cpp
     QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
+    // Writes the rows of a paste, each value through its cell's When and
+    // Valid scripts, the list's Valid after each row. The window's variable
+    // "@PastingRows" is True meanwhile and "*Doc_AfterPaste" runs once after
+    // the last row (what depends on all rows is worked out once per paste);
+    // the last row written becomes current.
+    bool writePastedRows(const std::vector<grid::paste::Row>& rows);
+    // Tab-separated text of another program pasted into the shown columns
+    // from the current cell on: from the current row on, new rows past the
+    // last. A line with a value its cell refuses is not written at all; the
+    // refusals are told in one message.
+    bool pasteText(const QString& text);
     bool pasteRefused() const;
     std::optional<QSet<QString>> pasteChoice() const;
     // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
@@ -760,6 +772,11 @@ private:
     grid::clip::CopiedRows copiedRows();
 
     // gridedit.cpp
+    // What a text pasted into a cell writes, checked as a typed text is (a
+    // link's text found in its list, value lists by their texts, numbers and
+    // dates in the user's format): nullopt and the reason when refused; a
+    // value with no field when the cell takes none.
+    std::optional<grid::paste::Value> pastedValue(int col, const QString& text, QString* error);
     bool prepareRowEdit(int col);
     bool writeCell(int col, const Variant& value, const QString& field = QString());
     void validateCell(int col);

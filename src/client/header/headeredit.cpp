@@ -411,6 +411,13 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
     const CellPtr cell = aCells(currentRow(), currentCol());
     if (!cell)
         return false;
+    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && lookupSource(cell).valid) {
+        // Text typed into a link cell narrows its list as the user types:
+        // the list opens with the editor's text and the key as its search.
+        editor->insert(QString(key));
+        editor->setModified(true);
+        return OpenDropDown(currentRow(), currentCol());
+    }
     return grid::typeAheadInEditor(editor, *cell, cell->editKind(), key,
                                    [&](const QString& prefix) { return csvCompletion(cell, prefix); });
 }
@@ -1234,7 +1241,6 @@ bool QELHeader::OpenDropDown(int row, int col)
         CellSelect(row, col);
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;

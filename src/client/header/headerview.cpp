@@ -135,8 +135,9 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         return combo;
     }
     auto* editor = new grid::CellEditor(parent, *cell);
-    if (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList) {
-        // Type-ahead: the look-up's texts complete what is typed.
+    if (cell->editKind() == kind::OwnList) {
+        // Type-ahead: the own list's texts complete what is typed (a link
+        // combo's typed text goes to its drop-down instead).
         QStringList texts;
         for (const ValueRow& r : m_header.listOf(cell))
             texts << r.text;

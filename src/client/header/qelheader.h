@@ -218,8 +218,9 @@ public:
     bool handleKeyDown(int keyCode, int shiftState);
     // A key typed into the editor of a CSV-list cell holding one value: the
     // text typed so far is completed by the first name of the list table
-    // that begins with it (the completion selected). True when the key was
-    // taken; false leaves it to the editor.
+    // that begins with it (the completion selected). In a link combo a
+    // printable key opens the drop-down with the editor's text as its
+    // search. True when the key was taken; false leaves it to the editor.
     bool typeAhead(QLineEdit* editor, QChar key);
     // The first name of a CSV-list cell's list table (in name order, within
     // its list filter) that begins with the prefix; nullopt when none.

@@ -17,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 namespace gridtest {
@@ -73,6 +74,49 @@ Variant cellArray(const std::vector<CellPtr>& cells)
     for (const CellPtr& c : cells)
         items.push_back(Variant(ObjectPtr(c)));
     return Variant(VariantArray::fromList(std::move(items)));
+}
+
+namespace {
+
+void letEventsRun()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void typeKeys(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* to = keyTarget();
+        ASSERT_TRUE(to) << "no widget takes the key " << c.toLatin1();
+        QTest::keyClick(to, c.toLatin1());
+    }
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* to = keyTarget();
+    ASSERT_TRUE(to) << "no widget takes the key";
+    QTest::keyClick(to, key, modifiers);
+    letEventsRun();
+}
+
+void clickCell(QELGrid& grid, int row, int col)
+{
+    grid::GridView* view = grid.GridCtrl();
+    const QModelIndex index = grid.model()->index(row, col);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    letEventsRun();
 }
 
 namespace {
@@ -203,8 +247,7 @@ std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::
 
 void GridTest::settle()
 {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    letEventsRun();
 }
 
 QList<int> GridTest::addPriceLists(const QStringList& codes, const QStringList& names)

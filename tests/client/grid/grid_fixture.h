@@ -50,6 +50,16 @@ struct WindowBeside {
     void hold(QWidget& control, const QSize& size);
 };
 
+// Input as a user gives it. The widget the keyboard sends a key to: the
+// focus widget of an open pop-up, else the application's focus widget.
+QWidget* keyTarget();
+// Keys as the keyboard sends them, each to keyTarget() at the time.
+void typeKeys(const QString& text);
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A left click at the middle of a grid cell's place in the viewport (the
+// cell scrolled into view first).
+void clickCell(qel::QELGrid& grid, int row, int col);
+
 class GridTest : public datatest::DataTest {
 protected:
     void SetUp() override;

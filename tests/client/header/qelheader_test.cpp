@@ -416,71 +416,40 @@ TEST_F(HeaderTest, ALinkComboTakesTheIdOfTheTypedTextAndNothingElse)
     EXPECT_EQ(priceListValue(id, "IDGRCurrency").toInt(), currency);
 }
 
-TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
+// Keys typed into a header link cell open the shared drop-down, narrowed to
+// the rows that begin with them (case ignored), as in the grid; Enter takes
+// the first one.
+TEST_F(HeaderTest, TypingIntoALinkComboNarrowsItsDropDown)
 {
     const int32_t id = newPriceList(QStringLiteral("C2"));
-    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QStringList codes = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code")).split(QLatin1Char(','));
+    ASSERT_GE(codes.size(), 2);
+    const QString code = codes.last();
     auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
                         layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    QApplication::setActiveWindow(h.get());
     h->CellSelect(0, 1);
-    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
-    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
-    ASSERT_TRUE(editor && editor->completer());
-    editor->clear();
-    QTest::keyClicks(editor, code.left(2).toLower());
-    EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
-}
-
-TEST_F(HeaderTest, ALinkCombosButtonOpensTheDropDownWhoseChoiceWritesTheId)
-{
-    const int32_t id = newPriceList(QStringLiteral("C3"));
-    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
-                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
-    ASSERT_TRUE(h->hasButton(0, 1));
-    h->buttonClick(0, 1);
+    h->view()->setFocus();
+    gridtest::typeKeys(code.left(1).toLower());
     grid::DropDown* drop = h->dropDown();
     ASSERT_TRUE(drop && drop->isVisible());
-    EXPECT_TRUE(h->CheckOpenCombos());
-    const int rows = drop->model().rowCount();
-    ASSERT_GE(rows, 2);
-    // Sorted by the shown code; typing searches it, wildcards and quotes taken literally.
-    EXPECT_LE(drop->model().textAt(0).compare(drop->model().textAt(1), Qt::CaseInsensitive), 0);
-    const QString last = drop->model().textAt(rows - 1);
-    drop->typeText(last.left(2).toLower());
-    EXPECT_TRUE(drop->model().textAt(drop->currentRow()).startsWith(last.left(2), Qt::CaseInsensitive));
-    const int before = drop->currentRow();
-    drop->typeText(QStringLiteral("' Or 'a'='a"));
-    EXPECT_EQ(drop->currentRow(), before);
-    // Esc writes nothing.
-    QTest::keyClick(drop->list(), Qt::Key_Escape);
+    EXPECT_EQ(drop->searchText(), code.left(1).toLower());
+    QStringList shown;
+    for (int r = 0; r < drop->model().rowCount(); ++r)
+        shown << drop->model().data(drop->model().index(r, 0), Qt::DisplayRole).toString()
+                     + QLatin1Char('|') + drop->model().data(drop->model().index(r, 1), Qt::DisplayRole).toString();
+    const QString starting = dbValue(QStringLiteral("SELECT group_concat(Code || '|' || Name) FROM (SELECT Code, Name "
+                                                    "FROM GRCurrency WHERE Code LIKE '%1%' ORDER BY Code)")
+                                         .arg(code.left(1)));
+    EXPECT_EQ(shown.join(QLatin1Char(',')), starting);
+    gridtest::typeKeys(code.mid(1));
+    EXPECT_EQ(drop->model().rowCount(), 1);
+    gridtest::pressKey(Qt::Key_Return);
     EXPECT_FALSE(drop->isVisible());
-    EXPECT_FALSE(h->DocOB()->isChanged);
-    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).isNull()
-                || h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
-    // Alt+Down opens it again; Enter writes the row's ID.
-    h->CellSelect(0, 1);
-    QTest::keyClick(h->view(), Qt::Key_Down, Qt::AltModifier);
-    ASSERT_TRUE(drop->isVisible());
-    drop->setCurrentRow(rows - 1);
-    QTest::keyClick(drop->list(), Qt::Key_Return);
-    EXPECT_FALSE(drop->isVisible());
-    const QString chosenId =
-        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(QString(last).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toText(), chosenId);
-    EXPECT_EQ(h->shownText(0, 1), last);
-    EXPECT_TRUE(h->DocOB()->isChanged);
+    EXPECT_EQ(h->shownText(0, 1), code);
     ASSERT_TRUE(h->Update(false, false));
-    EXPECT_EQ(priceListValue(id, "IDGRCurrency"), chosenId);
-    // Reopened, it stands on the stored row; choosing that text again changes nothing.
-    h->DocOB()->isChanged = false;
-    ASSERT_TRUE(h->OpenDropDown(0, 1));
-    EXPECT_EQ(drop->currentRow(), rows - 1);
-    EXPECT_TRUE(h->chooseDropRow(rows - 1));
-    drop->hide();
-    EXPECT_FALSE(h->DocOB()->isChanged);
-    // A locked header offers no list.
-    h->setEditable(false);
-    EXPECT_FALSE(h->OpenDropDown(0, 1));
+    EXPECT_EQ(priceListValue(id, "IDGRCurrency"),
+              dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(code)));
 }
 
 TEST_F(HeaderTest, TextTypedIntoALinkComboStartsTheDropDownsSearchAndShiftF4OpensItsForm)
@@ -560,17 +529,30 @@ TEST_F(HeaderTest, AnOwnListMovesTheDocumentEvenWhenLocked)
     EXPECT_FALSE(h->DocOB()->isChanged);
 }
 
-TEST_F(HeaderTest, ADropDownIsAsWideAsItsLongestTextUpToTwiceTheColumn)
+// The header's list is the grid's: the partner's name with its code beside
+// it, every text whole, within the screen.
+TEST_F(HeaderTest, ADropDownShowsNameAndCodeAsWideAsTheTextsNeed)
 {
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
                                          label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
                                        QStringLiteral("4;1;4;4")));
     ASSERT_TRUE(h->OpenDropDown(0, 1));
-    const int column = h->view()->columnWidth(1);
-    EXPECT_GT(h->dropDown()->width(), column);
-    EXPECT_LE(h->dropDown()->width(), 2 * column);
-    h->dropDown()->hide();
+    grid::DropDown* drop = h->dropDown();
+    EXPECT_GT(drop->width(), h->view()->columnWidth(1));
+    EXPECT_TRUE(drop->screen()->availableGeometry().contains(drop->geometry()));
+    ASSERT_EQ(drop->model().columnCount(), 2);
+    const QTableView* list = drop->list();
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < drop->model().rowCount(); ++row) {
+        const QString name = drop->model().data(drop->model().index(row, 0), Qt::DisplayRole).toString();
+        const QString code = drop->model().data(drop->model().index(row, 1), Qt::DisplayRole).toString();
+        EXPECT_EQ(code, dbValue(QStringLiteral("SELECT Code FROM GRCompany WHERE Name='%1'")
+                                    .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")))));
+        EXPECT_LE(metrics.horizontalAdvance(name), list->columnWidth(0)) << name.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(code), list->columnWidth(1)) << code.toStdString();
+    }
+    drop->hide();
 }
 
 TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)

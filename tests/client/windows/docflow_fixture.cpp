@@ -91,7 +91,7 @@ ListWindow* DocumentFlow::openShortcut(const QString& index)
     return list;
 }
 
-DataWindow* DocumentFlow::openShortcutWindow(const QString& index)
+DataWindow* DocumentFlow::openShortcutWindow(const QString& index, const QString& filter)
 {
     const int32_t id =
         dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
@@ -99,7 +99,10 @@ DataWindow* DocumentFlow::openShortcutWindow(const QString& index)
     EXPECT_TRUE(info) << index.toStdString();
     if (!info)
         return nullptr;
-    FormWindow* opened = m_main->ShowObject(formRequestOf(*FormObject::ofShortcut(info, 1)), false);
+    FormRequest request = formRequestOf(*FormObject::ofShortcut(info, 1));
+    if (!filter.isEmpty())
+        request.filter = filter;
+    FormWindow* opened = m_main->ShowObject(request, false);
     settle();
     return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
 }
@@ -263,6 +266,34 @@ SheetWindow* DocumentFlow::openFromList(ListWindow* list, int row)
 SheetWindow* DocumentFlow::openInvoice(int row)
 {
     return openFromList(openShortcut(QStringLiteral("QELSCSDInvoice")), row);
+}
+
+QStringList DocumentFlow::invoiceArticles(const QString& id)
+{
+    return dbValue(QStringLiteral("SELECT group_concat(Code) FROM (SELECT A.Code FROM SDInvoiceRow R JOIN "
+                                  "GRArticle A ON A.ID = R.IDGRArticle WHERE R.IDSDInvoice = %1 "
+                                  "ORDER BY R.SortNo, R.ID)")
+                       .arg(id))
+        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+SheetWindow* DocumentFlow::openInvoice(ListWindow* list, const QString& id)
+{
+    QELGrid* listGrid = list->grid();
+    for (int r = 0; r < listGrid->model()->allRows(); ++r) {
+        listGrid->setCurrentCell(r, 0);
+        settle();
+        if (list->docOB->DataOB()->Field(QStringLiteral("ID")).toText() == id)
+            break;
+    }
+    EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
+    if (!listGrid->openRowAsDocument())
+        return nullptr;
+    settle();
+    if (documentWindows().size() != 1)
+        return nullptr;
+    activate(documentWindows().front());
+    return documentWindows().front();
 }
 
 QELDocSheet* DocumentFlow::sheetOf(SheetWindow* doc)

@@ -31,8 +31,9 @@ protected:
 
     // The navigator's choice of a list shortcut, opened in the main window and active.
     qel::ListWindow* openShortcut(const QString& index);
-    // The window of any shortcut the navigator offers.
-    qel::DataWindow* openShortcutWindow(const QString& index);
+    // The window of any shortcut the navigator offers (with a filter of the
+    // opener's own, as a script's ShowForm gives one, when given).
+    qel::DataWindow* openShortcutWindow(const QString& index, const QString& filter = QString());
     void activate(qel::DataWindow* w);
     // The document windows open now, the hidden ones left out.
     static std::vector<qel::SheetWindow*> documentWindows();
@@ -58,6 +59,10 @@ protected:
     // The sales invoice list, and its invoice of the row opened from it.
     qel::SheetWindow* openInvoice(int row = 0);
     static qel::QELDocSheet* sheetOf(qel::SheetWindow* doc);
+    // The article codes of an invoice's rows in their order.
+    QStringList invoiceArticles(const QString& id);
+    // The document window of the list's invoice with the ID.
+    qel::SheetWindow* openInvoice(qel::ListWindow* list, const QString& id);
     // A key typed where the focus is (the active window's focus widget).
     static void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void type(const QString& text);

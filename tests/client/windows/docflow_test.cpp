@@ -419,4 +419,233 @@ TEST_F(DocumentFlow, TheLanguageSwitchReachesNavigatorWindowTitlesWindowMenuAndS
     navigator->close();
 }
 
+// Rows 1 to 3 of a saved invoice chosen with the mouse and an article typed
+// into each: each row takes its own article, on screen and in the database
+// after the save; the other rows keep theirs.
+TEST_F(DocumentFlow, ArticlesTypedIntoClickedRowsOfASavedInvoiceGoToThoseRows)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString id = dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow GROUP BY IDSDInvoice "
+                                              "HAVING COUNT(*) >= 4 ORDER BY IDSDInvoice LIMIT 1"));
+    ASSERT_FALSE(id.isEmpty());
+    SheetWindow* doc = openInvoice(list, id);
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(sheet);
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+    ASSERT_GE(article, 0);
+    QStringList expected = invoiceArticles(id);
+    ASSERT_GE(expected.size(), 4);
+    // Articles no row holds, each beginning like the rows' own codes.
+    const QStringList codes =
+        dbValue(QStringLiteral("SELECT group_concat(Code) FROM (SELECT Code FROM GRArticle WHERE Code LIKE 'A%' AND "
+                               "IDGRTax IS NOT NULL AND ID NOT IN (SELECT IDGRArticle FROM SDInvoiceRow WHERE "
+                               "IDSDInvoice = %1) ORDER BY Code DESC LIMIT 3)")
+                    .arg(id))
+            .split(QLatin1Char(','));
+    ASSERT_EQ(codes.size(), 3);
+    for (const int row : {1, 0, 2}) {
+        QApplication::setActiveWindow(m_main);
+        gridtest::clickCell(*rows, row, article);
+        ASSERT_EQ(rows->Row(), row);
+        gridtest::typeKeys(codes[row]);
+        ASSERT_TRUE(rows->DropOpen()) << row;
+        gridtest::pressKey(Qt::Key_Return);
+        expected[row] = codes[row];
+        EXPECT_EQ(rows->Row(), row);
+        EXPECT_EQ(rows->model()->shownText(row, article), codes[row]);
+    }
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(invoiceArticles(id), expected);
+    for (int row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(rows->model()->shownText(row, article), expected[row]) << row;
+    shot(QStringLiteral("docflow_typed_articles.png"));
+}
+
+// In a new invoice each article typed on the add-new row starts a row of
+// its own; none replaces the first.
+TEST_F(DocumentFlow, ArticlesTypedOnTheAddNewRowOfANewInvoiceEachMakeARow)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    list->grid()->setCurrentCell(0, 0);
+    settle();
+    SheetWindow* doc = openInvoice(list, list->docOB->DataOB()->Field(QStringLiteral("ID")).toText());
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    ASSERT_TRUE(run(QStringLiteral("cmdDataNew")));
+    QELHeader& head = *sheet->docHead();
+    const auto [pr, pc] = position(head, QStringLiteral("Partner.Name"));
+    ASSERT_GE(pr, 0);
+    ASSERT_TRUE(head.beginCellEdit(pr, pc));
+    ASSERT_TRUE(head.commitCellText(pr, pc, dbValue(QStringLiteral("SELECT Name FROM GRCompany ORDER BY ID LIMIT 1"))));
+    settle();
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int article = column(*rows, QStringLiteral("GRArticle.Code"));
+    const QStringList codes = twoArticles();
+    ASSERT_EQ(codes.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const int addNew = rows->model()->rowCount() - 1;
+        ASSERT_TRUE(rows->model()->isAddNewRow(addNew)) << i;
+        QApplication::setActiveWindow(m_main);
+        gridtest::clickCell(*rows, addNew, article);
+        gridtest::typeKeys(codes[i]);
+        gridtest::pressKey(Qt::Key_Return);
+        EXPECT_EQ(rows->model()->shownText(i, article), codes[i]) << i;
+        for (int before = 0; before < i; ++before)
+            EXPECT_EQ(rows->model()->shownText(before, article), codes[before]) << i;
+    }
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(invoiceArticles(dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"))), codes);
+}
+
+// The amounts of an invoice read the same in its list and in its header (by
+// the field's Format; money without one with two decimals and thousands
+// separators).
+TEST_F(DocumentFlow, AnInvoicesAmountsReadTheSameInItsListAndItsHeader)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    const int total = column(*listGrid, QStringLiteral("TotalAmount"));
+    const int vat = column(*listGrid, QStringLiteral("VatAmount"));
+    ASSERT_GE(total, 0);
+    ASSERT_GE(vat, 0);
+    // An invoice of a thousand or more.
+    int row = 0;
+    while (row < listGrid->model()->cacheRows()
+           && std::abs(listGrid->model()->stored(row, total).toDoubleOr(0)) < 1000)
+        ++row;
+    ASSERT_LT(row, listGrid->model()->cacheRows());
+    const QString listTotal = listGrid->model()->shownText(row, total);
+    const QString listVat = listGrid->model()->shownText(row, vat);
+    listGrid->setCurrentCell(row, 0);
+    settle();
+    ASSERT_TRUE(listGrid->openRowAsDocument());
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    auto* sheet = qobject_cast<QELDocSheet*>(documentWindows().front()->sheet());
+    ASSERT_TRUE(sheet);
+    QELHeader& head = *sheet->docHead();
+    const auto [tr, tc] = position(head, QStringLiteral("TotalAmount"));
+    const auto [vr, vc] = position(head, QStringLiteral("VatAmount"));
+    ASSERT_GE(tr, 0);
+    ASSERT_GE(vr, 0);
+    EXPECT_EQ(head.shownText(tr, tc), listTotal);
+    EXPECT_EQ(head.shownText(vr, vc), listVat);
+}
+
+// Rows of a saved invoice copied and pasted with the keys come back whole
+// (article, unit, VAT and the amounts the form script works out for them),
+// the totals follow at once, and the save writes them.
+TEST_F(DocumentFlow, CopiedInvoiceRowsPasteBackWholeAndTheTotalsFollow)
+{
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString id = dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow GROUP BY IDSDInvoice "
+                                              "HAVING COUNT(*) >= 3 ORDER BY IDSDInvoice LIMIT 1"));
+    SheetWindow* doc = openInvoice(list, id);
+    ASSERT_TRUE(doc);
+    auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
+    QELGrid* rows = sheet->docBrow()->grid(1);
+    ASSERT_TRUE(rows);
+    const int before = rows->model()->cacheRows();
+    const auto shownRow = [&](int row) {
+        QStringList texts;
+        for (int c = 0; c < rows->cellCount(); ++c)
+            if (!rows->GridCtrl()->isColumnHidden(c))
+                texts << rows->model()->shownText(row, c);
+        return texts;
+    };
+    QStringList copiedIds;
+    for (int r = 0; r < 3; ++r) {
+        rows->SheetOB()->Data()->setBookmark(rows->model()->bookmarkAt(r));
+        copiedIds << rows->SheetOB()->Data()->Field(QStringLiteral("ID")).toText();
+    }
+    const QString lastId = dbValue(QStringLiteral("SELECT MAX(ID) FROM SDInvoiceRow"));
+    QApplication::setActiveWindow(m_main);
+    gridtest::clickCell(*rows, 0, 0);
+    rows->GridCtrl()->selectionModel()->select(QItemSelection(rows->model()->index(0, 0), rows->model()->index(2, 0)),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    gridtest::pressKey(Qt::Key_C, Qt::ControlModifier);
+    gridtest::clickCell(*rows, rows->model()->rowCount() - 1, column(*rows, QStringLiteral("Quantity")));
+    gridtest::pressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(rows->model()->cacheRows(), before + 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(shownRow(before + r), shownRow(r)) << r;
+    // The totals are those of every row, the pasted ones included.
+    const int amount = column(*rows, QStringLiteral("Amount"));
+    const int vat = column(*rows, QStringLiteral("VatAmount"));
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(vat, 0);
+    double sum = 0;
+    for (int r = 0; r < rows->model()->cacheRows(); ++r)
+        sum += rows->model()->stored(r, amount).toDoubleOr(0) + rows->model()->stored(r, vat).toDoubleOr(0);
+    // (The document's record, which the header shows.)
+    const auto scripts = std::dynamic_pointer_cast<scripting::DocumentScriptSet>(doc->docOB->scripts());
+    ASSERT_TRUE(scripts && scripts->collection());
+    EXPECT_NEAR(scripting::evaluateExpr(*scripts->collection(), QStringLiteral("DocData.Field(\"TotalAmount\")"),
+                                        scripting::RunFlags{})
+                    .toDoubleOr(0),
+                sum, 0.005);
+
+    ASSERT_TRUE(run(QStringLiteral("cmdDataSave"))) << prompts.join(QLatin1Char('|')).toStdString();
+    // The new rows hold what the copied ones hold.
+    const auto rowsWhere = [&](const QString& condition) {
+        QStringList found = dbValue(QStringLiteral("SELECT group_concat(Row, '~') FROM (SELECT IDGRArticle || ':' || "
+                                                   "IDGRUnit || ':' || IDGRTax || ':' || Quantity || ':' || Price AS Row "
+                                                   "FROM SDInvoiceRow WHERE IDSDInvoice=%1 AND %2)")
+                                        .arg(id, condition))
+                                .split(QLatin1Char('~'));
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)).toInt(),
+              before + 3);
+    EXPECT_EQ(rowsWhere(QStringLiteral("ID > ") + lastId), rowsWhere(QStringLiteral("ID IN (") + copiedIds.join(QLatin1Char(',')) + QLatin1Char(')')));
+    EXPECT_NEAR(dbValue(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID=%1").arg(id)).toDouble(), sum, 0.005);
+}
+
+// The record counter of the sales invoice list: the shortcut's own filter
+// (sales invoices, not credit notes) is no filter of the user's, so the last
+// row reads "n/n" with no "+", the count exact; a filter the user sets shows
+// its "+".
+TEST_F(DocumentFlow, TheRecordCounterIsExactAndMarksOnlyAFilterTheUserSet)
+{
+    QELStatus::instance().setViewProvider([this]() -> StatusBarView* { return m_main ? m_main->statusView() : nullptr; });
+    struct Uninstall {
+        ~Uninstall() { QELStatus::instance().setViewProvider(nullptr); }
+    } uninstall;
+    const auto recordText = [&] {
+        const QString pending = QELStatus::instance().pendingRecordText();
+        return pending.isEmpty() ? m_main->statusView()->panelText(QStringLiteral("rec")) : pending;
+    };
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    const QString count = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE TotalAmount >= 0"));
+    QELGrid* grid = list->grid();
+    EXPECT_TRUE(recordText().endsWith(QStringLiteral(" (1/") + count + QLatin1Char(')'))) << recordText().toStdString();
+    QApplication::setActiveWindow(m_main);
+    gridtest::clickCell(*grid, 0, column(*grid, QStringLiteral("Partner.Name")));
+    gridtest::pressKey(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), count.toInt() - 1);
+    EXPECT_TRUE(recordText().endsWith(QLatin1Char(' ') + QStringLiteral("(%1/%1)").arg(count)))
+        << recordText().toStdString();
+
+    // A filter given to the window (as a script's ShowForm gives one) is a
+    // run-time filter: the mark, and the count of what it leaves.
+    m_main->mdiArea()->closeAllSubWindows();
+    settle();
+    auto* big = qobject_cast<ListWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoice"),
+                                                             QStringLiteral("TotalAmount >= 1000")));
+    ASSERT_TRUE(big);
+    activate(big);
+    const QString left = dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice WHERE TotalAmount >= 1000"));
+    EXPECT_TRUE(recordText().endsWith(QStringLiteral("/") + left + QStringLiteral("+)"))) << recordText().toStdString();
+}
+
 }  // namespace
