@@ -131,7 +131,7 @@ TEST_P(NewDemoTest, MakesTheDemoOnTheServerAndTheClientWorksOnItAsOnSQLite)
                                      {});
     ASSERT_EQ(roles.rows.size(), 2u);
     EXPECT_EQ(rawdb::textOf(roles.rows[0][1]) + rawdb::textOf(roles.rows[0][2]) + rawdb::textOf(roles.rows[0][3]),
-              QStringLiteral("010"));   // admin: no databases, logins (an administrator of the suite), no superuser
+              QStringLiteral("000"));   // admin: no databases, no logins (the role keeper's), no superuser
     EXPECT_EQ(rawdb::textOf(roles.rows[1][1]) + rawdb::textOf(roles.rows[1][2]) + rawdb::textOf(roles.rows[1][3]),
               QStringLiteral("000"));   // clerk
 

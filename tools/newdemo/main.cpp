@@ -75,34 +75,50 @@ QString askPassword(const QString& login)
     return password;
 }
 
-// The demo administrator's login may make databases while the demo is made;
-// afterwards it keeps only what the suite gives an administrator.
+// The demo administrator's login may make databases and the database's role
+// keeper while the demo is made; afterwards it keeps only what the suite gives
+// an administrator (neither right), or what it had before.
 class DatabaseRight {
 public:
     DatabaseRight(ServerLogin& server, const QString& role) : m_server(server), m_role(role) {}
     ~DatabaseRight()
     {
-        if (m_given)
-            m_server.exec(QStringLiteral("ALTER ROLE ") + m_server.identifier(m_role) + QStringLiteral(" NOCREATEDB"));
+        QString taken;
+        if (m_gaveDb)
+            taken += QStringLiteral(" NOCREATEDB");
+        if (m_gaveRole)
+            taken += QStringLiteral(" NOCREATEROLE");
+        if (!taken.isEmpty())
+            m_server.exec(QStringLiteral("ALTER ROLE ") + m_server.identifier(m_role) + taken);
     }
-    bool give(bool makeLogin, const QString& password)
+    // Makes the login (`there` empty) or gives it what it lacks.
+    bool give(const std::optional<ServerLogin::Role>& there, const QString& password)
     {
         const QString R = m_server.identifier(m_role);
-        if (makeLogin) {
-            m_given = m_server.exec(QStringLiteral("CREATE ROLE ") + R + QStringLiteral(" LOGIN CREATEROLE CREATEDB PASSWORD ")
-                                    + m_server.literal(m_server.passwordVerifier(m_role, password)))
-                      && m_server.exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS ")
-                                       + m_server.literal(ds::pg::suiteLoginComment()));
-        } else {
-            m_given = m_server.exec(QStringLiteral("ALTER ROLE ") + R + QStringLiteral(" CREATEDB"));
+        if (!there) {
+            m_gaveDb = m_gaveRole =
+                m_server.exec(QStringLiteral("CREATE ROLE ") + R + QStringLiteral(" LOGIN CREATEROLE CREATEDB PASSWORD ")
+                              + m_server.literal(m_server.passwordVerifier(m_role, password)))
+                && m_server.exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS ")
+                                 + m_server.literal(ds::pg::suiteLoginComment()));
+            return m_gaveDb;
         }
-        return m_given;
+        const bool db = !there->createDb;
+        const bool role = !there->createRole;
+        if (!db && !role)
+            return true;
+        const bool given = m_server.exec(QStringLiteral("ALTER ROLE ") + R + (db ? QStringLiteral(" CREATEDB") : QString())
+                                         + (role ? QStringLiteral(" CREATEROLE") : QString()));
+        m_gaveDb = given && db;
+        m_gaveRole = given && role;
+        return given;
     }
 
 private:
     ServerLogin& m_server;
     QString m_role;
-    bool m_given = false;
+    bool m_gaveDb = false;
+    bool m_gaveRole = false;
 };
 
 }  // namespace
@@ -157,7 +173,7 @@ int main(int argc, char** argv)
         if (there && !there->comment.startsWith(QLatin1String("QEL ")))
             return say(text::ForeignLogin, {role});
         DatabaseRight right(server, role);
-        if ((!there || !there->createDb) && !right.give(!there, QString::fromLatin1(admin.password)))
+        if (!right.give(there, QString::fromLatin1(admin.password)))
             return say(text::DemoNotMade, {server.error()});
         createDemoDatabase(source, ds::dbkind::PostgreSQL);
     } catch (const Error& e) {

@@ -116,12 +116,12 @@ bool ServerLogin::databaseExists(const QString& name)
 
 std::optional<ServerLogin::Role> ServerLogin::role(const QString& name)
 {
-    const auto row = firstRow("SELECT rolcreatedb, COALESCE(shobj_description(oid, 'pg_authid'), '') "
+    const auto row = firstRow("SELECT rolcreatedb, rolcreaterole, COALESCE(shobj_description(oid, 'pg_authid'), '') "
                               "FROM pg_catalog.pg_roles WHERE rolname = $1",
                               {name.toUtf8()});
     if (!row)
         return std::nullopt;
-    return Role{row->value(0) == QLatin1String("t"), row->value(1)};
+    return Role{row->value(0) == QLatin1String("t"), row->value(1) == QLatin1String("t"), row->value(2)};
 }
 
 bool ServerLogin::exec(const QString& sql)

@@ -38,6 +38,7 @@ public:
 
     struct Role {
         bool createDb = false;
+        bool createRole = false;
         QString comment;   // "QEL login" for a login the suite made
     };
     std::optional<Role> role(const QString& name);

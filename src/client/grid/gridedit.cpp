@@ -254,8 +254,28 @@ bool QELGrid::acceptsText(int col, const QString& text, QString* error) const
 
 void QELGrid::noteTyping()
 {
-    if (!m_doc->isChanged)
-        cellChanged();
+    // Whether the typing is what changes the document (its container, a rows
+    // browser, may hold the change while a full-cache grid's own mark stays off).
+    const std::shared_ptr<IQELDoc> owner = m_doc->Container.lock();
+    const DocObjectPtr ownerDoc = owner ? owner->DocOB() : nullptr;
+    const bool before = m_doc->isChanged || (ownerDoc && ownerDoc->isChanged);
+    if (m_doc->isChanged)
+        return;
+    cellChanged();
+    if (!before)
+        m_changedByOpenEdit = true;
+}
+
+void QELGrid::editCancelled()
+{
+    if (!m_changedByOpenEdit)
+        return;
+    // Only the dropped typing changed the document: it is as it was.
+    m_changedByOpenEdit = false;
+    if (m_dataChanged)
+        return;
+    m_doc->isChanged = false;
+    m_doc->NotifyContainer(QStringLiteral("BrowserDataRestored"));
 }
 
 std::optional<grid::paste::Value> QELGrid::pastedValue(int col, const QString& text, QString* error)
@@ -352,6 +372,7 @@ bool QELGrid::writeCell(int col, const Variant& value, const QString& field)
         }
         m_cellError.clear();
         m_dataChanged = true;
+        m_changedByOpenEdit = false;
         validateCell(col);
         cellChanged();
         if (!rowCache && row >= 0)

@@ -343,8 +343,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
                                                                                 : keys::shift::None);
             return true;
         }
-        if (key->key() == Qt::Key_Escape && view)
+        if (key->key() == Qt::Key_Escape && view) {
             m_grid.endCellEdit(view->currentIndex().column());
+            m_grid.editCancelled();
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -348,6 +348,8 @@ public:
     // Text is being typed into a cell's editor: the document has a change
     // (a save then meets the editor's text, and refuses a text that does not fit).
     void noteTyping();
+    // Esc in a cell's editor: a document only that typing had changed is unchanged again.
+    void editCancelled();
     // The cell is no longer edited (Esc in the editor).
     void endCellEdit(int col);
     // Commits the current row (the view's own update on leaving a row):
@@ -880,6 +882,7 @@ private:
     };
     std::optional<PendingValid> m_pendingValid;
     bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
+    bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
     bool m_inBeforeColEdit = false;
     bool m_committing = false;
     bool m_rowWhen = true;         // the list's When script allows editing the current row

@@ -139,6 +139,12 @@ bool QELBrowser::ICallBack(IQELDoc*, const QString& notice)
             rowsChanged();
             return true;
         }
+        if (sameName(notice, QStringLiteral("BrowserDataRestored"))) {
+            m_doc->isChanged = false;
+            enableScriptSheets(true);
+            m_doc->NotifyContainer(notice);
+            return true;
+        }
         return false;
     });
 }

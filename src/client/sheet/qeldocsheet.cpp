@@ -654,11 +654,11 @@ bool QELDocSheet::ICallBack(IQELDoc*, const QString& notice)
             if (info)
                 return false;
             result = changeNotice(true);
-        } else if (sheet::sameName(notice, "HeaderDataRestored")) {
+        } else if (sheet::sameName(notice, "HeaderDataRestored") || sheet::sameName(notice, "BrowserDataRestored")) {
             if (info)
                 return false;
-            m_doc->isChanged = m_browChanged;
-            m_headChanged = false;
+            (sheet::sameName(notice, "HeaderDataRestored") ? m_headChanged : m_browChanged) = false;
+            m_doc->isChanged = m_headChanged || m_browChanged;
             result = m_doc->isChanged ? true : m_doc->NotifyContainer(QStringLiteral("DataRestored"));
         } else if (sheet::sameName(notice, "BrowserDataChanged")) {
             if (info)
