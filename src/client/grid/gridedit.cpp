@@ -6,6 +6,7 @@
 #include "client/data/uiglobaldata.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/saveerror.h"
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
@@ -523,12 +524,7 @@ bool QELGrid::saveRowEdit()
         } catch (const Error&) {
         }
         dumpOnValueError(e, edit, false);
-        QString text;
-        try {
-            text = edit->GetProp(cp::LastError).toText();
-        } catch (const Error&) {
-        }
-        setStatus(text.isEmpty() ? e.description() : text);
+        setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
         edit->SetProp(cp::RowValid, Variant(false));
         docBeep();
         return false;
@@ -744,7 +740,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                     docBeep();
                 }
             } else {
-                setStatus(data->GetProp(cp::LastError).toText());
+                setStatus(saveerror::text(*data, saveerror::Of::Row));
                 docBeep();
             }
             if (!fastSave)

@@ -7,6 +7,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
+#include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/basic/builtins.h"
@@ -738,15 +739,12 @@ bool QELHeader::Update(bool ask, bool fastSave)
         if (fastSave && m_doc->isDocFunc)
             cache->setField(QStringLiteral("Bookstate"), Variant(QStringLiteral("BE")));
         const bool wasNew = m_addingNew;
+        m_saveErrorNumber = 0;
         try {
             cache->SetProp(cp::Save, Variant(true));
         } catch (const Error& e) {
-            QString text;
-            try {
-                text = cache->GetProp(cp::LastError).toText();
-            } catch (const Error&) {
-            }
-            setStatus(text.isEmpty() ? e.description() : text);
+            m_saveErrorNumber = e.number();
+            setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));
             docBeep();
             return false;
         }

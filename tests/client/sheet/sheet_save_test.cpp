@@ -4,6 +4,7 @@
 // document changed and tells the user; new, delete and cancel in order.
 #include "sheet_fixture.h"
 
+#include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/server/errors.h"
 #include "shared/uistrings.h"
@@ -283,7 +284,7 @@ TEST_P(SheetSaveDbTest, ADocumentDeletedMeanwhileIsToldAndNotReportedDone)
     rawExec(m_db, QStringLiteral("DELETE FROM GDocument WHERE ID=%1").arg(id));
     EXPECT_FALSE(sheet->Delete(false));
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0], UIStrings::GetUIString(sheet::textid::DeletedByOther));
+    EXPECT_EQ(prompts[0], UIStrings::GetUIString(saveerror::DocumentDeleted));
 }
 
 TEST_P(SheetSaveDbTest, ADeletedDocumentLeavesTheDatabase)
