@@ -189,13 +189,12 @@ void QELDocSheet::afterSave(bool fastSave)
     p.run([&] {
         const SDObjectPtr data = m_doc->DataOB();
         const ds::CachePtr cache = data ? data->Data() : nullptr;
-        const bool wasNew = m_doc->isAddNew || m_doc->isBlank;
         if (!fastSave) {
             m_doc->isChanged = false;
             m_headChanged = m_browChanged = false;
         }
         // Stamped only after the commit: views read the table again when it changed.
-        if (wasNew && cache)
+        if (cache)
             p.step([&] { QELRefreshHandler::Update(cache->TypeName()); });
         if (fastSave) {
             p.step([&] { passAlone(m_head.doc, QStringLiteral("clearCacheAddNew")); });
@@ -323,6 +322,7 @@ bool QELDocSheet::Delete(bool ask)
             deleteFailed(e);
             return false;   // a deletion that failed is never reported as done
         }
+        QELRefreshHandler::Update(cache->TypeName());
         if (cache->isEOF() && cache->RecordCount() > 0)
             cache->MoveLast();
         Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant::null(), Variant());

@@ -11,6 +11,7 @@
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
@@ -39,6 +40,7 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     m_grid->setVisible(false);
     box->addWidget(m_grid);
     connect(m_grid, &QELGrid::PostEvent, this, &ListWindow::postEvent);
+    m_saveListener = QELRefreshHandler::listen([this](const QString& objectName) { tableSaved(objectName); });
     connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
     connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {
         if (m_grid)
@@ -47,7 +49,36 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     connect(m_grid, &QELGrid::KeyDown, this, &ListWindow::gridKeyDown);
 }
 
-ListWindow::~ListWindow() = default;
+ListWindow::~ListWindow()
+{
+    QELRefreshHandler::unlisten(m_saveListener);
+}
+
+void ListWindow::tableSaved(const QString& objectName)
+{
+    if (m_readAgainDue || !docOB || unloading || isActiveForm())
+        return;
+    const SDObjectPtr data = docOB->DataOB();
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0)
+        return;
+    m_readAgainDue = true;
+    QTimer::singleShot(0, this, [this] { readAgainAfterOtherSave(); });
+}
+
+void ListWindow::readAgainAfterOtherSave()
+{
+    Proc p(m_bug, procName("ReadAgainAfterOtherSave"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        m_readAgainDue = false;
+        if (!docOB || unloading || !m_grid || docOB->isChanged || m_grid->DataChangedFlag())
+            return;
+        // The grid's refresh of all rows stays on the current row.
+        Variant none;
+        m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);
+    });
+}
 
 IQELDoc* ListWindow::hostedDoc() const
 {

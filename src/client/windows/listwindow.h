@@ -58,8 +58,15 @@ private:
     void withLayoutPrefs(const char* procedure, const std::function<void(SectionTree&)>& work);
     void gridKeyDown(int& keyCode, int& shiftState);
     void selectionChanged(int count);
+    // Another window of this client saved the list's table: its rows are
+    // read again once that save is over (not while the list has edits of
+    // its own, nor when the list itself saved).
+    void tableSaved(const QString& objectName);
+    void readAgainAfterOtherSave();
 
     QPointer<QELGrid> m_grid;
+    int m_saveListener = 0;
+    bool m_readAgainDue = false;
 };
 
 }  // namespace qel

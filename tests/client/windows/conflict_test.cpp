@@ -35,7 +35,7 @@ namespace {
 
 using namespace qel;
 
-class TwoUsersFixture : public gridtest::GridTest {
+class InvoiceWindowsFixture : public gridtest::GridTest {
 protected:
     void SetUp() override
     {
@@ -92,8 +92,15 @@ protected:
     // The sales invoice list as the navigator opens it, active.
     ListWindow* openList()
     {
-        const int32_t id =
-            dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='QELSCSDInvoice'")).toInt();
+        auto* list = qobject_cast<ListWindow*>(openShortcut(QStringLiteral("QELSCSDInvoice")));
+        if (list)
+            activate(list);
+        return list;
+    }
+    // The window of a shortcut of the navigator.
+    DataWindow* openShortcut(const QString& index)
+    {
+        const int32_t id = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
         auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
         if (!info)
             return nullptr;
@@ -106,10 +113,7 @@ protected:
         form.FInfo = info;
         FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
         settle();
-        auto* list = opened ? qobject_cast<ListWindow*>(opened->widget()) : nullptr;
-        if (list)
-            activate(list);
-        return list;
+        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
     }
     // The list's row double-clicked; the document window that opens, active.
     SheetWindow* openFromList(ListWindow* list, int row)
@@ -142,6 +146,34 @@ protected:
             if (grid.cells()[std::size_t(c)]->expr().compare(expr, Qt::CaseInsensitive) == 0)
                 return c;
         return -1;
+    }
+    // The display position of the header cell that shows the expression.
+    static std::pair<int, int> position(QELHeader& head, const QString& expr)
+    {
+        for (int r = 0; r < head.displayRows(); ++r)
+            for (int c = 0; c < head.ColumnsNr(); ++c)
+                if (const auto cell = head.aCells(r, c); cell && cell->expr().compare(expr, Qt::CaseInsensitive) == 0)
+                    return {r, c};
+        return {-1, -1};
+    }
+    // A header cell's text as the cell editor commits it.
+    static void enter(QELHeader& head, const QString& expr, const QString& text)
+    {
+        const auto [row, col] = position(head, expr);
+        ASSERT_GE(row, 0) << expr.toStdString();
+        ASSERT_TRUE(head.beginCellEdit(row, col));
+        ASSERT_TRUE(head.commitCellText(row, col, text)) << head.cellError().toStdString();
+        settle();
+    }
+    // The texts of a list's column, top to bottom (its add-new row left out).
+    static QStringList columnTexts(QELGrid& grid, const QString& expr)
+    {
+        QStringList texts;
+        const int col = column(grid, expr);
+        for (int r = 0; col >= 0 && r < grid.model()->rowCount(); ++r)
+            if (!grid.model()->isAddNewRow(r))
+                texts << shown(grid, r, col);
+        return texts;
     }
     static QString shown(QELGrid& grid, int row, int col)
     {
@@ -194,17 +226,19 @@ protected:
     DataGlobalsPtr m_other;
 };
 
-using TwoUsersTest = gridtest::OnBothBackends<TwoUsersFixture>;
+using TwoUsersTest = gridtest::OnBothBackends<InvoiceWindowsFixture>;
 QEL_DATA_BACKENDS(TwoUsersTest);
+using TwoWindowsTest = gridtest::OnBothBackends<InvoiceWindowsFixture>;
+QEL_DATA_BACKENDS(TwoWindowsTest);
 
 // How the user reads the invoice again after the other user's save.
-enum class TwoUsersFixture::ReadAgain { Revert, Refresh, RefreshAll, Reopen };
+enum class InvoiceWindowsFixture::ReadAgain { Revert, Refresh, RefreshAll, Reopen };
 
 // The invoice of the list's row open in its window; the other user changes
 // the quantity of its first row and saves; this user reads it again the way
 // given (after a save of his own that was refused, for a revert): the window
 // shows the other user's rows, and his next change of that row is saved.
-void TwoUsersFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
+void InvoiceWindowsFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
 {
     ListWindow* list = openList();
     ASSERT_TRUE(list);
@@ -289,6 +323,54 @@ TEST_P(TwoUsersTest, RefreshAllShowsTheOtherUsersRows)
 TEST_P(TwoUsersTest, TheInvoiceOpenedAgainShowsTheOtherUsersRows)
 {
     readAgainShowsTheirRows(ReadAgain::Reopen, 3);
+}
+
+// The sales invoice list open beside a document window of its own (the
+// navigator's sales invoice form): what that window saves shows in the list
+// at once, a changed number and a new invoice alike.
+TEST_P(TwoWindowsTest, AListShowsWhatAnotherWindowSaved)
+{
+    ListWindow* list = openList();
+    ASSERT_TRUE(list);
+    QELGrid& listGrid = *list->grid();
+    auto* doc = qobject_cast<SheetWindow*>(openShortcut(QStringLiteral("QELSCSDInvoiceDoc")));
+    ASSERT_TRUE(doc);
+    activate(doc);
+    // The window's next documents (Ctrl+Page Down) up to one the list shows.
+    const QStringList listedBefore = columnTexts(listGrid, QStringLiteral("DocNo"));
+    const auto current = [&] { return doc->docOB->DataOB()->Field(QStringLiteral("ID")).toLongOr(0); };
+    const auto numberOf = [&](int32_t id) {
+        return dbValue(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=%1").arg(id));
+    };
+    for (int step = 0; step < 20 && !listedBefore.contains(numberOf(current())); ++step)
+        key(Qt::Key_PageDown, Qt::ControlModifier);
+    const int32_t id = current();
+    const QString docNo = numberOf(id);
+    ASSERT_TRUE(listedBefore.contains(docNo)) << docNo.toStdString();
+    QELHeader& head = *sheetOf(doc)->docHead();
+
+    enter(head, QStringLiteral("DocNo"), QStringLiteral("CHANGED-1"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(dbValue(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=%1").arg(id)), QStringLiteral("CHANGED-1"));
+    const QStringList afterChange = columnTexts(listGrid, QStringLiteral("DocNo"));
+    EXPECT_TRUE(afterChange.contains(QStringLiteral("CHANGED-1"))) << afterChange.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(afterChange.contains(docNo));
+
+    // A new invoice saved in the document window joins the list.
+    const int listed = afterChange.size();
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(doc->docOB->isAddNew);
+    enter(head, QStringLiteral("DocNo"), QStringLiteral("NEW-IN-LIST"));
+    const QString partner = dbValue(QStringLiteral("SELECT Name FROM GRCompany WHERE ID=(SELECT MIN(ID) FROM GRCompany)"));
+    enter(head, QStringLiteral("Partner.Name"), partner);
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE DocNo='NEW-IN-LIST'")), QStringLiteral("1"));
+    const QStringList afterNew = columnTexts(listGrid, QStringLiteral("DocNo"));
+    EXPECT_TRUE(afterNew.contains(QStringLiteral("NEW-IN-LIST"))) << afterNew.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(afterNew.size(), listed + 1);
+    shot(QStringLiteral("conflict_list_follows.png"));
 }
 
 }  // namespace
