@@ -228,7 +228,7 @@ std::map<int, QELRefreshHandler::Listener>& refreshListeners()
 }
 }  // namespace
 
-void QELRefreshHandler::Update(const QString& objectName)
+void QELRefreshHandler::Update(const QString& objectName, const ds::QELObjCache* source)
 {
     if (objectName.isEmpty())
         return;
@@ -237,7 +237,7 @@ void QELRefreshHandler::Update(const QString& objectName)
     const std::map<int, Listener> told = refreshListeners();
     for (const auto& [id, listener] : told)
         if (refreshListeners().count(id))
-            listener(objectName);
+            listener(objectName, source);
 }
 
 int QELRefreshHandler::listen(Listener listener)

@@ -371,9 +371,10 @@ void docBeep();
 class QELRefreshHandler {
 public:
     // Stamps the table (object type name, without regard to case) with now
-    // and tells the listeners.
-    static void Update(const QString& objectName);
-    using Listener = std::function<void(const QString& objectName)>;
+    // and tells the listeners, with the record cache that wrote when known
+    // (views over that cache show the change already).
+    static void Update(const QString& objectName, const ds::QELObjCache* source = nullptr);
+    using Listener = std::function<void(const QString& objectName, const ds::QELObjCache* source)>;
     // A listener until unlisten with the id answered (never 0).
     static int listen(Listener listener);
     static void unlisten(int id);

@@ -535,7 +535,7 @@ bool QELGrid::saveRowEdit()
     params->setItem(QStringLiteral("ID"), QStringLiteral("1"), id);
     data->CallMethod(ds::cachemethod::AfterUpdate, params, Variant(id.toLongOr(0)));
     // Other views read the table again, after a new row and a changed one alike.
-    QELRefreshHandler::Update(data->TypeName());
+    QELRefreshHandler::Update(data->TypeName(), data.get());
     if (m_editRowBookmark.isNull()) {
         m_adoptRow = true;
         m_editRowBookmark = data->Bookmark();
@@ -597,7 +597,7 @@ void QELGrid::afterUpdate()
             positionSheet(committed);
             m_sheet->Update();
             if (m_newRowAdded || !m_fullCache)
-                QELRefreshHandler::Update(m_sheet->Data()->TypeName());
+                QELRefreshHandler::Update(m_sheet->Data()->TypeName(), m_sheet->Data().get());
             m_newRowAdded = false;
             // A full cache marks the row valid or not as it is committed.
             if (m_fullCache && !Valid.isEmpty())
@@ -874,7 +874,7 @@ bool QELGrid::Delete(bool ask)
             docBeep();
             return false;
         }
-        QELRefreshHandler::Update(data->TypeName());
+        QELRefreshHandler::Update(data->TypeName(), data.get());
         const int row = Row(), col = Col();
         m_model->syncRows();
         if (m_model->rowCount() > 0)

@@ -709,7 +709,7 @@ bool QELHeader::AddFirst()
         // Written at once: the document's rows can refer to it from the start.
         edit->SetProp(cp::Save, Variant(true));
         m_addingNew = false;
-        QELRefreshHandler::Update(edit->TypeName());
+        QELRefreshHandler::Update(edit->TypeName(), edit.get());
         RefreshData();
         m_doc->isAddNew = true;
         return true;
@@ -754,7 +754,7 @@ bool QELHeader::Update(bool ask, bool fastSave)
         m_doc->isChanged = false;
         m_doc->isAddNew = false;
         if (wasNew)
-            QELRefreshHandler::Update(cache->TypeName());
+            QELRefreshHandler::Update(cache->TypeName(), cache.get());
         m_bookmark = m_source && !m_source->Data()->isEOF() && !m_source->Data()->isBOF() ? m_source->Data()->Bookmark()
                                                                                            : m_bookmark;
         RefreshData();

@@ -195,7 +195,7 @@ void QELDocSheet::afterSave(bool fastSave)
         }
         // Stamped only after the commit: views read the table again when it changed.
         if (cache)
-            p.step([&] { QELRefreshHandler::Update(cache->TypeName()); });
+            p.step([&] { QELRefreshHandler::Update(cache->TypeName(), cache.get()); });
         if (fastSave) {
             p.step([&] { passAlone(m_head.doc, QStringLiteral("clearCacheAddNew")); });
             p.step([&] { passAlone(m_rows.doc, QStringLiteral("clearCacheAddNew")); });
@@ -322,7 +322,7 @@ bool QELDocSheet::Delete(bool ask)
             deleteFailed(e);
             return false;   // a deletion that failed is never reported as done
         }
-        QELRefreshHandler::Update(cache->TypeName());
+        QELRefreshHandler::Update(cache->TypeName(), cache.get());
         if (cache->isEOF() && cache->RecordCount() > 0)
             cache->MoveLast();
         Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant::null(), Variant());

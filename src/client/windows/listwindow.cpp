@@ -40,7 +40,8 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     m_grid->setVisible(false);
     box->addWidget(m_grid);
     connect(m_grid, &QELGrid::PostEvent, this, &ListWindow::postEvent);
-    m_saveListener = QELRefreshHandler::listen([this](const QString& objectName) { tableSaved(objectName); });
+    m_saveListener = QELRefreshHandler::listen(
+        [this](const QString& objectName, const ds::QELObjCache* source) { tableSaved(objectName, source); });
     connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
     connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {
         if (m_grid)
@@ -54,13 +55,28 @@ ListWindow::~ListWindow()
     QELRefreshHandler::unlisten(m_saveListener);
 }
 
-void ListWindow::tableSaved(const QString& objectName)
+namespace {
+
+// Whether two record caches show the same rows: one is the other or the
+// Source it shows (at any depth).
+bool sameRows(const ds::QELObjCache* a, const ds::QELObjCache* b)
+{
+    for (const ds::QELObjCache* x = a; x; x = x->Source().get())
+        for (const ds::QELObjCache* y = b; y; y = y->Source().get())
+            if (x == y)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void ListWindow::tableSaved(const QString& objectName, const ds::QELObjCache* source)
 {
     if (m_readAgainDue || !docOB || unloading || isActiveForm())
         return;
     const SDObjectPtr data = docOB->DataOB();
     const ds::CachePtr cache = data ? data->Data() : nullptr;
-    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0)
+    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0 || sameRows(cache.get(), source))
         return;
     m_readAgainDue = true;
     QTimer::singleShot(0, this, [this] { readAgainAfterOtherSave(); });

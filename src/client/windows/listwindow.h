@@ -60,8 +60,8 @@ private:
     void selectionChanged(int count);
     // Another window of this client saved the list's table: its rows are
     // read again once that save is over (not while the list has edits of
-    // its own, nor when the list itself saved).
-    void tableSaved(const QString& objectName);
+    // its own, nor when the list itself or a window over its rows saved).
+    void tableSaved(const QString& objectName, const ds::QELObjCache* source);
     void readAgainAfterOtherSave();
 
     QPointer<QELGrid> m_grid;

@@ -164,7 +164,7 @@ TEST_P(SheetSaveDbTest, ASavedDocumentIsStampedAfterTheCommitOnly)
 {
     // Each stamp of the table, noted with whether the save had committed then.
     QStringList stamps;
-    const int listener = QELRefreshHandler::listen([&](const QString& table) {
+    const int listener = QELRefreshHandler::listen([&](const QString& table, const ds::QELObjCache*) {
         stamps << table + (trace.contains(QStringLiteral("commit")) ? QStringLiteral(" after commit") : QString());
     });
     const QStringList once{QStringLiteral("SDInvoice after commit")};

@@ -5,156 +5,44 @@
 // and the next save goes through. A list open beside the document window
 // shows what that window saved. Driven by keys and clicks on the windows of
 // the real main window, on SQLite and on PostgreSQL.
+#include "docflow_fixture.h"
+
 #include "client/data/sdobject.h"
-#include "client/document/dochooks.h"
 #include "client/document/saveerror.h"
-#include "client/grid/grid_fixture.h"
 #include "client/header/qelheader.h"
-#include "client/scripting/scriptman.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/sheet/sheetconst.h"
-#include "client/shell/mainwindow.h"
-#include "client/shell/shellservices.h"
-#include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
-#include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QPointer>
-#include <QtTest/QTest>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
 namespace {
 
 using namespace qel;
 
-class InvoiceWindowsFixture : public gridtest::GridTest {
+class InvoiceWindowsFixture : public flowtest::DocumentFlow {
 protected:
     void SetUp() override
     {
-        GridTest::SetUp();
+        DocumentFlow::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The client's own hooks; the test answers the message boxes.
-        documentHooks() = DocumentHooks();
-        installDocumentModel();
-        installShellServices();
-        installDataWindows();
-        scripting::ScriptMan::install();
-        installDocSheet();
-        gridtest::initTextsAndDates();
-        const auto box = [this](const QString& prompt, int32_t, const QString&) {
-            prompts << prompt;
-            return int32_t(answer);
-        };
-        documentHooks().msgBox = box;
-        window::hooks().msgBox = box;
-        documentHooks().statusMessage = [this](const QString& text) {
-            if (!text.isEmpty())
-                status << text;
-        };
-        MainWindowHost host;
-        host.session = m_admin;
-        host.formWindows = &DataWindowFactory::program();
-        FormOpener::Host formHost;
-        formHost.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
-        host.formHost = formHost;
-        m_main = new QELMDIMain(QStringLiteral("Admin"), QStringLiteral("Demo"), MenuConditions::afterLogon(), host);
-        m_main->resize(1400, 900);
-        m_main->show();
-        UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return m_main.data(); };
-        DataWindowFactory::program().setLinkArea(nullptr);
-        QApplication::setActiveWindow(m_main);
-        settle();
         m_other = logon(m_db, QStringLiteral("Admin"), QStringLiteral("demo"));
         ASSERT_TRUE(m_other);
     }
-    void TearDown() override
-    {
-        if (m_main) {
-            m_main->mdiArea()->closeAllSubWindows();
-            settle();
-            delete m_main.data();
-        }
-        settle();
-        UIGlobal::hooks().mainWindow = nullptr;
-        window::hooks() = window::WindowHooks();
-        GridTest::TearDown();
-    }
 
-    // The sales invoice list as the navigator opens it, active.
-    ListWindow* openList()
-    {
-        auto* list = qobject_cast<ListWindow*>(openShortcut(QStringLiteral("QELSCSDInvoice")));
-        if (list)
-            activate(list);
-        return list;
-    }
-    // The window of a shortcut of the navigator.
-    DataWindow* openShortcut(const QString& index)
-    {
-        const int32_t id = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        if (!info)
-            return nullptr;
-        FormObject form;
-        form.How = info->fType();
-        form.Name = info->Caption();
-        form.ShID = info->SCID();
-        form.FID = info->FormID();
-        form.serverID = 1;
-        form.FInfo = info;
-        FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
-        settle();
-        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
-    }
-    // The list's row double-clicked; the document window that opens, active.
-    SheetWindow* openFromList(ListWindow* list, int row)
-    {
-        QTableView* view = list->grid()->GridCtrl();
-        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        settle();
-        SheetWindow* shown = nullptr;
-        for (DataWindow* w : DataWindow::openWindows())
-            if (auto* s = qobject_cast<SheetWindow*>(w); s && s->subWindow() && s->subWindow()->isVisible())
-                shown = s;
-        if (shown)
-            activate(shown);
-        return shown;
-    }
-    void activate(DataWindow* w)
-    {
-        QApplication::setActiveWindow(m_main);
-        m_main->mdiArea()->setActiveSubWindow(w->subWindow());
-        settle();
-    }
-    static QELDocSheet* sheetOf(SheetWindow* doc) { return qobject_cast<QELDocSheet*>(doc->sheet()); }
     static QELGrid* rowsOf(SheetWindow* doc) { return sheetOf(doc)->docBrow()->grid(1); }
-    // The column of a grid whose cell shows the expression; -1 when none.
-    static int column(QELGrid& grid, const QString& expr)
+    // A click on a cell of the grid, the text typed into it and Enter.
+    static void typeInto(QELGrid& grid, int row, int col, const QString& text)
     {
-        for (int c = 0; c < grid.cellCount(); ++c)
-            if (grid.cells()[std::size_t(c)]->expr().compare(expr, Qt::CaseInsensitive) == 0)
-                return c;
-        return -1;
-    }
-    // The display position of the header cell that shows the expression.
-    static std::pair<int, int> position(QELHeader& head, const QString& expr)
-    {
-        for (int r = 0; r < head.displayRows(); ++r)
-            for (int c = 0; c < head.ColumnsNr(); ++c)
-                if (const auto cell = head.aCells(r, c); cell && cell->expr().compare(expr, Qt::CaseInsensitive) == 0)
-                    return {r, c};
-        return {-1, -1};
+        click(grid, row, col);
+        type(text);
+        key(Qt::Key_Return);
     }
     // A header cell's text as the cell editor commits it.
     static void enter(QELHeader& head, const QString& expr, const QString& text)
@@ -175,29 +63,6 @@ protected:
                 texts << shown(grid, r, col);
         return texts;
     }
-    static QString shown(QELGrid& grid, int row, int col)
-    {
-        return grid.model()->data(grid.model()->index(row, col), Qt::DisplayRole).toString();
-    }
-    // A key on the widget that has the focus, as the keyboard sends it.
-    static void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : QApplication::activeWindow(), Qt::Key(key), modifiers);
-        settle();
-    }
-    // A click on a cell of the grid, the text typed into it and Enter.
-    static void typeInto(QELGrid& grid, int row, int col, const QString& text)
-    {
-        QTableView* view = grid.GridCtrl();
-        QApplication::setActiveWindow(view->window());
-        const QModelIndex at = view->model()->index(row, col);
-        view->scrollTo(at);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
-        settle();
-        QTest::keyClicks(QApplication::focusWidget(), text);
-        key(Qt::Key_Return);
-    }
     // The other user's change of a column of one row, saved through his session.
     void otherUserWrites(const QString& type, int32_t id, const QString& field, const Variant& value)
     {
@@ -211,18 +76,9 @@ protected:
     {
         return dbValue(QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=%1").arg(rowId));
     }
-    void shot(const QString& name)
-    {
-        if (onServer())
-            return;
-        QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
-        m_main->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/") + name);
-    }
-
     enum class ReadAgain;
     void readAgainShowsTheirRows(ReadAgain how, int listRow);
 
-    QPointer<QELMDIMain> m_main;
     DataGlobalsPtr m_other;
 };
 
@@ -240,7 +96,7 @@ enum class InvoiceWindowsFixture::ReadAgain { Revert, Refresh, RefreshAll, Reope
 // shows the other user's rows, and his next change of that row is saved.
 void InvoiceWindowsFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
 {
-    ListWindow* list = openList();
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
     ASSERT_TRUE(list);
     SheetWindow* doc = openFromList(list, listRow);
     ASSERT_TRUE(doc);
@@ -275,7 +131,8 @@ void InvoiceWindowsFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
         for (const QString& line : status)
             for (const char* name : {"SDInvoiceRow", "Quantity", "SDInvoice "})
                 EXPECT_FALSE(line.contains(QLatin1String(name))) << line.toStdString();
-        shot(QStringLiteral("conflict_refused.png"));
+        if (!onServer())
+            shot(QStringLiteral("conflict_refused.png"));
         prompts.clear();
         key(Qt::Key_R, Qt::ControlModifier);   // revert; "Discard changes?" answered Yes
         break;
@@ -330,10 +187,10 @@ TEST_P(TwoUsersTest, TheInvoiceOpenedAgainShowsTheOtherUsersRows)
 // at once, a changed number and a new invoice alike.
 TEST_P(TwoWindowsTest, AListShowsWhatAnotherWindowSaved)
 {
-    ListWindow* list = openList();
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
     ASSERT_TRUE(list);
     QELGrid& listGrid = *list->grid();
-    auto* doc = qobject_cast<SheetWindow*>(openShortcut(QStringLiteral("QELSCSDInvoiceDoc")));
+    auto* doc = qobject_cast<SheetWindow*>(openShortcutWindow(QStringLiteral("QELSCSDInvoiceDoc")));
     ASSERT_TRUE(doc);
     activate(doc);
     // The window's next documents (Ctrl+Page Down) up to one the list shows.
@@ -370,7 +227,8 @@ TEST_P(TwoWindowsTest, AListShowsWhatAnotherWindowSaved)
     const QStringList afterNew = columnTexts(listGrid, QStringLiteral("DocNo"));
     EXPECT_TRUE(afterNew.contains(QStringLiteral("NEW-IN-LIST"))) << afterNew.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(afterNew.size(), listed + 1);
-    shot(QStringLiteral("conflict_list_follows.png"));
+    if (!onServer())
+        shot(QStringLiteral("conflict_list_follows.png"));
 }
 
 }  // namespace
