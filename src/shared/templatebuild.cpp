@@ -1,6 +1,7 @@
 #include "shared/templatebuild.h"
 
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/schema/schema.h"
 #include "components/dataserver/server/server.h"
@@ -584,7 +585,15 @@ void createDemoDatabase(const QString& dataSource, int kind)
     auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(server->Connection()->Functions());
     for (std::size_t i = 1; i < demoUsers().size(); ++i) {
         const DemoUser& u = demoUsers()[i];
-        users->AddUser(QString::fromLatin1(u.name), QString::fromLatin1(u.password), 0, u.admin);
+        try {
+            users->AddUser(QString::fromLatin1(u.name), QString::fromLatin1(u.password), 0, u.admin);
+        } catch (const Error& e) {
+            // A server login of that name that other databases use keeps its
+            // password: the demo user gets access to this database with it.
+            if (e.number() != ds::err::RuleRefused)
+                throw;
+            users->AddUser(QString::fromLatin1(u.name), QString(), 0, u.admin);
+        }
     }
     applyTableData(*server, readTableDataFolder(demoTemplateFolder()));
     server->Disconnect();

@@ -17,6 +17,7 @@
 #include "components/layout/layout.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -280,5 +282,33 @@ TEST_F(FormWalk, SeveralListsOpenSideBySide)
     QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
     m_area->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/form_walk_lists.png"));
 }
+
+// The sales invoices' list and an invoice in their windows, in every look.
+class WindowLook : public qeltest::look::LookOf<FormWalk> {};
+
+TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
+{
+    const int list = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCSDInvoice'")).toInt();
+    DataWindow* listWindow = open(shortcut(list));
+    ASSERT_TRUE(listWindow);
+    look(listWindow->subWindow(), QStringLiteral("window-sdinvoice-list"));
+    closeAll();
+
+    const std::vector<FormRow> all = forms();
+    const auto form = std::find_if(all.begin(), all.end(),
+                                   [](const FormRow& f) { return f.index == QLatin1String("QELSDInvoiceDoc"); });
+    ASSERT_NE(form, all.end());
+    FormRequest request;
+    request.how = form->kind;
+    request.formId = form->id;
+    request.objectType = form->type;
+    request.name = form->index;
+    DataWindow* document = open(request);
+    ASSERT_TRUE(document);
+    look(document->subWindow(), QStringLiteral("window-sdinvoice"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
+QEL_LOOK_TEST_SUITE(WindowLook);
 
 }  // namespace
