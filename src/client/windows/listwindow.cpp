@@ -16,6 +16,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qel {
 
 using namespace window;
@@ -72,24 +74,34 @@ bool sameRows(const ds::QELObjCache* a, const ds::QELObjCache* b)
 
 void ListWindow::tableSaved(const QString& objectName, const ds::QELObjCache* source)
 {
-    if (m_readAgainDue || !docOB || unloading || isActiveForm())
+    if (!docOB || unloading || isActiveForm())
         return;
     const SDObjectPtr data = docOB->DataOB();
     const ds::CachePtr cache = data ? data->Data() : nullptr;
-    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0 || sameRows(cache.get(), source))
+    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0)
         return;
-    m_readAgainDue = true;
-    QTimer::singleShot(0, this, [this] { readAgainAfterOtherSave(); });
+    // A window over the list's own rows saved: they hold the change, the
+    // list only shows them again.
+    const After wanted = sameRows(cache.get(), source) ? After::ShowAgain : After::ReadAgain;
+    if (m_afterOtherSave == After::Nothing)
+        QTimer::singleShot(0, this, [this] { followOtherSave(); });
+    m_afterOtherSave = std::max(m_afterOtherSave, wanted);
 }
 
-void ListWindow::readAgainAfterOtherSave()
+void ListWindow::followOtherSave()
 {
-    Proc p(m_bug, procName("ReadAgainAfterOtherSave"));
+    Proc p(m_bug, procName("FollowOtherSave"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        m_readAgainDue = false;
+        const After what = m_afterOtherSave;
+        m_afterOtherSave = After::Nothing;
         if (!docOB || unloading || !m_grid || docOB->isChanged || m_grid->DataChangedFlag())
             return;
+        if (what == After::ShowAgain) {
+            // Read from the cache again where they stand; the current row stays.
+            m_grid->model()->syncRows();
+            return;
+        }
         // The grid's refresh of all rows stays on the current row.
         Variant none;
         m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);

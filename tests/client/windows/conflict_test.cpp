@@ -160,6 +160,16 @@ void InvoiceWindowsFixture::readAgainShowsTheirRows(ReadAgain how, int listRow)
     EXPECT_FALSE(doc->docOB->isChanged);
     EXPECT_EQ(rowQuantity(rowId).toDouble(), 9.0);
     EXPECT_EQ(shown(*rows, 0, qty).toDouble(), 9.0);
+
+    // The list it was opened from shows the invoice's new total.
+    QELGrid& listGrid = *list->grid();
+    const QStringList numbers = columnTexts(listGrid, QStringLiteral("DocNo"));
+    const int listed = int(numbers.indexOf(dbValue(QStringLiteral("SELECT DocNo FROM GDocument WHERE ID=%1").arg(id))));
+    const int total = column(listGrid, QStringLiteral("TotalAmount"));
+    ASSERT_GE(listed, 0);
+    ASSERT_GE(total, 0);
+    EXPECT_NEAR(shown(listGrid, listed, total).remove(QLatin1Char(',')).toDouble(),
+                dbValue(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID=%1").arg(id)).toDouble(), 0.005);
 }
 
 TEST_P(TwoUsersTest, ARefusedSaveIsToldAndRevertShowsTheOtherUsersRows)
