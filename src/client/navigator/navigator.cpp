@@ -584,15 +584,7 @@ void QELNavigator::fillList(QTreeWidgetItem* node)
         const FormInfoPtr info = std::dynamic_pointer_cast<FormInfo>(o);
         if (!info)
             continue;
-        FormObjectPtr form = FormObject::create();
-        form->How = info->fType();
-        form->Name = info->Caption();
-        form->ShID = info->SCID();
-        form->FID = info->FormID();
-        form->serverID = record->serverID;
-        form->isSystem = info->stored().QELIndex.startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
-        form->IsSystemSC = !info->stored().NotQELSC;
-        form->FInfo = info;
+        FormObjectPtr form = FormObject::ofShortcut(info, record->serverID);
         addListItem(iconOf(listImageKey(info->fType())), info->CaptionEx(), Shortcut, int(m_shortcuts.size()));
         m_shortcuts.push_back(form);
     }

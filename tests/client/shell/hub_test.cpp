@@ -197,7 +197,10 @@ TEST_P(LogonLook, TheLogonWindowShowsEverythingWhole)
         EXPECT_FALSE(label->text().isEmpty());
     for (QPushButton* b : logon.findChildren<QPushButton*>())
         EXPECT_FALSE(b->text().isEmpty());
-    EXPECT_EQ(logon.dataSourceBox()->currentText(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
+    // The file's name shows, the whole path is the tool tip and the source.
+    EXPECT_EQ(logon.dataSourceBox()->currentText(), QStringLiteral("Demo.sqlite"));
+    EXPECT_EQ(logon.dataSourceBox()->toolTip(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
+    EXPECT_EQ(logon.dataSourceBox()->source(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
     EXPECT_EQ(logon.userBox()->text(), QStringLiteral("Admin"));
     EXPECT_GE(logon.dataSourceBox()->width(),
               logon.dataSourceBox()->fontMetrics().horizontalAdvance(logon.dataSourceBox()->currentText()) / 2);

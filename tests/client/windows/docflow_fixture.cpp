@@ -99,14 +99,7 @@ DataWindow* DocumentFlow::openShortcutWindow(const QString& index)
     EXPECT_TRUE(info) << index.toStdString();
     if (!info)
         return nullptr;
-    FormObject form;
-    form.How = info->fType();
-    form.Name = info->Caption();
-    form.ShID = info->SCID();
-    form.FID = info->FormID();
-    form.serverID = 1;
-    form.FInfo = info;
-    FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
+    FormWindow* opened = m_main->ShowObject(formRequestOf(*FormObject::ofShortcut(info, 1)), false);
     settle();
     return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
 }

@@ -18,22 +18,34 @@
 #include "client/scripting/scriptrun.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/navigator/navigatorwindow.h"
+#include "client/runtime/langdialog.h"
 #include "client/shell/formlookup.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
+#include "client/shell/status.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "shared/commands.h"
 #include "shared/errordialog.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -297,6 +309,114 @@ TEST_F(DocumentFlow, EveryDemoListOpensItsRowsDocument)
         settle();
     }
     EXPECT_GT(opened, shortcuts.size() / 2);
+}
+
+// What the navigator asks of the program; nothing is opened through it here.
+class QuietNavigatorHost : public nav::NavigatorHost {
+public:
+    void openForm(const FormObjectPtr&, bool) override {}
+};
+
+// Operates the language dialog once it is up: clicks the language's entry,
+// then OK, as a user would.
+void chooseLanguageInDialog(const QString& name, int tries = 200)
+{
+    auto* dialog = qobject_cast<QELChangeLang*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        if (tries > 0)
+            QTimer::singleShot(10, [name, tries] { chooseLanguageInDialog(name, tries - 1); });
+        return;
+    }
+    const QList<QListWidgetItem*> found = dialog->LanguageList->findItems(name, Qt::MatchExactly);
+    if (!found.isEmpty())
+        QTest::mouseClick(dialog->LanguageList->viewport(), Qt::LeftButton, {},
+                          dialog->LanguageList->visualItemRect(found.front()).center());
+    QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
+}
+
+// A switch of the language through Tools, Change language reaches
+// everything on the screen: the navigator (its title and folders), the
+// titles of a list and of a document window (so the Window menu's entries),
+// and the status bar's record panel.
+TEST_F(DocumentFlow, TheLanguageSwitchReachesNavigatorWindowTitlesWindowMenuAndStatusBar)
+{
+    UIStrings::setUILanguage(lang::Estonian);
+    QELStatus::instance().setViewProvider([this]() -> StatusBarView* { return m_main ? m_main->statusView() : nullptr; });
+    QuietNavigatorHost navigatorHost;
+    auto* navigator = new nav::QELNavig(navigatorHost);
+    m_main->mdiArea()->addSubWindow(navigator);
+    navigator->show();
+    navigator->Init();
+    settle();
+
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    ASSERT_TRUE(listGrid);
+    listGrid->setCurrentCell(1, 0);
+    settle();
+    ASSERT_TRUE(listGrid->openRowAsDocument()) << prompts.join(QLatin1Char('|')).toStdString();
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    SheetWindow* doc = documentWindows().front();
+    activate(doc);
+
+    const auto folders = [navigator] {
+        QStringList texts;
+        auto* tree = navigator->findChild<QTreeWidget*>();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    };
+    const auto recordPanel = [this] {
+        const auto* panel = m_main->statusBar()->findChild<QLabel*>(QStringLiteral("rec"));
+        return panel ? panel->text() : QString();
+    };
+    const auto windowMenu = [this] {
+        auto* menu = m_main->findChild<QMenu*>(QStringLiteral("WindowGroup"));
+        menu->popup(m_main->mapToGlobal(QPoint(40, 40)));
+        settle();
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        menu->hide();
+        return entries;
+    };
+    EXPECT_EQ(navigator->windowTitle(), QStringLiteral("Navigaator"));
+    EXPECT_TRUE(folders().contains(QStringLiteral("Müük"))) << folders().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(list->caption().startsWith(QStringLiteral("Müügiarved"))) << list->caption().toStdString();
+    EXPECT_EQ(doc->caption(), QStringLiteral("Müügiarve"));
+    EXPECT_TRUE(recordPanel().startsWith(QStringLiteral("Müügiarved ("))) << recordPanel().toStdString();
+
+    // Tools, Change language, English, OK.
+    auto* tools = m_main->findChild<QMenu*>(QStringLiteral("ToolsGroup"));
+    auto* item = m_main->findChild<QAction*>(QStringLiteral("cmdToolsChangeLanguage"));
+    ASSERT_TRUE(tools && item);
+    tools->popup(m_main->mapToGlobal(QPoint(40, 40)));
+    settle();
+    QTimer::singleShot(0, [] { chooseLanguageInDialog(QStringLiteral("English")); });
+    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(item).center());
+    settle();
+    ASSERT_EQ(UIStrings::UILanguage(), lang::English);
+
+    EXPECT_EQ(navigator->windowTitle(), QStringLiteral("Navigator"));
+    EXPECT_EQ(navigator->parentWidget()->windowTitle(), QStringLiteral("Navigator"));
+    EXPECT_TRUE(folders().contains(QStringLiteral("Sales"))) << folders().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(folders().contains(QStringLiteral("Müük")));
+    // The list's title may end in the current invoice's currency, as before.
+    EXPECT_TRUE(list->caption().startsWith(QStringLiteral("Sales invoices"))) << list->caption().toStdString();
+    EXPECT_EQ(doc->caption(), QStringLiteral("Sales invoice"));
+    EXPECT_TRUE(recordPanel().startsWith(QStringLiteral("Sales invoices ("))) << recordPanel().toStdString();
+    const QStringList entries = windowMenu();
+    for (const char* title : {"Navigator", "Sales invoices", "Sales invoice"})
+        EXPECT_EQ(entries.filter(QRegularExpression(QStringLiteral("^&\\d+ %1( \\[.*\\])?$").arg(QLatin1String(title)))).size(), 1)
+            << title << ": " << entries.join(QLatin1Char('|')).toStdString();
+    shot(QStringLiteral("language_switch.png"));
+
+    QELStatus::instance().setViewProvider({});
+    navigator->setUnloadEnabled(true);
+    navigator->close();
 }
 
 }  // namespace

@@ -127,16 +127,7 @@ protected:
     FormRequest shortcut(int32_t id)
     {
         auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        FormObject form;
-        if (info) {
-            form.How = info->fType();
-            form.Name = info->Caption();
-            form.ShID = info->SCID();
-            form.FID = info->FormID();
-            form.serverID = 1;
-            form.FInfo = info;
-        }
-        return formRequestOf(form);
+        return info ? formRequestOf(*FormObject::ofShortcut(info, 1)) : formRequestOf(FormObject());
     }
 
     DataWindow* open(const FormRequest& request)
