@@ -85,6 +85,7 @@ constexpr int ShowTooManyRows = 717;  // "Too many rows to display - show anyway
 constexpr int CannotAddNew = 1206;
 constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;
+constexpr int FieldRefused = 1215;     // "Field "%1": %2": a refused cell text with its field's name
 constexpr int LinkFormNotDetermined = 618;   // "Link form not determined!"
 constexpr int PasteSpecial = 225;      // "Paste &Special..."
 constexpr int DuplicateRows = 1250;    // "Duplicate rows"

@@ -249,6 +249,12 @@ bool QELGrid::acceptsText(int col, const QString& text, QString* error) const
     return !t.refused;
 }
 
+void QELGrid::noteTyping()
+{
+    if (!m_doc->isChanged)
+        cellChanged();
+}
+
 bool QELGrid::commitCellText(int col, const QString& text)
 {
     const auto cell = cellAt(col);
@@ -444,11 +450,8 @@ bool QELGrid::mayLeaveRow(int, int)
     Q_EMIT BeforeRowChange(Bookmark(), cancel);
     if (cancel)
         return false;
-    if (m_view->editorOpen()) {
-        m_view->closeCellEditor(true);
-        if (!m_cellError.isEmpty())
-            return false;   // the typed text does not fit: the row stays
-    }
+    if (m_view->editorOpen() && (!m_view->closeCellEditor(true) || !m_cellError.isEmpty()))
+        return false;   // the typed text does not fit: the row stays
     return commitRow();
 }
 
@@ -673,11 +676,8 @@ bool QELGrid::Update(bool ask, bool fastSave)
             result = true;
             return true;
         }
-        if (m_view->editorOpen()) {
-            m_view->closeCellEditor(true);
-            if (!m_cellError.isEmpty())
-                return false;
-        }
+        if (m_view->editorOpen() && (!m_view->closeCellEditor(true) || !m_cellError.isEmpty()))
+            return false;   // the text stays in its editor with the reason
         if (ask) {
             result = commitRow();
             // The row the commit saved outside a row-edit cache passes the list's Valid too.

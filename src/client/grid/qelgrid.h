@@ -344,6 +344,9 @@ public:
     bool commitCellValue(int col, const Variant& value);
     // The check of a typed text alone (the editor keeps a refused text).
     bool acceptsText(int col, const QString& text, QString* error = nullptr) const;
+    // Text is being typed into a cell's editor: the document has a change
+    // (a save then meets the editor's text, and refuses a text that does not fit).
+    void noteTyping();
     // The cell is no longer edited (Esc in the editor).
     void endCellEdit(int col);
     // Commits the current row (the view's own update on leaving a row):

@@ -221,6 +221,27 @@ bool QELHeader::acceptsText(int row, int col, const QString& text, QString* erro
     return c.ok || c.opensLinkForm;
 }
 
+void QELHeader::noteTyping()
+{
+    if (!m_doc->isChanged)
+        announce();
+}
+
+QString QELHeader::fieldCaption(int row, int col) const
+{
+    for (int c = col - 1; c >= 0; --c)
+        if (const CellPtr cell = aCells(row, c); cell && cell->type() == celltype::Label) {
+            QString label = shownText(row, c).trimmed();
+            while (label.endsWith(QLatin1Char(':')))
+                label.chop(1);
+            if (!label.isEmpty())
+                return label;
+            break;
+        }
+    const CellPtr cell = aCells(row, col);
+    return cell ? cell->expr() : QString();
+}
+
 bool QELHeader::commitCellText(int row, int col, const QString& text)
 {
     static const QString source = QStringLiteral("QELHeader.HG_AfterColUpdate");
@@ -578,11 +599,11 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     if (tab) {
         if (!m_view->closeCellEditor(true))
             return true;   // a refused text stays in its editor
-        const bool back = keyCode == Qt::Key_Backtab || (keyCode == Qt::Key_Tab && (shiftState & shiftkey::Shift));
-        if (!moveOn(row, col, back) && !back) {
+        // Shift+Tab and Shift+Enter go back; past the last cell the host
+        // (the document's sheet) takes the focus on to the rows.
+        const bool back = keyCode == Qt::Key_Backtab || (shiftState & shiftkey::Shift);
+        if (!moveOn(row, col, back) && !back)
             Q_EMIT TabNext();
-            commandRegistry().Execute(QStringLiteral("cmd_NextPane"));
-        }
         return true;
     }
     const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
@@ -608,6 +629,13 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         }
     }
     if ((f4 || altDown) && hasButton(row, col)) {
+        // A dialog's button takes the typed text first (a refused one stays
+        // in its editor); a look-up list starts its search from it.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        const bool list = kind == celltype::LinkCombo || kind == header::kind::OwnList;
+        if (!list && !m_view->closeCellEditor(true))
+            return true;
         buttonClick(row, col);
         return true;
     }

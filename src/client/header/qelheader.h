@@ -189,6 +189,12 @@ public:
     bool commitCellText(int row, int col, const QString& text);
     // Whether the typed text would be taken (the editor keeps a refused one).
     bool acceptsText(int row, int col, const QString& text, QString* error = nullptr) const;
+    // The name of a value cell's field as the user sees it: the label
+    // before it on its display row, else the field's name.
+    QString fieldCaption(int row, int col) const;
+    // Text is being typed into a cell's editor: the document has a change
+    // (a save then meets the editor's text, and refuses a text that does not fit).
+    void noteTyping();
     const QString& cellError() const { return m_cellError; }
     const QString& statusText() const { return m_status; }
     // The error number of the last save the database refused (0 when it went through).
@@ -293,6 +299,8 @@ Q_SIGNALS:
     void ReBindSheets();
     void RemoveSheets();
     void DataChanged();
+    // Tab or Enter past the last cell: the host moves the focus on (the
+    // document's sheet to its rows).
     void TabNext();
     void PostEvent(int msgId);
     void CellError(int row, int col, const QString& text);

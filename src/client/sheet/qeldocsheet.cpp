@@ -298,10 +298,18 @@ void QELDocSheet::onAllDataSheetsDeleted()
     });
 }
 
-void QELDocSheet::onRowsKeyDown(int& keyCode, int&)
+void QELDocSheet::onRowsKeyDown(int& keyCode, int& shift)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_KeyDown"), Proc::LocalTop);
     p.run([&] {
+        const QString head = QString::fromLatin1(sheetpart::Head);
+        if (keyCode == keys::vk::Tab && shift == keys::shift::Shift && partVisible(head)) {
+            // Shift+Tab before the rows' first cell: back to the header's last cell.
+            focusPart(head);
+            passAlone(m_head.doc, QStringLiteral("setFocusToLast"));
+            keyCode = 0;
+            return;
+        }
         if (keyCode != EscapeKey)
             return;
         focusPart(QString::fromLatin1(sheetpart::Head));

@@ -22,6 +22,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -631,6 +632,10 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event)
     if (!target || !(target == this || isAncestorOf(target)))
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+A in a text field (a cell's editor among them) selects its text,
+    // never the window's rows.
+    if (qobject_cast<QLineEdit*>(target) && key->matches(QKeySequence::SelectAll))
+        return QWidget::eventFilter(watched, event);
     bool consumed = false;
     Proc p(m_bug, procName("Form_KeyDown"), Proc::LocalTop);
     p.run([&] {

@@ -78,7 +78,7 @@ bool sheetSave(CommandWindow& w, const DocObjectPtr& docPtr, bool fast)
     const bool saved = doc.Update(false, false, fast);
     if (saved)
         QELDoEvents();   // ends the command when the program is closing
-    // A refused save leaves the focus where the sheet put it (the field to correct).
+    // A refused save leaves the focus where the user must correct something.
     if (saved && !fast && !w.keepFocusOnSave())
         sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
     if (!w.doc())
@@ -99,6 +99,7 @@ bool multiSave(CommandWindow& w, QELDocObject& doc, bool fast)
     if (!w.doc())
         return saved;
     if (!fast) {
+        // A refused save leaves the focus where the user must correct something.
         if (saved)
             sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
         w.setTabsEnabled(!doc.isChanged);

@@ -41,6 +41,18 @@ CellPtr makeCell(int type, const QString& expr, bool editable, bool visible, boo
     return c;
 }
 
+void WindowBeside::hold(QWidget& control, const QSize& size)
+{
+    control.setParent(&window);
+    control.setGeometry(QRect(QPoint(0, 0), size));
+    control.show();
+    next.setParent(&window);
+    next.setGeometry(0, size.height() + 10, 200, 24);
+    window.resize(size.width(), size.height() + 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+}
+
 void initTextsAndDates()
 {
     UIStrings::InitUIStrings();

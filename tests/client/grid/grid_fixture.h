@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtWidgets/QLineEdit>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,15 @@ void addListItem(const CellPtr& cell, const qel::Variant& value, const QString& 
 qel::Variant cellArray(const std::vector<CellPtr>& cells);
 
 enum class Mode { Plain, RowCache, FullCache, ListCache };
+
+// A window that holds a control above a line editor, which would take the
+// focus on a Tab the control let go; shown and active.
+struct WindowBeside {
+    QWidget window;
+    QLineEdit next;
+    // The control placed at the top, `size` large, and the window shown.
+    void hold(QWidget& control, const QSize& size);
+};
 
 class GridTest : public datatest::DataTest {
 protected:

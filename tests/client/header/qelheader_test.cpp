@@ -30,6 +30,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeWidget>
@@ -1331,6 +1332,239 @@ TEST_F(HeaderTest, EditingByKeysWritesTheRecord)
     EXPECT_EQ(priceListValue(id, "Name"), QStringLiteral("Keyed"));
     const QDate stored = qel::dateTimeFromDate(priceListValue(id, "BeginDate").toDouble()).date();
     EXPECT_EQ(stored.day(), 15);
+}
+
+// The header as a window shows it: beside another control that would take
+// the focus on a Tab the header let go.
+class HeaderInWindow : public HeaderTest {
+protected:
+    void SetUp() override
+    {
+        HeaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_id = newPriceList(QStringLiteral("W1"));
+        m_header = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(m_id)));
+        m_host.hold(*m_header, QSize(720, 200));
+        m_header->view()->setFocus();
+        settle();
+        QObject::connect(m_header.get(), &QELHeader::TabNext, [this] { ++m_tabsOut; });
+        answer = 1;   // OK
+    }
+    void TearDown() override
+    {
+        m_header.reset();
+        HeaderTest::TearDown();
+    }
+    // A key as the user presses it: to the widget with the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        settle();
+    }
+    // Text typed at the view: the first key opens the editor, the rest
+    // reach the view before the editor has the focus, as fast typing does.
+    void typeAtView(const QString& text)
+    {
+        QTest::keyClicks(m_header->view(), text);
+    }
+    void click(int row, int col)
+    {
+        QTest::mouseClick(m_header->view()->viewport(), Qt::LeftButton, {},
+                          m_header->view()->visualRect(m_header->view()->model()->index(row, col)).center());
+    }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(m_header->view()->openEditor()); }
+    QString at() const { return QStringLiteral("%1,%2").arg(m_header->currentRow()).arg(m_header->currentCol()); }
+
+    int32_t m_id = 0;
+    gridtest::WindowBeside m_host;
+    std::unique_ptr<QELHeader> m_header;
+    int m_tabsOut = 0;
+};
+
+TEST_F(HeaderInWindow, TabAndEnterWalkTheValueCellsInLayoutOrderAndBack)
+{
+    // Code (0,1), Valid from (0,3), Name (1,1), Gross (1,3); labels are passed.
+    ASSERT_EQ(at(), QStringLiteral("0,1"));
+    struct Step {
+        const char* typed;   // typed at the cell first ("" none)
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* to;
+    } steps[] = {
+        {"", Qt::Key_Tab, Qt::NoModifier, "0,3"},
+        {"15", Qt::Key_Return, Qt::NoModifier, "1,1"},   // an edited date moves on once, like any cell
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, "0,3"},
+        {"", Qt::Key_Return, Qt::ShiftModifier, "0,1"},
+        {"", Qt::Key_Return, Qt::NoModifier, "0,3"},
+        {"", Qt::Key_Tab, Qt::NoModifier, "1,1"},
+        {"Keyed", Qt::Key_Tab, Qt::NoModifier, "1,3"},
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, "1,1"},
+        {"", Qt::Key_Return, Qt::NoModifier, "1,3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.typed) + " then key " + std::to_string(step.key) + " to " + step.to);
+        if (*step.typed)
+            typeAtView(QString::fromLatin1(step.typed));
+        press(step.key, step.modifiers);
+        EXPECT_EQ(at(), QString::fromLatin1(step.to));
+        EXPECT_TRUE(m_header->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(m_tabsOut, 0);
+    // Past the last cell the host takes the focus on; the header stays put.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_tabsOut, 1);
+    EXPECT_EQ(at(), QStringLiteral("1,3"));
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(priceListValue(m_id, "Name"), QStringLiteral("Keyed"));
+    EXPECT_EQ(qel::dateTimeFromDate(priceListValue(m_id, "BeginDate").toDouble()).date().day(), 15);
+}
+
+TEST_F(HeaderInWindow, KeysTypedRightAfterAClickReachTheEditor)
+{
+    // A click on the cell that is current already opens its editor at
+    // once: nothing typed at once is lost.
+    click(1, 1);
+    settle();
+    ASSERT_EQ(at(), QStringLiteral("1,1"));
+    click(1, 1);
+    typeAtView(QStringLiteral("Quick"));
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Quick"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(m_header->shownText(1, 1), QStringLiteral("Quick"));
+    // A click on another cell, and typing at once.
+    click(0, 1);
+    typeAtView(QStringLiteral("C9"));
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("C9"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(priceListValue(m_id, "Name"), QStringLiteral("Quick"));
+    EXPECT_EQ(priceListValue(m_id, "Code"), QStringLiteral("C9"));
+}
+
+TEST_F(HeaderInWindow, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
+{
+    // The Name cell's When script runs while the editor opens; the user goes
+    // on typing meanwhile (the keys reach the view before the editor is there).
+    bool typing = false;
+    m_header->aCells(1, 1)->setSlot(CellInfo::When, Variant(QStringLiteral("TypedMeanwhile")));
+    scripts.insert(QStringLiteral("TypedMeanwhile"), [this, &typing] {
+        if (std::exchange(typing, false))
+            QTest::keyClicks(m_header->view(), QStringLiteral("ate"));
+        return Variant(true);
+    });
+    click(1, 1);
+    settle();
+    ASSERT_EQ(at(), QStringLiteral("1,1"));
+    ASSERT_FALSE(editor());
+    typing = true;
+    QTest::keyClick(m_header->view(), 'L');
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Late"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(m_header->shownText(1, 1), QStringLiteral("Late"));
+}
+
+TEST_F(HeaderInWindow, CtrlAInTheDateEditorSelectsTheWholeDateAndKeepsIt)
+{
+    click(0, 3);
+    typeAtView(QStringLiteral("1"));
+    ASSERT_TRUE(editor());
+    const QString typed = editor()->text();
+    ASSERT_EQ(typed.size(), 10);
+    press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), typed);
+    EXPECT_EQ(editor()->selectedText(), typed);
+    // The next digit overtypes the selected date, as after a click.
+    QTest::keyClicks(editor(), QStringLiteral("2"));
+    EXPECT_TRUE(editor()->text().startsWith(QLatin1Char('2'))) << editor()->text().toStdString();
+    EXPECT_EQ(editor()->text().size(), 10);
+}
+
+TEST_F(HeaderInWindow, ARefusedTextStaysWithAMessageNamingTheFieldUntilCorrectedOrCancelled)
+{
+    const QString stored = priceListValue(m_id, "BeginDate");
+    const QString shown = m_header->shownText(0, 3);
+    click(0, 3);
+    typeAtView(QStringLiteral("31022025"));
+    ASSERT_TRUE(editor());
+    ASSERT_EQ(editor()->text(), QStringLiteral("31.02.2025"));   // no such day
+
+    // Enter, Tab, F4, a click on another cell and the save's check: each is
+    // told why, as the program's message naming the field; the text stays.
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(editor()->text(), QStringLiteral("31.02.2025"));
+        EXPECT_EQ(at(), QStringLiteral("0,3"));
+        EXPECT_EQ(QApplication::focusWidget(), editor());
+        ASSERT_EQ(prompts.size(), 1) << prompts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("\"Valid from\""))) << prompts.front().toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("dd.mm.yyyy"))) << prompts.front().toStdString();
+        prompts.clear();
+    };
+    int picked = 0;
+    m_header->pickDate = [&picked](QDate&) {
+        ++picked;
+        return false;
+    };
+    press(Qt::Key_Return);
+    refused("Enter");
+    press(Qt::Key_Tab);
+    refused("Tab");
+    press(Qt::Key_F4);
+    refused("F4");
+    EXPECT_EQ(picked, 0);   // the date button waits for the correction
+    click(1, 1);
+    settle();
+    refused("a click on another cell");
+    EXPECT_FALSE(m_header->Update(true, false));
+    refused("the save");
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
+
+    // Esc cancels: the cell shows its value again, nothing was written.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(m_header->view()->editorOpen());
+    EXPECT_EQ(m_header->shownText(0, 3), shown);
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
+    EXPECT_TRUE(prompts.isEmpty());
+
+    // Corrected, the text goes.
+    click(0, 3);
+    typeAtView(QStringLiteral("31022025"));
+    ASSERT_TRUE(editor());
+    editor()->selectAll();
+    QTest::keyClicks(editor(), QStringLiteral("28022025"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(at(), QStringLiteral("1,1"));
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(qel::dateTimeFromDate(priceListValue(m_id, "BeginDate").toDouble()).date(), QDate(2025, 2, 28));
+}
+
+TEST_F(HeaderInWindow, APastedTextThatIsNoDateIsRefusedNeverReadAsAnotherDate)
+{
+    const QString stored = priceListValue(m_id, "BeginDate");
+    for (const char* text : {"Nordic 26", "14.12.026", "14.12.0026", "Meadow Supply"}) {
+        SCOPED_TRACE(text);
+        click(0, 3);
+        typeAtView(QStringLiteral("1"));
+        ASSERT_TRUE(editor());
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        editor()->selectAll();
+        press(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(editor()->text(), QString::fromLatin1(text));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(editor());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("dd.mm.yyyy"))) << prompts.front().toStdString();
+        prompts.clear();
+        press(Qt::Key_Escape);
+    }
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
 }
 
 TEST_F(HeaderTest, CtrlDInTheCodeCellOfARegisterProposesTheNextFreeCode)
