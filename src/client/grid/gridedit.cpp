@@ -6,6 +6,7 @@
 #include "client/data/uiglobaldata.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/saveerror.h"
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
@@ -587,12 +588,7 @@ bool QELGrid::saveRowEdit()
         } catch (const Error&) {
         }
         dumpOnValueError(e, edit, false);
-        QString text;
-        try {
-            text = edit->GetProp(cp::LastError).toText();
-        } catch (const Error&) {
-        }
-        setStatus(text.isEmpty() ? e.description() : text);
+        setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
         edit->SetProp(cp::RowValid, Variant(false));
         docBeep();
         return false;
@@ -603,7 +599,7 @@ bool QELGrid::saveRowEdit()
     params->setItem(QStringLiteral("ID"), QStringLiteral("1"), id);
     data->CallMethod(ds::cachemethod::AfterUpdate, params, Variant(id.toLongOr(0)));
     // Other views read the table again, after a new row and a changed one alike.
-    QELRefreshHandler::Update(data->TypeName());
+    QELRefreshHandler::Update(data->TypeName(), data.get());
     if (m_editRowBookmark.isNull()) {
         m_adoptRow = true;
         m_editRowBookmark = data->Bookmark();
@@ -665,7 +661,7 @@ void QELGrid::afterUpdate()
             positionSheet(committed);
             m_sheet->Update();
             if (m_newRowAdded || !m_fullCache)
-                QELRefreshHandler::Update(m_sheet->Data()->TypeName());
+                QELRefreshHandler::Update(m_sheet->Data()->TypeName(), m_sheet->Data().get());
             m_newRowAdded = false;
             // A full cache marks the row valid or not as it is committed.
             if (m_fullCache && !Valid.isEmpty())
@@ -805,7 +801,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                     docBeep();
                 }
             } else {
-                setStatus(data->GetProp(cp::LastError).toText());
+                setStatus(saveerror::text(*data, saveerror::Of::Row));
                 docBeep();
             }
             if (!fastSave)
@@ -939,7 +935,7 @@ bool QELGrid::Delete(bool ask)
             docBeep();
             return false;
         }
-        QELRefreshHandler::Update(data->TypeName());
+        QELRefreshHandler::Update(data->TypeName(), data.get());
         const int row = Row(), col = Col();
         m_model->syncRows();
         if (m_model->rowCount() > 0)

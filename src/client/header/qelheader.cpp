@@ -7,6 +7,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
+#include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/basic/builtins.h"
@@ -717,7 +718,7 @@ bool QELHeader::AddFirst()
         // Written at once: the document's rows can refer to it from the start.
         edit->SetProp(cp::Save, Variant(true));
         m_addingNew = false;
-        QELRefreshHandler::Update(edit->TypeName());
+        QELRefreshHandler::Update(edit->TypeName(), edit.get());
         RefreshData();
         m_doc->isAddNew = true;
         return true;
@@ -747,15 +748,12 @@ bool QELHeader::Update(bool ask, bool fastSave)
         if (fastSave && m_doc->isDocFunc)
             cache->setField(QStringLiteral("Bookstate"), Variant(QStringLiteral("BE")));
         const bool wasNew = m_addingNew;
+        m_saveErrorNumber = 0;
         try {
             cache->SetProp(cp::Save, Variant(true));
         } catch (const Error& e) {
-            QString text;
-            try {
-                text = cache->GetProp(cp::LastError).toText();
-            } catch (const Error&) {
-            }
-            setStatus(text.isEmpty() ? e.description() : text);
+            m_saveErrorNumber = e.number();
+            setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));
             docBeep();
             return false;
         }
@@ -765,7 +763,7 @@ bool QELHeader::Update(bool ask, bool fastSave)
         m_doc->isChanged = false;
         m_doc->isAddNew = false;
         if (wasNew)
-            QELRefreshHandler::Update(cache->TypeName());
+            QELRefreshHandler::Update(cache->TypeName(), cache.get());
         m_bookmark = m_source && !m_source->Data()->isEOF() && !m_source->Data()->isBOF() ? m_source->Data()->Bookmark()
                                                                                            : m_bookmark;
         RefreshData();

@@ -197,6 +197,8 @@ public:
     void noteTyping();
     const QString& cellError() const { return m_cellError; }
     const QString& statusText() const { return m_status; }
+    // The error number of the last save the database refused (0 when it went through).
+    int32_t saveErrorNumber() const { return m_saveErrorNumber; }
     // The value list of a cell (Yes/No, Select) and the look-up rows of a link combo.
     std::vector<header::ValueRow> listOf(const header::CellPtr& cell);
     // The condition that keeps the documents whose field matches the cell's
@@ -453,6 +455,7 @@ private:
     int m_moveDirection = 0;
     QString m_cellError;
     QString m_status;
+    int32_t m_saveErrorNumber = 0;
     // The link form the header waits for: the suffix of the answer commands
     // (known only to the window it opened) and what it waits for.
     QString m_linkSuffix;

@@ -7,6 +7,7 @@
 
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
+#include "client/document/saveerror.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/headerrules.h"
 #include "client/sheet/browserrules.h"
@@ -15,6 +16,8 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QTabBar>
+
+#include <set>
 
 namespace qel {
 
@@ -154,30 +157,48 @@ void QELBrowser::registerData(const QString& key, const SDObjectPtr& data, const
         m_links[data.get()] = *link;
 }
 
+// The rows a wrapper's link holds for the current head record; null for a
+// wrapper without a link, or when the head record has none.
+ds::CachePtr QELBrowser::headRows(const SDObjectPtr& data) const
+{
+    const auto it = m_links.find(data.get());
+    const SDObjectPtr head = headData();
+    if (it == m_links.end() || !head)
+        return nullptr;
+    const RowsLink& l = it->second;
+    SDObjectPtr source = head;
+    if (!l.master.isEmpty()) {
+        const ds::CachePtr rows = head->LinkOB(l.master);
+        source = rows ? dataOver(rows, head->serverID()) : nullptr;
+    }
+    if (!source)
+        return nullptr;
+    const ds::CachePtr base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
+    if (base && !l.filter.isEmpty())
+        base->setFilter(l.filter);
+    return base;
+}
+
 // A wrapper shows the rows its link holds for the current head record (its
 // own base again when it has no link).
 void QELBrowser::rebase(const SDObjectPtr& data)
 {
     const ds::CachePtr cache = data->Data();
-    const auto it = m_links.find(data.get());
-    const SDObjectPtr head = headData();
-    ds::CachePtr base;
-    if (it != m_links.end() && head) {
-        const RowsLink& l = it->second;
-        SDObjectPtr source = head;
-        if (!l.master.isEmpty()) {
-            const ds::CachePtr rows = head->LinkOB(l.master);
-            source = rows ? dataOver(rows, head->serverID()) : nullptr;
-        }
-        if (source)
-            base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
-        if (base && !l.filter.isEmpty())
-            base->setFilter(l.filter);
-    }
+    ds::CachePtr base = headRows(data);
     if (!base)
         base = cache->Source();
     if (base)
         cache->Attach(base);
+}
+
+// Sets the wrapper onto the rows of the current head record, its edits and
+// its rows' secondary caches dropped.
+void QELBrowser::followHead(const SDObjectPtr& data)
+{
+    data->ClearCaches();
+    data->Data()->SetProp(cp::AttachRows, Variant(true));
+    rebase(data);
+    data->needUpdate = true;
 }
 
 void QELBrowser::replaceData(const QString& key, const SDObjectPtr& data)
@@ -377,11 +398,30 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
                 if (const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(param.toObject()))
                     show = bag->Item(QStringLiteral("ShowDocForm")).isTrue();
             });
+        // Rows the head record read again (another user may have changed
+        // them): the wrappers show them, and so do their grids.
+        std::set<const SDObject*> moved;
+        for (const auto& [key, d] : m_data)
+            p.step([&] {
+                if (key == QLatin1String("_") || !isWrapper(d))
+                    return;
+                const ds::CachePtr rows = headRows(d);
+                if (!rows || rows == d->Data()->Source())
+                    return;
+                followHead(d);
+                moved.insert(d.get());
+            });
         for (const auto& b : m_sheets) {
             if (!b)
                 continue;
             const bool loaded = b->flag(BrowInfo::GridLoaded);
             QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+            if (loaded && g && !show)
+                p.step([&] {
+                    const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+                    if (d && moved.count(d.get()))
+                        g->Refresh(d, Variant::null(), Variant::missing());
+                });
             if (loaded && show && g)
                 p.step([&] {
                     const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
@@ -419,11 +459,8 @@ void QELBrowser::Rebind()
     Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
     p.run([&] {
         for (const auto& [key, data] : m_data) {
-            if (key == QLatin1String("_") || !isWrapper(data))
-                continue;
-            data->Data()->SetProp(cp::AttachRows, Variant(true));
-            rebase(data);
-            data->needUpdate = true;
+            if (key != QLatin1String("_") && isWrapper(data))
+                followHead(data);
         }
         for (const auto& b : m_sheets)
             if (b && b->flag(BrowInfo::GridLoaded))
@@ -544,6 +581,10 @@ bool QELBrowser::Update(bool ask, bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
     return p.run(false, [&] {
+        if (!ask) {
+            m_lastSaveError.clear();
+            m_lastSaveErrorNumber = 0;
+        }
         for (const auto& b : m_sheets)
             if (b)
                 b->setSlot(BrowInfo::AlreadyUpdated, Variant(false));
@@ -574,6 +615,9 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                         renumberRows(d->Data(), b->text(BrowInfo::Order));   // the order the grid shows
                     }
                     ok = !g || g->Update(ask, fastSave);
+                    // The grid told the user; another user's change is the document's too.
+                    if (!ok && !ask && d && saveerror::isConflict(d->Data()->lastErrorNumber()))
+                        noteSaveError(*d->Data(), QString());
                     if (ok && ask && g && d && isWrapper(d) && !b->flag(BrowInfo::Locked))
                         ok = rowsHaveTheirLink(*g, d);
                     // A disabled grid saves nothing: its rows are written below.
@@ -694,15 +738,21 @@ bool QELBrowser::saveWrapper(const SDObjectPtr& data)
         reason = e.description();
     }
     if (!ok) {
-        const QString text = cache->GetProp(cp::LastError).toText();
-        m_lastSaveError = text.isEmpty() ? reason : text;
+        noteSaveError(*cache, reason);
         docStatusMessage(m_lastSaveError);
         docBeep();
         return false;
     }
-    m_lastSaveError.clear();
     reattach(cache);
     return true;
+}
+
+// Why a sheet's rows were not saved: the cache's error number and the text
+// the user reads (the reason raised when the cache has none).
+void QELBrowser::noteSaveError(const ds::QELObjCache& cache, const QString& reason)
+{
+    m_lastSaveErrorNumber = cache.lastErrorNumber();
+    m_lastSaveError = saveerror::text(cache, saveerror::Of::Row, reason);
 }
 
 // The rows numbered 1, 2, ... in their current order when they are ordered

@@ -199,6 +199,8 @@ public:
     const QString& newByOldCaption() const { return m_newByOldCaption; }
     // The reason of the last failed save of a sheet's rows ("" after a good one).
     const QString& lastSaveError() const { return m_lastSaveError; }
+    // Its error number (0 when the rows were saved or nothing said why not).
+    int32_t lastSaveErrorNumber() const { return m_lastSaveErrorNumber; }
     QTabBar* tabStrip() const { return m_tabs; }
     QScrollBar* tabScroll() const { return m_hscroll; }
     QSplitter* splitter() const { return m_split; }
@@ -260,13 +262,16 @@ private:
         QString filter;
     };
     void registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link = std::nullopt);
+    ds::CachePtr headRows(const SDObjectPtr& data) const;
     void rebase(const SDObjectPtr& data);
+    void followHead(const SDObjectPtr& data);
     void replaceData(const QString& key, const SDObjectPtr& data);
     void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     void followHeadId(const SDObjectPtr& data);
     bool saveWrapper(const SDObjectPtr& data);
+    void noteSaveError(const ds::QELObjCache& cache, const QString& reason);
     static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
@@ -334,6 +339,7 @@ private:
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
     QString m_lastSaveError;
+    int32_t m_lastSaveErrorNumber = 0;
 };
 
 }  // namespace qel

@@ -98,6 +98,7 @@ public:
         return m_h->Execute(QStringLiteral("CheckOpenCombos"), none);
     }
     QString lastError() override { return m_h->statusText(); }
+    int32_t lastErrorNumber() override { return m_h->saveErrorNumber(); }
 
 private:
     QPointer<QELHeader> m_h;
@@ -135,6 +136,7 @@ public:
     }
     void cleanup() override { m_b->CleanupAll(); }
     QString lastError() override { return m_b->lastSaveError(); }
+    int32_t lastErrorNumber() override { return m_b->lastSaveErrorNumber(); }
 
 private:
     QPointer<QELBrowser> m_b;
@@ -555,9 +557,13 @@ bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
                     }
                 }
                 p.setErrorNumber(0);
+                // The document is read afresh, its rows too (another user may
+                // have changed them), unless they hold the user's edits or are
+                // the ones this sheet has just written.
+                const bool rowsAfresh = !m_rowsJustSaved && !m_headChanged && !m_browChanged;
                 try {
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(true));
-                    cache->Refresh(false, m_rows.ops->hasDeepLinks());
+                    cache->Refresh(false, rowsAfresh || m_rows.ops->hasDeepLinks());
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));
                 } catch (const Error& e) {
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));

@@ -84,6 +84,8 @@ public:
     virtual void cleanup() {}
     // Why the last write of the part was refused ("" when it said nothing).
     virtual QString lastError() { return QString(); }
+    // Its error number (0 when none is known).
+    virtual int32_t lastErrorNumber() { return 0; }
 };
 
 // One part of the sheet: its widget (the sheet's splitter takes it), its
@@ -352,6 +354,8 @@ private:
     QString m_lastFilterPart;
     bool m_editCheckPending = false;
     bool m_noDocRefresh = false;
+    // The refresh after this sheet's own save keeps the rows it has just written.
+    bool m_rowsJustSaved = false;
     // Why the part that refused the last save refused it.
     QString m_refusal;
     SDObjectPtr m_userFieldsSource;

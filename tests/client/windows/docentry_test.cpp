@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
@@ -432,6 +433,17 @@ TEST_F(DocumentEntry, EscCancelsTheEditThenClosesTheWindowAsCtrlF4Does)
             titles << a->text();
         return titles;
     };
+    // Whether the Window menu offers a window of the title ("&2 Sales invoice",
+    // maybe followed by a currency view), not one whose title only begins so.
+    const auto offered = [&](const QString& title) {
+        static const QRegularExpression number(QStringLiteral("^&\\d+ "));
+        for (QString entry : windowMenuTitles()) {
+            entry.remove(number);
+            if (entry == title || entry.startsWith(title + QLatin1Char(' ')))
+                return true;
+        }
+        return false;
+    };
     SheetWindow* doc = openInvoice(1);
     ASSERT_TRUE(doc);
     QMdiSubWindow* frame = doc->subWindow();
@@ -479,11 +491,11 @@ TEST_F(DocumentEntry, EscCancelsTheEditThenClosesTheWindowAsCtrlF4Does)
     // more offered by the Window menu.
     key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_FALSE(doc->docOB->isChanged);
-    EXPECT_TRUE(windowMenuTitles().join(QLatin1Char('|')).contains(title));
+    EXPECT_TRUE(offered(title));
     head.view()->setFocus();
     key(Qt::Key_Escape);
     EXPECT_TRUE(documentWindows().empty());
-    EXPECT_FALSE(windowMenuTitles().join(QLatin1Char('|')).contains(title));
+    EXPECT_FALSE(offered(title));
 
     // The list shows the invoice again.
     ListWindow* list = nullptr;
