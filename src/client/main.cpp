@@ -20,6 +20,7 @@
 #include "components/dataserver/server/server.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
+#include "shared/qttexts.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     qel::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QEL66"));
     qel::UIStrings::InitUIStrings();
+    // Qt's own dialogs and menus speak the program's language, not the system's.
+    qel::QtTexts::follow();
     qel::installRuntimeServices();
     qel::installDocumentModel();
     qel::installShellServices();

@@ -1,6 +1,7 @@
 #include "shared/uidesktop.h"
 
 #include "platform/error.h"
+#include "shared/filedialog.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
 
@@ -131,15 +132,12 @@ Variant BrowseForFolder(QWidget* owner, const QString& title, QString& initialFo
     const QString start = folderToStartIn(initialFolder);
     if (!start.isEmpty())
         initialFolder = start;
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    QFileDialog dialog(owner, title, start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    const std::unique_ptr<QFileDialog> dialog = filedialog::make(filedialog::Kind::Folder, owner, title, start);
     if (!allowNewFolder)
-        dialog.setOption(QFileDialog::ReadOnly);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setOption(QFileDialog::ReadOnly);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return Variant();
-    return Variant(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+    return Variant(QDir::toNativeSeparators(dialog->selectedFiles().constFirst()));
 }
 
 void CopyToClipboard(const QString& ownFormatText, const QString& plainText)

@@ -1,6 +1,7 @@
 // The text tables shipped in data/texts: every translation keeps the form of
 // its English text, so that substitution, access keys and message layout work
 // the same in every language.
+#include "shared/qttexts.h"
 #include "shared/uistrings.h"
 
 #include "support/test_support.h"
@@ -312,6 +313,48 @@ TEST(ExtraTextsDataTest, EveryRowSaysWhereItIsShown)
         for (const RawRow& row : raw.rows)
             EXPECT_TRUE(row.commented) << file.name << " id " << row.id << ": no comment line above the row";
     }
+}
+
+// Qt's texts of our own (qt-texts.tsv) keep the form of Qt's English text,
+// and Estonian, which Qt's translations lack, has every one of them.
+TEST(QtTextsDataTest, TranslationsKeepTheFormOfTheirSource)
+{
+    const QByteArray data = qeltest::readAll(QDir(textsDir()).filePath(QStringLiteral("qt-texts.tsv")));
+    ASSERT_FALSE(data.isEmpty());
+    for (int language : {qel::lang::Estonian, qel::lang::Latvian, qel::lang::Finnish}) {
+        qel::QtTextTable table;
+        QString error;
+        EXPECT_TRUE(table.parse(data, language, &error)) << language << ": " << error.toStdString();
+    }
+    QStringList columns;
+    int rows = 0;
+    for (QString line : QString::fromUtf8(data).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (columns.isEmpty()) {
+            columns = fields;
+            EXPECT_EQ(columns.mid(3), (QStringList{QStringLiteral("et"), QStringLiteral("lv"), QStringLiteral("fi")}));
+            continue;
+        }
+        ++rows;
+        const QString source = qel::TextTable::unescape(fields.value(1));
+        for (qsizetype c = 3; c < columns.size(); ++c) {
+            const QString text = qel::TextTable::unescape(fields.value(c));
+            SCOPED_TRACE(QStringLiteral("%1 \"%2\" %3 \"%4\"").arg(fields.value(0), source, columns[c], text).toStdString());
+            if (text.isEmpty()) {
+                EXPECT_NE(columns[c], QStringLiteral("et")) << "Qt has no Estonian of its own";
+                continue;
+            }
+            EXPECT_EQ(placeholders(text, Placeholders::Numbered), placeholders(source, Placeholders::Numbered));
+            EXPECT_EQ(text.count(QLatin1Char('&')), source.count(QLatin1Char('&'))) << "access keys";
+            EXPECT_FALSE(hasStrayAmpersand(text)) << "an access key marks a letter or digit";
+            EXPECT_EQ(leadingBlanks(text), leadingBlanks(source)) << "leading blanks";
+            EXPECT_EQ(trailingBlanks(text), trailingBlanks(source)) << "trailing blanks";
+            EXPECT_EQ(text.count(QLatin1Char('\n')), source.count(QLatin1Char('\n'))) << "line feeds";
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 std::string tableFileName(const ::testing::TestParamInfo<TableFile>& info)

@@ -1,5 +1,6 @@
 #include "support/look.h"
 
+#include "shared/qttexts.h"
 #include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
@@ -345,6 +346,8 @@ private:
             option.initFrom(header);
             option.section = header->visualIndex(i);
             option.orientation = header->orientation();
+            if (across)
+                option.state |= QStyle::State_Horizontal;
             option.text = text;
             option.textAlignment = header->defaultAlignment();
             option.rect = across ? QRect(header->sectionViewportPosition(i), 0, header->sectionSize(i), header->height())
@@ -483,6 +486,7 @@ LookScope::LookScope(const Look& look)
     : m_language(qel::UIStrings::UILanguage()), m_font(QApplication::font())
 {
     qel::UIStrings::InitUIStrings();
+    qel::QtTexts::follow();
     qel::UIStrings::setUILanguage(look.language);
     if (look.large) {
         QFont f = m_font;

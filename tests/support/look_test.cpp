@@ -135,6 +135,19 @@ const Case kCases[] = {
              table->resizeColumnsToContents();
      },
      "section 1 of"},
+    {"a sorted column's header narrower than its caption and arrow",
+     [](QWidget& w, bool cut) {
+         auto* table = placed<QTableView>(w, QRect(10, 10, 380, 200));
+         table->setModel(columns(*table, {QStringLiteral("Mērvienība"), QStringLiteral("Nr")}));
+         table->setSortingEnabled(true);
+         table->sortByColumn(0, Qt::AscendingOrder);
+         table->resizeColumnsToContents();
+         const int caption = table->fontMetrics().horizontalAdvance(QStringLiteral("Mērvienība"));
+         // Room for the caption alone leaves none for the sort arrow.
+         if (cut)
+             table->horizontalHeader()->resizeSection(0, caption + 8);
+     },
+     "section 0 of"},
     {"a list entry cut at the pane's edge",
      [](QWidget& w, bool cut) {
          auto* list = placed<QListWidget>(w, QRect(10, 10, 80, 200));

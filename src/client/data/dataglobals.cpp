@@ -20,11 +20,11 @@ namespace qel {
 
 namespace {
 
-// The database-file extensions an entry may name.
+// The database-file extensions an entry may name: the SQLite files' and
+// ".mdb", which old entries name.
 const QStringList& dgFileExtensions()
 {
-    static const QStringList l = {QStringLiteral(".sqlite"), QStringLiteral(".sqlite3"), QStringLiteral(".db"),
-                                  QStringLiteral(".mdb")};
+    static const QStringList l = QELDataGlobals::SqliteFileExtensions() + QStringList{QStringLiteral(".mdb")};
     return l;
 }
 
@@ -102,6 +102,12 @@ const DgFlagKey kDgFlagKeys[] = {
 };
 
 }  // namespace
+
+const QStringList& QELDataGlobals::SqliteFileExtensions()
+{
+    static const QStringList l = {QStringLiteral(".sqlite"), QStringLiteral(".sqlite3"), QStringLiteral(".db")};
+    return l;
+}
 
 QELDataGlobals::QELDataGlobals()
 {

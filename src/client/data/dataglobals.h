@@ -74,6 +74,8 @@ public:
     // database file.
     static constexpr const char* ConnectionFileExtension = ".qeldb";
     static constexpr const char* DatabaseFileExtension = ".sqlite";
+    // The extensions of the SQLite database files the program opens.
+    static const QStringList& SqliteFileExtensions();
 
     QELDataGlobals();
     ~QELDataGlobals() override;

@@ -1,6 +1,8 @@
 #include "client/grid/gridbutton.h"
 
 #include "shared/datetyping.h"
+#include "shared/filedialog.h"
+#include "shared/qttexts.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
@@ -11,7 +13,6 @@
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -52,6 +53,7 @@ public:
         QDialog dialog(over);
         auto* box = new QVBoxLayout(&dialog);
         auto* calendar = new QCalendarWidget(&dialog);
+        calendar->setLocale(QtTexts::locale());
         if (current.kind() == Variant::Kind::Date)
             calendar->setSelectedDate(dateTimeFromDate(current.toDate()).date());
         box->addWidget(calendar);
@@ -87,14 +89,15 @@ public:
     }
     std::optional<QString> pickFile(QWidget* over, const QString& startFolder, const QString& fileName) override
     {
-        const QString chosen = QFileDialog::getOpenFileName(over, QString(), fileName.isEmpty() ? startFolder : fileName);
+        const QString chosen = filedialog::choose(filedialog::Kind::OpenFile, over, QString(),
+                                                  fileName.isEmpty() ? startFolder : fileName);
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen;
     }
     std::optional<QString> pickFolder(QWidget* over, const QString& startFolder) override
     {
-        const QString chosen = QFileDialog::getExistingDirectory(over, QString(), startFolder);
+        const QString chosen = filedialog::choose(filedialog::Kind::Folder, over, QString(), startFolder);
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen;

@@ -2,6 +2,7 @@
 
 #include "client/header/headerconst.h"
 #include "shared/datetyping.h"
+#include "shared/qttexts.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -44,6 +45,8 @@ DatePicker::DatePicker(QWidget* parent) : QDialog(parent)
     const int months = settings.Value(MonthsKey, Variant(1)).toInt(&ok);
     m_months = monthsShown(ok ? months : 1);
     m_view = new QCalendarWidget(this);
+    // Month and day names and the first day of the week of the program's language.
+    m_view->setLocale(QtTexts::locale());
     m_view->setGridVisible(false);
     m_view->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_view->setNavigationBarVisible(true);

@@ -28,6 +28,7 @@
 #include "platform/error.h"
 #include "shared/keys.h"
 #include "shared/datetyping.h"
+#include "shared/filedialog.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>
@@ -39,7 +40,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
@@ -907,10 +907,9 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
             QString chosen;
             if (chooseFile)
                 chosen = chooseFile(current, folder);
-            else if (folder)
-                chosen = QFileDialog::getExistingDirectory(this, QString(), current);
             else
-                chosen = QFileDialog::getOpenFileName(this, QString(), current);
+                chosen = filedialog::choose(folder ? filedialog::Kind::Folder : filedialog::Kind::OpenFile, this,
+                                            QString(), current);
             if (!chosen.isEmpty())
                 commitCellText(row, col, QDir::toNativeSeparators(chosen));
             return;

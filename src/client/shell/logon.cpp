@@ -11,6 +11,7 @@
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/backends/database_kind.h"
 #include "shared/commands.h"
+#include "shared/filedialog.h"
 #include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
@@ -28,7 +29,6 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -81,6 +81,20 @@ QDate lgBackupDate(const QString& stored)
 }
 
 }  // namespace
+
+QStringList databaseFileFilters()
+{
+    QStringList sqlite;
+    for (const QString& extension : QELDataGlobals::SqliteFileExtensions())
+        sqlite << QLatin1Char('*') + extension;
+    const QString connection = QLatin1Char('*') + QLatin1String(QELDataGlobals::ConnectionFileExtension);
+    const auto filter = [](ShellTextId what, const QString& patterns) {
+        return ShellText(what) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    };
+    return {filter(ShellTextId::DatabaseFiles, (sqlite + QStringList{connection}).join(QLatin1Char(' '))),
+            filter(ShellTextId::SqliteFiles, sqlite.join(QLatin1Char(' '))),
+            filter(ShellTextId::ConnectionFiles, connection), filter(ShellTextId::AllFiles, QStringLiteral("*"))};
+}
 
 QELLogon::QELLogon(Host host, QELSettings* settings, QWidget* parent)
     : QDialog(parent), m_host(std::move(host)), m_settings(settings ? *settings : QELSettings::instance())
@@ -380,12 +394,8 @@ void QELLogon::cmdBrowse_Click()
 {
     if (m_logonRunning)
         return;
-    // "Description|*.a;*.b" -> "Description (*.a *.b)".
-    const QStringList filter = ShellText(ShellTextId::DatabaseFileFilter).split(QLatin1Char('|'));
-    const QString description = filter.value(0).section(QLatin1Char('('), 0, 0).trimmed();
-    const QString patterns = filter.value(1).split(QLatin1Char(';')).join(QLatin1Char(' '));
-    const QString file = QFileDialog::getOpenFileName(this, QString(), m_dataSource->source(),
-                                                      description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    const QString file =
+        filedialog::choose(filedialog::Kind::OpenFile, this, QString(), m_dataSource->source(), databaseFileFilters());
     if (!file.isEmpty())
         m_dataSource->setSource(QDir::toNativeSeparators(file));
     m_dataSource->setFocus();

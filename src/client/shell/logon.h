@@ -41,6 +41,11 @@ constexpr int32_t ClientOutOfDate = int32_t(0x80040274);
 constexpr int32_t DuplicateUser = int32_t(0x80040275);
 }  // namespace logonresult
 
+// The file types the browse button's file dialog offers: every database kind
+// the program opens (SQLite files and connection files) together, each kind
+// alone, and any file.
+QStringList databaseFileFilters();
+
 class QELLogon : public QDialog {
     Q_OBJECT
 public:

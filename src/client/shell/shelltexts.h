@@ -8,7 +8,10 @@
 namespace qel {
 
 enum class ShellTextId {
-    DatabaseFileFilter = 1009,       // the browse button's file types
+    DatabaseFiles = 1009,            // the browse button's file types: every database kind,
+    SqliteFiles = 1903,              // SQLite files,
+    ConnectionFiles = 1904,          // connection files,
+    AllFiles = 1905,                 // any file
     PasswordFileUnreadable = 1100,   // %1 = file
     PasswordFileOpen = 1101,         // %1 = file
     OutOfDateAdminOnly = 1102,
