@@ -88,7 +88,7 @@ QStringList databaseFileFilters()
     for (const QString& extension : QELDataGlobals::SqliteFileExtensions())
         sqlite << QLatin1Char('*') + extension;
     const QString connection = QLatin1Char('*') + QLatin1String(QELDataGlobals::ConnectionFileExtension);
-    const auto filter = [](ShellTextId what, const QString& patterns) {
+    const auto filter = [](ShellTextId what, const QString& patterns) -> QString {
         return ShellText(what) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     };
     return {filter(ShellTextId::DatabaseFiles, (sqlite + QStringList{connection}).join(QLatin1Char(' '))),

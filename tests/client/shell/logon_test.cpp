@@ -10,6 +10,7 @@
 #include "client/shell/history.h"
 #include "client/shell/shelltexts.h"
 #include "components/dataserver/schema/schema.h"
+#include "shared/qttexts.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uistrings.h"
@@ -18,9 +19,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -42,6 +47,7 @@ protected:
             return;
         m_settings = std::make_unique<QELSettings>(QStringLiteral("QEL logon ") + QUuid::createUuid().toString(QUuid::Id128));
         m_settings->setUser(QStringLiteral("Default"));
+        QtTexts::follow();
         UIStrings::setUILanguage(3);
     }
 
@@ -346,6 +352,41 @@ TEST_P(LogonWindowTest, TheDataSourceBoxShowsNamesAndLogsOnToTheChosenEntry)
     ASSERT_TRUE(probe->LoadDB(m_db));
     EXPECT_EQ(w.session()->DataBase(), probe->DataBase());
     EXPECT_EQ(DataSourceHistory::read(*m_settings), (QStringList{m_db, other}));
+}
+
+// The browse button opens Qt's own file dialog in the program's language,
+// offering the database kinds the program opens (no "*.mdb"); the chosen
+// file becomes the data source.
+TEST_P(LogonWindowTest, TheBrowseButtonOffersTheDatabaseKindsAndTakesTheChosenFile)
+{
+    if (IsSkipped())
+        return;
+    QELLogon& w = windowWithLine(QStringLiteral("-u Admin -p secret -n b"));
+    UIStrings::setUILanguage(lang::Finnish);
+    w.show();
+    const QString chosen = path(QStringLiteral("Chosen company.sqlite"));
+    ASSERT_TRUE(QFile::copy(m_db, chosen));
+    QStringList filters;
+    QString lookIn;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = w.findChild<QFileDialog*>();
+        if (!dialog || !dialog->isVisible())
+            return ADD_FAILURE() << "no file dialog";
+        filters = dialog->nameFilters();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    auto* browse = w.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
+    ASSERT_TRUE(browse);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("QEL-tietokanta (*.sqlite *.sqlite3 *.db *.qeldb)"),
+                                    QStringLiteral("SQLite-tietokanta (*.sqlite *.sqlite3 *.db)"),
+                                    QStringLiteral("Yhteystiedosto (*.qeldb)"),
+                                    QStringLiteral("Kaikki tiedostot (*)")}));
+    EXPECT_EQ(lookIn, QStringLiteral("Lähde:"));   // Qt's own Finnish
+    EXPECT_EQ(w.dataSourceBox()->source(), QDir::toNativeSeparators(chosen));
 }
 
 // Only a logon to the demo builds it: not a start on another data source,
