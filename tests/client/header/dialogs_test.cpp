@@ -4,7 +4,9 @@
 #include "client/header/fieldpathpicker.h"
 #include "client/header/memoeditor.h"
 
+#include "shared/qttexts.h"
 #include "shared/settings.h"
+#include "support/look.h"
 #include "support/qstring_print.h"
 
 #include "support/font_check.h"
@@ -14,6 +16,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -76,6 +80,31 @@ TEST(DatePicker, CancelKeepsTheCallersDate)
     EXPECT_TRUE(picker.Canceled());
     EXPECT_EQ(picker.Value(), QDate(2025, 5, 5));
 }
+
+// The picker in every look: month and day names in the program's language
+// (not the system's), weeks from Monday, nothing cut.
+class DatePickerLook : public qeltest::look::LookTest {};
+
+TEST_P(DatePickerLook, MonthAndDayNamesAreInTheLanguage)
+{
+    DatePicker picker;
+    picker.setValue(QDate(2025, 1, 15));
+    const QLocale locale = QtTexts::localeOf(GetParam().language);
+    auto* month = picker.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_TRUE(month);
+    EXPECT_EQ(month->text(), locale.standaloneMonthName(1));
+    auto* days = picker.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_TRUE(days);
+    const QString first = days->model()->data(days->model()->index(0, 0)).toString();
+    EXPECT_EQ(first, locale.dayName(Qt::Monday, QLocale::ShortFormat));
+    if (GetParam().language != lang::English) {
+        EXPECT_NE(first, QLocale(QLocale::C).dayName(Qt::Monday, QLocale::ShortFormat))
+            << "an English day name in another language";
+    }
+    look(&picker, "date-picker");
+}
+
+QEL_LOOK_TEST_SUITE(DatePickerLook);
 
 TEST(MemoEditor, APlaceStaysOnTheScreenAndAboveTheMinimum)
 {
