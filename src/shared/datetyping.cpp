@@ -1,5 +1,7 @@
 #include "shared/datetyping.h"
 
+#include "shared/uistrings.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -8,6 +10,13 @@
 namespace qel {
 
 namespace {
+
+// The letters of a date pattern's parts in the user's language.
+namespace datetext {
+constexpr int Day = 1900;     // "dd"
+constexpr int Month = 1901;   // "mm"
+constexpr int Year = 1902;    // "yyyy"
+}  // namespace datetext
 
 constexpr int DayLength = 2;
 constexpr int MonthLength = 2;
@@ -257,6 +266,17 @@ QString DatePattern::format(const QDate& date) const
     for (const Part& p : m_parts) {
         const int value = p.kind == 'y' ? date.year() : (p.kind == 'm' ? date.month() : date.day());
         out.replace(p.start, p.length, QStringLiteral("%1").arg(value, p.length, 10, QLatin1Char('0')));
+    }
+    return out;
+}
+
+QString DatePattern::placeholder() const
+{
+    QString out = m_text;
+    // From the last part back, so that the parts before keep their places.
+    for (auto p = m_parts.rbegin(); p != m_parts.rend(); ++p) {
+        const int id = p->kind == 'y' ? datetext::Year : (p->kind == 'm' ? datetext::Month : datetext::Day);
+        out.replace(p->start, p->length, UIStrings::GetUIString(id));
     }
     return out;
 }

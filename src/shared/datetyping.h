@@ -65,6 +65,10 @@ public:
     int partAt(int caret) const;
 
     QString format(const QDate& date) const;
+    // The pattern as the user reads it in the program's current language:
+    // the order and separators of the pattern, each part spelled with the
+    // language's letters ("pp.kk.aaaa" in Estonian, "vvvv-kk-pp" in Finnish).
+    QString placeholder() const;
     // A date (with an optional time "hh:mm[:ss]" after a blank) in the pattern's
     // order: three numbers between any of ". / - ," or blanks, or day and year
     // around a month name (English or a language of the program, long or

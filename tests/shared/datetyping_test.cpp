@@ -1,6 +1,7 @@
 // The date pattern and the date typing state machine, driven by keystroke
 // sequences on an editor that behaves like a line edit.
 #include "shared/datetyping.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,32 @@ TEST(DatePattern, FromLocaleKeepsOrderAndSeparatorWithFullYears)
     EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("en_GB"))).text(), QStringLiteral("dd/mm/yyyy"));
     // No usable short date (month names): the ISO order.
     EXPECT_EQ(DatePattern::fromLocale(QLocale::c()).text().size(), 10);
+}
+
+// The placeholder of a date field: the pattern the program writes dates in,
+// spelled in the user's language.
+TEST(DatePattern, PlaceholderSpellsThePatternInTheLanguage)
+{
+    qel::UIStrings::InitUIStrings();
+    const int before = qel::UIStrings::UILanguage();
+    struct Case {
+        const char* regional;   // the pattern's regional text of 31 December 1899
+        int language;
+        const char* placeholder;
+    } cases[] = {
+        {"31.12.1899", qel::lang::Estonian, "pp.kk.aaaa"},
+        {"1899-12-31", qel::lang::Finnish, "vvvv-kk-pp"},
+        {"31.12.1899", qel::lang::Latvian, "dd.mm.gggg"},
+        {"12/31/1899", qel::lang::English, "mm/dd/yyyy"},
+        {"1899-12-31", qel::lang::Estonian, "aaaa-kk-pp"},
+    };
+    for (const Case& c : cases) {
+        qel::UIStrings::setUILanguage(c.language);
+        const auto pattern = DatePattern::fromRegionalText(QString::fromLatin1(c.regional));
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->placeholder(), QString::fromLatin1(c.placeholder)) << c.regional << " " << c.language;
+    }
+    qel::UIStrings::setUILanguage(before);
 }
 
 TEST(DatePattern, ParseAndFormat)

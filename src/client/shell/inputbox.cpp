@@ -241,7 +241,7 @@ void InputBox::addRow(const std::shared_ptr<ds::IQELParamsImpl>& item, int index
             edit->setValidator(new QRegularExpressionValidator(number, edit));
         }
         if (row.kind == Kind::Date)
-            edit->setPlaceholderText(DatePattern::current().text());
+            edit->setPlaceholderText(DatePattern::current().placeholder());
         row.input = edit;
         break;
     }

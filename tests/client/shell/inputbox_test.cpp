@@ -5,6 +5,7 @@
 #include "client/document/dochooks.h"
 #include "client/shell/inputbox.h"
 #include "components/dataserver/server/params.h"
+#include "shared/datetyping.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
@@ -22,6 +23,8 @@
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace qel;
 
@@ -117,7 +120,19 @@ TEST_P(InputBoxLook, EveryKindOfItem)
 {
     const ds::ParamsPtr bag = everyKind();
     bag->setItem(QStringLiteral("Name"), QStringLiteral("Label"), Variant(qel::UIStrings::GetUIString(510)));
+    // A date item shows the pattern dates are written in, in the language's letters.
+    bag->setItem(QStringLiteral("When"), Variant());
+    bag->setItem(QStringLiteral("When"), QStringLiteral("DateFormat"), Variant(true));
+    const DatePattern before = DatePattern::current();
+    DatePattern::setCurrent(*DatePattern::fromRegionalText(QStringLiteral("31.12.1899")));
     InputBox box(bag, inputbox::OkCancel, qel::UIStrings::GetUIString(659));
+    DatePattern::setCurrent(before);
+    const std::map<int, QString> placeholders = {{lang::English, QStringLiteral("dd.mm.yyyy")},
+                                                 {lang::Estonian, QStringLiteral("pp.kk.aaaa")},
+                                                 {lang::Latvian, QStringLiteral("dd.mm.gggg")},
+                                                 {lang::Finnish, QStringLiteral("pp.kk.vvvv")}};
+    ASSERT_TRUE(inputOf<QLineEdit>(box, "When"));
+    EXPECT_EQ(inputOf<QLineEdit>(box, "When")->placeholderText(), placeholders.at(GetParam().language));
     look(&box, QStringLiteral("input_box"));
 }
 
