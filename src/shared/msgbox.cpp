@@ -43,6 +43,7 @@ constexpr int ChoiceSearch = 1063;
 constexpr int CloseQel = 636;
 constexpr int Abort = 637;
 constexpr int Cancel = 638;
+constexpr int Help = 639;
 constexpr int Ignore = 640;
 constexpr int No = 641;
 constexpr int OK = 642;
@@ -457,7 +458,7 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
     } else if (context != 0) {
         // A help button that does nothing when pressed.
         m_helpPosition = count + 1;
-        setButton(help, QStringLiteral("&Help"), 0, m_helpPosition);
+        setButton(help, mbox::caption(mbox::txt::Help), 0, m_helpPosition);
     }
     for (const Btn& b : m_buttons)
         b.widget->setVisible(b.position > 0);

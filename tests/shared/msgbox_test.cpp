@@ -90,7 +90,7 @@ protected:
             {1061, "&Execute"}, {1062, "&Continue"}, {1063, "&Search"},  {636, "Close &QEL"},
             {637, "&Abort"},    {638, "&Cancel"},    {640, "&Ignore"},   {641, "&No"},
             {642, "&OK"},       {643, "&Retry"},     {644, "&Yes"},      {645, "Re&port..."},
-            {646, "&Don't display this dialog"},
+            {646, "&Don't display this dialog"}, {639, "&Help"},
         };
         for (const auto& [id, text] : rows)
             t.add(id, QString::fromUtf8(text), QString(), QString(), QString());
@@ -245,6 +245,31 @@ TEST_F(MsgBoxTest, ButtonSetsIconsDefaultsAndEscape)
             hidden += box->button(QString::fromLatin1(name))->isHidden() ? 1 : 0;
         EXPECT_EQ(hidden, 4 - int(row.size()));
     }
+}
+
+// The help button of a box with a help context speaks the user's language.
+TEST_F(MsgBoxTest, TheHelpButtonIsInTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    const TextTable englishOnly = UIStrings::table();
+    TextTable table = englishOnly;
+    table.add(639, QStringLiteral("&Help"), QStringLiteral("A&bi"), QStringLiteral("&Palīdzība"), QStringLiteral("O&hje"));
+    UIStrings::setTable(table);
+    const struct {
+        int language;
+        const char* help;
+    } cases[] = {{lang::English, "&Help"}, {lang::Estonian, "A&bi"}, {lang::Latvian, "&Palīdzība"}, {lang::Finnish, "O&hje"}};
+    for (const auto& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        for (ProgramKind kind : {ProgramKind::Client, ProgramKind::Admin}) {
+            UIGlobal::setProgramKind(kind);
+            auto box = prepared(QStringLiteral("Question"), 36, 5);
+            EXPECT_EQ(captionOf(*box, QStringLiteral("cmdHelp")), QString::fromUtf8(c.help)) << c.language;
+        }
+    }
+    UIGlobal::setProgramKind(ProgramKind::Client);
+    UIStrings::setUILanguage(before);
+    UIStrings::setTable(englishOnly);
 }
 
 TEST_F(MsgBoxTest, DefaultIconIsAddedToTheStyle)

@@ -101,12 +101,8 @@ struct GivenText {
 };
 
 const GivenText kGivenTexts[] = {
-    {"client-texts.tsv", 5, "lv", "Atcelt", WaiveAccessKey},
     {"client-texts.tsv", 470, "et", " sisu", WaiveEmptyEnglish},
     {"client-texts.tsv", 470, "lv", " Dzēst iekš laukuma", WaiveEmptyEnglish},
-    {"client-texts.tsv", 637, "lv", "Pārtraukt", WaiveAccessKey},
-    {"client-texts.tsv", 640, "lv", "Ignorēt", WaiveAccessKey},
-    {"client-texts.tsv", 643, "lv", "Atkārtot", WaiveAccessKey},
     {"admin-texts.tsv", 7, "et", "&Ava", WaiveAccessKey},
     {"admin-texts.tsv", 8, "et", "Ava S&QL...", WaiveAccessKey},
     {"admin-texts.tsv", 9, "et", "&Uus...", WaiveAccessKey},
@@ -312,6 +308,33 @@ TEST(ExtraTextsDataTest, EveryRowSaysWhereItIsShown)
         const RawTable raw = loadTable(file);
         for (const RawRow& row : raw.rows)
             EXPECT_TRUE(row.commented) << file.name << " id " << row.id << ": no comment line above the row";
+    }
+}
+
+// The buttons the message box shows together (OK and Cancel, Abort Retry
+// Ignore, Yes No Cancel, Yes No, Retry Cancel, each with Help; the problem
+// box's Close, Cancel, Ignore and Report) each have an access key of their
+// own in every language.
+TEST(MessageBoxTextsDataTest, ButtonsShownTogetherHaveAccessKeysOfTheirOwn)
+{
+    qel::TextTable table(qel::UIStrings::LastId);
+    ASSERT_TRUE(table.parse(qeltest::readAll(QDir(textsDir()).filePath(QStringLiteral("client-texts.tsv")))));
+    constexpr int Help = 639;
+    const std::vector<std::vector<int>> rows = {{642, 638, Help},      {637, 643, 640, Help}, {644, 641, 638, Help},
+                                                {644, 641, Help},      {643, 638, Help},      {636, 638, 640, 645}};
+    for (int language : {qel::lang::English, qel::lang::Estonian, qel::lang::Latvian, qel::lang::Finnish}) {
+        for (const std::vector<int>& ids : rows) {
+            QString keys;
+            for (int id : ids) {
+                const QString caption = table.cell(language, id);
+                const qsizetype at = caption.indexOf(QLatin1Char('&'));
+                ASSERT_TRUE(at >= 0 && at + 1 < caption.size()) << language << " id " << id << ": no access key";
+                const QChar key = caption.at(at + 1).toLower();
+                EXPECT_FALSE(keys.contains(key)) << language << " id " << id << " \"" << caption.toStdString()
+                                                 << "\": the key of another button beside it";
+                keys += key;
+            }
+        }
     }
 }
 
