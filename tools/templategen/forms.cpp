@@ -497,6 +497,22 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
         r.cells << key << c.en << c.et << c.lv << c.fi;
         lang.rows.push_back(r);
     }
+    // The server functions the menus offer (showinmenu in the schema) under
+    // their captions: the Document menu shows these, never the raw names.
+    QSet<QString> functions;
+    for (const ds::ObjectType& t : schema->types())
+        for (const ds::FunctionInfo& f : t.functions) {
+            if (f.showInMenu == 0 || functions.contains(f.name.toCaseFolded()))
+                continue;
+            functions.insert(f.name.toCaseFolded());
+            const auto caption = captions.constFind(f.name.toCaseFolded());
+            if (caption == captions.constEnd())
+                fail(sourceDir + QStringLiteral("/captions.tsv"), 0,
+                     QStringLiteral("no caption for the menu function %1 of %2").arg(f.name, t.name));
+            TableRow r;
+            r.cells << f.name << caption->en << caption->et << caption->lv << caption->fi;
+            lang.rows.push_back(r);
+        }
     // The object types under the names of their lists: the status bar and
     // the messages that name a table show these.
     QSet<QString> types;
@@ -510,8 +526,9 @@ void writeForms(const QString& sourceDir, const QString& setupDir)
     }
     writeText(setupDir + QStringLiteral("/QELLanguage.qeldata"),
               QStringLiteral("# Field names in the user's language, written by tools/templategen from\n"
-                             "# data/templates/source/captions.tsv, then the object types named as\n"
-                             "# their lists in source/forms.txt.\n")
+                             "# data/templates/source/captions.tsv, the captions of the server\n"
+                             "# functions the menus offer, then the object types named as their lists\n"
+                             "# in source/forms.txt.\n")
                   + lang.toText());
 }
 

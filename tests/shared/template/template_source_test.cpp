@@ -100,4 +100,26 @@ TEST(TemplateSource, BlockErrorsNameTheLine)
     }
 }
 
+// The functions the menus offer all have captions: the generator refuses a
+// source that leaves one out, and writes a field-name row for each.
+TEST(TemplateSource, EveryMenuFunctionHasACaption)
+{
+    SourceCopy copy;
+    const QString captions = copy.dir.path() + QStringLiteral("/source/captions.tsv");
+    QString text = QString::fromUtf8(readAll(captions));
+    const QRegularExpression row(QStringLiteral("^CreateCashInCome\t[^\n]*\n"), QRegularExpression::MultilineOption);
+    ASSERT_TRUE(text.contains(row));
+    writeAll(captions, text.remove(row).toUtf8());
+    QString error;
+    EXPECT_EQ(copy.generate(&error), 1);
+    EXPECT_TRUE(error.contains(QLatin1String("no caption for the menu function CreateCashInCome"))) << error.toStdString();
+
+    const QString language = QString::fromUtf8(readAll(kTemplates + QStringLiteral("/setup/QELLanguage.qeldata")));
+    for (const char* function : {"CreateCashInCome", "CreateBankInCome", "CreateSDInvoice", "CreateConsignmD",
+                                 "CreateReceiptD", "CreatePDInvoice", "CreateCashOutGo", "CreateBankOutGo"})
+        EXPECT_TRUE(language.contains(QRegularExpression(QStringLiteral("^%1\\t").arg(QLatin1String(function)),
+                                                         QRegularExpression::MultilineOption)))
+            << function;
+}
+
 }  // namespace
