@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "shared/textutil.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,6 +32,17 @@ TableColumn parseColumn(const QString& heading, const QString& file, int line)
 {
     TableColumn c;
     c.line = line;
+    const qsizetype at = heading.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        c.language = heading.mid(at + 1).trimmed().toLower();
+        const int code = TextTable::languageOfColumn(c.language);
+        if (code != lang::English && code != lang::Estonian && code != lang::Latvian && code != lang::Finnish)
+            formatError(file, line, QStringLiteral("\"%1\" names no language of the program (en, et, lv, fi)").arg(heading));
+        c.name = heading.left(at).trimmed();
+        if (!isName(c.name))
+            formatError(file, line, QStringLiteral("\"%1\" is not a column in a language (Name@et)").arg(heading));
+        return c;
+    }
     const qsizetype arrow = heading.indexOf(QLatin1Char('>'));
     c.name = (arrow < 0 ? heading : heading.left(arrow)).trimmed();
     if (!isName(c.name))
@@ -63,9 +75,16 @@ QStringList splitLines(const QString& text)
 
 int TableData::columnIndex(const QString& name) const
 {
-    for (int i = 0; i < int(columns.size()); ++i)
-        if (columns[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+    return variantIndex(name, QString());
+}
+
+int TableData::variantIndex(const QString& name, const QString& language) const
+{
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const TableColumn& c = columns[std::size_t(i)];
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0 && c.language.compare(language, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -144,9 +163,18 @@ TableData TableData::parse(const QString& text, const QString& file, const QStri
                     formatError(file, lineNo, QStringLiteral("\"columns\" names no column"));
                 for (const QString& heading : values) {
                     const TableColumn c = parseColumn(heading, file, lineNo);
-                    if (d.columnIndex(c.name) >= 0)
-                        formatError(file, lineNo, QStringLiteral("the column %1 is named twice").arg(c.name));
+                    if (d.variantIndex(c.name, c.language) >= 0)
+                        formatError(file, lineNo, QStringLiteral("the column %1 is named twice").arg(heading.trimmed()));
                     d.columns.push_back(c);
+                }
+                for (const TableColumn& c : d.columns) {
+                    if (!c.isVariant())
+                        continue;
+                    const int own = d.columnIndex(c.name);
+                    if (own < 0 || d.columns[std::size_t(own)].isLink())
+                        formatError(file, lineNo,
+                                    QStringLiteral("%1@%2 needs the column %1 (its English text), which is no link")
+                                        .arg(c.name, c.language));
                 }
                 for (const QString& k : std::as_const(d.key))
                     if (d.columnIndex(k) < 0)
@@ -209,6 +237,8 @@ QString TableData::toText() const
     QStringList headings;
     for (const TableColumn& c : columns) {
         QString heading = c.name;
+        if (c.isVariant())
+            heading += QLatin1Char('@') + c.language;
         if (c.isLink())
             heading += QLatin1Char('>') + (c.linkTable.isEmpty() ? QString() : c.linkTable + QLatin1Char('.')) + c.linkKey;
         headings << heading;

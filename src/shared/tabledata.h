@@ -15,6 +15,8 @@
 // starts a cell. A column "Name>Key" or "Name>Table.Key" is a link:
 // its cells hold the key of the row it points to, and the builder writes
 // that row's ID. "@file:path" is the text of a file beside the data file.
+// A column "Name@et" gives the column Name's text in a language (en, et, lv,
+// fi); the column's own cells are English (templatebuild.h, TemplateLanguage).
 // This is only the reader and writer of the text; what the names mean and
 // how rows reach a database is the template builder's (templatebuild.h).
 #pragma once
@@ -30,8 +32,10 @@ struct TableColumn {
     QString name;         // the column as written before any ">"
     QString linkTable;    // "Name>Table.Key": Table; "" when the schema's reference decides
     QString linkKey;      // "Name>Key": the target's key column; "" for a plain column
+    QString language;     // "Name@et": "et", the text of the language; "" for the column's own
     int line = 0;         // line of the "columns" header
     bool isLink() const { return !linkKey.isEmpty(); }
+    bool isVariant() const { return !language.isEmpty(); }
 };
 
 struct TableRow {
@@ -56,8 +60,11 @@ struct TableData {
     std::vector<TableColumn> columns;
     std::vector<TableRow> rows;
 
-    // The position of a column (without regard to case), -1 when none.
+    // The position of a column (without regard to case; its own text, not a
+    // language's), -1 when none.
     int columnIndex(const QString& name) const;
+    // The position of a column's text in a language ("et"), -1 when none.
+    int variantIndex(const QString& name, const QString& language) const;
 
     // Reads the text of a data file. Throws qel::Error (number
     // TableData::FormatError) with "file:line: what" in its description on

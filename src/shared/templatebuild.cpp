@@ -549,9 +549,74 @@ ds::ServerPtr newDatabase(const QString& dataSource, int kind, const QString& us
 
 }  // namespace
 
-TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files)
+TemplateLanguage::TemplateLanguage(int language) : m_language(language) {}
+
+std::vector<TableData> TemplateLanguage::apply(const std::vector<TableData>& files)
 {
-    return Builder(server, files).run();
+    const ds::SchemaPtr schema = ds::Schema::builtIn();
+    const QString code = TextTable::columnOfLanguage(m_language);
+    const auto tableOf = [&schema](const QString& type) {
+        const ds::ObjectType* t = schema->type(type);
+        return t ? fold(t->table) : fold(type);
+    };
+    std::vector<TableData> out;
+    out.reserve(files.size());
+    // The language's texts in their columns, and the keys they rename.
+    for (const TableData& d : files) {
+        TableData local = d;
+        local.columns.clear();
+        std::vector<int> kept;
+        for (int c = 0; c < int(d.columns.size()); ++c)
+            if (!d.columns[std::size_t(c)].isVariant()) {
+                kept.push_back(c);
+                local.columns.push_back(d.columns[std::size_t(c)]);
+            }
+        for (TableRow& row : local.rows) {
+            const QStringList cells = row.cells;
+            row.cells.clear();
+            for (int c : kept) {
+                QString cell = cells.value(c);
+                const int variant = code.isEmpty() ? -1 : d.variantIndex(d.columns[std::size_t(c)].name, code);
+                const QString text = variant >= 0 ? cells.value(variant) : QString();
+                if (!text.isNull() && !cell.isNull()) {
+                    if (text != cell)
+                        m_renamed[tableOf(d.table) + QLatin1Char('|') + fold(d.columns[std::size_t(c)].name)]
+                            .insert(cell, text);
+                    cell = text;
+                }
+                row.cells << cell;
+            }
+        }
+        out.push_back(std::move(local));
+    }
+    // Links that name a renamed row by its English key.
+    for (TableData& d : out) {
+        const ds::ObjectType* type = schema->type(d.table);
+        const ds::Table* table = type ? schema->table(type->table) : nullptr;
+        for (int c = 0; c < int(d.columns.size()); ++c) {
+            const TableColumn& tc = d.columns[std::size_t(c)];
+            if (!tc.isLink())
+                continue;
+            const ds::Column* column = table ? table->column(tc.name) : nullptr;
+            const QString target = !tc.linkTable.isEmpty() ? tc.linkTable : column ? column->references : QString();
+            const auto renamed = m_renamed.constFind(tableOf(target) + QLatin1Char('|') + fold(tc.linkKey));
+            if (target.isEmpty() || renamed == m_renamed.constEnd())
+                continue;
+            for (TableRow& row : d.rows) {
+                const auto to = renamed->constFind(row.cells[c]);
+                if (to != renamed->constEnd())
+                    row.cells[c] = *to;
+            }
+        }
+    }
+    return out;
+}
+
+TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files, TemplateLanguage* language)
+{
+    TemplateLanguage english(lang::English);
+    const std::vector<TableData> local = (language ? *language : english).apply(files);
+    return Builder(server, local).run();
 }
 
 QString setupTemplateFolder()
@@ -564,10 +629,12 @@ QString demoTemplateFolder()
     return QStringLiteral(":/templates/demo");
 }
 
-void createDatabaseFromTemplate(const QString& dataSource, int kind, const QString& user, const QString& password)
+void createDatabaseFromTemplate(const QString& dataSource, int kind, const QString& user, const QString& password,
+                                int language)
 {
     ds::ServerPtr server = newDatabase(dataSource, kind, user, password);
-    applyTableData(*server, readTableDataFolder(setupTemplateFolder()));
+    TemplateLanguage texts(language);
+    applyTableData(*server, readTableDataFolder(setupTemplateFolder()), &texts);
     server->Disconnect();
 }
 
@@ -581,12 +648,13 @@ const std::vector<DemoUser>& demoUsers()
     return users;
 }
 
-void createDemoDatabase(const QString& dataSource, int kind)
+void createDemoDatabase(const QString& dataSource, int kind, int language)
 {
     const DemoUser& admin = demoUsers().front();
     ds::ServerPtr server =
         newDatabase(dataSource, kind, QString::fromLatin1(admin.name), QString::fromLatin1(admin.password));
-    applyTableData(*server, readTableDataFolder(setupTemplateFolder()));
+    TemplateLanguage texts(language);
+    applyTableData(*server, readTableDataFolder(setupTemplateFolder()), &texts);
     auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(server->Connection()->Functions());
     for (std::size_t i = 1; i < demoUsers().size(); ++i) {
         const DemoUser& u = demoUsers()[i];
@@ -601,7 +669,7 @@ void createDemoDatabase(const QString& dataSource, int kind)
             users->AddUser(name, QString(), 0, u.admin);
         }
     }
-    applyTableData(*server, readTableDataFolder(demoTemplateFolder()));
+    applyTableData(*server, readTableDataFolder(demoTemplateFolder()), &texts);
     markDemoDatabase(*server->Connection());
     server->Disconnect();
 }
@@ -652,7 +720,7 @@ bool ensureDemoDatabase(QString* error)
     const QString building = path + QStringLiteral(".building");
     QFile::remove(building);
     try {
-        createDemoDatabase(building, 1);
+        createDemoDatabase(building, 1, UIStrings::UILanguage());
     } catch (const Error& e) {
         QFile::remove(building);
         if (error)

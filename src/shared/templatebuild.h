@@ -14,7 +14,9 @@
 #pragma once
 
 #include "shared/tabledata.h"
+#include "shared/uistrings.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -38,9 +40,29 @@ struct TemplateCounts {
 // links that lead nowhere.
 constexpr int32_t TemplateDataError = int32_t(0x80040581);
 
-// Applies the files to the database the server is connected to. Files are
-// written in an order where the rows a key refers to come first.
-TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files);
+// The files' texts in one language. A column "Name@et" gives the Estonian
+// of the column Name, whose own cells are English; an empty cell leaves the
+// English. apply() writes the language's texts into their columns and leaves
+// the columns of other languages out. A key column with a text of the
+// language (a unit's code) renames its row: the links that name the row by
+// its English key follow it, in the same files and in files applied later
+// through the same object (the demo data after the setup template).
+class TemplateLanguage {
+public:
+    explicit TemplateLanguage(int language);
+    int language() const { return m_language; }
+    std::vector<TableData> apply(const std::vector<TableData>& files);
+
+private:
+    int m_language;
+    QHash<QString, QHash<QString, QString>> m_renamed;   // "table|column" (folded) -> English -> the language's
+};
+
+// Applies the files to the database the server is connected to, with their
+// texts in the language (English without one). Files are written in an
+// order where the rows a key refers to come first.
+TemplateCounts applyTableData(ds::QELServ& server, const std::vector<TableData>& files,
+                              TemplateLanguage* language = nullptr);
 
 // The template folders compiled into the programs.
 QString setupTemplateFolder();
@@ -48,8 +70,11 @@ QString demoTemplateFolder();
 
 // Makes a new database (an SQLite file, kind 1, or a PostgreSQL database,
 // kind 2, that does not exist yet) with its structure, the administrator
-// user/password and the setup template. Throws qel::Error.
-void createDatabaseFromTemplate(const QString& dataSource, int kind, const QString& user, const QString& password);
+// user/password and the setup template with its texts in the language (the
+// register rows: document types, payment terms, units, ...). Throws
+// qel::Error.
+void createDatabaseFromTemplate(const QString& dataSource, int kind, const QString& user, const QString& password,
+                                int language = lang::English);
 
 // The demo database: the setup template, the demo users and the demo data.
 // The demo users and their passwords are demo data: only this database has
@@ -64,7 +89,8 @@ const std::vector<DemoUser>& demoUsers();
 // PostgreSQL server the connection logs on as the demo's administrator, a
 // login that may make databases and logins; a demo user whose login another
 // database of the suite uses already joins with the password it has.
-void createDemoDatabase(const QString& dataSource, int kind);
+// The template's texts are in the language (English without one).
+void createDemoDatabase(const QString& dataSource, int kind, int language = lang::English);
 // Whether the connected database is a demo database: the mark the demo's
 // build writes (the database-wide option Database/Demo), never its name or
 // place. The demo is not warned about missing backups.
@@ -79,8 +105,8 @@ QString demoDatabasePath();
 // by another spelling too).
 bool isDemoDatabasePath(const QString& dataSource);
 // Builds the demo database at demoDatabasePath() when it is missing (into a
-// temporary file first, so a failed build leaves nothing half made). Answers
-// false with the reason in error when it cannot.
+// temporary file first, so a failed build leaves nothing half made), in the
+// user's language. Answers false with the reason in error when it cannot.
 bool ensureDemoDatabase(QString* error = nullptr);
 
 }  // namespace qel

@@ -60,6 +60,27 @@ TEST(TableData, HeaderColumnsRowsAndLinks)
     EXPECT_EQ(d.columnIndex(QStringLiteral("Cost")), -1);
 }
 
+// A column's texts in other languages: read beside its own, found by name
+// and language, and written back as given.
+TEST(TableData, ColumnsInOtherLanguages)
+{
+    const TableData d = TableData::parse(QStringLiteral("table\tGRUnit\nkey\tCode\n"
+                                                        "columns\tCode\tName\tCode@fi\tName@et\tName@fi\n"
+                                                        "pcs\tpiece\tkpl\ttükk\tkappale\n"
+                                                        "kg\tkilogram\t\tkilogramm\n"),
+                                         QStringLiteral("u.qeldata"));
+    ASSERT_EQ(d.columns.size(), 5u);
+    EXPECT_FALSE(d.columns[1].isVariant());
+    EXPECT_EQ(d.columns[3].name, QStringLiteral("Name"));
+    EXPECT_EQ(d.columns[3].language, QStringLiteral("et"));
+    EXPECT_EQ(d.columnIndex(QStringLiteral("Name")), 1);
+    EXPECT_EQ(d.variantIndex(QStringLiteral("name"), QStringLiteral("fi")), 4);
+    EXPECT_EQ(d.variantIndex(QStringLiteral("Name"), QStringLiteral("lv")), -1);
+    EXPECT_EQ(d.rows[1].cells[2], QString());
+    EXPECT_EQ(TableData::parse(d.toText(), QStringLiteral("again")).toText(), d.toText());
+    EXPECT_TRUE(d.toText().contains(QStringLiteral("columns\tCode\tName\tCode@fi\tName@et\tName@fi\n")));
+}
+
 TEST(TableData, CellsEscapesAndTheEmptyText)
 {
     const TableData d = TableData::parse(QStringLiteral("table\tQELForms\nkey\tQELIndex\ncolumns\tQELIndex\tScript\n"
@@ -112,6 +133,15 @@ TEST(TableData, FormatErrorsNameTheFileAndLine)
         {head + QStringLiteral("pcs\tpiece\textra\n"), QStringLiteral("t.qeldata:4: 3 cells, but the file has 2 columns")},
         {head + QStringLiteral("pcs\tpiece\nkg\tkilo\\xgram\n"), QStringLiteral("t.qeldata:5: the cell of Name holds an unknown escape")},
         {head + QStringLiteral("pcs\tends in a backslash\\\n"), QStringLiteral("t.qeldata:4: the cell of Name holds an unknown escape")},
+        // texts in a language
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\tName@de\n"),
+         QStringLiteral("t.qeldata:3: \"Name@de\" names no language of the program")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName@et\n"),
+         QStringLiteral("t.qeldata:3: Name@et needs the column Name")},
+        {QStringLiteral("table\tGRArticle\nkey\tCode\ncolumns\tCode\tIDGRUnit>Code\tIDGRUnit@et\n"),
+         QStringLiteral("t.qeldata:3: IDGRUnit@et needs the column IDGRUnit (its English text), which is no link")},
+        {QStringLiteral("table\tGRUnit\nkey\tCode\ncolumns\tCode\tName\tName@fi\tname@FI\n"),
+         QStringLiteral("t.qeldata:3: the column name@FI is named twice")},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(errorOf(c.text).startsWith(c.message)) << c.text.toStdString() << "\n  gave: " << errorOf(c.text).toStdString();

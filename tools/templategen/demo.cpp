@@ -897,6 +897,12 @@ TableData table(const QString& name, const QStringList& key, const QStringList& 
     t.key = key;
     for (const QString& heading : columns) {
         TableColumn c;
+        if (const qsizetype at = heading.indexOf(QLatin1Char('@')); at >= 0) {
+            c.name = heading.left(at);
+            c.language = heading.mid(at + 1);
+            t.columns.push_back(c);
+            continue;
+        }
         const qsizetype arrow = heading.indexOf(QLatin1Char('>'));
         c.name = arrow < 0 ? heading : heading.left(arrow);
         if (arrow >= 0) {
@@ -908,6 +914,67 @@ TableData table(const QString& name, const QStringList& key, const QStringList& 
         t.columns.push_back(c);
     }
     return t;
+}
+
+// The demo's register texts and document comments in Estonian, Latvian and
+// Finnish, by their English text (the files' own cells).
+struct Translation {
+    const char* en;
+    const char* et;
+    const char* lv;
+    const char* fi;
+};
+const Translation kTranslations[] = {
+    {"Hand tools", "Käsitööriistad", "Rokas instrumenti", "Käsityökalut"},
+    {"Power tools", "Elektritööriistad", "Elektroinstrumenti", "Sähkötyökalut"},
+    {"Fasteners", "Kinnitusvahendid", "Stiprinājumi", "Kiinnikkeet"},
+    {"Paints and coatings", "Värvid ja katted", "Krāsas un pārklājumi", "Maalit ja pinnoitteet"},
+    {"Electrical", "Elektritarvikud", "Elektropreces", "Sähkötarvikkeet"},
+    {"Plumbing", "Santehnika", "Santehnika", "LVI-tarvikkeet"},
+    {"Garden", "Aed", "Dārzs", "Puutarha"},
+    {"Safety equipment", "Kaitsevahendid", "Aizsardzības līdzekļi", "Suojavarusteet"},
+    {"Adhesives and sealants", "Liimid ja hermeetikud", "Līmes un hermētiķi", "Liimat ja saumausaineet"},
+    {"Lighting", "Valgustus", "Apgaismojums", "Valaistus"},
+    {"Storage", "Hoiustamine", "Uzglabāšana", "Säilytys"},
+    {"Timber and boards", "Puit ja plaadid", "Kokmateriāli un plātnes", "Puutavara ja levyt"},
+    {"Door and furniture hardware", "Uste ja mööbli furnituur", "Durvju un mēbeļu furnitūra", "Ovi- ja kalusteheloat"},
+    {"Insulation", "Soojustus", "Siltumizolācija", "Eristeet"},
+    {"Ladders and scaffolding", "Redelid ja tellingud", "Kāpnes un sastatnes", "Tikkaat ja telineet"},
+    {"Tiles and tiling", "Plaadid ja plaatimine", "Flīzes un flīzēšana", "Laatat ja laatoitus"},
+    {"Books and manuals", "Raamatud ja juhendid", "Grāmatas un rokasgrāmatas", "Kirjat ja oppaat"},
+    {"Services", "Teenused", "Pakalpojumi", "Palvelut"},
+    {"Kits", "Komplektid", "Komplekti", "Sarjat"},
+    {"US dollar", "USA dollar", "ASV dolārs", "Yhdysvaltain dollari"},
+    {"Swedish krona", "Rootsi kroon", "Zviedrijas krona", "Ruotsin kruunu"},
+    {"Retail prices", "Jaehinnad", "Mazumtirdzniecības cenas", "Vähittäishinnat"},
+    {"Wholesale prices", "Hulgihinnad", "Vairumtirdzniecības cenas", "Tukkuhinnat"},
+    {"Export prices (USD)", "Eksporthinnad (USD)", "Eksporta cenas (USD)", "Vientihinnat (USD)"},
+    {"Main warehouse", "Põhiladu", "Galvenā noliktava", "Päävarasto"},
+    {"Shop", "Kauplus", "Veikals", "Myymälä"},
+    {"Current account EUR", "Arvelduskonto EUR", "Norēķinu konts EUR", "Käyttötili EUR"},
+    {"Current account USD", "Arvelduskonto USD", "Norēķinu konts USD", "Käyttötili USD"},
+    {"Current account SEK", "Arvelduskonto SEK", "Norēķinu konts SEK", "Käyttötili SEK"},
+    {"Shop cash desk", "Kaupluse kassa", "Veikala kase", "Myymälän kassa"},
+    {"Goods returned", "Kaup tagastatud", "Preces atgrieztas", "Tavarat palautettu"},
+    {"Goods for the shop", "Kaup kauplusele", "Preces veikalam", "Tavaraa myymälään"},
+};
+
+// The columns of a text in the other languages: "Name@et", "Name@lv", "Name@fi".
+QStringList inLanguages(const QString& column)
+{
+    return {column + QStringLiteral("@et"), column + QStringLiteral("@lv"), column + QStringLiteral("@fi")};
+}
+
+// The Estonian, Latvian and Finnish of an English text of the list; a text
+// the list lacks is an error of the generator (required), or no text.
+QStringList translated(const QString& english, bool required = true)
+{
+    for (const Translation& t : kTranslations)
+        if (english == QLatin1String(t.en))
+            return {QString::fromUtf8(t.et), QString::fromUtf8(t.lv), QString::fromUtf8(t.fi)};
+    if (required)
+        throw std::runtime_error(QStringLiteral("no translation of \"%1\"").arg(english).toStdString());
+    return {QString(), QString(), QString()};
 }
 
 void add(TableData& t, const QStringList& cells)
@@ -930,12 +997,15 @@ void Demo::write(const QString& dir) const
 {
     QDir().mkpath(dir);
 
-    TableData groupsFile = table(QStringLiteral("GRArticleCat"), {QStringLiteral("Code")}, {QStringLiteral("Code"), QStringLiteral("Name")});
+    const QStringList names = inLanguages(QStringLiteral("Name"));
+    TableData groupsFile =
+        table(QStringLiteral("GRArticleCat"), {QStringLiteral("Code")}, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + names);
+    const auto named = [](QStringList cells, int name) { return cells + translated(cells[name]); };
     for (const GroupDef& g : groups())
-        add(groupsFile, {QString::fromLatin1(g.code), QString::fromUtf8(g.name)});
-    add(groupsFile, {QStringLiteral("BOOKS"), QStringLiteral("Books and manuals")});
-    add(groupsFile, {QStringLiteral("SERV"), QStringLiteral("Services")});
-    add(groupsFile, {QStringLiteral("KITS"), QStringLiteral("Kits")});
+        add(groupsFile, named({QString::fromLatin1(g.code), QString::fromUtf8(g.name)}, 1));
+    add(groupsFile, named({QStringLiteral("BOOKS"), QStringLiteral("Books and manuals")}, 1));
+    add(groupsFile, named({QStringLiteral("SERV"), QStringLiteral("Services")}, 1));
+    add(groupsFile, named({QStringLiteral("KITS"), QStringLiteral("Kits")}, 1));
     save(dir, QStringLiteral("GRArticleCat.qeldata"), QStringLiteral("Article groups."), groupsFile);
 
     TableData arts = table(QStringLiteral("GRArticle"), {QStringLiteral("Code")},
@@ -946,9 +1016,9 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRArticle.qeldata"), QStringLiteral("Articles: the cost price in the base currency."), arts);
 
     TableData cur = table(QStringLiteral("GRCurrency"), {QStringLiteral("Code")},
-                          {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FixedRate"), QStringLiteral("DivThreshold")});
-    add(cur, {QStringLiteral("USD"), QStringLiteral("US dollar"), QStringLiteral("0.92"), QStringLiteral("1")});
-    add(cur, {QStringLiteral("SEK"), QStringLiteral("Swedish krona"), QStringLiteral("0.087"), QStringLiteral("1")});
+                          QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FixedRate"), QStringLiteral("DivThreshold")} + names);
+    add(cur, named({QStringLiteral("USD"), QStringLiteral("US dollar"), QStringLiteral("0.92"), QStringLiteral("1")}, 1));
+    add(cur, named({QStringLiteral("SEK"), QStringLiteral("Swedish krona"), QStringLiteral("0.087"), QStringLiteral("1")}, 1));
     save(dir, QStringLiteral("GRCurrency.qeldata"), QStringLiteral("Foreign currencies with daily rates."), cur);
 
     TableData rates = table(QStringLiteral("GRCurValue"), {QStringLiteral("IDGRCurrency"), QStringLiteral("ChangeDate")},
@@ -959,10 +1029,10 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRCurValue.qeldata"), QStringLiteral("Weekly rates: one unit of the currency in the base currency."), rates);
 
     TableData lists = table(QStringLiteral("GRPriceList"), {QStringLiteral("Code")},
-                            {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRCurrency>Code"), QStringLiteral("BeginDate")});
-    add(lists, {QStringLiteral("RETAIL"), QStringLiteral("Retail prices"), QStringLiteral("EUR"), QStringLiteral("2024-01-01")});
-    add(lists, {QStringLiteral("WHOLESALE"), QStringLiteral("Wholesale prices"), QStringLiteral("EUR"), QStringLiteral("2024-01-01")});
-    add(lists, {QStringLiteral("EXPORT"), QStringLiteral("Export prices (USD)"), QStringLiteral("USD"), QStringLiteral("2024-01-01")});
+                            QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRCurrency>Code"), QStringLiteral("BeginDate")} + names);
+    add(lists, named({QStringLiteral("RETAIL"), QStringLiteral("Retail prices"), QStringLiteral("EUR"), QStringLiteral("2024-01-01")}, 1));
+    add(lists, named({QStringLiteral("WHOLESALE"), QStringLiteral("Wholesale prices"), QStringLiteral("EUR"), QStringLiteral("2024-01-01")}, 1));
+    add(lists, named({QStringLiteral("EXPORT"), QStringLiteral("Export prices (USD)"), QStringLiteral("USD"), QStringLiteral("2024-01-01")}, 1));
     save(dir, QStringLiteral("GRPriceList.qeldata"), QStringLiteral("Price lists."), lists);
 
     TableData prices = table(QStringLiteral("GRPriceListRel"), {QStringLiteral("IDGRPriceList"), QStringLiteral("IDGRArticle")},
@@ -976,9 +1046,9 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRPriceListRel.qeldata"), QStringLiteral("Prices of every article in every price list."), prices);
 
     TableData stores = table(QStringLiteral("DRStore"), {QStringLiteral("Code")},
-                             {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRPriceList>Code")});
-    add(stores, {QStringLiteral("MAIN"), QStringLiteral("Main warehouse"), QStringLiteral("WHOLESALE")});
-    add(stores, {QStringLiteral("SHOP"), QStringLiteral("Shop"), QStringLiteral("RETAIL")});
+                             QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRPriceList>Code")} + names);
+    add(stores, named({QStringLiteral("MAIN"), QStringLiteral("Main warehouse"), QStringLiteral("WHOLESALE")}, 1));
+    add(stores, named({QStringLiteral("SHOP"), QStringLiteral("Shop"), QStringLiteral("RETAIL")}, 1));
     save(dir, QStringLiteral("DRStore.qeldata"), QStringLiteral("Stores."), stores);
 
     TableData emps = table(QStringLiteral("EREmployee"), {QStringLiteral("Code")},
@@ -1015,15 +1085,15 @@ void Demo::write(const QString& dir) const
     save(dir, QStringLiteral("GRCompContPerson.qeldata"), QStringLiteral("Contact persons of the companies."), contacts);
 
     TableData banks = table(QStringLiteral("GRBankAccount"), {QStringLiteral("Code")},
-                            {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("AccountNo"), QStringLiteral("IDGRCurrency>Code")});
-    add(banks, {QStringLiteral("BANK-EUR"), QStringLiteral("Current account EUR"), QStringLiteral("EE382200221020145685"), QStringLiteral("EUR")});
-    add(banks, {QStringLiteral("BANK-USD"), QStringLiteral("Current account USD"), QStringLiteral("EE472200221020145693"), QStringLiteral("USD")});
-    add(banks, {QStringLiteral("BANK-SEK"), QStringLiteral("Current account SEK"), QStringLiteral("EE122200221020145707"), QStringLiteral("SEK")});
+                            QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("AccountNo"), QStringLiteral("IDGRCurrency>Code")} + names);
+    add(banks, named({QStringLiteral("BANK-EUR"), QStringLiteral("Current account EUR"), QStringLiteral("EE382200221020145685"), QStringLiteral("EUR")}, 1));
+    add(banks, named({QStringLiteral("BANK-USD"), QStringLiteral("Current account USD"), QStringLiteral("EE472200221020145693"), QStringLiteral("USD")}, 1));
+    add(banks, named({QStringLiteral("BANK-SEK"), QStringLiteral("Current account SEK"), QStringLiteral("EE122200221020145707"), QStringLiteral("SEK")}, 1));
     save(dir, QStringLiteral("GRBankAccount.qeldata"), QStringLiteral("The company's own bank accounts."), banks);
 
     TableData desks = table(QStringLiteral("VRCashDesk"), {QStringLiteral("Code")},
-                            {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRCurrency>Code")});
-    add(desks, {QStringLiteral("CASH"), QStringLiteral("Shop cash desk"), QStringLiteral("EUR")});
+                            QStringList{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IDGRCurrency>Code")} + names);
+    add(desks, named({QStringLiteral("CASH"), QStringLiteral("Shop cash desk"), QStringLiteral("EUR")}, 1));
     save(dir, QStringLiteral("VRCashDesk.qeldata"), QStringLiteral("Cash desks."), desks);
 
     // Document heads, one file per kind.
@@ -1061,7 +1131,8 @@ void Demo::write(const QString& dir) const
         cols << QStringLiteral("SourceDocNo");
         if (trade)
             cols << QStringLiteral("VatAmount");
-        cols << QStringLiteral("TotalAmount") << QStringLiteral("TotalAmountBase") << QStringLiteral("Comments");
+        cols << QStringLiteral("TotalAmount") << QStringLiteral("TotalAmountBase") << QStringLiteral("Comments")
+             << inLanguages(QStringLiteral("Comments"));
         TableData heads = table(k, {QStringLiteral("DocNo")}, cols);
         const std::vector<const Doc*> docs = docsWhere([&](const Doc& d) { return d.table == k; });
         for (const Doc* d : docs) {
@@ -1088,7 +1159,7 @@ void Demo::write(const QString& dir) const
             cells << d->sourceDocNo;
             if (trade)
                 cells << money(d->vat);
-            cells << money(d->total) << money(d->totalBase) << d->comments;
+            cells << money(d->total) << money(d->totalBase) << d->comments << translated(d->comments, false);
             add(heads, cells);
         }
         save(dir, k + QStringLiteral(".qeldata"), QString::fromLatin1(comment), heads);

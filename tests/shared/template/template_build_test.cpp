@@ -7,6 +7,7 @@
 
 #include "components/dataserver/server/errors.h"
 #include "shared/templatebuild.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -313,7 +314,94 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
     EXPECT_FALSE(isDemoDatabase(*admin->Connection()));
 }
 
+// The template's texts in the language of the database: register names,
+// option descriptions, the demo's registers and comments; a unit's code of
+// the language, with every article and row that names it by its English
+// code written to it. The demo made once is the English one.
+TEST_P(DemoDatabase, TheTemplatesTextsAreInTheDatabasesLanguage)
+{
+    struct Case {
+        int language;
+        const char* invoice;   // the document type SINV
+        const char* term;      // the payment term NET14
+        const char* piece;     // the unit's code and name
+        const char* pieceName;
+        const char* store;     // the demo's main warehouse
+        const char* comment;   // a credit note's comment
+        const char* option;    // an option's description, as it begins
+    };
+    const Case cases[] = {
+        {lang::English, "Sales invoice", "14 days net", "pcs", "piece", "Main warehouse", "Goods returned", "The store"},
+        {lang::Finnish, "Myyntilasku", "14 päivää netto", "kpl", "kappale", "Päävarasto", "Tavarat palautettu", "Varasto"},
+        {lang::Latvian, "Pārdošanas rēķins", "14 dienas neto", "gab.", "gabals", "Galvenā noliktava", "Preces atgrieztas",
+         "Noliktava"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QString db;
+        if (c.language == lang::English) {
+            db = demoCopy(QStringLiteral("english"));
+        } else {
+            db = newSource(QStringLiteral("lang%1").arg(c.language));
+            createDemoDatabase(db, kind(), c.language);
+        }
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRDocType WHERE Code = 'SINV'")), QString::fromUtf8(c.invoice));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRTermPayment WHERE Code = 'NET14'")), QString::fromUtf8(c.term));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM GRUnit WHERE Code = '%1'").arg(QString::fromUtf8(c.piece))),
+                  QString::fromUtf8(c.pieceName));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRUnit")), QStringLiteral("11"));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Name FROM DRStore WHERE Code = 'MAIN'")), QString::fromUtf8(c.store));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT Comments FROM SDInvoice WHERE DocNo = 'CR-00001'")),
+                  QString::fromUtf8(c.comment));
+        EXPECT_TRUE(value(db, QStringLiteral("SELECT Description FROM QELOptionList WHERE Name = 'DefaultStore'"))
+                        .startsWith(QString::fromUtf8(c.option)));
+        // Every article and invoice row of a piece is linked to the unit of the language.
+        const QString pieces = QStringLiteral("(SELECT ID FROM GRUnit WHERE Code = '%1')").arg(QString::fromUtf8(c.piece));
+        EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE IDGRUnit IS NULL")), QStringLiteral("0"));
+        EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM GRArticle WHERE IDGRUnit = ") + pieces).toInt(), 100);
+        EXPECT_GT(value(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDGRUnit = ") + pieces).toInt(), 0);
+        EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDGRUnit IS NULL")), QStringLiteral("0"));
+    }
+    // A new database of its own takes them too.
+    const QString fresh = newSource(QStringLiteral("fresh_et"));
+    createDatabaseFromTemplate(fresh, kind(), QStringLiteral("Admin"), QStringLiteral("demo"), lang::Estonian);
+    EXPECT_EQ(value(fresh, QStringLiteral("SELECT Name FROM GRDocType WHERE Code = 'SINV'")), QStringLiteral("Müügiarve"));
+    EXPECT_EQ(value(fresh, QStringLiteral("SELECT Code FROM GRUnit WHERE Name = 'tükk'")), QStringLiteral("tk"));
+}
+
 TEMPLATE_ON_BOTH(DemoDatabase);
+
+// The files in a language without a database: the texts taken, the columns
+// of the languages left out, a renamed key followed by the links of later
+// files, and English where a language has no text.
+TEST(TemplateLanguage, TakesTheTextsAndFollowsRenamedKeys)
+{
+    const TableData units = fileText(QStringLiteral("units"), QStringLiteral("table\tGRUnit\nkey\tCode\n"
+                                                                             "columns\tCode\tName\tCode@fi\tName@fi\tName@et\n"
+                                                                             "pcs\tpiece\tkpl\tkappale\ttükk\n"
+                                                                             "kg\tkilogram\t\t\tkilogramm\n"));
+    const TableData articles = fileText(QStringLiteral("articles"), QStringLiteral("table\tGRArticle\nkey\tCode\n"
+                                                                                   "columns\tCode\tName\tIDGRUnit>Code\n"
+                                                                                   "A1\tHammer\tpcs\n"
+                                                                                   "A2\tNails\tkg\n"
+                                                                                   "A3\tSaw\n"));
+    TemplateLanguage finnish(lang::Finnish);
+    const std::vector<TableData> first = finnish.apply({units});
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].columns.size(), 2u);   // no column of a language is written
+    EXPECT_EQ(first[0].rows[0].cells, (QStringList{QStringLiteral("kpl"), QStringLiteral("kappale")}));
+    EXPECT_EQ(first[0].rows[1].cells, (QStringList{QStringLiteral("kg"), QStringLiteral("kilogram")}));   // no Finnish: English
+    // Files applied later name the unit by its English code.
+    const std::vector<TableData> later = finnish.apply({articles});
+    EXPECT_EQ(later[0].rows[0].cells[2], QStringLiteral("kpl"));
+    EXPECT_EQ(later[0].rows[1].cells[2], QStringLiteral("kg"));
+    EXPECT_TRUE(later[0].rows[2].cells[2].isNull());
+    // Another language renames nothing it has no text for.
+    TemplateLanguage estonian(lang::Estonian);
+    const std::vector<TableData> both = estonian.apply({units, articles});
+    EXPECT_EQ(both[0].rows[0].cells, (QStringList{QStringLiteral("pcs"), QStringLiteral("tükk")}));
+    EXPECT_EQ(both[1].rows[0].cells[2], QStringLiteral("pcs"));
+}
 
 // The client builds the demo database in the user's data folder on its
 // first start, quickly, and only once; a failure leaves nothing behind.

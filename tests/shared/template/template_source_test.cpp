@@ -2,6 +2,8 @@
 // data/templates/source: the committed layouts, form rows and field names
 // do not drift from their description, and a description's errors (a shared
 // block that is missing or left open) name the file and the line.
+#include "shared/tabledata.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -120,6 +122,39 @@ TEST(TemplateSource, EveryMenuFunctionHasACaption)
         EXPECT_TRUE(language.contains(QRegularExpression(QStringLiteral("^%1\\t").arg(QLatin1String(function)),
                                                          QRegularExpression::MultilineOption)))
             << function;
+}
+
+// The template's texts users read (the names of its registers, the option
+// descriptions, the demo's registers) are given in every language.
+TEST(TemplateSource, TextsUsersReadAreInTheFourLanguages)
+{
+    const struct {
+        const char* file;
+        const char* column;
+    } texts[] = {
+        {"setup/GRDocType.qeldata", "Name"},       {"setup/GRDocSeries.qeldata", "Name"},
+        {"setup/GRTermPayment.qeldata", "Name"},   {"setup/GRUnit.qeldata", "Name"},
+        {"setup/GRTax.qeldata", "Name"},           {"setup/GRCurrency.qeldata", "Name"},
+        {"setup/GRFilter.qeldata", "Name"},        {"setup/QELOptionList.qeldata", "Description"},
+        {"demo/GRArticleCat.qeldata", "Name"},     {"demo/GRCurrency.qeldata", "Name"},
+        {"demo/GRPriceList.qeldata", "Name"},      {"demo/DRStore.qeldata", "Name"},
+        {"demo/GRBankAccount.qeldata", "Name"},    {"demo/VRCashDesk.qeldata", "Name"},
+    };
+    for (const auto& t : texts) {
+        const qel::TableData d = qel::TableData::read(kTemplates + QLatin1Char('/') + QLatin1String(t.file));
+        const int own = d.columnIndex(QLatin1String(t.column));
+        ASSERT_GE(own, 0) << t.file;
+        for (const char* language : {"et", "lv", "fi"}) {
+            const int at = d.variantIndex(QLatin1String(t.column), QLatin1String(language));
+            ASSERT_GE(at, 0) << t.file << ": no " << t.column << "@" << language;
+            for (const qel::TableRow& row : d.rows) {
+                if (!row.cells.value(own).isEmpty()) {
+                    EXPECT_FALSE(row.cells.value(at).isEmpty())
+                        << t.file << ":" << row.line << ": \"" << row.cells.value(own).toStdString() << "\" has no " << language;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
