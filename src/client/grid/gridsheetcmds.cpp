@@ -45,6 +45,8 @@ bool QELGrid::sheetCommand(const QString& command, Variant& param, bool& result)
             applyColumns();
             RefreshDisplay();
         }
+        // A caption of the language may be longer than the column.
+        widenColumnsToCaptions();
         result = true;
         return true;
     }

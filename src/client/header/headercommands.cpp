@@ -166,6 +166,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                      if (const CellPtr cell = h.aCells(r, c);
                          cell && cell->type() == celltype::Label && (cell->visible() || all))
                          h.m_display->setValue(r, c, Variant(h.labelOf(cell)));
+             h.applyColumnWidths();   // the labels of the language may be longer
              if (h.headCache())
                  h.RefreshData();
              h.m_model->changedAll();

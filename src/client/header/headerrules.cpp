@@ -52,6 +52,27 @@ int columnWidthTwips(const QString& colWidth, int column, int columns, int avail
     return int(std::lround(value / sum * availableTwips)) - pixelTwips;
 }
 
+void fitLabelColumns(std::vector<int>& widths, const std::vector<int>& labels)
+{
+    int deficit = 0;
+    int values = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        const int label = c < labels.size() ? labels[c] : 0;
+        if (label > 0) {
+            deficit += std::max(0, label - widths[c]);
+            widths[c] = std::max(widths[c], label);
+        } else {
+            values += std::max(0, widths[c] - MinValueColumnPixels);
+        }
+    }
+    if (deficit == 0 || values == 0)
+        return;
+    const double share = std::min(1.0, double(deficit) / double(values));
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        if ((c >= labels.size() || labels[c] == 0) && widths[c] > MinValueColumnPixels)
+            widths[c] -= int(std::ceil((widths[c] - MinValueColumnPixels) * share));
+}
+
 // ---------------------------------------------------------------- display
 
 QString labelText(const QString& filled)

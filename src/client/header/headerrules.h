@@ -28,6 +28,15 @@ double widthEntryValue(const QString& entry);
 // layout's ColWidth text ("1;2;1"): its share of the available width less
 // one pixel; 0 for a zero share or a zero sum; an empty text shares equally.
 int columnWidthTwips(const QString& colWidth, int column, int columns, int availableTwips, int pixelTwips);
+// The room a label needs beside its text (the cell's margins).
+constexpr int LabelMarginPixels = 8;
+// A value column keeps at least this width when label columns take room.
+constexpr int MinValueColumnPixels = 40;
+// Widens each column to the widest label it holds (labels[c], pixels with
+// the margin; 0 for a column without labels) and takes the room from the
+// columns without labels in proportion to their widths, none below
+// MinValueColumnPixels (what they cannot give widens the header).
+void fitLabelColumns(std::vector<int>& widths, const std::vector<int>& labels);
 
 // ---- display
 // A label's shown text: a blank, then the filled text trimmed.

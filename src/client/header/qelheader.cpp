@@ -177,24 +177,44 @@ void QELHeader::applyColumnWidths()
     const int cols = m_cells.cols();
     if (cols == 0)
         return;
-    const int widthTwips = m_view->viewport()->width() * header::TwipsPerPixel;
+    const int available = m_view->viewport()->width();
+    const int widthTwips = available * header::TwipsPerPixel;
     const QString text = ColumnsWidth();
-    if (text.isEmpty()) {
-        m_view->setColumnWidth(0, widthTwips / 4 / header::TwipsPerPixel);
-        if (cols > 1)
-            m_view->setColumnWidth(1, widthTwips / 2 / header::TwipsPerPixel);
-        return;
+    std::vector<int> widths(std::size_t(cols), 0);
+    for (int c = 0; c < cols; ++c) {
+        if (!text.isEmpty())
+            widths[std::size_t(c)] = std::max(
+                0, header::columnWidthTwips(text, c, cols, widthTwips, header::TwipsPerPixel) / header::TwipsPerPixel);
+        else if (c < 2)
+            widths[std::size_t(c)] = c == 0 ? available / 4 : available / 2;
+        else
+            widths[std::size_t(c)] = m_view->columnWidth(c);
     }
+    // A column of labels is as wide as its widest label at the header's font
+    // (another language, a larger font); the columns of values give up the room.
+    std::vector<int> labels(std::size_t(cols), 0);
+    const QFontMetrics metrics(m_view->font());
+    for (int r = 0; r < displayRows(); ++r)
+        for (int c = 0; c < cols; ++c)
+            if (const header::CellPtr cell = aCells(r, c); cell && cell->type() == celltype::Label)
+                labels[std::size_t(c)] = std::max(labels[std::size_t(c)],
+                                                  metrics.horizontalAdvance(shownText(r, c)) + header::LabelMarginPixels);
+    header::fitLabelColumns(widths, labels);
     for (int c = 0; c < cols; ++c)
-        m_view->setColumnWidth(
-            c, std::max(0, header::columnWidthTwips(text, c, cols, widthTwips, header::TwipsPerPixel)
-                               / header::TwipsPerPixel));
+        m_view->setColumnWidth(c, widths[std::size_t(c)]);
 }
 
 void QELHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyColumnWidths();
+}
+
+void QELHeader::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyColumnWidths();
 }
 
 void QELHeader::showEvent(QShowEvent* event)

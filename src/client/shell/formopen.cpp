@@ -414,7 +414,10 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
         return nullptr;
     QMdiSubWindow* sub = m_area->addSubWindow(window->widget());
     sub->setProperty(kShortcutProperty, request.shortcutId);
-    sub->setWindowTitle(request.name);
+    // The title the window gave itself (the form's caption in the user's
+    // language); the request's name only for a window without one.
+    const QString title = window->widget()->windowTitle();
+    sub->setWindowTitle(title.isEmpty() ? request.name : title);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     FormWindow* shown = window.get();

@@ -289,6 +289,13 @@ void DataWindow::setOwner(const FormCachePtr& owner)
     m_formsRoot.clear();
 }
 
+QString DataWindow::withFilter(const QString& title, const QString& filter)
+{
+    constexpr int FilterWord = 18;   // "Filter"
+    return title + QStringLiteral(" (") + UIStrings::GetUIString(FilterWord) + QStringLiteral(": ") + filter
+           + QLatin1Char(')');
+}
+
 QString DataWindow::caption() const
 {
     if (const QWidget* frame = subWindow())

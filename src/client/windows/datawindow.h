@@ -160,7 +160,9 @@ struct WindowHooks {
     // Sees each command that passed the activation gate, before its handler.
     std::function<void(DataWindow&, const QString&)> commandPassed;
     // The language-layout flag: "setLanguage" relabels only while it is on.
-    bool languageLayout = false;
+    // On unless the main window says otherwise (the option of old forms):
+    // a window shows its captions in the user's language.
+    bool languageLayout = true;
 };
 WindowHooks& hooks();
 
@@ -245,6 +247,9 @@ public:
     // --- DocWindow ----------------------------------------------------------------------------------------
     QString caption() const override;
     void setCaption(const QString& text) override;
+    // A title with the window's default filter after it: "Sales invoices
+    // (Filter: ...)", the word in the user's language.
+    static QString withFilter(const QString& title, const QString& filter);
     bool needCacheClearing() const override { return needCacheClearingFlag(); }
     void setNeedCacheClearing(bool on) override { setNeedCacheClearingFlag(on); }
     bool executeCommand(const QString& command, const Args& params) override;

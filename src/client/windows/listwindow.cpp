@@ -270,7 +270,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             docOB->isDeletable = true;
         p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
-            setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
+            setCaption(withFilter(caption(), docOB->DefaultFilter));
         return result;
     });
 }

@@ -128,7 +128,7 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             return result;
         p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
-            setCaption(caption() + QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')'));
+            setCaption(withFilter(caption(), docOB->DefaultFilter));
         return result;
     });
 }

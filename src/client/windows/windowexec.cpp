@@ -442,9 +442,7 @@ void DataWindow::followLanguage()
         text = formRowNameOf(*docOB->FormOB, UIStrings::UILanguage());
     if (text.isEmpty())
         return;
-    if (!docOB->DefaultFilter.isEmpty())
-        text += QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')');
-    setCaption(text);
+    setCaption(docOB->DefaultFilter.isEmpty() ? text : withFilter(text, docOB->DefaultFilter));
 }
 
 void DataWindow::applyPlace()

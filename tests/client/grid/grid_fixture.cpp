@@ -164,8 +164,15 @@ void GridTest::SetUp()
     h.beep = [this] { ++beeps; };
 }
 
+int GridTest::demoLanguage() const
+{
+    return lang::English;
+}
+
 QString GridTest::demoCopy(const QString& name)
 {
+    const int language = demoLanguage();
+    const QString key = madeOnceKey() + QStringLiteral("_%1").arg(language);
     if (onServer()) {
         // The demo users' logins, made past the suite as a database
         // administrator would; the copy lets them in.
@@ -175,10 +182,10 @@ QString GridTest::demoCopy(const QString& name)
             logins << QString::fromLatin1(u.name);
         }
         const QString copy = pgtest::copyOfMadeOnce(
-            QStringLiteral("qeltmpl_griddemo_") + madeOnceKey(), name,
-            [] {
+            QStringLiteral("qeltmpl_griddemo_") + key, name,
+            [language] {
                 const QString fresh = pgtest::newDatabaseName(QStringLiteral("made_once"));
-                createDemoDatabase(pgtest::serverPrefix() + fresh, 2);
+                createDemoDatabase(pgtest::serverPrefix() + fresh, 2, language);
                 return fresh;
             },
             logins);
@@ -186,12 +193,14 @@ QString GridTest::demoCopy(const QString& name)
     }
     const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);
     QDir().mkpath(dir);
-    const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
+    const QString made = dir + QStringLiteral("/demo-") + key + QStringLiteral(".sqlite");
     if (!QFile::exists(made)) {
+        // Those of an earlier build of the program go; those of other languages stay.
         for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
-            QFile::remove(old.absoluteFilePath());
+            if (!old.fileName().startsWith(QStringLiteral("demo-") + madeOnceKey()))
+                QFile::remove(old.absoluteFilePath());
         const QString fresh = path(QStringLiteral("made-once.sqlite"));
-        createDemoDatabase(fresh, 1);
+        createDemoDatabase(fresh, 1, language);
         const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
         EXPECT_TRUE(QFile::copy(fresh, part));
         if (!QFile::rename(part, made))

@@ -84,10 +84,13 @@ protected:
     // The layout of a document form of the database (QELForms' QELIndex), its
     // stored script run as a document window runs it; null when it fails.
     std::shared_ptr<qel::layout::DSInfo> sheetFormLayout(const QString& formIndex);
-    // A copy of the demo database (made once per build of the program: an
-    // SQLite file in the build tree, or a database kept on the run's
-    // cluster), its data source.
+    // A copy of the demo database (made once per build of the program and
+    // language: an SQLite file in the build tree, or a database kept on the
+    // run's cluster), its data source.
     QString demoCopy(const QString& name);
+    // The language the demo database is made in (its register texts): English,
+    // or a look test's language, so that its pictures show one language.
+    virtual int demoLanguage() const;
 
     // Scripts by name (case ignored); an unknown name answers Empty.
     QHash<QString, std::function<qel::Variant()>> scripts;

@@ -23,6 +23,27 @@ using layout::CellInfo;
 constexpr int A = 9000;   // available width, twips
 constexpr int P = 15;     // one pixel
 
+// Label columns take the room their labels need from the value columns.
+TEST(LabelColumns, TakeTheirLabelsRoomFromTheValueColumns)
+{
+    const struct {
+        std::vector<int> widths;
+        std::vector<int> labels;
+        std::vector<int> fitted;
+    } cases[] = {
+        {{100, 300, 100, 300}, {80, 0, 90, 0}, {100, 300, 100, 300}},    // the labels fit: nothing moves
+        {{100, 300, 100, 300}, {160, 0, 100, 0}, {160, 270, 100, 270}},  // 60 more, from both value columns alike
+        {{100, 100, 100, 300}, {140, 0, 190, 0}, {140, 75, 190, 194}},   // in proportion to what they can give
+        {{100, 50, 100, 50}, {300, 0, 300, 0}, {300, 40, 300, 40}},      // never below the least: the header widens
+        {{200, 200}, {0, 0}, {200, 200}},                                // no labels
+    };
+    for (const auto& c : cases) {
+        std::vector<int> widths = c.widths;
+        fitLabelColumns(widths, c.labels);
+        EXPECT_EQ(widths, c.fitted);
+    }
+}
+
 struct WidthCase {
     const char* text;
     int columns;

@@ -1657,8 +1657,13 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
 
 // ---------------------------------------------------------------- a demo form
 
-// The demo invoice's header in every look: each label within its column.
-class HeaderLook : public qeltest::look::LookOf<HeaderTest> {};
+// The demo invoice's header in every look: each label within its column;
+// the labels and the demo's data in the look's language, as a window
+// relabels its layout.
+class HeaderLook : public qeltest::look::LookOf<HeaderTest> {
+protected:
+    int demoLanguage() const override { return GetParam().language; }
+};
 
 TEST_P(HeaderLook, TheDemoInvoiceHeader)
 {
@@ -1667,6 +1672,8 @@ TEST_P(HeaderLook, TheDemoInvoiceHeader)
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     ASSERT_GT(data->Data()->RecordCount(), 0);
     auto h = makeHeader(data, ds);
+    Variant language(GetParam().language);
+    h->Execute(QStringLiteral("setLanguage"), language);
     h->resize(940, 200);
     settle();
     int filled = 0;

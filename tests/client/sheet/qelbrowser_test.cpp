@@ -264,16 +264,41 @@ TEST_F(RowsTest, SplitModesMakeOneSecondSheetAndTakeTheSplitPosition)
 }
 
 // The rows in every look: two sheets as tabs and side by side, and the demo
-// invoice form's rows with their column captions.
-class RowsLook : public qeltest::look::LookOf<RowsTest> {};
+// invoice form's rows with their column captions; each picture in the look's
+// language (captions and the demo's data), as a window relabels its layout.
+class RowsLook : public qeltest::look::LookOf<RowsTest> {
+protected:
+    int demoLanguage() const override { return GetParam().language; }
+    void inLanguage(QELBrowser& b)
+    {
+        Variant language(GetParam().language);
+        b.Execute(QStringLiteral("setLanguage"), language);
+        settle();
+    }
+};
+
+// A caption in the four languages (English, Estonian, Latvian, Finnish).
+template <class Layout>
+void captionIn(Layout& object, int slot, std::initializer_list<const char*> texts)
+{
+    int i = 0;
+    for (int language : {lang::English, lang::Estonian, lang::Latvian, lang::Finnish})
+        object.setLangText(slot, language, QString::fromUtf8(texts.begin()[i++]));
+}
 
 TEST_P(RowsLook, TheTabsAndTheSplit)
 {
     const int invoice = invoiceWithRows(3);
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
-    QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
-                                             sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"))}),
-                           true);
+    std::vector<CellPtr> cells = rowCells();
+    captionIn(*cells[0], layout::CellInfo::Caption, {"Quantity", "Kogus", "Daudzums", "Määrä"});
+    captionIn(*cells[1], layout::CellInfo::Caption, {"Amount", "Summa", "Summa", "Summa"});
+    const BrowPtr rows = sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), cells);
+    const BrowPtr taxes = sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"));
+    captionIn(*rows, BrowInfo::Caption, {"Rows", "Read", "Rindas", "Rivit"});
+    captionIn(*taxes, BrowInfo::Caption, {"Taxes", "Maksud", "Nodokļi", "Verot"});
+    QELBrowser& b = browse(m_head, layoutOf({rows, taxes}), true);
+    inLanguage(b);
     look(&b, "rows-tabs");
     b.setDispMode(dispmode::SideBySide);
     settle();
@@ -286,6 +311,7 @@ TEST_P(RowsLook, TheDemoInvoiceRows)
     ASSERT_TRUE(layout);
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
     QELBrowser& b = browse(m_head, layout, true);
+    inLanguage(b);
     b.resize(1100, 300);
     settle();
     look(&b, "rows-sdinvoice");

@@ -27,10 +27,13 @@ public:
         loadedOrder = order;
         loadedFilter = filter;
         m_label->setText(request.name);
+        m_label->setWindowTitle(ownTitle);
         return true;
     }
     void focusHeader() override { *m_log += QStringLiteral("focus;"); }
 
+    // The title the next windows give themselves at loading ("" none).
+    static inline QString ownTitle;
     WindowClass windowClass;
     QString loadedOrder;
     QString loadedFilter;
@@ -289,6 +292,20 @@ TEST_F(FormOpenerTest, EachKindOpensItsWindowClass)
     EXPECT_FALSE(o.createChild(request(16, 99)));
     EXPECT_EQ(factory.created.size(), 5u);
     EXPECT_EQ(area.subWindowList().size(), 5);
+}
+
+// A window that titles itself (with the form's caption in the user's
+// language) keeps its title; the request's name (a form's index, say) is
+// only the title of a window without one.
+TEST_F(FormOpenerTest, AWindowKeepsTheTitleItGivesItself)
+{
+    const std::unique_ptr<FormOpener> openerPtr = opener();
+    FakeWindow::ownTitle = QStringLiteral("Myyntilasku");
+    FormRequest r = request(2, 7, "SDInvoice");
+    r.name = QStringLiteral("QELSDInvoiceDoc");
+    ASSERT_TRUE(openerPtr->createChild(r));
+    FakeWindow::ownTitle.clear();
+    EXPECT_EQ(openerPtr->openWindowOf(7)->windowTitle(), QStringLiteral("Myyntilasku"));
 }
 
 TEST_F(FormOpenerTest, NoReadRightOpensNothing)

@@ -275,7 +275,10 @@ TEST_F(FormWalk, SeveralListsOpenSideBySide)
 }
 
 // The sales invoices' list and an invoice in their windows, in every look.
-class WindowLook : public qeltest::look::LookOf<FormWalk> {};
+class WindowLook : public qeltest::look::LookOf<FormWalk> {
+protected:
+    int demoLanguage() const override { return GetParam().language; }
+};
 
 TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
 {
