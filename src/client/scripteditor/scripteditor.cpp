@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptman.h"
+#include "shared/languagenotice.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -62,6 +63,14 @@ enum class EditorText {
 QString tx(EditorText id, const QStringList& args = QStringList())
 {
     return UIStrings::GetUIString(int(id), args);
+}
+
+// Shows the texts now and again after every change of the language, for as
+// long as the owner lives (the window stays open across a switch).
+void showTexts(QObject* owner, const std::function<void()>& show)
+{
+    show();
+    LanguageNotice::follow(owner, show);
 }
 
 // Settings keys.
@@ -194,7 +203,7 @@ void SbeMacroForm::setEngineIdle(bool idle)
 
 void SbeMacroForm::buildWindow()
 {
-    setWindowTitle(tx(EditorText::Caption));
+    showTexts(this, [this] { setWindowTitle(tx(EditorText::Caption)); });
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("sheets"));
     m_tabs->setDocumentMode(true);
@@ -203,7 +212,7 @@ void SbeMacroForm::buildWindow()
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
-    m_find->setPlaceholderText(tx(EditorText::Find));
+    showTexts(m_find, [this] { m_find->setPlaceholderText(tx(EditorText::Find)); });
     m_find->setClearButtonEnabled(true);
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         Proc p(m_bug, QStringLiteral("SbeMacroForm.find_Return"), Proc::LocalTop);
@@ -222,17 +231,21 @@ void SbeMacroForm::buildWindow()
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    auto makeTree = [this](const QString& name, const QStringList& headers) {
+    auto makeTree = [this](const QString& name, const std::vector<EditorText>& headers) {
         auto* tree = new QTreeWidget(this);
         tree->setObjectName(name);
         tree->setRootIsDecorated(false);
-        tree->setHeaderLabels(headers);
+        showTexts(tree, [tree, headers] {
+            QStringList labels;
+            for (EditorText h : headers)
+                labels << tx(h);
+            tree->setHeaderLabels(labels);
+        });
         tree->header()->setStretchLastSection(true);
         return tree;
     };
-    m_stack = makeTree(QStringLiteral("callStack"), {tx(EditorText::Procedure), tx(EditorText::Line)});
-    m_variables = makeTree(QStringLiteral("variables"),
-                           {tx(EditorText::Name), tx(EditorText::Value), tx(EditorText::ModuleLevel)});
+    m_stack = makeTree(QStringLiteral("callStack"), {EditorText::Procedure, EditorText::Line});
+    m_variables = makeTree(QStringLiteral("variables"), {EditorText::Name, EditorText::Value, EditorText::ModuleLevel});
     m_variables->setColumnWidth(0, 140);
     m_variables->setColumnWidth(1, 200);
     m_output = new QPlainTextEdit(this);
@@ -240,17 +253,18 @@ void SbeMacroForm::buildWindow()
     m_output->setReadOnly(true);
     m_output->setMaximumBlockCount(5000);
 
-    auto dock = [this](QWidget* content, const QString& title, const QString& name) {
-        auto* d = new QDockWidget(title, this);
+    auto dock = [this](QWidget* content, EditorText title, const QString& name) {
+        auto* d = new QDockWidget(this);
+        showTexts(d, [d, title] { d->setWindowTitle(tx(title)); });
         d->setObjectName(name);
         d->setWidget(content);
         d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
         addDockWidget(Qt::BottomDockWidgetArea, d);
         return d;
     };
-    m_variablesDock = dock(m_variables, tx(EditorText::Variables), QStringLiteral("variablesDock"));
-    m_stackDock = dock(m_stack, tx(EditorText::CallStack), QStringLiteral("callStackDock"));
-    m_outputDock = dock(m_output, tx(EditorText::Output), QStringLiteral("outputDock"));
+    m_variablesDock = dock(m_variables, EditorText::Variables, QStringLiteral("variablesDock"));
+    m_stackDock = dock(m_stack, EditorText::CallStack, QStringLiteral("callStackDock"));
+    m_outputDock = dock(m_output, EditorText::Output, QStringLiteral("outputDock"));
     splitDockWidget(m_variablesDock, m_stackDock, Qt::Horizontal);
     tabifyDockWidget(m_stackDock, m_outputDock);
     m_stackDock->raise();
@@ -263,7 +277,8 @@ void SbeMacroForm::buildWindow()
 void SbeMacroForm::buildActions()
 {
     auto make = [this](EditorText text, const QKeySequence& key, const QString& name, auto body) {
-        auto* a = new QAction(tx(text), this);
+        auto* a = new QAction(this);
+        showTexts(a, [a, text] { a->setText(tx(text)); });
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -321,14 +336,17 @@ void SbeMacroForm::buildActions()
             goToLine(line);
     });
 
-    QMenu* edit = menuBar()->addMenu(tx(EditorText::Edit));
+    QMenu* edit = menuBar()->addMenu(QString());
+    showTexts(edit, [edit] { edit->setTitle(tx(EditorText::Edit)); });
     edit->addAction(find);
     edit->addAction(goTo);
     edit->addAction(breakpoint);
-    QMenu* debug = menuBar()->addMenu(tx(EditorText::Debug));
+    QMenu* debug = menuBar()->addMenu(QString());
+    showTexts(debug, [debug] { debug->setTitle(tx(EditorText::Debug)); });
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort})
         debug->addAction(a);
-    QToolBar* bar = addToolBar(tx(EditorText::Debug));
+    QToolBar* bar = addToolBar(QString());
+    showTexts(bar, [bar] { bar->setWindowTitle(tx(EditorText::Debug)); });
     bar->setObjectName(QStringLiteral("debugBar"));
     bar->setMovable(false);
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort, breakpoint})

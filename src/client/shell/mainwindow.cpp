@@ -193,7 +193,7 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
 // status bar follow the language on their own).
 void QELMDIMain::followLanguage()
 {
-    m_menus.recaption();
+    m_menus.recaption([this](const QString& keyText) { return translated(keyText); });
     m_toolBar.recaption();
     setLayoutLanguage(this, UIStrings::UILanguage());
 }

@@ -268,7 +268,7 @@ void MainMenus::build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, cons
     });
 }
 
-void MainMenus::recaption()
+void MainMenus::recaption(const std::function<QString(const QString& keyText)>& translate)
 {
     Proc p(m_bug, QStringLiteral("UIMenus.Recaption"));
     p.run([&] {
@@ -285,6 +285,16 @@ void MainMenus::recaption()
         for (const Item& entry : m_items)
             if (const CommandPtr c = commands.Item(entry.command))
                 entry.binding->setCaption(menuCaption(*c));
+        if (!translate)
+            return;
+        for (const Dynamic& d : m_dynamic) {
+            const CommandPtr c = d.command.isEmpty() || d.index >= FirstScriptItem ? nullptr : commands.Item(d.command);
+            const QString text = c ? translate(c->OrigCmd) : QString();
+            if (text.isEmpty())
+                continue;
+            c->setCaption(text);
+            d.binding->setCaption(menuCaption(*c));
+        }
     });
 }
 

@@ -16,6 +16,7 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QMenu>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,8 +79,10 @@ public:
     // groups, as the conditions decide.
     void build(QMenuBar& bar, const std::vector<MenuTableRow>& rows, const MenuConditions& conditions);
     // Gives every menu and item the texts of the current language and the
-    // keys in force.
-    void recaption();
+    // keys in force; the function items of the Document menu take the
+    // caption `translate` gives their key text (the function's name), where
+    // it gives one.
+    void recaption(const std::function<QString(const QString& keyText)>& translate = {});
     // Unbinds the items from their commands.
     void clear();
 
