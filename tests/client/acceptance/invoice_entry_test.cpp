@@ -1,0 +1,332 @@
+// Entering sales invoices as a user does: opened from the navigator and the
+// list, typed by keyboard and chosen by mouse, saved with Ctrl+S; checked on
+// the screen and in the database, on SQLite and PostgreSQL.
+#include "client_fixture.h"
+
+#include "shared/datetyping.h"
+
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace acctest {
+namespace {
+
+class InvoiceEntry : public ClientOnBothBackends {
+protected:
+    void SetUp() override
+    {
+        ClientOnBothBackends::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        startClient();
+        ASSERT_FALSE(HasFatalFailure());
+        logOn();
+    }
+
+    // The number of a saved sales invoice with at least three rows.
+    QString invoiceWithThreeRows()
+    {
+        return db(QStringLiteral("SELECT MIN(I.DocNo) FROM SDInvoice I WHERE I.DocNo LIKE 'SI-%' AND "
+                                 "(SELECT COUNT(*) FROM SDInvoiceRow R WHERE R.IDSDInvoice = I.ID) >= 3"));
+    }
+    QString invoiceId(const QString& number)
+    {
+        return db(QStringLiteral("SELECT ID FROM SDInvoice WHERE DocNo = '%1'").arg(number));
+    }
+    // The invoice's rows in their order as "code:quantity".
+    QString storedRows(const QString& id)
+    {
+        return db(QStringLiteral("SELECT A.Code || ':' || CAST(R.Quantity AS INTEGER) FROM SDInvoiceRow R "
+                                 "JOIN GRArticle A ON A.ID = R.IDGRArticle WHERE R.IDSDInvoice = %1 "
+                                 "ORDER BY R.SortNo, R.ID")
+                      .arg(id));
+    }
+    // The rows the grid shows (the add-new row left out) as "code:quantity".
+    static QString shownRows(QAbstractItemView* rows)
+    {
+        const int article = Screen::column(rows, QStringLiteral("Article"));
+        const int quantity = Screen::column(rows, QStringLiteral("Quantity"));
+        QStringList out;
+        for (int r = 0; r < rows->model()->rowCount(); ++r) {
+            const QString code = Screen::cellText(rows, r, article);
+            if (!code.isEmpty())
+                out << code + QLatin1Char(':') + Screen::cellText(rows, r, quantity).trimmed();
+        }
+        return out.join(QLatin1Char(','));
+    }
+    // The sum of a column of the rows grid as shown.
+    static double columnSum(QAbstractItemView* rows, const QString& caption)
+    {
+        const int c = Screen::column(rows, caption);
+        double sum = 0;
+        for (int r = 0; r < rows->model()->rowCount(); ++r)
+            if (const QString t = Screen::cellText(rows, r, c); !t.trimmed().isEmpty())
+                sum += number(t);
+        return sum;
+    }
+    // Clicks the cell of the rows grid and types the text into it; Enter
+    // chooses (a look-up) or commits it.
+    void typeIntoCell(QAbstractItemView* rows, int row, const QString& caption, const QString& text)
+    {
+        const int column = Screen::column(rows, caption);
+        ASSERT_GE(column, 0) << caption.toStdString();
+        ASSERT_TRUE(screen.clickCell(rows, row, column)) << "row " << row << " " << caption.toStdString();
+        screen.type(text);
+        screen.key(Qt::Key_Return);
+    }
+};
+
+TEST_P(InvoiceEntry, ASavedInvoiceOpensFromItsListAsTheDatabaseHoldsIt)
+{
+    const QString docNo = invoiceWithThreeRows();
+    const QString id = invoiceId(docNo);
+    QMdiSubWindow* doc = openInvoice(docNo);
+    ASSERT_TRUE(doc);
+    QAbstractItemView* head = headerOf(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    ASSERT_TRUE(head && rows);
+    Screen::shot(mainWindow(), QStringLiteral("saved_invoice.png"));
+
+    EXPECT_EQ(field(head, QStringLiteral("Partner")),
+              db(QStringLiteral("SELECT C.Name FROM SDInvoice I JOIN GRCompany C ON C.ID = I.IDPartner WHERE I.ID = %1")
+                     .arg(id)));
+    EXPECT_EQ(field(head, QStringLiteral("Date")),
+              DatePattern::current().format(dbDate(QStringLiteral("SELECT DocDate FROM SDInvoice WHERE ID = %1").arg(id))));
+    EXPECT_NEAR(number(field(head, QStringLiteral("Total"))),
+                db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), 0.005);
+    EXPECT_NEAR(number(field(head, QStringLiteral("VAT"))),
+                db(QStringLiteral("SELECT VatAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), 0.005);
+    EXPECT_EQ(shownRows(rows), storedRows(id));
+}
+
+TEST_P(InvoiceEntry, AQuantityTypedIntoASavedInvoiceIsSavedWithItsAmountsAndTotals)
+{
+    const QString docNo = invoiceWithThreeRows();
+    const QString id = invoiceId(docNo);
+    QMdiSubWindow* doc = openInvoice(docNo);
+    ASSERT_TRUE(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    QAbstractItemView* head = headerOf(doc);
+    const QString firstRowId =
+        db(QStringLiteral("SELECT MIN(ID) FROM SDInvoiceRow WHERE IDSDInvoice = %1 AND SortNo = "
+                          "(SELECT MIN(SortNo) FROM SDInvoiceRow WHERE IDSDInvoice = %1)")
+               .arg(id));
+
+    typeIntoCell(rows, 0, QStringLiteral("Quantity"), QStringLiteral("7"));
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] {
+        return db(QStringLiteral("SELECT CAST(Quantity AS INTEGER) FROM SDInvoiceRow WHERE ID = %1").arg(firstRowId))
+            == QLatin1String("7");
+    })) << "the quantity was not saved";
+
+    // The row's amount from quantity, price and discount; the totals from the rows.
+    const double price = db(QStringLiteral("SELECT Price FROM SDInvoiceRow WHERE ID = %1").arg(firstRowId)).toDouble();
+    const double discount =
+        db(QStringLiteral("SELECT COALESCE(Discount, 0) FROM SDInvoiceRow WHERE ID = %1").arg(firstRowId)).toDouble();
+    EXPECT_NEAR(db(QStringLiteral("SELECT Amount FROM SDInvoiceRow WHERE ID = %1").arg(firstRowId)).toDouble(),
+                7 * price * (1 - discount / 100), 0.01);
+    const double sums = db(QStringLiteral("SELECT SUM(Amount) + SUM(VatAmount) FROM SDInvoiceRow WHERE IDSDInvoice = %1")
+                               .arg(id))
+                            .toDouble();
+    EXPECT_NEAR(db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), sums, 0.01);
+    EXPECT_TRUE(screen.waitFor([&] { return std::abs(number(field(head, QStringLiteral("Total"))) - sums) < 0.01; }))
+        << field(head, QStringLiteral("Total")).toStdString();
+    EXPECT_EQ(shownRows(rows), storedRows(id));
+}
+
+// Waits for: New keeps the previous document's rows; Tab and Enter do not move through the header into the rows
+// grid; the totals stay 0.00 until the save; saved rows have SortNo 0 and the document no author.
+TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRowsAuthorAndTotals)
+{
+    QMdiSubWindow* doc = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoice (document)"));
+    ASSERT_TRUE(doc);
+    QAbstractItemView* head = headerOf(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    ASSERT_TRUE(head && rows);
+    const QString lastBefore = db(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
+    const QDate date(2025, 3, 14);
+
+    // New: an empty document with an empty rows grid.
+    screen.key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(field(head, QStringLiteral("Number")), QString());
+    EXPECT_EQ(field(head, QStringLiteral("Partner")), QString());
+    EXPECT_EQ(shownRows(rows), QString()) << "New kept rows";
+
+    // The header, field by field with Tab.
+    ASSERT_TRUE(tabTo(head, QStringLiteral("Partner"))) << "Tab never reached the partner";
+    screen.type(QStringLiteral("Stone Works"));
+    screen.key(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(head, QStringLiteral("Date"))) << "Tab never reached the date";
+    screen.type(DatePattern::current().format(date));
+    screen.key(Qt::Key_Tab);
+    EXPECT_EQ(field(head, QStringLiteral("Partner")), QStringLiteral("Stone Works Oy"));
+    EXPECT_EQ(field(head, QStringLiteral("Date")), DatePattern::current().format(date));
+
+    // On into the rows grid, which starts on the article of its new row.
+    ASSERT_TRUE(screen.pressUntil(Qt::Key_Tab, {}, [&] { return Screen::hasFocusWithin(rows); }))
+        << "Tab never reached the rows";
+    const int article = Screen::column(rows, QStringLiteral("Article"));
+    const int quantity = Screen::column(rows, QStringLiteral("Quantity"));
+    EXPECT_EQ(rows->currentIndex().column(), article);
+    const QList<std::pair<QString, QString>> entered = {{QStringLiteral("A1001"), QStringLiteral("3")},
+                                                        {QStringLiteral("A1002"), QStringLiteral("2")}};
+    for (const auto& [code, count] : entered) {
+        ASSERT_TRUE(screen.arrowTo(rows, rows->model()->rowCount() - 1, article)) << "no new row for " << code.toStdString();
+        screen.type(code);
+        screen.key(Qt::Key_Return);
+        ASSERT_TRUE(screen.arrowTo(rows, rows->currentIndex().row(), quantity));
+        screen.type(count);
+        screen.key(Qt::Key_Return);
+    }
+    ASSERT_TRUE(screen.arrowTo(rows, rows->model()->rowCount() - 1, article));
+    EXPECT_EQ(shownRows(rows), QStringLiteral("A1001:3,A1002:2"));
+
+    // The totals follow the rows as they are entered.
+    const double vat = columnSum(rows, QStringLiteral("VAT"));
+    const double amounts = columnSum(rows, QStringLiteral("Amount"));
+    EXPECT_GT(vat, 0.0);
+    EXPECT_NEAR(number(field(head, QStringLiteral("VAT"))), vat, 0.005);
+    EXPECT_NEAR(number(field(head, QStringLiteral("Total"))), amounts + vat, 0.005);
+
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    const QString id = db(QStringLiteral("SELECT MAX(ID) FROM SDInvoice"));
+    ASSERT_NE(id, lastBefore) << "nothing was saved";
+    EXPECT_FALSE(field(head, QStringLiteral("Number")).isEmpty()) << "the saved invoice shows no number";
+    Screen::shot(mainWindow(), QStringLiteral("keyboard_invoice.png"));
+
+    // In the database: header, author, the rows in their order, the totals.
+    EXPECT_EQ(db(QStringLiteral("SELECT C.Name FROM SDInvoice I JOIN GRCompany C ON C.ID = I.IDPartner WHERE I.ID = %1")
+                     .arg(id)),
+              QStringLiteral("Stone Works Oy"));
+    EXPECT_EQ(dbDate(QStringLiteral("SELECT DocDate FROM SDInvoice WHERE ID = %1").arg(id)), date);
+    EXPECT_EQ(db(QStringLiteral("SELECT IDQELUser FROM SDInvoice WHERE ID = %1").arg(id)),
+              db(QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")));
+    EXPECT_EQ(storedRows(id), QStringLiteral("A1001:3,A1002:2"));
+    EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(id)), QStringLiteral("2"))
+        << "an empty row was saved";
+    const QStringList sortNumbers =
+        db(QStringLiteral("SELECT SortNo FROM SDInvoiceRow WHERE IDSDInvoice = %1 ORDER BY ID").arg(id)).split(QLatin1Char(','));
+    ASSERT_EQ(sortNumbers.size(), 2);
+    EXPECT_LT(sortNumbers[0].toInt(), sortNumbers[1].toInt()) << "the rows keep no order";
+    const double storedVat =
+        db(QStringLiteral("SELECT SUM(VatAmount) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(id)).toDouble();
+    const double storedAmounts =
+        db(QStringLiteral("SELECT SUM(Amount) FROM SDInvoiceRow WHERE IDSDInvoice = %1").arg(id)).toDouble();
+    EXPECT_NEAR(db(QStringLiteral("SELECT VatAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), storedVat, 0.005);
+    EXPECT_NEAR(db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(),
+                storedAmounts + storedVat, 0.005);
+    EXPECT_NEAR(number(field(head, QStringLiteral("Total"))), storedAmounts + storedVat, 0.005);
+}
+
+// Waits for: a typed look-up writes into the row below the clicked one; lists do not refresh after a save in
+// another window.
+TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLandInTheRowsClicked)
+{
+    const QString docNo = invoiceWithThreeRows();
+    const QString id = invoiceId(docNo);
+    QMdiSubWindow* doc = openInvoice(docNo);
+    ASSERT_TRUE(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    const QStringList before = shownRows(rows).split(QLatin1Char(','));
+    ASSERT_GE(before.size(), 3);
+
+    const QStringList codes = {QStringLiteral("A1003"), QStringLiteral("A1004"), QStringLiteral("A1005")};
+    QStringList expected = before;
+    for (int row = 0; row < 3; ++row) {
+        typeIntoCell(rows, row, QStringLiteral("Article"), codes[row]);
+        expected[row] = codes[row] + before[row].mid(before[row].indexOf(QLatin1Char(':')));
+        EXPECT_EQ(shownRows(rows), expected.join(QLatin1Char(','))) << "after typing into row " << row + 1;
+        EXPECT_EQ(rows->currentIndex().row(), row);
+    }
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(screen.waitFor([&] { return storedRows(id) == expected.join(QLatin1Char(',')); })) << storedRows(id).toStdString();
+
+    // The list the invoice was opened from shows its new total.
+    QMdiSubWindow* list = nullptr;
+    for (QMdiSubWindow* s : Screen::subWindows(area()))
+        if (s != doc && Screen::find(Screen::views(s).value(0), docNo).first >= 0)
+            list = s;
+    ASSERT_TRUE(list);
+    QAbstractItemView* listRows = Screen::views(list).value(0);
+    const double total = db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble();
+    EXPECT_TRUE(screen.waitFor([&] {
+        const int row = Screen::find(listRows, docNo).first;
+        return std::abs(number(Screen::cellText(listRows, row, Screen::column(listRows, QStringLiteral("Total")))) - total) < 0.005;
+    })) << "the list keeps the old total";
+}
+
+// Waits for: New keeps the previous document's rows; an invoice with an empty partner is saved with no message.
+TEST_P(InvoiceEntry, DISABLED_ARequiredFieldLeftEmptyRefusesTheSaveNamingItAndWritesNothing)
+{
+    QMdiSubWindow* doc = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoice (document)"));
+    ASSERT_TRUE(doc);
+    QAbstractItemView* head = headerOf(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    const QString invoices = db(QStringLiteral("SELECT COUNT(*) FROM SDInvoice"));
+    const QString invoiceRows = db(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow"));
+
+    screen.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(shownRows(rows), QString()) << "New kept rows";
+    typeIntoCell(rows, 0, QStringLiteral("Article"), QStringLiteral("A1001"));
+    typeIntoCell(rows, 0, QStringLiteral("Quantity"), QStringLiteral("2"));
+    screen.answer(QStringLiteral("OK"));
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+
+    const std::vector<Box> boxes = screen.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "the save said nothing";
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Partner"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(Screen::hasFocusWithin(head));
+    EXPECT_EQ(currentField(head), QStringLiteral("Partner"));
+    EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM SDInvoice")), invoices);
+    EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), invoiceRows);
+}
+
+// Waits for: letters in a quantity show a tool tip only, the save then does nothing and says nothing, and a click
+// on another row throws the text away.
+TEST_P(InvoiceEntry, DISABLED_LettersInAQuantityAreRefusedWithAMessageAndKeptForCorrection)
+{
+    const QString docNo = invoiceWithThreeRows();
+    const QString id = invoiceId(docNo);
+    QMdiSubWindow* doc = openInvoice(docNo);
+    ASSERT_TRUE(doc);
+    QAbstractItemView* rows = rowsOf(doc);
+    const QString stored = storedRows(id);
+
+    screen.answer(QStringLiteral("OK"));
+    typeIntoCell(rows, 1, QStringLiteral("Quantity"), QStringLiteral("abc"));
+    std::vector<Box> boxes = screen.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "no message about the quantity";
+    EXPECT_FALSE(boxes[0].text.isEmpty());
+    EXPECT_EQ(Screen::editorText(), QStringLiteral("abc"));
+
+    // A click elsewhere keeps the text (a message may say why again).
+    screen.answer(QStringLiteral("OK"));
+    ASSERT_TRUE(screen.clickCell(rows, 2, Screen::column(rows, QStringLiteral("Quantity"))));
+    screen.forgetPlans();
+    screen.takeBoxes();
+    EXPECT_EQ(Screen::editorText(), QStringLiteral("abc")) << "the typed text was thrown away";
+
+    // The save says why it cannot go on and writes nothing.
+    screen.answer(QStringLiteral("OK"));
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    boxes = screen.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "the save said nothing";
+    EXPECT_EQ(storedRows(id), stored);
+    EXPECT_EQ(Screen::editorText(), QStringLiteral("abc"));
+
+    // Corrected, it saves.
+    screen.key(Qt::Key_A, Qt::ControlModifier);
+    screen.type(QStringLiteral("5"));
+    screen.key(Qt::Key_Return);
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    QStringList expected = stored.split(QLatin1Char(','));
+    expected[1] = expected[1].left(expected[1].indexOf(QLatin1Char(':'))) + QStringLiteral(":5");
+    EXPECT_TRUE(screen.waitFor([&] { return storedRows(id) == expected.join(QLatin1Char(',')); }))
+        << storedRows(id).toStdString();
+}
+
+QEL_DATA_BACKENDS(InvoiceEntry);
+
+}  // namespace
+}  // namespace acctest
