@@ -26,6 +26,7 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTreeWidget>
 
@@ -201,12 +202,49 @@ void ClientTest::logOn(const QString& user, const QString& password)
     m_loggedOn = true;
 }
 
+QAction* ClientTest::windowMenuEntry(const QString& title, QMenu** shown)
+{
+    // The Window menu lists the open windows ("1 Navigator"); it stands near
+    // the end of the menu bar.
+    const QStringList titles = Screen::menuTitles(mainWindow());
+    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
+        QMenu* menu = screen.openMenu(mainWindow(), titles[i]);
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->isVisible() && a->text().endsWith(QLatin1Char(' ') + title)) {
+                *shown = menu;
+                return a;
+            }
+        screen.key(Qt::Key_Escape);
+    }
+    return nullptr;
+}
+
+void ClientTest::startAndLogOn()
+{
+    startClient();
+    ASSERT_FALSE(HasFatalFailure());
+    logOn();
+}
+
 QMdiSubWindow* ClientTest::openFromNavigator(const QStringList& folders, const QString& item)
 {
     QTreeWidget* tree = navigatorTree();
     QListWidget* list = navigatorList();
     if (!tree || !list)
         return nullptr;
+    // The navigator to the front, through the Window menu, when another
+    // window lies over it.
+    QMdiSubWindow* navigator = navigatorWindow();
+    if (navigator && area()->activeSubWindow() != navigator) {
+        QMenu* menu = nullptr;
+        QAction* entry = windowMenuEntry(navigator->windowTitle(), &menu);
+        if (!entry) {
+            ADD_FAILURE() << "the Window menu does not list the navigator";
+            return nullptr;
+        }
+        screen.click(menu, menu->actionGeometry(entry).center());
+        screen.waitFor([&] { return area()->activeSubWindow() == navigator; });
+    }
     for (const QString& folder : folders) {
         const auto inTree = tree->findItems(folder, Qt::MatchFixedString | Qt::MatchRecursive);
         QPoint at(-1, -1);
@@ -229,13 +267,13 @@ QMdiSubWindow* ClientTest::openFromNavigator(const QStringList& folders, const Q
         ADD_FAILURE() << "no item " << item.toStdString() << " in the navigator's list";
         return nullptr;
     }
-    const QList<QMdiSubWindow*> before = area()->subWindowList();
     screen.doubleClick(list->viewport(), Screen::cellPoint(list, list->indexFromItem(found.front())));
+    // The form's window, new or brought forward, becomes the active one.
     QMdiSubWindow* opened = nullptr;
     screen.waitFor([&] {
-        for (QMdiSubWindow* s : area()->subWindowList())
-            if (!before.contains(s) && s->isVisible())
-                opened = s;
+        QMdiSubWindow* active = area()->activeSubWindow();
+        if (active && active->isVisible() && !active->isAncestorOf(list))
+            opened = active;
         return opened != nullptr;
     });
     return opened;
@@ -264,7 +302,7 @@ QMdiSubWindow* ClientTest::openInvoice(const QString& number)
         ADD_FAILURE() << "the invoice " << number.toStdString() << " is not in the list";
         return nullptr;
     }
-    const QList<QMdiSubWindow*> before = area()->subWindowList();
+    const QList<QMdiSubWindow*> before = Screen::subWindows(area());
     if (!screen.doubleClickCell(rows, row, column)) {
         ADD_FAILURE() << "the invoice " << number.toStdString() << " is not in view";
         return nullptr;
@@ -281,6 +319,47 @@ bool ClientTest::tabTo(QAbstractItemView* head, const QString& label)
     if (screen.pressUntil(Qt::Key_Tab, {}, [&] { return there() || !Screen::hasFocusWithin(head); }) && there())
         return true;
     return screen.pressUntil(Qt::Key_Tab, Qt::ShiftModifier, there);
+}
+
+void ClientTest::typeIntoCell(QAbstractItemView* grid, int row, const QString& caption, const QString& text)
+{
+    const int column = Screen::column(grid, caption);
+    ASSERT_GE(column, 0) << caption.toStdString();
+    ASSERT_TRUE(screen.clickCell(grid, row, column)) << "row " << row << " " << caption.toStdString();
+    screen.type(text);
+    screen.key(Qt::Key_Return);
+}
+
+QString ClientTest::shownRows(QAbstractItemView* rows)
+{
+    const int article = Screen::column(rows, QStringLiteral("Article"));
+    const int quantity = Screen::column(rows, QStringLiteral("Quantity"));
+    QStringList out;
+    for (int r = 0; r < rows->model()->rowCount(); ++r) {
+        const QString code = Screen::cellText(rows, r, article);
+        if (!code.isEmpty())
+            out << code + QLatin1Char(':') + Screen::cellText(rows, r, quantity).trimmed();
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString ClientTest::invoiceWithThreeRows()
+{
+    return db(QStringLiteral("SELECT MIN(I.DocNo) FROM SDInvoice I WHERE I.DocNo LIKE 'SI-%' AND "
+                             "(SELECT COUNT(*) FROM SDInvoiceRow R WHERE R.IDSDInvoice = I.ID) >= 3"));
+}
+
+QString ClientTest::invoiceId(const QString& number)
+{
+    return db(QStringLiteral("SELECT ID FROM SDInvoice WHERE DocNo = '%1'").arg(number));
+}
+
+QString ClientTest::storedRows(const QString& id)
+{
+    return db(QStringLiteral("SELECT A.Code || ':' || CAST(R.Quantity AS INTEGER) FROM SDInvoiceRow R "
+                             "JOIN GRArticle A ON A.ID = R.IDGRArticle WHERE R.IDSDInvoice = %1 "
+                             "ORDER BY R.SortNo, R.ID")
+                  .arg(id));
 }
 
 QDate ClientTest::dbDate(const QString& sql)
@@ -345,6 +424,15 @@ QMdiArea* ClientTest::area() const
 {
     QMainWindow* m = mainWindow();
     return m ? m->findChild<QMdiArea*>() : nullptr;
+}
+
+QMdiSubWindow* ClientTest::navigatorWindow() const
+{
+    QTreeWidget* tree = navigatorTree();
+    for (QMdiSubWindow* s : area() ? area()->subWindowList() : QList<QMdiSubWindow*>())
+        if (tree && s->isAncestorOf(tree))
+            return s;
+    return nullptr;
 }
 
 QTreeWidget* ClientTest::navigatorTree() const

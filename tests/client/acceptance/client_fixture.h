@@ -23,6 +23,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTreeWidget;
 class QListWidget;
+class QAction;
+class QMenu;
 class QAbstractItemView;
 class QModelIndex;
 
@@ -42,6 +44,8 @@ protected:
     // Types the user and password into the logon window and presses Enter;
     // the main window shows with the navigator filled.
     void logOn(const QString& user = QStringLiteral("Admin"), const QString& password = QStringLiteral("demo"));
+    // Both: the client started and the demo administrator logged on.
+    void startAndLogOn();
     // Clicks the navigator's folders in turn (from a server's root down) and
     // double-clicks the item in the folder's list; answers the window that
     // opens.
@@ -50,16 +54,21 @@ protected:
     // Opens the sales invoice list from the navigator and the invoice of
     // this number from it by a double click on its row; the document window.
     QMdiSubWindow* openInvoice(const QString& number);
-    // The window that became the active one after `before` was taken (null
-    // when none does).
+    // The window that became the active one and was not among the visible
+    // windows `before` (null when none does).
     QMdiSubWindow* newWindow(const QList<QMdiSubWindow*>& before);
     // Moves the header's cursor to the field with Tab (and back with
     // Shift+Tab when it went past), as a user looks where it is; false when
     // it never gets there.
     bool tabTo(QAbstractItemView* head, const QString& label);
 
+    // Opens the Window menu and finds the entry of the window with this
+    // title (the menu stays open); null, the menu closed, when none lists it.
+    QAction* windowMenuEntry(const QString& title, QMenu** shown);
+
     QMainWindow* mainWindow() const;
     QMdiArea* area() const;
+    QMdiSubWindow* navigatorWindow() const;
     QTreeWidget* navigatorTree() const;
     QListWidget* navigatorList() const;
     // The text of the main window's status bar (all its panels).
@@ -76,6 +85,18 @@ protected:
     static QString currentField(QAbstractItemView* head);
     // A number as the screen shows it (thousands separators ignored).
     static double number(const QString& shown);
+
+    // Clicks the cell of a grid and types the text into it; Enter chooses (a
+    // look-up) or commits it.
+    void typeIntoCell(QAbstractItemView* grid, int row, const QString& caption, const QString& text);
+    // The rows a rows grid shows (the add-new row left out) as "code:quantity".
+    static QString shownRows(QAbstractItemView* rows);
+
+    // The number of a saved sales invoice with at least three rows.
+    QString invoiceWithThreeRows();
+    QString invoiceId(const QString& number);
+    // The invoice's rows in their order as "code:quantity".
+    QString storedRows(const QString& id);
 
     // The first column of every row of a query past the client, joined by ",".
     QString db(const QString& sql) { return rawValue(m_source, sql); }

@@ -19,42 +19,9 @@ protected:
         ClientOnBothBackends::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        startClient();
-        ASSERT_FALSE(HasFatalFailure());
-        logOn();
+        startAndLogOn();
     }
 
-    // The number of a saved sales invoice with at least three rows.
-    QString invoiceWithThreeRows()
-    {
-        return db(QStringLiteral("SELECT MIN(I.DocNo) FROM SDInvoice I WHERE I.DocNo LIKE 'SI-%' AND "
-                                 "(SELECT COUNT(*) FROM SDInvoiceRow R WHERE R.IDSDInvoice = I.ID) >= 3"));
-    }
-    QString invoiceId(const QString& number)
-    {
-        return db(QStringLiteral("SELECT ID FROM SDInvoice WHERE DocNo = '%1'").arg(number));
-    }
-    // The invoice's rows in their order as "code:quantity".
-    QString storedRows(const QString& id)
-    {
-        return db(QStringLiteral("SELECT A.Code || ':' || CAST(R.Quantity AS INTEGER) FROM SDInvoiceRow R "
-                                 "JOIN GRArticle A ON A.ID = R.IDGRArticle WHERE R.IDSDInvoice = %1 "
-                                 "ORDER BY R.SortNo, R.ID")
-                      .arg(id));
-    }
-    // The rows the grid shows (the add-new row left out) as "code:quantity".
-    static QString shownRows(QAbstractItemView* rows)
-    {
-        const int article = Screen::column(rows, QStringLiteral("Article"));
-        const int quantity = Screen::column(rows, QStringLiteral("Quantity"));
-        QStringList out;
-        for (int r = 0; r < rows->model()->rowCount(); ++r) {
-            const QString code = Screen::cellText(rows, r, article);
-            if (!code.isEmpty())
-                out << code + QLatin1Char(':') + Screen::cellText(rows, r, quantity).trimmed();
-        }
-        return out.join(QLatin1Char(','));
-    }
     // The sum of a column of the rows grid as shown.
     static double columnSum(QAbstractItemView* rows, const QString& caption)
     {
@@ -64,16 +31,6 @@ protected:
             if (const QString t = Screen::cellText(rows, r, c); !t.trimmed().isEmpty())
                 sum += number(t);
         return sum;
-    }
-    // Clicks the cell of the rows grid and types the text into it; Enter
-    // chooses (a look-up) or commits it.
-    void typeIntoCell(QAbstractItemView* rows, int row, const QString& caption, const QString& text)
-    {
-        const int column = Screen::column(rows, caption);
-        ASSERT_GE(column, 0) << caption.toStdString();
-        ASSERT_TRUE(screen.clickCell(rows, row, column)) << "row " << row << " " << caption.toStdString();
-        screen.type(text);
-        screen.key(Qt::Key_Return);
     }
 };
 

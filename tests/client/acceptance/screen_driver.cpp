@@ -237,6 +237,7 @@ void Screen::click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers)
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
     clickToFocus(widget);
+    expectOnTop(widget, at);
     if (QWindow* w = windowOf(widget, at))
         QTest::mouseClick(w, Qt::LeftButton, modifiers, at);
     settle();
@@ -249,6 +250,7 @@ void Screen::doubleClick(QWidget* widget, QPoint at)
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
     clickToFocus(widget);
+    expectOnTop(widget, at);
     if (QWindow* w = windowOf(widget, at))
         QTest::mouseDClick(w, Qt::LeftButton, {}, at);
     settle();
@@ -276,6 +278,19 @@ bool Screen::doubleClickCell(QAbstractItemView* view, int row, int column)
         return false;
     doubleClick(view->viewport(), at);
     return true;
+}
+
+void Screen::expectOnTop(QWidget* widget, QPoint at)
+{
+    // The click lands on whatever is drawn there; a test that meant another
+    // widget is wrong about the screen.
+    QWidget* top = widget->window();
+    QWidget* hit = top->childAt(widget->mapTo(top, at));
+    if (!hit)
+        hit = top;
+    if (hit != widget && !widget->isAncestorOf(hit))
+        ADD_FAILURE() << "a click meant for a " << widget->metaObject()->className() << " lands on a "
+                      << hit->metaObject()->className();
 }
 
 void Screen::clickToFocus(QWidget* widget)

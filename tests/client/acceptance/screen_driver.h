@@ -146,6 +146,7 @@ private:
     void manageWindows();
     static void activate(QWidget* window);
     static void clickToFocus(QWidget* widget);
+    static void expectOnTop(QWidget* widget, QPoint at);
     QWindow* windowOf(QWidget* widget, QPoint& at) const;
 
     QTimer m_watch;
