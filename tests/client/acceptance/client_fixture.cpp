@@ -126,6 +126,8 @@ void ClientTest::SetUp()
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) "
                           "SELECT ID, 'QELLanguage', 'QELLanguage', '%1' FROM QELUser")
                .arg(kEnglish));
+    if (logsOnInSetUp())
+        startAndLogOn();
 }
 
 void ClientTest::TearDown()
@@ -347,6 +349,18 @@ QString ClientTest::invoiceWithThreeRows()
 {
     return db(QStringLiteral("SELECT MIN(I.DocNo) FROM SDInvoice I WHERE I.DocNo LIKE 'SI-%' AND "
                              "(SELECT COUNT(*) FROM SDInvoiceRow R WHERE R.IDSDInvoice = I.ID) >= 3"));
+}
+
+SavedInvoice ClientTest::openSavedInvoice()
+{
+    SavedInvoice invoice;
+    invoice.number = invoiceWithThreeRows();
+    invoice.id = invoiceId(invoice.number);
+    invoice.window = openInvoice(invoice.number);
+    EXPECT_TRUE(invoice.window) << "the invoice " << invoice.number.toStdString() << " did not open";
+    invoice.head = headerOf(invoice.window);
+    invoice.rows = rowsOf(invoice.window);
+    return invoice;
 }
 
 QString ClientTest::invoiceId(const QString& number)

@@ -34,10 +34,22 @@ class ClientProgram;
 
 namespace acctest {
 
+// A saved invoice opened in its document window.
+struct SavedInvoice {
+    QString number;
+    QString id;
+    QPointer<QMdiSubWindow> window;
+    QAbstractItemView* head = nullptr;
+    QAbstractItemView* rows = nullptr;
+};
+
 class ClientTest : public datatest::DataTest {
 protected:
+    // Starts the client and logs on as the demo administrator, unless the
+    // suite starts the program itself.
     void SetUp() override;
     void TearDown() override;
+    virtual bool logsOnInSetUp() const { return true; }
 
     // Starts the client: the logon window shows, filled from the settings.
     void startClient();
@@ -94,6 +106,8 @@ protected:
 
     // The number of a saved sales invoice with at least three rows.
     QString invoiceWithThreeRows();
+    // That invoice opened from its list (a test failure when it does not open).
+    SavedInvoice openSavedInvoice();
     QString invoiceId(const QString& number);
     // The invoice's rows in their order as "code:quantity".
     QString storedRows(const QString& id);

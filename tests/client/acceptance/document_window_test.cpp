@@ -12,13 +12,6 @@ namespace {
 
 class DocumentWindow : public ClientTest {
 protected:
-    void SetUp() override
-    {
-        ClientTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        startAndLogOn();
-    }
     // The entries of the Window menu naming the window title.
     QStringList windowMenuEntries(const QString& title)
     {
@@ -36,8 +29,7 @@ protected:
 // bring back.
 TEST_F(DocumentWindow, DISABLED_EscCancelsTheEditThenClosesTheCleanWindowAsCtrlF4Does)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
+    const QString id = invoiceId(invoiceWithThreeRows());
     const QString stored = storedRows(id);
     // A cell of the header and one of the rows grid.
     const struct {
@@ -47,11 +39,12 @@ TEST_F(DocumentWindow, DISABLED_EscCancelsTheEditThenClosesTheCleanWindowAsCtrlF
     } places[] = {{false, "Reference no.", "typed"}, {true, "Quantity", "9"}};
     for (const auto& place : places) {
         SCOPED_TRACE(place.caption);
-        const QPointer<QMdiSubWindow> doc = openInvoice(docNo);
+        const SavedInvoice invoice = openSavedInvoice();
+        const QPointer<QMdiSubWindow> doc = invoice.window;
         ASSERT_TRUE(doc);
         const QString title = doc->windowTitle();
-        QAbstractItemView* head = headerOf(doc);
-        QAbstractItemView* rows = rowsOf(doc);
+        QAbstractItemView* head = invoice.head;
+        QAbstractItemView* rows = invoice.rows;
         const QString caption = QString::fromLatin1(place.caption);
         QAbstractItemView* view = place.inRows ? rows : head;
         const QModelIndex cell = place.inRows ? rows->model()->index(0, Screen::column(rows, caption))
@@ -88,13 +81,6 @@ TEST_F(DocumentWindow, DISABLED_EscCancelsTheEditThenClosesTheCleanWindowAsCtrlF
 // to the document's header and its first row while it is open here.
 class Conflict : public ClientOnBothBackends {
 protected:
-    void SetUp() override
-    {
-        ClientOnBothBackends::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        startAndLogOn();
-    }
     void anotherUserChanges(const QString& id, const QString& comment)
     {
         dbExec(QStringLiteral("UPDATE SDInvoice SET Comments = '%1' WHERE ID = %2").arg(comment, id));
@@ -123,11 +109,10 @@ protected:
 
 TEST_P(Conflict, ASaveAfterAnotherUsersChangeIsRefusedWithAMessageAndOverwritesNothing)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* head = headerOf(doc);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* head = invoice.head;
     anotherUserChanges(id, QStringLiteral("Changed by another user"));
     const QString theirRows = storedRows(id);
 
@@ -144,12 +129,11 @@ TEST_P(Conflict, ASaveAfterAnotherUsersChangeIsRefusedWithAMessageAndOverwritesN
 // so that every later save is refused.
 TEST_P(Conflict, DISABLED_AfterARefusedSaveRevertAndRefreshReadTheDocumentAfreshAndTheNextSaveWorks)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* head = headerOf(doc);
-    QAbstractItemView* rows = rowsOf(doc);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* head = invoice.head;
+    QAbstractItemView* rows = invoice.rows;
 
     // Each way of reading the document afresh, after a refused save.
     const struct {

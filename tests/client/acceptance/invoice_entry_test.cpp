@@ -14,13 +14,6 @@ namespace {
 
 class InvoiceEntry : public ClientOnBothBackends {
 protected:
-    void SetUp() override
-    {
-        ClientOnBothBackends::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        startAndLogOn();
-    }
 
     // The sum of a column of the rows grid as shown.
     static double columnSum(QAbstractItemView* rows, const QString& caption)
@@ -36,13 +29,10 @@ protected:
 
 TEST_P(InvoiceEntry, ASavedInvoiceOpensFromItsListAsTheDatabaseHoldsIt)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* head = headerOf(doc);
-    QAbstractItemView* rows = rowsOf(doc);
-    ASSERT_TRUE(head && rows);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* head = invoice.head;
     Screen::shot(mainWindow(), QStringLiteral("saved_invoice.png"));
 
     EXPECT_EQ(field(head, QStringLiteral("Partner")),
@@ -54,17 +44,16 @@ TEST_P(InvoiceEntry, ASavedInvoiceOpensFromItsListAsTheDatabaseHoldsIt)
                 db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), 0.005);
     EXPECT_NEAR(number(field(head, QStringLiteral("VAT"))),
                 db(QStringLiteral("SELECT VatAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble(), 0.005);
-    EXPECT_EQ(shownRows(rows), storedRows(id));
+    EXPECT_EQ(shownRows(invoice.rows), storedRows(id));
 }
 
 TEST_P(InvoiceEntry, AQuantityTypedIntoASavedInvoiceIsSavedWithItsAmountsAndTotals)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* rows = rowsOf(doc);
-    QAbstractItemView* head = headerOf(doc);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* rows = invoice.rows;
+    QAbstractItemView* head = invoice.head;
     const QString firstRowId =
         db(QStringLiteral("SELECT MIN(ID) FROM SDInvoiceRow WHERE IDSDInvoice = %1 AND SortNo = "
                           "(SELECT MIN(SortNo) FROM SDInvoiceRow WHERE IDSDInvoice = %1)")
@@ -180,11 +169,11 @@ TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRows
 // another window.
 TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLandInTheRowsClicked)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* rows = rowsOf(doc);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    const QString& docNo = invoice.number;
+    QAbstractItemView* rows = invoice.rows;
     const QStringList before = shownRows(rows).split(QLatin1Char(','));
     ASSERT_GE(before.size(), 3);
 
@@ -202,7 +191,7 @@ TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLand
     // The list the invoice was opened from shows its new total.
     QMdiSubWindow* list = nullptr;
     for (QMdiSubWindow* s : Screen::subWindows(area()))
-        if (s != doc && Screen::find(Screen::views(s).value(0), docNo).first >= 0)
+        if (s != invoice.window && Screen::find(Screen::views(s).value(0), docNo).first >= 0)
             list = s;
     ASSERT_TRUE(list);
     QAbstractItemView* listRows = Screen::views(list).value(0);
@@ -243,11 +232,10 @@ TEST_P(InvoiceEntry, DISABLED_ARequiredFieldLeftEmptyRefusesTheSaveNamingItAndWr
 // on another row throws the text away.
 TEST_P(InvoiceEntry, DISABLED_LettersInAQuantityAreRefusedWithAMessageAndKeptForCorrection)
 {
-    const QString docNo = invoiceWithThreeRows();
-    const QString id = invoiceId(docNo);
-    QMdiSubWindow* doc = openInvoice(docNo);
-    ASSERT_TRUE(doc);
-    QAbstractItemView* rows = rowsOf(doc);
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
+    const QString& id = invoice.id;
+    QAbstractItemView* rows = invoice.rows;
     const QString stored = storedRows(id);
 
     screen.answer(QStringLiteral("OK"));

@@ -50,8 +50,6 @@ protected:
         ClientTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        startAndLogOn();
-        ASSERT_FALSE(HasFatalFailure());
         m_document = openInvoice(invoiceWithThreeRows());
         ASSERT_TRUE(m_document);
         for (QMdiSubWindow* s : Screen::subWindows(area()))
@@ -77,17 +75,26 @@ protected:
         Screen::shot(mainWindow(), QStringLiteral("language_%1.png").arg(text(to.entry)));
     }
 
+    // Switches through the languages in turn and checks each.
+    void forEachSwitch(const std::function<void(const Language&)>& check)
+    {
+        Language from = kInEnglish;
+        for (const Language& to : kSwitches) {
+            SCOPED_TRACE(to.entry);
+            switchTo(from, to);
+            ASSERT_FALSE(HasFatalFailure());
+            check(to);
+            from = to;
+        }
+    }
+
     QPointer<QMdiSubWindow> m_document;
     QPointer<QMdiSubWindow> m_list;
 };
 
 TEST_F(LanguageSwitch, TheMenusAndTheOpenFormsFollowTheSwitch)
 {
-    Language from = kInEnglish;
-    for (const Language& to : kSwitches) {
-        SCOPED_TRACE(to.entry);
-        switchTo(from, to);
-        ASSERT_FALSE(HasFatalFailure());
+    forEachSwitch([this](const Language& to) {
         const QStringList menus = Screen::menuTitles(mainWindow());
         EXPECT_TRUE(menus.contains(text(to.tools))) << menus.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(menus.contains(text(to.window))) << menus.join(QLatin1Char('|')).toStdString();
@@ -95,19 +102,14 @@ TEST_F(LanguageSwitch, TheMenusAndTheOpenFormsFollowTheSwitch)
         EXPECT_GE(Screen::column(rows, text(to.quantity)), 0)
             << Screen::columnCaptions(rows).join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(fieldCell(headerOf(m_document), text(to.date)).isValid());
-        from = to;
-    }
+    });
 }
 
 // Waits for: the navigator, the open windows' captions, the status bar and the Window menu keep the language of
 // the start; document windows keep Estonian titles in the other languages.
 TEST_F(LanguageSwitch, DISABLED_TheNavigatorCaptionsStatusBarAndWindowMenuFollowTheSwitch)
 {
-    Language from = kInEnglish;
-    for (const Language& to : kSwitches) {
-        SCOPED_TRACE(to.entry);
-        switchTo(from, to);
-        ASSERT_FALSE(HasFatalFailure());
+    forEachSwitch([this](const Language& to) {
         QMdiSubWindow* navigator = navigatorWindow();
         ASSERT_TRUE(navigator);
         EXPECT_EQ(navigator->windowTitle(), text(to.navigatorTitle));
@@ -125,8 +127,7 @@ TEST_F(LanguageSwitch, DISABLED_TheNavigatorCaptionsStatusBarAndWindowMenuFollow
             if (menu)
                 screen.key(Qt::Key_Escape);
         }
-        from = to;
-    }
+    });
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ QWindow* Screen::windowOf(QWidget* widget, QPoint& at) const
     return top->windowHandle();
 }
 
-void Screen::click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers)
+void Screen::mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice)
 {
     if (!widget)
         return;
@@ -238,22 +238,23 @@ void Screen::click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers)
         at = widget->rect().center();
     clickToFocus(widget);
     expectOnTop(widget, at);
-    if (QWindow* w = windowOf(widget, at))
-        QTest::mouseClick(w, Qt::LeftButton, modifiers, at);
+    if (QWindow* w = windowOf(widget, at)) {
+        if (twice)
+            QTest::mouseDClick(w, Qt::LeftButton, modifiers, at);
+        else
+            QTest::mouseClick(w, Qt::LeftButton, modifiers, at);
+    }
     settle();
+}
+
+void Screen::click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    mouse(widget, at, modifiers, false);
 }
 
 void Screen::doubleClick(QWidget* widget, QPoint at)
 {
-    if (!widget)
-        return;
-    if (at == QPoint(-1, -1))
-        at = widget->rect().center();
-    clickToFocus(widget);
-    expectOnTop(widget, at);
-    if (QWindow* w = windowOf(widget, at))
-        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
-    settle();
+    mouse(widget, at, {}, true);
 }
 
 QPoint Screen::cellPoint(QAbstractItemView* view, const QModelIndex& index)
@@ -267,7 +268,7 @@ bool Screen::clickCell(QAbstractItemView* view, int row, int column, Qt::Keyboar
     const QPoint at = view ? cellPoint(view, view->model()->index(row, column)) : QPoint(-1, -1);
     if (at == QPoint(-1, -1))
         return false;
-    click(view->viewport(), at, modifiers);
+    mouse(view->viewport(), at, modifiers, false);
     return true;
 }
 
@@ -276,7 +277,7 @@ bool Screen::doubleClickCell(QAbstractItemView* view, int row, int column)
     const QPoint at = view ? cellPoint(view, view->model()->index(row, column)) : QPoint(-1, -1);
     if (at == QPoint(-1, -1))
         return false;
-    doubleClick(view->viewport(), at);
+    mouse(view->viewport(), at, {}, true);
     return true;
 }
 

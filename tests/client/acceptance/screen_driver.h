@@ -140,6 +140,7 @@ protected:
 
 private:
     void watchModal();
+    void mouse(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers, bool twice);
     // What a window manager does: a window shown gets the keyboard, and when
     // the active window goes the one shown before it gets it back; a click
     // on a window activates it.
