@@ -18,7 +18,7 @@ protected:
         QMenu* menu = screen.openMenu(mainWindow(), QStringLiteral("Window"));
         QStringList found;
         for (const QString& item : Screen::menuItems(menu))
-            if (item.contains(title))
+            if (item.endsWith(QLatin1Char(' ') + title))
                 found << item;
         screen.key(Qt::Key_Escape);
         return found;

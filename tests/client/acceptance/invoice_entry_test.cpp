@@ -165,14 +165,12 @@ TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRows
     EXPECT_NEAR(number(field(head, QStringLiteral("Total"))), storedAmounts + storedVat, 0.005);
 }
 
-// Waits for: a typed look-up writes into the row below the clicked one; lists do not refresh after a save in
-// another window.
+// Waits for: a typed look-up writes into the row below the clicked one.
 TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLandInTheRowsClicked)
 {
     const SavedInvoice invoice = openSavedInvoice();
     ASSERT_TRUE(invoice.window);
     const QString& id = invoice.id;
-    const QString& docNo = invoice.number;
     QAbstractItemView* rows = invoice.rows;
     const QStringList before = shownRows(rows).split(QLatin1Char(','));
     ASSERT_GE(before.size(), 3);
@@ -186,20 +184,32 @@ TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLand
         EXPECT_EQ(rows->currentIndex().row(), row);
     }
     screen.key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(screen.waitFor([&] { return storedRows(id) == expected.join(QLatin1Char(',')); })) << storedRows(id).toStdString();
+    EXPECT_TRUE(screen.waitFor([&] { return storedRows(id) == expected.join(QLatin1Char(',')); }))
+        << storedRows(id).toStdString();
+}
 
-    // The list the invoice was opened from shows its new total.
+// Waits for: lists do not refresh after a save in another window of the same client.
+TEST_P(InvoiceEntry, DISABLED_TheListAnInvoiceWasOpenedFromShowsItsSavedTotal)
+{
+    const SavedInvoice invoice = openSavedInvoice();
+    ASSERT_TRUE(invoice.window);
     QMdiSubWindow* list = nullptr;
     for (QMdiSubWindow* s : Screen::subWindows(area()))
-        if (s != invoice.window && Screen::find(Screen::views(s).value(0), docNo).first >= 0)
+        if (s != invoice.window && Screen::find(Screen::views(s).value(0), invoice.number).first >= 0)
             list = s;
     ASSERT_TRUE(list);
     QAbstractItemView* listRows = Screen::views(list).value(0);
-    const double total = db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(id)).toDouble();
-    EXPECT_TRUE(screen.waitFor([&] {
-        const int row = Screen::find(listRows, docNo).first;
-        return std::abs(number(Screen::cellText(listRows, row, Screen::column(listRows, QStringLiteral("Total")))) - total) < 0.005;
-    })) << "the list keeps the old total";
+
+    typeIntoCell(invoice.rows, 0, QStringLiteral("Quantity"), QStringLiteral("99"));
+    screen.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(screen.waitFor([&] { return storedRows(invoice.id).contains(QStringLiteral(":99")); }));
+    const double total = db(QStringLiteral("SELECT TotalAmount FROM SDInvoice WHERE ID = %1").arg(invoice.id)).toDouble();
+    const auto shownTotal = [&] {
+        const int row = Screen::find(listRows, invoice.number).first;
+        return number(Screen::cellText(listRows, row, Screen::column(listRows, QStringLiteral("Total"))));
+    };
+    EXPECT_TRUE(screen.waitFor([&] { return std::abs(shownTotal() - total) < 0.005; }))
+        << "the list shows " << shownTotal() << ", the database " << total;
 }
 
 // Waits for: New keeps the previous document's rows; an invoice with an empty partner is saved with no message.

@@ -61,8 +61,15 @@ QString textsOf(QWidget* window)
 
 }  // namespace
 
+namespace {
+// The driver of the running test: its window manager acts whenever the
+// program has worked.
+Screen* g_screen = nullptr;
+}  // namespace
+
 Screen::Screen()
 {
+    g_screen = this;
     m_watch.setInterval(kWatchMs);
     connect(&m_watch, &QTimer::timeout, this, [this] {
         manageWindows();
@@ -75,6 +82,8 @@ Screen::Screen()
 Screen::~Screen()
 {
     qApp->removeEventFilter(this);
+    if (g_screen == this)
+        g_screen = nullptr;
 }
 
 bool Screen::eventFilter(QObject* watched, QEvent* event)
@@ -125,6 +134,8 @@ void Screen::settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    if (g_screen)
+        g_screen->manageWindows();
 }
 
 bool Screen::waitFor(const std::function<bool()>& condition)
