@@ -56,23 +56,26 @@ QString madeOnceKey()
     return QString::fromLatin1(h.result().toHex().left(12));
 }
 
-// The demo database as an SQLite file in the build tree, made once.
+// The demo database as an SQLite file in the build tree, made once (test
+// processes that start together may each make one; the first kept wins).
 QString madeOnceFile(const QString& scratch)
 {
     const QString dir = QStringLiteral(QEL_ACCEPTANCE_MADE_ONCE_DIR);
     QDir().mkpath(dir);
-    const QString made = dir + QStringLiteral("/demo-") + madeOnceKey() + QStringLiteral(".sqlite");
-    if (!QFile::exists(made)) {
-        for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
+    const QString name = QStringLiteral("demo-") + madeOnceKey();
+    const QString made = dir + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+    if (QFile::exists(made))
+        return made;
+    // Those of earlier builds go.
+    for (const QFileInfo& old : QDir(dir).entryInfoList({QStringLiteral("demo-*")}, QDir::Files))
+        if (!old.fileName().startsWith(name))
             QFile::remove(old.absoluteFilePath());
-        const QString fresh = scratch + QStringLiteral("/made-once.sqlite");
-        createDemoDatabase(fresh, 1);
-        const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-        EXPECT_TRUE(QFile::copy(fresh, part));
-        if (!QFile::rename(part, made))
-            QFile::remove(part);
-    }
-    return made;
+    const QString fresh = scratch + QStringLiteral("/made-once.sqlite");
+    createDemoDatabase(fresh, 1);
+    const QString part = made + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    if (QFile::copy(fresh, part) && !QFile::rename(part, made))
+        QFile::remove(part);
+    return QFile::exists(made) ? made : fresh;
 }
 
 }  // namespace
