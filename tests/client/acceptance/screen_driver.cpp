@@ -7,14 +7,11 @@
 #include <QtCore/QThread>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
-
-#include <gtest/gtest.h>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
@@ -23,8 +20,9 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -59,12 +57,10 @@ QString textsOf(QWidget* window)
     return texts.join(QLatin1Char('\n'));
 }
 
-}  // namespace
-
-namespace {
 // The driver of the running test: its window manager acts whenever the
 // program has worked.
 Screen* g_screen = nullptr;
+
 }  // namespace
 
 Screen::Screen()
@@ -454,14 +450,6 @@ bool Screen::chooseMenu(QWidget* window, const QStringList& path)
 
 // ------------------------------------------------------------------ finding
 
-QWidget* Screen::window(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().contains(title, Qt::CaseInsensitive))
-            return w;
-    return nullptr;
-}
-
 QAbstractButton* Screen::button(QWidget* parent, const QString& caption)
 {
     if (!parent)
@@ -482,11 +470,6 @@ QList<QMdiSubWindow*> Screen::subWindows(QMdiArea* area)
         if (s->isVisible())
             out << s;
     return out;
-}
-
-QMdiSubWindow* Screen::activeSubWindow(QMdiArea* area)
-{
-    return area ? area->activeSubWindow() : nullptr;
 }
 
 QList<QAbstractItemView*> Screen::views(QWidget* parent)

@@ -21,7 +21,6 @@
 class QAbstractItemView;
 class QAbstractButton;
 class QModelIndex;
-class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -53,8 +52,8 @@ public:
     static void settle();
 
     // --- input, at the place a user would use -------------------------------
-    // A click (double click, right click) on the widget at a point of it
-    // (its centre when none is given).
+    // A click (double click) on the widget at a point of it (its centre
+    // when none is given).
     void click(QWidget* widget, QPoint at = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = {});
     void doubleClick(QWidget* widget, QPoint at = QPoint(-1, -1));
     // A click on a cell of a table where it is drawn (false when it is not
@@ -99,21 +98,17 @@ public:
     // Every modal window met since the last takeBoxes().
     std::vector<Box> takeBoxes();
     const std::vector<Box>& boxes() const { return m_boxes; }
-    int plannedLeft() const { return int(m_answers.size()); }
     // Drops the answers planned and not used.
     void forgetPlans() { m_answers.clear(); }
     // The texts of the modal windows not planned for, met so far.
     QStringList unplanned() const;
 
     // --- finding -----------------------------------------------------------------
-    // A visible top-level window whose title contains the text (any when empty).
-    static QWidget* window(const QString& title = QString());
     // The visible button inside the parent with this caption ("&" and case
     // ignored); null when none.
     static QAbstractButton* button(QWidget* parent, const QString& caption);
     // The visible child windows of the window area, in stacking order.
     static QList<QMdiSubWindow*> subWindows(QMdiArea* area);
-    static QMdiSubWindow* activeSubWindow(QMdiArea* area);
     // The visible item views inside a widget (tables, trees, lists), in
     // reading order (top to bottom, then left to right).
     static QList<QAbstractItemView*> views(QWidget* parent);
