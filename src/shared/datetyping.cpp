@@ -3,6 +3,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace qel {
 
@@ -29,6 +30,107 @@ int fullYear(int year, int digits)
         return year;
     return year < 50 ? 2000 + year : 1900 + year;
 }
+
+// A year as written: one or two digits are 2000-2049 or 1950-1999, four
+// digits the year itself from 1000 on; anything else (three digits, a year
+// with leading zeros such as 0026) is no year a user means.
+std::optional<int> yearOf(const QString& digits)
+{
+    if (digits.size() <= 2)
+        return fullYear(digits.toInt(), int(digits.size()));
+    if (digits.size() != 4 || digits.at(0) == QLatin1Char('0'))
+        return std::nullopt;
+    return digits.toInt();
+}
+
+// The month a word names: the long or short month name (a closing "." and
+// case aside) in English or one of the program's languages; 0 for any other
+// word.
+int monthOfName(const QString& word)
+{
+    static const std::vector<std::pair<QString, int>> names = [] {
+        std::vector<std::pair<QString, int>> all;
+        for (const char* code : {"en", "et", "lv", "fi"}) {
+            const QLocale locale{QLatin1String(code)};
+            for (int m = 1; m <= 12; ++m)
+                for (QLocale::FormatType form : {QLocale::LongFormat, QLocale::ShortFormat})
+                    for (const QString& name : {locale.monthName(m, form), locale.standaloneMonthName(m, form)}) {
+                        QString key = name.toLower();
+                        while (key.endsWith(QLatin1Char('.')))
+                            key.chop(1);
+                        if (!key.isEmpty())
+                            all.emplace_back(key, m);
+                    }
+        }
+        return all;
+    }();
+    QString key = word.toLower();
+    while (key.endsWith(QLatin1Char('.')))
+        key.chop(1);
+    for (const auto& [name, month] : names)
+        if (name == key)
+            return month;
+    return 0;
+}
+
+bool isDateSeparator(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char(',')
+           || c.isSpace();
+}
+
+}  // namespace
+
+// The numbers of a date text in their order and the month a month name
+// gives (0: none). Numbers and words stand between separators (". / - ,"
+// and blanks; a name may end with "."); a word that is no month name, a
+// second name or any other character makes no date.
+std::optional<DatePattern::DateParts> DatePattern::splitDate(const QString& text)
+{
+    DateParts out;
+    int i = 0;
+    const int n = int(text.size());
+    bool separated = true;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const auto digit = [](QChar d) { return d >= QLatin1Char('0') && d <= QLatin1Char('9'); };
+        if (isDateSeparator(c)) {
+            if (i == 0)
+                return std::nullopt;
+            separated = true;
+            ++i;
+            continue;
+        }
+        if (!separated)
+            return std::nullopt;
+        int end = i;
+        if (digit(c)) {
+            while (end < n && digit(text.at(end)))
+                ++end;
+            out.numbers << text.mid(i, end - i);
+        } else if (c.isLetter()) {
+            while (end < n && text.at(end).isLetter())
+                ++end;
+            const bool dotted = end < n && text.at(end) == QLatin1Char('.');
+            const int month = monthOfName(text.mid(i, end - i));
+            if (month == 0 || out.month != 0)
+                return std::nullopt;
+            out.month = month;
+            if (dotted)
+                ++end;
+        } else {
+            return std::nullopt;
+        }
+        separated = false;
+        i = end;
+    }
+    // Nothing may close the text but a number or a name.
+    if (n == 0 || separated)
+        return std::nullopt;
+    return out;
+}
+
+namespace {
 
 DatePattern& programPattern()
 {
@@ -177,34 +279,37 @@ std::optional<QDateTime> DatePattern::parse(const QString& input, const QDate& t
             return std::nullopt;
         text = text.left(blank).trimmed();
     }
-    static const QRegularExpression dateRx(QStringLiteral("^\\d+(?:\\s*[./,\\- ]\\s*\\d+){1,2}$"));
-    if (!dateRx.match(text).hasMatch())
+    const std::optional<DateParts> parts = splitDate(text);
+    if (!parts)
         return std::nullopt;
-    static const QRegularExpression digitsRx(QStringLiteral("\\d+"));
-    QStringList numbers;
-    for (auto it = digitsRx.globalMatch(text); it.hasNext();)
-        numbers << it.next().captured();
-    int day = 0, month = 0, year = today.year();
-    if (numbers.size() == 3) {
-        for (int i = 0; i < 3; ++i) {
-            const QString& n = numbers[i];
-            switch (m_parts[std::size_t(i)].kind) {
-            case 'd': day = n.toInt(); break;
-            case 'm': month = n.toInt(); break;
-            default:
-                if (n.size() > 4)
-                    return std::nullopt;
-                year = fullYear(n.toInt(), int(n.size()));
-                break;
-            }
-        }
-    } else {
-        // Day and month in the pattern's order, this year.
-        int k = 0;
-        for (const Part& p : m_parts) {
-            if (p.kind == 'y')
-                continue;
-            (p.kind == 'd' ? day : month) = numbers[k++].toInt();
+    // The numbers stand in the pattern's order of the parts they fill: all
+    // three, or without the month when a name gives it, or day and month of
+    // this year.
+    std::vector<char> order;
+    for (const Part& p : m_parts)
+        if (parts->month == 0 || p.kind != 'm')
+            order.push_back(p.kind);
+    const std::size_t count = std::size_t(parts->numbers.size());
+    if (count + 1 == order.size())
+        order.erase(std::find(order.begin(), order.end(), 'y'));
+    if (count != order.size())
+        return std::nullopt;
+    int day = 0, month = parts->month, year = today.year();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString& n = parts->numbers[i];
+        switch (order[i]) {
+        case 'd':
+        case 'm':
+            if (n.size() > 2)
+                return std::nullopt;
+            (order[i] == 'd' ? day : month) = n.toInt();
+            break;
+        default:
+            if (const std::optional<int> y = yearOf(n))
+                year = *y;
+            else
+                return std::nullopt;
+            break;
         }
     }
     const QDate d(year, month, day);
@@ -384,7 +489,9 @@ void DateTyping::keyPress(DateEditor& e, int& key)
             key = 0;
         return;
     }
-    if (caret >= int(pat.text().size()) || key > '?') {
+    // Past the date, letters and blanks are refused: a blank would let a
+    // typed name leave a date behind that reads as another one.
+    if (caret >= int(pat.text().size()) || key > '?' || key == ' ') {
         key = 0;
         return;
     }

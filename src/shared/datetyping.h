@@ -19,6 +19,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <array>
 #include <functional>
@@ -65,15 +66,24 @@ public:
 
     QString format(const QDate& date) const;
     // A date (with an optional time "hh:mm[:ss]" after a blank) in the pattern's
-    // order: three numbers between any of ". / - ," or blanks; a year of one or
-    // two digits is 2000-2049 or 1950-1999; two numbers are day and month of
-    // the current year. nullopt when the text is no date.
+    // order: three numbers between any of ". / - ," or blanks, or day and year
+    // around a month name (English or a language of the program, long or
+    // short: "14 Dec 2025", "14. detsember 2025"); a year of one or two digits
+    // is 2000-2049 or 1950-1999, one of four digits the year from 1000 on, any
+    // other year (three digits, 0026) no year; without a year the date is of
+    // the current year. Other words make no date. nullopt when the text is no
+    // date.
     std::optional<QDateTime> parse(const QString& text, const QDate& today = QDate::currentDate()) const;
     // The part's digits completed: day and month padded to two digits, a year
     // of one or two digits by the two-digit rule; nullopt for no digits.
     std::optional<QString> completePart(int part, const QString& digits) const;
 
 private:
+    struct DateParts {
+        QStringList numbers;   // digits, in the order written
+        int month = 0;         // given by a name; 0 none
+    };
+    static std::optional<DateParts> splitDate(const QString& text);
     void build(const QString& order, QChar sep);   // order: three of 'd', 'm', 'y'
 
     QString m_text;

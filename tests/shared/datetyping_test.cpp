@@ -185,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the tenth character, and letters: refused.
         TypingCase{"31.12.1899", "14.03.2025|10|0", "5", "14.03.2025|10|0"},
         TypingCase{"31.12.1899", "14.03.2025|4|6", "a", "14.03.2025|4|6"},
+        // A name typed over the whole date leaves it as it was (blanks refused like letters).
+        TypingCase{"1899-12-31", "2026-12-14|0|10", "Nordic Hardware", "2026-12-14|0|10"},
+        TypingCase{"31.12.1899", "14.03.2025|3|7", " ", "14.03.2025|3|7"},
         // A separator in the year part with nothing after it: refused.
         TypingCase{"31.12.1899", "14.03.2025|7|3", ".", "14.03.2025|7|3"},
         // A separator typed after the month with nothing selected, then a digit.
@@ -285,6 +288,10 @@ TEST(DatePattern, FromLocaleKeepsOrderAndSeparatorWithFullYears)
     EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("et_EE"))).text(), QStringLiteral("dd.mm.yyyy"));
     EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("en_US"))).text(), QStringLiteral("mm/dd/yyyy"));
     EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("sv_SE"))).text(), QStringLiteral("yyyy-mm-dd"));
+    // The program's four languages as their countries write dates.
+    EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("fi_FI"))).text(), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("lv_LV"))).text(), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(DatePattern::fromLocale(QLocale(QStringLiteral("en_GB"))).text(), QStringLiteral("dd/mm/yyyy"));
     // No usable short date (month names): the ISO order.
     EXPECT_EQ(DatePattern::fromLocale(QLocale::c()).text().size(), 10);
 }
@@ -294,6 +301,7 @@ TEST(DatePattern, ParseAndFormat)
     const QDate today(2025, 3, 14);
     const DatePattern dmy = pattern("31.12.1899");
     const DatePattern ymd = pattern("1899-12-31");
+    const DatePattern mdy = pattern("12/31/1899");
     struct Case {
         const DatePattern* p;
         const char* text;
@@ -313,6 +321,28 @@ TEST(DatePattern, ParseAndFormat)
         {&dmy, ".  .", QDateTime()},
         {&ymd, "2025-03-14", QDateTime(QDate(2025, 3, 14), QTime(0, 0))},
         {&ymd, "25-3-1", QDateTime(QDate(2025, 3, 1), QTime(0, 0))},
+        // A year of fewer than three digits is the two-digit window, never year 26.
+        {&ymd, "26-12-14", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+        {&ymd, " 026-12-14", QDateTime()},
+        {&ymd, "0026-12-14", QDateTime()},
+        {&dmy, "14.12.026", QDateTime()},
+        {&dmy, "14.12.20255", QDateTime()},
+        {&dmy, "014.12.2025", QDateTime()},
+        // Words are no date unless they name a month, in English or a language of the program.
+        {&ymd, "Nordic 26", QDateTime()},
+        {&dmy, "Meadow Supply 12", QDateTime()},
+        {&dmy, "14 Foo 2025", QDateTime()},
+        {&dmy, "14 Dec 2025", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&dmy, "14. detsember 2025", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&dmy, "14 joulukuuta 25", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&dmy, "14. decembris", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&mdy, "DEC. 14, 2025", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&ymd, "2025 Dec 14", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&dmy, "14 Dec Jan 2025", QDateTime()},
+        {&dmy, "Dec 2025", QDateTime()},
+        {&dmy, "14.03.", QDateTime()},
+        {&mdy, "12/14/2025", QDateTime(QDate(2025, 12, 14), QTime(0, 0))},
+        {&mdy, "14/12/2025", QDateTime()},
     };
     for (const Case& c : cases) {
         const auto d = c.p->parse(QString::fromLatin1(c.text), today);

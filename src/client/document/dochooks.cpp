@@ -7,6 +7,8 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QApplication>
 
+#include <map>
+
 namespace qel {
 
 CommandRegistry::~CommandRegistry() = default;
@@ -219,12 +221,35 @@ QHash<QString, int64_t>& refreshStamps()
     static QHash<QString, int64_t> stamps;
     return stamps;
 }
+std::map<int, QELRefreshHandler::Listener>& refreshListeners()
+{
+    static std::map<int, QELRefreshHandler::Listener> listeners;
+    return listeners;
+}
 }  // namespace
 
-void QELRefreshHandler::Update(const QString& objectName)
+void QELRefreshHandler::Update(const QString& objectName, const ds::QELObjCache* source)
 {
-    if (!objectName.isEmpty())
-        refreshStamps().insert(objectName.toCaseFolded(), Timestamp());
+    if (objectName.isEmpty())
+        return;
+    refreshStamps().insert(objectName.toCaseFolded(), Timestamp());
+    // A copy: a listener may come or go while they are told.
+    const std::map<int, Listener> told = refreshListeners();
+    for (const auto& [id, listener] : told)
+        if (refreshListeners().count(id))
+            listener(objectName, source);
+}
+
+int QELRefreshHandler::listen(Listener listener)
+{
+    static int lastId = 0;
+    refreshListeners()[++lastId] = std::move(listener);
+    return lastId;
+}
+
+void QELRefreshHandler::unlisten(int id)
+{
+    refreshListeners().erase(id);
 }
 
 int64_t QELRefreshHandler::Last(const QString& objectName)

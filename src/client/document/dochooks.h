@@ -366,11 +366,18 @@ void docRecordPanel(const RecordPanel& panel);
 void docBeep();
 
 // QELRefreshHandler: the time each table was last changed by a save of this
-// program, so that other views know to read it again.
+// program, so that other views know to read it again; views that listen are
+// told at once (the name as stamped), and read again once the save is over.
 class QELRefreshHandler {
 public:
-    // Stamps the table (object type name, without regard to case) with now.
-    static void Update(const QString& objectName);
+    // Stamps the table (object type name, without regard to case) with now
+    // and tells the listeners, with the record cache that wrote when known
+    // (views over that cache show the change already).
+    static void Update(const QString& objectName, const ds::QELObjCache* source = nullptr);
+    using Listener = std::function<void(const QString& objectName, const ds::QELObjCache* source)>;
+    // A listener until unlisten with the id answered (never 0).
+    static int listen(Listener listener);
+    static void unlisten(int id);
     // The stamp of the table's last change; 0 when none.
     static int64_t Last(const QString& objectName);
     // Now, in milliseconds of a clock that only moves forward (never 0).

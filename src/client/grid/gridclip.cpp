@@ -107,4 +107,51 @@ int rowCount(const ds::ParamsPtr& params)
     return ok && n > 0 ? n : 0;
 }
 
+std::vector<QStringList> parseText(const QString& text)
+{
+    std::vector<QStringList> lines;
+    QStringList line;
+    QString cell;
+    bool quoted = false;      // inside a quoted cell
+    bool cellStarted = false; // the cell has a character (a quote opens only a fresh cell)
+    const auto endCell = [&] {
+        line << cell;
+        cell.clear();
+        cellStarted = false;
+    };
+    const auto endLine = [&] {
+        endCell();
+        lines.push_back(line);
+        line.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                cell += c;
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                cell += text.at(++i);
+            else
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('"') && !cellStarted) {
+            quoted = true;
+            cellStarted = true;
+        } else if (c == QLatin1Char('\t')) {
+            endCell();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            endLine();
+        } else {
+            cell += c;
+            cellStarted = true;
+        }
+    }
+    if (cellStarted || !line.isEmpty())
+        endLine();
+    return lines;
+}
+
 }  // namespace qel::grid::clip

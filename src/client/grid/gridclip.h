@@ -10,6 +10,7 @@
 #include "platform/variant.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <vector>
 
@@ -57,5 +58,11 @@ ds::ParamsPtr pastedParams(const QMimeData* data);
 bool fromDatabase(const ds::ParamsPtr& params, const QString& identity);
 // The number of copied rows (0 when the bag has no "General" section).
 int rowCount(const ds::ParamsPtr& params);
+
+// Tab-separated text of another program (a spreadsheet) as lines of cells:
+// CR LF, LF or CR between lines, a tab between cells, the last line break
+// ending the last line; a cell in double quotes may hold tabs, line breaks
+// and doubled quotes.
+std::vector<QStringList> parseText(const QString& text);
 
 }  // namespace qel::grid::clip

@@ -85,9 +85,12 @@ constexpr int ShowTooManyRows = 717;  // "Too many rows to display - show anyway
 constexpr int CannotAddNew = 1206;
 constexpr int NoDeleteRight = 1207;
 constexpr int NotInList = 1208;
+constexpr int FieldRefused = 1215;     // "Field "%1": %2": a refused cell text with its field's name
 constexpr int LinkFormNotDetermined = 618;   // "Link form not determined!"
 constexpr int PasteSpecial = 225;      // "Paste &Special..."
 constexpr int DuplicateRows = 1250;    // "Duplicate rows"
+constexpr int PasteRefusedLines = 1255;  // "Some lines were not pasted:"
+constexpr int PasteRefusedValue = 1256;  // "Line %1, %2 \"%3\": %4"
 }  // namespace textid
 
 // The name under which a document sheet hosts its document list: that grid

@@ -192,9 +192,8 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
     return p.run(false, [&] {
         if (col < 0)
             col = Col();
-        const int row = Row();
         const auto cell = cellAt(col);
-        if (!cell || row < 0 || m_locked || m_doc->Locked())
+        if (!cell || Row() < 0 || m_locked || m_doc->Locked())
             return false;
         std::optional<grid::ValueList> values = valueListOf(col);
         std::unique_ptr<grid::LinkList> links;
@@ -203,9 +202,11 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
             if (!links)
                 return false;
         }
-        // The cell must take a value before its list opens.
+        // The cell must take a value before its list opens (on the add-new
+        // row that starts the new row, which is then the current one).
         if (!beginLookupEdit(col))
             return false;
+        const int row = Row();
         if (!m_drop) {
             m_drop = new grid::DropDown(this);
             connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
@@ -239,7 +240,6 @@ bool QELGrid::OpenDropDown(int col, const QString& typed)
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         const QPoint topLeft = m_view->viewport()->mapToGlobal(rect.topLeft());
         m_drop->popup(QRect(topLeft, rect.size()), current);
-        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;
@@ -329,7 +329,7 @@ void QELGrid::startLinkFormAt(grid::CellLinkRequest& request, const QString& typ
 bool QELGrid::chooseDropRow(int col, int row)
 {
     const auto cell = cellAt(col);
-    if (!cell || !m_drop || row < 0 || row >= m_drop->model().rowCount())
+    if (!cell || !m_drop || row < 0 || row >= m_drop->model().listCount())
         return false;
     if (const grid::ValueList* values = m_drop->model().valueList())
         return commitCellValue(col, values->at(row).value);

@@ -6,6 +6,7 @@
 #include "client/data/uiglobaldata.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
+#include "client/document/saveerror.h"
 #include "client/grid/csvlist.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
@@ -172,6 +173,10 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
                 runScript(OnAddNew);
             }
             m_model->syncRows(true);
+            // The cell being edited is the new row's, also when the rows
+            // shown before were not the data's (they are read again here).
+            if (const int at = m_model->rowOf(m_newRowBookmark); at >= 0 && at != Row())
+                setCurrentCell(at, col);
             Variant bookmark = m_newRowBookmark;
             Q_EMIT RowChange(bookmark, grid::addnew::Pending);
         }
@@ -248,6 +253,68 @@ bool QELGrid::acceptsText(int col, const QString& text, QString* error) const
     return !t.refused;
 }
 
+void QELGrid::noteTyping()
+{
+    // Whether the typing is what changes the document (its container, a rows
+    // browser, may hold the change while a full-cache grid's own mark stays off).
+    const std::shared_ptr<IQELDoc> owner = m_doc->Container.lock();
+    const DocObjectPtr ownerDoc = owner ? owner->DocOB() : nullptr;
+    const bool before = m_doc->isChanged || (ownerDoc && ownerDoc->isChanged);
+    if (m_doc->isChanged)
+        return;
+    cellChanged();
+    if (!before)
+        m_changedByOpenEdit = true;
+}
+
+void QELGrid::editCancelled()
+{
+    if (!m_changedByOpenEdit)
+        return;
+    // Only the dropped typing changed the document: it is as it was.
+    m_changedByOpenEdit = false;
+    if (m_dataChanged)
+        return;
+    m_doc->isChanged = false;
+    m_doc->NotifyContainer(QStringLiteral("BrowserDataRestored"));
+}
+
+std::optional<grid::paste::Value> QELGrid::pastedValue(int col, const QString& text, QString* error)
+{
+    const auto cell = cellAt(col);
+    if (!cell)
+        return grid::paste::Value{col, QString(), Variant()};
+    const QString typed = text.trimmed();
+    const int type = cell->tempCType();
+    const bool link = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
+    if (const grid::LinkSource source = linkSourceOf(col); link && source.valid) {
+        // A link's text is the shown text of a row of its list.
+        if (typed.isEmpty())
+            return grid::paste::Value{col, source.keyField, Variant::null()};
+        const std::unique_ptr<grid::LinkList> list = linkListOf(col);
+        QString reason;
+        const auto found = list ? list->matching(typed, &reason) : std::nullopt;
+        if (found)
+            for (const int row : *found)
+                if (list->textAt(row).compare(typed, Qt::CaseInsensitive) == 0)
+                    return grid::paste::Value{col, source.keyField, list->idAt(row)};
+        if (error)
+            *error = reason.isEmpty() ? UIStrings::GetUIString(grid::textid::NotInList) : reason;
+        return std::nullopt;
+    }
+    const QString field = m_model->columns()[std::size_t(col)].field;
+    // A path through a link or an expression is worked out, not written.
+    if (type == celltype::LinkTable || field.contains(QLatin1Char('.')) || field.contains(QLatin1Char('(')))
+        return grid::paste::Value{col, QString(), Variant()};
+    const TypedValue t = typedValue(*cell, storedTextOf(col, typed));
+    if (t.refused) {
+        if (error)
+            *error = t.error;
+        return std::nullopt;
+    }
+    return grid::paste::Value{col, t.store ? field : QString(), t.value};
+}
+
 bool QELGrid::commitCellText(int col, const QString& text)
 {
     const auto cell = cellAt(col);
@@ -306,6 +373,7 @@ bool QELGrid::writeCell(int col, const Variant& value, const QString& field)
         }
         m_cellError.clear();
         m_dataChanged = true;
+        m_changedByOpenEdit = false;
         validateCell(col);
         cellChanged();
         if (!rowCache && row >= 0)
@@ -443,11 +511,8 @@ bool QELGrid::mayLeaveRow(int, int)
     Q_EMIT BeforeRowChange(Bookmark(), cancel);
     if (cancel)
         return false;
-    if (m_view->editorOpen()) {
-        m_view->closeCellEditor(true);
-        if (!m_cellError.isEmpty())
-            return false;   // the typed text does not fit: the row stays
-    }
+    if (m_view->editorOpen() && (!m_view->closeCellEditor(true) || !m_cellError.isEmpty()))
+        return false;   // the typed text does not fit: the row stays
     return commitRow();
 }
 
@@ -523,12 +588,7 @@ bool QELGrid::saveRowEdit()
         } catch (const Error&) {
         }
         dumpOnValueError(e, edit, false);
-        QString text;
-        try {
-            text = edit->GetProp(cp::LastError).toText();
-        } catch (const Error&) {
-        }
-        setStatus(text.isEmpty() ? e.description() : text);
+        setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
         edit->SetProp(cp::RowValid, Variant(false));
         docBeep();
         return false;
@@ -539,7 +599,7 @@ bool QELGrid::saveRowEdit()
     params->setItem(QStringLiteral("ID"), QStringLiteral("1"), id);
     data->CallMethod(ds::cachemethod::AfterUpdate, params, Variant(id.toLongOr(0)));
     // Other views read the table again, after a new row and a changed one alike.
-    QELRefreshHandler::Update(data->TypeName());
+    QELRefreshHandler::Update(data->TypeName(), data.get());
     if (m_editRowBookmark.isNull()) {
         m_adoptRow = true;
         m_editRowBookmark = data->Bookmark();
@@ -601,7 +661,7 @@ void QELGrid::afterUpdate()
             positionSheet(committed);
             m_sheet->Update();
             if (m_newRowAdded || !m_fullCache)
-                QELRefreshHandler::Update(m_sheet->Data()->TypeName());
+                QELRefreshHandler::Update(m_sheet->Data()->TypeName(), m_sheet->Data().get());
             m_newRowAdded = false;
             // A full cache marks the row valid or not as it is committed.
             if (m_fullCache && !Valid.isEmpty())
@@ -677,11 +737,8 @@ bool QELGrid::Update(bool ask, bool fastSave)
             result = true;
             return true;
         }
-        if (m_view->editorOpen()) {
-            m_view->closeCellEditor(true);
-            if (!m_cellError.isEmpty())
-                return false;
-        }
+        if (m_view->editorOpen() && (!m_view->closeCellEditor(true) || !m_cellError.isEmpty()))
+            return false;   // the text stays in its editor with the reason
         if (ask) {
             result = commitRow();
             // The row the commit saved outside a row-edit cache passes the list's Valid too.
@@ -744,7 +801,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                     docBeep();
                 }
             } else {
-                setStatus(data->GetProp(cp::LastError).toText());
+                setStatus(saveerror::text(*data, saveerror::Of::Row));
                 docBeep();
             }
             if (!fastSave)
@@ -878,7 +935,7 @@ bool QELGrid::Delete(bool ask)
             docBeep();
             return false;
         }
-        QELRefreshHandler::Update(data->TypeName());
+        QELRefreshHandler::Update(data->TypeName(), data.get());
         const int row = Row(), col = Col();
         m_model->syncRows();
         if (m_model->rowCount() > 0)

@@ -1,7 +1,8 @@
 #include "client/grid/gridfooter.h"
 
+#include "client/grid/gridformat.h"
+
 #include "client/document/cellvalue.h"
-#include "components/basic/builtins.h"
 #include "platform/error.h"
 
 #include <QtGui/QPainter>
@@ -50,15 +51,9 @@ Variant currencySum(const std::vector<Variant>& values)
     return Variant::fromCurrencyRaw(raw);
 }
 
-QString footerText(const Variant& total, const QString& format)
+QString footerText(const Variant& total, const layout::CellInfo& cell)
 {
-    if (format.isEmpty())
-        return total.toText();
-    try {
-        return basic::formatValue(total, format);
-    } catch (const Error&) {
-        return total.toText();
-    }
+    return formattedValue(cell, total);
 }
 
 GridFooter::GridFooter(QHeaderView& header, QWidget* parent) : QWidget(parent), m_header(header)

@@ -22,8 +22,8 @@ namespace qel::grid {
 bool summable(int dataType, const Variant& currentValue);
 // The Currency sum of the values; Empty and Null add nothing.
 Variant currencySum(const std::vector<Variant>& values);
-// The footer text of a total: with the column's Format when it has one.
-QString footerText(const Variant& total, const QString& format);
+// The footer text of a total: as the column shows its values (formattedValue).
+QString footerText(const Variant& total, const layout::CellInfo& cell);
 
 // The footer row: one text per column, placed under the header's sections.
 class GridFooter : public QWidget {

@@ -155,8 +155,8 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
         // Shift+F4 opens an address or document cell.
         if (row >= 0 && !ctrl && !shifted
             && ((keyCode == keys::vk::F4 && !alt) || (alt && keyCode == keys::vk::Down))) {
-            if (m_view->editorOpen())
-                m_view->closeCellEditor(true);
+            if (m_view->editorOpen() && !m_view->closeCellEditor(true))
+                return true;   // a text that does not fit stays
             // F4 is quick find where the search subsystem offers it.
             if (keyCode == keys::vk::F4 && quickFindPossible(col)) {
                 const bool link = hasDropDown(col);
@@ -174,11 +174,8 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             return OpenLinkForm(col, true);
         if (!ctrl && !alt && (keyCode == keys::vk::Tab || keyCode == keys::vk::Return)) {
             m_cellMoveDirection = keyCode == keys::vk::Tab && shifted ? grid::move::Back : grid::move::Forward;
-            if (m_view->editorOpen()) {
-                m_view->closeCellEditor(true);
-                if (!m_cellError.isEmpty())
-                    return true;   // a text that does not fit stays
-            }
+            if (m_view->editorOpen() && (!m_view->closeCellEditor(true) || !m_cellError.isEmpty()))
+                return true;   // a text that does not fit stays
             if (row < 0)
                 return true;
             if (m_cellMoveDirection == grid::move::Forward) {
@@ -193,6 +190,11 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
             } else if (row > 0) {
                 const auto last = LastCell();
                 setCurrentCell(row - 1, last ? int(last->number(CellInfo::Col)) : 0);
+            } else {
+                // Before the first cell: the host may take the focus back (a
+                // document's rows give it to the header).
+                int code = keys::vk::Tab, s = keys::shift::Shift;
+                Q_EMIT KeyDown(code, s);
             }
             m_cellMoveDirection = grid::move::None;
             return true;

@@ -4,6 +4,9 @@
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
 #include "client/grid/gridconst.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/server/server.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
@@ -13,9 +16,12 @@
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QVBoxLayout>
@@ -93,6 +99,15 @@ int ValueList::find(const QString& typed, int from, bool forward) const
         if (m_entries[std::size_t(i)].text.startsWith(typed, Qt::CaseInsensitive))
             return i;
     return -1;
+}
+
+std::vector<int> ValueList::matching(const QString& typed) const
+{
+    std::vector<int> rows;
+    for (int i = 0; i < count(); ++i)
+        if (m_entries[std::size_t(i)].text.startsWith(typed, Qt::CaseInsensitive))
+            rows.push_back(i);
+    return rows;
 }
 
 int ValueList::indexOfValue(const Variant& value) const
@@ -247,17 +262,43 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
 
 // --- link lists ------------------------------------------------------------------------------------------------------
 
+QString LinkList::detailFieldOf(const ds::CachePtr& like, const QString& objectType, const QString& shownField)
+{
+    if (!like || objectType.isEmpty())
+        return QString();
+    try {
+        // An unopened cache of the register answers from the structure.
+        const ds::CachePtr probe = ds::cacheOf(Variant(like->Server()->NewRecords(objectType)));
+        if (!probe)
+            return QString();
+        for (const QString& field : {QStringLiteral("Name"), QStringLiteral("Code")}) {
+            if (field.compare(shownField, Qt::CaseInsensitive) == 0)
+                continue;
+            const ds::ParamsPtr params = ds::IQELParamsImpl::create();
+            params->setItem(QStringLiteral("Field"), field);
+            if (probe->CallMethod(ds::cachemethod::LinkedFieldType, params, Variant()).toLongOr(0) != 0)
+                return field;
+        }
+    } catch (const Error&) {
+        reportIgnoredError();   // the list shows its shown field alone
+    }
+    return QString();
+}
+
 std::unique_ptr<LinkList> LinkList::open(const ds::CachePtr& like, const LinkSource& source)
 {
     if (!like || !source.valid || source.objectType.isEmpty())
         return nullptr;
     try {
-        const ds::CachePtr cache = SDObject::openRecords(like->Server(), source.objectType, source.shownField,
-                                                         source.filter,
-                                                         QStringLiteral("ID,") + source.shownField, QString());
+        const QString detail = detailFieldOf(like, source.objectType, source.shownField);
+        QString fields = QStringLiteral("ID,") + source.shownField;
+        if (!detail.isEmpty())
+            fields += QLatin1Char(',') + detail;
+        const ds::CachePtr cache =
+            SDObject::openRecords(like->Server(), source.objectType, source.shownField, source.filter, fields, QString());
         if (!cache)
             return nullptr;
-        return std::make_unique<LinkList>(cache, source.shownField);
+        return std::make_unique<LinkList>(cache, source.shownField, detail);
     } catch (const Error& e) {
         qWarning("grid: the rows of %s could not be opened: %s", qPrintable(source.objectType),
                  qPrintable(e.description()));
@@ -296,6 +337,11 @@ Variant LinkList::idAt(int row) const
 QString LinkList::textAt(int row) const
 {
     return fieldAt(row, m_shown).toText();
+}
+
+QString LinkList::detailAt(int row) const
+{
+    return m_detail.isEmpty() ? QString() : fieldAt(row, m_detail).toText();
 }
 
 Condition LinkList::condition(SearchType type, const QString& typed) const
@@ -360,6 +406,32 @@ int LinkList::rowOfId(const Variant& id) const
     }
 }
 
+std::optional<std::vector<int>> LinkList::matching(const QString& typed, QString* error) const
+{
+    const Condition c = condition(SearchType::Like, typed);
+    if (!c.ok()) {
+        if (error)
+            *error = c.error;
+        return std::nullopt;
+    }
+    std::vector<int> rows;
+    try {
+        if (!m_cache->isOpen() || count() == 0)
+            return rows;
+        // One pass: each search goes on from the row after the last found.
+        m_cache->MoveFirst();
+        while (!m_cache->isEOF() && m_cache->Find(c.text, 2)) {
+            rows.push_back(m_cache->AbsolutePosition());
+            m_cache->MoveNext();
+        }
+    } catch (const Error& e) {
+        if (error)
+            *error = e.description();
+        return std::nullopt;
+    }
+    return rows;
+}
+
 // --- the kept lists ------------------------------------------------------------------------------------------------
 
 bool applyArchiveCondition(const ds::CachePtr& rows, const QString& condition)
@@ -385,7 +457,7 @@ std::unique_ptr<LinkList> LinkListStore::rows(int key, const LinkSource& source,
         && QELRefreshHandler::Last(source.objectType) <= stored->readAt) {
         if (archive)
             applyArchiveCondition(stored->rows, archive(source.objectType));
-        return std::make_unique<LinkList>(stored->rows, stored->shownField);
+        return std::make_unique<LinkList>(stored->rows, stored->shownField, stored->detailField);
     }
     m_lists.remove(key);
     const int64_t readAt = QELRefreshHandler::Timestamp();
@@ -395,7 +467,8 @@ std::unique_ptr<LinkList> LinkListStore::rows(int key, const LinkSource& source,
         return nullptr;
     if (archive)
         applyArchiveCondition(list->cache(), archive(source.objectType));
-    m_lists.insert(key, Stored{list->cache(), source.objectType, source.shownField, source.filter, readAt});
+    m_lists.insert(key, Stored{list->cache(), source.objectType, source.shownField, list->detailField(),
+                               source.filter, readAt});
     return list;
 }
 
@@ -406,6 +479,7 @@ void DropDownModel::setValueList(ValueList list)
     beginResetModel();
     m_link.reset();
     m_values = std::move(list);
+    m_shown.reset();
     endResetModel();
 }
 
@@ -414,6 +488,7 @@ void DropDownModel::setLinkList(std::unique_ptr<LinkList> list)
     beginResetModel();
     m_values = ValueList();
     m_link = std::move(list);
+    m_shown.reset();
     endResetModel();
 }
 
@@ -429,23 +504,73 @@ QString DropDownModel::textAt(int row) const
     return row >= 0 && row < m_values.count() ? m_values.at(row).text : QString();
 }
 
+QString DropDownModel::detailAt(int row) const
+{
+    return m_link ? m_link->detailAt(row) : QString();
+}
+
+int DropDownModel::listCount() const
+{
+    return m_link ? m_link->count() : m_values.count();
+}
+
+bool DropDownModel::narrow(const QString& typed, QString* error)
+{
+    std::optional<std::vector<int>> rows;
+    if (!typed.isEmpty()) {
+        if (m_link) {
+            rows = m_link->matching(typed, error);
+            if (!rows)
+                return false;
+        } else {
+            rows = m_values.matching(typed);
+        }
+    }
+    beginResetModel();
+    m_shown = std::move(rows);
+    endResetModel();
+    return true;
+}
+
+int DropDownModel::listRow(int shownRow) const
+{
+    if (shownRow < 0)
+        return -1;
+    if (!m_shown)
+        return shownRow < listCount() ? shownRow : -1;
+    return shownRow < int(m_shown->size()) ? (*m_shown)[std::size_t(shownRow)] : -1;
+}
+
+int DropDownModel::shownRow(int listRow) const
+{
+    if (listRow < 0)
+        return -1;
+    if (!m_shown)
+        return listRow < listCount() ? listRow : -1;
+    const auto at = std::lower_bound(m_shown->begin(), m_shown->end(), listRow);
+    return at != m_shown->end() && *at == listRow ? int(at - m_shown->begin()) : -1;
+}
+
 int DropDownModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_link ? m_link->count() : m_values.count();
+    return m_shown ? int(m_shown->size()) : listCount();
 }
 
 int DropDownModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 1;
+    if (parent.isValid())
+        return 0;
+    return m_link && !m_link->detailField().isEmpty() ? 2 : 1;
 }
 
 QVariant DropDownModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
-    return textAt(index.row());
+    const int row = listRow(index.row());
+    return index.column() == 0 ? textAt(row) : detailAt(row);
 }
 
 // --- the drop-down ------------------------------------------------------------------------------------------------
@@ -470,18 +595,50 @@ DropDown::DropDown(QWidget* parent)
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWordWrap(false);
     m_list->setShowGrid(false);
     m_list->installEventFilter(this);
-    connect(m_list, &QTableView::clicked, this, [this](const QModelIndex& i) { Q_EMIT chosen(i.row()); });
+    connect(m_list, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { Q_EMIT chosen(m_model->listRow(i.row())); });
+}
+
+int DropDown::fitColumns()
+{
+    // The texts of the first rows decide (a long register is not read whole for it).
+    constexpr int MeasuredRows = 500;
+    const QFontMetrics metrics(m_list->font());
+    const int padding = 2 * metrics.averageCharWidth() + 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    const int rows = std::min(m_model->listCount(), MeasuredRows);
+    int text = 0, detail = 0;
+    for (int i = 0; i < rows; ++i) {
+        text = std::max(text, metrics.horizontalAdvance(m_model->textAt(i)));
+        if (m_model->columnCount() > 1)
+            detail = std::max(detail, metrics.horizontalAdvance(m_model->detailAt(i)));
+    }
+    int width = text + padding;
+    m_list->setColumnWidth(0, width);
+    if (m_model->columnCount() > 1)
+        width += detail + padding;
+    return width + m_list->verticalScrollBar()->sizeHint().width() + 2 * m_list->frameWidth() + 2 * frameWidth() + 2;
 }
 
 void DropDown::popup(const QRect& cell, int currentRow)
 {
     m_search.clear();
     m_searchLine->clear();
+    m_model->narrow(QString());
     const int rows = std::clamp(m_model->rowCount(), 1, 8);
     const int height = rows * m_list->verticalHeader()->defaultSectionSize() + m_searchLine->sizeHint().height() + 6;
-    setGeometry(cell.left(), cell.bottom() + 1, std::max(cell.width(), 120), height);
+    const QScreen* screen = QGuiApplication::screenAt(cell.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(cell.left(), cell.top(), 4096, 4096);
+    // As wide as the texts need, the cell's width at least, never past the screen.
+    const int width = std::min(std::max(fitColumns(), cell.width()), room.width());
+    const int left = std::clamp(cell.left(), room.left(), room.right() + 1 - width);
+    const bool below = cell.bottom() + 1 + height <= room.bottom() + 1 || cell.top() - height < room.top();
+    setGeometry(left, below ? cell.bottom() + 1 : cell.top() - height, width, height);
     show();
     setCurrentRow(currentRow >= 0 ? currentRow : 0);
     m_list->setFocus();
@@ -490,27 +647,17 @@ void DropDown::popup(const QRect& cell, int currentRow)
 int DropDown::currentRow() const
 {
     const QModelIndex i = m_list->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return i.isValid() ? m_model->listRow(i.row()) : -1;
 }
 
 void DropDown::setCurrentRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    const int shown = m_model->shownRow(row);
+    if (shown < 0)
         return;
-    const QModelIndex i = m_model->index(row, 0);
+    const QModelIndex i = m_model->index(shown, 0);
     m_list->setCurrentIndex(i);
     m_list->scrollTo(i);
-}
-
-void DropDown::fitWidth(int columnWidth)
-{
-    constexpr int MeasuredRows = 200;
-    const QFontMetrics metrics(m_list->font());
-    int needed = 0;
-    for (int i = 0; i < std::min(m_model->rowCount(), MeasuredRows); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(m_model->textAt(i)));
-    needed += m_list->verticalScrollBar()->sizeHint().width() + 2 * metrics.averageCharWidth();
-    resize(std::clamp(needed, columnWidth, 2 * columnWidth), height());
 }
 
 void DropDown::typeText(const QString& text)
@@ -523,14 +670,16 @@ void DropDown::search()
 {
     m_searchLine->setText(m_search);
     QString error;
-    const int row = m_model->find(m_search, 0, &error);
-    if (row >= 0) {
-        setCurrentRow(row);
-    } else if (!error.isEmpty()) {
+    if (!m_model->narrow(m_search, &error)) {
+        // The text does not fit the list's field: the last character goes.
         m_search.chop(1);
         m_searchLine->setText(m_search);
         Q_EMIT searchRefused(error);
+        return;
     }
+    // The first row found is current; none when nothing begins with the text.
+    if (m_model->rowCount() > 0)
+        setCurrentRow(m_model->listRow(0));
 }
 
 void DropDown::keyPressEvent(QKeyEvent* event)

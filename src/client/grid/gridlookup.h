@@ -65,6 +65,9 @@ public:
     // The first entry holding the value (texts compared without regard to
     // case); -1 when none.
     int indexOfValue(const Variant& value) const;
+    // The places of the entries whose text begins with the typed text (case
+    // ignored, every character literal), in the list's order.
+    std::vector<int> matching(const QString& typed) const;
 
 private:
     void sortByText();
@@ -139,17 +142,25 @@ Condition searchCondition(const QString& field, int dataType, SearchType type, c
 // date); else 0 (the field's own type decides).
 int lookupDataType(int cellDataType, const QString& shownField);
 
-// The rows of a link cell: a record cache of the register with "ID" and the
-// shown field, ordered by the shown field.
+// The rows of a link cell: a record cache of the register with "ID", the
+// shown field and the register's describing field, ordered by the shown field.
 class LinkList {
 public:
-    LinkList(ds::CachePtr cache, QString shownField) : m_cache(std::move(cache)), m_shown(std::move(shownField)) {}
+    LinkList(ds::CachePtr cache, QString shownField, QString detailField = QString())
+        : m_cache(std::move(cache)), m_shown(std::move(shownField)), m_detail(std::move(detailField))
+    {
+    }
     // Opens the register's rows through the server of `like` (rights checked
     // by the server); nullptr when it cannot be opened.
     static std::unique_ptr<LinkList> open(const ds::CachePtr& like, const LinkSource& source);
+    // The field a list of the register shows beside the shown field: its
+    // name ("Name"), or its code when the name is shown; "" when the
+    // register has neither (the structure answers, no rows are read).
+    static QString detailFieldOf(const ds::CachePtr& like, const QString& objectType, const QString& shownField);
 
     const ds::CachePtr& cache() const { return m_cache; }
     const QString& shownField() const { return m_shown; }
+    const QString& detailField() const { return m_detail; }
     // How typed text is searched (lookupDataType; 0: as the field's type).
     void setSearchDataType(int dataType) { m_searchType = dataType; }
     // The condition that finds the typed text in the shown field.
@@ -161,17 +172,23 @@ public:
     // The ID and the shown text of the row at a place (0-based).
     Variant idAt(int row) const;
     QString textAt(int row) const;
+    // The describing field's text of the row ("" without one).
+    QString detailAt(int row) const;
     // The place of the first row from `from` on whose shown text begins with
     // the typed text (taken literally); -1 when none or when the typed text
     // does not fit (error says why).
     int find(const QString& typed, int from, QString* error = nullptr) const;
     // The place of the row with the ID; -1 when none.
     int rowOfId(const Variant& id) const;
+    // The places of every row the typed text finds (as find does), in the
+    // list's order; nullopt when the typed text does not fit (error says why).
+    std::optional<std::vector<int>> matching(const QString& typed, QString* error = nullptr) const;
 
 private:
     Variant fieldAt(int row, const QString& field) const;
     ds::CachePtr m_cache;
     QString m_shown;
+    QString m_detail;
     int m_searchType = 0;
 };
 
@@ -202,7 +219,7 @@ public:
 private:
     struct Stored {
         ds::CachePtr rows;
-        QString objectType, shownField, filter;
+        QString objectType, shownField, detailField, filter;
         int64_t readAt = 0;   // the refresh handler's clock when the rows were read
     };
     QHash<int, Stored> m_lists;
@@ -215,7 +232,10 @@ bool applyArchiveCondition(const ds::CachePtr& rows, const QString& condition);
 
 // --- the drop-down ------------------------------------------------------------------------------------------------
 
-// The rows a drop-down shows: a value list or a link list (one text column).
+// The rows a drop-down shows: a value list or a link list (the shown text,
+// and a link list's describing text beside it). Typed text narrows the
+// rows shown to those it finds; rows are otherwise known by their place in
+// the whole list (textAt, find, the drop-down's current row and choice).
 class DropDownModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -226,7 +246,17 @@ public:
     LinkList* linkList() const { return m_link.get(); }
     // The row the typed text finds from `from` on; -1 when none (error: why).
     int find(const QString& typed, int from, QString* error = nullptr) const;
+    // The shown and the describing text of a row of the list.
     QString textAt(int row) const;
+    QString detailAt(int row) const;
+    // The rows of the whole list.
+    int listCount() const;
+    // Shows only the rows the typed text finds ("" all of them); false (the
+    // rows unchanged) when the text does not fit the list's field.
+    bool narrow(const QString& typed, QString* error = nullptr);
+    // A shown row's place in the list and back (-1 when not shown).
+    int listRow(int shownRow) const;
+    int shownRow(int listRow) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -235,11 +265,13 @@ public:
 private:
     ValueList m_values;
     std::unique_ptr<LinkList> m_link;
+    std::optional<std::vector<int>> m_shown;   // the list's rows shown; nullopt: all of them
 };
 
-// The pop-up list under a cell. Typing searches (the typed text shown above
-// the list, Backspace takes a character back), the arrow and page keys
-// move, Enter or a click chooses, Esc closes without a choice.
+// The pop-up list under a cell. Typing narrows the list to the rows the
+// typed text finds (shown above the list; Backspace takes a character back),
+// the arrow and page keys move, Enter or a click chooses, Esc closes without
+// a choice. Rows are known by their place in the whole list.
 class DropDown : public QFrame {
     Q_OBJECT
 public:
@@ -247,15 +279,14 @@ public:
     DropDownModel& model() { return *m_model; }
     QTableView* list() const { return m_list; }
     const QString& searchText() const { return m_search; }
-    // Shows the list under the rectangle (global coordinates) on the row.
+    // Shows the list under the rectangle (global coordinates) on the row: as
+    // wide as its texts need (the column's width at least), within the
+    // screen, above the cell when there is no room below it.
     void popup(const QRect& cell, int currentRow);
     int currentRow() const;
     void setCurrentRow(int row);
     // Types a text into the search (as keys would).
     void typeText(const QString& text);
-    // As wide as the column, or as the longest text of its first rows
-    // needs, but never wider than twice the column.
-    void fitWidth(int columnWidth);
 
 Q_SIGNALS:
     void chosen(int row);
@@ -273,6 +304,8 @@ protected:
 
 private:
     void search();
+    // The width the texts need, and the columns set to it.
+    int fitColumns();
     DropDownModel* m_model;
     QTableView* m_list;
     QLineEdit* m_searchLine;

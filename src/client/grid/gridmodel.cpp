@@ -3,6 +3,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/grid/gridconst.h"
+#include "client/grid/gridformat.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/datetyping.h"
@@ -22,17 +23,6 @@ namespace {
 
 // The cache's "no rows" while reading (the row reader answers no rows).
 constexpr int32_t NoRows = int32_t(0x80040264);
-
-// The date part and, when it has one, the time of a stored date.
-QString dateText(double days)
-{
-    const QDateTime dt = dateTimeFromDate(days);
-    QString text = DatePattern::current().format(dt.date());
-    if (days != std::floor(days))
-        text += QLatin1Char(' ') + dt.time().toString(dt.time().second() != 0 ? QStringLiteral("hh:mm:ss")
-                                                                                : QStringLiteral("hh:mm"));
-    return text;
-}
 
 bool isZeroDate(const Variant& v)
 {
@@ -396,37 +386,22 @@ QString GridModel::displayText(const layout::CellInfo& cell, const Variant& valu
         }
     if (value.isNull() || value.isEmpty())
         return QString();
-    if (datatype::isDate(cell.dataType()) || value.kind() == Variant::Kind::Date) {
-        if (isZeroDate(value))
-            return QString();
-        try {
-            return dateText(value.toDate());
-        } catch (const Error&) {
-            return value.toText();
-        }
-    }
-    const QLocale locale;
-    switch (value.kind()) {
-    case Variant::Kind::Currency:
-        return locale.toString(value.toDouble(), 'f', 2);
-    case Variant::Kind::Double:
-    case Variant::Kind::Single: {
-        const double d = value.toDouble();
-        return locale.toString(d, 'g', 15);
-    }
-    case Variant::Kind::Boolean:
+    if (value.kind() == Variant::Kind::Boolean)
         return UIStrings::GetUIString(value.isTrue() ? textid::Yes : textid::No);
-    default:
-        return value.toText();
-    }
+    // Numbers and dates as everywhere else the field is shown; a link shows
+    // the linked text as it is.
+    const bool link = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop
+                      || type == celltype::LinkTable || type == celltype::CsvList || type == celltype::Structure;
+    return formattedValue(cell, value, !link);
 }
 
 QString GridModel::editTextOf(const layout::CellInfo& cell, const Variant& value)
 {
     if (value.isNull() || value.isEmpty())
         return QString();
+    // A date is edited in the program's pattern, whatever Format shows it.
     if (datatype::isDate(cell.dataType()) || value.kind() == Variant::Kind::Date)
-        return isZeroDate(value) ? QString() : displayText(cell, value);
+        return isZeroDate(value) ? QString() : formattedValue(cell, value, false);
     if (cell.tempCType() == celltype::YesNo || cell.tempCType() == celltype::Select)
         return displayText(cell, value);
     return value.toText();

@@ -1,6 +1,7 @@
-// Paste special (the fields a paste writes, chosen once per form shortcut
-// and user) and duplicated rows (a row of the rows with some of its child
-// rows, Ctrl+Enter in full-cache mode).
+// Pasting rows (the program's copied rows, or tab-separated text of another
+// program checked as typed text), paste special (the fields a paste writes,
+// chosen once per form shortcut and user) and duplicated rows (a row of the
+// rows with some of its child rows, Ctrl+Enter in full-cache mode).
 #include "client/grid/gridpaste.h"
 
 #include "client/document/dochooks.h"
@@ -15,10 +16,12 @@
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -127,6 +130,9 @@ QString QELGrid::columnKeyField(int col) const
     const QString key = cell->text(CellInfo::LinkKeyField);
     if (!key.isEmpty())
         return key;
+    // A link column writes the ID of the linked row into the row's key field.
+    if (const grid::LinkSource link = linkSourceOf(col); link.valid && link.ownerColumn.isEmpty())
+        return link.keyField;
     return field.contains(QLatin1Char('.')) ? QString() : field;
 }
 
@@ -162,6 +168,169 @@ bool QELGrid::pasteHandledByScript(const ds::ParamsPtr& bag)
             d->scripts()->publish(QStringLiteral("Clipboard"), bag);
     const Variant handled = runScript(QStringLiteral("*Doc_Paste"), false, true);
     return !handled.isEmpty() && !handled.isNull() && handled.isTrue();
+}
+
+// --- pasting rows -----------------------------------------------------------------------------------------------------
+
+bool QELGrid::EditPaste()
+{
+    static const QString source = QStringLiteral("QELGrid.EditPaste");
+    Proc p(m_bug, source, Proc::LocalTop);
+    return p.run(false, [&] {
+        if (pasteRefused() || !m_allowAddNew || EditOnly)
+            return false;
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        const ds::ParamsPtr bag = grid::clip::pastedParams(data);
+        if (!bag)
+            return data && data->hasText() && pasteText(data->text());
+        if (pasteHandledByScript(bag))
+            return true;
+        if (!bag->child(QStringLiteral("General")))
+            return false;
+        // Rows of another database are never written here: their keys mean other rows.
+        if (!grid::clip::fromDatabase(bag, databaseIdentity()))
+            return true;
+        const auto choice = pasteChoice();
+        // The columns a copied row gives values for: shown, editable, chosen.
+        std::vector<std::pair<int, QString>> columns;
+        for (int c = 0; c < cellCount(); ++c) {
+            const QString key = columnKeyField(c);
+            if (m_view->isColumnHidden(c) || !m_cells[std::size_t(c)]->editable() || key.isEmpty()
+                || !grid::clip::copiesValues(key) || !grid::paste::pastes(choice, m_model->columns()[std::size_t(c)].field))
+                continue;
+            columns.emplace_back(c, key);
+        }
+        std::vector<grid::paste::Row> rows;
+        const int count = grid::clip::rowCount(bag);
+        for (int r = 1; r <= count; ++r) {
+            const ds::ParamsPtr copied = bag->child(QStringLiteral("Row") + QString::number(r));
+            if (!copied)
+                continue;
+            grid::paste::Row row;
+            for (const auto& [c, key] : columns) {
+                if (!copied->Exists(key))
+                    continue;
+                // A value the copy did not have comes back as an empty text.
+                const Variant v = copied->Item(key);
+                const bool none = v.isEmpty() || v.isNull() || (v.isString() && v.toText().isEmpty());
+                row.values.push_back({c, key, none ? Variant::null() : v});
+            }
+            rows.push_back(std::move(row));
+        }
+        return writePastedRows(rows);
+    });
+}
+
+bool QELGrid::pasteText(const QString& text)
+{
+    const std::vector<QStringList> lines = grid::clip::parseText(text);
+    if (lines.empty() || !m_sheet)
+        return false;
+    // The shown columns from the current one on, in the order they are shown.
+    const QHeaderView* header = m_view->horizontalHeader();
+    std::vector<int> columns;
+    for (int v = header->visualIndex(std::max(Col(), 0)); v >= 0 && v < header->count(); ++v)
+        if (const int c = header->logicalIndex(v); !m_view->isColumnHidden(c))
+            columns.push_back(c);
+    const int first = Row() >= 0 && !m_model->isAddNewRow(Row()) ? Row() : -1;
+    std::vector<grid::paste::Row> rows;
+    QStringList refused;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        grid::paste::Row row;
+        const int target = first < 0 ? -1 : first + int(i);
+        row.target = target < m_model->cacheRows() ? target : -1;
+        bool whole = true;
+        for (std::size_t k = 0; k < columns.size() && k < std::size_t(lines[i].size()); ++k) {
+            const int c = columns[k];
+            // A column the user cannot type into takes nothing from the text.
+            if (!m_cells[std::size_t(c)]->editable())
+                continue;
+            QString reason;
+            const auto value = pastedValue(c, lines[i][qsizetype(k)], &reason);
+            if (!value) {
+                refused << UIStrings::GetUIString(grid::textid::PasteRefusedValue)
+                               .arg(i + 1)
+                               .arg(columnCaption(c), lines[i][qsizetype(k)].trimmed(), reason);
+                whole = false;
+            } else if (!value->field.isEmpty()) {
+                row.values.push_back(*value);
+            }
+        }
+        // A line with a refused value writes nothing, not even into a row of its own.
+        if (whole)
+            rows.push_back(std::move(row));
+    }
+    const bool written = writePastedRows(rows);
+    if (!refused.isEmpty()) {
+        setStatus(refused.first());
+        docMsgBox(UIStrings::GetUIString(grid::textid::PasteRefusedLines) + QLatin1Char('\n')
+                      + refused.join(QLatin1Char('\n')),
+                  msgstyle::Exclamation);
+    }
+    return written || !refused.isEmpty();
+}
+
+namespace {
+
+// A named value of the window's scripts that is True while it lives.
+class ScriptFlag {
+public:
+    ScriptFlag(QELDocObject& owner, QString name) : m_owner(owner), m_name(std::move(name))
+    {
+        docSetScriptValue(m_owner, m_name, Variant(true));
+    }
+    ~ScriptFlag() { docSetScriptValue(m_owner, m_name, Variant(false)); }
+    ScriptFlag(const ScriptFlag&) = delete;
+    ScriptFlag& operator=(const ScriptFlag&) = delete;
+
+private:
+    QELDocObject& m_owner;
+    QString m_name;
+};
+
+}  // namespace
+
+bool QELGrid::writePastedRows(const std::vector<grid::paste::Row>& rows)
+{
+    if (rows.empty() || !commitRow())
+        return false;
+    const ds::CachePtr cache = m_sheet->Data();
+    const auto writeRow = [&](const grid::paste::Row& row) {
+        if (row.target >= 0)
+            positionSheet(m_model->bookmarkAt(row.target));
+        else
+            cache->AddNew();
+        for (const grid::paste::Value& v : row.values) {
+            const auto& cell = m_cells[std::size_t(v.col)];
+            if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when).isTrue())
+                continue;
+            try {
+                cache->setField(v.field, v.value);
+            } catch (const Error& e) {
+                qWarning("grid: pasting %s: %s", qPrintable(v.field), qPrintable(e.description()));
+            }
+            if (const QString valid = cell->text(CellInfo::Valid); !valid.isEmpty())
+                runScript(valid);
+        }
+        cache->Update();
+        if (!Valid.isEmpty())
+            runScript(Valid);
+        return cache->Bookmark();
+    };
+    Variant last;
+    {
+        // The scripts may leave what depends on every row until the paste is done.
+        const ScriptFlag pasting(m_doc->ScriptOB() ? *m_doc->ScriptOB() : *m_doc, QStringLiteral("@PastingRows"));
+        for (const grid::paste::Row& row : rows)
+            last = writeRow(row);
+    }
+    // What depends on every row (the document's totals) once, after the last.
+    runScript(QStringLiteral("*Doc_AfterPaste"), false, true);
+    cellChanged();
+    m_model->syncRows();
+    if (const int at = m_model->rowOf(last); at >= 0)
+        setCurrentCell(at, std::max(Col(), 0));
+    return true;
 }
 
 bool QELGrid::PasteSpecial()

@@ -1,9 +1,11 @@
-// Paste special and duplicated rows: which fields a paste writes (the
+// Pasting rows, paste special and duplicated rows: what a paste writes, which fields a paste writes (the
 // user's choice, kept per form shortcut as an option of the user: a section
 // "Fields" whose keys are the chosen fields), the chooser that asks for it
 // (behind a hook, so that a host or a test can give its own), and which
 // child rows of a duplicated row are copied with it.
 #pragma once
+
+#include "platform/variant.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -16,6 +18,19 @@
 class QWidget;
 
 namespace qel::grid::paste {
+
+// One value a paste writes: the column, the field it goes into (a link's
+// key field) and the value.
+struct Value {
+    int col = -1;
+    QString field;
+    Variant value;
+};
+// One row of a paste: the grid's row it goes into (-1: a new row) and its values.
+struct Row {
+    int target = -1;
+    std::vector<Value> values;
+};
 
 // One column offered by paste special.
 struct FieldEntry {

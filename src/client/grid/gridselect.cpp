@@ -1,6 +1,6 @@
 // The grid's selection and what works on it: sorting by header click,
 // filter by selection and the row filter, the footer totals, copying rows
-// and pasting them.
+// (gridpaste.cpp pastes them).
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellvalue.h"
@@ -344,7 +344,7 @@ bool QELGrid::FooterRefresh(bool force)
                 for (const Variant& b : selected)
                     values.push_back(m_model->stored(m_model->rowOf(b), c));
             }
-            texts[std::size_t(c)] = grid::footerText(grid::currencySum(values), cell->format());
+            texts[std::size_t(c)] = grid::footerText(grid::currencySum(values), *cell);
         }
         m_footer->setTexts(std::move(texts), std::move(align));
         return true;
@@ -416,66 +416,6 @@ bool QELGrid::CopyRows()
         if (SelBookmarks().empty())
             return false;
         QApplication::clipboard()->setMimeData(grid::clip::mimeData(copiedRows()));
-        return true;
-    });
-}
-
-bool QELGrid::EditPaste()
-{
-    static const QString source = QStringLiteral("QELGrid.EditPaste");
-    Proc p(m_bug, source, Proc::LocalTop);
-    return p.run(false, [&] {
-        if (pasteRefused() || !m_allowAddNew || EditOnly)
-            return false;
-        const auto choice = pasteChoice();
-        const ds::ParamsPtr bag = grid::clip::pastedParams(QApplication::clipboard()->mimeData());
-        if (!bag)
-            return false;
-        if (pasteHandledByScript(bag))
-            return true;
-        if (!bag->child(QStringLiteral("General")))
-            return false;
-        // Rows of another database are never written here: their keys mean other rows.
-        if (!grid::clip::fromDatabase(bag, databaseIdentity()))
-            return true;
-        if (!commitRow())
-            return false;
-        const ds::CachePtr cache = m_sheet->Data();
-        const int count = grid::clip::rowCount(bag);
-        for (int r = 1; r <= count; ++r) {
-            const ds::ParamsPtr row = bag->child(QStringLiteral("Row") + QString::number(r));
-            if (!row)
-                continue;
-            cache->AddNew();
-            for (int c = 0; c < cellCount(); ++c) {
-                const auto& cell = m_cells[std::size_t(c)];
-                if (m_view->isColumnHidden(c) || !cell->editable())
-                    continue;
-                const QString field = m_model->columns()[std::size_t(c)].field;
-                const QString key = columnKeyField(c);
-                if (!grid::paste::pastes(choice, field))
-                    continue;
-                if (key.isEmpty() || !row->Exists(key) || !grid::clip::copiesValues(key))
-                    continue;
-                if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when).isTrue())
-                    continue;
-                const Variant v = row->Item(key);
-                try {
-                    cache->setField(key, v.isEmpty() ? Variant::null() : v);
-                } catch (const Error& e) {
-                    qWarning("grid: pasting %s: %s", qPrintable(key), qPrintable(e.description()));
-                }
-                if (const QString valid = cell->text(CellInfo::Valid); !valid.isEmpty())
-                    runScript(valid);
-            }
-            cache->Update();
-            if (!Valid.isEmpty())
-                runScript(Valid);
-        }
-        cellChanged();
-        m_model->syncRows();
-        if (m_model->cacheRows() > 0)
-            setCurrentCell(m_model->cacheRows() - 1, std::max(Col(), 0));
         return true;
     });
 }

@@ -8,7 +8,11 @@
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellformat.h"
 #include "shared/keys.h"
+#include "shared/msgbox.h"
+#include "shared/uistrings.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -49,6 +53,8 @@ CellEditor::CellEditor(QWidget* parent, bool dateTyping)
     setFrame(false);
     if (m_dateTyping)
         connect(this, &QLineEdit::textChanged, this, [this] { m_typing.change(m_adapter); });
+    // A correction ends the refusal; the next leaving checks the text again.
+    connect(this, &QLineEdit::textEdited, this, [this] { clearRefusal(); });
 }
 
 CellEditor::CellEditor(QWidget* parent, const layout::CellInfo& cell) : CellEditor(parent, typesDates(cell))
@@ -66,13 +72,98 @@ bool CellEditor::typesDates(const layout::CellInfo& cell)
            || format.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0;
 }
 
+void CellEditor::setCheck(Check check, const QString& fieldName)
+{
+    m_check = std::move(check);
+    m_fieldName = fieldName;
+}
+
+bool CellEditor::typed() const
+{
+    return isModified() || property("qelTyped").toBool();
+}
+
+bool CellEditor::mayLeave(bool tell)
+{
+    const QString reason = typed() && m_check ? m_check(text()) : QString();
+    if (reason.isEmpty()) {
+        clearRefusal();
+        return true;
+    }
+    markRefused(reason);
+    if (tell) {
+        ++m_tells;
+        docBeep();
+        const QString named = m_fieldName.trimmed().isEmpty()
+                                  ? reason
+                                  : UIStrings::GetUIString(textid::FieldRefused, {Variant(m_fieldName.trimmed()), Variant(reason)});
+        docMsgBox(named.isEmpty() ? reason : named, msgstyle::Exclamation);
+    }
+    return false;
+}
+
+void CellEditor::markRefused(const QString& reason)
+{
+    m_refusal = reason;
+    setToolTip(reason);
+    setStyleSheet(QStringLiteral("background: #ffd6d6"));
+}
+
+void CellEditor::clearRefusal()
+{
+    if (m_refusal.isEmpty())
+        return;
+    m_refusal.clear();
+    setToolTip(QString());
+    setStyleSheet(QString());
+}
+
+bool CellEditor::staysOnFocusOut(const QFocusEvent& event)
+{
+    if (mayLeave(false))
+        return false;   // the text fits: the delegate commits and closes as usual
+    // Another window or a pop-up (a message box among them): the editor
+    // waits with its text and gets the focus back with its window.
+    if (event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason)
+        return true;
+    // Anywhere else in the window: the focus comes back once the move is
+    // over; a click is told why, unless what the focus went to told it
+    // already (a part of the document that checks the one left).
+    const bool tell = event.reason() == Qt::MouseFocusReason;
+    QTimer::singleShot(0, this, [this, tell, tells = m_tells] {
+        if (!isVisible())
+            return;
+        if (!hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        if (tell && m_tells == tells)
+            mayLeave(true);
+    });
+    return true;
+}
+
 void CellEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (m_dateTyping) {
+    // The date typing writes whole dates (which clears the editor's modified
+    // flag): once a key changed the text it is the user's, whoever wrote it.
+    const QString before = text();
+    typeKey(event);
+    if (text() != before)
+        m_typed = true;
+    if (m_typed)
+        setModified(true);
+}
+
+void CellEditor::typeKey(QKeyEvent* event)
+{
+    // Keys with Ctrl, Alt or Meta are the editor's own (Ctrl+A selects all,
+    // Ctrl+C copies), Ctrl+D aside, which enters today.
+    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool ctrlD = event->key() == Qt::Key_D && chord == Qt::ControlModifier;
+    if (m_dateTyping && (!chord || ctrlD)) {
         int code = 0;
         if (event->key() == Qt::Key_Backspace)
             code = DateTyping::Backspace;
-        else if (event->key() == Qt::Key_D && (event->modifiers() & Qt::ControlModifier))
+        else if (ctrlD)
             code = DateTyping::CtrlD;
         else if (event->text().size() == 1 && event->text().at(0).unicode() >= 32)
             code = event->text().at(0).unicode();
@@ -88,6 +179,60 @@ void CellEditor::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+bool forwardToEditor(QWidget* editor, QKeyEvent* event)
+{
+    if (!editor || event->text().isEmpty() || !event->text().at(0).isPrint()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   ushort(event->count()));
+    editor->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(editor, &copy);
+    event->accept();
+    return true;
+}
+
+HeldKeys::Opening::Opening(HeldKeys& keys, QAbstractItemView& view, const QModelIndex& index)
+    : m_keys(keys), m_view(view), m_index(index)
+{
+    m_keys.m_opening = true;
+}
+
+HeldKeys::Opening::~Opening()
+{
+    m_keys.m_opening = false;
+    std::vector<std::unique_ptr<QKeyEvent>> held = std::move(m_keys.m_keys);
+    m_keys.m_keys.clear();
+    QPointer<QWidget> editor = m_index.isValid() ? m_view.indexWidget(m_index) : nullptr;
+    for (const auto& key : held)
+        if (editor)
+            QCoreApplication::sendEvent(editor, key.get());
+}
+
+bool HeldKeys::hold(const QKeyEvent& event)
+{
+    if (!m_opening)
+        return false;
+    m_keys.push_back(std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), event.text(),
+                                                 event.isAutoRepeat(), ushort(event.count())));
+    return true;
+}
+
+QKeyEvent* cellTabKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? key : nullptr;
+}
+
+bool holdsRefusedText(const QAbstractItemView& view)
+{
+    const auto* editor = qobject_cast<const CellEditor*>(view.indexWidget(view.currentIndex()));
+    return editor && editor->holdsRefusedText();
+}
+
 // --- the delegate ---------------------------------------------------------------------------------------------
 
 GridDelegate::GridDelegate(QELGrid& grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
@@ -99,6 +244,14 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const int size = cell->number(layout::CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && size > 0)
         editor->setMaxLength(size);
+    const int col = index.column();
+    editor->setCheck(
+        [grid = &m_grid, col](const QString& text) {
+            QString error;
+            return grid->acceptsText(col, text, &error) ? QString() : error;
+        },
+        m_grid.columnCaption(col));
+    connect(editor, &QLineEdit::textEdited, &m_grid, [grid = &m_grid] { grid->noteTyping(); });
     editor->installEventFilter(const_cast<GridDelegate*>(this));
     // A right click in the editor opens the grid's menu (whose Cut, Copy and
     // Paste act on the editor), not the line editor's own.
@@ -161,6 +314,9 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* line = qobject_cast<QLineEdit*>(object);
+    auto* cellEditor = qobject_cast<CellEditor*>(object);
+    if (cellEditor && event->type() == QEvent::FocusOut && cellEditor->staysOnFocusOut(*static_cast<QFocusEvent*>(event)))
+        return false;   // the refused text stays; the editor sees its focus go
     if (line && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_grid.proposeNextCode(line))
@@ -170,30 +326,26 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         const QChar typed = key->key() == Qt::Key_Backspace ? QChar(keys::vk::Back)
                             : key->text().isEmpty()         ? QChar()
                                                             : key->text().at(0);
+        auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
         if (!chord && !typed.isNull()) {
-            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
             if (view && m_grid.typeAhead(line, view->currentIndex().column(), typed))
                 return true;
         }
-        const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-                             || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (commits && line->isModified()) {
-            // A text that does not fit stays in the editor with the reason.
-            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
-            const int col = view ? view->currentIndex().column() : -1;
-            QString error;
-            if (col >= 0 && !m_grid.acceptsText(col, line->text(), &error)) {
-                line->setToolTip(error);
-                line->setStyleSheet(QStringLiteral("background: #ffd6d6"));
-                Q_EMIT m_grid.CellError(col, error);
-                docBeep();
-                return true;
-            }
+        // Tab, Shift+Tab and Enter move as the grid's keys say (a text that
+        // does not fit stays in the editor with its reason).
+        const bool moves = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                           || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (moves && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && view) {
+            const bool back = key->key() == Qt::Key_Backtab;
+            m_grid.handleKeyDown(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? keys::vk::Return
+                                                                                               : keys::vk::Tab,
+                                 back || (key->modifiers() & Qt::ShiftModifier) ? keys::shift::Shift
+                                                                                : keys::shift::None);
+            return true;
         }
-        if (key->key() == Qt::Key_Escape) {
-            auto* view = qobject_cast<GridView*>(line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr);
-            if (view)
-                m_grid.endCellEdit(view->currentIndex().column());
+        if (key->key() == Qt::Key_Escape && view) {
+            m_grid.endCellEdit(view->currentIndex().column());
+            m_grid.editCancelled();
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -201,17 +353,27 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 
 // --- current-cell moves ------------------------------------------------------------------------------------
 
-GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemModel* model)
-    : QItemSelectionModel(model), m_grid(grid)
+CellSelectionModel::CellSelectionModel(QAbstractItemView& view, QAbstractItemModel* model)
+    : QItemSelectionModel(model), m_view(view)
 {
 }
 
-void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+void CellSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     const QModelIndex from = currentIndex();
-    if (index.isValid() && from.isValid() && index.row() != from.row() && !m_grid.mayLeaveRow(from.row(), index.row()))
+    if (index != from && (holdsRefusedText(m_view) || !mayMove(from, index)))
         return;
     QItemSelectionModel::setCurrentIndex(index, command);
+}
+
+GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model)
+    : CellSelectionModel(view, model), m_grid(grid)
+{
+}
+
+bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
+{
+    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_grid.mayLeaveRow(from.row(), to.row());
 }
 
 // --- the view ----------------------------------------------------------------------------------------------------
@@ -220,7 +382,7 @@ GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableVie
 {
     setHorizontalHeader(new GridHeader(this));
     setModel(model);
-    setSelectionModel(new GridSelectionModel(grid, model));
+    setSelectionModel(new GridSelectionModel(grid, *this, model));
     setItemDelegate(new GridDelegate(grid, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -263,8 +425,10 @@ bool GridView::editCell(const QModelIndex& index, int keyAscii)
 void GridView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_grid.updateRowHeight();
+        m_grid.widenColumnsToCaptions();
+    }
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -278,14 +442,18 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
         if (event && event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             key = text.isEmpty() ? 0 : text.at(0).unicode();
-            // Text typed into a link cell searches its look-up list.
+            // Text typed into a link cell searches its look-up list. The key
+            // is taken either way: the view's own type-ahead would move the
+            // current row to the next row beginning with it, and the list's
+            // choice would be written there.
             if (key >= 32 && m_grid.typesIntoLookup(index.column())) {
                 m_editKey = 0;
                 m_grid.OpenDropDown(index.column(), text);
-                return false;
+                return true;
             }
         }
         m_editKey = 0;
+        HeldKeys::Opening opening(m_heldKeys, *this, index);
         if (!m_grid.beginCellEdit(index.column(), key))
             return false;
         const bool opened = QTableView::edit(index, trigger, event);
@@ -297,18 +465,50 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
-void GridView::closeCellEditor(bool commit)
+bool GridView::closeCellEditor(bool commit)
 {
     QWidget* editor = openEditor();
     if (!editor)
-        return;
-    if (commit)
+        return true;
+    if (commit) {
+        if (auto* cell = qobject_cast<CellEditor*>(editor); cell && !cell->mayLeave(true)) {
+            m_grid.m_cellError = cell->refusal();
+            Q_EMIT m_grid.CellError(currentIndex().column(), cell->refusal());
+            return false;   // the text stays for correction
+        }
         commitData(editor);
+    }
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool GridView::event(QEvent* event)
+{
+    if (QKeyEvent* tab = cellTabKey(event)) {
+        keyPressEvent(tab);
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event)
+{
+    if (holdsRefusedText(*this)) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_heldKeys.hold(*event)) {
+        event->accept();
+        return;
+    }
+    // A key that reaches the view while its editor is open belongs to the editor.
+    if (forwardToEditor(openEditor(), event))
+        return;
     // Enter on a row chosen by its selector opens the row's document.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
         !editorOpen() && currentIndex().isValid() && selectionModel()->isRowSelected(currentIndex().row(), QModelIndex())) {

@@ -9,9 +9,14 @@
 
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace qel {
 class QELGrid;
@@ -48,7 +53,12 @@ private:
     QLineEdit& m_edit;
 };
 
-// A cell editor: the line editor with the date typing when the cell holds a date.
+// A cell editor: the line editor with the date typing when the cell holds a
+// date. The grid and the header give it the check of their cell: a typed
+// text that does not fit never leaves it. Enter, Tab, a click elsewhere or a
+// save refuse it (the editor's colour and tip, a beep, and the reason naming
+// the field as the program's message); the text stays in the editor, which
+// keeps the focus, until the user corrects it or cancels the edit (Esc).
 class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
@@ -60,14 +70,80 @@ public:
     static bool typesDates(const layout::CellInfo& cell);
     bool dateTyping() const { return m_dateTyping; }
 
+    // Why the cell does not take a text ("" when it does).
+    using Check = std::function<QString(const QString& text)>;
+    // The cell's check and the name of its field as the user sees it.
+    void setCheck(Check check, const QString& fieldName);
+    // The text was typed or changed since the editor opened.
+    bool typed() const;
+    // True when the text may leave the editor (untouched, or it fits the
+    // cell). Otherwise the text is marked refused; tell shows the reason
+    // naming the field as the program's message (with a beep).
+    bool mayLeave(bool tell);
+    // The reason of the last refusal ("" while the text is not refused).
+    const QString& refusal() const { return m_refusal; }
+    bool holdsRefusedText() const { return !m_refusal.isEmpty(); }
+    // The editor's part in its delegate's event filter when the editor
+    // loses the focus: a text that does not fit keeps the editor open (the
+    // delegate must not commit or close it); a click elsewhere in the window
+    // brings the focus back and tells the reason. True when the editor stays.
+    bool staysOnFocusOut(const QFocusEvent& event);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void typeKey(QKeyEvent* event);
+    void markRefused(const QString& reason);
+    void clearRefusal();
+
     bool m_dateTyping;
     LineDateEditor m_adapter;
     DateTyping m_typing;
+    Check m_check;
+    QString m_fieldName;
+    QString m_refusal;
+    int m_tells = 0;        // refusals told so far
+    bool m_typed = false;   // a key changed the text
 };
+
+// True when the view's open cell editor holds a refused text: its current
+// cell stays where it is.
+bool holdsRefusedText(const QAbstractItemView& view);
+// A typed key that reaches a view while its cell editor is open (typed
+// before the editor took the focus) is the editor's: sent on to it. True
+// when it was.
+bool forwardToEditor(QWidget* editor, QKeyEvent* event);
+// Keys that reach a view while it opens a cell's editor (a script of the
+// cell let the message loop run meanwhile): held, then typed into the editor
+// in their order once it is open, so that nothing typed is lost.
+class HeldKeys {
+public:
+    // Holds keys while it lives; then gives them to the editor of the index
+    // (none open: they are dropped with the edit that did not start).
+    class Opening {
+    public:
+        Opening(HeldKeys& keys, QAbstractItemView& view, const QModelIndex& index);
+        ~Opening();
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+
+    private:
+        HeldKeys& m_keys;
+        QAbstractItemView& m_view;
+        QPersistentModelIndex m_index;
+    };
+    // True when the key was held (an editor is being opened).
+    bool hold(const QKeyEvent& event);
+
+private:
+    bool m_opening = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+};
+
+// Tab or Shift+Tab (without Ctrl or Alt) pressed in a view: the view's own
+// move between its cells, never to the next widget; nullptr for any other event.
+QKeyEvent* cellTabKey(QEvent* event);
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -91,13 +167,31 @@ private:
     QELGrid& m_grid;
 };
 
-// Current-cell moves ask the grid first: leaving a changed row commits it,
-// and a refused commit keeps the current cell where it is.
-class GridSelectionModel : public QItemSelectionModel {
+// The current-cell moves of a view (the grid's or the header's): a refused
+// text in the editor of its cell keeps the cell for its correction.
+class CellSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
-    GridSelectionModel(QELGrid& grid, QAbstractItemModel* model);
+    CellSelectionModel(QAbstractItemView& view, QAbstractItemModel* model);
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+
+protected:
+    // Whether the current cell may move from one cell to another.
+    virtual bool mayMove(const QModelIndex&, const QModelIndex&) { return true; }
+
+private:
+    QAbstractItemView& m_view;
+};
+
+// The grid's moves ask the grid too: leaving a changed row commits it, and a
+// refused commit keeps the current cell where it is.
+class GridSelectionModel : public CellSelectionModel {
+    Q_OBJECT
+public:
+    GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model);
+
+protected:
+    bool mayMove(const QModelIndex& from, const QModelIndex& to) override;
 
 private:
     QELGrid& m_grid;
@@ -109,14 +203,19 @@ public:
     GridView(QELGrid& grid, GridModel* model, QWidget* parent);
     // Opens the editor of a cell (as a key or click would); false when refused.
     bool editCell(const QModelIndex& index, int keyAscii = 0);
-    // Ends the open editor: commit (false: drop the text).
-    void closeCellEditor(bool commit);
+    // Ends the open editor: commit (false: drop the text). False when the
+    // text was refused and the editor stays with it (the reason shown).
+    bool closeCellEditor(bool commit);
     bool editorOpen() const { return state() == QAbstractItemView::EditingState; }
     QWidget* openEditor() const;
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Tab and Shift+Tab move between the cells (the grid's keys), never to the next widget.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A click while the editor holds a refused text changes nothing.
+    void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // A new font gives the rows the height of its lines.
     void changeEvent(QEvent* event) override;
@@ -124,6 +223,7 @@ protected:
 private:
     QELGrid& m_grid;
     int m_editKey = 0;
+    HeldKeys m_heldKeys;
 };
 
 }  // namespace qel::grid

@@ -38,6 +38,7 @@
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
+#include "client/grid/gridpaste.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
@@ -344,6 +345,11 @@ public:
     bool commitCellValue(int col, const Variant& value);
     // The check of a typed text alone (the editor keeps a refused text).
     bool acceptsText(int col, const QString& text, QString* error = nullptr) const;
+    // Text is being typed into a cell's editor: the document has a change
+    // (a save then meets the editor's text, and refuses a text that does not fit).
+    void noteTyping();
+    // Esc in a cell's editor: a document only that typing had changed is unchanged again.
+    void editCancelled();
     // The cell is no longer edited (Esc in the editor).
     void endCellEdit(int col);
     // Commits the current row (the view's own update on leaving a row):
@@ -509,6 +515,9 @@ public:
     bool multiRow() const { return m_multiRow; }
     // Gives the rows the height of their lines in the current font (also the frozen columns).
     void updateRowHeight();
+    // Widens the columns narrower than their captions in the current font
+    // (on a font change); the cells keep their designed widths.
+    void widenColumnsToCaptions();
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
 
     // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
@@ -620,8 +629,10 @@ private:
     void writeCellArray();
     QString designTranslated(const QString& text, bool toStored) const;
     QString linkedFormName(const QString& index) const;
-    // qelgrid.cpp: the column's designed width, when it has one.
+    // qelgrid.cpp: the column's designed width, when it has one, at least
+    // its caption's width in the header's font.
     void applyColumnWidth(int col);
+    int captionWidth(int col) const;
 
     // gridcolumns.cpp
     void initColumnTracking();
@@ -739,6 +750,17 @@ private:
 
     // gridpaste.cpp
     QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
+    // Writes the rows of a paste, each value through its cell's When and
+    // Valid scripts, the list's Valid after each row. The window's variable
+    // "@PastingRows" is True meanwhile and "*Doc_AfterPaste" runs once after
+    // the last row (what depends on all rows is worked out once per paste);
+    // the last row written becomes current.
+    bool writePastedRows(const std::vector<grid::paste::Row>& rows);
+    // Tab-separated text of another program pasted into the shown columns
+    // from the current cell on: from the current row on, new rows past the
+    // last. A line with a value its cell refuses is not written at all; the
+    // refusals are told in one message.
+    bool pasteText(const QString& text);
     bool pasteRefused() const;
     std::optional<QSet<QString>> pasteChoice() const;
     // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
@@ -752,6 +774,11 @@ private:
     grid::clip::CopiedRows copiedRows();
 
     // gridedit.cpp
+    // What a text pasted into a cell writes, checked as a typed text is (a
+    // link's text found in its list, value lists by their texts, numbers and
+    // dates in the user's format): nullopt and the reason when refused; a
+    // value with no field when the cell takes none.
+    std::optional<grid::paste::Value> pastedValue(int col, const QString& text, QString* error);
     bool prepareRowEdit(int col);
     bool writeCell(int col, const Variant& value, const QString& field = QString());
     void validateCell(int col);
@@ -855,6 +882,7 @@ private:
     };
     std::optional<PendingValid> m_pendingValid;
     bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
+    bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
     bool m_inBeforeColEdit = false;
     bool m_committing = false;
     bool m_rowWhen = true;         // the list's When script allows editing the current row

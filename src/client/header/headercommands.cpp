@@ -103,6 +103,14 @@ bool QELHeader::Execute(const QString& command, Variant& param)
              h.postInternal(header::msg::SelectFirst);
              return true;
          }},
+        {"setFocusToLast",
+         [](QELHeader& h, Variant&) {
+             // Coming back from the rows: the last cell a Tab would have left.
+             if (const header::CellPtr last = h.LastCell())
+                 h.CellSelect(last->number(CellInfo::Row), last->number(CellInfo::Col));
+             h.m_view->setFocus(Qt::BacktabFocusReason);
+             return true;
+         }},
         {"getFieldsList",
          [](QELHeader& h, Variant& v) {
              if (h.m_cells.empty())

@@ -85,12 +85,27 @@ bool QELHeader::beginCellEdit(int row, int col, int keyAscii)
     if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when, cell).isTrue())
         return false;
     runEntryScript(cell);
+    m_changedByOpenEdit = false;
     if (keyAscii != 0) {
         cell->setSlot(CellInfo::CellChanged, Variant(true));
-        if (!m_doc->isChanged)
+        if (!m_doc->isChanged) {
             announce();
+            m_changedByOpenEdit = true;
+        }
     }
     return true;
+}
+
+void QELHeader::editCancelled()
+{
+    if (!m_changedByOpenEdit)
+        return;
+    // Only the dropped typing changed the document: it is as it was.
+    m_changedByOpenEdit = false;
+    if (const CellPtr cell = CurrentCellInfo())
+        cell->setSlot(CellInfo::CellChanged, Variant(false));
+    m_doc->isChanged = false;
+    m_doc->NotifyContainer(QStringLiteral("HeaderDataRestored"));
 }
 
 void QELHeader::runEntryScript(const CellPtr& cell)
@@ -206,6 +221,27 @@ bool QELHeader::acceptsText(int row, int col, const QString& text, QString* erro
     return c.ok || c.opensLinkForm;
 }
 
+void QELHeader::noteTyping()
+{
+    if (!m_doc->isChanged)
+        announce();
+}
+
+QString QELHeader::fieldCaption(int row, int col) const
+{
+    for (int c = col - 1; c >= 0; --c)
+        if (const CellPtr cell = aCells(row, c); cell && cell->type() == celltype::Label) {
+            QString label = shownText(row, c).trimmed();
+            while (label.endsWith(QLatin1Char(':')))
+                label.chop(1);
+            if (!label.isEmpty())
+                return label;
+            break;
+        }
+    const CellPtr cell = aCells(row, col);
+    return cell ? cell->expr() : QString();
+}
+
 bool QELHeader::commitCellText(int row, int col, const QString& text)
 {
     static const QString source = QStringLiteral("QELHeader.HG_AfterColUpdate");
@@ -272,6 +308,7 @@ bool QELHeader::storeCellValue(int row, int col, const CellPtr& cell, const QStr
         return false;
     }
     m_cellError.clear();
+    m_changedByOpenEdit = false;
     cell->setSlot(CellInfo::CellChanged, Variant(false));
     announce();
     validateCell(cell);
@@ -292,6 +329,9 @@ void QELHeader::validateCell(const CellPtr& cell)
         cache->setField(QLatin1String(header::ValidPrefix) + QString::number(cell->number(CellInfo::Row))
                             + QLatin1Char('@') + QString::number(cell->number(CellInfo::Col)),
                         Variant(ok));
+    // The script may have filled in other fields (a partner's terms, the
+    // due date, the totals): every cell shows the record as it is now.
+    RefreshData();
 }
 
 // ---------------------------------------------------------------- look-ups
@@ -371,6 +411,13 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
     const CellPtr cell = aCells(currentRow(), currentCol());
     if (!cell)
         return false;
+    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && lookupSource(cell).valid) {
+        // Text typed into a link cell narrows its list as the user types:
+        // the list opens with the editor's text and the key as its search.
+        editor->insert(QString(key));
+        editor->setModified(true);
+        return OpenDropDown(currentRow(), currentCol());
+    }
     return grid::typeAheadInEditor(editor, *cell, cell->editKind(), key,
                                    [&](const QString& prefix) { return csvCompletion(cell, prefix); });
 }
@@ -559,11 +606,11 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
     if (tab) {
         if (!m_view->closeCellEditor(true))
             return true;   // a refused text stays in its editor
-        const bool back = keyCode == Qt::Key_Backtab || (keyCode == Qt::Key_Tab && (shiftState & shiftkey::Shift));
-        if (!moveOn(row, col, back) && !back) {
+        // Shift+Tab and Shift+Enter go back; past the last cell the host
+        // (the document's sheet) takes the focus on to the rows.
+        const bool back = keyCode == Qt::Key_Backtab || (shiftState & shiftkey::Shift);
+        if (!moveOn(row, col, back) && !back)
             Q_EMIT TabNext();
-            commandRegistry().Execute(QStringLiteral("cmd_NextPane"));
-        }
         return true;
     }
     const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
@@ -589,6 +636,13 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         }
     }
     if ((f4 || altDown) && hasButton(row, col)) {
+        // A dialog's button takes the typed text first (a refused one stays
+        // in its editor); a look-up list starts its search from it.
+        const CellPtr cell = aCells(row, col);
+        const int kind = cell ? cell->editKind() : celltype::Label;
+        const bool list = kind == celltype::LinkCombo || kind == header::kind::OwnList;
+        if (!list && !m_view->closeCellEditor(true))
+            return true;
         buttonClick(row, col);
         return true;
     }
@@ -1187,7 +1241,6 @@ bool QELHeader::OpenDropDown(int row, int col)
         CellSelect(row, col);
         const QRect rect = m_view->visualRect(m_model->index(row, col));
         m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        m_drop->fitWidth(rect.width());
         if (!typed.isEmpty())
             m_drop->typeText(typed);
         return true;

@@ -2,6 +2,7 @@
 
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
+#include "client/grid/gridformat.h"
 #include "client/header/headerconst.h"
 #include "components/basic/builtins.h"
 #include "components/layout/cellformat.h"
@@ -103,53 +104,25 @@ bool hasValueList(const CellInfo& cell)
 
 namespace {
 
-QString formatted(const Variant& value, const QString& format)
+// Numbers, dates and formatted texts as the grid shows them (one rule for a
+// field wherever it is shown); an empty number reads 0.
+QString numberText(const CellInfo& cell, const Variant& value)
 {
-    return basic::formatValue(value, format);
-}
-
-QString numberText(const CellInfo& cell, const Variant& value, int dataType)
-{
-    const Variant v = value.isNull() || value.isEmpty() ? Variant(0) : value;
-    const QString format = cell.format();
-    if (isMaskFormat(format))
-        return v.toText();
-    if (!format.isEmpty())
-        return formatted(v, format);
-    if (dataType == datatype::Currency)
-        return formatted(v, QStringLiteral("Fixed"));
-    return v.toText();
+    return grid::formattedValue(cell, value.isNull() || value.isEmpty() ? Variant(0) : value);
 }
 
 QString dateText(const CellInfo& cell, const Variant& value)
 {
     if (value.isNull() || value.isEmpty() || (value.kind() == Variant::Kind::String && value.toText().isEmpty()))
         return QString();
-    Variant date;
-    try {
-        date = Variant::fromDate(value.toDate());
-    } catch (const Error&) {
-        return value.toText();
-    }
-    if (date.toDouble() == 0)
-        return QString();
-    const QString format = cell.format();
-    if (isMaskFormat(format))
-        return date.toText();
-    if (!format.isEmpty())
-        return formatted(date, format);
-    QDateTime dt = qel::dateTimeFromDate(date.toDouble());
-    return DatePattern::current().format(dt.date());
+    return grid::formattedValue(cell, value);
 }
 
 QString plainText(const CellInfo& cell, const Variant& value)
 {
     if (value.isNull() || value.isEmpty())
         return QString();
-    const QString format = cell.format();
-    if (!format.isEmpty() && !isMaskFormat(format))
-        return formatted(value, format);
-    return value.toText();
+    return grid::formattedValue(cell, value);
 }
 
 }  // namespace
@@ -182,7 +155,7 @@ QString shownValue(const CellInfo& cell, const Variant& stored, bool* longText)
             }
         const int dt = cell.dataType();
         if (dt == datatype::Long || dt == datatype::Currency || dt == datatype::Double)
-            return numberText(cell, value, dt);
+            return numberText(cell, value);
         if (dt == datatype::Date)
             return dateText(cell, value);
         return plainText(cell, value);

@@ -135,8 +135,9 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         return combo;
     }
     auto* editor = new grid::CellEditor(parent, *cell);
-    if (cell->editKind() == celltype::LinkCombo || cell->editKind() == kind::OwnList) {
-        // Type-ahead: the look-up's texts complete what is typed.
+    if (cell->editKind() == kind::OwnList) {
+        // Type-ahead: the own list's texts complete what is typed (a link
+        // combo's typed text goes to its drop-down instead).
         QStringList texts;
         for (const ValueRow& r : m_header.listOf(cell))
             texts << r.text;
@@ -148,6 +149,14 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     const int size = cell->number(CellInfo::MaxLength);
     if (datatype::isText(cell->dataType()) && cell->dataType() != datatype::Memo && size > 0)
         editor->setMaxLength(size);
+    const int row = index.row(), col = index.column();
+    editor->setCheck(
+        [header = &m_header, row, col](const QString& text) {
+            QString error;
+            return header->acceptsText(row, col, text, &error) ? QString() : error;
+        },
+        m_header.fieldCaption(row, col));
+    connect(editor, &QLineEdit::textEdited, &m_header, [header = &m_header] { header->noteTyping(); });
     editor->installEventFilter(const_cast<HeaderDelegate*>(this));
     return editor;
 }
@@ -198,16 +207,29 @@ void HeaderDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    auto* cellEditor = qobject_cast<grid::CellEditor*>(object);
+    if (cellEditor && event->type() == QEvent::FocusOut && cellEditor->staysOnFocusOut(*static_cast<QFocusEvent*>(event)))
+        return false;   // the refused text stays; the editor sees its focus go
+    if (event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Tab, Shift+Tab, Enter and Shift+Enter move as the header's keys say,
+    // from every editor (a refused text stays in its editor with the reason).
+    const bool moves = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
+                       || key->key() == Qt::Key_Backtab;
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (moves && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && editor
+        && editor->parentWidget() == m_header.view()->viewport()) {
+        m_header.handleKeyDown(key->key(), keys::shiftOf(key->modifiers()));
+        return true;
+    }
     // Delete in a value list's chooser clears the whole value.
-    if (qobject_cast<QComboBox*>(object) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (qobject_cast<QComboBox*>(object)) {
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier
             && m_header.handleKeyDown(key->key(), keys::shift::None))
             return true;
     }
-    auto* line = qobject_cast<QLineEdit*>(object);
-    if (line && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* line = qobject_cast<QLineEdit*>(object)) {
         if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier && m_header.proposeNextCode(line))
             return true;
         // F4, Shift+F4 and Alt+Down open the cell's list, button or link form from its editor too.
@@ -222,20 +244,6 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
                                                             : key->text().at(0);
         if (!chord && !typed.isNull() && m_header.typeAhead(line, typed))
             return true;
-        const bool commits = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-                             || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (commits && (line->isModified() || line->property("qelTyped").toBool())) {
-            const QModelIndex i = m_header.view()->currentIndex();
-            QString error;
-            if (i.isValid() && !m_header.acceptsText(i.row(), i.column(), line->text(), &error)) {
-                // The text stays in the editor with the reason.
-                line->setToolTip(error);
-                line->setStyleSheet(QStringLiteral("background: #ffd6d6"));
-                Q_EMIT m_header.CellError(i.row(), i.column(), error);
-                docBeep();
-                return true;
-            }
-        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -245,6 +253,7 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
 HeaderView::HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent) : QTableView(parent), m_header(header)
 {
     setModel(model);
+    setSelectionModel(new grid::CellSelectionModel(*this, model));
     setItemDelegate(new HeaderDelegate(header, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -281,11 +290,10 @@ bool HeaderView::closeCellEditor(bool commit)
     if (!editor)
         return true;
     if (commit) {
-        if (auto* line = qobject_cast<QLineEdit*>(editor);
-            line && (line->isModified() || line->property("qelTyped").toBool())) {
-            QString error;
-            if (!m_header.acceptsText(currentIndex().row(), currentIndex().column(), line->text(), &error))
-                return false;
+        if (auto* line = qobject_cast<grid::CellEditor*>(editor); line && !line->mayLeave(true)) {
+            m_header.m_cellError = line->refusal();
+            Q_EMIT m_header.CellError(currentIndex().row(), currentIndex().column(), line->refusal());
+            return false;   // the text stays for correction
         }
         commitData(editor);
     }
@@ -306,6 +314,14 @@ bool HeaderView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
             key = text.isEmpty() ? 0 : text.at(0).unicode();
         }
         m_editKey = 0;
+        if (trigger == QAbstractItemView::SelectedClicked) {
+            // A click on the current cell edits it as soon as the click is
+            // over: Qt's wait for a double click would let the keys typed
+            // meanwhile go nowhere.
+            m_clickedCell = index;
+            return true;
+        }
+        grid::HeldKeys::Opening opening(m_heldKeys, *this, index);
         if (!m_header.beginCellEdit(index.row(), index.column(), key))
             return false;
         const bool opened = QTableView::edit(index, trigger, event);
@@ -319,15 +335,31 @@ bool HeaderView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
 
 void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The header's keys move the current cell (the editors give it Tab and
+    // Enter): a close never moves it again. Esc tells the header the edit is off.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::SubmitModelCache)
-        m_header.handleKeyDown(Qt::Key_Tab, 0);
-    else if (hint == QAbstractItemDelegate::EditPreviousItem)
-        m_header.handleKeyDown(Qt::Key_Backtab, 1);
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        m_header.editCancelled();
+}
+
+bool HeaderView::event(QEvent* event)
+{
+    if (QKeyEvent* tab = grid::cellTabKey(event)) {
+        keyPressEvent(tab);
+        return true;
+    }
+    return QTableView::event(event);
 }
 
 void HeaderView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_heldKeys.hold(*event)) {
+        event->accept();
+        return;
+    }
+    // A key that reaches the view while its editor is open belongs to the editor.
+    if (grid::forwardToEditor(openEditor(), event))
+        return;
     if (m_header.handleKeyDown(event->key(), keys::shiftOf(event->modifiers()))) {
         event->accept();
         return;
@@ -350,8 +382,22 @@ void HeaderView::focusInEvent(QFocusEvent* event)
         m_header.bindPropHandler();
 }
 
+void HeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_clickedCell = QPersistentModelIndex();
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex clicked = std::exchange(m_clickedCell, QPersistentModelIndex());
+    if (clicked.isValid() && clicked == currentIndex() && !editorOpen())
+        editCell(clicked);
+}
+
 void HeaderView::mousePressEvent(QMouseEvent* event)
 {
+    // A refused text keeps its cell: the click changes nothing.
+    if (grid::holdsRefusedText(*this)) {
+        event->accept();
+        return;
+    }
     if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
         m_header.bindPropHandler();
     QTableView::mousePressEvent(event);

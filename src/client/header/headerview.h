@@ -7,6 +7,8 @@
 // editor.
 #pragma once
 
+#include "client/grid/gridview.h"
+
 #include <QtCore/QAbstractTableModel>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTableView>
@@ -66,11 +68,16 @@ public:
     QWidget* openEditor() const;
 
 protected:
+    // A click on the current cell opens its editor at once (no wait for a
+    // double click), so that keys typed right after it reach the editor.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    // Tab, Shift+Tab and Enter in an editor move as the header says.
+    // Closes the editor without moving (the header's keys move).
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Tab and Shift+Tab move between the header's cells, never to the next widget.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Entering the header binds the designer's property browser to it.
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -78,6 +85,8 @@ protected:
 private:
     QELHeader& m_header;
     int m_editKey = 0;
+    QPersistentModelIndex m_clickedCell;   // a click on it asks for its editor
+    grid::HeldKeys m_heldKeys;
 };
 
 }  // namespace qel::header

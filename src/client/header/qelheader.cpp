@@ -7,6 +7,7 @@
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
+#include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/basic/builtins.h"
@@ -587,19 +588,28 @@ bool QELHeader::ScanRequiredFields()
 {
     if (!m_requiredFieldsExist)
         return false;
-    bool empty = false;
+    bool anyRequired = false;
+    const bool empty = firstEmptyRequired(&anyRequired).has_value();
+    if (anyRequired) {
+        m_doc->isRequired = true;
+        if (const DocObjectPtr owner = m_doc->ScriptOB())
+            owner->isRequired = true;
+    }
+    return empty;
+}
+
+std::optional<std::pair<int, int>> QELHeader::firstEmptyRequired(bool* anyRequired) const
+{
+    std::optional<std::pair<int, int>> empty;
     for (int r = 0; r < displayRows(); ++r)
         for (int c = 0; c < m_cells.cols(); ++c) {
             const CellPtr cell = aCells(r, c);
             if (!cell || !(cell->visible() || m_doc->ViewAllFieldsMode()) || !cell->flag(CellInfo::Required))
                 continue;
-            m_doc->isRequired = true;
-            if (const DocObjectPtr owner = m_doc->ScriptOB())
-                owner->isRequired = true;
-            if (shownText(r, c).trimmed().isEmpty()) {
-                empty = true;
-                break;
-            }
+            if (anyRequired)
+                *anyRequired = true;
+            if (!empty && shownText(r, c).trimmed().isEmpty())
+                empty = std::pair{r, c};
         }
     return empty;
 }
@@ -708,7 +718,7 @@ bool QELHeader::AddFirst()
         // Written at once: the document's rows can refer to it from the start.
         edit->SetProp(cp::Save, Variant(true));
         m_addingNew = false;
-        QELRefreshHandler::Update(edit->TypeName());
+        QELRefreshHandler::Update(edit->TypeName(), edit.get());
         RefreshData();
         m_doc->isAddNew = true;
         return true;
@@ -738,15 +748,12 @@ bool QELHeader::Update(bool ask, bool fastSave)
         if (fastSave && m_doc->isDocFunc)
             cache->setField(QStringLiteral("Bookstate"), Variant(QStringLiteral("BE")));
         const bool wasNew = m_addingNew;
+        m_saveErrorNumber = 0;
         try {
             cache->SetProp(cp::Save, Variant(true));
         } catch (const Error& e) {
-            QString text;
-            try {
-                text = cache->GetProp(cp::LastError).toText();
-            } catch (const Error&) {
-            }
-            setStatus(text.isEmpty() ? e.description() : text);
+            m_saveErrorNumber = e.number();
+            setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));
             docBeep();
             return false;
         }
@@ -756,7 +763,7 @@ bool QELHeader::Update(bool ask, bool fastSave)
         m_doc->isChanged = false;
         m_doc->isAddNew = false;
         if (wasNew)
-            QELRefreshHandler::Update(cache->TypeName());
+            QELRefreshHandler::Update(cache->TypeName(), cache.get());
         m_bookmark = m_source && !m_source->Data()->isEOF() && !m_source->Data()->isBOF() ? m_source->Data()->Bookmark()
                                                                                            : m_bookmark;
         RefreshData();

@@ -173,17 +173,32 @@ public:
     void DiscardChanges();
     // True when a shown required cell is empty.
     bool ScanRequiredFields();
+    // The first shown required cell (the layout's or the run-time features'
+    // mark) that is empty, in display order; nullopt when all are filled.
+    // anyRequired: whether the header has shown required cells at all.
+    std::optional<std::pair<int, int>> firstEmptyRequired(bool* anyRequired = nullptr) const;
 
     // --- editing (headeredit.cpp) -----------------------------------------------------------------
     // May the cell be edited (keyAscii: the key that starts the edit, 0 none).
     bool beginCellEdit(int row, int col, int keyAscii = 0);
+    // The open editor was closed without its text (Esc): a document that only
+    // this typing had changed is unchanged again.
+    void editCancelled();
     // A typed text for a cell: checked, converted, written, validated; false
     // when refused (cellError() says why, nothing is written).
     bool commitCellText(int row, int col, const QString& text);
     // Whether the typed text would be taken (the editor keeps a refused one).
     bool acceptsText(int row, int col, const QString& text, QString* error = nullptr) const;
+    // The name of a value cell's field as the user sees it: the label
+    // before it on its display row, else the field's name.
+    QString fieldCaption(int row, int col) const;
+    // Text is being typed into a cell's editor: the document has a change
+    // (a save then meets the editor's text, and refuses a text that does not fit).
+    void noteTyping();
     const QString& cellError() const { return m_cellError; }
     const QString& statusText() const { return m_status; }
+    // The error number of the last save the database refused (0 when it went through).
+    int32_t saveErrorNumber() const { return m_saveErrorNumber; }
     // The value list of a cell (Yes/No, Select) and the look-up rows of a link combo.
     std::vector<header::ValueRow> listOf(const header::CellPtr& cell);
     // The condition that keeps the documents whose field matches the cell's
@@ -205,8 +220,9 @@ public:
     bool handleKeyDown(int keyCode, int shiftState);
     // A key typed into the editor of a CSV-list cell holding one value: the
     // text typed so far is completed by the first name of the list table
-    // that begins with it (the completion selected). True when the key was
-    // taken; false leaves it to the editor.
+    // that begins with it (the completion selected). In a link combo a
+    // printable key opens the drop-down with the editor's text as its
+    // search. True when the key was taken; false leaves it to the editor.
     bool typeAhead(QLineEdit* editor, QChar key);
     // The first name of a CSV-list cell's list table (in name order, within
     // its list filter) that begins with the prefix; nullopt when none.
@@ -284,6 +300,8 @@ Q_SIGNALS:
     void ReBindSheets();
     void RemoveSheets();
     void DataChanged();
+    // Tab or Enter past the last cell: the host moves the focus on (the
+    // document's sheet to its rows).
     void TabNext();
     void PostEvent(int msgId);
     void CellError(int row, int col, const QString& text);
@@ -429,6 +447,7 @@ private:
     bool m_fullCache = false;
     bool m_addingNew = false;
     bool m_addNewByOld = false;
+    bool m_changedByOpenEdit = false;   // the open edit alone made the document changed
     QString m_newByOldMode;
     bool m_loadPending = false;
     bool m_refreshPosted = false;
@@ -436,6 +455,7 @@ private:
     int m_moveDirection = 0;
     QString m_cellError;
     QString m_status;
+    int32_t m_saveErrorNumber = 0;
     // The link form the header waits for: the suffix of the answer commands
     // (known only to the window it opened) and what it waits for.
     QString m_linkSuffix;

@@ -17,7 +17,6 @@
 #include "client/windows/formwindows.h"
 #include "components/dataserver/server/server.h"
 #include "shared/msgbox.h"
-#include "shared/templatebuild.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -73,16 +72,6 @@ nav::QELNavig* ClientProgram::navigator() const
 
 std::optional<int> ClientProgram::start(const QStringList& arguments)
 {
-    CommandLine line;
-    line.parse(CommandLine::join(arguments));
-    const bool batchRun = !line.GetCmdParam(QStringLiteral("x")).isEmpty();
-
-    // The demo database the logon offers when no data source is stored (a
-    // batch run names its database).
-    QString error;
-    if (!batchRun && !ensureDemoDatabase(&error))
-        QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), msgstyle::Exclamation);
-
     ShellHooks& hooks = UIGlobal::hooks();
     hooks.mainWindow = [this]() -> QWidget* { return m_mainWindow.data(); };
     hooks.shutDown = [this] {

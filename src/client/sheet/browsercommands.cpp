@@ -254,13 +254,9 @@ bool QELBrowser::runCommand(const QString& command, Variant& param)
              quiet.setErrorAction(action::Quiet);
              quiet.run([&] {
                  for (const auto& [key, data] : b.m_data) {
-                     if (key == QLatin1String("_") || !sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
-                         continue;
-                     data->ClearCaches();
-                     const ds::CachePtr cache = data->Data();
-                     cache->SetProp(ds::cacheprop::AttachRows, Variant(true));
-                     b.rebase(data);
-                     data->needUpdate = true;
+                     if (key != QLatin1String("_")
+                         && sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
+                         b.followHead(data);
                  }
              });
              return true;

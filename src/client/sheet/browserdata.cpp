@@ -7,6 +7,7 @@
 
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
+#include "client/document/saveerror.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/headerrules.h"
 #include "client/sheet/browserrules.h"
@@ -15,6 +16,8 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QTabBar>
+
+#include <set>
 
 namespace qel {
 
@@ -154,30 +157,48 @@ void QELBrowser::registerData(const QString& key, const SDObjectPtr& data, const
         m_links[data.get()] = *link;
 }
 
+// The rows a wrapper's link holds for the current head record; null for a
+// wrapper without a link, or when the head record has none.
+ds::CachePtr QELBrowser::headRows(const SDObjectPtr& data) const
+{
+    const auto it = m_links.find(data.get());
+    const SDObjectPtr head = headData();
+    if (it == m_links.end() || !head)
+        return nullptr;
+    const RowsLink& l = it->second;
+    SDObjectPtr source = head;
+    if (!l.master.isEmpty()) {
+        const ds::CachePtr rows = head->LinkOB(l.master);
+        source = rows ? dataOver(rows, head->serverID()) : nullptr;
+    }
+    if (!source)
+        return nullptr;
+    const ds::CachePtr base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
+    if (base && !l.filter.isEmpty())
+        base->setFilter(l.filter);
+    return base;
+}
+
 // A wrapper shows the rows its link holds for the current head record (its
 // own base again when it has no link).
 void QELBrowser::rebase(const SDObjectPtr& data)
 {
     const ds::CachePtr cache = data->Data();
-    const auto it = m_links.find(data.get());
-    const SDObjectPtr head = headData();
-    ds::CachePtr base;
-    if (it != m_links.end() && head) {
-        const RowsLink& l = it->second;
-        SDObjectPtr source = head;
-        if (!l.master.isEmpty()) {
-            const ds::CachePtr rows = head->LinkOB(l.master);
-            source = rows ? dataOver(rows, head->serverID()) : nullptr;
-        }
-        if (source)
-            base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
-        if (base && !l.filter.isEmpty())
-            base->setFilter(l.filter);
-    }
+    ds::CachePtr base = headRows(data);
     if (!base)
         base = cache->Source();
     if (base)
         cache->Attach(base);
+}
+
+// Sets the wrapper onto the rows of the current head record, its edits and
+// its rows' secondary caches dropped.
+void QELBrowser::followHead(const SDObjectPtr& data)
+{
+    data->ClearCaches();
+    data->Data()->SetProp(cp::AttachRows, Variant(true));
+    rebase(data);
+    data->needUpdate = true;
 }
 
 void QELBrowser::replaceData(const QString& key, const SDObjectPtr& data)
@@ -377,11 +398,30 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
                 if (const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(param.toObject()))
                     show = bag->Item(QStringLiteral("ShowDocForm")).isTrue();
             });
+        // Rows the head record read again (another user may have changed
+        // them): the wrappers show them, and so do their grids.
+        std::set<const SDObject*> moved;
+        for (const auto& [key, d] : m_data)
+            p.step([&] {
+                if (key == QLatin1String("_") || !isWrapper(d))
+                    return;
+                const ds::CachePtr rows = headRows(d);
+                if (!rows || rows == d->Data()->Source())
+                    return;
+                followHead(d);
+                moved.insert(d.get());
+            });
         for (const auto& b : m_sheets) {
             if (!b)
                 continue;
             const bool loaded = b->flag(BrowInfo::GridLoaded);
             QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
+            if (loaded && g && !show)
+                p.step([&] {
+                    const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+                    if (d && moved.count(d.get()))
+                        g->Refresh(d, Variant::null(), Variant::missing());
+                });
             if (loaded && show && g)
                 p.step([&] {
                     const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
@@ -419,11 +459,8 @@ void QELBrowser::Rebind()
     Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
     p.run([&] {
         for (const auto& [key, data] : m_data) {
-            if (key == QLatin1String("_") || !isWrapper(data))
-                continue;
-            data->Data()->SetProp(cp::AttachRows, Variant(true));
-            rebase(data);
-            data->needUpdate = true;
+            if (key != QLatin1String("_") && isWrapper(data))
+                followHead(data);
         }
         for (const auto& b : m_sheets)
             if (b && b->flag(BrowInfo::GridLoaded))
@@ -544,6 +581,10 @@ bool QELBrowser::Update(bool ask, bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
     return p.run(false, [&] {
+        if (!ask) {
+            m_lastSaveError.clear();
+            m_lastSaveErrorNumber = 0;
+        }
         for (const auto& b : m_sheets)
             if (b)
                 b->setSlot(BrowInfo::AlreadyUpdated, Variant(false));
@@ -569,9 +610,16 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                     const QString prog = b->text(BrowInfo::ProgName);
                     const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
                     const SDObjectPtr d = sheetData(key + QLatin1Char('_'));
-                    if (!ask && d && isWrapper(d))
+                    if (!ask && d && isWrapper(d)) {
                         followHeadId(d);
+                        renumberRows(d->Data(), b->text(BrowInfo::Order));   // the order the grid shows
+                    }
                     ok = !g || g->Update(ask, fastSave);
+                    // The grid told the user; another user's change is the document's too.
+                    if (!ok && !ask && d && saveerror::isConflict(d->Data()->lastErrorNumber()))
+                        noteSaveError(*d->Data(), QString());
+                    if (ok && ask && g && d && isWrapper(d) && !b->flag(BrowInfo::Locked))
+                        ok = rowsHaveTheirLink(*g, d);
                     // A disabled grid saves nothing: its rows are written below.
                     if (ok && g && g->isEnabled() && d)
                         d->needUpdate = false;
@@ -608,6 +656,54 @@ bool QELBrowser::Update(bool ask, bool fastSave)
     });
 }
 
+// Rows without a value in the sheet's first editable link column (an
+// invoice row without its article): a new one with nothing else typed into
+// it goes; any other refuses the save with a message naming the row and the
+// column, whose cell becomes current.
+bool QELBrowser::rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d)
+{
+    const std::shared_ptr<layout::CellInfo> link = browser::mainLinkCell(g.cells());
+    const ds::CachePtr cache = d->Data();
+    if (!link || !cache || !cache->isOpen() || (cache->isBOF() && cache->isEOF()))
+        return true;
+    std::vector<QString> typed;
+    for (const auto& c : g.cells())
+        if (c != link && c->editable() && !c->expr().contains(QLatin1Char('.')) && !c->expr().isEmpty())
+            typed.push_back(c->expr());
+    std::vector<Variant> untouched;
+    int shown = 0;
+    int refused = 0;   // the shown number of the first row to correct
+    for (cache->MoveFirst(); !cache->isEOF() && refused == 0; cache->MoveNext()) {
+        if (cache->GetProp(cp::Deleted).isTrue())
+            continue;
+        ++shown;
+        if (!browser::blankValue(cache->Field(link->expr())))
+            continue;
+        const bool blank = std::all_of(typed.begin(), typed.end(), [&](const QString& field) {
+            return cache->fieldIndex(field) < 0 || browser::blankValue(cache->Field(field));
+        });
+        if (blank && cache->GetProp(cp::NewRow).isTrue()) {
+            untouched.push_back(cache->Bookmark());
+            --shown;
+        } else {
+            refused = shown;
+        }
+    }
+    for (const Variant& bookmark : untouched) {
+        cache->setBookmark(bookmark);
+        cache->Delete();
+    }
+    if (!untouched.empty())
+        g.Rebind();
+    if (refused == 0)
+        return true;
+    docMsgBox(UIStrings::GetUIString(browser::textid::RowWithoutLink, {Variant(refused), Variant(link->caption())}),
+              msgstyle::Exclamation);
+    g.setCurrentCell(refused - 1, int(link->number(layout::CellInfo::Col)));
+    g.GridCtrl()->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 // The rows of a head record saved since they were read (a new document) go
 // under the head's ID as it is now, whether the wrapper or its grid writes them.
 void QELBrowser::followHeadId(const SDObjectPtr& data)
@@ -642,26 +738,35 @@ bool QELBrowser::saveWrapper(const SDObjectPtr& data)
         reason = e.description();
     }
     if (!ok) {
-        const QString text = cache->GetProp(cp::LastError).toText();
-        m_lastSaveError = text.isEmpty() ? reason : text;
+        noteSaveError(*cache, reason);
         docStatusMessage(m_lastSaveError);
         docBeep();
         return false;
     }
-    m_lastSaveError.clear();
     reattach(cache);
     return true;
 }
 
-// The rows numbered 1, 2, ... in their current order when they are ordered by SortNo.
-void QELBrowser::renumberRows(const ds::CachePtr& cache)
+// Why a sheet's rows were not saved: the cache's error number and the text
+// the user reads (the reason raised when the cache has none).
+void QELBrowser::noteSaveError(const ds::QELObjCache& cache, const QString& reason)
+{
+    m_lastSaveErrorNumber = cache.lastErrorNumber();
+    m_lastSaveError = saveerror::text(cache, saveerror::Of::Row, reason);
+}
+
+// The rows numbered 1, 2, ... in their current order when they are ordered
+// by SortNo (the cache's order, else its base's, else the sheet's).
+void QELBrowser::renumberRows(const ds::CachePtr& cache, const QString& sheetOrder)
 {
     try {
         if (!cache->GetProp(cp::HasSortNumber).isTrue())
             return;
         const ds::CachePtr base = cache->Source();
-        if (!browser::ordersBySortNo(cache->Order())
-            && !(cache->Order().isEmpty() && base && browser::ordersBySortNo(base->Order())))
+        const QString order = !cache->Order().isEmpty()            ? cache->Order()
+                              : base && !base->Order().isEmpty() ? base->Order()
+                                                                  : sheetOrder;
+        if (!browser::ordersBySortNo(order))
             return;
         // Rows marked deleted keep no number.
         int n = 0;
@@ -688,10 +793,31 @@ bool QELBrowser::AddNew()
             if (!m_addNewByOld && isWrapper(data))
                 data->ClearCaches();
         }
+        // The loaded grids show the new document's rows (none, or the
+        // copies) and wait on their add-new row, its first cell current; no
+        // row is started until the user enters one.
+        std::vector<const IQELDoc*> grids;
+        for (const auto& b : m_sheets)
+            if (b && b->flag(BrowInfo::GridLoaded))
+                if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)))) {
+                    g->Rebind();
+                    waitOnAddNewRow(*g);
+                    grids.push_back(g);
+                }
         for (IQELDoc* child : m_doc->LChilds.items())
-            child->AddNew();
+            if (std::find(grids.begin(), grids.end(), child) == grids.end())
+                child->AddNew();
         return true;
     });
+}
+
+void QELBrowser::waitOnAddNewRow(QELGrid& g)
+{
+    const int rows = g.model()->rowCount();
+    if (rows == 0 || !g.model()->isAddNewRow(rows - 1))
+        return;
+    const auto first = g.FirstCell();
+    g.setCurrentCell(rows - 1, first ? int(first->number(layout::CellInfo::Col)) : 0);
 }
 
 void QELBrowser::DiscardChanges()

@@ -139,6 +139,12 @@ bool QELBrowser::ICallBack(IQELDoc*, const QString& notice)
             rowsChanged();
             return true;
         }
+        if (sameName(notice, QStringLiteral("BrowserDataRestored"))) {
+            m_doc->isChanged = false;
+            enableScriptSheets(true);
+            m_doc->NotifyContainer(notice);
+            return true;
+        }
         return false;
     });
 }
@@ -371,6 +377,7 @@ QELGrid* QELBrowser::loadGrid(int number)
     connect(g, &QELGrid::RowChange, this, [this, number](Variant& bookmark, int addNewRow) {
         gridRowChange(number, bookmark, addNewRow);
     });
+    connect(g, &QELGrid::AfterColUpdate, this, [this](int) { Q_EMIT RowValueCommitted(); });
     connect(g, &QELGrid::LayOutChanged, this, [this](double& height) {
         if (m_dispMode != dispmode::Tabs)
             return;
@@ -705,7 +712,9 @@ void QELBrowser::gridKeyDown(int, int& keyCode, int& shiftState)
         } else if (shiftState == keys::shift::Ctrl && keyCode == keys::vk::Left && tabs && m_active > 1) {
             keyCode = 0;
             selectTab(m_active - 1);
-        } else if (keyCode == keys::vk::Escape && shiftState == keys::shift::None) {
+        } else if ((keyCode == keys::vk::Escape && shiftState == keys::shift::None)
+                   || (keyCode == keys::vk::Tab && shiftState == keys::shift::Shift)) {
+            // Esc, and Shift+Tab before the first cell, go to the sheet.
             Q_EMIT KeyDown(keyCode, shiftState);
             keyCode = 0;
         }
@@ -719,15 +728,18 @@ bool QELBrowser::ShiftFocus(const QString& how)
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const bool split = m_dispMode == dispmode::Stacked || m_dispMode == dispmode::SideBySide;
-        // The grid takes the focus on its first or last cell.
-        const auto focusGrid = [&](int k, const char* where) {
-            if (QELGrid* g = grid(k)) {
+        // The grid takes the focus on the first or last cell of its current
+        // row, or of its add-new row while no row is current.
+        const auto focusOn = [&](QELGrid* g, const char* where) {
+            if (g) {
                 g->GridCtrl()->setFocus();
                 const auto cell = qstrcmp(where, "First") == 0 ? g->FirstCell() : g->LastCell();
-                if (cell && g->Row() >= 0)
-                    g->setCurrentCell(g->Row(), int(cell->number(layout::CellInfo::Col)));
+                const int row = g->Row() >= 0 ? g->Row() : g->model()->rowCount() - 1;
+                if (cell && row >= 0)
+                    g->setCurrentCell(row, int(cell->number(layout::CellInfo::Col)));
             }
         };
+        const auto focusGrid = [&](int k, const char* where) { focusOn(grid(k), where); };
         if (sameName(how, QStringLiteral("Next"))) {
             if (split && m_active == 1) {
                 focusGrid(2, "First");
@@ -743,21 +755,17 @@ bool QELBrowser::ShiftFocus(const QString& how)
             return false;
         }
         if (sameName(how, QStringLiteral("First"))) {
-            if (m_dispMode == dispmode::Tabs) {
-                if (QELGrid* g = activeGrid())
-                    g->GridCtrl()->setFocus();
-            } else {
+            if (m_dispMode == dispmode::Tabs)
+                focusOn(activeGrid(), "First");
+            else
                 focusGrid(1, "First");
-            }
             return true;
         }
         if (sameName(how, QStringLiteral("Last"))) {
-            if (m_dispMode == dispmode::Tabs) {
-                if (QELGrid* g = activeGrid())
-                    g->GridCtrl()->setFocus();
-            } else {
+            if (m_dispMode == dispmode::Tabs)
+                focusOn(activeGrid(), "Last");
+            else
                 focusGrid(m_dispMode == dispmode::Single ? 1 : 2, "Last");
-            }
             return true;
         }
         return true;

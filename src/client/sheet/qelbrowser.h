@@ -199,6 +199,8 @@ public:
     const QString& newByOldCaption() const { return m_newByOldCaption; }
     // The reason of the last failed save of a sheet's rows ("" after a good one).
     const QString& lastSaveError() const { return m_lastSaveError; }
+    // Its error number (0 when the rows were saved or nothing said why not).
+    int32_t lastSaveErrorNumber() const { return m_lastSaveErrorNumber; }
     QTabBar* tabStrip() const { return m_tabs; }
     QScrollBar* tabScroll() const { return m_hscroll; }
     QSplitter* splitter() const { return m_split; }
@@ -216,6 +218,9 @@ Q_SIGNALS:
     void DataChanged();
     // The designer removed the last sheet.
     void AllDataSheetsDeleted();
+    // A cell of a row was committed (its Valid script has run and may have
+    // changed the document's record: its totals).
+    void RowValueCommitted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -257,19 +262,25 @@ private:
         QString filter;
     };
     void registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link = std::nullopt);
+    ds::CachePtr headRows(const SDObjectPtr& data) const;
     void rebase(const SDObjectPtr& data);
+    void followHead(const SDObjectPtr& data);
     void replaceData(const QString& key, const SDObjectPtr& data);
     void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     void followHeadId(const SDObjectPtr& data);
     bool saveWrapper(const SDObjectPtr& data);
-    static void renumberRows(const ds::CachePtr& cache);
+    void noteSaveError(const ds::QELObjCache& cache, const QString& reason);
+    static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
     void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
+    bool rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d);
+    // A grid of a new document: current on its add-new row's first cell.
+    static void waitOnAddNewRow(QELGrid& g);
     QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
     std::optional<ds::FieldDef> headLinkOf(const SDObjectPtr& data) const;
     static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);
@@ -328,6 +339,7 @@ private:
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
     QString m_lastSaveError;
+    int32_t m_lastSaveErrorNumber = 0;
 };
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/header/headerview.h"
 #include "shared/collections.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -70,12 +71,34 @@ public:
     void setTableName(const QString& name) override { m_h->TableName = name; }
     void setDocNr(int nr) override { m_h->DocNr = nr; }
     void setRequiredFieldsExist(bool on) override { m_h->setRequiredFieldsExist(on); }
+    QString emptyRequired(bool focus) override
+    {
+        const auto at = m_h->firstEmptyRequired();
+        if (!at)
+            return QString();
+        const header::CellPtr cell = m_h->aCells(at->first, at->second);
+        if (focus) {
+            m_h->CellSelect(at->first, at->second);
+            m_h->view()->setFocus(Qt::OtherFocusReason);
+        }
+        const QString caption = cell->caption().trimmed();
+        return caption.isEmpty() ? cell->expr() : caption;
+    }
+    void setAuthor(int32_t userId) override
+    {
+        const SDObjectPtr head = m_h->headData();
+        const ds::CachePtr record = head ? head->Data() : nullptr;
+        if (userId != 0 && record && !record->isBOF() && !record->isEOF()
+            && record->fieldIndex(QStringLiteral("REFTYPE")) >= 0 && record->fieldIndex(QStringLiteral("IDQELUser")) >= 0)
+            record->setField(QStringLiteral("IDQELUser"), Variant(int(userId)));
+    }
     bool checkOpenCombos() override
     {
         Variant none;
         return m_h->Execute(QStringLiteral("CheckOpenCombos"), none);
     }
     QString lastError() override { return m_h->statusText(); }
+    int32_t lastErrorNumber() override { return m_h->saveErrorNumber(); }
 
 private:
     QPointer<QELHeader> m_h;
@@ -113,6 +136,7 @@ public:
     }
     void cleanup() override { m_b->CleanupAll(); }
     QString lastError() override { return m_b->lastSaveError(); }
+    int32_t lastErrorNumber() override { return m_b->lastSaveErrorNumber(); }
 
 private:
     QPointer<QELBrowser> m_b;
@@ -248,6 +272,15 @@ void QELDocSheet::connectParts()
         connect(rows, SIGNAL(AllDataSheetsDeleted()), this, SLOT(onAllDataSheetsDeleted()));
     if (rows->metaObject()->indexOfSignal("KeyDown(int&,int&)") >= 0)
         connect(rows, SIGNAL(KeyDown(int&,int&)), this, SLOT(onRowsKeyDown(int&,int&)));
+    if (rows->metaObject()->indexOfSignal("RowValueCommitted()") >= 0)
+        connect(rows, SIGNAL(RowValueCommitted()), this, SLOT(onRowValueCommitted()));
+}
+
+void QELDocSheet::onRowValueCommitted()
+{
+    // The rows' scripts keep the document's totals: the header shows them at once.
+    Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_RowValueCommitted"), Proc::LocalTop);
+    p.run([&] { m_head.ops->refreshData(QString()); });
 }
 
 void QELDocSheet::onRowsDataChanged()
@@ -265,10 +298,18 @@ void QELDocSheet::onAllDataSheetsDeleted()
     });
 }
 
-void QELDocSheet::onRowsKeyDown(int& keyCode, int&)
+void QELDocSheet::onRowsKeyDown(int& keyCode, int& shift)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_KeyDown"), Proc::LocalTop);
     p.run([&] {
+        const QString head = QString::fromLatin1(sheetpart::Head);
+        if (keyCode == keys::vk::Tab && shift == keys::shift::Shift && partVisible(head)) {
+            // Shift+Tab before the rows' first cell: back to the header's last cell.
+            focusPart(head);
+            passAlone(m_head.doc, QStringLiteral("setFocusToLast"));
+            keyCode = 0;
+            return;
+        }
         if (keyCode != EscapeKey)
             return;
         focusPart(QString::fromLatin1(sheetpart::Head));
@@ -516,9 +557,13 @@ bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
                     }
                 }
                 p.setErrorNumber(0);
+                // The document is read afresh, its rows too (another user may
+                // have changed them), unless they hold the user's edits or are
+                // the ones this sheet has just written.
+                const bool rowsAfresh = !m_rowsJustSaved && !m_headChanged && !m_browChanged;
                 try {
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(true));
-                    cache->Refresh(false, m_rows.ops->hasDeepLinks());
+                    cache->Refresh(false, rowsAfresh || m_rows.ops->hasDeepLinks());
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));
                 } catch (const Error& e) {
                     cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));
@@ -615,11 +660,11 @@ bool QELDocSheet::ICallBack(IQELDoc*, const QString& notice)
             if (info)
                 return false;
             result = changeNotice(true);
-        } else if (sheet::sameName(notice, "HeaderDataRestored")) {
+        } else if (sheet::sameName(notice, "HeaderDataRestored") || sheet::sameName(notice, "BrowserDataRestored")) {
             if (info)
                 return false;
-            m_doc->isChanged = m_browChanged;
-            m_headChanged = false;
+            (sheet::sameName(notice, "HeaderDataRestored") ? m_headChanged : m_browChanged) = false;
+            m_doc->isChanged = m_headChanged || m_browChanged;
             result = m_doc->isChanged ? true : m_doc->NotifyContainer(QStringLiteral("DataRestored"));
         } else if (sheet::sameName(notice, "BrowserDataChanged")) {
             if (info)

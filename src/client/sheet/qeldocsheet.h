@@ -61,6 +61,12 @@ public:
     virtual void setDocNr(int) {}
     virtual void setLanguage(const QString&) {}
     virtual void setRequiredFieldsExist(bool) {}
+    // The caption of the first required cell left empty ("" when all are
+    // filled); with focus that cell becomes current and takes the focus.
+    virtual QString emptyRequired(bool) { return QString(); }
+    // A new document's record takes its author (the logged-on user's ID)
+    // where it has one.
+    virtual void setAuthor(int32_t) {}
     // A drop-down of the part is open.
     virtual bool checkOpenCombos() { return false; }
     // Binds the part again to the data it shows (the rows after the header moved).
@@ -78,6 +84,8 @@ public:
     virtual void cleanup() {}
     // Why the last write of the part was refused ("" when it said nothing).
     virtual QString lastError() { return QString(); }
+    // Its error number (0 when none is known).
+    virtual int32_t lastErrorNumber() { return 0; }
 };
 
 // One part of the sheet: its widget (the sheet's splitter takes it), its
@@ -220,6 +228,7 @@ private Q_SLOTS:
     void onRowsDataChanged();
     void onAllDataSheetsDeleted();
     void onRowsKeyDown(int& keyCode, int& shiftState);
+    void onRowValueCommitted();
 
 protected:
     // The data server's side of a save, one call each (tests trace them):
@@ -345,6 +354,8 @@ private:
     QString m_lastFilterPart;
     bool m_editCheckPending = false;
     bool m_noDocRefresh = false;
+    // The refresh after this sheet's own save keeps the rows it has just written.
+    bool m_rowsJustSaved = false;
     // Why the part that refused the last save refused it.
     QString m_refusal;
     SDObjectPtr m_userFieldsSource;

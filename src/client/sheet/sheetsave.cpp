@@ -8,6 +8,7 @@
 // user is told what happened.
 #include "client/sheet/qeldocsheet.h"
 
+#include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -60,6 +61,15 @@ bool isRowFree(const ds::CachePtr& cache)
     return cache && !cache->isBOF() && !cache->isEOF();
 }
 
+// Why a part refused the save, as the user reads it: another user's change
+// in his words (never the table or column the database named), else the
+// part's own reason.
+QString refusalOf(SheetPartOps& part, saveerror::Of what)
+{
+    const QString conflict = saveerror::conflictText(part.lastErrorNumber(), what);
+    return conflict.isEmpty() ? part.lastError() : conflict;
+}
+
 }  // namespace
 
 bool QELDocSheet::scriptAccepts(const Variant& answer)
@@ -85,6 +95,12 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         // The parts commit their edits in progress and check them.
         if (!m_head.doc->Update(true, fastSave) || !m_rows.doc->Update(true, fastSave))
             return false;
+        // A required field left empty: the user fills it in before any script or write runs.
+        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
+            docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
+            m_head.ops->emptyRequired(true);
+            return false;
+        }
         if (!Valid.isEmpty() && !runScript(Valid).isTrue())
             return false;
         if (ask)
@@ -122,14 +138,11 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
                 }
             }
             if (e.number() == ds::err::RecordDeleted) {
-                docMsgBox(UIStrings::textOr(textid::DeletedByOther,
-                                            QStringLiteral("The document was deleted by another user.")),
-                          msgstyle::Exclamation);
+                docMsgBox(saveerror::conflictText(e.number(), saveerror::Of::Document), msgstyle::Exclamation);
                 return false;
             }
             if (e.number() == ds::err::RecordChanged) {
-                tellNotSaved(UIStrings::textOr(textid::ChangedByOther,
-                                               QStringLiteral("Another user changed the document meanwhile.")));
+                tellNotSaved(saveerror::conflictText(e.number(), saveerror::Of::Document));
                 return false;
             }
             throw;   // the error dialog says what happened
@@ -150,8 +163,12 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
     const SDObjectPtr data = m_doc->DataOB();
     const ds::CachePtr cache = data->Data();
     m_refusal.clear();
+    // A business document's author is the user who saves it first.
+    if (m_doc->isAddNew || m_doc->isBlank)
+        if (const DataGlobalsPtr session = m_doc->GData())
+            m_head.ops->setAuthor(session->UserID());
     if (!m_head.doc->Update(false, fastSave)) {
-        m_refusal = m_head.ops->lastError();
+        m_refusal = refusalOf(*m_head.ops, saveerror::Of::Document);
         return false;
     }
     // A new document's row is read back: its ID and defaults for the rows.
@@ -163,7 +180,7 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
             m_list->RefreshRow();
     }
     if (!m_rows.doc->Update(false, fastSave)) {
-        m_refusal = m_rows.ops->lastError();
+        m_refusal = refusalOf(*m_rows.ops, saveerror::Of::DocumentRows);
         return false;
     }
     if (fastSave)
@@ -182,14 +199,13 @@ void QELDocSheet::afterSave(bool fastSave)
     p.run([&] {
         const SDObjectPtr data = m_doc->DataOB();
         const ds::CachePtr cache = data ? data->Data() : nullptr;
-        const bool wasNew = m_doc->isAddNew || m_doc->isBlank;
         if (!fastSave) {
             m_doc->isChanged = false;
             m_headChanged = m_browChanged = false;
         }
         // Stamped only after the commit: views read the table again when it changed.
-        if (wasNew && cache)
-            p.step([&] { QELRefreshHandler::Update(cache->TypeName()); });
+        if (cache)
+            p.step([&] { QELRefreshHandler::Update(cache->TypeName(), cache.get()); });
         if (fastSave) {
             p.step([&] { passAlone(m_head.doc, QStringLiteral("clearCacheAddNew")); });
             p.step([&] { passAlone(m_rows.doc, QStringLiteral("clearCacheAddNew")); });
@@ -202,7 +218,14 @@ void QELDocSheet::afterSave(bool fastSave)
         if (m_keepFocusOnSave)
             p.step([&] { passTo(m_rows.doc, QStringLiteral("getRowBookmark"), rowBookmark); });
         if (!fastSave && data)
-            p.step([&] { Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant(), Variant()); });
+            p.step([&] {
+                m_rowsJustSaved = true;
+                const struct Reset {
+                    bool& flag;
+                    ~Reset() { flag = false; }
+                } reset{m_rowsJustSaved};
+                Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant(), Variant());
+            });
         if (m_keepFocusOnSave)
             p.step([&] {
                 if (DocObjectPtr rowsDoc = m_rows.doc->DocOB())
@@ -309,6 +332,7 @@ bool QELDocSheet::Delete(bool ask)
             deleteFailed(e);
             return false;   // a deletion that failed is never reported as done
         }
+        QELRefreshHandler::Update(cache->TypeName(), cache.get());
         if (cache->isEOF() && cache->RecordCount() > 0)
             cache->MoveLast();
         Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant::null(), Variant());
@@ -325,8 +349,7 @@ void QELDocSheet::deleteFailed(const Error& e)
         return;
     }
     if (e.number() == ds::err::RecordDeleted) {
-        docMsgBox(UIStrings::textOr(textid::DeletedByOther, QStringLiteral("The document was deleted by another user.")),
-                  msgstyle::Exclamation);
+        docMsgBox(saveerror::conflictText(e.number(), saveerror::Of::Document), msgstyle::Exclamation);
         moveAfterGone(sheetCache());
         commandRegistry().Execute(QStringLiteral("cmdViewRefresh"));
         passAlone(m_list, QStringLiteral("cmdViewRefreshAll"));

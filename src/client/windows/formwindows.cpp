@@ -120,8 +120,14 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
             if (auto descriptor = std::dynamic_pointer_cast<FormInfo>(session->GetShortcutOB(request.shortcutId)))
                 doc->setFInfo(descriptor->Clone());
         if (const FormInfoPtr fi = doc->ownFInfo()) {
-            fi->RTFilter = filter;
-            fi->RTOrder = order;
+            // The filter and order the descriptor gives itself (the shortcut's
+            // and the user's choice, which a request from the shortcut carries)
+            // are no run-time choice: only the opener's own are (the record
+            // panel marks a run-time filter with "+").
+            if (filter != fi->Filter())
+                fi->RTFilter = filter;
+            if (order != fi->Order())
+                fi->RTOrder = order;
         }
         doc->setServerID(request.serverId);
         doc->ShortCutID = request.shortcutId;

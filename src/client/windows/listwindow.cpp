@@ -11,9 +11,12 @@
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qel {
 
@@ -39,6 +42,8 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     m_grid->setVisible(false);
     box->addWidget(m_grid);
     connect(m_grid, &QELGrid::PostEvent, this, &ListWindow::postEvent);
+    m_saveListener = QELRefreshHandler::listen(
+        [this](const QString& objectName, const ds::QELObjCache* source) { tableSaved(objectName, source); });
     connect(m_grid, &QELGrid::SelChanged, this, &ListWindow::selectionChanged);
     connect(m_grid, &QELGrid::RowChange, this, [this](Variant&, int) {
         if (m_grid)
@@ -47,7 +52,61 @@ ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
     connect(m_grid, &QELGrid::KeyDown, this, &ListWindow::gridKeyDown);
 }
 
-ListWindow::~ListWindow() = default;
+ListWindow::~ListWindow()
+{
+    QELRefreshHandler::unlisten(m_saveListener);
+}
+
+namespace {
+
+// Whether two record caches show the same rows: one is the other or the
+// Source it shows (at any depth).
+bool sameRows(const ds::QELObjCache* a, const ds::QELObjCache* b)
+{
+    for (const ds::QELObjCache* x = a; x; x = x->Source().get())
+        for (const ds::QELObjCache* y = b; y; y = y->Source().get())
+            if (x == y)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void ListWindow::tableSaved(const QString& objectName, const ds::QELObjCache* source)
+{
+    if (!docOB || unloading || isActiveForm())
+        return;
+    const SDObjectPtr data = docOB->DataOB();
+    const ds::CachePtr cache = data ? data->Data() : nullptr;
+    if (!cache || cache->TypeName().compare(objectName, Qt::CaseInsensitive) != 0)
+        return;
+    // A window over the list's own rows saved: they hold the change, the
+    // list only shows them again.
+    const After wanted = sameRows(cache.get(), source) ? After::ShowAgain : After::ReadAgain;
+    if (m_afterOtherSave == After::Nothing)
+        QTimer::singleShot(0, this, [this] { followOtherSave(); });
+    m_afterOtherSave = std::max(m_afterOtherSave, wanted);
+}
+
+void ListWindow::followOtherSave()
+{
+    Proc p(m_bug, procName("FollowOtherSave"));
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        const After what = m_afterOtherSave;
+        m_afterOtherSave = After::Nothing;
+        if (!docOB || unloading || !m_grid || docOB->isChanged || m_grid->DataChangedFlag())
+            return;
+        if (what == After::ShowAgain) {
+            // Read from the cache again where they stand; the current row stays.
+            m_grid->model()->syncRows();
+            return;
+        }
+        // The grid's refresh of all rows stays on the current row.
+        Variant none;
+        m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);
+    });
+}
 
 IQELDoc* ListWindow::hostedDoc() const
 {

@@ -58,8 +58,17 @@ private:
     void withLayoutPrefs(const char* procedure, const std::function<void(SectionTree&)>& work);
     void gridKeyDown(int& keyCode, int& shiftState);
     void selectionChanged(int count);
+    // Another window of this client saved the list's table: once that save
+    // is over, the list reads its rows again, or shows them again when that
+    // window wrote the list's own rows (not while the list has edits of its
+    // own, nor when the list itself saved).
+    void tableSaved(const QString& objectName, const ds::QELObjCache* source);
+    void followOtherSave();
 
     QPointer<QELGrid> m_grid;
+    int m_saveListener = 0;
+    enum class After { Nothing, ShowAgain, ReadAgain };
+    After m_afterOtherSave = After::Nothing;
 };
 
 }  // namespace qel

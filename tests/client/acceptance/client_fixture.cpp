@@ -102,12 +102,8 @@ void ClientTest::SetUp()
     // the session the user's option).
     QELSettings().setValue(QStringLiteral("Language"), kEnglish);
 
-    // The demo database where the client keeps it (also for a start on
-    // PostgreSQL, which builds it when missing).
-    const QString demo = demoDatabasePath();
-    QDir().mkpath(QFileInfo(demo).absolutePath());
-    ASSERT_TRUE(QFile::copy(madeOnceFile(m_dir.path()), demo));
-    QFile(demo).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The demo database: on SQLite where the client keeps it, on
+    // PostgreSQL a database of the cluster the client is started with.
     if (onServer()) {
         QStringList logins;
         for (const DemoUser& u : demoUsers()) {
@@ -124,7 +120,10 @@ void ClientTest::SetUp()
             logins);
         m_source = writeServerFile(QStringLiteral("Demo.qeldb"), QStringLiteral("PostgreSQL"), copy);
     } else {
-        m_source = demo;
+        m_source = demoDatabasePath();
+        QDir().mkpath(QFileInfo(m_source).absolutePath());
+        ASSERT_TRUE(QFile::copy(madeOnceFile(m_dir.path()), m_source));
+        QFile(m_source).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     dbExec(QStringLiteral("INSERT INTO QELUserOption (IDQELUser, Category, Name, OptValue) "
                           "SELECT ID, 'QELLanguage', 'QELLanguage', '%1' FROM QELUser")

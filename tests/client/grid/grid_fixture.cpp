@@ -1,4 +1,5 @@
 #include "grid_fixture.h"
+#include "../../components/layout/layout_run.h"
 
 
 #include "pg_server.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 namespace gridtest {
@@ -40,6 +42,18 @@ CellPtr makeCell(int type, const QString& expr, bool editable, bool visible, boo
     return c;
 }
 
+void WindowBeside::hold(QWidget& control, const QSize& size)
+{
+    control.setParent(&window);
+    control.setGeometry(QRect(QPoint(0, 0), size));
+    control.show();
+    next.setParent(&window);
+    next.setGeometry(0, size.height() + 10, 200, 24);
+    window.resize(size.width(), size.height() + 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+}
+
 void initTextsAndDates()
 {
     UIStrings::InitUIStrings();
@@ -60,6 +74,49 @@ Variant cellArray(const std::vector<CellPtr>& cells)
     for (const CellPtr& c : cells)
         items.push_back(Variant(ObjectPtr(c)));
     return Variant(VariantArray::fromList(std::move(items)));
+}
+
+namespace {
+
+void letEventsRun()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void typeKeys(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* to = keyTarget();
+        ASSERT_TRUE(to) << "no widget takes the key " << c.toLatin1();
+        QTest::keyClick(to, c.toLatin1());
+    }
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* to = keyTarget();
+    ASSERT_TRUE(to) << "no widget takes the key";
+    QTest::keyClick(to, key, modifiers);
+    letEventsRun();
+}
+
+void clickCell(QELGrid& grid, int row, int col)
+{
+    grid::GridView* view = grid.GridCtrl();
+    const QModelIndex index = grid.model()->index(row, col);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    letEventsRun();
 }
 
 namespace {
@@ -190,8 +247,7 @@ std::unique_ptr<QELGrid> GridTest::makeGrid(const SDObjectPtr& data, const std::
 
 void GridTest::settle()
 {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    letEventsRun();
 }
 
 QList<int> GridTest::addPriceLists(const QStringList& codes, const QStringList& names)
@@ -212,6 +268,16 @@ QList<int> GridTest::addPriceLists(const QStringList& codes, const QStringList& 
 QString GridTest::dbValue(const QString& sql)
 {
     return rawValue(m_db, sql);
+}
+
+std::shared_ptr<layout::DSInfo> GridTest::sheetFormLayout(const QString& formIndex)
+{
+    layout::registerLayoutClasses();
+    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='%1'").arg(formIndex));
+    EXPECT_FALSE(script.isEmpty()) << formIndex.toStdString();
+    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
+    EXPECT_TRUE(layouttest::ranWell(run)) << formIndex.toStdString();
+    return std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
 }
 
 }  // namespace gridtest

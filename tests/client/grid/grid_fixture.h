@@ -12,11 +12,13 @@
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/sheetinfo.h"
 #include "components/layout/linkinfo.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtWidgets/QLineEdit>
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,25 @@ qel::Variant cellArray(const std::vector<CellPtr>& cells);
 
 enum class Mode { Plain, RowCache, FullCache, ListCache };
 
+// A window that holds a control above a line editor, which would take the
+// focus on a Tab the control let go; shown and active.
+struct WindowBeside {
+    QWidget window;
+    QLineEdit next;
+    // The control placed at the top, `size` large, and the window shown.
+    void hold(QWidget& control, const QSize& size);
+};
+
+// Input as a user gives it. The widget the keyboard sends a key to: the
+// focus widget of an open pop-up, else the application's focus widget.
+QWidget* keyTarget();
+// Keys as the keyboard sends them, each to keyTarget() at the time.
+void typeKeys(const QString& text);
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A left click at the middle of a grid cell's place in the viewport (the
+// cell scrolled into view first).
+void clickCell(qel::QELGrid& grid, int row, int col);
+
 class GridTest : public datatest::DataTest {
 protected:
     void SetUp() override;
@@ -60,6 +81,9 @@ protected:
     QList<int> addPriceLists(const QStringList& codes, const QStringList& names = {});
     // A value straight from the database.
     QString dbValue(const QString& sql);
+    // The layout of a document form of the database (QELForms' QELIndex), its
+    // stored script run as a document window runs it; null when it fails.
+    std::shared_ptr<qel::layout::DSInfo> sheetFormLayout(const QString& formIndex);
     // A copy of the demo database (made once per build of the program: an
     // SQLite file in the build tree, or a database kept on the run's
     // cluster), its data source.

@@ -4,6 +4,7 @@
 #include "grid_fixture.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 namespace gridtest {
@@ -140,6 +141,133 @@ TEST_F(GridKeysTest, DateTypingInTheCellEditor)
     EXPECT_TRUE(g->GridCtrl()->editorOpen());
     EXPECT_TRUE(error.contains(QStringLiteral("dd.mm.yyyy"))) << error.toStdString();
     EXPECT_GE(beeps, 1);
+}
+
+// A grid in a window beside another control, as a list or a document shows
+// it: an article's code and cost, driven by keys and clicks where the user
+// makes them.
+class GridInWindowTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_grid = makeGrid(dataObject(QStringLiteral("GRArticle"), QString(), QStringLiteral("Code")),
+                          {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Cost"))});
+        m_host.hold(*m_grid, QSize(600, 300));
+        settle();
+        answer = 1;   // OK
+    }
+    void TearDown() override
+    {
+        m_grid.reset();
+        GridTest::TearDown();
+    }
+    QWidget* view() const { return m_grid->GridCtrl(); }
+    void click(int row, int col)
+    {
+        QTest::mouseClick(m_grid->GridCtrl()->viewport(), Qt::LeftButton, {},
+                          m_grid->GridCtrl()->visualRect(m_grid->model()->index(row, col)).center());
+        settle();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        settle();
+    }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(m_grid->GridCtrl()->openEditor()); }
+    QString costOf(int row) { return dbValue(QStringLiteral("SELECT Cost FROM GRArticle WHERE Code='%1'").arg(code(row))); }
+    QString code(int row) const { return m_grid->model()->data(m_grid->model()->index(row, 0), Qt::DisplayRole).toString(); }
+
+    WindowBeside m_host;
+    std::unique_ptr<QELGrid> m_grid;
+};
+
+TEST_F(GridInWindowTest, TabFromTheViewMovesBetweenCellsBesideOtherControls)
+{
+    click(0, 0);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_grid->Col(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view());
+    press(Qt::Key_Tab);   // past the row's last cell: the next row's first
+    EXPECT_EQ(m_grid->Row(), 1);
+    EXPECT_EQ(m_grid->Col(), 0);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(m_grid->Row(), 0);
+    EXPECT_EQ(m_grid->Col(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view());
+}
+
+TEST_F(GridInWindowTest, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
+{
+    // The cost column's When script runs while the editor opens; the user
+    // goes on typing meanwhile.
+    bool typing = false;
+    m_grid->cells()[1]->setSlot(CellInfo::When, Variant(QStringLiteral("TypedMeanwhile")));
+    scripts.insert(QStringLiteral("TypedMeanwhile"), [this, &typing] {
+        if (std::exchange(typing, false))
+            QTest::keyClicks(view(), QStringLiteral("25"));
+        return Variant(true);
+    });
+    click(0, 1);
+    ASSERT_FALSE(editor());
+    typing = true;
+    QTest::keyClick(view(), '1');
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("125"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(costOf(0).toDouble(), 125.0);
+}
+
+TEST_F(GridInWindowTest, ARefusedTextStaysInItsEditorWithAMessageNamingTheColumn)
+{
+    const QString cost = costOf(0);
+    const QString shown = m_grid->model()->data(m_grid->model()->index(0, 1), Qt::DisplayRole).toString();
+    click(0, 1);
+    QTest::keyClicks(view(), QStringLiteral("abc"));   // the first key opens the editor
+    ASSERT_TRUE(editor());
+    ASSERT_EQ(editor()->text(), QStringLiteral("abc"));
+
+    // Enter, Tab, a click on another row and the save: each is told why,
+    // as the program's message naming the column; the text stays.
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(editor()->text(), QStringLiteral("abc"));
+        EXPECT_EQ(m_grid->Row(), 0);
+        EXPECT_EQ(m_grid->Col(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), editor());
+        ASSERT_EQ(prompts.size(), 1) << prompts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("\"Cost\""))) << prompts.front().toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("number"))) << prompts.front().toStdString();
+        prompts.clear();
+    };
+    press(Qt::Key_Return);
+    refused("Enter");
+    press(Qt::Key_Tab);
+    refused("Tab");
+    click(1, 0);
+    refused("a click on another row");
+    click(0, 0);
+    refused("a click on another cell of the row");
+    EXPECT_FALSE(m_grid->Update(true, false));
+    refused("the save");
+    EXPECT_EQ(costOf(0), cost);
+
+    // Esc cancels: the cell shows its value again, nothing was written.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(editor());
+    EXPECT_EQ(m_grid->model()->data(m_grid->model()->index(0, 1), Qt::DisplayRole).toString(), shown);
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(costOf(0), cost);
+
+    // A number goes: Enter moves on to the next row, which saves the row left.
+    QTest::keyClicks(view(), QStringLiteral("12.5"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_grid->Row(), 1);
+    EXPECT_EQ(costOf(0).toDouble(), 12.5);
 }
 
 TEST_F(GridKeysTest, CtrlArrowsReachTheHostAndEscDropsTheRow)

@@ -328,6 +328,12 @@ TEST_P(GridLookupDbTest, SearchKindFollowsTheShownField)
     QString error;
     EXPECT_EQ(ids->find(id + QStringLiteral(" OR 1=1"), 0, &error), -1);
     EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
+    // The rows a typed text narrows the list to are found the same way: the
+    // one row of the number, not every ID that begins with its digits.
+    EXPECT_EQ(ids->matching(id), std::optional<std::vector<int>>(std::vector<int>{at}));
+    error.clear();
+    EXPECT_FALSE(ids->matching(id + QStringLiteral(" OR 1=1"), &error));
+    EXPECT_EQ(error, cellvalue::misfitText(cellvalue::Misfit::Number));
 
     // A text field searched as a number (a document number kept as text).
     const auto codes = listOf("Code");

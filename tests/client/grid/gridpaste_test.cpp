@@ -1,12 +1,16 @@
-// Paste special and duplicated rows: the stored field choice (its text,
-// an unreadable one meaning every field), a paste that writes only the
+// Pasting rows: the grid's own copied rows of a document back whole (their
+// link columns too), tab-separated text of another program checked as typed
+// text; paste special and duplicated rows: the stored field choice (its
+// text, an unreadable one meaning every field), a paste that writes only the
 // chosen fields and keeps the choice for the next paste, a cancelled chooser
 // and a list window that paste nothing; Ctrl+Enter copying the current row
 // of a full cache right after it; which child rows a copy takes along.
 #include "grid_fixture.h"
 
+#include "client/document/cellvalue.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridpaste.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -15,6 +19,7 @@
 #include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
@@ -120,6 +125,140 @@ protected:
     QStringList offered;
     bool cancel = false;
 };
+
+TEST(GridClipboardText, SpreadsheetTextAsLinesOfCells)
+{
+    struct Case {
+        const char* text;
+        std::vector<QStringList> lines;
+    } cases[] = {
+        {"a\tb\r\nc\td\r\n", {{"a", "b"}, {"c", "d"}}},
+        {"a\tb\nc", {{"a", "b"}, {"c"}}},                       // LF, no line break after the last
+        {"a\t\t\r\n", {{"a", "", ""}}},                      // empty cells kept
+        {"\"x\ty\"\tz\n", {{"x\ty", "z"}}},                   // a tab inside quotes
+        {"\"two\r\nlines\"\t\"say \"\"hi\"\"\"\n", {{"two\r\nlines", "say \"hi\""}}},
+        {"5\" tall\tb\n", {{"5\" tall", "b"}}},                 // a quote inside a cell is text
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid::clip::parseText(QString::fromUtf8(c.text)), c.lines) << c.text;
+}
+
+// Rows of a document copied with the grid's own copy paste back whole: the
+// article, unit and VAT columns (links, written by their IDs) as well as the
+// numbers, all shown as in the rows copied.
+TEST_F(GridPasteTest, CopiedRowsOfADocumentPasteBackWithTheirLinks)
+{
+    const QString invoice = dbValue(QStringLiteral("SELECT IDSDInvoice FROM SDInvoiceRow WHERE IDGRUnit IS NOT NULL "
+                                                   "AND IDGRTax IS NOT NULL GROUP BY IDSDInvoice HAVING COUNT(*) >= 3 "
+                                                   "ORDER BY IDSDInvoice LIMIT 1"));
+    ASSERT_FALSE(invoice.isEmpty());
+    auto g = makeGrid(fullCacheOf(QStringLiteral("SDInvoiceRow"), QStringLiteral("IDSDInvoice=") + invoice),
+                      {makeCell(celltype::LinkCombo, QStringLiteral("GRArticle.Code")),
+                       makeCell(celltype::Data, QStringLiteral("GRArticle.Name"), false),
+                       makeCell(celltype::LinkCombo, QStringLiteral("GRUnit.Code")),
+                       makeCell(celltype::Data, QStringLiteral("Quantity")),
+                       makeCell(celltype::Data, QStringLiteral("Price")),
+                       makeCell(celltype::LinkCombo, QStringLiteral("GRTax.Code"))},
+                      Mode::FullCache);
+    ASSERT_TRUE(g->FullCache());
+    QApplication::setActiveWindow(g.get());
+    const int rows = g->model()->cacheRows();
+    ASSERT_GE(rows, 3);
+    const auto shownRow = [&](int row) {
+        QStringList texts;
+        for (int c = 0; c < g->cellCount(); ++c)
+            texts << g->model()->shownText(row, c);
+        return texts;
+    };
+    // The first three rows selected, copied with Ctrl+C.
+    QHeaderView* selectors = g->GridCtrl()->verticalHeader();
+    QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {},
+                      QPoint(selectors->width() / 2, selectors->sectionViewportPosition(0) + 3));
+    g->GridCtrl()->selectionModel()->select(QItemSelection(g->model()->index(0, 0), g->model()->index(2, 0)),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(g->SelBookmarks().size(), 3u);
+    g->GridCtrl()->setFocus();
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(grid::clip::MimeType));
+    // Pasted with Ctrl+V from the add-new row.
+    clickCell(*g, g->model()->rowCount() - 1, 3);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(g->model()->cacheRows(), rows + 3);
+    const ds::CachePtr data = g->SheetOB()->Data();
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(shownRow(rows + r), shownRow(r)) << r;
+        for (const char* key : {"IDGRArticle", "IDGRUnit", "IDGRTax"}) {
+            data->setBookmark(g->model()->bookmarkAt(r));
+            const QString copied = data->Field(QLatin1String(key)).toText();
+            data->setBookmark(g->model()->bookmarkAt(rows + r));
+            EXPECT_EQ(data->Field(QLatin1String(key)).toText(), copied) << key << " " << r;
+            EXPECT_FALSE(copied.isEmpty()) << key;
+        }
+    }
+    EXPECT_EQ(g->Row(), rows + 2);   // the last pasted row is current
+}
+
+// Text of another program pastes into the shown columns from the current
+// cell: each value as if typed (a link's text looked up without regard to
+// case, dates in the user's pattern); a line with a refused value writes
+// nothing, and the refusals are told in one message naming line, column,
+// value and reason. From a saved row on, the rows there take the values.
+TEST_F(GridPasteTest, SpreadsheetTextPastesIntoTheShownColumnsAsTyped)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name")),
+                               makeCell(celltype::LinkCombo, QStringLiteral("GRCurrency.Code")),
+                               makeCell(1, QStringLiteral("BeginDate"))},
+                      Mode::Plain);
+    g->cells()[3]->setSlot(layout::CellInfo::DataType, Variant(datatype::Date));
+    QApplication::setActiveWindow(g.get());
+    const auto row = [&](const char* code) {
+        return dbValue(QStringLiteral("SELECT Name || '|' || COALESCE(IDGRCurrency, '') || '|' || "
+                                      "COALESCE(BeginDate, '') FROM GRPriceList WHERE Code='%1'")
+                           .arg(QLatin1String(code)));
+    };
+    const QString eur = dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='EUR'"));
+    const QString usd = dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='USD'"));
+    const QString sek = dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='SEK'"));
+    const int before = count(QStringLiteral("1=1"));
+
+    QApplication::clipboard()->setText(QStringLiteral("T1\tFirst\teur\t14.03.2025\r\n"
+                                                      "T2\t\"Second, \"\"quoted\"\"\"\tXXX\t01.01.2025\r\n"
+                                                      "T3\tThird\t\t31.02.2025\r\n"
+                                                      "T4\tFourth\tUsd\t\r\n"));
+    clickCell(*g, g->model()->rowCount() - 1, 0);
+    prompts.clear();
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("1=1")), before + 2);
+    EXPECT_EQ(row("T1"), QStringLiteral("First|") + eur + QStringLiteral("|45730"));   // 14.03.2025
+    EXPECT_EQ(row("T4"), QStringLiteral("Fourth|") + usd + QStringLiteral("|"));
+    EXPECT_EQ(count(QStringLiteral("Code IN ('T2','T3')")), 0);   // nothing of a refused line
+    ASSERT_EQ(prompts.size(), 1);
+    const QStringList told = prompts[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], UIStrings::GetUIString(grid::textid::PasteRefusedLines));
+    EXPECT_EQ(told[1], UIStrings::GetUIString(grid::textid::PasteRefusedValue)
+                           .arg(2)
+                           .arg(QStringLiteral("GRCurrency.Code"), QStringLiteral("XXX"),
+                                UIStrings::GetUIString(grid::textid::NotInList)));
+    EXPECT_TRUE(told[2].startsWith(UIStrings::GetUIString(grid::textid::PasteRefusedValue)
+                                       .arg(3)
+                                       .arg(QStringLiteral("BeginDate"), QStringLiteral("31.02.2025"), QString())))
+        << told[2].toStdString();
+    EXPECT_EQ(g->model()->shownText(g->Row(), 0), QStringLiteral("T4"));   // the last line pasted is current
+
+    // From the name of a saved row on: that row's name and currency change, no row is added.
+    int t1 = 0;
+    while (t1 < g->model()->cacheRows() && g->model()->shownText(t1, 0) != QLatin1String("T1"))
+        ++t1;
+    ASSERT_LT(t1, g->model()->cacheRows());
+    QApplication::clipboard()->setText(QStringLiteral("Renamed\tsek"));
+    clickCell(*g, t1, 1);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("1=1")), before + 2);
+    EXPECT_TRUE(row("T1").startsWith(QStringLiteral("Renamed|") + sek + QLatin1Char('|'))) << row("T1").toStdString();
+    EXPECT_EQ(g->model()->shownText(t1, 2), QStringLiteral("SEK"));
+}
 
 TEST_F(GridPasteTest, PasteSpecialWritesTheChosenFieldsAndKeepsTheChoice)
 {

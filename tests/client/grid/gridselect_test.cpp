@@ -7,6 +7,7 @@
 #include "client/grid/gridclip.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridfooter.h"
+#include "client/grid/gridformat.h"
 #include "client/grid/gridsort.h"
 #include "components/sql/sql.h"
 
@@ -167,8 +168,12 @@ TEST(GridFooterSums, CurrencyAdditionIsExact)
     EXPECT_EQ(sum.kind(), Variant::Kind::Currency);
     EXPECT_EQ(sum.toCurrency().raw, 3000);
     EXPECT_EQ(grid::currencySum({Variant::fromCurrencyRaw(12345), Variant(1)}).toCurrency().raw, 22345);
-    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(12345678), QStringLiteral("0.00")), QStringLiteral("1234.57"));
-    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(15000), QString()), Variant::fromCurrencyRaw(15000).toText());
+    // A total reads as the column's values: by its Format, else as money.
+    auto formatted = makeCell(1, QStringLiteral("Cost"));
+    formatted->setSlot(layout::CellInfo::Format, Variant(QStringLiteral("0.00")));
+    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(12345678), *formatted), QStringLiteral("1234.57"));
+    EXPECT_EQ(grid::footerText(Variant::fromCurrencyRaw(123456789), *makeCell(1, QStringLiteral("Cost"))),
+              QStringLiteral("12,345.68"));
     struct Case {
         int dataType;
         Variant current;
@@ -297,7 +302,7 @@ TEST_F(GridSelectTest, FooterFollowsTheCurrentRowAndTheSelection)
     g->setCurrentCell(0, 0);
     ASSERT_TRUE(g->FooterRefresh());
     const Variant first = g->model()->stored(0, 1);
-    EXPECT_EQ(g->footer()->texts().at(1), grid::currencySum({first}).toText());
+    EXPECT_EQ(g->footer()->texts().at(1), g->model()->shownText(0, 1));   // as the column shows it
     EXPECT_TRUE(g->footer()->texts().at(0).isEmpty());   // a text column: no total
     // Three rows selected: their exact sum.
     auto* sel = g->GridCtrl()->selectionModel();
@@ -306,7 +311,7 @@ TEST_F(GridSelectTest, FooterFollowsTheCurrentRowAndTheSelection)
     std::vector<Variant> three;
     for (int r = 0; r < 3; ++r)
         three.push_back(g->model()->stored(r, 1));
-    EXPECT_EQ(g->footer()->texts().at(1), grid::currencySum(three).toText());
+    EXPECT_EQ(g->footer()->texts().at(1), grid::formattedValue(*cost, grid::currencySum(three)));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F9);
     EXPECT_FALSE(g->FooterShown());
 }

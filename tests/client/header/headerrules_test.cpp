@@ -5,6 +5,7 @@
 #include "client/header/headerrules.h"
 
 #include "client/document/cellstyles.h"
+#include "client/grid/gridmodel.h"
 #include "components/layout/cellformat.h"
 #include "components/layout/linkinfo.h"
 #include "shared/datetyping.h"
@@ -125,6 +126,10 @@ protected:
     }
 };
 
+// What the header shows by cell type, data type and Format; numbers and
+// dates (sameInGrid) read the same in a grid's column: by the Format, else
+// money with two decimals and thousands separators, dates in the program's
+// pattern.
 TEST_F(ShownValues, ByTypeDataTypeAndFormat)
 {
     struct Case {
@@ -133,27 +138,42 @@ TEST_F(ShownValues, ByTypeDataTypeAndFormat)
         const char* format;
         Variant value;
         const char* shown;
+        bool sameInGrid;
     };
     const Case cases[] = {
-        {"YesNoTrue", 2, 1, "", Variant(true), "Yes"},
-        {"YesNoNull", 2, 1, "", Variant::null(), "No"},
-        {"DateInPattern", 1, 8, "", Variant::fromDate(45730), "14.03.2025"},
-        {"ZeroDateEmpty", 1, 8, "", Variant::fromDate(0), ""},
-        {"NullDateEmpty", 1, 8, "", Variant::null(), ""},
-        {"DateByFormat", 1, 8, "yyyy-mm-dd", Variant::fromDate(45730), "2025-03-14"},
-        {"CurrencyFixed", 12, 5, "", Variant(12.5), "12.50"},
-        {"NullNumberIsZero", 1, 4, "", Variant::null(), "0"},
-        {"NumberByFormat", 1, 7, "0.000", Variant(2.5), "2.500"},
-        {"MaskLeavesTheValue", 1, 7, "{00.0}", Variant(2.5), "2.5"},
-        {"TextAsIs", 1, 10, "", Variant(QStringLiteral("Hello")), "Hello"},
-        {"NullText", 1, 10, "", Variant::null(), ""},
-        {"LinkUnformatted", 4, 4, "0.00", Variant(7), "7"},
-        {"LabelReadsNothing", 0, 10, "", Variant(QStringLiteral("x")), ""},
-        {"MultiLinkReadsNothing", 14, 10, "", Variant(QStringLiteral("x")), ""},
+        {"YesNoTrue", 2, 1, "", Variant(true), "Yes", true},
+        {"YesNoNull", 2, 1, "", Variant::null(), "No", false},
+        {"DateInPattern", 1, 8, "", Variant::fromDate(45730), "14.03.2025", true},
+        {"ZeroDateEmpty", 1, 8, "", Variant::fromDate(0), "", true},
+        {"NullDateEmpty", 1, 8, "", Variant::null(), "", true},
+        {"DateByFormat", 1, 8, "yyyy-mm-dd", Variant::fromDate(45730), "2025-03-14", true},
+        {"DateFormatNamedDate", 1, 8, "Date", Variant::fromDate(45730), "14.03.2025", true},
+        {"CurrencyFixed", 12, 5, "", Variant(12.5), "12.50", true},
+        {"MoneyWithoutFormat", 1, 5, "", Variant::fromCurrencyRaw(99500000), "9,950.00", true},
+        {"MoneyAsDouble", 12, 5, "", Variant(1234567.125), "1,234,567.13", true},
+        {"MoneyByFormat", 1, 5, "0.00", Variant::fromCurrencyRaw(99500000), "9950.00", true},
+        {"NegativeMoney", 1, 5, "", Variant::fromCurrencyRaw(-12345), "-1.23", true},
+        {"NullNumberIsZero", 1, 4, "", Variant::null(), "0", false},
+        {"WholeNumber", 1, 4, "", Variant(12345), "12345", true},
+        {"Quantity", 1, 7, "", Variant(2.5), "2.5", true},
+        {"NumberByFormat", 1, 7, "0.000", Variant(2.5), "2.500", true},
+        {"GroupedByFormat", 1, 7, "#,##0.000", Variant(1234.5), "1,234.500", true},
+        {"OptionalDecimals", 1, 7, "0.##", Variant(2.5), "2.5", true},
+        {"OptionalDecimalsOfAWholeNumber", 1, 7, "0.##", Variant(0), "0", true},
+        {"MaskLeavesTheValue", 1, 7, "{00.0}", Variant(2.5), "2.5", true},
+        {"TextAsIs", 1, 10, "", Variant(QStringLiteral("Hello")), "Hello", true},
+        {"TextByFormat", 1, 10, ">", Variant(QStringLiteral("abc")), "ABC", true},
+        {"NullText", 1, 10, "", Variant::null(), "", true},
+        {"LinkUnformatted", 4, 4, "0.00", Variant(7), "7", true},
+        {"LabelReadsNothing", 0, 10, "", Variant(QStringLiteral("x")), "", false},
+        {"MultiLinkReadsNothing", 14, 10, "", Variant(QStringLiteral("x")), "", false},
     };
     for (const Case& c : cases) {
         auto x = cell(c.type, true, true, QString::fromLatin1(c.format), c.dataType);
         EXPECT_EQ(shownValue(*x, c.value), QString::fromLatin1(c.shown)) << c.name;
+        if (c.sameInGrid) {
+            EXPECT_EQ(grid::GridModel::displayText(*x, c.value), QString::fromLatin1(c.shown)) << c.name;
+        }
     }
 }
 

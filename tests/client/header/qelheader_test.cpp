@@ -5,7 +5,6 @@
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
 #include "../grid/recording_dialogs.h"
-#include "../../components/layout/layout_run.h"
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
@@ -24,12 +23,14 @@
 #include "client/header/qelheader.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeWidget>
@@ -415,71 +416,40 @@ TEST_F(HeaderTest, ALinkComboTakesTheIdOfTheTypedTextAndNothingElse)
     EXPECT_EQ(priceListValue(id, "IDGRCurrency").toInt(), currency);
 }
 
-TEST_F(HeaderTest, TypingIntoALinkComboCompletesFromItsLookUp)
+// Keys typed into a header link cell open the shared drop-down, narrowed to
+// the rows that begin with them (case ignored), as in the grid; Enter takes
+// the first one.
+TEST_F(HeaderTest, TypingIntoALinkComboNarrowsItsDropDown)
 {
     const int32_t id = newPriceList(QStringLiteral("C2"));
-    const QString code = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code LIMIT 1"));
+    const QStringList codes = dbValue(QStringLiteral("SELECT Code FROM GRCurrency ORDER BY Code")).split(QLatin1Char(','));
+    ASSERT_GE(codes.size(), 2);
+    const QString code = codes.last();
     auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
                         layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
+    QApplication::setActiveWindow(h.get());
     h->CellSelect(0, 1);
-    ASSERT_TRUE(h->view()->editCell(h->model()->index(0, 1), code.at(0).unicode()));
-    auto* editor = qobject_cast<QLineEdit*>(h->view()->openEditor());
-    ASSERT_TRUE(editor && editor->completer());
-    editor->clear();
-    QTest::keyClicks(editor, code.left(2).toLower());
-    EXPECT_EQ(editor->text().toUpper(), code.toUpper()) << editor->text().toStdString();
-}
-
-TEST_F(HeaderTest, ALinkCombosButtonOpensTheDropDownWhoseChoiceWritesTheId)
-{
-    const int32_t id = newPriceList(QStringLiteral("C3"));
-    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
-                        layoutOf({{label(QStringLiteral("Currency")), makeCell(6, QStringLiteral("GRCurrency.Code"))}}));
-    ASSERT_TRUE(h->hasButton(0, 1));
-    h->buttonClick(0, 1);
+    h->view()->setFocus();
+    gridtest::typeKeys(code.left(1).toLower());
     grid::DropDown* drop = h->dropDown();
     ASSERT_TRUE(drop && drop->isVisible());
-    EXPECT_TRUE(h->CheckOpenCombos());
-    const int rows = drop->model().rowCount();
-    ASSERT_GE(rows, 2);
-    // Sorted by the shown code; typing searches it, wildcards and quotes taken literally.
-    EXPECT_LE(drop->model().textAt(0).compare(drop->model().textAt(1), Qt::CaseInsensitive), 0);
-    const QString last = drop->model().textAt(rows - 1);
-    drop->typeText(last.left(2).toLower());
-    EXPECT_TRUE(drop->model().textAt(drop->currentRow()).startsWith(last.left(2), Qt::CaseInsensitive));
-    const int before = drop->currentRow();
-    drop->typeText(QStringLiteral("' Or 'a'='a"));
-    EXPECT_EQ(drop->currentRow(), before);
-    // Esc writes nothing.
-    QTest::keyClick(drop->list(), Qt::Key_Escape);
+    EXPECT_EQ(drop->searchText(), code.left(1).toLower());
+    QStringList shown;
+    for (int r = 0; r < drop->model().rowCount(); ++r)
+        shown << drop->model().data(drop->model().index(r, 0), Qt::DisplayRole).toString()
+                     + QLatin1Char('|') + drop->model().data(drop->model().index(r, 1), Qt::DisplayRole).toString();
+    const QString starting = dbValue(QStringLiteral("SELECT group_concat(Code || '|' || Name) FROM (SELECT Code, Name "
+                                                    "FROM GRCurrency WHERE Code LIKE '%1%' ORDER BY Code)")
+                                         .arg(code.left(1)));
+    EXPECT_EQ(shown.join(QLatin1Char(',')), starting);
+    gridtest::typeKeys(code.mid(1));
+    EXPECT_EQ(drop->model().rowCount(), 1);
+    gridtest::pressKey(Qt::Key_Return);
     EXPECT_FALSE(drop->isVisible());
-    EXPECT_FALSE(h->DocOB()->isChanged);
-    EXPECT_TRUE(h->headData()->Field(QStringLiteral("IDGRCurrency")).isNull()
-                || h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) == 0);
-    // Alt+Down opens it again; Enter writes the row's ID.
-    h->CellSelect(0, 1);
-    QTest::keyClick(h->view(), Qt::Key_Down, Qt::AltModifier);
-    ASSERT_TRUE(drop->isVisible());
-    drop->setCurrentRow(rows - 1);
-    QTest::keyClick(drop->list(), Qt::Key_Return);
-    EXPECT_FALSE(drop->isVisible());
-    const QString chosenId =
-        dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(QString(last).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toText(), chosenId);
-    EXPECT_EQ(h->shownText(0, 1), last);
-    EXPECT_TRUE(h->DocOB()->isChanged);
+    EXPECT_EQ(h->shownText(0, 1), code);
     ASSERT_TRUE(h->Update(false, false));
-    EXPECT_EQ(priceListValue(id, "IDGRCurrency"), chosenId);
-    // Reopened, it stands on the stored row; choosing that text again changes nothing.
-    h->DocOB()->isChanged = false;
-    ASSERT_TRUE(h->OpenDropDown(0, 1));
-    EXPECT_EQ(drop->currentRow(), rows - 1);
-    EXPECT_TRUE(h->chooseDropRow(rows - 1));
-    drop->hide();
-    EXPECT_FALSE(h->DocOB()->isChanged);
-    // A locked header offers no list.
-    h->setEditable(false);
-    EXPECT_FALSE(h->OpenDropDown(0, 1));
+    EXPECT_EQ(priceListValue(id, "IDGRCurrency"),
+              dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(code)));
 }
 
 TEST_F(HeaderTest, TextTypedIntoALinkComboStartsTheDropDownsSearchAndShiftF4OpensItsForm)
@@ -559,17 +529,30 @@ TEST_F(HeaderTest, AnOwnListMovesTheDocumentEvenWhenLocked)
     EXPECT_FALSE(h->DocOB()->isChanged);
 }
 
-TEST_F(HeaderTest, ADropDownIsAsWideAsItsLongestTextUpToTwiceTheColumn)
+// The header's list is the grid's: the partner's name with its code beside
+// it, every text whole, within the screen.
+TEST_F(HeaderTest, ADropDownShowsNameAndCodeAsWideAsTheTextsNeed)
 {
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     auto h = makeHeader(data, layoutOf({{label(QStringLiteral("Partner")), makeCell(6, QStringLiteral("Partner.Name")),
                                          label(QStringLiteral("Date")), makeCell(1, QStringLiteral("DocDate"))}},
                                        QStringLiteral("4;1;4;4")));
     ASSERT_TRUE(h->OpenDropDown(0, 1));
-    const int column = h->view()->columnWidth(1);
-    EXPECT_GT(h->dropDown()->width(), column);
-    EXPECT_LE(h->dropDown()->width(), 2 * column);
-    h->dropDown()->hide();
+    grid::DropDown* drop = h->dropDown();
+    EXPECT_GT(drop->width(), h->view()->columnWidth(1));
+    EXPECT_TRUE(drop->screen()->availableGeometry().contains(drop->geometry()));
+    ASSERT_EQ(drop->model().columnCount(), 2);
+    const QTableView* list = drop->list();
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < drop->model().rowCount(); ++row) {
+        const QString name = drop->model().data(drop->model().index(row, 0), Qt::DisplayRole).toString();
+        const QString code = drop->model().data(drop->model().index(row, 1), Qt::DisplayRole).toString();
+        EXPECT_EQ(code, dbValue(QStringLiteral("SELECT Code FROM GRCompany WHERE Name='%1'")
+                                    .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")))));
+        EXPECT_LE(metrics.horizontalAdvance(name), list->columnWidth(0)) << name.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(code), list->columnWidth(1)) << code.toStdString();
+    }
+    drop->hide();
 }
 
 TEST_F(HeaderTest, TheDropDownOfAHeaderLinkLooksRight)
@@ -1333,6 +1316,239 @@ TEST_F(HeaderTest, EditingByKeysWritesTheRecord)
     EXPECT_EQ(stored.day(), 15);
 }
 
+// The header as a window shows it: beside another control that would take
+// the focus on a Tab the header let go.
+class HeaderInWindow : public HeaderTest {
+protected:
+    void SetUp() override
+    {
+        HeaderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_id = newPriceList(QStringLiteral("W1"));
+        m_header = priceListHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(m_id)));
+        m_host.hold(*m_header, QSize(720, 200));
+        m_header->view()->setFocus();
+        settle();
+        QObject::connect(m_header.get(), &QELHeader::TabNext, [this] { ++m_tabsOut; });
+        answer = 1;   // OK
+    }
+    void TearDown() override
+    {
+        m_header.reset();
+        HeaderTest::TearDown();
+    }
+    // A key as the user presses it: to the widget with the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        settle();
+    }
+    // Text typed at the view: the first key opens the editor, the rest
+    // reach the view before the editor has the focus, as fast typing does.
+    void typeAtView(const QString& text)
+    {
+        QTest::keyClicks(m_header->view(), text);
+    }
+    void click(int row, int col)
+    {
+        QTest::mouseClick(m_header->view()->viewport(), Qt::LeftButton, {},
+                          m_header->view()->visualRect(m_header->view()->model()->index(row, col)).center());
+    }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(m_header->view()->openEditor()); }
+    QString at() const { return QStringLiteral("%1,%2").arg(m_header->currentRow()).arg(m_header->currentCol()); }
+
+    int32_t m_id = 0;
+    gridtest::WindowBeside m_host;
+    std::unique_ptr<QELHeader> m_header;
+    int m_tabsOut = 0;
+};
+
+TEST_F(HeaderInWindow, TabAndEnterWalkTheValueCellsInLayoutOrderAndBack)
+{
+    // Code (0,1), Valid from (0,3), Name (1,1), Gross (1,3); labels are passed.
+    ASSERT_EQ(at(), QStringLiteral("0,1"));
+    struct Step {
+        const char* typed;   // typed at the cell first ("" none)
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* to;
+    } steps[] = {
+        {"", Qt::Key_Tab, Qt::NoModifier, "0,3"},
+        {"15", Qt::Key_Return, Qt::NoModifier, "1,1"},   // an edited date moves on once, like any cell
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, "0,3"},
+        {"", Qt::Key_Return, Qt::ShiftModifier, "0,1"},
+        {"", Qt::Key_Return, Qt::NoModifier, "0,3"},
+        {"", Qt::Key_Tab, Qt::NoModifier, "1,1"},
+        {"Keyed", Qt::Key_Tab, Qt::NoModifier, "1,3"},
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, "1,1"},
+        {"", Qt::Key_Return, Qt::NoModifier, "1,3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.typed) + " then key " + std::to_string(step.key) + " to " + step.to);
+        if (*step.typed)
+            typeAtView(QString::fromLatin1(step.typed));
+        press(step.key, step.modifiers);
+        EXPECT_EQ(at(), QString::fromLatin1(step.to));
+        EXPECT_TRUE(m_header->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(m_tabsOut, 0);
+    // Past the last cell the host takes the focus on; the header stays put.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_tabsOut, 1);
+    EXPECT_EQ(at(), QStringLiteral("1,3"));
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(priceListValue(m_id, "Name"), QStringLiteral("Keyed"));
+    EXPECT_EQ(qel::dateTimeFromDate(priceListValue(m_id, "BeginDate").toDouble()).date().day(), 15);
+}
+
+TEST_F(HeaderInWindow, KeysTypedRightAfterAClickReachTheEditor)
+{
+    // A click on the cell that is current already opens its editor at
+    // once: nothing typed at once is lost.
+    click(1, 1);
+    settle();
+    ASSERT_EQ(at(), QStringLiteral("1,1"));
+    click(1, 1);
+    typeAtView(QStringLiteral("Quick"));
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Quick"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(m_header->shownText(1, 1), QStringLiteral("Quick"));
+    // A click on another cell, and typing at once.
+    click(0, 1);
+    typeAtView(QStringLiteral("C9"));
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("C9"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(priceListValue(m_id, "Name"), QStringLiteral("Quick"));
+    EXPECT_EQ(priceListValue(m_id, "Code"), QStringLiteral("C9"));
+}
+
+TEST_F(HeaderInWindow, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
+{
+    // The Name cell's When script runs while the editor opens; the user goes
+    // on typing meanwhile (the keys reach the view before the editor is there).
+    bool typing = false;
+    m_header->aCells(1, 1)->setSlot(CellInfo::When, Variant(QStringLiteral("TypedMeanwhile")));
+    scripts.insert(QStringLiteral("TypedMeanwhile"), [this, &typing] {
+        if (std::exchange(typing, false))
+            QTest::keyClicks(m_header->view(), QStringLiteral("ate"));
+        return Variant(true);
+    });
+    click(1, 1);
+    settle();
+    ASSERT_EQ(at(), QStringLiteral("1,1"));
+    ASSERT_FALSE(editor());
+    typing = true;
+    QTest::keyClick(m_header->view(), 'L');
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Late"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(m_header->shownText(1, 1), QStringLiteral("Late"));
+}
+
+TEST_F(HeaderInWindow, CtrlAInTheDateEditorSelectsTheWholeDateAndKeepsIt)
+{
+    click(0, 3);
+    typeAtView(QStringLiteral("1"));
+    ASSERT_TRUE(editor());
+    const QString typed = editor()->text();
+    ASSERT_EQ(typed.size(), 10);
+    press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->text(), typed);
+    EXPECT_EQ(editor()->selectedText(), typed);
+    // The next digit overtypes the selected date, as after a click.
+    QTest::keyClicks(editor(), QStringLiteral("2"));
+    EXPECT_TRUE(editor()->text().startsWith(QLatin1Char('2'))) << editor()->text().toStdString();
+    EXPECT_EQ(editor()->text().size(), 10);
+}
+
+TEST_F(HeaderInWindow, ARefusedTextStaysWithAMessageNamingTheFieldUntilCorrectedOrCancelled)
+{
+    const QString stored = priceListValue(m_id, "BeginDate");
+    const QString shown = m_header->shownText(0, 3);
+    click(0, 3);
+    typeAtView(QStringLiteral("31022025"));
+    ASSERT_TRUE(editor());
+    ASSERT_EQ(editor()->text(), QStringLiteral("31.02.2025"));   // no such day
+
+    // Enter, Tab, F4, a click on another cell and the save's check: each is
+    // told why, as the program's message naming the field; the text stays.
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(editor()->text(), QStringLiteral("31.02.2025"));
+        EXPECT_EQ(at(), QStringLiteral("0,3"));
+        EXPECT_EQ(QApplication::focusWidget(), editor());
+        ASSERT_EQ(prompts.size(), 1) << prompts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("\"Valid from\""))) << prompts.front().toStdString();
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("dd.mm.yyyy"))) << prompts.front().toStdString();
+        prompts.clear();
+    };
+    int picked = 0;
+    m_header->pickDate = [&picked](QDate&) {
+        ++picked;
+        return false;
+    };
+    press(Qt::Key_Return);
+    refused("Enter");
+    press(Qt::Key_Tab);
+    refused("Tab");
+    press(Qt::Key_F4);
+    refused("F4");
+    EXPECT_EQ(picked, 0);   // the date button waits for the correction
+    click(1, 1);
+    settle();
+    refused("a click on another cell");
+    EXPECT_FALSE(m_header->Update(true, false));
+    refused("the save");
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
+
+    // Esc cancels: the cell shows its value again, nothing was written.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(m_header->view()->editorOpen());
+    EXPECT_EQ(m_header->shownText(0, 3), shown);
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
+    EXPECT_TRUE(prompts.isEmpty());
+
+    // Corrected, the text goes.
+    click(0, 3);
+    typeAtView(QStringLiteral("31022025"));
+    ASSERT_TRUE(editor());
+    editor()->selectAll();
+    QTest::keyClicks(editor(), QStringLiteral("28022025"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(at(), QStringLiteral("1,1"));
+    ASSERT_TRUE(m_header->Update(false, false)) << m_header->statusText().toStdString();
+    EXPECT_EQ(qel::dateTimeFromDate(priceListValue(m_id, "BeginDate").toDouble()).date(), QDate(2025, 2, 28));
+}
+
+TEST_F(HeaderInWindow, APastedTextThatIsNoDateIsRefusedNeverReadAsAnotherDate)
+{
+    const QString stored = priceListValue(m_id, "BeginDate");
+    for (const char* text : {"Nordic 26", "14.12.026", "14.12.0026", "Meadow Supply"}) {
+        SCOPED_TRACE(text);
+        click(0, 3);
+        typeAtView(QStringLiteral("1"));
+        ASSERT_TRUE(editor());
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        editor()->selectAll();
+        press(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(editor()->text(), QString::fromLatin1(text));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(editor());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts.front().contains(QStringLiteral("dd.mm.yyyy"))) << prompts.front().toStdString();
+        prompts.clear();
+        press(Qt::Key_Escape);
+    }
+    EXPECT_EQ(priceListValue(m_id, "BeginDate"), stored);
+}
+
 TEST_F(HeaderTest, CtrlDInTheCodeCellOfARegisterProposesTheNextFreeCode)
 {
     const int32_t id = newPriceList(QStringLiteral("PL0007"));
@@ -1441,14 +1657,12 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
 
 // ---------------------------------------------------------------- a demo form
 
-TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
+// The demo invoice's header in every look: each label within its column.
+class HeaderLook : public qeltest::look::LookOf<HeaderTest> {};
+
+TEST_P(HeaderLook, TheDemoInvoiceHeader)
 {
-    layout::registerLayoutClasses();
-    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
-    ASSERT_FALSE(script.isEmpty());
-    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
-    ASSERT_TRUE(layouttest::ranWell(run));
-    auto ds = std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
+    const auto ds = sheetFormLayout(QStringLiteral("QELSDInvoiceDoc"));
     ASSERT_TRUE(ds);
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     ASSERT_GT(data->Data()->RecordCount(), 0);
@@ -1461,20 +1675,29 @@ TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
             if (const auto cell = h->aCells(r, c); cell && cell->type() != 0 && !h->shownText(r, c).isEmpty())
                 ++filled;
     EXPECT_GE(filled, 8);
-    // Every label fits its column.
-    const QFontMetrics fm(h->view()->font());
-    for (int r = 0; r < h->displayRows(); ++r)
-        for (int c = 0; c < h->ColumnsNr(); ++c)
-            if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
-                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c)) << r << "," << c;
-            }
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice.png")));
+    // Every label fits its column, also after the font grew.
+    const auto labelsFit = [&h](const char* when) {
+        const QFontMetrics fm(h->view()->font());
+        for (int r = 0; r < h->displayRows(); ++r)
+            for (int c = 0; c < h->ColumnsNr(); ++c)
+                if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
+                    EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c))
+                        << when << " " << r << "," << c << ": " << h->shownText(r, c).toStdString();
+                }
+    };
+    labelsFit("at the start");
+    look(h.get(), QStringLiteral("header-sdinvoice"));
     h->setEditable(false);
     h->CellSelect(0, 1);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice-locked.png")));
+    look(h.get(), QStringLiteral("header-sdinvoice-locked"));
+    QFont larger = h->font();
+    larger.setPointSize(larger.pointSize() + 3);
+    h->setFont(larger);
+    settle();
+    labelsFit("after the font grew");
 }
+
+QEL_LOOK_TEST_SUITE(HeaderLook);
 
 
 // ---------------------------------------------------------------- the form's scripts

@@ -7,8 +7,12 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/sheetinfo.h"
+
+#include <QtCore/QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace sheettest {
 
@@ -34,6 +38,32 @@ inline std::shared_ptr<qel::layout::DSInfo> invoiceLayout()
     ds->setCellArray(g.toVariant());
     ds->setSlot(qel::layout::DSInfo::ColWidth, qel::Variant(QStringLiteral("1;2")));
     return ds;
+}
+
+// The invoice layout over the rows browser: one sheet of the invoice's
+// rows (in ID order) whose editable columns show these fields.
+inline std::shared_ptr<qel::layout::DSInfo> invoiceLayoutWithRows(const QStringList& fields)
+{
+    using namespace qel;
+    auto layout = invoiceLayout();
+    auto rowsSheet = layout::BrowInfo::make();
+    rowsSheet->setSlot(layout::BrowInfo::Expr, Variant(QStringLiteral("SDInvoiceRow")));
+    rowsSheet->setSlot(layout::BrowInfo::Order, Variant(QStringLiteral("ID")));
+    std::vector<Variant> cells;
+    for (const QString& field : fields) {
+        auto cell = layout::CellInfo::make();
+        cell->setType(1);
+        cell->setExpr(field);
+        cell->setCaption(field);
+        cell->setEditable(true);
+        cell->setVisible(true);
+        cell->setWidth(1500);
+        cells.push_back(Variant(ObjectPtr(cell)));
+    }
+    rowsSheet->setCellArray(Variant(VariantArray::fromList(std::move(cells))));
+    layout->setBrowArray(Variant(VariantArray::fromList({Variant(ObjectPtr(rowsSheet))})));
+    layout->setSlot(layout::DSInfo::Browser, Variant(true));
+    return layout;
 }
 
 // Rows written with the document: `count` invoice rows of the document the

@@ -187,19 +187,7 @@ TEST_P(SheetRowsTest, TheRowsBrowserWritesItsRowsWithTheDocument)
     const QString firstRow =
         dbValue(QStringLiteral("SELECT MIN(ID) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id));
     ASSERT_FALSE(firstRow.isEmpty());
-    auto layout = invoiceLayout();
-    auto rowsSheet = layout::BrowInfo::make();
-    rowsSheet->setSlot(layout::BrowInfo::Expr, Variant(QStringLiteral("SDInvoiceRow")));
-    rowsSheet->setSlot(layout::BrowInfo::Order, Variant(QStringLiteral("ID")));
-    auto quantity = layout::CellInfo::make();
-    quantity->setType(1);
-    quantity->setExpr(QStringLiteral("Quantity"));
-    quantity->setEditable(true);
-    quantity->setVisible(true);
-    quantity->setWidth(1500);
-    rowsSheet->setCellArray(Variant(VariantArray::fromList({Variant(ObjectPtr(quantity))})));
-    layout->setBrowArray(Variant(VariantArray::fromList({Variant(ObjectPtr(rowsSheet))})));
-    layout->setSlot(layout::DSInfo::Browser, Variant(true));
+    auto layout = invoiceLayoutWithRows({QStringLiteral("Quantity")});
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=") + QString::number(id));
     auto sheet = makeSheet(data, SheetParts(), layout);
     ASSERT_TRUE(sheet->docBrow());

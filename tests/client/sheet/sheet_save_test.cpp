@@ -4,6 +4,7 @@
 // document changed and tells the user; new, delete and cancel in order.
 #include "sheet_fixture.h"
 
+#include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/server/errors.h"
 #include "shared/uistrings.h"
@@ -159,24 +160,35 @@ TEST_P(SheetSaveDbTest, AFailedCommitIsRolledBackAndShown)
     EXPECT_EQ(shown.size(), 1u);   // the error dialog says what happened
 }
 
-TEST_P(SheetSaveDbTest, ANewDocumentIsStampedAfterTheCommitOnly)
+TEST_P(SheetSaveDbTest, ASavedDocumentIsStampedAfterTheCommitOnly)
 {
-    const int64_t before = QELRefreshHandler::Last(QStringLiteral("SDInvoice"));
-    change();
-    ASSERT_TRUE(sheet->Update(false, false));
-    EXPECT_EQ(QELRefreshHandler::Last(QStringLiteral("SDInvoice")), before);   // an existing document: no stamp
-
-    head->writeAnswer = false;
-    sheet->DocOB()->isAddNew = true;
-    change();
-    EXPECT_FALSE(sheet->Update(false, false));
-    EXPECT_EQ(QELRefreshHandler::Last(QStringLiteral("SDInvoice")), before);   // not saved: no stamp
-    EXPECT_TRUE(sheet->DocOB()->isAddNew);
-
-    head->writeAnswer = true;
-    ASSERT_TRUE(sheet->Update(false, false));
-    EXPECT_GT(QELRefreshHandler::Last(QStringLiteral("SDInvoice")), before);
-    EXPECT_FALSE(sheet->DocOB()->isAddNew);
+    // Each stamp of the table, noted with whether the save had committed then.
+    QStringList stamps;
+    const int listener = QELRefreshHandler::listen([&](const QString& table, const ds::QELObjCache*) {
+        stamps << table + (trace.contains(QStringLiteral("commit")) ? QStringLiteral(" after commit") : QString());
+    });
+    const QStringList once{QStringLiteral("SDInvoice after commit")};
+    struct Case {
+        const char* what;
+        bool isNew;
+        bool writes;
+    };
+    for (const Case c : {Case{"existing, refused", false, false}, Case{"existing", false, true},
+                         Case{"new, refused", true, false}, Case{"new", true, true}}) {
+        SCOPED_TRACE(c.what);
+        stamps.clear();
+        trace.clear();
+        head->writeAnswer = c.writes;
+        sheet->DocOB()->isAddNew = c.isNew;
+        change();
+        EXPECT_EQ(sheet->Update(false, false), c.writes);
+        EXPECT_EQ(stamps, c.writes ? once : QStringList());
+        EXPECT_EQ(sheet->DocOB()->isAddNew, c.isNew && !c.writes);
+    }
+    QELRefreshHandler::unlisten(listener);
+    stamps.clear();
+    QELRefreshHandler::Update(QStringLiteral("SDInvoice"));
+    EXPECT_TRUE(stamps.isEmpty());   // no longer listening
 }
 
 TEST_F(SheetSaveTest, AFastSaveWritesWithoutTheAfterSaveWork)
@@ -283,7 +295,7 @@ TEST_P(SheetSaveDbTest, ADocumentDeletedMeanwhileIsToldAndNotReportedDone)
     rawExec(m_db, QStringLiteral("DELETE FROM GDocument WHERE ID=%1").arg(id));
     EXPECT_FALSE(sheet->Delete(false));
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0], UIStrings::GetUIString(sheet::textid::DeletedByOther));
+    EXPECT_EQ(prompts[0], UIStrings::GetUIString(saveerror::DocumentDeleted));
 }
 
 TEST_P(SheetSaveDbTest, ADeletedDocumentLeavesTheDatabase)

@@ -53,8 +53,10 @@ TEST_F(SaveCommands, ASaveAnswersWhetherItSavedAndAFailedOneKeepsTheEdits)
             EXPECT_EQ(run(w, QStringLiteral("cmdDataSave")), saves);
             EXPECT_EQ(w.m_doc->isChanged, !saves);
             EXPECT_EQ(w.records->log, QStringList{"Update"});
+            // The focus goes to the header after a save; a refused one leaves
+            // it where the user must correct something.
             if (kind != WindowKind::List) {
-                EXPECT_TRUE(sheetOf(w).log.contains(QStringLiteral("SetFocusToHeader")));
+                EXPECT_EQ(sheetOf(w).log.contains(QStringLiteral("SetFocusToHeader")), saves);
             }
             if (kind == WindowKind::MultiSheet) {
                 EXPECT_EQ(w.tabs, saves);   // tabs stay off while changes are pending

@@ -103,6 +103,9 @@ void exercise(const QString& text)
     engine->setHost(&host);
     engine->setMaxDepth(200);
     engine->setPollInterval(200);
+    // A mutation can copy records nested in arrays of records without end:
+    // the budget ends it (error 7) long before the machine's default would.
+    engine->setMemoryLimit(int64_t(256) << 20);
     engine->setCode(text);
     const bool compiled = engine->compile();
     if (!compiled) {

@@ -393,6 +393,28 @@ TEST_P(ObjCacheTest, RowEditCacheEditsAndAddsRowsOfItsSource)
     EXPECT_EQ(raw(QStringLiteral("SELECT Code FROM GRCompany ORDER BY Code")), QStringLiteral("C001,C002,C003"));
 }
 
+// A row edit that changes a reference's ID: the Source's row shows the newly
+// linked row's fields at once, before and after the save.
+TEST_P(ObjCacheTest, RowEditOfAReferenceShowsTheNewLinkedRowInItsSource)
+{
+    exec(QStringLiteral("INSERT INTO GRCurrency (Code, Name) VALUES ('EUR', 'Euro'), ('USD', 'Dollar')"));
+    exec(QStringLiteral("INSERT INTO GRCompany (Code, Name, IDGRCurrency) VALUES ('P1', 'Pat', 1), ('P2', 'Paul', 1)"));
+    CachePtr list = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+    EXPECT_EQ(column(list, QStringLiteral("GRCurrency.Code")).join(QLatin1Char(',')), QStringLiteral("EUR,EUR"));
+    CachePtr edit = QELObjCache::createClient();
+    edit->SetProp(cacheprop::RowEdit, true);
+    edit->SetProp(cacheprop::AttachRows, 1);
+    list->MoveFirst();
+    edit->Attach(list);
+    edit->setField(QStringLiteral("IDGRCurrency"), 2);
+    EXPECT_EQ(text(edit, "GRCurrency.Code"), QStringLiteral("USD"));
+    edit->Update();
+    EXPECT_EQ(column(list, QStringLiteral("GRCurrency.Code")).join(QLatin1Char(',')), QStringLiteral("USD,EUR"));
+    edit->SetProp(cacheprop::Save, true);
+    EXPECT_EQ(raw(QStringLiteral("SELECT IDGRCurrency FROM GRCompany ORDER BY Code")), QStringLiteral("2,1"));
+    EXPECT_EQ(column(list, QStringLiteral("GRCurrency.Code")).join(QLatin1Char(',')), QStringLiteral("USD,EUR"));
+}
+
 // Inside a caller's transaction a save that is rolled back afterwards leaves
 // the rows pending again, so that they can be saved once more.
 TEST_P(ObjCacheTest, RolledBackTransactionLeavesChangesPending)

@@ -194,12 +194,21 @@ Private Sub ComputeRow(ByVal rows)
     End If
 End Sub
 
+' Whether the rows grid is pasting rows: it works the totals out once, after
+' the last row (Doc_AfterPaste), not once per row.
+Private Function PastingRows()
+    On Error Resume Next
+    PastingRows = False
+    PastingRows = (Doc.Variables("@PastingRows") = True)
+End Function
+
 ' The document's totals from its rows: VAT and total in the document's
 ' currency, the total in the base currency. A stock document whose rows
 ' bring goods into a store totals those rows (production: what was made).
 Public Function RecomputeTotals()
     Dim rows, mark, total, vat, trade, incoming
     RecomputeTotals = True
+    If PastingRows() Then Exit Function
     Set rows = RowsData()
     If rows Is Nothing Then Exit Function
     total = CCur(0)
@@ -253,6 +262,11 @@ Public Function RecomputeDocAmounts()
         Loop
     End If
     RecomputeTotals
+End Function
+
+' Rows were pasted: the totals of all of them.
+Public Function Doc_AfterPaste()
+    Doc_AfterPaste = RecomputeTotals()
 End Function
 
 Public Function AdjustAllAmounts()

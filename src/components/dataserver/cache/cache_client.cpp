@@ -193,7 +193,10 @@ void QELObjCache::applyRowTo(const CachePtr& target, int32_t store, int32_t& t)
         const int tf = target->fieldIndex(f.name);
         if (tf < 0 || target->m_fields[std::size_t(tf)].kind != FieldKind::Column)
             continue;
-        tr.values[std::size_t(target->m_fields[std::size_t(tf)].slot)] = r.values[std::size_t(f.slot)];
+        const int ts = target->m_fields[std::size_t(tf)].slot;
+        tr.values[std::size_t(ts)] = r.values[std::size_t(f.slot)];
+        // A reference's cached row follows its ID column, as in setField.
+        target->dropReferenceLinks(t, ts);
     }
 }
 

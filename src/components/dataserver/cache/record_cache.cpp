@@ -717,6 +717,7 @@ void QELObjCache::saveProperty(bool)
     // for LastSaveOK and properties 22 and 37, and a failure is raised too.
     m_lastSaveOK = false;
     m_lastError.clear();
+    m_lastErrorNumber = 0;
     try {
         if (m_rowEdit) {
             if (editing())
@@ -737,6 +738,7 @@ void QELObjCache::saveProperty(bool)
             row(st).flags &= uint16_t(~Invalid);
     } catch (const Error& e) {
         m_lastError = e.description().isEmpty() ? QStringLiteral("Error %1").arg(e.number()) : e.description();
+        m_lastErrorNumber = e.number();
         if (const int32_t st = currentStore(); st >= 0)
             row(st).flags |= Invalid;
         throw;
@@ -1183,11 +1185,13 @@ const MemberTable* QELObjCache::memberTable() const
             QELObjCache& c = self(o);
             c.m_lastSaveOK = false;
             c.m_lastError.clear();
+            c.m_lastErrorNumber = 0;
             try {
                 c.UpdateBatch();
                 c.m_lastSaveOK = true;
             } catch (const Error& e) {
                 c.m_lastError = e.description();
+                c.m_lastErrorNumber = e.number();
                 throw;
             }
         });

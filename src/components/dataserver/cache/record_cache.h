@@ -206,6 +206,8 @@ public:
     bool editing() const { return m_edit.store >= 0; }
     bool LastSaveOK() const { return m_lastSaveOK; }
     const QString& lastError() const { return m_lastError; }
+    // The error number of the last failed save (0 when the last one went through).
+    int32_t lastErrorNumber() const { return m_lastErrorNumber; }
 
     // --- numbered properties and named methods ----------------------------------------
     Variant GetProp(int number);
@@ -469,6 +471,7 @@ private:
     QHash<int, Variant> m_props;
     QString m_key;
     QString m_lastError;
+    int32_t m_lastErrorNumber = 0;
     bool m_lastSaveOK = true;
 };
 
