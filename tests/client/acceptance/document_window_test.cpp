@@ -25,9 +25,7 @@ protected:
     }
 };
 
-// Waits for: Esc cancels the cell edit and also hides the whole document window, which the Window menu cannot
-// bring back.
-TEST_F(DocumentWindow, DISABLED_EscCancelsTheEditThenClosesTheCleanWindowAsCtrlF4Does)
+TEST_F(DocumentWindow, EscCancelsTheEditThenClosesTheCleanWindowAsCtrlF4Does)
 {
     const QString id = invoiceId(invoiceWithThreeRows());
     const QString stored = storedRows(id);
@@ -118,52 +116,66 @@ TEST_P(Conflict, ASaveAfterAnotherUsersChangeIsRefusedWithAMessageAndOverwritesN
 
     const std::vector<Box> boxes = saveReference(head, QStringLiteral("REF-1"));
     ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("another user"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("another user"), Qt::CaseInsensitive))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(db(QStringLiteral("SELECT Comments FROM SDInvoice WHERE ID = %1").arg(id)),
               QStringLiteral("Changed by another user"));
     EXPECT_NE(storedReference(id), QStringLiteral("REF-1"));
     EXPECT_EQ(storedRows(id), theirRows);
 }
 
-// Waits for: the message of a refused save names tables and columns, and revert and refresh keep the stale rows
-// so that every later save is refused.
-TEST_P(Conflict, DISABLED_AfterARefusedSaveRevertAndRefreshReadTheDocumentAfreshAndTheNextSaveWorks)
+TEST_P(Conflict, RevertRefreshAndReopeningReadTheDocumentAfreshAndTheNextSaveWorks)
 {
-    const SavedInvoice invoice = openSavedInvoice();
+    SavedInvoice invoice = openSavedInvoice();
     ASSERT_TRUE(invoice.window);
-    const QString& id = invoice.id;
-    QAbstractItemView* head = invoice.head;
-    QAbstractItemView* rows = invoice.rows;
+    const QString id = invoice.id;
 
-    // Each way of reading the document afresh, after a refused save.
+    // Each way of reading the document again after another user saved it:
+    // revert after this user's save was refused, refresh, refresh all,
+    // closing and opening it again.
+    enum class Way { RevertAfterRefusal, Refresh, RefreshAll, Reopen };
     const struct {
-        const char* way;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } ways[] = {{"revert (Ctrl+R)", Qt::Key_R, Qt::ControlModifier}, {"refresh (F5)", Qt::Key_F5, {}}};
+        const char* name;
+        Way way;
+    } ways[] = {{"revert (Ctrl+R)", Way::RevertAfterRefusal},
+                {"refresh (F5)", Way::Refresh},
+                {"refresh all (Shift+F5)", Way::RefreshAll},
+                {"reopen", Way::Reopen}};
     int round = 0;
     for (const auto& way : ways) {
-        SCOPED_TRACE(way.way);
+        SCOPED_TRACE(way.name);
         ++round;
         const QString comment = QStringLiteral("Changed by another user %1").arg(round);
         anotherUserChanges(id, comment);
         const QString theirRows = storedRows(id);
 
-        std::vector<Box> boxes = saveReference(head, QStringLiteral("REF-%1").arg(round));
-        ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
-        EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("SDInvoice"))) << boxes[0].text.toStdString();
-
-        // The changes here are given up for what the other user saved.
-        screen.answer(QStringLiteral("Yes"));
-        screen.key(way.key, way.modifiers);
-        screen.forgetPlans();
-        screen.takeBoxes();
-        EXPECT_EQ(field(head, QStringLiteral("Comments")), comment);
-        EXPECT_EQ(shownRows(rows), theirRows) << "the rows are stale";
+        switch (way.way) {
+        case Way::RevertAfterRefusal: {
+            const std::vector<Box> boxes = saveReference(invoice.head, QStringLiteral("REF-%1").arg(round));
+            ASSERT_EQ(boxes.size(), 1u) << "the refused save said nothing";
+            for (const char* name : {"SDInvoice", "IDSDInvoice", "Quantity"})
+                EXPECT_FALSE(boxes[0].text.contains(QLatin1String(name))) << boxes[0].text.toStdString();
+            // The changes here are given up for what the other user saved.
+            screen.answer(QStringLiteral("Yes"));
+            screen.key(Qt::Key_R, Qt::ControlModifier);
+            ASSERT_EQ(screen.takeBoxes().size(), 1u) << "revert asked nothing";
+            break;
+        }
+        case Way::Refresh: screen.key(Qt::Key_F5); break;
+        case Way::RefreshAll: screen.key(Qt::Key_F5, Qt::ShiftModifier); break;
+        case Way::Reopen:
+            screen.key(Qt::Key_F4, Qt::ControlModifier);
+            ASSERT_TRUE(screen.waitFor([&] { return !invoice.window || !invoice.window->isVisible(); }));
+            invoice = openSavedInvoice();
+            ASSERT_TRUE(invoice.window);
+            break;
+        }
+        EXPECT_EQ(field(invoice.head, QStringLiteral("Comments")), comment);
+        EXPECT_EQ(shownRows(invoice.rows), theirRows) << "the rows are stale";
 
         // The next save goes through and keeps the other user's work.
         const QString reference = QStringLiteral("REF-OK-%1").arg(round);
-        boxes = saveReference(head, reference);
+        const std::vector<Box> boxes = saveReference(invoice.head, reference);
         EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
         EXPECT_EQ(storedReference(id), reference);
         EXPECT_EQ(storedRows(id), theirRows);

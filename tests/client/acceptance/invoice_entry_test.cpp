@@ -81,8 +81,7 @@ TEST_P(InvoiceEntry, AQuantityTypedIntoASavedInvoiceIsSavedWithItsAmountsAndTota
     EXPECT_EQ(shownRows(rows), storedRows(id));
 }
 
-// Waits for: New keeps the previous document's rows; Tab and Enter do not move through the header into the rows
-// grid; the totals stay 0.00 until the save; saved rows have SortNo 0 and the document no author.
+// Waits for: a new invoice entered from the document form is saved without its author (IDQELUser).
 TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRowsAuthorAndTotals)
 {
     QMdiSubWindow* doc = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoice (document)"));
@@ -165,8 +164,7 @@ TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRows
     EXPECT_NEAR(number(field(head, QStringLiteral("Total"))), storedAmounts + storedVat, 0.005);
 }
 
-// Waits for: a typed look-up writes into the row below the clicked one.
-TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLandInTheRowsClicked)
+TEST_P(InvoiceEntry, ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLandInTheRowsClicked)
 {
     const SavedInvoice invoice = openSavedInvoice();
     ASSERT_TRUE(invoice.window);
@@ -188,8 +186,7 @@ TEST_P(InvoiceEntry, DISABLED_ArticlesTypedIntoRowsOneToThreeOfASavedInvoiceLand
         << storedRows(id).toStdString();
 }
 
-// Waits for: lists do not refresh after a save in another window of the same client.
-TEST_P(InvoiceEntry, DISABLED_TheListAnInvoiceWasOpenedFromShowsItsSavedTotal)
+TEST_P(InvoiceEntry, TheListAnInvoiceWasOpenedFromShowsItsSavedTotal)
 {
     const SavedInvoice invoice = openSavedInvoice();
     ASSERT_TRUE(invoice.window);
@@ -212,8 +209,7 @@ TEST_P(InvoiceEntry, DISABLED_TheListAnInvoiceWasOpenedFromShowsItsSavedTotal)
         << "the list shows " << shownTotal() << ", the database " << total;
 }
 
-// Waits for: New keeps the previous document's rows; an invoice with an empty partner is saved with no message.
-TEST_P(InvoiceEntry, DISABLED_ARequiredFieldLeftEmptyRefusesTheSaveNamingItAndWritesNothing)
+TEST_P(InvoiceEntry, ARequiredFieldLeftEmptyRefusesTheSaveNamingItAndWritesNothing)
 {
     QMdiSubWindow* doc = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoice (document)"));
     ASSERT_TRUE(doc);
@@ -238,9 +234,7 @@ TEST_P(InvoiceEntry, DISABLED_ARequiredFieldLeftEmptyRefusesTheSaveNamingItAndWr
     EXPECT_EQ(db(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow")), invoiceRows);
 }
 
-// Waits for: letters in a quantity show a tool tip only, the save then does nothing and says nothing, and a click
-// on another row throws the text away.
-TEST_P(InvoiceEntry, DISABLED_LettersInAQuantityAreRefusedWithAMessageAndKeptForCorrection)
+TEST_P(InvoiceEntry, LettersInAQuantityAreRefusedWithAMessageAndKeptForCorrection)
 {
     const SavedInvoice invoice = openSavedInvoice();
     ASSERT_TRUE(invoice.window);

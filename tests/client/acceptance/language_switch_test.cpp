@@ -105,9 +105,7 @@ TEST_F(LanguageSwitch, TheMenusAndTheOpenFormsFollowTheSwitch)
     });
 }
 
-// Waits for: the navigator, the open windows' captions, the status bar and the Window menu keep the language of
-// the start; document windows keep Estonian titles in the other languages.
-TEST_F(LanguageSwitch, DISABLED_TheNavigatorCaptionsStatusBarAndWindowMenuFollowTheSwitch)
+TEST_F(LanguageSwitch, TheNavigatorCaptionsStatusBarAndWindowMenuFollowTheSwitch)
 {
     forEachSwitch([this](const Language& to) {
         QMdiSubWindow* navigator = navigatorWindow();

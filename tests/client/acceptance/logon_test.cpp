@@ -8,8 +8,7 @@ namespace {
 
 using Logon = ClientTest;
 
-// Waits for: the demo database warns about a missing backup at every logon.
-TEST_F(Logon, DISABLED_TheDemoDatabaseLogsOnWithoutAMessage)
+TEST_F(Logon, TheDemoDatabaseLogsOnWithoutAMessage)
 {
     ASSERT_TRUE(mainWindow());
     QStringList shown;
