@@ -131,7 +131,7 @@ void DataServerTest::SetUp()
     if (onServer()) {
         const pgtest::Cluster& c = pgtest::cluster();
         if (!c.ok)
-            GTEST_SKIP() << c.why.toStdString();
+            QEL_PG_UNAVAILABLE(c.why.toStdString());
         cleanCluster();
     }
     // The cheapest hashes keep the fixtures fast; the stored hashes name
