@@ -202,6 +202,8 @@ int32_t DataServerTest::addUser(const ServerPtr& adminServer, const QString& nam
 void ClerkTest::SetUp()
 {
     DataServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     db = createDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
