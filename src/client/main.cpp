@@ -1,6 +1,6 @@
 // QEL66, the client: the run-time services, the document model, the
-// shell and the script manager are installed, the demo database is built on the first start, and
-// the logon window opens. After the logon the main window holds the session;
+// shell and the script manager are installed, and the logon window opens (it
+// builds the demo database when that is what the user opens). After the logon the main window holds the session;
 // the hidden logon window is the message hub until the program ends.
 #include "client/document/document.h"
 #include "client/header/fieldpathpicker.h"
@@ -20,7 +20,6 @@
 #include "components/dataserver/server/server.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
-#include "shared/templatebuild.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -50,15 +49,6 @@ int main(int argc, char** argv)
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    qel::CommandLine line;
-    line.parse(qel::CommandLine::join(arguments));
-    const bool batchRun = !line.GetCmdParam(QStringLiteral("x")).isEmpty();
-
-    // The demo database the logon offers when no data source is stored (a
-    // batch run names its database).
-    QString error;
-    if (!batchRun && !qel::ensureDemoDatabase(&error))
-        qel::QELMsgBox(QStringLiteral("The demo database could not be made: %1").arg(error), qel::msgstyle::Exclamation);
 
     QPointer<qel::QELMDIMain> mainWindow;
     std::unique_ptr<qel::nav::LogonHubHost> navigatorHost;

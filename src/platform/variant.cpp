@@ -1050,10 +1050,11 @@ bool Variant::toBool() const
     case Kind::Date: return m_u.d != 0;
     case Kind::Currency: return m_u.cy != 0;
     case Kind::String: {
+        // Besides the words, the forms Write # puts in files: "#TRUE#", "#FALSE#".
         const QStringView t = QStringView(m_u.s).trimmed();
-        if (t.compare(u"True", Qt::CaseInsensitive) == 0)
+        if (t.compare(u"True", Qt::CaseInsensitive) == 0 || t.compare(u"#TRUE#", Qt::CaseInsensitive) == 0)
             return true;
-        if (t.compare(u"False", Qt::CaseInsensitive) == 0)
+        if (t.compare(u"False", Qt::CaseInsensitive) == 0 || t.compare(u"#FALSE#", Qt::CaseInsensitive) == 0)
             return false;
         return parseDoubleText(m_u.s) != 0;
     }

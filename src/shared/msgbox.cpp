@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/secrets.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -489,10 +490,10 @@ void frmMsgBox::Prepare(const QString& prompt, int32_t buttons, const QString& t
         break;
     }
 
-    computeLayout(shown, showDontDisplay);
     // Captions from the text tables may start with a blank.
     if (!title.trimmed().isEmpty())
         setWindowTitle(title.trimmed());
+    computeLayout(shown, showDontDisplay);
 }
 
 void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
@@ -590,6 +591,8 @@ void frmMsgBox::computeLayout(const QString& shown, bool showDontDisplay)
         const int checkIndent = L.buttonCount > 1 ? 0 : labelLeft - Margin;
         innerWidth = std::max(innerWidth, checkIndent + check.width());
     }
+    // The box is wide enough for its whole title.
+    innerWidth = std::max(innerWidth, titleBarWidth(this, windowTitle()) - 2 * int(Margin));
     L.formWidth = innerWidth + 2 * Margin + FrameWidth;
     L.formHeight = L.contentHeight + L.buttonHeight + 3 * Margin + FrameHeight + checkExtra;
     L.firstLeft = Margin + (innerWidth - L.rowWidth) / 2;

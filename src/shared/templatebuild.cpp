@@ -1,6 +1,8 @@
 #include "shared/templatebuild.h"
 
+#include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/server/errors.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/schema/schema.h"
 #include "components/dataserver/server/server.h"
@@ -23,6 +25,10 @@ namespace qel {
 namespace {
 
 using ColumnType = ds::ColumnType;
+
+// The mark of a demo database: a database-wide option.
+const QString kDemoCategory = QStringLiteral("Database");
+const QString kDemoName = QStringLiteral("Demo");
 
 [[noreturn]] void dataError(const TableData& d, int line, const QString& what)
 {
@@ -584,16 +590,52 @@ void createDemoDatabase(const QString& dataSource, int kind)
     auto users = std::dynamic_pointer_cast<ds::QELUserAdmin>(server->Connection()->Functions());
     for (std::size_t i = 1; i < demoUsers().size(); ++i) {
         const DemoUser& u = demoUsers()[i];
-        users->AddUser(QString::fromLatin1(u.name), QString::fromLatin1(u.password), 0, u.admin);
+        const QString name = QString::fromLatin1(u.name);
+        try {
+            users->AddUser(name, QString::fromLatin1(u.password), 0, u.admin);
+        } catch (const Error& e) {
+            // A server login that another demo database uses keeps its
+            // password (the demo's): the user joins without one.
+            if (kind != ds::dbkind::PostgreSQL || e.number() != ds::err::RuleRefused)
+                throw;
+            users->AddUser(name, QString(), 0, u.admin);
+        }
     }
     applyTableData(*server, readTableDataFolder(demoTemplateFolder()));
+    markDemoDatabase(*server->Connection());
     server->Disconnect();
+}
+
+void markDemoDatabase(ds::QELConnect& connection)
+{
+    connection.WriteOption(0, kDemoCategory, kDemoName, Variant(true));
+}
+
+bool isDemoDatabase(ds::QELConnect& connection)
+{
+    try {
+        return connection.ReadOption(0, kDemoCategory, kDemoName, Variant(false)).isTrue();
+    } catch (const Error&) {
+        return false;   // a database whose options cannot be read is no demo
+    }
 }
 
 QString demoDatabasePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
            + QStringLiteral("/QEL60DB/Demo.sqlite");
+}
+
+bool isDemoDatabasePath(const QString& dataSource)
+{
+    const QString source = dataSource.trimmed();
+    if (source.isEmpty())
+        return false;
+    const QFileInfo given(source);
+    const QFileInfo demo(demoDatabasePath());
+    if (given.exists() && demo.exists())
+        return given.canonicalFilePath() == demo.canonicalFilePath();
+    return QDir::cleanPath(given.absoluteFilePath()) == QDir::cleanPath(demo.absoluteFilePath());
 }
 
 bool ensureDemoDatabase(QString* error)

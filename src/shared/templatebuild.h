@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace qel::ds {
+class QELConnect;
 class QELServ;
 }
 
@@ -59,11 +60,24 @@ struct DemoUser {
     bool admin;
 };
 const std::vector<DemoUser>& demoUsers();
+// Builds the demo database and marks it as the demo (isDemoDatabase). On a
+// PostgreSQL server the connection logs on as the demo's administrator, a
+// login that may make databases and logins; a demo user whose login another
+// database of the suite uses already joins with the password it has.
 void createDemoDatabase(const QString& dataSource, int kind);
+// Whether the connected database is a demo database: the mark the demo's
+// build writes (the database-wide option Database/Demo), never its name or
+// place. The demo is not warned about missing backups.
+bool isDemoDatabase(ds::QELConnect& connection);
+// Writes that mark (an administrator's connection).
+void markDemoDatabase(ds::QELConnect& connection);
 
 // Where the client looks for the demo database: "QEL60DB/Demo.sqlite" in the
 // user's data folder.
 QString demoDatabasePath();
+// Whether a data source names the file at demoDatabasePath() (the same file
+// by another spelling too).
+bool isDemoDatabasePath(const QString& dataSource);
 // Builds the demo database at demoDatabasePath() when it is missing (into a
 // temporary file first, so a failed build leaves nothing half made). Answers
 // false with the reason in error when it cannot.

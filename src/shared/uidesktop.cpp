@@ -15,10 +15,12 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QColor>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QWidget>
 
 #include <cmath>
@@ -324,6 +326,14 @@ QString GetFileVersion(const QString& path)
         return QString();
     constexpr qint64 kMajor = 6;
     return QString::number((kMajor << 16) | qint64(UIGlobal::versionMinor()));
+}
+
+int titleBarWidth(const QWidget* window, const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(title.trimmed()))) + 3 * bar;
 }
 
 }  // namespace qel

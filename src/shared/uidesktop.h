@@ -27,6 +27,11 @@ bool inDevEnvironment();
 // The tracer's process id in the text of /proc/<pid>/status, 0 for none.
 qint64 tracerPidOf(const QByteArray& statusText);
 
+// The width a window needs for its whole title in the desktop's title bar:
+// the title in the bold application font, with room for the window's icon
+// and its close button at the ends.
+int titleBarWidth(const QWidget* window, const QString& title);
+
 // UIGlobal.EnoughResources: there is no shortage of window resources to fear
 // on this platform; the callers keep asking before they create a window.
 inline bool EnoughResources() { return true; }

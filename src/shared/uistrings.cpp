@@ -1,8 +1,10 @@
 #include "shared/uistrings.h"
 
+#include "shared/languagenotice.h"
 #include "shared/textutil.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QLocale>
 
 #include <algorithm>
 
@@ -262,7 +264,29 @@ int UIStrings::UILanguage()
 
 void UIStrings::setUILanguage(int language)
 {
+    if (language == g_language)
+        return;
     g_language = language;
+    LanguageNotice::instance().announce(language);
+}
+
+int UIStrings::languageOfLocales(const QStringList& uiLanguages)
+{
+    for (const QString& name : uiLanguages) {
+        switch (QLocale(name).language()) {
+        case QLocale::English: return lang::English;
+        case QLocale::Estonian: return lang::Estonian;
+        case QLocale::Latvian: return lang::Latvian;
+        case QLocale::Finnish: return lang::Finnish;
+        default: break;
+        }
+    }
+    return lang::English;
+}
+
+int UIStrings::systemLanguage()
+{
+    return languageOfLocales(QLocale::system().uiLanguages());
 }
 
 QString UIStrings::languageCode(int language)

@@ -100,8 +100,15 @@ public:
                             const QString& finnish);
 
     // The current user-interface language (3..8); the default is Estonian.
+    // A change is announced to every follower (languagenotice.h).
     static int UILanguage();
     static void setUILanguage(int language);
+    // The language of the first start: the first of the system's interface
+    // languages (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) that the program has,
+    // English where it has none of them.
+    static int systemLanguage();
+    // The same rule over a list of locale names ("et_EE", "fi", "de-DE").
+    static int languageOfLocales(const QStringList& uiLanguages);
     // "ENG", "EST", "RUS", "LAT", "LIT", "FIN", or "" for another code.
     static QString languageCode(int language);
 

@@ -3,6 +3,8 @@
 // and the shipped data file itself.
 #include "shared/uistrings.h"
 
+#include "shared/languagenotice.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
@@ -243,6 +245,47 @@ TEST_F(UIStringsTest, KeepsLineBreaksAndBlanks)
 }
 
 // ---- the data format ------------------------------------------------------
+
+// ---- the language: the first one, and its switch ---------------------------
+
+TEST(UILanguageTest, TheFirstOfTheSystemsLanguagesTheProgramHasElseEnglish)
+{
+    const struct {
+        QStringList locales;
+        int expected;
+    } cases[] = {
+        {{QStringLiteral("et_EE")}, lang::Estonian},
+        {{QStringLiteral("lv-LV"), QStringLiteral("en")}, lang::Latvian},
+        {{QStringLiteral("fi")}, lang::Finnish},
+        {{QStringLiteral("en_GB")}, lang::English},
+        {{QStringLiteral("de_DE"), QStringLiteral("fi_FI")}, lang::Finnish},   // the first the program has
+        {{QStringLiteral("de_DE"), QStringLiteral("ru_RU")}, lang::English},   // none of the four
+        {{QStringLiteral("C")}, lang::English},
+        {{}, lang::English},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UIStrings::languageOfLocales(c.locales), c.expected) << c.locales.join(QLatin1Char(',')).toStdString();
+}
+
+TEST(UILanguageTest, EveryChangeIsAnnouncedOnceAndFollowersGoWithTheirOwner)
+{
+    const int before = UIStrings::UILanguage();
+    UIStrings::setUILanguage(lang::English);
+    QList<int> announced;
+    QObject ownerOfNotices;
+    LanguageNotice::follow(&ownerOfNotices, [&] { announced << UIStrings::UILanguage(); });
+    {
+        QObject owner;
+        int shortLived = 0;
+        LanguageNotice::follow(&owner, [&] { ++shortLived; });
+        UIStrings::setUILanguage(lang::Finnish);
+        EXPECT_EQ(shortLived, 1);
+    }
+    UIStrings::setUILanguage(lang::Finnish);   // no change, no notice
+    UIStrings::setUILanguage(lang::Latvian);
+    EXPECT_EQ(announced, (QList<int>{lang::Finnish, lang::Latvian}));
+    UIStrings::setUILanguage(before);
+}
 
 TEST(TextTableTest, ReadsHeaderOrderLineEndingsAndByteOrderMark)
 {

@@ -204,20 +204,30 @@ void FormInfo::setFormFlags(int32_t flags)
     stored().NoDelete = (flags & doc::formflag::NoDelete) != 0;
 }
 
+QString formRowName(int language, const std::function<QString(const QString& column)>& column)
+{
+    QString name;
+    if (language != lang::Estonian) {
+        const QString code = UIStrings::languageCode(language);
+        if (!code.isEmpty())
+            name = column(QStringLiteral("Name_") + code);
+        if (name.isEmpty() && language != lang::English)
+            name = column(QStringLiteral("Name_ENG"));
+    }
+    return name.isEmpty() ? column(QStringLiteral("Name")) : name;
+}
+
+// The caption in the current language; the names of the other languages are
+// kept as the language captions, so the caption follows a switch.
 void FormInfo::captionFromFormRow(const ds::CachePtr& row)
 {
-    QString caption;
-    const int language = UIStrings::UILanguage();
-    if (language != lang::Estonian) {
-        const QString own = QStringLiteral("Name_") + UIStrings::languageCode(language);
-        if (!UIStrings::languageCode(language).isEmpty() && row->fieldIndex(own) >= 0)
-            caption = row->Field(own).toText();
-        if (caption.isEmpty() && language != lang::English && row->fieldIndex(QStringLiteral("Name_ENG")) >= 0)
-            caption = row->Field(QStringLiteral("Name_ENG")).toText();
-    }
-    if (caption.isEmpty())
-        caption = row->Field(QStringLiteral("Name")).toText();
-    m_caption = caption;
+    const auto column = [&row](const QString& name) {
+        return row->fieldIndex(name) >= 0 ? row->Field(name).toText() : QString();
+    };
+    m_caption = formRowName(UIStrings::UILanguage(), column);
+    m_languageCaptions.clear();
+    for (const int language : {lang::English, lang::Estonian, lang::Latvian, lang::Finnish})
+        m_languageCaptions.emplace_back(QLatin1Char('_') + QString::number(language), formRowName(language, column));
 }
 
 void FormInfo::Create(const ds::CachePtr& row, const ds::CachePtr& userDefaults, const QString& context)

@@ -311,6 +311,20 @@ FormObjectPtr FormObject::create()
     return std::make_shared<FormObject>();
 }
 
+FormObjectPtr FormObject::ofShortcut(const FormInfoPtr& info, int16_t serverID)
+{
+    FormObjectPtr form = create();
+    form->How = info->fType();
+    form->Name = info->Caption();
+    form->ShID = info->SCID();
+    form->FID = info->FormID();
+    form->serverID = serverID;
+    form->isSystem = info->stored().QELIndex.startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
+    form->IsSystemSC = !info->stored().NotQELSC;
+    form->FInfo = info;
+    return form;
+}
+
 void FormObject::setFormOB(const SDObjectPtr& formRow)
 {
     if (!formRow)

@@ -108,6 +108,8 @@ public:
     FormObject();
     ~FormObject() override;
     static FormObjectPtr create();
+    // The form object of a shortcut's descriptor on a server, as the navigator offers it.
+    static FormObjectPtr ofShortcut(const FormInfoPtr& info, int16_t serverID);
 
     FormInfoPtr FInfo;
     int32_t How = 0;          // window kind to open

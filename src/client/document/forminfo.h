@@ -26,6 +26,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,12 @@ namespace qel {
 
 class FormInfo;
 using FormInfoPtr = std::shared_ptr<FormInfo>;
+
+// A form's name in a language from its QELForms row (`column` answers a
+// column's text, "" where the row has none): the language's own column
+// (Name_ENG, Name_LAT, Name_FIN), else the English one (not for Estonian),
+// else Name, the Estonian base text.
+QString formRowName(int language, const std::function<QString(const QString& column)>& column);
 
 class FormInfo : public Object {
 public:

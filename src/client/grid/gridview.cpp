@@ -263,8 +263,10 @@ bool GridView::editCell(const QModelIndex& index, int keyAscii)
 void GridView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_grid.updateRowHeight();
+        m_grid.widenColumnsToCaptions();
+    }
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

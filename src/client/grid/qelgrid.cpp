@@ -981,7 +981,21 @@ void QELGrid::applyColumnWidth(int col)
     const int width = m_cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     if (width >= MinLayoutWidthPixels)
-        m_view->setColumnWidth(col, width);
+        m_view->setColumnWidth(col, std::max(width, captionWidth(col)));
+}
+
+int QELGrid::captionWidth(int col) const
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    return header->isSectionHidden(col) ? 0 : header->sectionSizeHint(col);
+}
+
+void QELGrid::widenColumnsToCaptions()
+{
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+    for (int col = 0; col < m_model->columnCount(); ++col)
+        if (m_view->columnWidth(col) >= MinLayoutWidthPixels && m_view->columnWidth(col) < captionWidth(col))
+            m_view->setColumnWidth(col, captionWidth(col));
 }
 
 }  // namespace qel

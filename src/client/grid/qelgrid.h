@@ -509,6 +509,9 @@ public:
     bool multiRow() const { return m_multiRow; }
     // Gives the rows the height of their lines in the current font (also the frozen columns).
     void updateRowHeight();
+    // Widens the columns narrower than their captions in the current font
+    // (on a font change); the cells keep their designed widths.
+    void widenColumnsToCaptions();
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
 
     // --- selection, sorting, filters, footer, copy and paste (gridselect.cpp) ------------------------
@@ -620,8 +623,10 @@ private:
     void writeCellArray();
     QString designTranslated(const QString& text, bool toStored) const;
     QString linkedFormName(const QString& index) const;
-    // qelgrid.cpp: the column's designed width, when it has one.
+    // qelgrid.cpp: the column's designed width, when it has one, at least
+    // its caption's width in the header's font.
     void applyColumnWidth(int col);
+    int captionWidth(int col) const;
 
     // gridcolumns.cpp
     void initColumnTracking();

@@ -4,6 +4,7 @@
 #include "components/dataserver/server/connection.h"
 #include "shared/datetyping.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
@@ -210,7 +211,6 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 
     for (QLineEdit* box : {m_txtRate, m_txtRateRef, m_txtRateRefBase}) {
         box->setAlignment(Qt::AlignRight);
-        box->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000.000000")) + 12);
         box->installEventFilter(this);
     }
 
@@ -237,7 +237,10 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
     box->addWidget(m_info);
     box->addWidget(m_other);
     box->addLayout(buttons);
+    m_titleRoom = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    box->addSpacerItem(m_titleRoom);
     box->setSizeConstraint(QLayout::SetFixedSize);
+    fitToTexts();
 
     connect(m_ok, &QPushButton::clicked, this, &CurrencyDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CurrencyDialog::reject);
@@ -255,6 +258,23 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 }
 
 CurrencyDialog::~CurrencyDialog() = default;
+
+void CurrencyDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (m_titleRoom && (event->type() == QEvent::FontChange || event->type() == QEvent::WindowTitleChange))
+        fitToTexts();
+}
+
+void CurrencyDialog::fitToTexts()
+{
+    for (QLineEdit* box : {m_txtRate, m_txtRateRef, m_txtRateRefBase})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.000000")) + 12);
+    const QMargins margins = layout()->contentsMargins();
+    m_titleRoom->changeSize(std::max(0, titleBarWidth(this, windowTitle()) - margins.left() - margins.right()), 0,
+                            QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
+}
 
 void CurrencyDialog::setGData(const DataGlobalsPtr& session)
 {

@@ -27,6 +27,7 @@
 
 class QGroupBox;
 class QLabel;
+class QSpacerItem;
 class QLineEdit;
 class QPushButton;
 
@@ -134,8 +135,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Room at the dialog's font: the rate boxes for a rate of ten digits, the
+    // dialog for its whole title.
+    void fitToTexts();
     // Starts a check: the document's currency and deal date, and the rates the record has.
     bool prepare(double& rate, double& refRate);
     bool loadRates(std::vector<CurrencyRateRow>& rows);
@@ -168,6 +173,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_daily = nullptr;
+    QSpacerItem* m_titleRoom = nullptr;
 };
 
 }  // namespace qel::header

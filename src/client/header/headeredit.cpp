@@ -85,12 +85,27 @@ bool QELHeader::beginCellEdit(int row, int col, int keyAscii)
     if (const QString when = cell->text(CellInfo::When); !when.isEmpty() && !runScript(when, cell).isTrue())
         return false;
     runEntryScript(cell);
+    m_changedByOpenEdit = false;
     if (keyAscii != 0) {
         cell->setSlot(CellInfo::CellChanged, Variant(true));
-        if (!m_doc->isChanged)
+        if (!m_doc->isChanged) {
             announce();
+            m_changedByOpenEdit = true;
+        }
     }
     return true;
+}
+
+void QELHeader::editCancelled()
+{
+    if (!m_changedByOpenEdit)
+        return;
+    // Only the dropped typing changed the document: it is as it was.
+    m_changedByOpenEdit = false;
+    if (const CellPtr cell = CurrentCellInfo())
+        cell->setSlot(CellInfo::CellChanged, Variant(false));
+    m_doc->isChanged = false;
+    m_doc->NotifyContainer(QStringLiteral("HeaderDataRestored"));
 }
 
 void QELHeader::runEntryScript(const CellPtr& cell)
@@ -272,6 +287,7 @@ bool QELHeader::storeCellValue(int row, int col, const CellPtr& cell, const QStr
         return false;
     }
     m_cellError.clear();
+    m_changedByOpenEdit = false;
     cell->setSlot(CellInfo::CellChanged, Variant(false));
     announce();
     validateCell(cell);
@@ -292,6 +308,9 @@ void QELHeader::validateCell(const CellPtr& cell)
         cache->setField(QLatin1String(header::ValidPrefix) + QString::number(cell->number(CellInfo::Row))
                             + QLatin1Char('@') + QString::number(cell->number(CellInfo::Col)),
                         Variant(ok));
+    // The script may have filled in other fields (a partner's terms, the
+    // due date, the totals): every cell shows the record as it is now.
+    RefreshData();
 }
 
 // ---------------------------------------------------------------- look-ups

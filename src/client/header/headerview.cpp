@@ -324,6 +324,8 @@ void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
         m_header.handleKeyDown(Qt::Key_Tab, 0);
     else if (hint == QAbstractItemDelegate::EditPreviousItem)
         m_header.handleKeyDown(Qt::Key_Backtab, 1);
+    else if (hint == QAbstractItemDelegate::RevertModelCache)
+        m_header.editCancelled();
 }
 
 void HeaderView::keyPressEvent(QKeyEvent* event)

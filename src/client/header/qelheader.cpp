@@ -587,19 +587,28 @@ bool QELHeader::ScanRequiredFields()
 {
     if (!m_requiredFieldsExist)
         return false;
-    bool empty = false;
+    bool anyRequired = false;
+    const bool empty = firstEmptyRequired(&anyRequired).has_value();
+    if (anyRequired) {
+        m_doc->isRequired = true;
+        if (const DocObjectPtr owner = m_doc->ScriptOB())
+            owner->isRequired = true;
+    }
+    return empty;
+}
+
+std::optional<std::pair<int, int>> QELHeader::firstEmptyRequired(bool* anyRequired) const
+{
+    std::optional<std::pair<int, int>> empty;
     for (int r = 0; r < displayRows(); ++r)
         for (int c = 0; c < m_cells.cols(); ++c) {
             const CellPtr cell = aCells(r, c);
             if (!cell || !(cell->visible() || m_doc->ViewAllFieldsMode()) || !cell->flag(CellInfo::Required))
                 continue;
-            m_doc->isRequired = true;
-            if (const DocObjectPtr owner = m_doc->ScriptOB())
-                owner->isRequired = true;
-            if (shownText(r, c).trimmed().isEmpty()) {
-                empty = true;
-                break;
-            }
+            if (anyRequired)
+                *anyRequired = true;
+            if (!empty && shownText(r, c).trimmed().isEmpty())
+                empty = std::pair{r, c};
         }
     return empty;
 }

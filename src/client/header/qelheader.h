@@ -173,10 +173,17 @@ public:
     void DiscardChanges();
     // True when a shown required cell is empty.
     bool ScanRequiredFields();
+    // The first shown required cell (the layout's or the run-time features'
+    // mark) that is empty, in display order; nullopt when all are filled.
+    // anyRequired: whether the header has shown required cells at all.
+    std::optional<std::pair<int, int>> firstEmptyRequired(bool* anyRequired = nullptr) const;
 
     // --- editing (headeredit.cpp) -----------------------------------------------------------------
     // May the cell be edited (keyAscii: the key that starts the edit, 0 none).
     bool beginCellEdit(int row, int col, int keyAscii = 0);
+    // The open editor was closed without its text (Esc): a document that only
+    // this typing had changed is unchanged again.
+    void editCancelled();
     // A typed text for a cell: checked, converted, written, validated; false
     // when refused (cellError() says why, nothing is written).
     bool commitCellText(int row, int col, const QString& text);
@@ -429,6 +436,7 @@ private:
     bool m_fullCache = false;
     bool m_addingNew = false;
     bool m_addNewByOld = false;
+    bool m_changedByOpenEdit = false;   // the open edit alone made the document changed
     QString m_newByOldMode;
     bool m_loadPending = false;
     bool m_refreshPosted = false;

@@ -47,6 +47,26 @@ QString text(int id)
     return UIStrings::GetUIString(id);
 }
 
+// The panes are narrow by design: a name longer than its pane is cut at the
+// edge, and every entry's tool tip shows its whole text.
+class FolderNode : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    QVariant data(int column, int role) const override
+    {
+        return role == Qt::ToolTipRole ? QVariant(text(column)) : QTreeWidgetItem::data(column, role);
+    }
+};
+
+class ListEntry : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    QVariant data(int role) const override
+    {
+        return role == Qt::ToolTipRole ? QVariant(text()) : QListWidgetItem::data(role);
+    }
+};
+
 QIcon folderIcon()
 {
     return QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -325,7 +345,7 @@ void QELNavigator::loadServer(int16_t serverId)
 QTreeWidgetItem* QELNavigator::addNode(QTreeWidgetItem* parent, const QString& key, const QString& label,
                                        int16_t serverId)
 {
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    QTreeWidgetItem* node = parent ? new FolderNode(parent) : new FolderNode(m_tree);
     node->setText(0, label);
     node->setIcon(0, folderIcon());
     node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -534,7 +554,7 @@ void QELNavigator::clearList()
 
 QListWidgetItem* QELNavigator::addListItem(const QIcon& icon, const QString& label, ListKind kind, const QVariant& tag)
 {
-    auto* item = new QListWidgetItem(icon, label, m_list);
+    QListWidgetItem* item = new ListEntry(icon, label, m_list);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(KindRole, int(kind));
     item->setData(kind == SubFolder ? KeyRole : IndexRole, tag);
@@ -564,15 +584,7 @@ void QELNavigator::fillList(QTreeWidgetItem* node)
         const FormInfoPtr info = std::dynamic_pointer_cast<FormInfo>(o);
         if (!info)
             continue;
-        FormObjectPtr form = FormObject::create();
-        form->How = info->fType();
-        form->Name = info->Caption();
-        form->ShID = info->SCID();
-        form->FID = info->FormID();
-        form->serverID = record->serverID;
-        form->isSystem = info->stored().QELIndex.startsWith(QLatin1String("QEL"), Qt::CaseInsensitive);
-        form->IsSystemSC = !info->stored().NotQELSC;
-        form->FInfo = info;
+        FormObjectPtr form = FormObject::ofShortcut(info, record->serverID);
         addListItem(iconOf(listImageKey(info->fType())), info->CaptionEx(), Shortcut, int(m_shortcuts.size()));
         m_shortcuts.push_back(form);
     }

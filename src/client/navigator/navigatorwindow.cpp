@@ -5,6 +5,7 @@
 #include "shared/uiglobal.h"
 #include "shared/actionlog.h"
 #include "shared/keys.h"
+#include "shared/languagenotice.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -82,6 +83,8 @@ QELNavig::QELNavig(NavigatorHost& host, QWidget* parent) : QWidget(parent)
     m_targetId = commands.tID();
     for (QLatin1String command : {navcmd::ToFront, navcmd::Import, navcmd::Export})
         commands.AddTarget(command, *this);
+    // The folders, the list and the title follow a switch of the language.
+    LanguageNotice::follow(this, [this] { ChangeTreeLanguage(); });
 }
 
 QELNavig::~QELNavig()

@@ -9,6 +9,7 @@
 #include "components/dataserver/server/registry_names.h"
 #include "components/layout/cellinfo.h"
 #include "shared/msgbox.h"
+#include "shared/settings.h"
 #include "shared/uistrings.h"
 
 namespace qel::scripting {
@@ -143,6 +144,14 @@ ScriptMan::~ScriptMan()
 
 void ScriptMan::install()
 {
+    // What one run of a script may take of memory: the machine-wide setting
+    // "ScriptMemoryMB" (0: no limit), else the engine's own default.
+    QELSettings machine;
+    machine.setUser(QStringLiteral("Default"));
+    bool ok = false;
+    const qlonglong megabytes = machine.Value(QStringLiteral("ScriptMemoryMB")).toLongLong(&ok);
+    if (ok && megabytes >= 0)
+        basic::Engine::setDefaultMemoryLimit(int64_t(megabytes) << 20);
     dataHooks().newScriptManager = []() -> std::shared_ptr<ScriptManager> { return std::make_shared<ScriptMan>(); };
     installDocumentScripts();
 }

@@ -569,9 +569,13 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                     const QString prog = b->text(BrowInfo::ProgName);
                     const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
                     const SDObjectPtr d = sheetData(key + QLatin1Char('_'));
-                    if (!ask && d && isWrapper(d))
+                    if (!ask && d && isWrapper(d)) {
                         followHeadId(d);
+                        renumberRows(d->Data(), b->text(BrowInfo::Order));   // the order the grid shows
+                    }
                     ok = !g || g->Update(ask, fastSave);
+                    if (ok && ask && g && d && isWrapper(d) && !b->flag(BrowInfo::Locked))
+                        ok = rowsHaveTheirLink(*g, d);
                     // A disabled grid saves nothing: its rows are written below.
                     if (ok && g && g->isEnabled() && d)
                         d->needUpdate = false;
@@ -606,6 +610,54 @@ bool QELBrowser::Update(bool ask, bool fastSave)
         }
         return true;
     });
+}
+
+// Rows without a value in the sheet's first editable link column (an
+// invoice row without its article): a new one with nothing else typed into
+// it goes; any other refuses the save with a message naming the row and the
+// column, whose cell becomes current.
+bool QELBrowser::rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d)
+{
+    const std::shared_ptr<layout::CellInfo> link = browser::mainLinkCell(g.cells());
+    const ds::CachePtr cache = d->Data();
+    if (!link || !cache || !cache->isOpen() || (cache->isBOF() && cache->isEOF()))
+        return true;
+    std::vector<QString> typed;
+    for (const auto& c : g.cells())
+        if (c != link && c->editable() && !c->expr().contains(QLatin1Char('.')) && !c->expr().isEmpty())
+            typed.push_back(c->expr());
+    std::vector<Variant> untouched;
+    int shown = 0;
+    int refused = 0;   // the shown number of the first row to correct
+    for (cache->MoveFirst(); !cache->isEOF() && refused == 0; cache->MoveNext()) {
+        if (cache->GetProp(cp::Deleted).isTrue())
+            continue;
+        ++shown;
+        if (!browser::blankValue(cache->Field(link->expr())))
+            continue;
+        const bool blank = std::all_of(typed.begin(), typed.end(), [&](const QString& field) {
+            return cache->fieldIndex(field) < 0 || browser::blankValue(cache->Field(field));
+        });
+        if (blank && cache->GetProp(cp::NewRow).isTrue()) {
+            untouched.push_back(cache->Bookmark());
+            --shown;
+        } else {
+            refused = shown;
+        }
+    }
+    for (const Variant& bookmark : untouched) {
+        cache->setBookmark(bookmark);
+        cache->Delete();
+    }
+    if (!untouched.empty())
+        g.Rebind();
+    if (refused == 0)
+        return true;
+    docMsgBox(UIStrings::GetUIString(browser::textid::RowWithoutLink, {Variant(refused), Variant(link->caption())}),
+              msgstyle::Exclamation);
+    g.setCurrentCell(refused - 1, int(link->number(layout::CellInfo::Col)));
+    g.GridCtrl()->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 // The rows of a head record saved since they were read (a new document) go
@@ -653,15 +705,18 @@ bool QELBrowser::saveWrapper(const SDObjectPtr& data)
     return true;
 }
 
-// The rows numbered 1, 2, ... in their current order when they are ordered by SortNo.
-void QELBrowser::renumberRows(const ds::CachePtr& cache)
+// The rows numbered 1, 2, ... in their current order when they are ordered
+// by SortNo (the cache's order, else its base's, else the sheet's).
+void QELBrowser::renumberRows(const ds::CachePtr& cache, const QString& sheetOrder)
 {
     try {
         if (!cache->GetProp(cp::HasSortNumber).isTrue())
             return;
         const ds::CachePtr base = cache->Source();
-        if (!browser::ordersBySortNo(cache->Order())
-            && !(cache->Order().isEmpty() && base && browser::ordersBySortNo(base->Order())))
+        const QString order = !cache->Order().isEmpty()            ? cache->Order()
+                              : base && !base->Order().isEmpty() ? base->Order()
+                                                                  : sheetOrder;
+        if (!browser::ordersBySortNo(order))
             return;
         // Rows marked deleted keep no number.
         int n = 0;
@@ -688,10 +743,31 @@ bool QELBrowser::AddNew()
             if (!m_addNewByOld && isWrapper(data))
                 data->ClearCaches();
         }
+        // The loaded grids show the new document's rows (none, or the
+        // copies) and wait on their add-new row, its first cell current; no
+        // row is started until the user enters one.
+        std::vector<const IQELDoc*> grids;
+        for (const auto& b : m_sheets)
+            if (b && b->flag(BrowInfo::GridLoaded))
+                if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)))) {
+                    g->Rebind();
+                    waitOnAddNewRow(*g);
+                    grids.push_back(g);
+                }
         for (IQELDoc* child : m_doc->LChilds.items())
-            child->AddNew();
+            if (std::find(grids.begin(), grids.end(), child) == grids.end())
+                child->AddNew();
         return true;
     });
+}
+
+void QELBrowser::waitOnAddNewRow(QELGrid& g)
+{
+    const int rows = g.model()->rowCount();
+    if (rows == 0 || !g.model()->isAddNewRow(rows - 1))
+        return;
+    const auto first = g.FirstCell();
+    g.setCurrentCell(rows - 1, first ? int(first->number(layout::CellInfo::Col)) : 0);
 }
 
 void QELBrowser::DiscardChanges()

@@ -70,6 +70,28 @@ bool ordersBySortNo(const QString& order)
     return order.startsWith(QLatin1String("SORTNO"), Qt::CaseInsensitive);
 }
 
+std::shared_ptr<layout::CellInfo> mainLinkCell(const std::vector<std::shared_ptr<layout::CellInfo>>& cells)
+{
+    for (const auto& c : cells) {
+        const QString expr = c ? c->expr() : QString();
+        const int dot = expr.indexOf(QLatin1Char('.'));
+        if (c && c->editable() && dot > 0 && dot < expr.size() - 1 && !expr.startsWith(QLatin1Char('@')))
+            return c;
+    }
+    return nullptr;
+}
+
+bool blankValue(const Variant& value)
+{
+    if (value.isEmpty() || value.isNull())
+        return true;
+    if (value.isNumericKind())
+        return value.toDoubleOr(1) == 0;
+    if (value.kind() == Variant::Kind::String)
+        return value.toText().trimmed().isEmpty();
+    return false;
+}
+
 bool copiedByOld(const QString& fieldName)
 {
     return !startsWithId(fieldName)

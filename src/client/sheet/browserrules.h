@@ -5,11 +5,14 @@
 #pragma once
 
 #include "components/dataserver/cache/record_cache.h"
+#include "components/layout/cellinfo.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace qel::browser {
 
@@ -23,6 +26,7 @@ constexpr int NewAmountByQuantity = 548;
 constexpr int NewAmount = 549;
 constexpr int NewCreditByOld = 550;
 constexpr int TotalQuantityNull = 601;
+constexpr int RowWithoutLink = 1862;      // "Row %1: fill in "%2" or delete the row."
 }  // namespace textid
 
 // The layout id and the column of the default sheet a layout without sheets gets.
@@ -62,6 +66,12 @@ std::optional<QString> filterPath(const QString& prefix, const QString& master, 
 
 // An order that numbers the rows by SortNo ("SORTNO*", any case).
 bool ordersBySortNo(const QString& order);
+
+// The column that makes a row (an invoice row's article): the first editable
+// cell that shows a linked record's field ("Link.Field"); null when none.
+std::shared_ptr<layout::CellInfo> mainLinkCell(const std::vector<std::shared_ptr<layout::CellInfo>>& cells);
+// A value a row has not been given: Empty, Null, a blank text, the number 0.
+bool blankValue(const Variant& value);
 
 // Whether a plain field of a row is copied into a new document by old
 // (keys, numbers and document identity are not).

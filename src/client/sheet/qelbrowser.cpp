@@ -371,6 +371,7 @@ QELGrid* QELBrowser::loadGrid(int number)
     connect(g, &QELGrid::RowChange, this, [this, number](Variant& bookmark, int addNewRow) {
         gridRowChange(number, bookmark, addNewRow);
     });
+    connect(g, &QELGrid::AfterColUpdate, this, [this](int) { Q_EMIT RowValueCommitted(); });
     connect(g, &QELGrid::LayOutChanged, this, [this](double& height) {
         if (m_dispMode != dispmode::Tabs)
             return;

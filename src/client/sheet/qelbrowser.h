@@ -216,6 +216,9 @@ Q_SIGNALS:
     void DataChanged();
     // The designer removed the last sheet.
     void AllDataSheetsDeleted();
+    // A cell of a row was committed (its Valid script has run and may have
+    // changed the document's record: its totals).
+    void RowValueCommitted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -264,12 +267,15 @@ private:
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     void followHeadId(const SDObjectPtr& data);
     bool saveWrapper(const SDObjectPtr& data);
-    static void renumberRows(const ds::CachePtr& cache);
+    static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
     void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
+    bool rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d);
+    // A grid of a new document: current on its add-new row's first cell.
+    static void waitOnAddNewRow(QELGrid& g);
     QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
     std::optional<ds::FieldDef> headLinkOf(const SDObjectPtr& data) const;
     static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);

@@ -9,6 +9,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
+#include "client/header/headerview.h"
 #include "shared/collections.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -70,6 +71,27 @@ public:
     void setTableName(const QString& name) override { m_h->TableName = name; }
     void setDocNr(int nr) override { m_h->DocNr = nr; }
     void setRequiredFieldsExist(bool on) override { m_h->setRequiredFieldsExist(on); }
+    QString emptyRequired(bool focus) override
+    {
+        const auto at = m_h->firstEmptyRequired();
+        if (!at)
+            return QString();
+        const header::CellPtr cell = m_h->aCells(at->first, at->second);
+        if (focus) {
+            m_h->CellSelect(at->first, at->second);
+            m_h->view()->setFocus(Qt::OtherFocusReason);
+        }
+        const QString caption = cell->caption().trimmed();
+        return caption.isEmpty() ? cell->expr() : caption;
+    }
+    void setAuthor(int32_t userId) override
+    {
+        const SDObjectPtr head = m_h->headData();
+        const ds::CachePtr record = head ? head->Data() : nullptr;
+        if (userId != 0 && record && !record->isBOF() && !record->isEOF()
+            && record->fieldIndex(QStringLiteral("REFTYPE")) >= 0 && record->fieldIndex(QStringLiteral("IDQELUser")) >= 0)
+            record->setField(QStringLiteral("IDQELUser"), Variant(int(userId)));
+    }
     bool checkOpenCombos() override
     {
         Variant none;
@@ -248,6 +270,15 @@ void QELDocSheet::connectParts()
         connect(rows, SIGNAL(AllDataSheetsDeleted()), this, SLOT(onAllDataSheetsDeleted()));
     if (rows->metaObject()->indexOfSignal("KeyDown(int&,int&)") >= 0)
         connect(rows, SIGNAL(KeyDown(int&,int&)), this, SLOT(onRowsKeyDown(int&,int&)));
+    if (rows->metaObject()->indexOfSignal("RowValueCommitted()") >= 0)
+        connect(rows, SIGNAL(RowValueCommitted()), this, SLOT(onRowValueCommitted()));
+}
+
+void QELDocSheet::onRowValueCommitted()
+{
+    // The rows' scripts keep the document's totals: the header shows them at once.
+    Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_RowValueCommitted"), Proc::LocalTop);
+    p.run([&] { m_head.ops->refreshData(QString()); });
 }
 
 void QELDocSheet::onRowsDataChanged()

@@ -61,6 +61,12 @@ public:
     virtual void setDocNr(int) {}
     virtual void setLanguage(const QString&) {}
     virtual void setRequiredFieldsExist(bool) {}
+    // The caption of the first required cell left empty ("" when all are
+    // filled); with focus that cell becomes current and takes the focus.
+    virtual QString emptyRequired(bool) { return QString(); }
+    // A new document's record takes its author (the logged-on user's ID)
+    // where it has one.
+    virtual void setAuthor(int32_t) {}
     // A drop-down of the part is open.
     virtual bool checkOpenCombos() { return false; }
     // Binds the part again to the data it shows (the rows after the header moved).
@@ -220,6 +226,7 @@ private Q_SLOTS:
     void onRowsDataChanged();
     void onAllDataSheetsDeleted();
     void onRowsKeyDown(int& keyCode, int& shiftState);
+    void onRowValueCommitted();
 
 protected:
     // The data server's side of a save, one call each (tests trace them):

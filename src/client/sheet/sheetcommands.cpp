@@ -354,8 +354,11 @@ bool QELDocSheet::cmdOnAddNew()
 {
     m_doc->EnableCommands(true, doc::category::Functions);
     bool result = true;
-    if (!OnAddNew.isEmpty())
+    if (!OnAddNew.isEmpty()) {
         result = runScript(OnAddNew).isTrue();
+        // The header shows what the script filled in (date, currency, ...).
+        m_head.ops->refreshData(QString());
+    }
     if (dataProgramValues().NoAutoEdit) {
         Variant on(true);
         passTo(m_rows.doc, QStringLiteral("onDataEdit"), on);

@@ -14,6 +14,7 @@ constexpr int NotSaved = 1830;             // "The document was not saved."
 constexpr int NotSavedBecause = 1831;      // "The document was not saved: %1"
 constexpr int DeletedByOther = 1832;       // the document was deleted by another user
 constexpr int ChangedByOther = 1833;       // the document was changed by another user
+constexpr int RequiredEmpty = 1861;        // "Fill in the required field "%1"."
 }  // namespace textid
 
 // Texts of the user-interface table the sheet reads (Text 37: the label of a header cell).

@@ -265,7 +265,9 @@ void QELDocSheet::SetRTFeatures()
                     const bool isLabel = c->type() == TextCellType;
                     const QString key = isLabel ? c->expr() + labelSuffix : c->expr();
                     c->setSlot(CellInfo::RTLocked, Variant());
-                    if (applyCode(*c, form->CheckRTFeature(c->feature(), key), true))
+                    // Required: the run-time feature's mark, else the layout's own.
+                    applyCode(*c, form->CheckRTFeature(c->feature(), key), true);
+                    if (!isLabel && c->flag(CellInfo::Required))
                         required = true;
                     if (!c->feature().isEmpty() && c->editable() && !isLabel && c->expr().contains(QLatin1Char('.'))) {
                         c->setSlot(CellInfo::InputFilterID, Variant(form->CheckRTFeatInpFiltID(c->feature(), c->expr())));

@@ -85,6 +85,12 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         // The parts commit their edits in progress and check them.
         if (!m_head.doc->Update(true, fastSave) || !m_rows.doc->Update(true, fastSave))
             return false;
+        // A required field left empty: the user fills it in before any script or write runs.
+        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
+            docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
+            m_head.ops->emptyRequired(true);
+            return false;
+        }
         if (!Valid.isEmpty() && !runScript(Valid).isTrue())
             return false;
         if (ask)
@@ -150,6 +156,10 @@ bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
     const SDObjectPtr data = m_doc->DataOB();
     const ds::CachePtr cache = data->Data();
     m_refusal.clear();
+    // A business document's author is the user who saves it first.
+    if (m_doc->isAddNew || m_doc->isBlank)
+        if (const DataGlobalsPtr session = m_doc->GData())
+            m_head.ops->setAuthor(session->UserID());
     if (!m_head.doc->Update(false, fastSave)) {
         m_refusal = m_head.ops->lastError();
         return false;

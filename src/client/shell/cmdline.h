@@ -82,6 +82,7 @@ struct StartContext {
     QString dataFolder;           // the default silent-mode log lies here
     QString workingFolder;        // relative -o and -i files lie here
     QString passwordVariable;     // the value of QEL_PASSWORD ("" when unset)
+    int systemLanguage = 0;       // the language of a first start (0: the system's, UIStrings::systemLanguage)
 };
 
 // Applies the parsed switches. A data source naming a connection file is

@@ -3,6 +3,7 @@
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
 #include "client/shell/batchrun.h"
+#include "client/shell/datasourcebox.h"
 #include "client/shell/history.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
@@ -10,9 +11,11 @@
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/backends/database_kind.h"
 #include "shared/commands.h"
+#include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
 #include "shared/settings.h"
+#include "shared/templatebuild.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -55,9 +58,6 @@ constexpr int NotFound = 620;
 constexpr int NoBackup = 719;
 }  // namespace lt
 
-// The user's language before the logon (Estonian unless stored).
-constexpr int kDefaultLanguage = 4;
-
 QString lgText(int id)
 {
     return UIStrings::GetUIString(id);
@@ -88,6 +88,7 @@ QELLogon::QELLogon(Host host, QELSettings* settings, QWidget* parent)
     m_bug.Register(QStringLiteral("QELLogon"));
     setObjectName(QStringLiteral("QELLogon"));
     buildWindow();
+    LanguageNotice::follow(this, [this] { applyTexts(); });
 
     // The hub: private messages come here, and posted commands are queued
     // and run one batch per message 1050.
@@ -116,10 +117,8 @@ void QELLogon::buildWindow()
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    m_dataSource = new QComboBox(this);
+    m_dataSource = new DataSourceBox(this);
     m_dataSource->setObjectName(QStringLiteral("DataSource"));
-    m_dataSource->setEditable(true);
-    m_dataSource->setInsertPolicy(QComboBox::NoInsert);
     m_dataSource->setMinimumContentsLength(32);
     m_dataSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_browse = new QPushButton(QStringLiteral("..."), this);
@@ -237,6 +236,7 @@ StartContext QELLogon::systemContext()
     c.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     c.workingFolder = QDir::currentPath();
     c.passwordVariable = qEnvironmentVariable("QEL_PASSWORD");
+    c.systemLanguage = UIStrings::systemLanguage();
     return c;
 }
 
@@ -295,9 +295,11 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
         if (user.contains(QLatin1Char('\\')))
             user.clear();
 
+        // The language chosen before, else the system's (a first start).
+        const int firstLanguage = context.systemLanguage > 0 ? context.systemLanguage : UIStrings::systemLanguage();
         bool okLanguage = false;
-        const int language = m_settings.Value(QStringLiteral("Language"), kDefaultLanguage).toInt(&okLanguage);
-        UIStrings::setUILanguage(okLanguage && language > 0 ? language : kDefaultLanguage);
+        const int language = m_settings.Value(QStringLiteral("Language"), firstLanguage).toInt(&okLanguage);
+        UIStrings::setUILanguage(okLanguage && language > 0 ? language : firstLanguage);
         applyTexts();
 
         m_user->setText(user);
@@ -307,14 +309,13 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
             message(m_options.passwordError);
 
         const QStringList history = DataSourceHistory::read(m_settings);
-        m_dataSource->clear();
-        m_dataSource->addItems(history);
+        m_dataSource->setSources(history);
         QString source = m_options.dataSource;
         if (source.isEmpty())
             source = !lastDatabase.isEmpty() ? lastDatabase : history.value(0);
         if (source.isEmpty())
             source = demoDatabaseSource();
-        m_dataSource->setEditText(source);
+        m_dataSource->setSource(source);
         if (!m_user->text().isEmpty())
             m_password->setFocus();
 
@@ -383,10 +384,10 @@ void QELLogon::cmdBrowse_Click()
     const QStringList filter = ShellText(ShellTextId::DatabaseFileFilter).split(QLatin1Char('|'));
     const QString description = filter.value(0).section(QLatin1Char('('), 0, 0).trimmed();
     const QString patterns = filter.value(1).split(QLatin1Char(';')).join(QLatin1Char(' '));
-    const QString file = QFileDialog::getOpenFileName(this, QString(), m_dataSource->currentText(),
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_dataSource->source(),
                                                       description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     if (!file.isEmpty())
-        m_dataSource->setEditText(QDir::toNativeSeparators(file));
+        m_dataSource->setSource(QDir::toNativeSeparators(file));
     m_dataSource->setFocus();
 }
 
@@ -431,7 +432,14 @@ bool QELLogon::CmdOK_Click()
         if (!UIGlobal::silentMode())
             QCoreApplication::processEvents();
         const QString user = m_user->text().trimmed();
-        const QString source = m_dataSource->currentText().trimmed();
+        const QString source = m_dataSource->source().trimmed();
+        // The demo database is built when it is what the user opens.
+        QString demoError;
+        if (isDemoDatabasePath(source) && !ensureDemoDatabase(&demoError)) {
+            message(ShellText(ShellTextId::DemoNotMade, {demoError}));
+            failed();
+            return false;
+        }
         if (!m_session)
             m_session = QELDataGlobals::create();
         if (!m_session->LoadDB(source)) {
@@ -495,7 +503,7 @@ bool QELLogon::evaluate(int32_t result, const QString& user)
             return false;
         case logonresult::BadLogon: message(lgText(lt::BadLogon)); return false;
         case logonresult::CannotOpen: {
-            const QString name = m_session->DataBase().trimmed().isEmpty() ? m_dataSource->currentText()
+            const QString name = m_session->DataBase().trimmed().isEmpty() ? m_dataSource->source()
                                                                            : m_session->DataBase();
             message(name + QStringLiteral(": ") + m_session->ErrorDescription() + QStringLiteral("\r\n")
                     + lgText(lt::UseAdministrator));
@@ -538,13 +546,7 @@ void QELLogon::afterLogon(const QString& typedUser)
     }
     m_singleSession.publish(m_session->DataBase(), typedUser);
     Sessions::publish(m_session);
-    DataSourceHistory::remember(m_settings, m_dataSource->currentText().trimmed(),
-                                [&] {
-                                    QStringList listed;
-                                    for (int i = 0; i < m_dataSource->count(); ++i)
-                                        listed << m_dataSource->itemText(i);
-                                    return listed;
-                                }());
+    DataSourceHistory::remember(m_settings, m_dataSource->source().trimmed(), m_dataSource->sources());
 
     QString user = typedUser;
     const std::shared_ptr<ds::QELConnect> c = m_session->QELConnect();
@@ -560,10 +562,12 @@ void QELLogon::afterLogon(const QString& typedUser)
         m_settings.setUser(user.trimmed());
     }
     if (c) {
+        // The user's own choice; without one the language he logged on in stays.
+        const int current = UIStrings::UILanguage();
         const int language = c->ReadOption(m_session->UserID(), QStringLiteral("QELLanguage"),
-                                           QStringLiteral("QELLanguage"), Variant(kDefaultLanguage))
-                                 .toLongOr(kDefaultLanguage);
-        UIStrings::setUILanguage(language > 0 ? language : kDefaultLanguage);
+                                           QStringLiteral("QELLanguage"), Variant(current))
+                                 .toLongOr(current);
+        UIStrings::setUILanguage(language > 0 ? language : current);
         server->SetProp(serverprop::Language, UIStrings::UILanguage());
     }
     if (UIGlobal::silentMode() && m_options.batchScript.isEmpty())
@@ -609,7 +613,8 @@ void QELLogon::backupWarning()
 {
     ShellValues& values = shellValues();
     const std::shared_ptr<ds::QELConnect> c = m_session->QELConnect();
-    if (values.skipBackupWarning || !c)
+    // The demo database is for trying the program: nobody backs it up.
+    if (values.skipBackupWarning || !c || isDemoDatabase(*c))
         return;
     values.skipBackupWarning =
         c->ReadOption(0, QStringLiteral("Backup"), QStringLiteral("NoBackupWarning"), Variant(QStringLiteral("0")))

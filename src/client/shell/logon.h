@@ -12,6 +12,7 @@
 
 #include "client/data/dataglobals.h"
 #include "client/shell/cmdline.h"
+#include "client/shell/datasourcebox.h"
 #include "client/shell/singlesession.h"
 #include "shared/msgbox.h"
 #include "shared/qelbug.h"
@@ -21,7 +22,6 @@
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -108,7 +108,7 @@ public:
     void setShowWhat(const ObjectPtr& what) { m_showWhat = what; }
 
     // The controls (tests and the look of the window).
-    QComboBox* dataSourceBox() const { return m_dataSource; }
+    DataSourceBox* dataSourceBox() const { return m_dataSource; }
     QLineEdit* userBox() const { return m_user; }
     QLineEdit* passwordBox() const { return m_password; }
     QPushButton* okButton() const { return m_ok; }
@@ -157,7 +157,7 @@ private:
     bool m_activated = false;
     bool m_finnishTreeNames = false;
 
-    QComboBox* m_dataSource = nullptr;
+    DataSourceBox* m_dataSource = nullptr;
     QPushButton* m_browse = nullptr;
     QLabel* m_userLabel = nullptr;
     QLineEdit* m_user = nullptr;

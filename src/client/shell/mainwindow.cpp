@@ -20,6 +20,7 @@
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
+#include "shared/languagenotice.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QCloseEvent>
@@ -181,6 +182,20 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
     language.run([&] { setLayoutLanguage(nullptr, UIStrings::UILanguage()); });
     Proc look(m_bug, QStringLiteral("QELMDIMain.Form_Load"), Proc::LocalTop);
     look.run([&] { applyLook(); });
+    LanguageNotice::follow(this, [this] {
+        Proc p(m_bug, QStringLiteral("QELMDIMain.LanguageChanged"), Proc::LocalTop);
+        p.run([&] { followLanguage(); });
+    });
+}
+
+// A new language: the menus and toolbar show its texts, and the layouts of
+// the open windows are told (the windows' captions, the navigator and the
+// status bar follow the language on their own).
+void QELMDIMain::followLanguage()
+{
+    m_menus.recaption();
+    m_toolBar.recaption();
+    setLayoutLanguage(this, UIStrings::UILanguage());
 }
 
 // The program-wide colours and date pattern, the busy animation at the
@@ -646,8 +661,9 @@ void QELMDIMain::chooseFont()
     setUIFont(font);
 }
 
-// The new language goes to the menus at once, to the data server for its
-// messages, and is kept for the next logon (setting and user option).
+// The chosen language goes to the data server for its messages and is kept
+// for the next logon (setting and user option); then it is announced, and
+// everything on the screen follows it.
 void QELMDIMain::changeLanguage()
 {
     std::optional<int> chosen;
@@ -661,7 +677,6 @@ void QELMDIMain::changeLanguage()
     }
     if (!chosen || *chosen <= 0 || *chosen == UIStrings::UILanguage())
         return;
-    UIStrings::setUILanguage(*chosen);
     if (m_host.session) {
         if (const ds::ServerPtr server = m_host.session->Server())
             server->SetProp(serverprop::Language, *chosen);
@@ -669,9 +684,7 @@ void QELMDIMain::changeLanguage()
             c->WriteOption(m_host.session->UserID(), kLanguageOption, kLanguageOption, *chosen);
     }
     settings().setValue(kLanguageSetting, *chosen);
-    m_menus.recaption();
-    m_toolBar.recaption();
-    setLayoutLanguage(this, *chosen);
+    UIStrings::setUILanguage(*chosen);
 }
 
 // The focused widget cuts, copies, pastes or undoes as it can; a grid gets
@@ -774,7 +787,9 @@ void QELMDIMain::fillWindowList()
         a->deleteLater();
     }
     m_windowItems.clear();
-    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    // A window kept hidden (a closed link window its list may show again) is closed to the user.
+    QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    windows.removeIf([](const QMdiSubWindow* w) { return w->isHidden(); });
     if (windows.isEmpty())
         return;
     m_windowItems << menu->addSeparator();

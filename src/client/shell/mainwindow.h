@@ -199,6 +199,7 @@ private:
     void changePassword();
     void chooseFont();
     void changeLanguage();
+    void followLanguage();
     void showAbout();
     void showSupport();
     void showBox(QDialog& box);

@@ -17,6 +17,7 @@ enum class ShellTextId {
     CurrentPassword = 1107,          // the change-password box's fields
     NewPassword = 1108,
     NewPasswordAgain = 1109,
+    DemoNotMade = 1190,              // %1 = the reason
     BatchScriptNotFound = 1740,      // %1 = script reference
     BatchScriptFailed = 1741,        // %1 = script reference, %2 = exit code, %3 = log file
 };

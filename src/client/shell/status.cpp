@@ -6,6 +6,7 @@
 #include "shared/actionlog.h"
 #include "shared/msgbox.h"
 #include "shared/textutil.h"
+#include "shared/languagenotice.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
@@ -97,9 +98,26 @@ void QStatusBarView::setMousePointer(int pointer)
 QELStatus::QELStatus()
 {
     m_bug.Register(QStringLiteral("QELStatus"));
+    m_languageFollower = LanguageNotice::follow(nullptr, [this] { followLanguage(); });
 }
 
-QELStatus::~QELStatus() = default;
+QELStatus::~QELStatus()
+{
+    QObject::disconnect(m_languageFollower);
+}
+
+void QELStatus::followLanguage()
+{
+    Proc p(m_bug, QStringLiteral("QELStatus.LanguageChanged"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    p.run([&] {
+        m_lastCache.reset();
+        m_lastType.clear();
+        m_lastName.clear();
+        if (const std::function<void()> reshow = m_reshow)
+            reshow();
+    });
+}
 
 std::shared_ptr<QELStatus> QELStatus::instancePtr()
 {
@@ -158,6 +176,7 @@ void QELStatus::RecInfo(const SDObjectPtr& data, bool filtered, bool delayed, in
     Proc p(m_bug, QStringLiteral("QELStatus.RecInfo"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
+        m_reshow = nullptr;
         if (!data) {
             stopDelay();
             showRecord(QString());
@@ -169,6 +188,11 @@ void QELStatus::RecInfo(const SDObjectPtr& data, bool filtered, bool delayed, in
             showRecord(QString());
             return;
         }
+        m_reshow = [this, weak = std::weak_ptr<SDObject>(data), filtered, selCount, rowCount, rowActualCount,
+                    rowFiltered] {
+            if (const SDObjectPtr shown = weak.lock())
+                RecInfo(shown, filtered, false, selCount, rowCount, rowActualCount, rowFiltered);
+        };
         if (m_lastCache.lock() != cache) {
             m_lastCache = cache;
             const QString type = cache->TypeName();
@@ -233,6 +257,7 @@ void QELStatus::PageInfo(int16_t currentPage, int16_t pages, bool additional)
     Proc p(m_bug, QStringLiteral("QELStatus.PageInfo"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
+        m_reshow = [this, currentPage, pages, additional] { PageInfo(currentPage, pages, additional); };
         if (currentPage < 0)
             currentPage = pages;
         QString text;
@@ -250,6 +275,7 @@ void QELStatus::RecReadInfo(int32_t recordsRead)
     Proc p(m_bug, QStringLiteral("QELStatus.RecReadInfo"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
+        m_reshow = [this, recordsRead] { RecReadInfo(recordsRead); };
         showRecord(recordsRead > 0 ? UIStrings::GetUIString(kTextRecordsRead) + QLatin1Char(' ')
                                          + QString::number(recordsRead)
                                    : QString());

@@ -115,6 +115,8 @@ private:
     StatusBarView* view() const;
     void stopDelay();
     void showRecord(const QString& text);
+    // A new language: the record panel is written again in it.
+    void followLanguage();
 
     QELBug m_bug;
     std::function<StatusBarView*()> m_viewProvider;
@@ -126,6 +128,9 @@ private:
     std::weak_ptr<ds::QELObjCache> m_lastCache;
     QString m_lastType;
     QString m_lastName;
+    // Writes the record panel's last text again (in the current language).
+    std::function<void()> m_reshow;
+    QMetaObject::Connection m_languageFollower;
 };
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
 #include "client/scripting/docscripts.h"
 #include "components/dataserver/server/registry_names.h"
 #include "client/sheet/docsheetapi.h"
@@ -10,6 +11,7 @@
 #include "client/windows/wincommands.h"
 #include "shared/actionlog.h"
 #include "shared/keys.h"
+#include "shared/languagenotice.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
@@ -18,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -146,6 +149,11 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
     setMinimumSize(kMinimumSize, kMinimumSize);
     std::erase_if(liveWindows(), [](const QPointer<DataWindow>& w) { return w.isNull(); });
     liveWindows().emplace_back(this);
+    LanguageNotice::follow(this, [this] {
+        Proc p(m_bug, procName("LanguageChanged"), Proc::LocalTop);
+        p.setErrorAction(action::GoOn);
+        p.run([&] { followLanguage(); });
+    });
 }
 
 DataWindow::~DataWindow()
@@ -637,6 +645,8 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
 {
     if (unloading)
         return false;
+    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
+        return false;
     if (keyCode == keys::vk::Escape && mayCloseWithEscape()) {
         keyCode = 0;
         if (docOB)
@@ -649,7 +659,8 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         m_bug.RaiseShutdownError();
         return true;
     }
-    if (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl) {
+    const bool documentEscape = keyCode == keys::vk::Escape && shift == keys::shift::None && m_kind != Kind::List;
+    if (documentEscape || (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl)) {
         keyCode = 0;
         closeByCode();
         m_bug.RaiseShutdownError();
@@ -657,6 +668,20 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
     }
     QELCommands::instance().HotkeyExecute(keyCode, shift);
     return keyCode == 0;
+}
+
+bool DataWindow::editInProgress() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
+            return true;   // its cell editor is open
+        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
+            return true;
+    }
+    return false;
 }
 
 void DataWindow::closeByCode()

@@ -310,9 +310,14 @@ public:
     bool ChangeFontSizes(bool bigger);
     // The size after a step from start; nullopt when none applies.
     static std::optional<double> nextFontSize(double start, bool bigger);
-    // The window's own keys (Esc in a link window, Ctrl+F4), else the hot
-    // keys; true when the key was consumed (keyCode 0).
+    // The window's own keys (Esc, Ctrl+F4), else the hot keys; true when the
+    // key was consumed (keyCode 0). Esc belongs to an edit in progress (it
+    // cancels it); without one it closes a link window, and a document window
+    // as Ctrl+F4 does.
     bool handleKey(int16_t& keyCode, int16_t shift);
+    // A cell editor, a pop-up list or a row's uncommitted changes are open in
+    // the window: Esc is theirs.
+    bool editInProgress() const;
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
@@ -407,6 +412,8 @@ private:
     void runLayoutScript(const QString& text);
     ObjectPtr defaultLayout(SDObject& record);
     void placeAndCaption(SDObject& record);
+    // The title in the language the program has switched to.
+    void followLanguage();
     // Puts the window where placeAndCaption decided; the frame once it is in
     // the main window's area (a window is often placed before it has one).
     void applyPlace();

@@ -18,27 +18,39 @@ constexpr int16_t kTextDefaultData = 410;        // "Default Data", the choosers
 constexpr int16_t kTextDeleteDefaultData = 411;  // "Delete Default Data"
 constexpr int16_t kTextOverwrite = 552;          // "Default data set already exists. Overwrite?"
 constexpr int kTemplateFilterType = 1;           // GRFilter rows of default-data sets
+constexpr int16_t kTextOk = 4;                   // "&OK"
+constexpr int16_t kTextCancel = 5;               // "&Cancel"
+
+// A list to choose from (editable: a new name may be typed), its buttons in
+// the user's language; the text chosen, or nullopt when cancelled.
+std::optional<QString> askItem(const QString& title, const QStringList& entries, bool editable)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(title);
+    dialog.setComboBoxItems(entries);
+    dialog.setComboBoxEditable(editable);
+    dialog.setTextValue(editable || entries.isEmpty() ? QString() : entries.front());
+    dialog.setOkButtonText(UIStrings::GetUIString(kTextOk));
+    dialog.setCancelButtonText(UIStrings::GetUIString(kTextCancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString chosen = dialog.textValue().trimmed();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
 
 std::optional<QString> chooseFromList(const QString& title, const QStringList& entries)
 {
     if (entries.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(QApplication::activeWindow(), title, title, entries, 0, false, &ok);
-    if (!ok || chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    return askItem(title, entries, false);
 }
 
 std::optional<QString> askForName(const QString& title, const QStringList& existing)
 {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getItem(QApplication::activeWindow(), title, title, existing, -1, true, &ok).trimmed();
-    if (!ok || name.isEmpty())
-        return std::nullopt;
-    return name;
+    return askItem(title, existing, true);
 }
 
 QString objectTypeOf(QELDocObject& doc)

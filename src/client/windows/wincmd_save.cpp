@@ -78,7 +78,8 @@ bool sheetSave(CommandWindow& w, const DocObjectPtr& docPtr, bool fast)
     const bool saved = doc.Update(false, false, fast);
     if (saved)
         QELDoEvents();   // ends the command when the program is closing
-    if (!fast && !w.keepFocusOnSave())
+    // A refused save leaves the focus where the sheet put it (the field to correct).
+    if (saved && !fast && !w.keepFocusOnSave())
         sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
     if (!w.doc())
         return saved;   // the window was closed meanwhile
@@ -98,7 +99,8 @@ bool multiSave(CommandWindow& w, QELDocObject& doc, bool fast)
     if (!w.doc())
         return saved;
     if (!fast) {
-        sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
+        if (saved)
+            sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
         w.setTabsEnabled(!doc.isChanged);
     }
     if (!doc.isChanged) {

@@ -9,6 +9,7 @@
 #include "client/sheet/docsheetapi.h"
 #include "components/basic/engine.h"
 #include "components/layout/layout.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -53,6 +54,15 @@ constexpr SubCommandRow kSubCommands[] = {
 int kindIndex(Kind kind)
 {
     return kind == Kind::List ? 0 : kind == Kind::Sheet ? 1 : 2;
+}
+
+// The form row's name in a language (a window opened without a shortcut).
+QString formRowNameOf(SDObject& record, int language)
+{
+    const ds::CachePtr row = record.Data();
+    return formRowName(language, [&](const QString& column) {
+        return row && row->fieldIndex(column) >= 0 ? record.Field(column).toText() : QString();
+    });
 }
 
 }  // namespace
@@ -399,7 +409,7 @@ void DataWindow::placeAndCaption(SDObject& record)
                                 twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0))};
             storedWidth = designWidth;
         }
-        setCaption(record.Field(QStringLiteral("Name")).toText());
+        setCaption(formRowNameOf(record, UIStrings::UILanguage()));
     } else {
         const FormInfo::Stored& s = fi->stored();
         if (s.Width != 0 || s.Height != 0)
@@ -418,6 +428,23 @@ void DataWindow::placeAndCaption(SDObject& record)
     m_areaPosition = designPlace && place && place->left == 0 && place->top == 0;
     m_pendingPlace = place;
     applyPlace();
+}
+
+// A new language: the title in it (the form's caption with the document's
+// currency as the document object writes it, else the form row's name) and
+// the default filter, as at loading.
+void DataWindow::followLanguage()
+{
+    if (m_unloaded || !docOB)
+        return;
+    QString text = docOB->SetCaption();
+    if (text.isEmpty() && docOB->FormOB)
+        text = formRowNameOf(*docOB->FormOB, UIStrings::UILanguage());
+    if (text.isEmpty())
+        return;
+    if (!docOB->DefaultFilter.isEmpty())
+        text += QStringLiteral(" (Filter: ") + docOB->DefaultFilter + QLatin1Char(')');
+    setCaption(text);
 }
 
 void DataWindow::applyPlace()

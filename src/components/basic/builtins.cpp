@@ -223,7 +223,7 @@ void fnReplace(Frame& f, Variant* a, int n, Variant& out)
         pos = hit + find.size();
     }
     const int64_t length = rest.size() + hits * (with.size() - find.size());
-    checkStringLength(length);
+    checkStringLength(length, length);
     QString r;
     r.reserve(length);
     qsizetype pos = 0;
@@ -293,7 +293,7 @@ int32_t lengthArg(const Variant& v)
     const int32_t k = lng(v);
     if (k < 0)
         invalidCall();
-    checkStringLength(k);
+    checkStringLength(k, k);
     return k;
 }
 
@@ -389,7 +389,8 @@ void fnJoin(Frame&, Variant* a, int n, Variant& out)
     bool first = true;
     for (const Variant& v : arr.array().items()) {
         const QString item = plain(v).toText();
-        checkStringLength(r.size() + (first ? 0 : delim.size()) + item.size());
+        const qsizetype added = (first ? 0 : delim.size()) + item.size();
+        checkStringLength(r.size() + added, added);
         if (!first)
             r += delim;
         first = false;

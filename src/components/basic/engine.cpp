@@ -345,6 +345,21 @@ void Engine::clearError()
     m_rt->failure = ScriptError();
 }
 
+void Engine::setMemoryLimit(int64_t bytes)
+{
+    m_rt->memory.setLimit(std::max<int64_t>(bytes, 0));
+}
+
+int64_t Engine::memoryLimit() const
+{
+    return m_rt->memory.limit();
+}
+
+void Engine::setDefaultMemoryLimit(int64_t bytes)
+{
+    MemoryBudget::setDefaultLimit(bytes);
+}
+
 void Engine::setMaxDepth(int depth)
 {
     m_rt->maxDepth = std::max(1, depth);

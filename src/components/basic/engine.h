@@ -208,6 +208,13 @@ public:
     // ------------------------------------------------------------ robustness
     void setMaxDepth(int depth);   // nested procedure calls before error 28; default 1000
     int maxDepth() const;
+    // What a run may grow the process by in bytes (arrays, records and strings
+    // together) before error 7 "Out of memory"; 0: no limit. New engines take
+    // the program's default (a quarter of the machine's memory, at most 4 GB,
+    // unless setDefaultMemoryLimit changed it).
+    void setMemoryLimit(int64_t bytes);
+    int64_t memoryLimit() const;
+    static void setDefaultMemoryLimit(int64_t bytes);
     // Set from anywhere (another thread, a timer): the running script ends with
     // error 18 at its next loop turn or call. Cleared when the next outermost run starts.
     void interrupt();

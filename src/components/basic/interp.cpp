@@ -223,6 +223,7 @@ void redimArray(Frame& f, const Instr& in)
         if (elem == VT::Variant)
             elem = typeOfElements(arr.elementType());
         if (elem == VT::Record) {
+            chargeMemory(int64_t(arr.size() - std::min(old, arr.size())) * recordBytes(*record));
             for (std::size_t k = old; k < arr.size(); ++k) {
                 interruptPoint(k);
                 arr.items()[k] = Variant(ObjectPtr(std::make_shared<Record>(record)));
@@ -497,7 +498,7 @@ void execute(Runtime& rt, Frame& f)
             Variant& dst = *f.vars[in.a];
             if (dst.kind() == K::String && t.kind() != K::Object) {
                 const QString tail = t.kind() == K::String ? t.stringRef() : t.toText();
-                checkStringLength(dst.stringRef().size() + tail.size());
+                checkStringLength(dst.stringRef().size() + tail.size(), tail.size());
                 QString s = dst.stringRef();
                 dst = Variant();   // s now holds the only reference: it grows in place
                 s += tail;

@@ -189,7 +189,7 @@ void coerceValue(VT t, Variant& v)
     v = converted(t, v);
 }
 
-void checkArraySize(const std::vector<VariantArray::Bound>& bounds)
+void checkArraySize(const std::vector<VariantArray::Bound>& bounds, int64_t elementBytes)
 {
     int64_t n = 1;
     for (const VariantArray::Bound& b : bounds) {
@@ -197,6 +197,7 @@ void checkArraySize(const std::vector<VariantArray::Bound>& bounds)
         if (n > kMaxArrayElements)
             raise(err::OutOfMemory);
     }
+    chargeMemory(n * (int64_t(sizeof(Variant)) + elementBytes));
 }
 
 VarType varTypeOf(VT t)
@@ -238,7 +239,7 @@ VT typeOfElements(VarType t)
 
 Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const std::shared_ptr<const RecordType>& record)
 {
-    checkArraySize(bounds);
+    checkArraySize(bounds, t == VT::Record && record ? recordBytes(*record) : 0);
     VariantArray arr(bounds);
     arr.setElementType(varTypeOf(t));
     if (t == VT::Record) {
@@ -916,7 +917,7 @@ void ConcatNode::eval(Frame& f, Variant& out) const
     QString s;
     bool allNull = true;
     auto append = [&s](const QString& part) {
-        checkStringLength(s.size() + part.size());
+        checkStringLength(s.size() + part.size(), part.size());
         s += part;
     };
     for (const NodeP& p : parts) {

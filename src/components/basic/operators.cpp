@@ -331,7 +331,7 @@ void logic(Logic op, const Variant& a, const Variant& b, Variant& out)
 // a & b within the length a string may have.
 Variant joined(const QString& a, const QString& b)
 {
-    checkStringLength(a.size() + b.size());
+    checkStringLength(a.size() + b.size(), a.size() + b.size());
     return Variant(a + b);
 }
 

@@ -47,7 +47,9 @@ void coerceValue(VT t, Variant& v);
 bool kindMatchesType(VT t, Variant::Kind k);
 // Arrays of scripts stay below this many elements (error 7 beyond).
 constexpr int64_t kMaxArrayElements = 10'000'000;
-void checkArraySize(const std::vector<VariantArray::Bound>& bounds);
+// 7 beyond kMaxArrayElements, and when the elements (each `elementBytes`
+// besides its slot) would pass the running engine's memory budget.
+void checkArraySize(const std::vector<VariantArray::Bound>& bounds, int64_t elementBytes = 0);
 // The VarType of values of a declared type, and the declared type of array elements of a VarType.
 VarType varTypeOf(VT t);
 VT typeOfElements(VarType t);
@@ -409,6 +411,7 @@ public:
     int runDepth = 0;           // nested outermost runs (host re-entry)
     const char* stackLimit = nullptr;   // lowest safe stack address
     std::atomic<bool> interruptFlag{false};
+    MemoryBudget memory;
     int pollInterval = 0;
     int pollCounter = 0;
     bool errorAlerts = false;
@@ -434,6 +437,7 @@ public:
     {
         if (interruptFlag.load(std::memory_order_relaxed))
             throw Interrupted();
+        memory.tick();
         if (pollInterval > 0)
             poll();
     }

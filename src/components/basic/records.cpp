@@ -39,8 +39,23 @@ Variant& elementOf(Variant& array, const Args& args)
 
 using namespace records_impl;
 
+namespace {
+// The record object with its shared block, and its field vector's block.
+constexpr int64_t kRecordOverhead = 128;
+}  // namespace
+
+int64_t recordBytes(const RecordType& type)
+{
+    int64_t bytes = kRecordOverhead + int64_t(type.fields.size() * sizeof(Variant));
+    for (const RecordType::Field& f : type.fields)
+        if (f.init.type == VT::Record && f.init.record && !f.init.isArray && !f.init.dynamicArray)
+            bytes += recordBytes(*f.init.record);
+    return bytes;
+}
+
 Record::Record(std::shared_ptr<const RecordType> recordType) : type(std::move(recordType))
 {
+    chargeMemory(kRecordOverhead + int64_t(type->fields.size() * sizeof(Variant)));
     reset();
 }
 

@@ -32,6 +32,9 @@ private:
     Variant& field(const QString& name);
 };
 
+// About what one new record of the type takes of memory, nested records included.
+int64_t recordBytes(const RecordType& type);
+
 // The record a value holds, or nullptr.
 Record* recordOf(const Variant& v);
 // A copy of a value for an assignment: records and arrays of records copied

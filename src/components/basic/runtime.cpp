@@ -435,6 +435,7 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
     const bool outermost = runDepth == 0;
     if (outermost) {
         interruptFlag.store(false, std::memory_order_relaxed);
+        memory.start();
         prepareStack();
         pollCounter = 0;
         failurePositioned = false;
@@ -465,9 +466,11 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
         const QString& macro;
         decltype(notify)& note;
         const std::atomic<bool>* outerInterrupt = tl_runningInterrupt;
+        MemoryBudget* outerBudget = tl_runningBudget;
         ~Leave()
         {
             tl_runningInterrupt = outerInterrupt;
+            tl_runningBudget = outerBudget;
             --rt.runDepth;
             if (!macro.isEmpty())
                 note([&](Host& h) { h.macroEnd(macro); });
@@ -478,6 +481,7 @@ Variant Runtime::entry(const QString& macro, const std::function<Variant()>& bod
         }
     } leave{*this, outermost, macro, notify};
     tl_runningInterrupt = &interruptFlag;
+    tl_runningBudget = &memory;
     try {
         return body();
     } catch (const EndRun&) {

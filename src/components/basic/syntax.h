@@ -3,6 +3,7 @@
 // the tree into the executable form of program.h.
 #pragma once
 
+#include "components/basic/memorybudget.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -292,6 +293,13 @@ inline void checkStringLength(qsizetype length)
 {
     if (length > kMaxStringLength)
         raise(err::OutOfStringSpace);
+}
+// The same for a string that grows by `added` characters, counted against the
+// running engine's memory budget.
+inline void checkStringLength(qsizetype length, qsizetype added)
+{
+    checkStringLength(length);
+    chargeMemory(int64_t(added) * int64_t(sizeof(QChar)));
 }
 
 }  // namespace qel::basic

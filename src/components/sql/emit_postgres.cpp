@@ -543,6 +543,14 @@ protected:
         }
     }
 
+    void fitText(int length, bool pad, const std::function<void()>& inner) override
+    {
+        // rpad cuts a longer text as well.
+        put(pad ? QStringLiteral("rpad(") : QStringLiteral("left("));
+        inner();
+        put(QStringLiteral(", %1)").arg(length));
+    }
+
     // A value as a number to cast further; a text that is no number gives Null.
     void castNumber(const Expr& x)
     {

@@ -353,6 +353,16 @@ protected:
         put(QStringLiteral(", %1)").arg(int(a[0]->type)));
     }
 
+    void fitText(int length, bool pad, const std::function<void()>& inner) override
+    {
+        put(pad ? QStringLiteral("substr((") : QStringLiteral("substr("));
+        inner();
+        // printf's precision repeats a %c: the blanks a CHAR(n) is padded with.
+        if (pad)
+            put(QStringLiteral(") || printf('%.%1c', ' ')").arg(length));
+        put(QStringLiteral(", 1, %1)").arg(length));
+    }
+
     // A value that does not convert gives Null (see castValue in runtime.cpp).
     void castValue(const Expr& x, const ColumnType& t) override
     {

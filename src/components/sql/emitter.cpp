@@ -870,12 +870,18 @@ void Emitter::cast(const Expr& e)
     if (t.kind == K::Binary)
         translateFail(err::NotSupported, QStringLiteral("CAST to a binary type is not supported"), e.pos);
     if (t.kind == K::Text || t.kind == K::Memo || t.kind == K::Guid) {
-        if (x.type == ValueType::Text)
-            expr(x, POr);
-        else if (style > 0)
-            dateStyle(x, style);
+        const auto text = [&] {
+            if (x.type == ValueType::Text)
+                expr(x, POr);
+            else if (style > 0)
+                dateStyle(x, style);
+            else
+                cstr(x);
+        };
+        if (t.kind == K::Text && t.length > 0)
+            fitText(t.length, t.fixed, text);
         else
-            cstr(x);
+            text();
         return;
     }
     if (t.kind == K::Date && style > 0 && (x.type == ValueType::Text || x.type == ValueType::Unknown)) {

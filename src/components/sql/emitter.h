@@ -8,6 +8,7 @@
 #include "components/sql/analyzer.h"
 #include "components/sql/ast.h"
 
+#include <functional>
 #include <memory>
 
 namespace qel::sql::detail {
@@ -157,6 +158,9 @@ protected:
     virtual void dateStyle(const Expr& x, int style) = 0;   // CONVERT(text, date, style)
     virtual void formatWith(const Expr& e) = 0;     // Format(value, format)
     virtual void castValue(const Expr& x, const ColumnType& t) = 0;   // CAST to a number, date or Boolean
+    // A text cut to `length` characters (padded with blanks to it when `pad`):
+    // the inner expression is written by `inner`.
+    virtual void fitText(int length, bool pad, const std::function<void()>& inner) = 0;
 
     Target m_t;
     const Analyzer* m_an;

@@ -1020,10 +1020,13 @@ private:
             acceptWord("PRECISION");
         typeArguments(args, max);
         if (t.kind == K::Text) {
-            if (max)
+            if (max) {
                 t.kind = K::Memo;
-            else
+            } else {
                 t.length = std::max(args[0], 0);
+                t.fixed = name == QLatin1String("CHAR") || name == QLatin1String("NCHAR") ||
+                          name == QLatin1String("CHARACTER");
+            }
         } else if (t.kind == K::Decimal) {
             t.precision = args[0] < 0 ? 18 : args[0];
             t.scale = args[1] < 0 ? 0 : args[1];

@@ -685,6 +685,17 @@ bool isNumberText(const QString& text)
 
 }  // namespace
 
+QString fittedText(const ColumnType& type, QString text)
+{
+    if (type.kind != ColumnType::Kind::Text || type.length <= 0)
+        return text;
+    if (text.size() > type.length)
+        text.truncate(type.length);
+    else if (type.fixed && text.size() < type.length)
+        text.append(QString(type.length - text.size(), QLatin1Char(' ')));
+    return text;
+}
+
 Variant castValue(const ColumnType& type, const Variant& v, int style)
 {
     if (v.isNull())
@@ -696,8 +707,8 @@ Variant castValue(const ColumnType& type, const Variant& v, int style)
         case K::Memo:
         case K::Guid:
             if (style > 0 && v.kind() == Variant::Kind::Date)
-                return Variant(dateStyleText(v.toDate(), style));
-            return Variant(textOf(v));
+                return Variant(fittedText(type, dateStyleText(v.toDate(), style)));
+            return Variant(fittedText(type, textOf(v)));
         case K::Byte:
         case K::Short:
         case K::Long:

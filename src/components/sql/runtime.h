@@ -57,6 +57,8 @@ Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Va
 // isDateStyle) a date becomes text in that style and a text is read as a
 // date in it; -1: none.
 Variant castValue(const ColumnType& type, const Variant& v, int style = -1);
+// A text cut to a CAST's length, and padded with blanks to a CHAR(n)'s.
+QString fittedText(const ColumnType& type, QString text);
 
 // T-SQL's unseparated date text "yyyymmdd[ hh:mm[:ss]]" as "yyyy-mm-dd[ ...]",
 // the one form of its that every language reads alike; any other text as it is.

@@ -67,6 +67,7 @@ struct ColumnType {
     int length = 0;
     int precision = 0;
     int scale = 0;
+    bool fixed = false;   // CHAR(n): a CAST pads the text to its length
 
     friend bool operator==(const ColumnType&, const ColumnType&) = default;
 };

@@ -1,5 +1,11 @@
 // The collation and functions registered on SQLite connections. They call
 // the same runtime as the in-memory evaluator, so both answer alike.
+//
+// The same source builds the loadable extension qelsqlite (QEL_SQLITE_LOADABLE,
+// see CMakeLists.txt) that other SQLite programs (the sqlite3 shell) load to
+// read a database of the suite: there every sqlite3_* call goes through the
+// routines the loading program hands over, and the code lives in a namespace
+// of its own so that it never meets the in-process copy.
 #include "components/sql/sqliteext.h"
 
 #include "components/sql/ast.h"
@@ -7,14 +13,21 @@
 
 #include "platform/error.h"
 
+#ifdef QEL_SQLITE_LOADABLE
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+#define QEL_SQLITE_NAMESPACE qel::sql::loadable
+#else
 #include <sqlite3.h>
+#define QEL_SQLITE_NAMESPACE qel::sql
+#endif
 
 #include <cmath>
 #include <limits>
 
-namespace qel::sql {
+namespace QEL_SQLITE_NAMESPACE {
 
-using namespace detail;
+using namespace qel::sql::detail;
 
 namespace {
 
@@ -334,4 +347,17 @@ int registerSqliteExtensions(sqlite3* db)
     return rc;
 }
 
-}  // namespace qel::sql
+}  // namespace QEL_SQLITE_NAMESPACE
+
+#ifdef QEL_SQLITE_LOADABLE
+// The entry point SQLite looks for in "qelsqlite.so" (".load qelsqlite").
+extern "C" __attribute__((visibility("default"))) int sqlite3_qelsqlite_init(sqlite3* db, char** error,
+                                                                            const sqlite3_api_routines* api)
+{
+    SQLITE_EXTENSION_INIT2(api);
+    const int rc = qel::sql::loadable::registerSqliteExtensions(db);
+    if (rc != SQLITE_OK && error)
+        *error = sqlite3_mprintf("qelsqlite: the collation and functions cannot be registered (%d)", rc);
+    return rc;
+}
+#endif

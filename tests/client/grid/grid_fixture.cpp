@@ -1,4 +1,5 @@
 #include "grid_fixture.h"
+#include "../../components/layout/layout_run.h"
 
 
 #include "pg_server.h"
@@ -212,6 +213,16 @@ QList<int> GridTest::addPriceLists(const QStringList& codes, const QStringList& 
 QString GridTest::dbValue(const QString& sql)
 {
     return rawValue(m_db, sql);
+}
+
+std::shared_ptr<layout::DSInfo> GridTest::sheetFormLayout(const QString& formIndex)
+{
+    layout::registerLayoutClasses();
+    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='%1'").arg(formIndex));
+    EXPECT_FALSE(script.isEmpty()) << formIndex.toStdString();
+    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
+    EXPECT_TRUE(layouttest::ranWell(run)) << formIndex.toStdString();
+    return std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
 }
 
 }  // namespace gridtest

@@ -12,6 +12,7 @@
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/sheetinfo.h"
 #include "components/layout/linkinfo.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,9 @@ protected:
     QList<int> addPriceLists(const QStringList& codes, const QStringList& names = {});
     // A value straight from the database.
     QString dbValue(const QString& sql);
+    // The layout of a document form of the database (QELForms' QELIndex), its
+    // stored script run as a document window runs it; null when it fails.
+    std::shared_ptr<qel::layout::DSInfo> sheetFormLayout(const QString& formIndex);
     // A copy of the demo database (made once per build of the program: an
     // SQLite file in the build tree, or a database kept on the run's
     // cluster), its data source.

@@ -2,6 +2,7 @@
 // into the cells, cell tips, translated fields and identifiers, list texts,
 // a row read again by field prefix, frozen columns, captions with option
 // placeholders and edit masks.
+#include "support/font_check.h"
 #include "grid_fixture.h"
 
 #include "client/data/datamap.h"
@@ -10,6 +11,8 @@
 #include "client/grid/gridconst.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
+#include "support/qstring_print.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFont>
@@ -75,6 +78,29 @@ TEST_P(GridColumnsDbTest, AResizedColumnWritesItsWidthBackAndTheLoadDoesNot)
     EXPECT_EQ(grid->GridCtrl()->columnWidth(0), 140);
     EXPECT_EQ(narrow->width(), 30);
     EXPECT_DOUBLE_EQ(grid->ColWidth(7), 0);
+}
+
+// A column designed narrower than its caption is as wide as the caption needs
+// in the header's font, when loaded and after the font grows; the cell keeps
+// its designed width.
+TEST_F(GridColumnsTest, ACaptionIsNeverCutByItsColumn)
+{
+    auto unit = makeCell(1, QStringLiteral("Code"));
+    unit->setCaption(QStringLiteral("Mērvienība"));
+    unit->setWidth(900);
+    auto name = makeCell(1, QStringLiteral("Name"));
+    name->setCaption(QStringLiteral("ALV-kanta"));
+    name->setWidth(1000);
+    auto grid = makeGrid(twoLists(), {unit, name});
+    EXPECT_EQ(qeltest::look::cutTexts(grid.get()), QStringList());
+    EXPECT_GT(grid->GridCtrl()->columnWidth(0), 900 / 15);
+    QFont larger = grid->font();
+    larger.setPointSize(qeltest::look::LargePointSize + 2);
+    grid->setFont(larger);
+    settle();
+    EXPECT_EQ(qeltest::look::cutTexts(grid.get()), QStringList());
+    EXPECT_EQ(unit->width(), 900);
+    EXPECT_EQ(name->width(), 1000);
 }
 
 TEST_P(GridColumnsDbTest, CellTipsTable)
@@ -234,7 +260,7 @@ TEST_P(GridColumnsDbTest, HeadersShowTheDataOrderAndFixedCellsAFixedFont)
     EXPECT_EQ(grid->model()->shownText(0, 0), QStringLiteral("B"));
     const QVariant fixed = grid->model()->data(grid->model()->index(0, 0), Qt::FontRole);
     ASSERT_TRUE(fixed.canConvert<QFont>());
-    EXPECT_TRUE(QFontInfo(fixed.value<QFont>()).fixedPitch());
+    EXPECT_TRUE(qeltest::isMonospaced(fixed.value<QFont>())) << QFontInfo(fixed.value<QFont>()).family().toStdString();
     EXPECT_FALSE(grid->model()->data(grid->model()->index(0, 1), Qt::FontRole).isValid());
 }
 

@@ -11,6 +11,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/qelheader.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -49,15 +50,6 @@ TEST(CurrencyRules, TypedRatesAndTheDeviationThreshold)
     EXPECT_TRUE(header::rateAllowed(99, 0, 10, false));
     EXPECT_TRUE(header::rateAllowed(99, 15.6466, 10, true));
     EXPECT_FALSE(header::rateAllowed(0, 15.6466, 10, true));
-}
-
-// The dialog as shown, for a look (screenshots beside the test program).
-void saveLook(QDialog& d, const char* file)
-{
-    d.adjustSize();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(d.grab().save(dir + QLatin1Char('/') + QLatin1String(file)));
 }
 
 CurrencyRates documentIn(int32_t doc, bool useRef = false)
@@ -303,7 +295,6 @@ TEST_F(CurrencyTest, TheDialogShowsAndWritesTheRatesAndTriangulationComputesTheD
     setDocument(m_usd, QDate(2031, 5, 7), 0.91);
     m_answer = [](header::CurrencyDialog& d) {
         EXPECT_EQ(d.rateBox()->text(), QStringLiteral("0.910000"));
-        saveLook(d, "currency-direct.png");
         d.rateBox()->setText(QStringLiteral("0.915"));
         d.accept();
         return true;
@@ -328,7 +319,6 @@ TEST_F(CurrencyTest, TheDialogShowsAndWritesTheRatesAndTriangulationComputesTheD
         d.refRateBox()->setText(QStringLiteral("12"));
         EXPECT_EQ(d.rateBox()->text(), QStringLiteral("0.00750000"));   // 0.09 / 12
         EXPECT_TRUE(d.windowTitle().startsWith(QStringLiteral("Currency rates at ")));
-        saveLook(d, "currency-triangulated.png");
         d.accept();
         return true;
     };
@@ -336,6 +326,36 @@ TEST_F(CurrencyTest, TheDialogShowsAndWritesTheRatesAndTriangulationComputesTheD
     EXPECT_DOUBLE_EQ(rate(), 12.0);
     EXPECT_DOUBLE_EQ(head()->Field(QStringLiteral("ExchangeRateRef")).toDouble(), 0.09);
 }
+
+// The dialog in every look: a direct rate, then rates through the reference currency.
+class CurrencyLook : public qeltest::look::LookOf<CurrencyTest> {
+protected:
+    // The dialog's answer: looks at it and cancels.
+    std::function<bool(header::CurrencyDialog&)> lookingAt(const char* name)
+    {
+        return [this, name](header::CurrencyDialog& d) {
+            look(&d, name);
+            d.reject();
+            return false;
+        };
+    }
+};
+
+TEST_P(CurrencyLook, TheDialog)
+{
+    setDocument(m_usd, QDate(2031, 5, 7), 0.91);
+    m_answer = lookingAt("currency-direct");
+    Variant none;
+    m_header->Execute(QStringLiteral("cmdDocCurrency"), none);
+    m_admin->QELConnect()->WriteOption(0, QStringLiteral("GRCurrency"), QStringLiteral("RefCurrency"), Variant(m_sek));
+    m_admin->QELConnect()->Execute(QStringLiteral("UPDATE GRCurrency SET IsTriangulation=1 WHERE ID=") + QString::number(m_usd), 0);
+    head()->setField(QStringLiteral("ExchangeRateRef"), Variant(0.09));
+    m_answer = lookingAt("currency-triangulated");
+    m_header->ShowCurrency();
+    EXPECT_EQ(m_dialogs, 2);
+}
+
+QEL_LOOK_TEST_SUITE(CurrencyLook);
 
 TEST_F(CurrencyTest, ADateChangeChecksTheRatesAgainAndAFailedCheckPutsThemBack)
 {

@@ -7,6 +7,8 @@
 #include "shared/settings.h"
 #include "support/qstring_print.h"
 
+#include "support/font_check.h"
+
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -121,7 +123,7 @@ TEST(MemoEditor, FixedFontIsFixedPitch)
 {
     MemoEditor editor;
     editor.setFixedFont(true);
-    EXPECT_TRUE(QFontInfo(editor.memo()->font()).fixedPitch());
+    EXPECT_TRUE(qeltest::isMonospaced(editor.memo()->font()));
     EXPECT_EQ(editor.memo()->font().pointSize(), 9);
 }
 

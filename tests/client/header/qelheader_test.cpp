@@ -5,7 +5,6 @@
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
 #include "../grid/recording_dialogs.h"
-#include "../../components/layout/layout_run.h"
 
 #include "client/document/cellstyles.h"
 #include "client/document/docobject.h"
@@ -24,6 +23,7 @@
 #include "client/header/qelheader.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
@@ -1441,14 +1441,12 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
 
 // ---------------------------------------------------------------- a demo form
 
-TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
+// The demo invoice's header in every look: each label within its column.
+class HeaderLook : public qeltest::look::LookOf<HeaderTest> {};
+
+TEST_P(HeaderLook, TheDemoInvoiceHeader)
 {
-    layout::registerLayoutClasses();
-    const QString script = dbValue(QStringLiteral("SELECT Layout FROM QELForms WHERE QELIndex='QELSDInvoiceDoc'"));
-    ASSERT_FALSE(script.isEmpty());
-    const layouttest::RunResult run = layouttest::runLayout(script, layout::LayoutWindow::Sheet);
-    ASSERT_TRUE(layouttest::ranWell(run));
-    auto ds = std::dynamic_pointer_cast<layout::DSInfo>(run.layout);
+    const auto ds = sheetFormLayout(QStringLiteral("QELSDInvoiceDoc"));
     ASSERT_TRUE(ds);
     SDObjectPtr data = dataObject(QStringLiteral("SDInvoice"), QString(), QStringLiteral("ID"));
     ASSERT_GT(data->Data()->RecordCount(), 0);
@@ -1461,20 +1459,29 @@ TEST_F(HeaderTest, TheDemoInvoiceHeaderLooksRight)
             if (const auto cell = h->aCells(r, c); cell && cell->type() != 0 && !h->shownText(r, c).isEmpty())
                 ++filled;
     EXPECT_GE(filled, 8);
-    // Every label fits its column.
-    const QFontMetrics fm(h->view()->font());
-    for (int r = 0; r < h->displayRows(); ++r)
-        for (int c = 0; c < h->ColumnsNr(); ++c)
-            if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
-                EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c)) << r << "," << c;
-            }
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice.png")));
+    // Every label fits its column, also after the font grew.
+    const auto labelsFit = [&h](const char* when) {
+        const QFontMetrics fm(h->view()->font());
+        for (int r = 0; r < h->displayRows(); ++r)
+            for (int c = 0; c < h->ColumnsNr(); ++c)
+                if (const auto cell = h->aCells(r, c); cell && cell->type() == 0) {
+                    EXPECT_LE(fm.horizontalAdvance(h->shownText(r, c)) + 4, h->view()->columnWidth(c))
+                        << when << " " << r << "," << c << ": " << h->shownText(r, c).toStdString();
+                }
+    };
+    labelsFit("at the start");
+    look(h.get(), QStringLiteral("header-sdinvoice"));
     h->setEditable(false);
     h->CellSelect(0, 1);
-    EXPECT_TRUE(h->grab().save(dir + QStringLiteral("/header-sdinvoice-locked.png")));
+    look(h.get(), QStringLiteral("header-sdinvoice-locked"));
+    QFont larger = h->font();
+    larger.setPointSize(larger.pointSize() + 3);
+    h->setFont(larger);
+    settle();
+    labelsFit("after the font grew");
 }
+
+QEL_LOOK_TEST_SUITE(HeaderLook);
 
 
 // ---------------------------------------------------------------- the form's scripts

@@ -12,6 +12,7 @@
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFont>
@@ -165,65 +166,48 @@ QString demoDatabase()
     return path;
 }
 
-class NavigatorLook : public datatest::DataTest {
+class NavigatorLook : public qeltest::look::LookOf<datatest::DataTest> {
 protected:
     void TearDown() override
     {
         Sessions::clear();
         QELDataMap::instance().clear();
-        UIStrings::setUILanguage(lang::Estonian);
-        DataTest::TearDown();
+        LookOf::TearDown();
     }
 };
 
-TEST_F(NavigatorLook, TheDemoNavigatorInEveryLanguage)
+// The registers and their shortcuts of the demo database, as the
+// administrator sees them (at the larger font as a clerk), and the menu of a
+// shortcut.
+TEST_P(NavigatorLook, TheDemoNavigator)
 {
-    UIStrings::InitUIStrings();
     installDocumentModel();
     const QString db = demoDatabase();
-    const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
-    struct Shot {
-        const char* user;
-        int language;
-        const char* folder;
-        int pointSize;
-    };
-    const Shot shots[] = {{"Admin", lang::English, "en_normal", 0}, {"Admin", lang::Estonian, "et_normal", 0},
-                          {"Admin", lang::Latvian, "lv_normal", 0}, {"Admin", lang::Finnish, "fi_normal", 0},
-                          {"Clerk", lang::English, "en_large", 14}};
-    for (const Shot& s : shots) {
-        UIStrings::setUILanguage(s.language);
-        Sessions::clear();
-        QELDataMap::instance().clear();
-        logonAsProgram(db, QString::fromLatin1(s.user), QStringLiteral("demo"));
-        navtest::FakeHost host;
-        QELSettings::instance().Delete(QStringLiteral("LastNode"));
-        QELNavig w(host);
-        if (s.pointSize) {
-            QFont f = w.font();
-            f.setPointSize(s.pointSize);
-            w.setFont(f);
-        }
-        w.Init();
-        w.resize(640, 400);
-        QELNavigator* nav = w.navigator();
-        ASSERT_GT(nav->tree()->topLevelItemCount(), 0);
-        QTreeWidgetItem* root = nav->tree()->topLevelItem(0);
-        ASSERT_GT(root->childCount(), 0) << s.folder;
-        nav->tree()->setCurrentItem(root->child(0));   // the registers and their shortcuts
-        ASSERT_GT(nav->list()->count(), 0) << s.folder;
-        QApplication::processEvents();
-        QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(s.folder));
-        EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(s.folder) + QStringLiteral("/navigator.png")));
-        // The list's menu for a shortcut, in the same language.
-        nav->list()->setCurrentRow(0);
-        nav->prepareListMenu(nav->list()->item(0));
-        nav->listMenu()->adjustSize();
-        EXPECT_TRUE(nav->listMenu()->grab().save(dir + QLatin1Char('/') + QLatin1String(s.folder)
-                                                 + QStringLiteral("/navigator_menu.png")));
-        w.setUnloadEnabled(true);
-        w.close();
-    }
+    Sessions::clear();
+    QELDataMap::instance().clear();
+    logonAsProgram(db, GetParam().large ? QStringLiteral("Clerk") : QStringLiteral("Admin"), QStringLiteral("demo"));
+    navtest::FakeHost host;
+    QELSettings::instance().Delete(QStringLiteral("LastNode"));
+    QELNavig w(host);
+    w.Init();
+    w.resize(640, 400);
+    QELNavigator* nav = w.navigator();
+    ASSERT_GT(nav->tree()->topLevelItemCount(), 0);
+    QTreeWidgetItem* root = nav->tree()->topLevelItem(0);
+    ASSERT_GT(root->childCount(), 0);
+    nav->tree()->setCurrentItem(root->child(0));
+    ASSERT_GT(nav->list()->count(), 0);
+    QApplication::processEvents();
+    look(&w, QStringLiteral("navigator"));
+
+    nav->list()->setCurrentRow(0);
+    nav->prepareListMenu(nav->list()->item(0));
+    nav->listMenu()->adjustSize();
+    EXPECT_TRUE(qeltest::look::savePicture(nav->listMenu(), folder(), QStringLiteral("navigator_menu")));
+    w.setUnloadEnabled(true);
+    w.close();
 }
+
+QEL_LOOK_TEST_SUITE(NavigatorLook);
 
 }  // namespace

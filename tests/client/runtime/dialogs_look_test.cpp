@@ -1,8 +1,7 @@
 // The built dialogs as users see them, in every language the suite ships
-// and with a larger application font: each dialog is drawn offscreen into a
-// PNG under the build folder (screenshots/<language>-<size>/) and checked
-// for cut texts: no button caption wider than its button, no label smaller
-// than its text, every prompt line whole, every widget inside its window.
+// and with a larger application font (the look helper: nothing cut, the
+// picture saved), and the message box's own rules: buttons alike, every
+// prompt line whole and broken between words only.
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/langdialog.h"
 #include "client/runtime/problemreport.h"
@@ -17,6 +16,7 @@
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <gtest/gtest.h>
 
@@ -47,75 +47,11 @@ using namespace qel;
 
 namespace {
 
-struct Look {
-    int language;
-    const char* name;
-    int pointSize;   // 0: the application's own font
-};
-
-std::string lookName(const ::testing::TestParamInfo<Look>& info)
-{
-    return std::string(info.param.name) + (info.param.pointSize ? "_large" : "_normal");
-}
-
 // An error as the data server raises it: a long line of SQL, then a second line.
 const QString kSqlError = QStringLiteral(
     "Syntax error in query expression: SELECT Code, Name, Price FROM Article WHERE Code = 'ART-01007' AND "
     "StoreID IN (SELECT ID FROM Store WHERE Name LIKE 'Main%') ORDER BY Code, Name\nnear \"ORDER\"");
 constexpr int32_t kSqlErrorNumber = int32_t(0x80040E14);
-
-QString plain(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
-
-QString describe(const QWidget* w)
-{
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
-}
-
-// What the widget shows fits it, and it lies inside its window.
-void checkNothingIsCut(QWidget* window, const QString& what)
-{
-    SCOPED_TRACE(what.toStdString());
-    const QRect inside = window->rect();
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(window) || w->window() != window)
-            continue;
-        const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w)) {
-            EXPECT_TRUE(inside.contains(at)) << describe(w).toStdString() << " outside its window";
-        }
-
-        if (auto* b = qobject_cast<QPushButton*>(w)) {
-            QStyleOptionButton option;
-            option.initFrom(b);
-            option.text = b->text();
-            option.features = b->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
-            const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
-            const QFontMetricsF fm(b->font());
-            EXPECT_LE(fm.horizontalAdvance(plain(b->text())), contents.width())
-                << "button caption cut: " << b->text().toStdString();
-            EXPECT_LE(fm.height(), contents.height()) << "button too low: " << b->text().toStdString();
-        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            EXPECT_LE(c->sizeHint().width(), c->width()) << "check box cut: " << c->text().toStdString();
-            EXPECT_LE(c->sizeHint().height(), c->height()) << "check box cut: " << c->text().toStdString();
-        } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->text().isEmpty())
-                continue;
-            if (l->wordWrap()) {
-                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << "label cut: " << l->text().toStdString();
-            } else {
-                EXPECT_LE(l->sizeHint().width(), l->width()) << "label cut: " << l->text().toStdString();
-                EXPECT_LE(l->sizeHint().height(), l->height()) << "label cut: " << l->text().toStdString();
-            }
-        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-            for (int i = 0; i < list->count(); ++i)
-                EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(i))))
-                    << "list entry out of view: " << list->item(i)->text().toStdString();
-        }
-    }
-}
 
 // Every line of a text box lies within its width, and it breaks only where a
 // line may break (after a blank, a slash, ...): words are never cut. With `whole`, all lines fit its height too.
@@ -159,30 +95,18 @@ void checkWholeLinesShown(QPlainTextEdit* box)
     EXPECT_NEAR(y, bottom, 1.0) << "a line is cut at the bottom edge";
 }
 
-class DialogLook : public ::testing::TestWithParam<Look> {
+class DialogLook : public qeltest::look::LookTest {
 protected:
     void SetUp() override
     {
-        UIStrings::InitUIStrings();
-        m_language = UIStrings::UILanguage();
-        m_font = QApplication::font();
-        UIStrings::setUILanguage(GetParam().language);
-        if (GetParam().pointSize) {
-            QFont f = m_font;
-            f.setPointSize(GetParam().pointSize);
-            QApplication::setFont(f);
-        }
+        LookOf::SetUp();
         UIGlobal::setProgramKind(ProgramKind::Client);
         UIGlobal::setSilentMode(false);
         QELBug::state().reset();
         ASSERT_TRUE(m_dir.isValid());
-        m_folder = QStringLiteral(QEL_SCREENSHOT_DIR "/") + QString::fromStdString(lookName(::testing::TestParamInfo<Look>(GetParam(), 0)));
-        ASSERT_TRUE(QDir().mkpath(m_folder));
     }
     void TearDown() override
     {
-        UIStrings::setUILanguage(m_language);
-        QApplication::setFont(m_font);
         UIGlobal::hooks() = ShellHooks();
         ProblemReport::sources() = ReportSources();
         ErrorDialog::setLogTargetProvider({});
@@ -190,18 +114,12 @@ protected:
         QELTrace::SetTraceFlags(0);
         QELBug::state().reset();
         Err::clear();
-    }
-
-    // Draws the window into <folder>/<name>.png.
-    void shoot(QWidget* window, const QString& name)
-    {
-        const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        LookOf::TearDown();
     }
 
     // Opens a message box the way the program does and looks at it.
     int32_t lookAtBox(const QString& name, const QString& prompt, int32_t style, int32_t context,
-                      const std::function<void(frmMsgBox*)>& more = {})
+                      const std::function<void(frmMsgBox*)>& more = {}, const QString& title = QString())
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -217,15 +135,14 @@ protected:
             if (box->isVisible())
                 box->button(box->rowButtons().front().name)->click();
         });
-        const int32_t result = QELMsgBox(prompt, style, QString(), QString(), context);
+        const int32_t result = QELMsgBox(prompt, style, title, QString(), context);
         EXPECT_TRUE(seen) << name.toStdString();
         return result;
     }
 
     void checkBox(frmMsgBox* box, const QString& name)
     {
-        shoot(box, name);
-        checkNothingIsCut(box, name);
+        look(box, name);
         EXPECT_FALSE(box->windowTitle().startsWith(QLatin1Char(' '))) << name.toStdString();
         // Buttons alike and never below the standard size.
         for (const auto& b : box->rowButtons()) {
@@ -242,10 +159,7 @@ protected:
         }
     }
 
-    int m_language = lang::Estonian;
-    QFont m_font;
     QTemporaryDir m_dir;
-    QString m_folder;
 };
 
 TEST_P(DialogLook, MessageBoxes)
@@ -280,6 +194,8 @@ TEST_P(DialogLook, MessageBoxes)
                   EXPECT_EQ(keys.size(), 4);
               });
     lookAtBox(QStringLiteral("msgbox-scrolling"), tall, 5 + 48, 0);
+    // A short prompt under a long title: the box is as wide as its title.
+    lookAtBox(QStringLiteral("msgbox-long-title"), UIStrings::GetUIString(2), 0, 0, {}, UIStrings::GetUIString(666));
 
     // The check box that stops the box from showing again.
     frmMsgBox box;
@@ -322,8 +238,7 @@ TEST_P(DialogLook, ErrorDialogAndItsProblemReport)
             reportSeen = true;
             dialog->resize(dialog->sizeHint());
             QTest::keyClicks(dialog->descriptionEdit(), QStringLiteral("Saving an invoice"));
-            shoot(dialog, QStringLiteral("problemreport"));
-            checkNothingIsCut(dialog, QStringLiteral("problemreport"));
+            look(dialog, QStringLiteral("problemreport"));
             reportText = dialog->reportView()->toPlainText();
             dialog->closeButton()->click();
         });
@@ -373,8 +288,7 @@ TEST_P(DialogLook, TraceWindow)
     w->show();
     EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText));
     EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
-    shoot(w, QStringLiteral("tracewindow"));
-    checkNothingIsCut(w, QStringLiteral("tracewindow"));
+    look(w, QStringLiteral("tracewindow"));
     checkTextBox(w->dbgLog(), false);
 }
 
@@ -382,15 +296,14 @@ TEST_P(DialogLook, LanguageDialog)
 {
     QELChangeLang d;
     d.show();
-    shoot(&d, QStringLiteral("langdialog"));
-    checkNothingIsCut(&d, QStringLiteral("langdialog"));
+    look(&d, QStringLiteral("langdialog"));
+    // Every language is in view at once.
+    for (QListWidget* list : d.findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(i))))
+                << "list entry out of view: " << list->item(i)->text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DialogLook,
-                         ::testing::Values(Look{lang::English, "en", 0}, Look{lang::Estonian, "et", 0},
-                                           Look{lang::Latvian, "lv", 0}, Look{lang::Finnish, "fi", 0},
-                                           Look{lang::English, "en", 12}, Look{lang::Estonian, "et", 12},
-                                           Look{lang::Latvian, "lv", 12}, Look{lang::Finnish, "fi", 12}),
-                         lookName);
+QEL_LOOK_TEST_SUITE(DialogLook);
 
 }  // namespace

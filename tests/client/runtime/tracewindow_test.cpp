@@ -7,6 +7,8 @@
 
 #include "support/qstring_print.h"
 
+#include "support/font_check.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
@@ -138,7 +140,7 @@ TEST_F(TraceWindow, TitleFromTheTextTableAndLongLinesWrapInTheWindow)
     UIStrings::setUILanguage(saved);
 
     // Fixed-width letters.
-    EXPECT_TRUE(QFontInfo(w->dbgLog()->font()).fixedPitch());
+    EXPECT_TRUE(qeltest::isMonospaced(w->dbgLog()->font()));
     // A line far wider than the window is shown whole: wrapped, nothing
     // beyond the right edge, no sideways scrolling needed.
     w->resize(300, 200);

@@ -38,6 +38,43 @@ TEST(BrowserRules, KeyNameOfASheet)
     EXPECT_FALSE(isScriptRows(QStringLiteral("Rows")));
 }
 
+// The column that makes a row: the first editable "Link.Field" cell.
+TEST(BrowserRules, MainLinkCellOfARowSheet)
+{
+    struct Case {
+        std::vector<std::pair<const char*, bool>> cells;   // expr, editable
+        int found;                                          // index, -1 none
+    };
+    const Case cases[] = {
+        {{{"GRArticle.Code", true}, {"GRArticle.Name", false}, {"Quantity", true}}, 0},
+        {{{"Quantity", true}, {"GRArticle.Name", false}, {"GRArticle.Code", true}}, 2},   // a read-only name does not count
+        {{{"@Calc.Value", true}, {"Price", true}}, -1},                                   // a script value is no link
+        {{{"Quantity", true}, {"Price", true}}, -1},
+        {{{".Code", true}, {"Unit.", true}}, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<layout::CellInfo>> cells;
+        for (const auto& [expr, editable] : c.cells) {
+            auto cell = layout::CellInfo::make();
+            cell->setExpr(QString::fromLatin1(expr));
+            cell->setEditable(editable);
+            cells.push_back(cell);
+        }
+        const auto found = mainLinkCell(cells);
+        EXPECT_EQ(found, c.found < 0 ? nullptr : cells[std::size_t(c.found)]) << c.cells.front().first;
+    }
+}
+
+TEST(BrowserRules, ValuesARowHasNotBeenGiven)
+{
+    for (const Variant& blank : {Variant(), Variant::null(), Variant(QString()), Variant(QStringLiteral("  ")),
+                                 Variant(0), Variant(0.0), Variant(false)})
+        EXPECT_TRUE(blankValue(blank)) << blank.toText().toStdString();
+    for (const Variant& given : {Variant(QStringLiteral("0")), Variant(3), Variant(-0.5), Variant(QStringLiteral("x")),
+                                 Variant(true)})
+        EXPECT_FALSE(blankValue(given)) << given.toText().toStdString();
+}
+
 TEST(BrowserRules, SplitPositionIsKeptStrictlyBetween5And95)
 {
     const std::pair<int, int> cases[] = {{0, 50}, {5, 50}, {6, 6}, {30, 30}, {94, 94}, {95, 50}, {-3, 50}, {120, 50}};

@@ -18,6 +18,7 @@
 #include "components/dataserver/server/params.h"
 #include "shared/keys.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -262,21 +263,35 @@ TEST_F(RowsTest, SplitModesMakeOneSecondSheetAndTakeTheSplitPosition)
     EXPECT_FALSE(b.splitter()->isVisibleTo(&b));
 }
 
-TEST_F(RowsTest, TheTabsAndTheSplitDisplayAsPictures)
+// The rows in every look: two sheets as tabs and side by side, and the demo
+// invoice form's rows with their column captions.
+class RowsLook : public qeltest::look::LookOf<RowsTest> {};
+
+TEST_P(RowsLook, TheTabsAndTheSplit)
 {
     const int invoice = invoiceWithRows(3);
     m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
     QELBrowser& b = browse(m_head, layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
                                              sheetOf(QStringLiteral("Taxes"), QStringLiteral("GDTax"))}),
                            true);
-    const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    settle();
-    EXPECT_TRUE(b.grab().save(dir + QStringLiteral("/rows-tabs.png")));
+    look(&b, "rows-tabs");
     b.setDispMode(dispmode::SideBySide);
     settle();
-    EXPECT_TRUE(b.grab().save(dir + QStringLiteral("/rows-side-by-side.png")));
+    look(&b, "rows-side-by-side");
 }
+
+TEST_P(RowsLook, TheDemoInvoiceRows)
+{
+    const auto layout = sheetFormLayout(QStringLiteral("QELSDInvoiceDoc"));
+    ASSERT_TRUE(layout);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+    QELBrowser& b = browse(m_head, layout, true);
+    b.resize(1100, 300);
+    settle();
+    look(&b, "rows-sdinvoice");
+}
+
+QEL_LOOK_TEST_SUITE(RowsLook);
 
 TEST_F(RowsTest, TabChoicesTellTheSheetFromTheSecondOnAndKeysMoveBetweenTabs)
 {

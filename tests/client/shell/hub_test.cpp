@@ -6,6 +6,7 @@
 #include "shared/commands.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -177,49 +178,34 @@ TEST_F(HubTest, MainWindowEndsTheProgramThroughTheHub)
 
 // Every label and button shows its whole text, in every language and with a
 // large font; the window is saved under build/screenshots for a look.
-TEST_F(HubTest, LogonWindowShowsEverythingWhole)
+class LogonLook : public qeltest::look::LookOf<HubTest> {};
+
+TEST_P(LogonLook, TheLogonWindowShowsEverythingWhole)
 {
-    const QFont before = QApplication::font();
-    const int languageBefore = UIStrings::UILanguage();
-    for (const int pointSize : {0, 12}) {
-        if (pointSize) {
-            QFont large = before;
-            large.setPointSize(pointSize);
-            QApplication::setFont(large);
-        }
-        for (const int language : {3, 4, 6, 8}) {
-            settings.setUser(QStringLiteral("Default"));
-            settings.setValue(QStringLiteral("Language"), language);
-            QELLogon logon(QELLogon::Host(), &settings);
-            CommandLine line;
-            line.parse(QStringLiteral("\"/home/user/.local/share/QEL60DB/Demo.sqlite\" -u Admin"));
-            logon.load(line, StartContext());
-            logon.show();
-            QCoreApplication::processEvents();
-            const QPixmap shot = logon.grab();
-            const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR "/%1_%2")
-                                    .arg(UIStrings::languageCode(language), pointSize ? QStringLiteral("large")
-                                                                                      : QStringLiteral("normal"));
-            QDir().mkpath(dir);
-            EXPECT_TRUE(shot.save(dir + QStringLiteral("/logon.png")));
-            EXPECT_FALSE(logon.windowTitle().isEmpty());
-            for (QLabel* label : logon.findChildren<QLabel*>()) {
-                EXPECT_FALSE(label->text().isEmpty());
-                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-            }
-            for (QPushButton* b : logon.findChildren<QPushButton*>()) {
-                EXPECT_FALSE(b->text().isEmpty());
-                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 8)
-                    << b->text().toStdString();
-            }
-            EXPECT_EQ(logon.dataSourceBox()->currentText(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
-            EXPECT_EQ(logon.userBox()->text(), QStringLiteral("Admin"));
-            EXPECT_GE(logon.dataSourceBox()->width(),
-                      logon.dataSourceBox()->fontMetrics().horizontalAdvance(logon.dataSourceBox()->currentText()) / 2);
-        }
-    }
-    QApplication::setFont(before);
-    UIStrings::setUILanguage(languageBefore);
+    settings.setUser(QStringLiteral("Default"));
+    settings.setValue(QStringLiteral("Language"), GetParam().language);
+    QELLogon logon(QELLogon::Host(), &settings);
+    CommandLine line;
+    line.parse(QStringLiteral("\"/home/user/.local/share/QEL60DB/Demo.sqlite\" -u Admin"));
+    logon.load(line, StartContext());
+    logon.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UIStrings::UILanguage(), GetParam().language);
+    look(&logon, QStringLiteral("logon"));
+    EXPECT_FALSE(logon.windowTitle().isEmpty());
+    for (QLabel* label : logon.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().isEmpty());
+    for (QPushButton* b : logon.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->text().isEmpty());
+    // The file's name shows, the whole path is the tool tip and the source.
+    EXPECT_EQ(logon.dataSourceBox()->currentText(), QStringLiteral("Demo.sqlite"));
+    EXPECT_EQ(logon.dataSourceBox()->toolTip(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
+    EXPECT_EQ(logon.dataSourceBox()->source(), QStringLiteral("/home/user/.local/share/QEL60DB/Demo.sqlite"));
+    EXPECT_EQ(logon.userBox()->text(), QStringLiteral("Admin"));
+    EXPECT_GE(logon.dataSourceBox()->width(),
+              logon.dataSourceBox()->fontMetrics().horizontalAdvance(logon.dataSourceBox()->currentText()) / 2);
 }
+
+QEL_LOOK_TEST_SUITE(LogonLook);
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "client/shell/inputbox.h"
 #include "components/dataserver/server/params.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -107,11 +109,19 @@ TEST(InputBox, EachItemGetsTheInputItsKeysAskFor)
     EXPECT_EQ(days->count(), 3);
     EXPECT_EQ(days->item(0)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(inputOf<QLineEdit>(box, "Fixed")->isEnabled());
-
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    box.show();
-    EXPECT_TRUE(box.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/input_box.png")));
 }
+
+class InputBoxLook : public qeltest::look::LookTest {};
+
+TEST_P(InputBoxLook, EveryKindOfItem)
+{
+    const ds::ParamsPtr bag = everyKind();
+    bag->setItem(QStringLiteral("Name"), QStringLiteral("Label"), Variant(qel::UIStrings::GetUIString(510)));
+    InputBox box(bag, inputbox::OkCancel, qel::UIStrings::GetUIString(659));
+    look(&box, QStringLiteral("input_box"));
+}
+
+QEL_LOOK_TEST_SUITE(InputBoxLook);
 
 TEST(InputBox, OkWritesTheTypedAndChosenTexts)
 {

@@ -11,14 +11,18 @@
 #include "client/shell/shelltexts.h"
 #include "components/dataserver/schema/schema.h"
 #include "shared/settings.h"
+#include "shared/templatebuild.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 using namespace qel;
 
@@ -51,7 +55,13 @@ protected:
     }
 
     // A logon window loaded with the command line that follows the data source.
-    QELLogon& window(const QString& switches, bool answerBoxes = true)
+    QELLogon& window(const QString& switches, bool answerBoxes = true, const StartContext& context = StartContext())
+    {
+        return windowWithLine(QLatin1Char('"') + m_db + QStringLiteral("\" ") + switches, answerBoxes, context);
+    }
+    // A logon window loaded with a whole command line (its data source, or none).
+    QELLogon& windowWithLine(const QString& commandLine, bool answerBoxes = true,
+                             const StartContext& context = StartContext())
     {
         QELLogon::Host host;
         if (answerBoxes)
@@ -62,8 +72,8 @@ protected:
         host.ctrlShiftDown = [this] { return ctrlShift; };
         m_windows.push_back(std::make_unique<QELLogon>(host, m_settings.get()));
         CommandLine line;
-        line.parse(QLatin1Char('"') + m_db + QStringLiteral("\" ") + switches);
-        m_windows.back()->load(line, StartContext());
+        line.parse(commandLine);
+        m_windows.back()->load(line, context);
         return *m_windows.back();
     }
 
@@ -84,7 +94,7 @@ TEST_P(LogonWindowTest, RightPasswordLogsOnAndRemembersTheSource)
     if (IsSkipped())
         return;
     QELLogon& w = window(QStringLiteral("-u Admin -p secret -n b"));
-    EXPECT_EQ(w.dataSourceBox()->currentText(), m_db);
+    EXPECT_EQ(w.dataSourceBox()->source(), m_db);
     EXPECT_TRUE(w.CmdOK_Click()) << lastPrompt().toStdString();
     EXPECT_TRUE(w.loggedOn());
     EXPECT_TRUE(asked.empty()) << lastPrompt().toStdString();
@@ -104,7 +114,8 @@ TEST_P(LogonWindowTest, RightPasswordLogsOnAndRemembersTheSource)
     // A second start offers the last user and the history.
     QELLogon& next = window(QString());
     EXPECT_EQ(next.userBox()->text(), QStringLiteral("Admin"));
-    EXPECT_EQ(next.dataSourceBox()->itemText(0), m_db);
+    EXPECT_EQ(next.dataSourceBox()->sources().value(0), m_db);
+    EXPECT_EQ(next.dataSourceBox()->itemText(0), DataSourceBox::shortName(m_db));
 }
 
 TEST_P(LogonWindowTest, WrongPasswordsCountAndTheThirdEndsTheProgram)
@@ -259,6 +270,118 @@ TEST_P(LogonWindowTest, BackupWarning)
     QELLogon& old = window(QStringLiteral("-u Admin -p secret"));
     EXPECT_TRUE(old.CmdOK_Click());
     EXPECT_EQ(lastPrompt(), text(719));
+}
+
+TEST_P(LogonWindowTest, TheDemoDatabaseIsNotWarnedAboutBackups)
+{
+    if (IsSkipped())
+        return;
+    // The mark the demo's build writes, not the database's name, tells.
+    markDemoDatabase(*m_admin->QELConnect());
+    QELLogon& demo = window(QStringLiteral("-u Admin -p secret"));
+    EXPECT_TRUE(demo.CmdOK_Click()) << lastPrompt().toStdString();
+    EXPECT_TRUE(asked.empty()) << lastPrompt().toStdString();
+}
+
+// The language of a first start is the system's; a stored choice wins, and
+// a user without a language option of his own keeps the one he logged on in.
+TEST_P(LogonWindowTest, TheFirstLanguageFollowsTheSystemAndAStoredChoiceWins)
+{
+    if (IsSkipped())
+        return;
+    const struct {
+        int stored;   // the setting "Language" (0: none)
+        int system;
+        int expected;
+    } cases[] = {
+        {0, lang::Finnish, lang::Finnish},
+        {0, lang::English, lang::English},
+        {0, lang::Latvian, lang::Latvian},
+        {lang::Estonian, lang::English, lang::Estonian},
+        {lang::English, lang::Finnish, lang::English},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", system " << c.system);
+        m_settings->setUser(QStringLiteral("Default"));
+        if (c.stored)
+            m_settings->setValue(QStringLiteral("Language"), c.stored);
+        else
+            m_settings->Delete(QStringLiteral("Language"));
+        UIStrings::setUILanguage(c.expected == lang::Estonian ? lang::English : lang::Estonian);
+        StartContext context;
+        context.systemLanguage = c.system;
+        QELLogon& w = window(QStringLiteral("-u Admin -p secret -n b"), true, context);
+        EXPECT_EQ(UIStrings::UILanguage(), c.expected);
+        EXPECT_EQ(w.windowTitle(), UIStrings::GetUIString(471).trimmed());
+        EXPECT_EQ(w.okButton()->text(), UIStrings::GetUIString(4));
+        EXPECT_TRUE(w.CmdOK_Click()) << lastPrompt().toStdString();
+        EXPECT_EQ(UIStrings::UILanguage(), c.expected);
+        w.unload();
+    }
+}
+
+// The box shows the file's name with the whole path in its tool tip; an
+// entry of the history chosen with the arrow key is what the logon opens.
+TEST_P(LogonWindowTest, TheDataSourceBoxShowsNamesAndLogsOnToTheChosenEntry)
+{
+    if (IsSkipped())
+        return;
+    const QString other = path(QStringLiteral("a folder with a long name/Other company.sqlite"));
+    DataSourceHistory::remember(*m_settings, m_db, {});
+    DataSourceHistory::remember(*m_settings, other, {m_db});
+    QELLogon& w = windowWithLine(QStringLiteral("-u Admin -p secret -n b"));
+    DataSourceBox* box = w.dataSourceBox();
+    ASSERT_EQ(box->sources(), (QStringList{other, m_db}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("Other company.sqlite"));
+    EXPECT_EQ(box->toolTip(), other);
+    EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(), other);
+    EXPECT_EQ(box->source(), other);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->source(), m_db);
+    EXPECT_EQ(box->toolTip(), m_db);
+    EXPECT_TRUE(w.CmdOK_Click()) << lastPrompt().toStdString();
+    auto probe = QELDataGlobals::create();
+    ASSERT_TRUE(probe->LoadDB(m_db));
+    EXPECT_EQ(w.session()->DataBase(), probe->DataBase());
+    EXPECT_EQ(DataSourceHistory::read(*m_settings), (QStringList{m_db, other}));
+}
+
+// Only a logon to the demo builds it: not a start on another data source,
+// neither the logon window's nor the client program's.
+TEST_P(LogonWindowTest, TheDemoDatabaseIsBuiltOnlyWhenItIsOpened)
+{
+    if (IsSkipped())
+        return;
+    const QString demo = demoDatabasePath();
+    QFile::remove(demo);
+    QELLogon& elsewhere = window(QStringLiteral("-u Admin -p secret -n b"));
+    EXPECT_TRUE(elsewhere.CmdOK_Click()) << lastPrompt().toStdString();
+    elsewhere.unload();
+    EXPECT_FALSE(QFile::exists(demo));
+
+    QTemporaryDir home;
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(QEL_CLIENT_PROGRAM),
+                 {m_db, QStringLiteral("-u"), QStringLiteral("Admin"), QStringLiteral("-p"), QStringLiteral("wrong"),
+                  QStringLiteral("-l"), QStringLiteral("sn"), QStringLiteral("-o"), home.filePath(QStringLiteral("log"))});
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("data/QEL60DB/Demo.sqlite"))));
+
+    // The demo's own path: built, and the demo administrator logs on.
+    QELLogon& onDemo = windowWithLine(QLatin1Char('"') + demo + QStringLiteral("\" -u Admin -p demo -n b"));
+    EXPECT_EQ(onDemo.dataSourceBox()->currentText(), QStringLiteral("Demo.sqlite"));
+    asked.clear();
+    EXPECT_TRUE(onDemo.CmdOK_Click()) << lastPrompt().toStdString();
+    EXPECT_TRUE(QFile::exists(demo));
+    EXPECT_TRUE(asked.empty()) << lastPrompt().toStdString();
+    onDemo.unload();
 }
 
 TEST_P(LogonWindowTest, OneSessionPerDatabaseAndUserOnTheMachine)

@@ -17,6 +17,7 @@
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -925,38 +926,54 @@ TEST_F(MainWindowTest, WaitMessagesPlayTheBusyAnimationAndTheBackgroundPictureSh
     EXPECT_TRUE(asked.empty());
 }
 
-TEST_F(MainWindowTest, Screenshot)
+// The main window and its boxes in every look, the main window made in the
+// case's language.
+class MainWindowLook : public qeltest::look::LookOf<MainWindowTest> {
+protected:
+    void SetUp() override
+    {
+        LookOf::SetUp();
+        main = makeWindow();
+        main->resize(1024, 700);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        LookOf::TearDown();
+    }
+};
+
+TEST_P(MainWindowLook, TheMainWindowAndItsBoxes)
 {
-    open(QStringLiteral("Articles"));
-    open(QStringLiteral("Partners"));
-    open(QStringLiteral("Invoice 1001"));
+    const QString invoices = UIStrings::GetUIString(747), invoice = UIStrings::GetUIString(736);
+    open(invoices);
+    open(invoice + QStringLiteral(" 1001"));
     run("cmdWindowCascade");
     // Without a session the buttons show, though they cannot be stored.
-    main->AddToLinkBar(1110, QStringLiteral("Invoices"), QStringLiteral("form_doc"), QStringLiteral("17"));
-    main->AddToLinkBar(1110, QStringLiteral("Articles"), QStringLiteral("form_list"), QStringLiteral("4"));
+    main->AddToLinkBar(1110, invoices, QStringLiteral("form_doc"), QStringLiteral("17"));
     main->AddToLinkBar(24, QString(), QStringLiteral("form_rpt"), QString());
     QELCommands::instance().Enable(QStringLiteral("cmdDataSave"), true);
     QELCommands::instance().Enable(QStringLiteral("cmdDataNext"), true);
     main->AVIPlay();   // the busy animation shows at the right end of the toolbar
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(main->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_window.png")));
+    look(main.get(), "main_window");
+
     const std::unique_ptr<InfoBox> about = InfoBox::about({QStringLiteral("admin"), QStringLiteral("Main database"), true});
-    about->adjustSize();
-    EXPECT_TRUE(about->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/about_box.png")));
+    look(about.get(), "about_box");
     SupportContacts contacts = SupportContacts::maker();
     contacts.makerSupport = true;
     const std::unique_ptr<InfoBox> support =
         InfoBox::support({QStringLiteral("admin"), QStringLiteral("Main database"), false}, QStringLiteral("6.6.12"),
                          contacts);
-    support->adjustSize();
-    EXPECT_TRUE(support->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/support_box.png")));
-    SaveFormDialog saveAs(QStringLiteral("Invoices"), QStringLiteral("Invoices2"), true);
-    saveAs.adjustSize();
-    EXPECT_TRUE(saveAs.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/save_form_as.png")));
+    look(support.get(), "support_box");
+    SaveFormDialog saveAs(invoices, invoices + QLatin1Char('2'), true);
+    look(&saveAs, "save_form_as");
     PasswordBox password;
-    password.adjustSize();
-    EXPECT_TRUE(password.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/password_box.png")));
+    look(&password, "password_box");
 }
+
+QEL_LOOK_TEST_SUITE(MainWindowLook);
 
 }  // namespace

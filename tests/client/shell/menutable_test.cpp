@@ -6,6 +6,7 @@
 #include "shared/commands.h"
 #include "shared/keys.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -280,24 +281,26 @@ TEST_F(MenuTableTest, BadTablesAreRefused)
     EXPECT_EQ(rows->at(2).line, 5);
 }
 
-// A look at the menu bar and the File menu.
-TEST_F(MenuTableTest, Screenshot)
+// The menu bar and the File and View menus in every look.
+class MenuLook : public qeltest::look::LookOf<MenuTableTest> {};
+
+TEST_P(MenuLook, TheBarAndItsMenus)
 {
     build(allOn());
-    window.resize(720, 420);
+    window.resize(1024, 420);
     window.show();
-    QMenu* file = menus.menu(QStringLiteral("FileGroup"));
-    file->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/menus_bar.png")));
-    EXPECT_TRUE(file->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/menus_file.png")));
-    QMenu* view = menus.menu(QStringLiteral("ViewGroup"));
-    file->hide();
-    view->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/menus_view.png")));
-    view->hide();
+    look(&window, "menus_bar");
+    for (const char* group : {"FileGroup", "ViewGroup"}) {
+        QMenu* menu = menus.menu(QString::fromLatin1(group));
+        ASSERT_TRUE(menu) << group;
+        menu->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
+        QCoreApplication::processEvents();
+        look(menu, group);
+        menu->hide();
+    }
 }
+
+QEL_LOOK_TEST_SUITE(MenuLook);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
@@ -351,24 +352,24 @@ TEST_F(ProgressTest, AShutDownDuringTheJobReachesTheCallerAfterTheWindowClosed)
     EXPECT_EQ(p->window(), nullptr);
 }
 
-TEST_F(ProgressTest, Look)
+class ProgressLook : public qeltest::look::LookTest {};
+
+TEST_P(ProgressLook, TheWindowWhileAJobRuns)
 {
     frmProcess w;
-    w.setWindowTitle(progressCaption(QStringLiteral("Import Data")));
-    QImage picture;
+    w.setWindowTitle(progressCaption(UIStrings::GetUIString(659)));   // "Import Data"
+    bool seen = false;
     QObject::connect(&w, &frmProcess::Execute, [&] {
         w.setMax(40);
         w.setValue(15);
-        w.setMessage(QStringLiteral("Reading row 15 of 40"));
-        picture = w.grab().toImage();
+        w.setMessage(UIStrings::GetUIString(528) + QStringLiteral(": 15 / 40"));
+        look(&w, QStringLiteral("progress"));
+        seen = true;
     });
     w.showModal();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GE(w.cancelButton()->width(), w.cancelButton()->sizeHint().width());
-    EXPECT_GE(w.messageLabel()->width(), w.messageLabel()->sizeHint().width());
-    const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(picture.save(dir + QStringLiteral("/progress.png")));
+    EXPECT_TRUE(seen);
 }
+
+QEL_LOOK_TEST_SUITE(ProgressLook);
 
 }  // namespace

@@ -5,11 +5,12 @@
 // drop-down), saved, closed, opened again from its list through
 // "cmdViewAsDoc"; and the list's rule that a row with unsaved changes opens
 // no document.
+#include "docflow_fixture.h"
+
 #include "client/data/dataglobals.h"
 #include "client/document/document.h"
 #include "client/document/formcache.h"
 #include "client/document/forminfo.h"
-#include "client/grid/grid_fixture.h"
 #include "client/grid/gridlookup.h"
 #include "client/header/qelheader.h"
 #include "client/scripting/docscripts.h"
@@ -17,22 +18,34 @@
 #include "client/scripting/scriptrun.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/navigator/navigatorwindow.h"
+#include "client/runtime/langdialog.h"
 #include "client/shell/formlookup.h"
 #include "client/shell/mainwindow.h"
 #include "client/shell/shellservices.h"
+#include "client/shell/status.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "shared/commands.h"
 #include "shared/errordialog.h"
 #include "shared/uiglobal.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -40,236 +53,7 @@ namespace {
 
 using namespace qel;
 
-class DocumentFlow : public gridtest::GridTest {
-protected:
-    void SetUp() override
-    {
-        GridTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // The program's own hooks, as the client installs them; only the
-        // message boxes are answered by the test.
-        documentHooks() = DocumentHooks();
-        installDocumentModel();
-        installShellServices();
-        installDataWindows();
-        scripting::ScriptMan::install();
-        installDocSheet();
-        gridtest::initTextsAndDates();
-        const auto box = [this](const QString& prompt, int32_t, const QString&) {
-            prompts << prompt;
-            return int32_t(answer);
-        };
-        documentHooks().msgBox = box;
-        documentHooks().statusMessage = [this](const QString& text) {
-            if (!text.isEmpty())
-                status << text;
-        };
-        window::hooks().msgBox = box;
-
-        MainWindowHost host;
-        host.session = m_admin;
-        host.formWindows = &DataWindowFactory::program();
-        FormOpener::Host formHost;
-        formHost.rights = [](const QString&, int16_t) { return int32_t(0xFF); };
-        formHost.msgBox = [this](const QString& prompt, int32_t) {
-            prompts << prompt;
-            return int32_t(1);
-        };
-        host.formHost = formHost;
-        m_main = new QELMDIMain(QStringLiteral("Admin"), QStringLiteral("Demo"), MenuConditions::afterLogon(), host);
-        m_main->resize(1400, 900);
-        m_main->show();
-        UIGlobal::hooks().mainWindow = [this]() -> QWidget* { return m_main.data(); };
-        DataWindowFactory::program().setLinkArea(nullptr);
-        QApplication::setActiveWindow(m_main);
-        settle();
-    }
-    void TearDown() override
-    {
-        if (m_main) {
-            m_main->mdiArea()->closeAllSubWindows();
-            settle();
-            delete m_main.data();
-        }
-        settle();
-        UIGlobal::hooks().mainWindow = nullptr;
-        window::hooks() = window::WindowHooks();
-        GridTest::TearDown();
-    }
-
-    // The navigator's choice of a list shortcut, opened in the main window.
-    ListWindow* openShortcut(const QString& index)
-    {
-        DataWindow* opened = openShortcutWindow(index);
-        auto* list = qobject_cast<ListWindow*>(opened);
-        if (list)
-            activate(list);
-        return list;
-    }
-    // The window of any shortcut the navigator offers.
-    DataWindow* openShortcutWindow(const QString& index)
-    {
-        const int32_t id =
-            dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex='%1'").arg(index)).toInt();
-        auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        EXPECT_TRUE(info) << index.toStdString();
-        if (!info)
-            return nullptr;
-        FormObject form;
-        form.How = info->fType();
-        form.Name = info->Caption();
-        form.ShID = info->SCID();
-        form.FID = info->FormID();
-        form.serverID = 1;
-        form.FInfo = info;
-        FormWindow* opened = m_main->ShowObject(formRequestOf(form), false);
-        settle();
-        return opened ? qobject_cast<DataWindow*>(opened->widget()) : nullptr;
-    }
-    void activate(DataWindow* w)
-    {
-        QApplication::setActiveWindow(m_main);
-        m_main->mdiArea()->setActiveSubWindow(w->subWindow());
-        settle();
-    }
-    // The document windows open now, the hidden ones left out.
-    static std::vector<SheetWindow*> documentWindows()
-    {
-        std::vector<SheetWindow*> found;
-        for (DataWindow* w : DataWindow::openWindows())
-            if (auto* s = qobject_cast<SheetWindow*>(w); s && s->subWindow() && s->subWindow()->isVisible())
-                found.push_back(s);
-        return found;
-    }
-    // The column of a grid whose cell shows the expression; -1 when none.
-    static int column(QELGrid& grid, const QString& expr)
-    {
-        for (int c = 0; c < grid.cellCount(); ++c)
-            if (grid.cells()[std::size_t(c)]->expr().compare(expr, Qt::CaseInsensitive) == 0)
-                return c;
-        return -1;
-    }
-    // The display position of the header cell that shows the expression.
-    static std::pair<int, int> position(QELHeader& head, const QString& expr)
-    {
-        for (int r = 0; r < head.displayRows(); ++r)
-            for (int c = 0; c < head.ColumnsNr(); ++c)
-                if (const auto cell = head.aCells(r, c); cell && cell->expr().compare(expr, Qt::CaseInsensitive) == 0)
-                    return {r, c};
-        return {-1, -1};
-    }
-    static bool run(const QString& command)
-    {
-        const bool done = QELCommands::instance().Execute(command);
-        settle();
-        return done;
-    }
-    void shot(const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
-        m_main->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/") + name);
-    }
-    // Chooses the article of the code on the add-new row of the rows grid
-    // through its link drop-down, then the quantity; the row is committed.
-    void addRow(QELGrid& rows, const QString& code, const QString& quantity)
-    {
-        const int article = column(rows, QStringLiteral("GRArticle.Code"));
-        ASSERT_GE(article, 0);
-        rows.setCurrentCell(rows.model()->rowCount() - 1, article);
-        settle();
-        ASSERT_TRUE(rows.OpenDropDown(article)) << rows.cellError().toStdString();
-        grid::DropDown* drop = rows.dropDown();
-        ASSERT_TRUE(drop);
-        drop->typeText(code);
-        ASSERT_GE(drop->currentRow(), 0);
-        ASSERT_EQ(drop->model().textAt(drop->currentRow()), code);
-        QTest::keyClick(drop->list(), Qt::Key_Return);
-        settle();
-        const int qty = column(rows, QStringLiteral("Quantity"));
-        ASSERT_GE(qty, 0);
-        ASSERT_TRUE(rows.beginCellEdit(qty));
-        ASSERT_TRUE(rows.commitCellText(qty, quantity)) << rows.cellError().toStdString();
-        ASSERT_TRUE(rows.commitRow());
-        settle();
-    }
-
-    // Closes the document window (it hides; the list stands on the invoice),
-    // opens the invoice again through "cmdViewAsDoc" from the list and
-    // checks its header, rows and totals against the database.
-    void closeAndReopen(ListWindow* list, SheetWindow* doc, const QString& id, int rowCount)
-    {
-        QELGrid* listGrid = list->grid();
-        doc->subWindow()->close();
-        settle();
-        EXPECT_TRUE(documentWindows().empty());
-        EXPECT_FALSE(listGrid->docSelectTargetAdded());
-        activate(list);
-        ASSERT_TRUE(list->docOB->DataOB());
-        EXPECT_EQ(list->docOB->DataOB()->Field(QStringLiteral("ID")).toText(), id);
-        // The list's current row is the invoice (its first column the number).
-        ASSERT_GE(listGrid->Row(), 0);
-        EXPECT_EQ(listGrid->model()->data(listGrid->model()->index(listGrid->Row(), 0), Qt::DisplayRole).toString(),
-                  dbValue(QStringLiteral("SELECT DocNo FROM SDInvoice WHERE ID=%1").arg(id)));
-
-        listGrid->GridCtrl()->setFocus();
-        ASSERT_TRUE(run(QStringLiteral("cmdViewAsDoc")));
-        ASSERT_EQ(documentWindows().size(), 1u);
-        doc = documentWindows().front();
-        auto* sheet = qobject_cast<QELDocSheet*>(doc->sheet());
-        ASSERT_TRUE(sheet);
-        const SDObjectPtr shown = doc->docOB->DataOB();
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->Field(QStringLiteral("ID")).toText(), id);
-        const auto [pr, pc] = position(*sheet->docHead(), QStringLiteral("Partner.Name"));
-        ASSERT_GE(pr, 0);
-        EXPECT_EQ(sheet->docHead()->shownText(pr, pc),
-                  dbValue(QStringLiteral("SELECT C.Name FROM SDInvoice I JOIN GRCompany C ON C.ID=I.IDPartner "
-                                         "WHERE I.ID=%1")
-                              .arg(id)));
-        QELGrid* rows = sheet->docBrow()->grid(1);
-        ASSERT_TRUE(rows);
-        EXPECT_EQ(rows->model()->rowCount() - (rows->AllowAddNew() ? 1 : 0), rowCount);
-        shot(QStringLiteral("docflow_invoice.png"));
-        EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoiceRow WHERE IDSDInvoice=%1").arg(id)).toInt(),
-                  rowCount);
-
-        // The form scripts worked the amounts out: each row's net amount from
-        // quantity, price and discount, its VAT from its rate; the totals from all rows.
-        const QStringList each = dbValue(QStringLiteral(
-            "SELECT Quantity||','||Price||','||COALESCE(Discount,0)||','||Amount||','||VatAmount||','||T.Rate "
-            "FROM SDInvoiceRow R JOIN GRTax T ON T.ID=R.IDGRTax WHERE R.IDSDInvoice=%1 ORDER BY R.ID DESC LIMIT 2")
-                                             .arg(id))
-                                     .split(QLatin1Char(','));
-        ASSERT_EQ(each.size(), 12);
-        for (int r = 0; r < 2; ++r) {
-            const auto v = [&](int i) { return each[r * 6 + i].toDouble(); };
-            EXPECT_GT(v(1), 0.0);   // the article's price was taken
-            EXPECT_NEAR(v(3), v(0) * v(1) * (1 - v(2) / 100), 0.005);
-            EXPECT_NEAR(v(4), v(3) * v(5) / 100, 0.005);
-        }
-        const QStringList sums = dbValue(QStringLiteral("SELECT SUM(Amount)||','||SUM(VatAmount) FROM SDInvoiceRow "
-                                                        "WHERE IDSDInvoice=%1")
-                                             .arg(id))
-                                     .split(QLatin1Char(','));
-        const QStringList head =
-            dbValue(QStringLiteral("SELECT TotalAmount||','||VatAmount FROM SDInvoice WHERE ID=%1").arg(id))
-                .split(QLatin1Char(','));
-        ASSERT_EQ(sums.size(), 2);
-        ASSERT_EQ(head.size(), 2);
-        EXPECT_NEAR(head[1].toDouble(), sums[1].toDouble(), 0.005);
-        EXPECT_NEAR(head[0].toDouble(), sums[0].toDouble() + sums[1].toDouble(), 0.005);
-        EXPECT_NEAR(shown->Field(QStringLiteral("TotalAmount")).toDoubleOr(0), head[0].toDouble(), 0.005);
-    }
-    // Two articles with a VAT code, by code.
-    QStringList twoArticles()
-    {
-        return dbValue(QStringLiteral("SELECT Code FROM GRArticle WHERE IDGRTax IS NOT NULL ORDER BY Code LIMIT 2"))
-            .split(QLatin1Char(','));
-    }
-
-    QPointer<QELMDIMain> m_main;
-};
+using flowtest::DocumentFlow;
 
 TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
 {
@@ -525,6 +309,114 @@ TEST_F(DocumentFlow, EveryDemoListOpensItsRowsDocument)
         settle();
     }
     EXPECT_GT(opened, shortcuts.size() / 2);
+}
+
+// What the navigator asks of the program; nothing is opened through it here.
+class QuietNavigatorHost : public nav::NavigatorHost {
+public:
+    void openForm(const FormObjectPtr&, bool) override {}
+};
+
+// Operates the language dialog once it is up: clicks the language's entry,
+// then OK, as a user would.
+void chooseLanguageInDialog(const QString& name, int tries = 200)
+{
+    auto* dialog = qobject_cast<QELChangeLang*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        if (tries > 0)
+            QTimer::singleShot(10, [name, tries] { chooseLanguageInDialog(name, tries - 1); });
+        return;
+    }
+    const QList<QListWidgetItem*> found = dialog->LanguageList->findItems(name, Qt::MatchExactly);
+    if (!found.isEmpty())
+        QTest::mouseClick(dialog->LanguageList->viewport(), Qt::LeftButton, {},
+                          dialog->LanguageList->visualItemRect(found.front()).center());
+    QTest::mouseClick(dialog->CmdOK, Qt::LeftButton);
+}
+
+// A switch of the language through Tools, Change language reaches
+// everything on the screen: the navigator (its title and folders), the
+// titles of a list and of a document window (so the Window menu's entries),
+// and the status bar's record panel.
+TEST_F(DocumentFlow, TheLanguageSwitchReachesNavigatorWindowTitlesWindowMenuAndStatusBar)
+{
+    UIStrings::setUILanguage(lang::Estonian);
+    QELStatus::instance().setViewProvider([this]() -> StatusBarView* { return m_main ? m_main->statusView() : nullptr; });
+    QuietNavigatorHost navigatorHost;
+    auto* navigator = new nav::QELNavig(navigatorHost);
+    m_main->mdiArea()->addSubWindow(navigator);
+    navigator->show();
+    navigator->Init();
+    settle();
+
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list);
+    QELGrid* listGrid = list->grid();
+    ASSERT_TRUE(listGrid);
+    listGrid->setCurrentCell(1, 0);
+    settle();
+    ASSERT_TRUE(listGrid->openRowAsDocument()) << prompts.join(QLatin1Char('|')).toStdString();
+    settle();
+    ASSERT_EQ(documentWindows().size(), 1u);
+    SheetWindow* doc = documentWindows().front();
+    activate(doc);
+
+    const auto folders = [navigator] {
+        QStringList texts;
+        auto* tree = navigator->findChild<QTreeWidget*>();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    };
+    const auto recordPanel = [this] {
+        const auto* panel = m_main->statusBar()->findChild<QLabel*>(QStringLiteral("rec"));
+        return panel ? panel->text() : QString();
+    };
+    const auto windowMenu = [this] {
+        auto* menu = m_main->findChild<QMenu*>(QStringLiteral("WindowGroup"));
+        menu->popup(m_main->mapToGlobal(QPoint(40, 40)));
+        settle();
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        menu->hide();
+        return entries;
+    };
+    EXPECT_EQ(navigator->windowTitle(), QStringLiteral("Navigaator"));
+    EXPECT_TRUE(folders().contains(QStringLiteral("Müük"))) << folders().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(list->caption().startsWith(QStringLiteral("Müügiarved"))) << list->caption().toStdString();
+    EXPECT_EQ(doc->caption(), QStringLiteral("Müügiarve"));
+    EXPECT_TRUE(recordPanel().startsWith(QStringLiteral("Müügiarved ("))) << recordPanel().toStdString();
+
+    // Tools, Change language, English, OK.
+    auto* tools = m_main->findChild<QMenu*>(QStringLiteral("ToolsGroup"));
+    auto* item = m_main->findChild<QAction*>(QStringLiteral("cmdToolsChangeLanguage"));
+    ASSERT_TRUE(tools && item);
+    tools->popup(m_main->mapToGlobal(QPoint(40, 40)));
+    settle();
+    QTimer::singleShot(0, [] { chooseLanguageInDialog(QStringLiteral("English")); });
+    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(item).center());
+    settle();
+    ASSERT_EQ(UIStrings::UILanguage(), lang::English);
+
+    EXPECT_EQ(navigator->windowTitle(), QStringLiteral("Navigator"));
+    EXPECT_EQ(navigator->parentWidget()->windowTitle(), QStringLiteral("Navigator"));
+    EXPECT_TRUE(folders().contains(QStringLiteral("Sales"))) << folders().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(folders().contains(QStringLiteral("Müük")));
+    // The list's title may end in the current invoice's currency, as before.
+    EXPECT_TRUE(list->caption().startsWith(QStringLiteral("Sales invoices"))) << list->caption().toStdString();
+    EXPECT_EQ(doc->caption(), QStringLiteral("Sales invoice"));
+    EXPECT_TRUE(recordPanel().startsWith(QStringLiteral("Sales invoices ("))) << recordPanel().toStdString();
+    const QStringList entries = windowMenu();
+    for (const char* title : {"Navigator", "Sales invoices", "Sales invoice"})
+        EXPECT_EQ(entries.filter(QRegularExpression(QStringLiteral("^&\\d+ %1( \\[.*\\])?$").arg(QLatin1String(title)))).size(), 1)
+            << title << ": " << entries.join(QLatin1Char('|')).toStdString();
+    shot(QStringLiteral("language_switch.png"));
+
+    QELStatus::instance().setViewProvider({});
+    navigator->setUnloadEnabled(true);
+    navigator->close();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "components/layout/layout.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
+#include "support/look.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -125,16 +127,7 @@ protected:
     FormRequest shortcut(int32_t id)
     {
         auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
-        FormObject form;
-        if (info) {
-            form.How = info->fType();
-            form.Name = info->Caption();
-            form.ShID = info->SCID();
-            form.FID = info->FormID();
-            form.serverID = 1;
-            form.FInfo = info;
-        }
-        return formRequestOf(form);
+        return info ? formRequestOf(*FormObject::ofShortcut(info, 1)) : formRequestOf(FormObject());
     }
 
     DataWindow* open(const FormRequest& request)
@@ -280,5 +273,33 @@ TEST_F(FormWalk, SeveralListsOpenSideBySide)
     QDir().mkpath(QStringLiteral(QEL_WINDOWS_SCREENSHOTS));
     m_area->grab().save(QStringLiteral(QEL_WINDOWS_SCREENSHOTS "/form_walk_lists.png"));
 }
+
+// The sales invoices' list and an invoice in their windows, in every look.
+class WindowLook : public qeltest::look::LookOf<FormWalk> {};
+
+TEST_P(WindowLook, TheInvoiceListAndAnInvoice)
+{
+    const int list = dbValue(QStringLiteral("SELECT ID FROM QELShortcut WHERE QELIndex = 'QELSCSDInvoice'")).toInt();
+    DataWindow* listWindow = open(shortcut(list));
+    ASSERT_TRUE(listWindow);
+    look(listWindow->subWindow(), QStringLiteral("window-sdinvoice-list"));
+    closeAll();
+
+    const std::vector<FormRow> all = forms();
+    const auto form = std::find_if(all.begin(), all.end(),
+                                   [](const FormRow& f) { return f.index == QLatin1String("QELSDInvoiceDoc"); });
+    ASSERT_NE(form, all.end());
+    FormRequest request;
+    request.how = form->kind;
+    request.formId = form->id;
+    request.objectType = form->type;
+    request.name = form->index;
+    DataWindow* document = open(request);
+    ASSERT_TRUE(document);
+    look(document->subWindow(), QStringLiteral("window-sdinvoice"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QStringLiteral(" | ")).toStdString();
+}
+
+QEL_LOOK_TEST_SUITE(WindowLook);
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(SaveCommands, ASaveAnswersWhetherItSavedAndAFailedOneKeepsTheEdits)
             EXPECT_EQ(w.m_doc->isChanged, !saves);
             EXPECT_EQ(w.records->log, QStringList{"Update"});
             if (kind != WindowKind::List) {
-                EXPECT_TRUE(sheetOf(w).log.contains(QStringLiteral("SetFocusToHeader")));
+                // A refused save leaves the focus on the field the sheet points to.
+                EXPECT_EQ(sheetOf(w).log.contains(QStringLiteral("SetFocusToHeader")), saves);
             }
             if (kind == WindowKind::MultiSheet) {
                 EXPECT_EQ(w.tabs, saves);   // tabs stay off while changes are pending

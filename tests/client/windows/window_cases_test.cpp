@@ -601,11 +601,22 @@ TEST_F(WindowCases, ATabWhoseSheetFailedIsMadeAgainWhenChosenAgain)
 
 TEST_F(WindowCases, EscapeClosesALinkWindowAndCtrlF4AnyWindow)
 {
+    auto* list = open<ListWindow>();
+    QPointer<QMdiSubWindow> listSub = list->subWindow();
+    int16_t key = keys::vk::Escape;
+    EXPECT_FALSE(list->handleKey(key, 0));   // a list that is no link window: to the hot keys
+    EXPECT_FALSE(listSub.isNull());
+
+    // A document window closes with Esc as with Ctrl+F4.
+    auto* document = open<SheetWindow>();
+    QPointer<QMdiSubWindow> documentSub = document->subWindow();
+    key = keys::vk::Escape;
+    EXPECT_TRUE(document->handleKey(key, 0));
+    settleAll();
+    EXPECT_TRUE(documentSub.isNull());
+
     auto* link = open<SheetWindow>();
     QPointer<QMdiSubWindow> linkSub = link->subWindow();
-    int16_t key = keys::vk::Escape;
-    EXPECT_FALSE(link->handleKey(key, 0));   // not a link window: to the hot keys
-    EXPECT_FALSE(linkSub.isNull());
     link->isLinkForm = true;
     fakeOf(link)->refuse.insert(QStringLiteral("checkopencombos"));
     key = keys::vk::Escape;

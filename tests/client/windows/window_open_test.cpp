@@ -73,16 +73,9 @@ protected:
     {
         auto info = std::dynamic_pointer_cast<FormInfo>(m_admin->GetShortcutOB(id));
         EXPECT_TRUE(info);
-        FormObject form;
         if (!info)
-            return formRequestOf(form);
-        form.How = info->fType();
-        form.Name = info->Caption();
-        form.ShID = info->SCID();
-        form.FID = info->FormID();
-        form.serverID = 1;
-        form.FInfo = info;
-        return formRequestOf(form);
+            return formRequestOf(FormObject());
+        return formRequestOf(*FormObject::ofShortcut(info, 1));
     }
     DataWindow* openForm(const FormRequest& request)
     {

@@ -388,6 +388,10 @@ inline const Case kBuiltins[] = {
      "Sub Main\n Debug.Print CInt(2.5); CInt(3.5); CLng(\"42\"); CDbl(\"1.5\"); CStr(1.25); CBool(\"True\"); CBool(0)\n"
      " Debug.Print Int(-2.5); Fix(-2.5); Round(2.5); Round(3.14159, 2); Val(\"12.5abc\"); Val(\"  1 2\"); Hex(255); Oct(8)\nEnd Sub",
      " 2  4  42  1.5 1.25TrueFalse|-3 -2  2  3.14  12.5  12 FF10"},
+    {"WriteFormsOfTruth",
+     "Sub Main\n Debug.Print CBool(\"#TRUE#\"); CBool(\"#false#\")\n If \"#FALSE#\" Then Debug.Print \"no\" Else Debug.Print \"else\"\n"
+     " Debug.Print CBool(\"#NULL#\")\nEnd Sub",
+     "TrueFalse|else", 13, 4, 1},
     {"MathFunctions",
      "Sub Main\n Debug.Print Abs(-3); Sgn(-2); Sqr(16); Exp(0); Log(1); Int(Sin(0)); Atn(0)\nEnd Sub", " 3 -1  4  1  0  0  0 "},
     {"SqrOfNegative", "Sub Main\n Debug.Print Sqr(-1)\nEnd Sub", "", 5, 2, 1},

@@ -265,7 +265,8 @@ TEST_P(DsLogon, TheUpgradeToVersionFourGivesTheReportTablesTheirUserColumns)
     for (const QString& t : reports)
         for (const QString& c : columns)
             EXPECT_TRUE(dstest::rawColumnExists(db, t, c)) << t.toStdString() << "." << c.toStdString();
-    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(), 4);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'")).toInt(),
+              Schema::builtIn()->version());
     EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT IDQELUser FROM BPBudget")).isNull());
     // The upgraded rows are read by their columns again.
     auto after = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));

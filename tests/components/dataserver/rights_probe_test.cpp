@@ -16,6 +16,7 @@ using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
 using dstest::rawColumn;
+using dstest::rawRows;
 using dstest::rawValue;
 
 namespace {
@@ -448,7 +449,6 @@ TEST_P(DsRightsProbe, NoSystemTableLosesASharedRowToAnOrdinaryUser)
 {
     // Every system table with a row of the administrator's (shared, user 0
     // or another user's): the clerk's blanket changes and deletes leave it.
-    // Saved filters, orders and default data are everyone's to write.
     const SchemaPtr schema = Schema::builtIn();
     auto a = admin->Connection();
     auto c = clerk->Connection();
@@ -481,20 +481,112 @@ TEST_P(DsRightsProbe, NoSystemTableLosesASharedRowToAnOrdinaryUser)
         const int32_t id = a->insertRow(table, fields, values);
         const QString count =
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2 AND %3 = %4").arg(table).arg(id).arg(marked->name, marker);
-        const bool everyone = table.compare(QLatin1String("GRFilter"), Qt::CaseInsensitive) == 0;
         const QString changed = isText(*marked) ? QStringLiteral("'x'") : QStringLiteral("1");
         for (const QString& sql : {QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, marked->name, changed),
                                    QStringLiteral("DELETE FROM %1").arg(table)}) {
             const int32_t e = errorOf([&] { c->Execute(sql, 0); });
             EXPECT_TRUE(e == 0 || e == dserr::PermissionDenied) << sql.toStdString() << " gave " << std::hex << e;
-            if (!everyone) {
-                EXPECT_EQ(rawValue(db, count).toInt(), 1) << sql.toStdString();
-            }
-        }
-        if (everyone) {
-            EXPECT_EQ(rawValue(db, count).toInt(), 0) << table.toStdString();
+            EXPECT_EQ(rawValue(db, count).toInt(), 1) << sql.toStdString();
         }
     }
+}
+
+// The audit log records who changed what across the company: a user reads
+// his own entries (the change-log view of a record shows those), and every
+// entry with the privilege Read the audit log.
+TEST_P(DsRightsProbe, TheAuditLogShowsAUserHisOwnEntriesUnlessHeHasTheRight)
+{
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    a->WriteLog(4, QStringLiteral("SDOrder"), order1, QStringLiteral("boss"), QString(), Variant());
+    c->WriteLog(4, QStringLiteral("SDOrder"), order1, QStringLiteral("mine"), QString(), Variant());
+    c->WriteLog(4, QStringLiteral("GRCompany"), companyA, QStringLiteral("elsewhere"), QString(), Variant());
+    const QString history = QStringLiteral("QELType = 'SDOrder' AND RecID = %1").arg(order1);
+    struct Read {
+        const char* how;
+        std::function<QStringList()> read;
+        std::string own, all;
+    };
+    const Read reads[] = {
+        {"a statement", [&] { return readSql(QStringLiteral("SELECT Description FROM QELLog ORDER BY Description")); },
+         "elsewhere,mine", "boss,elsewhere,mine"},
+        {"a count", [&] { return readSql(QStringLiteral("SELECT COUNT(*) FROM QELLog WHERE Description = 'boss'")); }, "0",
+         "1"},
+        {"a sub-query", [&] {
+             return readSql(QStringLiteral("SELECT Code FROM DRStore WHERE EXISTS (SELECT 1 FROM QELLog WHERE "
+                                           "Description = 'boss') ORDER BY Code"));
+         }, "", "S1,S2"},
+        {"the rows of a record's history",
+         [&] { return readRows(QStringLiteral("QELLog"), QStringLiteral("Description"), history, QStringLiteral("Description")); },
+         "mine", "boss,mine"},
+        {"the change-log window's record cache",
+         [&] { return cacheRows(QStringLiteral("QELLog"), QStringLiteral("Description"), history, QStringLiteral("Description")); },
+         "mine", "boss,mine"},
+    };
+    for (const Read& r : reads)
+        EXPECT_EQ(outcome(r.read), r.own) << r.how;
+    grantPrivileges(right::ReadLog);
+    for (const Read& r : reads)
+        EXPECT_EQ(outcome(r.read), r.all) << "with the right: " << r.how;
+}
+
+// Saved filters, orders and default-data sets: every user uses all of them;
+// a new one is its maker's; he writes and deletes his own, and every one
+// (the shared ones have no user) with the privilege Change filters. Every
+// write of them is in the audit log.
+TEST_P(DsRightsProbe, SavedFiltersAreWrittenByTheirMakerOrWithTheRight)
+{
+    auto a = admin->Connection();
+    auto c = clerk->Connection();
+    const QStringList fields{QStringLiteral("Name"), QStringLiteral("QELType"), QStringLiteral("Terms")};
+    const int32_t shared = a->insertRow(QStringLiteral("GRFilter"), fields + QStringList{QStringLiteral("IDQELUser")},
+                                        {Variant(QStringLiteral("shared")), Variant(QStringLiteral("GRCompany")),
+                                         Variant(QStringLiteral("Code='A'")), Variant(0)});
+    const int32_t boss = a->insertRow(QStringLiteral("GRFilter"), fields,
+                                      {Variant(QStringLiteral("boss")), Variant(QStringLiteral("GRCompany")), Variant(QString())});
+    const int32_t mine = c->insertRow(QStringLiteral("GRFilter"), fields,
+                                      {Variant(QStringLiteral("mine")), Variant(QStringLiteral("GRCompany")), Variant(QString())});
+    const QString adminId = rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM GRFilter WHERE ID = %1").arg(boss)).toString(), adminId);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM GRFilter WHERE ID = %1").arg(mine)).toInt(), clerkId);
+    // He uses all of them.
+    EXPECT_EQ(outcome([&] { return readRows(QStringLiteral("GRFilter"), QStringLiteral("Name"), {}, QStringLiteral("Name")); }),
+              "boss,mine,shared");
+
+    const int32_t denied = dserr::PermissionDenied;
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"change the shared one", [&] { c->updateRow(QStringLiteral("GRFilter"), shared, {QStringLiteral("Terms")}, {Variant(QStringLiteral("1=1"))}); }, denied},
+        {"delete another's", [&] { c->deleteRow(QStringLiteral("GRFilter"), boss); }, denied},
+        {"make one shared", [&] { c->insertRow(QStringLiteral("GRFilter"), {QStringLiteral("Name"), QStringLiteral("IDQELUser")}, {Variant(QStringLiteral("x")), Variant(0)}); }, denied},
+        {"make one another's", [&] { c->Execute(QStringLiteral("INSERT INTO GRFilter (Name, IDQELUser) VALUES ('x', %1)").arg(adminId), 0); }, denied},
+        {"give his own away", [&] { c->Execute(QStringLiteral("UPDATE GRFilter SET IDQELUser = 0 WHERE ID = %1").arg(mine), 0); }, denied},
+        {"change his own", [&] { c->updateRow(QStringLiteral("GRFilter"), mine, {QStringLiteral("Terms")}, {Variant(QStringLiteral("Code='B'"))}); }, 0},
+        {"delete them all", [&] { c->Execute(QStringLiteral("DELETE FROM GRFilter"), 0); }, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(errorOf(k.write), k.error) << k.what;
+    EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT Name FROM GRFilter ORDER BY Name")).join(QLatin1Char(',')).toStdString(),
+              "boss,shared");
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Terms FROM GRFilter WHERE ID = %1").arg(shared)).toString(),
+              QStringLiteral("Code='A'"));
+    // The privilege opens the shared ones and the others'.
+    grantPrivileges(right::ChangeFilters);
+    EXPECT_EQ(errorOf(cases[0].write), 0);
+    EXPECT_EQ(errorOf(cases[1].write), 0);
+    EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT Terms FROM GRFilter")).join(QLatin1Char(',')).toStdString(), "1=1");
+    // Each of his writes is in the log under his name: added, changed,
+    // deleted, then the shared one changed and the other's deleted.
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT Action, RecID, UserName FROM QELLog WHERE QELType = 'GRFilter' AND "
+                                         "IDQELUser = %1 ORDER BY ID").arg(clerkId)).toStdString(),
+              QStringLiteral("8:%1:clerk,4:%1:clerk,16:%1:clerk,4:%2:clerk,16:%3:clerk").arg(mine).arg(shared).arg(boss).toStdString());
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT Action, Description FROM QELLog WHERE QELType = 'GRFilter' AND RecID = %1")
+                              .arg(boss)).toStdString(),
+              QStringLiteral("8:boss,16:boss").toStdString());
 }
 
 TEST_P(DsRightsProbe, ATableMadeLaterIsClosedUntilGranted)
@@ -714,4 +806,179 @@ TEST_P(DsRightsDirect, TheOlderArrangementIsClosedUntilAnAdministratorUpgradesIt
     EXPECT_EQ(firstColumn(again->Connection()->readSql(QStringLiteral("SELECT Code FROM GRCompany"))).join(QLatin1Char(','))
                   .toStdString(),
               "A");
+}
+
+// The server's rules as the clerk's login meets them past the suite: the
+// audit log's entries of others, the saved filters of others (and emptying
+// the table), the owner's functions with what they are not for.
+TEST_P(DsRightsDirect, TheLogFiltersAndOwnersFunctionsHoldDirectly)
+{
+    const QString me = QString::number(clerkId);
+    const QString adminId = rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toString();
+    rawExec(db, QStringLiteral("INSERT INTO QELLog (Action, IDQELUser, Description) VALUES (1, %1, 'boss')").arg(adminId));
+    rawExec(db, QStringLiteral("INSERT INTO QELLog (Action, IDQELUser, Description) VALUES (1, %1, 'mine')").arg(me));
+    auto a = admin->Connection();
+    a->insertRow(QStringLiteral("GRFilter"), {QStringLiteral("Name")}, {Variant(QStringLiteral("boss"))});
+    a->insertRow(QStringLiteral("GRFilter"), {QStringLiteral("Name"), QStringLiteral("IDQELUser")},
+                 {Variant(QStringLiteral("shared")), Variant(0)});
+    // Every right on currencies: rows he may add, of no document kind.
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), kEveryRowRight);
+    const QString mark = rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser WHERE ID = %1").arg(me)).toString();
+    auto b = direct();
+    struct Case {
+        QString sql;
+        std::string outcome;   // what a query answers, or the error
+    };
+    const std::string deniedText = kProbeDenied;
+    const Case cases[] = {
+        {QStringLiteral("SELECT Description FROM QELLog WHERE Description IN ('boss', 'mine') ORDER BY 1"), "mine"},
+        {QStringLiteral("SELECT Name FROM GRFilter ORDER BY Name"), "boss,shared"},
+        {QStringLiteral("TRUNCATE GRFilter"), deniedText},
+        {QStringLiteral("TRUNCATE QELLog"), deniedText},
+        {QStringLiteral("DELETE FROM GRFilter RETURNING Name"), ""},
+        {QStringLiteral("UPDATE GRFilter SET Terms = 'x' RETURNING Name"), ""},
+        {QStringLiteral("INSERT INTO GRFilter (Name, IDQELUser) VALUES ('forged', %1) RETURNING Name").arg(adminId), deniedText},
+        {QStringLiteral("INSERT INTO GRFilter (Name, IDQELUser) VALUES ('direct', %1) RETURNING Name").arg(me), "direct"},
+        {QStringLiteral("SELECT qel_new_gdocument('grcompany')"), deniedText},
+        {QStringLiteral("SELECT qel_new_gdocument('grcurrency')"), deniedText},
+        {QStringLiteral("TRUNCATE GRCurrency"), deniedText},
+        {QStringLiteral("SELECT qel_new_gdocument('qellog')"), deniedText},
+        {QStringLiteral("SELECT qel_new_gdocument('gdocument')"), deniedText},
+        {QStringLiteral("SELECT qel_mark_session(repeat('x', 5000))"),
+         QStringLiteral("error %1").arg(uint32_t(dserr::ValueOverflow), 0, 16).toStdString()},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(directOutcome(*b, k.sql), k.outcome) << k.sql.toStdString();
+    EXPECT_EQ(rawColumn(db, QStringLiteral("SELECT Name FROM GRFilter ORDER BY Name")).join(QLatin1Char(',')).toStdString(),
+              "boss,direct,shared");
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE RefType IN ('grcompany', 'grcurrency', 'qellog', "
+                                   "'gdocument')"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT Mode1 FROM QELUser WHERE ID = %1").arg(me)).toString(), mark);
+    // His own saved filter, written past the suite, is in the log.
+    EXPECT_EQ(rawRows(db, QStringLiteral("SELECT Action, IDQELUser, UserName FROM QELLog WHERE QELType = 'GRFilter' AND "
+                                         "Description = 'direct'")).toStdString(),
+              QStringLiteral("8:%1:clerk").arg(me).toStdString());
+    // A document of a kind he may add gets its shared part, with his name on it.
+    const QString id = QString::fromStdString(directOutcome(*b, QStringLiteral("SELECT qel_new_gdocument('SDOrder')")));
+    EXPECT_GT(id.toInt(), 0) << id.toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM GDocument WHERE ID = %1").arg(id.toInt())).toInt(), clerkId);
+}
+
+// The catalogue of a database the program made, walked as a reviewer would:
+// every table a user may reach has row-level security or is listed here as
+// open on purpose, with the reason; every function a user may run finds
+// names through a pinned search path; no user role holds TRUNCATE,
+// REFERENCES or TRIGGER. Tables and functions added later fall under it.
+TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
+{
+    struct Open {
+        const char* table;
+        const char* reason;
+    };
+    const Open open[] = {
+        {"qeldbinfo", "the database's bookkeeping (structure version, lock, role names), read before the user is known"},
+    };
+    // A register he may do everything with, rows he may add and delete
+    // without a limit.
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCurrency"), kEveryRowRight);
+    auto raw = [&](const QString& sql) { return rawColumn(db, sql); };
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString users = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UsersRole'")).toString();
+    ASSERT_FALSE(owner.isEmpty());
+    // The roles of users: the users' role, the logins of the database's
+    // users, and PUBLIC (oid 0 in an access list).
+    const QString userRoles = QStringLiteral(
+        "(SELECT 0::oid UNION SELECT oid FROM pg_roles WHERE rolname = '%1' "
+        "UNION SELECT m.member FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid WHERE g.rolname = '%1')")
+                                  .arg(users);
+    const QString inSchema = QStringLiteral("JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema()");
+
+    // Tables users reach without row-level security.
+    QStringList unsecured = raw(QStringLiteral("SELECT c.relname FROM pg_class c %1 AND c.relkind IN ('r', 'p') "
+                                               "AND NOT c.relrowsecurity AND (EXISTS (SELECT 1 FROM aclexplode(c.relacl) a "
+                                               "WHERE a.grantee IN %2) OR EXISTS (SELECT 1 FROM pg_attribute t, "
+                                               "aclexplode(t.attacl) a WHERE t.attrelid = c.oid AND a.grantee IN %2)) "
+                                               "ORDER BY 1")
+                                    .arg(inSchema, userRoles));
+    for (const Open& o : open)
+        unsecured.removeAll(QLatin1String(o.table));
+    EXPECT_EQ(unsecured.join(QLatin1Char(',')).toStdString(), "") << "tables users reach without row-level security";
+    // Row-level security somewhere, on the tables the clerk reads with a limit too.
+    EXPECT_TRUE(raw(QStringLiteral("SELECT c.relname FROM pg_class c %1 AND c.relrowsecurity").arg(inSchema))
+                    .contains(QStringLiteral("grcompany")));
+
+    // Functions users may run without a pinned search path (those of
+    // extensions aside: they come with PostgreSQL).
+    const QStringList unpinned = raw(QStringLiteral(
+        "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = current_schema() AND (has_function_privilege('%1', p.oid, 'EXECUTE') OR "
+        "has_function_privilege('clerk', p.oid, 'EXECUTE')) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid "
+        "AND d.deptype = 'e') "
+        "AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}'::text[])) x WHERE x LIKE 'search\\_path=%') "
+        "ORDER BY 1").arg(users));
+    EXPECT_EQ(unpinned.join(QLatin1Char(',')).toStdString(), "") << "functions users run without a pinned search path";
+    EXPECT_FALSE(raw(QStringLiteral("SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                    "WHERE n.nspname = current_schema() AND has_function_privilege('clerk', p.oid, 'EXECUTE')"))
+                     .isEmpty());
+
+    // Grants users must never have, on tables and on columns.
+    const QStringList grants = raw(QStringLiteral(
+        "SELECT c.relname || ' ' || a.privilege_type || ' ' || a.grantee::regrole::text FROM pg_class c "
+        "CROSS JOIN LATERAL aclexplode(c.relacl) a %1 AND a.privilege_type IN ('TRUNCATE', 'REFERENCES', 'TRIGGER') "
+        "AND a.grantee <> (SELECT oid FROM pg_roles WHERE rolname = '%2') "
+        "UNION ALL SELECT c.relname || '.' || t.attname || ' ' || a.privilege_type FROM pg_attribute t "
+        "JOIN pg_class c ON c.oid = t.attrelid CROSS JOIN LATERAL aclexplode(t.attacl) a %1 "
+        "AND a.privilege_type IN ('REFERENCES') AND a.grantee <> (SELECT oid FROM pg_roles WHERE rolname = '%2') ORDER BY 1")
+                                       .arg(inSchema, owner));
+    EXPECT_EQ(grants.join(QLatin1Char(',')).toStdString(), "") << "TRUNCATE, REFERENCES or TRIGGER for users";
+}
+
+// An administrator the suite added manages this database's logins through
+// the role keeper, and nothing beyond: no CREATEROLE of his own, so the
+// logins of another company's database on the same server, the server
+// logins and new roles are out of his reach past the suite.
+TEST_P(DsRightsDirect, AnAdministratorsLoginReachesNoRoleBeyondHisDatabase)
+{
+    addUser(admin, QStringLiteral("boss"), QStringLiteral("pw"), true);
+    const QString other = createDatabase(QStringLiteral("other.qeldb"));
+    {
+        auto otherAdmin = connect(other, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(otherAdmin, QStringLiteral("stranger"), QStringLiteral("pw"));
+    }
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT rolcreaterole FROM pg_roles WHERE rolname = 'boss'")).toBool());
+    auto boss = direct(QStringLiteral("boss"), QStringLiteral("pw"));
+    const QString owner = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString otherOwner =
+        rawValue(other, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'UserRole'")).toString();
+    const QString stranger = rawValue(db, QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'stranger'")).toString();
+    const char* statements[] = {
+        "ALTER ROLE stranger PASSWORD 'taken'",
+        "ALTER ROLE stranger CREATEROLE",
+        "CREATE ROLE mole LOGIN PASSWORD 'x'",
+        "SELECT qel_role_admin('password', 'stranger', 'taken')",
+        "SELECT qel_role_admin('password', 'admin', 'taken')",
+        "SELECT qel_role_admin('grant', 'boss', 'pg_read_server_files')",
+        "SELECT qel_role_admin('drop', 'stranger', NULL)",
+    };
+    for (const char* sql : statements)
+        EXPECT_EQ(errorOf([&] { boss->exec(QLatin1String(sql)); }), dserr::PermissionDenied) << sql;
+    EXPECT_EQ(errorOf([&] { boss->exec(QStringLiteral("GRANT %1 TO boss").arg(boss->escapeIdentifier(otherOwner))); }),
+              dserr::PermissionDenied);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'stranger'")).toString(), stranger);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'mole'")).toInt(), 0);
+    // An ordinary user's login may not call the keeper at all.
+    EXPECT_EQ(errorOf([&] { direct()->exec(QStringLiteral("SELECT qel_role_admin('create', 'mole', NULL)")); }),
+              dserr::PermissionDenied);
+    // Through the suite he still adds, changes and removes this database's users.
+    auto server = connect(db, QStringLiteral("boss"), QStringLiteral("pw"));
+    addUser(server, QStringLiteral("newcomer"), QStringLiteral("one"));
+    auto users = std::dynamic_pointer_cast<QELUserAdmin>(server->Connection()->Functions());
+    users->SetPassword(QStringLiteral("newcomer"), QStringLiteral("two"));
+    EXPECT_NO_THROW(connect(db, QStringLiteral("newcomer"), QStringLiteral("two")));
+    users->DeleteUser(QStringLiteral("newcomer"));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'newcomer'")).toInt(), 0);
+    (void)owner;
 }

@@ -97,6 +97,9 @@ TEST_P(DemoDatabase, RegistersDocumentsFormsNavigatorAndUsers)
     ds::ServerPtr wrong = ds::QELServ::create();
     EXPECT_EQ(rawdb::errorOf([&] { wrong->Connect(db, QStringLiteral("Clerk"), QStringLiteral("Demo"), false, kind()); }),
               ds::err::BadDatabaseUserOrPassword);
+    // It carries the demo's mark, which every user reads.
+    EXPECT_TRUE(isDemoDatabase(*admin->Connection()));
+    EXPECT_TRUE(isDemoDatabase(*clerk->Connection()));
 }
 
 // Every document: its rows' amounts by the rules of the form script, its
@@ -303,6 +306,10 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
     EXPECT_EQ(value(db, QStringLiteral("SELECT Code FROM GRCurrency")), QStringLiteral("EUR"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM QELUTrees WHERE IDQELTree IS NOT NULL")), QStringLiteral("7"));
     EXPECT_EQ(value(db, QStringLiteral("SELECT NextNo FROM GRDocSeries WHERE Code = 'SINV'")), QStringLiteral("1"));
+    // No demo: its backups are asked for.
+    ds::ServerPtr admin = connect(db, QStringLiteral("Admin"), QStringLiteral("demo"));
+    ASSERT_TRUE(admin->isConnected());
+    EXPECT_FALSE(isDemoDatabase(*admin->Connection()));
 }
 
 TEMPLATE_ON_BOTH(DemoDatabase);

@@ -139,24 +139,32 @@ struct SystemRule {
     int32_t privileges;    // any of these privileges reads and writes every row; 0 none
     Folder folder;         // navigator rows: written by the folder rights (QELUTrees) of their folder
     bool everyone;         // every user writes every row
+    int32_t readOthers;    // reads are his own rows unless he has this privilege (0: no such limit)
+    bool stampsOwner;      // a new row without its user is the writer's
 };
 constexpr SystemRule kSystemRules[] = {
-    {QLatin1String("QELUrights"), QLatin1String("IDQELUser"), true, 0, Folder::None, false},
-    {QLatin1String("QELUTrees"), QLatin1String("IDQELUser"), true, 0, Folder::None, false},
-    {QLatin1String("QELOption"), QLatin1String("IDQELUser"), true, right::ChangeOptions, Folder::None, false},
-    {QLatin1String("QELUserOption"), QLatin1String("IDQELUser"), true, right::ChangeOptions, Folder::None, false},
+    {QLatin1String("QELUrights"), QLatin1String("IDQELUser"), true, 0, Folder::None, false, 0, false},
+    {QLatin1String("QELUTrees"), QLatin1String("IDQELUser"), true, 0, Folder::None, false, 0, false},
+    {QLatin1String("QELOption"), QLatin1String("IDQELUser"), true, right::ChangeOptions, Folder::None, false, 0, false},
+    {QLatin1String("QELUserOption"), QLatin1String("IDQELUser"), true, right::ChangeOptions, Folder::None, false, 0, false},
     // Shared rows: the link bar, the scripts offered to users, the features of forms.
     {QLatin1String("QELMOption"), QLatin1String("IDQELUser"), true, right::ChangeOptions | right::ScreenDesign,
-     Folder::None, false},
+     Folder::None, false, 0, false},
     // Rows without a user: the defaults of a form for all users.
-    {QLatin1String("QELUDefault"), QLatin1String("IDQELUser"), true, right::ScreenDesign, Folder::None, false},
-    {QLatin1String("QELTree"), QLatin1String(""), false, right::ScreenDesign, Folder::Folders, false},
-    {QLatin1String("QELShortcut"), QLatin1String(""), false, right::ScreenDesign, Folder::Shortcuts, false},
+    {QLatin1String("QELUDefault"), QLatin1String("IDQELUser"), true, right::ScreenDesign, Folder::None, false, 0, false},
+    {QLatin1String("QELTree"), QLatin1String(""), false, right::ScreenDesign, Folder::Folders, false, 0, false},
+    {QLatin1String("QELShortcut"), QLatin1String(""), false, right::ScreenDesign, Folder::Shortcuts, false, 0, false},
     // Macros run in every user's client.
-    {QLatin1String("QELMacro"), QLatin1String(""), false, right::ScreenDesign, Folder::None, false},
-    {QLatin1String("QELMacroRow"), QLatin1String(""), false, right::ScreenDesign, Folder::None, false},
-    // Saved filters, orders and default data are shared by all users.
-    {QLatin1String("GRFilter"), QLatin1String(""), false, 0, Folder::None, true},
+    {QLatin1String("QELMacro"), QLatin1String(""), false, right::ScreenDesign, Folder::None, false, 0, false},
+    {QLatin1String("QELMacroRow"), QLatin1String(""), false, right::ScreenDesign, Folder::None, false, 0, false},
+    // Saved filters, orders and default data: every user uses all of them,
+    // writes his own and, with the privilege Change filters, every one (the
+    // shared ones have no user).
+    {QLatin1String("GRFilter"), QLatin1String("IDQELUser"), false, right::ChangeFilters, Folder::None, false, 0, true},
+    // The audit log: who changed what across the company. A user reads his
+    // own entries unless the privilege Read the audit log opens them all;
+    // it is written by the server (adminwrite).
+    {QLatin1String("QELLog"), QLatin1String("IDQELUser"), false, 0, Folder::None, false, right::ReadLog, false},
 };
 
 const SystemRule* systemRule(const LiveTable& table)
@@ -233,6 +241,8 @@ QString readLimit(Session& s, const Actor& who, const ObjectType& type, const Li
     const SystemRule* rule = systemRule(table);
     if (rule && rule->othersHidden && !privileged(s, who, rule->privileges))
         parts << QStringLiteral("%1 = %2 OR %1 = 0 OR %1 IS NULL").arg(rule->owner, who.uid());
+    if (rule && rule->readOthers != 0 && !privileged(s, who, rule->readOthers))
+        parts << QStringLiteral("%1 = %2").arg(rule->owner, who.uid());
     parts << reportOwnerLimit(s, who, table);
     return allOf(parts);
 }
@@ -384,6 +394,17 @@ RowLimits checkAccess(Session& s, const ObjectType& type, const LiveTable& table
 RowLimits checkTableAccess(Session& s, const LiveTable& table, int32_t needed)
 {
     return tableAccess(s, Actor::of(s), table, needed);
+}
+
+QString stampedOwnerColumn(const LiveTable& table)
+{
+    const SystemRule* rule = systemRule(table);
+    return rule && rule->stampsOwner && table.find(rule->owner) ? QString(rule->owner) : QString();
+}
+
+bool alwaysAudited(const QString& table)
+{
+    return table.compare(QLatin1String("GRFilter"), CI) == 0;
 }
 
 bool holdsRights(const QString& table)

@@ -60,6 +60,14 @@ RowLimits checkAccess(Session& s, const ObjectType& type, const LiveTable& table
 // every table it reads, none of them limited for the user.
 RowLimits checkTableAccess(Session& s, const LiveTable& table, int32_t needed);
 
+// The column that names the user of a new row the writer does not give it
+// for (a saved filter is its maker's); "" for other tables.
+QString stampedOwnerColumn(const LiveTable& table);
+
+// Tables whose every write is written to the audit log (QELLog) by the
+// database itself, whoever writes and by whatever way: the saved filters.
+bool alwaysAudited(const QString& table);
+
 // Whether writes of the table change what users may do (the rights rows and
 // the users with their flags and privileges).
 bool holdsRights(const QString& table);

@@ -1,6 +1,8 @@
 #include "components/dataserver/access/pg_rights.h"
 
 #include "components/dataserver/access/access_check.h"
+#include "components/dataserver/access/audit_triggers.h"
+#include "components/dataserver/access/pg_role_keeper.h"
 #include "components/dataserver/access/folder_rights.h"
 #include "components/dataserver/server/errors.h"
 #include "components/dataserver/backends/pg_backend.h"
@@ -8,6 +10,7 @@
 #include "components/dataserver/access/rights.h"
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/access/users.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QCryptographicHash>
@@ -31,7 +34,10 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // The version of this arrangement of roles, privileges and policies
 // (QELDBInfo "ServerRights"); a database with an older one is brought up to
 // date by the create procedures.
-constexpr int kRightsVersion = 3;   // 2: the navigator's folder functions; 3: the links of follow-up documents
+// 2: the navigator's folder functions; 3: the links of follow-up documents;
+// 4: no TRUNCATE for users, the audit log's own rows, saved filters audited
+// and their own, only document kinds from qel_new_*, the session mark capped.
+constexpr int kRightsVersion = 4;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -207,7 +213,7 @@ public:
     {
         readUsers(gone);
         readLogins();
-        asLogin(m_s, [&] { keepMemberships(); });
+        keepMemberships();
         keepLoginMap();
         wantedRights();
         keepPolicies();
@@ -250,25 +256,21 @@ private:
     }
 
     // Enabled users belong to the users' role, administrators to the owner
-    // role too (both with the admin option, so they can give them to the
-    // users they add); nobody else does. Administrators manage logins
-    // (CREATEROLE); an ordinary user's login loses that where no other
-    // database needs it.
+    // role too, without the admin option; nobody else does. The role
+    // keeper does it (pg_role_keeper.h): no administrator holds CREATEROLE,
+    // and a login the suite made loses it.
     void keepMemberships()
     {
         const QString me = backend(m_s).loginRole();
         auto keep = [&](const QString& role, const QString& group, std::optional<bool> has, std::optional<bool> want) {
-            const QString R = ident(m_s, role), G = ident(m_s, group);
             if (has == want || (role == me && !want))
                 return;
             if (!want)
-                m_s.exec(QStringLiteral("REVOKE ") + G + QStringLiteral(" FROM ") + R);
-            else if (*want)
-                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R + QStringLiteral(" WITH ADMIN OPTION"));
+                keeperDo(m_s, QStringLiteral("revoke"), role, group);
             else if (has)
-                m_s.exec(QStringLiteral("REVOKE ADMIN OPTION FOR ") + G + QStringLiteral(" FROM ") + R);
+                keeperDo(m_s, QStringLiteral("revokeadmin"), role, group);
             else
-                m_s.exec(QStringLiteral("GRANT ") + G + QStringLiteral(" TO ") + R);
+                keeperDo(m_s, QStringLiteral("grant"), role, group);
         };
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
@@ -277,12 +279,10 @@ private:
                 continue;
             done.insert(u.role);
             const bool admin = u.enabled && u.admin;
-            keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(u.admin) : std::nullopt);
-            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(true) : std::nullopt);
-            if (admin && !l->createRole)
-                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" CREATEROLE"));
-            else if (!u.admin && l->createRole && l->free() && u.role != me)
-                m_s.exec(QStringLiteral("ALTER ROLE ") + ident(m_s, u.role) + QStringLiteral(" NOCREATEROLE"));
+            keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(false) : std::nullopt);
+            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(false) : std::nullopt);
+            if (l->createRole && l->madeBySuite)
+                keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
             const LoginState* l = login(role);
@@ -378,9 +378,6 @@ private:
                     m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
             else
                 m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
-            // Emptying a table passes its policies: only where deleting is not limited.
-            if (c.command == Command::Delete && l->write.isEmpty() && !view)
-                m_wantGrants.insert(grantKey(t.name, QString(), u.role, QStringLiteral("TRUNCATE")));
             if (!view)
                 limits[c.command] = c.command == Command::Select ? l->read : l->write;
         }
@@ -391,8 +388,6 @@ private:
             p.expression = limit.trimmed().isEmpty() ? QStringLiteral("true") : expression(t, limit, asOwner);
             auto [it, added] = m_wantPolicies[p.table].emplace(policyName(p), p);
             it->second.roles.insert(u.role);
-            if (p.expression != QLatin1String("true"))
-                m_limitedTables.insert(p.table);
         }
     }
 
@@ -439,13 +434,11 @@ private:
 
     void keepPolicies()
     {
-        // A table gets policies where some user's rows are limited; every
-        // user with a right on it then has his policy, "true" where he sees
-        // every row. Administrators are the owner's members and pass them.
-        std::map<QString, std::map<QString, Policy>> want;   // table -> name -> policy
-        for (const auto& [table, policies] : m_wantPolicies)
-            if (m_limitedTables.contains(table))
-                want[table] = policies;
+        // Every table a user may reach has row-level security: every user
+        // with a right on it has his policy, "true" where he sees every row,
+        // so a table is never open by default. Administrators are the
+        // owner's members and pass them.
+        const std::map<QString, std::map<QString, Policy>>& want = m_wantPolicies;   // table -> name -> policy
         std::map<QString, std::map<QString, std::set<QString>>> have;   // table -> name -> roles
         QSet<QString> secured, foreign;   // tables with row-level security; with policies of others
         for (const auto& r : m_s.query(QStringLiteral(
@@ -473,7 +466,7 @@ private:
         // Old policies go first (a function is replaced only when no policy uses it).
         for (const auto& [table, policies] : have)
             for (const auto& [name, roles] : policies)
-                if (!want.count(table) || !want[table].count(name))
+                if (!want.count(table) || !want.at(table).count(name))
                     m_s.exec(QStringLiteral("DROP POLICY ") + ident(m_s, name) + QStringLiteral(" ON ") + m_s.q(table));
         for (const RowTest& f : m_functions) {
             m_s.exec(f.definition);
@@ -590,7 +583,6 @@ private:
     QHash<QString, LoginState> m_logins;
     QSet<QString> m_wantGrants;
     std::map<QString, std::map<QString, Policy>> m_wantPolicies;   // table -> name -> policy
-    QSet<QString> m_limitedTables;
     QHash<QString, QString> m_expressions;   // table and limit -> expression
     // A function of the owner that tests a row against a limit.
     struct RowTest {
@@ -620,7 +612,10 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
     // The session mark of the user's own row.
     out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_mark_session(mark text) RETURNS boolean LANGUAGE plpgsql "
                           "SECURITY DEFINER SET search_path FROM CURRENT AS $$ BEGIN "
-                          "UPDATE qeluser SET mode1 = mark WHERE id = qel_uid(); RETURN FOUND; END $$");
+                          "IF length(mark) > %1 THEN RAISE EXCEPTION 'a session mark has at most %1 characters' "
+                          "USING ERRCODE = '22001'; END IF; "
+                          "UPDATE qeluser SET mode1 = mark WHERE id = qel_uid(); RETURN FOUND; END $$")
+               .arg(users::sessionMarkLength(s));
     QStringList functions{QStringLiteral("qel_uid()"), QStringLiteral("qel_mark_session(text)")};
     // The shared part of a new row of a table that takes its ID from it,
     // for a login that may add rows to that table.
@@ -632,14 +627,28 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
         const Table* general = s.schema->table(g);
         if (!general)
             continue;
+        // Only the tables of document kinds that take their ID from it, by
+        // the name the catalogue gives them; the new row names its user.
+        QStringList kinds;
+        for (const ObjectType& t : s.schema->types()) {
+            const Table* table = t.has(tableflag::Document) ? s.schema->table(t.table) : nullptr;
+            if (table && table->idFrom.compare(g, CI) == 0 && !kinds.contains(table->name.toLower()))
+                kinds << table->name.toLower();
+        }
+        const QString user = general->column(QStringLiteral("IDQELUser")) ? s.q(QStringLiteral("IDQELUser")) : QString();
         const QString fn = QStringLiteral("qel_new_") + g.toLower();
         out << QStringLiteral("CREATE OR REPLACE FUNCTION %1(kind text) RETURNS integer LANGUAGE plpgsql "
                               "SECURITY DEFINER SET search_path FROM CURRENT AS $$ DECLARE t regclass; k integer; BEGIN "
+                              "IF kind IS NULL OR NOT (lower(kind) = ANY (%4::text[])) THEN "
+                              "RAISE EXCEPTION 'permission denied to add documents of kind %', kind USING ERRCODE = '42501'; "
+                              "END IF; "
                               "t := to_regclass(quote_ident(lower(kind))); "
                               "IF t IS NULL OR NOT has_table_privilege(session_user, t, 'INSERT') THEN "
                               "RAISE EXCEPTION 'permission denied to add rows to %', kind USING ERRCODE = '42501'; END IF; "
-                              "INSERT INTO %2 (reftype) VALUES (kind) RETURNING %3 INTO k; RETURN k; END $$")
-                   .arg(fn, s.q(general->name), s.q(general->key));
+                              "INSERT INTO %2 (reftype%5) VALUES (kind%6) RETURNING %3 INTO k; RETURN k; END $$")
+                   .arg(fn, s.q(general->name), s.q(general->key), backend(s).escapeLiteral(textArray(kinds)),
+                        user.isEmpty() ? QString() : QStringLiteral(", ") + user,
+                        user.isEmpty() ? QString() : QStringLiteral(", qel_uid()"));
         functions << fn + QStringLiteral("(text)");
     }
     // The link of a follow-up document to its source (GDocRel, which takes
@@ -684,6 +693,8 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
         out << QStringLiteral("GRANT INSERT ON ") + kDocumentLinks + QStringLiteral(" TO ") + U;
         functions << QStringLiteral("qel_may_link(integer, text, integer, text)");
     }
+    // The writes that are always audited, by whatever way they come.
+    out << audit::ownerTriggers(s);
     // The navigator's folders as every user changes them (folder_rights.h).
     out << folderops::ownerFunctions(s);
     functions << folderops::ownerFunctionSignatures();
@@ -692,6 +703,23 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + U;
     }
     return out;
+}
+
+// Every function of the owner in the schema that no extension brings finds
+// the schema's names and nothing a caller could put before them (a pinned
+// search path), also those of the translator and those added later.
+void pinSearchPaths(Session& s)
+{
+    const ResultSet rs = s.query(QStringLiteral(
+        "SELECT p.oid::regprocedure::text, quote_ident(current_schema()) FROM pg_catalog.pg_proc p "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = current_schema() AND p.prokind IN ('f', 'p') "
+        "AND pg_catalog.pg_has_role(current_user, p.proowner, 'USAGE') "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_proc'::regclass "
+        "AND d.objid = p.oid AND d.deptype = 'e') "
+        "AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}'::text[])) c WHERE c LIKE 'search\\_path=%')"));
+    for (const auto& r : rs.rows)
+        s.exec(QStringLiteral("ALTER FUNCTION %1 SET search_path = %2, pg_temp").arg(r[0].toString(), r[1].toString()));
 }
 
 }  // namespace
@@ -715,6 +743,11 @@ QString ownerRole(Session& s)
 QString usersRole(Session& s)
 {
     return roleName(s, QStringLiteral("UsersRole"), QStringLiteral("qelu_"));
+}
+
+QString keeperRole(Session& s)
+{
+    return roleName(s, QStringLiteral("KeeperRole"), QStringLiteral("qelr_"));
 }
 
 void asLogin(Session& s, const std::function<void()>& f)
@@ -791,8 +824,8 @@ void prepareRoles(Session& s)
         makeRole(s, users, kUsersComment);
         // The login that makes or upgrades the structure is an administrator.
         const QString me = b.escapeIdentifier(b.loginRole());
-        s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
-        s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me + QStringLiteral(" WITH ADMIN OPTION"));
+        s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me);
+        s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me);
     });
     // Only the two roles connect (besides the database's owner and
     // superusers). Granting on the database and its schema is for their
@@ -841,10 +874,12 @@ void finishRights(Session& s)
     const QString users = usersRole(s);
     for (const QString& st : supportFunctions(s, users))
         s.exec(st);
+    pinSearchPaths(s);
     if (s.info(QStringLiteral("UserRole")).trimmed().isEmpty())
         s.setInfo(QStringLiteral("UserRole"), owner);
     if (s.info(QStringLiteral("UsersRole")).trimmed().isEmpty())
         s.setInfo(QStringLiteral("UsersRole"), users);
+    keepKeeper(s);
     syncRights(s);
     s.setInfo(QStringLiteral("ServerRights"), QString::number(kRightsVersion));
     s.serverHoldsRights = true;

@@ -9,7 +9,9 @@
 //     members (with the admin option); their sessions work as it (SET ROLE),
 //     so structure changes, user fields and upgrades are the owner's, and
 //     administrators pass every row-level security policy as the suite lets
-//     them see everything. Ordinary users are never its members.
+//     them see everything. Ordinary users are never its members. Nobody
+//     holds the admin option or, from the suite, CREATEROLE: logins are
+//     managed by the role keeper (pg_role_keeper.h).
 //   - the users' role ("UsersRole", "qelu_<database>", NOLOGIN) may connect
 //     and use the schema, nothing more. Every enabled suite user's login is
 //     its member; disabling a user takes that away.
@@ -48,6 +50,8 @@ namespace pg {
 
 QString ownerRole(Session& s);
 QString usersRole(Session& s);
+// The role keeper of the database's logins (pg_role_keeper.h).
+QString keeperRole(Session& s);
 // The comment of the logins AddUser made (kept cluster-wide with the role).
 QString suiteLoginComment();
 // Whether a relation of the schema is the server's own (the login map, the

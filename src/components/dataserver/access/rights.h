@@ -44,6 +44,8 @@ constexpr int32_t Book = 1024;
 constexpr int32_t ScreenDesign = 1;
 constexpr int32_t ReportDesign = 2;
 constexpr int32_t ChangeOptions = 4;
+constexpr int32_t ChangeFilters = 8;   // writes every saved filter, not only his own
+constexpr int32_t ReadLog = 16;        // reads every entry of the audit log, not only his own
 }  // namespace right
 
 struct RightsRow {

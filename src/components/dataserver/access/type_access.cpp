@@ -240,6 +240,13 @@ TypeAccess::InsertStatement TypeAccess::prepareInsert(const QStringList& fields)
         // The document's ID (from the shared part) comes first.
         names.prepend(s.q(m_table->key));
     }
+    // A new saved filter is its maker's unless he names its user.
+    const QString owner = stampedOwnerColumn(*m_table);
+    if (!owner.isEmpty() && !given.contains(owner, Qt::CaseInsensitive)) {
+        names << s.q(owner);
+        st.fixed.push_back(QVariant(s.userId));
+        given << owner;
+    }
     addRequiredDefaults(s, *m_table, given, names, st.fixed);
     st.sql = rowInsertSql(s, m_table->name, names);
     return st;

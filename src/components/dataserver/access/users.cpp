@@ -326,5 +326,19 @@ void setFlag(Session& s, const QString& name, const QString& column, bool value)
     tx.commit();
 }
 
+int sessionMarkLength(const Session& s)
+{
+    const Table* t = s.schema ? s.schema->table(QStringLiteral("QELUser")) : nullptr;
+    const Column* c = t ? t->column(QStringLiteral("Mode1")) : nullptr;
+    return c && c->size > 0 ? c->size : 100;
+}
+
+void checkSessionMark(const Session& s, const QString& mark)
+{
+    const int most = sessionMarkLength(s);
+    if (mark.size() > most)
+        throw Error(err::ValueOverflow, errorSource(), sessionMarkTooLongText(s.language, most));
+}
+
 }  // namespace users
 }  // namespace qel::ds

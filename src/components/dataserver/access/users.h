@@ -60,6 +60,11 @@ int32_t add(Session& s, const QString& name, const QString& password, int32_t li
 void setPassword(Session& s, const QString& name, const QString& password);
 void remove(Session& s, const QString& name);
 void setFlag(Session& s, const QString& name, const QString& column, bool value);
+// The longest session mark (QELUser.Mode1: computer and time) a user's row
+// keeps: the column's size.
+int sessionMarkLength(const Session& s);
+// Raises ValueOverflow, in the session's language, for a longer mark.
+void checkSessionMark(const Session& s, const QString& mark);
 
 }  // namespace users
 }  // namespace qel::ds

@@ -5,6 +5,7 @@
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/pg_rights.h"
+#include "components/dataserver/access/pg_role_keeper.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QRegularExpression>
@@ -100,29 +101,30 @@ UserRow authenticate(Session& s, const QString& name)
     return *u;
 }
 
-void addLogin(Session& s, const QString& name, const QString& password, bool admin)
+// The verifier of a password as the role keeper takes it (Null: none).
+QString pgsVerifier(Session& s, const QString& role, const QString& password)
+{
+    return password.isEmpty() ? QString() : backend(s).passwordVerifier(role, password);
+}
+
+void addLogin(Session& s, const QString& name, const QString& password, bool)
 {
     const QString role = pgsCheckedRole(name);
-    PgBackend& b = backend(s);
-    const QString R = b.escapeIdentifier(role);
-    asLogin(s, [&] {
-        const QHash<QString, LoginState> found = loginStates(s, {role});
-        if (!found.contains(role)) {
-            s.exec(QStringLiteral("CREATE ROLE ") + R + QStringLiteral(" LOGIN") + pgsPasswordClause(s, role, password)
-                   + (admin ? QStringLiteral(" CREATEROLE") : QString()));
-            s.exec(QStringLiteral("COMMENT ON ROLE ") + R + QStringLiteral(" IS ") + b.escapeLiteral(suiteLoginComment()));
-        } else if (found[role].free()) {
-            // A login no other database of the suite uses: it is this user's now.
-            s.exec(QStringLiteral("ALTER ROLE ") + R + QStringLiteral(" LOGIN") + pgsPasswordClause(s, role, password)
-                   + (admin ? QStringLiteral(" CREATEROLE") : QString()));
-        } else if (!password.isEmpty()) {
-            // A login in use elsewhere keeps its password: setting one here
-            // would take it over in the other databases.
-            fail(err::RuleRefused, QStringLiteral("the server has a login %1 that other databases use: add the user "
-                                                  "without a password to give it access to this database")
-                                       .arg(role));
-        }
-    });
+    // The role keeper makes and changes logins (no administrator holds
+    // CREATEROLE); memberships follow with the rights.
+    const QHash<QString, LoginState> found = loginStates(s, {role});
+    if (!found.contains(role)) {
+        keeperDo(s, QStringLiteral("create"), role, pgsVerifier(s, role, password));
+    } else if (found[role].free() && found[role].madeBySuite) {
+        // A login the suite made that no other database uses: this user's now.
+        keeperDo(s, QStringLiteral("password"), role, pgsVerifier(s, role, password));
+    } else if (!password.isEmpty()) {
+        // A login in use elsewhere, or one the suite did not make, keeps its
+        // password: setting one here would take it over.
+        fail(err::RuleRefused, QStringLiteral("the server has a login %1 that other databases use: add the user "
+                                              "without a password to give it access to this database")
+                                   .arg(role));
+    }
 }
 
 void setPassword(Session& s, const QString& name, const QString& password)
@@ -132,6 +134,11 @@ void setPassword(Session& s, const QString& name, const QString& password)
         fail(err::BadArgument, QStringLiteral("no user %1").arg(name.trimmed()));
     const QString role = pgsCheckedRole(u->name);
     PgBackend& b = backend(s);
+    // A login changes its own password; another's is the role keeper's work.
+    if (role != b.loginRole()) {
+        keeperDo(s, QStringLiteral("password"), role, pgsVerifier(s, role, password));
+        return;
+    }
     asLogin(s, [&] {
         s.exec(QStringLiteral("ALTER ROLE ") + b.escapeIdentifier(role) + pgsPasswordClause(s, role, password));
     });
@@ -140,22 +147,19 @@ void setPassword(Session& s, const QString& name, const QString& password)
 void removeLogin(Session& s, const QString& name)
 {
     const QString role = pgsCheckedRole(name);
-    PgBackend& b = backend(s);
     // Whatever this database gave the login goes first (the user's row is gone).
     syncRights(s, {role});
-    asLogin(s, [&] {
-        const QHash<QString, LoginState> found = loginStates(s, {role});
-        // A login the suite made and nothing else uses goes with the user;
-        // one that still owns or may use something elsewhere stays.
-        if (found.contains(role) && found[role].madeBySuite && found[role].free()) {
-            TxLevel drop(s);
-            try {
-                s.exec(QStringLiteral("DROP ROLE ") + b.escapeIdentifier(role));
-                drop.commit();
-            } catch (const Error&) {
-            }
+    const QHash<QString, LoginState> found = loginStates(s, {role});
+    // A login the suite made and nothing else uses goes with the user;
+    // one that still owns or may use something elsewhere stays.
+    if (found.contains(role) && found[role].madeBySuite && found[role].free()) {
+        TxLevel drop(s);
+        try {
+            keeperDo(s, QStringLiteral("drop"), role);
+            drop.commit();
+        } catch (const Error&) {
         }
-    });
+    }
 }
 
 bool serverQuery(Session& s, const QString& text, Translated& out)

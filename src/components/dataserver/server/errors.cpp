@@ -105,6 +105,20 @@ QString referencedRowText(int language, const QString& referringTable)
     return QString::fromUtf8(texts[at]).arg(referringTable);
 }
 
+QString sessionMarkTooLongText(int language, int most)
+{
+    static const char* const texts[] = {
+        "The session mark is too long: at most %1 characters are kept.",              // 3
+        "Seansi märge on liiga pikk: säilitatakse kuni %1 märki.",                     // 4
+        "Отметка сеанса слишком длинная: сохраняется не более %1 символов.",          // 5
+        "Sesijas atzīme ir pārāk gara: tiek saglabātas ne vairāk kā %1 rakstzīmes.",  // 6
+        "Seanso žymė per ilga: saugoma ne daugiau kaip %1 simbolių.",                 // 7
+        "Istunnon merkintä on liian pitkä: siitä säilytetään enintään %1 merkkiä.",   // 8
+    };
+    const int at = language >= 3 && language <= 8 ? language - 3 : 0;
+    return QString::fromUtf8(texts[at]).arg(most);
+}
+
 QString functionRefusalText(int language, FunctionRefusal why, const QString& function, const QString& type)
 {
     static const char* const notOfType[] = {

@@ -74,6 +74,10 @@ inline QString errorSource() { return QStringLiteral("QELServer"); }
 // English for any other).
 QString referencedRowText(int language, const QString& referringTable);
 
+// The refusal of a session mark longer than the user's row keeps
+// (ValueOverflow), in the user's language as above (%1 the most characters).
+QString sessionMarkTooLongText(int language, int most);
+
 // Why a server function of a record cache's type does not run, in the
 // user's language as above (%1 the function, %2 the type).
 enum class FunctionRefusal {

@@ -6,8 +6,11 @@
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/schema/structure.h"
+#include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/access/pg_rights.h"
+
+#include <algorithm>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -105,6 +108,7 @@ std::unique_ptr<Backend> openDatabase(const Session& s, const QString& user, con
 // would wait for another client is skipped. Answers whether it was written.
 bool markSession(Session& s, const QString& mark)
 {
+    users::checkSessionMark(s, mark);
     if (s.serverHoldsRights)
         return pg::markSession(s, mark);
     return s.backend->execIfFree(QStringLiteral("UPDATE QELUser SET Mode1 = ? WHERE ID = ?"),
@@ -292,15 +296,22 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     const bool locked = !session->info(QStringLiteral("LockedBy")).isEmpty();
     if (locked && !u.admin)
         fail(err::DatabaseLocked);
+    // Writes that are always audited name this user (a database server
+    // audits them with triggers of its own).
+    if (!dialect.checksLogins() && !session->readOnly())
+        audit::enterSession(*session);
 
     // The session mark: who is connected from where since when. A read-only
     // database keeps no marks; a database another client is writing just now
     // gets none this time (the logon does not wait for a save).
     if (!session->readOnly()) {
         try {
-            const QString mark = (session->computerName.isEmpty() ? QStringLiteral("?") : session->computerName)
-                                 + QLatin1Char(' ')
-                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            // A long computer name is shortened so that the time fits.
+            const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            const QString computer = session->computerName.isEmpty() ? QStringLiteral("?") : session->computerName;
+            const QString mark =
+                computer.left(std::max<qsizetype>(1, users::sessionMarkLength(*session) - when.size() - 1))
+                + QLatin1Char(' ') + when;
             m_marked = markSession(*session, mark);
         } catch (const Error&) {
         }

@@ -1,0 +1,101 @@
+#include "components/dataserver/access/audit_triggers.h"
+
+#include "components/dataserver/access/access_check.h"
+#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/server/session.h"
+
+namespace qel::ds::audit {
+
+namespace {
+
+constexpr int kAdded = 8, kChanged = 4, kDeleted = 16;
+
+// The audited tables the database has, with the log.
+QStringList auditedTables(Session& s)
+{
+    QStringList out;
+    if (!s.hasTable(QStringLiteral("QELLog")))
+        return out;
+    for (const Table& t : s.schema->tables())
+        if (alwaysAudited(t.name) && s.hasTable(t.name))
+            out << t.name;
+    return out;
+}
+
+QString textLiteral(QString text)
+{
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString logColumns(Session& s)
+{
+    QStringList names;
+    for (const char* c : {"TS", "Action", "QELType", "RecID", "IDQELUser", "UserName", "Description", "Detail"})
+        names << s.q(QLatin1String(c));
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void enterSession(Session& s)
+{
+    const QString log = s.q(QStringLiteral("QELLog"));
+    for (const QString& table : auditedTables(s)) {
+        const LiveTable* t = s.liveTable(table);
+        if (!t || t->key.isEmpty())
+            continue;
+        const bool named = t->find(QStringLiteral("Name")), typed = t->find(QStringLiteral("QELType"));
+        struct Event {
+            const char* op;
+            const char* suffix;
+            const char* row;
+            int action;
+        };
+        for (const Event& e : {Event{"INSERT", "i", "NEW", kAdded}, Event{"UPDATE", "u", "NEW", kChanged},
+                               Event{"DELETE", "d", "OLD", kDeleted}}) {
+            const QString row = QLatin1String(e.row) + QLatin1Char('.');
+            const QString trigger = s.q(QStringLiteral("qel_audit_%1_%2").arg(t->name.toLower(), QLatin1String(e.suffix)));
+            s.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + trigger);
+            s.exec(QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON main.%3 BEGIN INSERT INTO %4 (%5) VALUES "
+                                  "((julianday('now', 'localtime') - 2415018.5), %6, %7, %8, %9, %10, %11, %12); END")
+                       .arg(trigger, QLatin1String(e.op), s.q(t->name), log, logColumns(s))
+                       .arg(e.action)
+                       .arg(textLiteral(t->name), row + s.q(t->key), QString::number(s.userId),
+                            textLiteral(s.userName), named ? row + s.q(QStringLiteral("Name")) : QStringLiteral("NULL"),
+                            typed ? row + s.q(QStringLiteral("QELType")) : QStringLiteral("NULL")));
+        }
+    }
+}
+
+QStringList ownerTriggers(Session& s)
+{
+    QStringList out;
+    const QStringList tables = auditedTables(s);
+    if (tables.isEmpty())
+        return out;
+    // The row's name and object type are read by name, so one function
+    // serves every audited table; TG_ARGV[0] is the table as the log names it.
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION qel_audit_row() RETURNS trigger LANGUAGE plpgsql "
+                          "SECURITY DEFINER SET search_path FROM CURRENT AS $$ DECLARE r jsonb; act integer; BEGIN "
+                          "IF TG_OP = 'DELETE' THEN r := to_jsonb(OLD); act := %1; "
+                          "ELSIF TG_OP = 'UPDATE' THEN r := to_jsonb(NEW); act := %2; "
+                          "ELSE r := to_jsonb(NEW); act := %3; END IF; "
+                          "INSERT INTO %4 (%5) VALUES (LOCALTIMESTAMP, act, TG_ARGV[0], (r->>'id')::integer, qel_uid(), "
+                          "(SELECT u.name FROM %6 u WHERE u.id = qel_uid()), r->>'name', r->>'qeltype'); "
+                          "RETURN NULL; END $$")
+               .arg(kDeleted)
+               .arg(kChanged)
+               .arg(kAdded)
+               .arg(s.q(QStringLiteral("QELLog")), logColumns(s), s.q(QStringLiteral("QELUser")));
+    out << QStringLiteral("REVOKE ALL ON FUNCTION qel_audit_row() FROM PUBLIC");
+    for (const QString& table : tables) {
+        out << QStringLiteral("DROP TRIGGER IF EXISTS qel_audit ON ") + s.q(table);
+        out << QStringLiteral("CREATE TRIGGER qel_audit AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
+                              "EXECUTE PROCEDURE qel_audit_row(%2)")
+                   .arg(s.q(table), textLiteral(table));
+    }
+    return out;
+}
+
+}  // namespace qel::ds::audit

@@ -1,0 +1,123 @@
+#include "components/dataserver/access/pg_role_keeper.h"
+
+#include "components/dataserver/access/pg_rights.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/server/errors.h"
+#include "components/dataserver/server/session.h"
+
+namespace qel::ds::pg {
+
+namespace {
+
+// Raised with the version of the function whenever its rules change.
+constexpr int kKeeperVersion = 1;
+const QString kKeeperComment = QStringLiteral("QEL role keeper of database ");
+const QString kFunction = QStringLiteral("qel_role_admin(text, text, text)");
+
+QString functionComment()
+{
+    return QStringLiteral("QEL role keeper %1").arg(kKeeperVersion);
+}
+
+// The keeper's one function; owner and users are literals of the roles.
+QString keeperFunction(const QString& owner, const QString& users)
+{
+    return QStringLiteral(
+               "CREATE FUNCTION qel_role_admin(op text, r text, arg text) RETURNS void LANGUAGE plpgsql "
+               "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $k$ "
+               "DECLARE t pg_catalog.pg_roles%ROWTYPE; ours boolean; other boolean; suite boolean; plain boolean; "
+               "BEGIN "
+               "IF NOT pg_has_role(session_user, %1, 'MEMBER') THEN "
+               "RAISE EXCEPTION 'only administrators of this database manage its logins' USING ERRCODE = '42501'; END IF; "
+               "SELECT * INTO t FROM pg_catalog.pg_roles WHERE rolname = r; "
+               "IF op = 'create' THEN "
+               "IF FOUND THEN RAISE EXCEPTION 'the login % exists', r USING ERRCODE = '42501'; END IF; "
+               "EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', r, arg); "
+               "EXECUTE format('COMMENT ON ROLE %I IS %L', r, 'QEL login'); RETURN; END IF; "
+               "IF NOT FOUND OR t.rolsuper THEN "
+               "RAISE EXCEPTION 'no login % of this database', r USING ERRCODE = '42501'; END IF; "
+               "ours := EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
+               "WHERE m.member = t.oid AND g.rolname IN (%1, %2)); "
+               "other := EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
+               "WHERE m.member = t.oid AND g.rolname NOT IN (%1, %2) "
+               "AND COALESCE(shobj_description(g.oid, 'pg_authid'), '') LIKE 'QEL %'); "
+               "suite := COALESCE(shobj_description(t.oid, 'pg_authid'), '') = 'QEL login'; "
+               "plain := NOT (t.rolcreaterole OR t.rolcreatedb OR t.rolreplication OR t.rolbypassrls); "
+               "IF op = 'password' THEN "
+               "IF other OR NOT plain OR NOT (ours OR suite) THEN "
+               "RAISE EXCEPTION 'the login % is not this database''s alone', r USING ERRCODE = '42501'; END IF; "
+               "EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', r, arg); "
+               "ELSIF op IN ('grant', 'revoke', 'revokeadmin') THEN "
+               "IF arg IS NULL OR arg NOT IN (%1, %2) OR NOT t.rolcanlogin THEN "
+               "RAISE EXCEPTION 'no role % of this database for %', arg, r USING ERRCODE = '42501'; END IF; "
+               "IF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, r); "
+               "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, r); "
+               "ELSE EXECUTE format('REVOKE ADMIN OPTION FOR %I FROM %I', arg, r); END IF; "
+               "ELSIF op = 'nocreaterole' THEN "
+               "IF NOT suite THEN RAISE EXCEPTION 'the suite did not make the login %', r USING ERRCODE = '42501'; END IF; "
+               "EXECUTE format('ALTER ROLE %I NOCREATEROLE', r); "
+               "ELSIF op = 'drop' THEN "
+               "IF NOT suite OR ours OR other THEN "
+               "RAISE EXCEPTION 'the login % stays', r USING ERRCODE = '42501'; END IF; "
+               "EXECUTE format('DROP ROLE %I', r); "
+               "ELSE RAISE EXCEPTION 'no operation %', op USING ERRCODE = '42501'; END IF; "
+               "END $k$")
+        .arg(owner, users);
+}
+
+}  // namespace
+
+void keepKeeper(Session& s)
+{
+    PgBackend& b = backend(s);
+    const QString keeper = keeperRole(s), owner = ownerRole(s), users = usersRole(s);
+    const bool current =
+        !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                                "JOIN pg_catalog.pg_roles r ON r.oid = p.proowner WHERE n.nspname = current_schema() "
+                                "AND p.proname = 'qel_role_admin' AND r.rolname = ? "
+                                "AND obj_description(p.oid, 'pg_proc') = ?"),
+                 {QVariant(keeper), QVariant(functionComment())})
+             .empty();
+    if (current)
+        return;
+    const ResultSet may = s.query(QStringLiteral("SELECT rolcreaterole OR rolsuper FROM pg_catalog.pg_roles "
+                                                 "WHERE rolname = session_user"));
+    if (may.empty() || !may.rows[0][0].toBool())
+        fail(err::PermissionDenied, QStringLiteral("the logins of this database are kept by its role keeper, which a "
+                                                   "server login with CREATEROLE makes (typed for this work, never "
+                                                   "stored)"));
+    const QString K = b.escapeIdentifier(keeper), me = b.escapeIdentifier(b.loginRole());
+    asLogin(s, [&] {
+        if (s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {QVariant(keeper)}).empty())
+            s.exec(QStringLiteral("CREATE ROLE ") + K + QStringLiteral(" NOLOGIN CREATEROLE"));
+        else
+            s.exec(QStringLiteral("ALTER ROLE ") + K + QStringLiteral(" NOLOGIN CREATEROLE"));
+        s.exec(QStringLiteral("COMMENT ON ROLE ") + K + QStringLiteral(" IS ")
+               + b.escapeLiteral(kKeeperComment + b.databaseName()));
+        s.exec(QStringLiteral("GRANT ") + K + QStringLiteral(" TO ") + me);
+    });
+    // The owner lets the keeper make its function in the schema, and no more.
+    const QString schema = b.escapeIdentifier(s.query(QStringLiteral("SELECT current_schema()")).rows[0][0].toString());
+    s.exec(QStringLiteral("DROP FUNCTION IF EXISTS ") + kFunction);
+    s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + schema + QStringLiteral(" TO ") + K);
+    s.exec(QStringLiteral("SET ROLE ") + K);
+    s.exec(keeperFunction(b.escapeLiteral(owner), b.escapeLiteral(users)));
+    s.exec(QStringLiteral("COMMENT ON FUNCTION ") + kFunction + QStringLiteral(" IS ") + b.escapeLiteral(functionComment()));
+    s.exec(QStringLiteral("REVOKE ALL ON FUNCTION ") + kFunction + QStringLiteral(" FROM PUBLIC"));
+    s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION ") + kFunction + QStringLiteral(" TO ") + b.escapeIdentifier(owner));
+    // Back to the owner (the keeper reads no table of the database).
+    s.exec(QStringLiteral("SET ROLE ") + b.escapeIdentifier(owner));
+    s.exec(QStringLiteral("REVOKE CREATE ON SCHEMA ") + schema + QStringLiteral(" FROM ") + K);
+    asLogin(s, [&] { s.exec(QStringLiteral("REVOKE ") + K + QStringLiteral(" FROM ") + me); });
+    if (s.info(QStringLiteral("KeeperRole")).trimmed().isEmpty())
+        s.setInfo(QStringLiteral("KeeperRole"), keeper);
+}
+
+void keeperDo(Session& s, const QString& op, const QString& role, const QString& argument)
+{
+    s.query(QStringLiteral("SELECT qel_role_admin(?, ?, ?)"),
+            {QVariant(op), QVariant(role), argument.isNull() ? QVariant() : QVariant(argument)});
+}
+
+}  // namespace qel::ds::pg

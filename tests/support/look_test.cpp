@@ -1,0 +1,250 @@
+// The look helper sees each kind of cut text in a small window made to cut
+// it, says nothing about the same window laid out whole, and fails the test
+// of a window that cuts a text.
+#include "support/look.h"
+#include "support/qstring_print.h"
+
+#include "shared/uistrings.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace qeltest::look;
+
+const QString kLong = QStringLiteral("Mērvienība un cena ar atlaidi");
+
+// A window of 400x300 with one widget at a fixed place (no layout).
+template <class W>
+W* placed(QWidget& window, const QRect& at)
+{
+    auto* w = new W(&window);
+    w->setGeometry(at);
+    return w;
+}
+
+struct Case {
+    const char* what;
+    // Makes the window's content; `cut` says whether to cut it.
+    std::function<void(QWidget& window, bool cut)> make;
+    const char* fault;   // a part of the fault's line when cut
+};
+
+QStandardItemModel* columns(QWidget& parent, const QStringList& captions)
+{
+    auto* model = new QStandardItemModel(2, int(captions.size()), &parent);
+    model->setHorizontalHeaderLabels(captions);
+    return model;
+}
+
+const Case kCases[] = {
+    {"a label narrower than its text",
+     [](QWidget& w, bool cut) {
+         auto* l = placed<QLabel>(w, QRect(10, 10, 40, 20));
+         l->setText(kLong);
+         if (!cut)
+             l->resize(l->sizeHint());
+     },
+     "label of 40x"},
+    {"a label that shows its text elided",
+     [](QWidget& w, bool cut) {
+         auto* l = placed<QLabel>(w, QRect(10, 10, 300, 30));
+         l->setText(l->fontMetrics().elidedText(kLong, Qt::ElideRight, 60));
+         if (!cut)
+             l->setToolTip(kLong);
+     },
+     "label elided without a tool tip"},
+    {"a word-wrapped label lower than its lines",
+     [](QWidget& w, bool cut) {
+         auto* l = placed<QLabel>(w, QRect(10, 10, 120, 20));
+         l->setWordWrap(true);
+         l->setText(kLong + QLatin1Char(' ') + kLong);
+         if (!cut)
+             l->resize(120, l->heightForWidth(120));
+     },
+     "label cut at the bottom"},
+    {"a button narrower than its caption",
+     [](QWidget& w, bool cut) {
+         auto* b = placed<QPushButton>(w, QRect(10, 10, 60, 30));
+         b->setText(QStringLiteral("&Saglabāt kā veidni"));
+         if (!cut)
+             b->resize(b->sizeHint());
+     },
+     "button caption"},
+    {"a check box narrower than its caption",
+     [](QWidget& w, bool cut) {
+         auto* c = placed<QCheckBox>(w, QRect(10, 10, 50, 30));
+         c->setText(kLong);
+         if (!cut)
+             c->resize(c->sizeHint());
+     },
+     "QCheckBox"},
+    {"a radio button narrower than its caption",
+     [](QWidget& w, bool cut) {
+         auto* r = placed<QRadioButton>(w, QRect(10, 10, 50, 30));
+         r->setText(kLong);
+         if (!cut)
+             r->resize(r->sizeHint());
+     },
+     "QRadioButton"},
+    {"a group box narrower than its title",
+     [](QWidget& w, bool cut) {
+         auto* g = placed<QGroupBox>(w, QRect(10, 10, 60, 60));
+         g->setTitle(kLong);
+         if (!cut)
+             g->resize(g->minimumSizeHint().width(), 60);
+     },
+     "group box of width 60"},
+    {"a tab narrower than its caption",
+     [](QWidget& w, bool cut) {
+         auto* t = placed<QTabBar>(w, QRect(10, 10, 80, 30));
+         t->setElideMode(Qt::ElideRight);
+         t->addTab(kLong);
+         if (!cut)
+             t->resize(t->sizeHint());
+     },
+     "tab caption cut"},
+    {"a column header narrower than its caption",
+     [](QWidget& w, bool cut) {
+         auto* table = placed<QTableView>(w, QRect(10, 10, 380, 200));
+         table->setModel(columns(*table, {QStringLiteral("Nr"), QStringLiteral("Mērvienība")}));
+         table->horizontalHeader()->resizeSection(1, 30);
+         if (!cut)
+             table->resizeColumnsToContents();
+     },
+     "section 1 of"},
+    {"a list entry cut at the pane's edge",
+     [](QWidget& w, bool cut) {
+         auto* list = placed<QListWidget>(w, QRect(10, 10, 80, 200));
+         auto* item = new QListWidgetItem(kLong, list);
+         if (!cut)
+             item->setToolTip(kLong);
+     },
+     "without a tool tip"},
+    {"a tree entry behind the pane's edge",
+     [](QWidget& w, bool cut) {
+         auto* tree = placed<QTreeWidget>(w, QRect(10, 10, 90, 200));
+         tree->setHeaderHidden(true);
+         tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+         tree->header()->setStretchLastSection(false);
+         auto* root = new QTreeWidgetItem(tree, {QStringLiteral("QEL (/home/mari/Dokumendid/Demo.sqlite)")});
+         auto* child = new QTreeWidgetItem(root, {QStringLiteral("Müük")});
+         root->setExpanded(true);
+         if (!cut) {
+             root->setToolTip(0, root->text(0));
+             child->setToolTip(0, child->text(0));
+         }
+     },
+     "without a tool tip"},
+    {"a menu bar too narrow for its menus",
+     [](QWidget& w, bool cut) {
+         auto* bar = placed<QMenuBar>(w, QRect(0, 0, cut ? 120 : 390, 30));
+         for (const char* menu : {"&Tiedosto", "&Muokkaa", "&Näytä", "Tie&dot"})
+             bar->addMenu(QString::fromUtf8(menu));
+     },
+     "menu out of the bar's view"},
+    {"a widget outside its parent",
+     [](QWidget& w, bool cut) {
+         auto* inner = placed<QWidget>(w, QRect(10, 10, 200, 100));
+         auto* b = placed<QPushButton>(*inner, QRect(cut ? 150 : 10, 10, 80, 30));
+         b->setText(QStringLiteral("OK"));
+     },
+     "lies outside its parent QWidget"},
+    {"a window larger than 1280x800",
+     [](QWidget& w, bool cut) { w.resize(cut ? QSize(1300, 700) : QSize(1200, 760)); },
+     "larger than 1280x800"},
+    {"a window narrower than its title",
+     [](QWidget& w, bool cut) {
+         w.setWindowTitle(QStringLiteral("Dokumenta numurs jau ir izmantots citā dokumentā"));
+         w.resize(cut ? 120 : 600, 300);
+     },
+     "narrower (120) than its title"},
+};
+
+class LookHelper : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LookHelper, SeesTheCutTextAndNothingWhenWhole)
+{
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        QDialog window;
+        window.resize(400, 300);
+        GetParam().make(window, cut);
+        const QStringList faults = cutTexts(&window);
+        if (cut) {
+            ASSERT_FALSE(faults.isEmpty());
+            for (const QString& f : faults)
+                EXPECT_TRUE(f.contains(QLatin1String(GetParam().fault))) << f.toStdString();
+        } else {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+// "a label narrower than its text": "ALabelNarrowerThanItsText".
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* c = info.param.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LookHelper, ::testing::ValuesIn(kCases), caseName);
+
+// The fixture in every look: the language and font of the case while it
+// runs, a failure for a cut caption, the picture in the case's folder.
+class LookFixture : public LookTest {};
+
+TEST_P(LookFixture, FailsACutCaptionAndSavesThePicture)
+{
+    EXPECT_EQ(qel::UIStrings::UILanguage(), GetParam().language);
+    EXPECT_EQ(QApplication::font().pointSize() == LargePointSize, GetParam().large);
+    QDialog window;
+    window.resize(300, 100);
+    auto* b = placed<QPushButton>(window, QRect(10, 10, 20, 30));
+    b->setText(qel::UIStrings::GetUIString(5));   // "Cancel" in the case's language
+    b->setObjectName(QStringLiteral("cmdCancel"));
+    EXPECT_NONFATAL_FAILURE(look(&window, QStringLiteral("look-helper-cut")), "cmdCancel");
+    EXPECT_TRUE(QFileInfo::exists(picturePath(folder(), QStringLiteral("look-helper-cut"))));
+    b->resize(b->sizeHint());
+    look(&window, QStringLiteral("look-helper-whole"));
+}
+
+QEL_LOOK_TEST_SUITE(LookFixture);
+
+}  // namespace
