@@ -12,6 +12,8 @@ protected:
     void SetUp() override
     {
         DataServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         db = createDatabase();
         server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         c = server->Connection();
