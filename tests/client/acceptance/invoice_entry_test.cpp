@@ -81,8 +81,7 @@ TEST_P(InvoiceEntry, AQuantityTypedIntoASavedInvoiceIsSavedWithItsAmountsAndTota
     EXPECT_EQ(shownRows(rows), storedRows(id));
 }
 
-// Waits for: a new invoice entered from the document form is saved without its author (IDQELUser).
-TEST_P(InvoiceEntry, DISABLED_ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRowsAuthorAndTotals)
+TEST_P(InvoiceEntry, ANewInvoiceEnteredByKeyboardOnlyIsSavedWithItsRowsAuthorAndTotals)
 {
     QMdiSubWindow* doc = openFromNavigator({QStringLiteral("Sales")}, QStringLiteral("Sales invoice (document)"));
     ASSERT_TRUE(doc);
