@@ -1,6 +1,6 @@
 #include "client_fixture.h"
 
-#include "pg_server.h"
+#include "demo_on_server.h"
 
 #include "client/program/clientprogram.h"
 #include "client/shell/logon.h"
@@ -105,19 +105,8 @@ void ClientTest::SetUp()
     // The demo database: on SQLite where the client keeps it, on
     // PostgreSQL a database of the cluster the client is started with.
     if (onServer()) {
-        QStringList logins;
-        for (const DemoUser& u : demoUsers()) {
-            pgtest::makeLogin(QString::fromLatin1(u.name), QString::fromLatin1(u.password));
-            logins << QString::fromLatin1(u.name);
-        }
-        const QString copy = pgtest::copyOfMadeOnce(
-            QStringLiteral("qeltmpl_acceptance_") + madeOnceKey(), QStringLiteral("demo"),
-            [] {
-                const QString fresh = pgtest::newDatabaseName(QStringLiteral("made_once"));
-                createDemoDatabase(pgtest::serverPrefix() + fresh, 2);
-                return fresh;
-            },
-            logins);
+        const QString copy =
+            pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_acceptance_") + madeOnceKey(), QStringLiteral("demo"));
         m_source = writeServerFile(QStringLiteral("Demo.qeldb"), QStringLiteral("PostgreSQL"), copy);
     } else {
         m_source = demoDatabasePath();
