@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ClerkTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         auto a = admin->Connection();
         store1 = a->insertRow(QStringLiteral("DRStore"), {"Code"}, {Variant(QStringLiteral("S1"))});
@@ -225,7 +225,7 @@ protected:
     void SetUp() override
     {
         DsRightsProbe::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         auto a = admin->Connection();
         otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));
