@@ -1,5 +1,6 @@
 #include "shared/filedialog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QEvent>
 #include <QtGui/QFileSystemModel>
@@ -69,7 +70,45 @@ private:
     QFileDialog* m_dialog;
 };
 
+// Sees every file dialog being shown, Qt's own among them (the print
+// dialog's output file), and fits it.
+class FitEveryDialog : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                follow(*dialog);
+        return false;
+    }
+};
+
 }  // namespace
+
+void follow(QFileDialog& dialog)
+{
+    if (dialog.property("qelFitted").toBool())
+        return;
+    dialog.setProperty("qelFitted", true);
+    new FitOnShow(&dialog);
+    // A folder read later brings its own contents: the columns follow them.
+    if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+        QFileDialog* shown = &dialog;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, shown, [shown] { fit(*shown); });
+    }
+    if (dialog.isVisible())
+        fit(dialog);
+}
+
+void fitEveryDialog()
+{
+    static FitEveryDialog* filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new FitEveryDialog;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 void fit(QFileDialog& dialog)
 {
@@ -119,12 +158,7 @@ std::unique_ptr<QFileDialog> make(Kind kind, QWidget* parent, const QString& tit
         if (kind != Kind::Folder)
             dialog->selectFile(at.fileName());
     }
-    new FitOnShow(dialog.get());
-    // A folder read later brings its own contents: the columns follow them.
-    if (auto* model = dialog->findChild<QFileSystemModel*>()) {
-        QFileDialog* shown = dialog.get();
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, shown, [shown] { fit(*shown); });
-    }
+    follow(*dialog);
     return dialog;
 }
 

@@ -32,8 +32,12 @@ QString choose(Kind kind, QWidget* parent, const QString& title, const QString& 
                const QStringList& filters = QStringList());
 
 // Widens the places pane to its entries that have no tool tip, the detail
-// view's columns to their captions and contents (again whenever a folder is
-// read), and the dialog with them.
+// view's columns to their captions and contents, and the dialog with them.
 void fit(QFileDialog& dialog);
+// Fits the dialog whenever it is shown and whenever it has read a folder.
+void follow(QFileDialog& dialog);
+// Follows every file dialog the program shows, those Qt opens itself too
+// (the print dialog's output file). Later calls do nothing.
+void fitEveryDialog();
 
 }  // namespace qel::filedialog

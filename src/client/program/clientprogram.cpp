@@ -18,6 +18,7 @@
 #include "components/dataserver/server/server.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
+#include "shared/filedialog.h"
 #include "shared/qttexts.h"
 #include "shared/uistrings.h"
 
@@ -32,6 +33,7 @@ ClientProgram::ClientProgram()
     UIStrings::InitUIStrings();
     // Qt's own dialogs and menus speak the program's language, not the system's.
     QtTexts::follow();
+    filedialog::fitEveryDialog();
     installRuntimeServices();
     installDocumentModel();
     installShellServices();

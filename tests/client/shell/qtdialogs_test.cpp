@@ -187,6 +187,14 @@ TEST_P(QtDialogLook, PrintSetupFontAndFileDialogs)
     ASSERT_TRUE(folder.isValid());
     const auto open = fileDialog(filedialog::Kind::OpenFile, folder.path());
     look(open.get(), "qt-file-dialog");
+    // One that Qt opens itself (the print dialog's output file), fitted as
+    // the program shows it.
+    filedialog::fitEveryDialog();
+    QFileDialog qts(nullptr, QString(), folder.path());
+    qts.setOption(QFileDialog::DontUseNativeDialog);
+    qts.setAcceptMode(QFileDialog::AcceptSave);
+    qts.setViewMode(QFileDialog::Detail);
+    look(&qts, "qt-file-dialog-of-qt");
 
     QInputDialog line;
     line.setInputMode(QInputDialog::IntInput);
