@@ -121,7 +121,7 @@ TEST_F(UIStringsTest, BuiltInRowsByLanguage)
         {lang::Latvian, 2, "Jā"},
         {lang::Finnish, 2, "Kyll\u00e4"},
         {lang::Estonian, 5, "Ka&tkesta"},
-        {lang::Latvian, 5, "Atcelt"},
+        {lang::Latvian, 5, "&Atcelt"},
         {lang::Estonian, 470, " sisu"},   // English is empty, blanks kept
         {lang::Latvian, 470, " Dzēst iekš laukuma"},
         {lang::English, 470, ""},
