@@ -154,7 +154,12 @@ std::unique_ptr<QFileDialog> make(Kind kind, QWidget* parent, const QString& tit
     if (!start.isEmpty() && at.isDir()) {
         dialog->setDirectory(at.absoluteFilePath());
     } else if (!start.isEmpty()) {
-        dialog->setDirectory(at.absolutePath());
+        // The nearest folder that is there (a file not made yet: the demo
+        // database before its first logon).
+        QString folder = at.absolutePath();
+        while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder)
+            folder = QFileInfo(folder).path();
+        dialog->setDirectory(folder);
         if (kind != Kind::Folder)
             dialog->selectFile(at.fileName());
     }

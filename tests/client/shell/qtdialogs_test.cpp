@@ -168,6 +168,30 @@ TEST_F(QtDialogTexts, TheCheckSeesATextLeftInEnglish)
     EXPECT_TRUE(unanswered.texts.count({QStringLiteral("QFontDialog"), QStringLiteral("Select Font"), QString()}));
 }
 
+// A file dialog starts in the folder of the file given (chosen), or the
+// nearest folder that is there when that one is not made yet.
+TEST(FileDialog, StartsAtTheNearestFolderThatIsThere)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath(QStringLiteral("QEL60DB"));
+    const struct {
+        const char* start;
+        const char* shown;   // the folder the dialog shows
+    } cases[] = {
+        {"/QEL60DB/Demo.sqlite", "/QEL60DB"},
+        {"/missing/deeper/Demo.sqlite", ""},
+        {"/QEL60DB", "/QEL60DB"},
+    };
+    for (const auto& c : cases) {
+        const auto dialog =
+            filedialog::make(filedialog::Kind::OpenFile, nullptr, QString(), folder.path() + QLatin1String(c.start));
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+                  QDir(folder.path() + QLatin1String(c.shown)).canonicalPath())
+            << c.start;
+    }
+}
+
 // The dialogs in every look.
 class QtDialogLook : public qeltest::look::LookTest {};
 
