@@ -73,20 +73,13 @@ bool QtTextTable::parse(const QByteArray& data, int language, QString* error)
         return false;
     };
     const QString column = TextTable::columnOfLanguage(language);
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const TextLines file = textLines(data);
     QSet<QString> seen;
     qsizetype width = 0;
     qsizetype at = -1;
-    int lineNo = 0;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        ++lineNo;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
+    for (const TextLine& line : file.lines) {
+        const int lineNo = line.number;
+        const QStringList& fields = line.cells;
         if (width == 0) {
             if (fields.size() <= kKeyColumns || fields[0] != QLatin1String("context")
                 || fields[1] != QLatin1String("source") || fields[2] != QLatin1String("comment"))
@@ -115,7 +108,7 @@ bool QtTextTable::parse(const QByteArray& data, int language, QString* error)
             m_texts.insert(key, cells[kKeyColumns]);
     }
     if (width == 0)
-        return fail(lineNo, QStringLiteral("no header"));
+        return fail(file.count, QStringLiteral("no header"));
     return true;
 }
 

@@ -145,6 +145,23 @@ std::vector<TextTable::Row> TextTable::rows() const
     return out;
 }
 
+TextLines textLines(const QByteArray& data)
+{
+    TextLines out;
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))   // byte order mark left by an editor
+        text.remove(0, 1);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        ++out.count;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        out.lines.push_back({out.count, line.split(QLatin1Char('\t'))});
+    }
+    return out;
+}
+
 bool TextTable::readRows(const QByteArray& data, std::vector<Row>* rows, QString* error, int maxId)
 {
     auto fail = [error](int line, const QString& what) {
@@ -152,20 +169,12 @@ bool TextTable::readRows(const QByteArray& data, std::vector<Row>* rows, QString
             *error = QStringLiteral("line %1: %2").arg(line).arg(what);
         return false;
     };
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))   // byte order mark left by an editor
-        text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const TextLines file = textLines(data);
     std::vector<int> columns;   // language of each text column
     std::vector<bool> seen;
-    int lineNo = 0;
-    for (QString line : lines) {
-        ++lineNo;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
+    for (const TextLine& line : file.lines) {
+        const int lineNo = line.number;
+        const QStringList& fields = line.cells;
         if (columns.empty()) {
             if (fields.value(0) != QLatin1String("id"))
                 return fail(lineNo, QStringLiteral("header must begin with \"id\""));
@@ -202,7 +211,7 @@ bool TextTable::readRows(const QByteArray& data, std::vector<Row>* rows, QString
         rows->push_back(std::move(row));
     }
     if (columns.empty())
-        return fail(lineNo, QStringLiteral("no header"));
+        return fail(file.count, QStringLiteral("no header"));
     return true;
 }
 

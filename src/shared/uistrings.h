@@ -25,6 +25,21 @@ constexpr int Lithuanian = 7;
 constexpr int Finnish = 8;
 }  // namespace lang
 
+// The lines of the tab-separated text formats (the text tables, Qt's texts)
+// that hold cells: without a byte order mark, line ends, comment lines ("#")
+// and empty lines; each with its line number (from 1) and its cells as
+// written. `count` is the number of lines, where an error of the whole file
+// (no header) stands.
+struct TextLine {
+    int number = 0;
+    QStringList cells;
+};
+struct TextLines {
+    std::vector<TextLine> lines;
+    int count = 0;
+};
+TextLines textLines(const QByteArray& data);
+
 // A table of texts by id (1..maxId) and language (3..8), read from the
 // tab-separated data format:
 //   - lines starting with "#" are comments; the first other line is the

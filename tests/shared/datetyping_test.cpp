@@ -301,7 +301,11 @@ TEST(DatePattern, FromLocaleKeepsOrderAndSeparatorWithFullYears)
 // spelled in the user's language.
 TEST(DatePattern, PlaceholderSpellsThePatternInTheLanguage)
 {
-    qel::UIStrings::InitUIStrings();
+    // The program's own texts, whatever table another test left in place.
+    const qel::TextTable table = qel::UIStrings::table();
+    qel::TextTable texts(qel::UIStrings::ExtraLastId);
+    ASSERT_TRUE(texts.loadFile(QStringLiteral(":/texts/client-extra-texts.tsv")));
+    qel::UIStrings::setTable(texts);
     const int before = qel::UIStrings::UILanguage();
     struct Case {
         const char* regional;   // the pattern's regional text of 31 December 1899
@@ -321,6 +325,7 @@ TEST(DatePattern, PlaceholderSpellsThePatternInTheLanguage)
         EXPECT_EQ(pattern->placeholder(), QString::fromLatin1(c.placeholder)) << c.regional << " " << c.language;
     }
     qel::UIStrings::setUILanguage(before);
+    qel::UIStrings::setTable(table);
 }
 
 TEST(DatePattern, ParseAndFormat)

@@ -105,13 +105,14 @@ TEST_F(QtTextsTest, QtSpeaksTheProgramsLanguageAndFollowsASwitch)
         int language;
         const char* lookIn;   // QFileDialog's "Look in:"
         const char* drive;    // a text Qt's own Latvian and Finnish files lack
+        const char* cancel;   // the program's own word for Cancel (Qt's Finnish has another)
     };
     const Case cases[] = {
-        {lang::Latvian, nullptr, "Disks"},
-        {lang::Estonian, "Asukoht:", "Ketas"},
-        {lang::Finnish, nullptr, "Asema"},
-        {lang::English, "Look in:", "Drive"},
-        {lang::Latvian, nullptr, "Disks"},
+        {lang::Latvian, nullptr, "Disks", "Atcelt"},
+        {lang::Estonian, "Asukoht:", "Ketas", "Katkesta"},
+        {lang::Finnish, nullptr, "Asema", "Peruuta"},
+        {lang::English, "Look in:", "Drive", "Cancel"},
+        {lang::Latvian, nullptr, "Disks", "Atcelt"},
     };
     for (const Case& c : cases) {
         UIStrings::setUILanguage(c.language);
@@ -122,10 +123,7 @@ TEST_F(QtTextsTest, QtSpeaksTheProgramsLanguageAndFollowsASwitch)
         else   // Qt's own file of the language
             EXPECT_NE(lookIn, QStringLiteral("Look in:")) << c.language;
         EXPECT_EQ(qt("QAbstractFileIconProvider", "Drive"), QString::fromUtf8(c.drive)) << c.language;
-        EXPECT_EQ(qt("QPlatformTheme", "Cancel"),
-                  c.language == lang::English ? QStringLiteral("Cancel")
-                                              : UIStrings::GetUIString(5).remove(QLatin1Char('&')))
-            << c.language << ": the program's own word for Cancel";
+        EXPECT_EQ(qt("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel)) << c.language;
     }
 }
 
