@@ -12,6 +12,7 @@
 #include "components/layout/layout.h"
 #include "shared/bug_fixture.h"
 #include "shared/keys.h"
+#include "shared/uistrings.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,25 @@ TEST(WindowCommandLists, EachWindowRegistersItsListFromTheTable)
 }
 
 // ---------------------------------------------------------------- sub-commands
+
+// A window's default filter follows its title with the word in the user's language.
+TEST(WindowTitles, TheFilterIsNamedInTheLanguage)
+{
+    UIStrings::InitUIStrings();
+    const int before = UIStrings::UILanguage();
+    const struct {
+        int language;
+        const char* title;
+    } cases[] = {{lang::English, "Sales invoices (Filter: TotalAmount < 0)"},
+                 {lang::Latvian, "Sales invoices (Filtrs: TotalAmount < 0)"},
+                 {lang::Finnish, "Sales invoices (Suodatin: TotalAmount < 0)"}};
+    for (const auto& c : cases) {
+        UIStrings::setUILanguage(c.language);
+        EXPECT_EQ(DataWindow::withFilter(QStringLiteral("Sales invoices"), QStringLiteral("TotalAmount < 0")),
+                  QString::fromUtf8(c.title));
+    }
+    UIStrings::setUILanguage(before);
+}
 
 TEST(WindowSubCommands, WhichWindowHandlesWhichName)
 {
@@ -177,7 +197,10 @@ TEST_F(WindowCases, SubCommandEdgesPerKind)
     Variant any{QStringLiteral("x")};
     EXPECT_TRUE(sheet->Execute(QStringLiteral("SetFocusToHeader"), any));
     EXPECT_EQ(fakeOf(sheet)->calls, (QStringList{QStringLiteral("getFieldsList"), QStringLiteral("SetFocusToHeader")}));
-    // setLanguage does nothing while the language-layout flag is off.
+    // setLanguage does nothing while the language-layout flag is off (it is
+    // on unless the main window turns it off).
+    EXPECT_TRUE(window::WindowHooks().languageLayout);
+    window::hooks().languageLayout = false;
     Variant language = Variant::fromLong(3);
     EXPECT_TRUE(sheet->Execute(QStringLiteral("setLanguage"), language));
     EXPECT_FALSE(fakeOf(sheet)->calls.contains(QStringLiteral("setLanguage")));
