@@ -136,9 +136,7 @@ const char* const kFunctions[] = {
     "format('SELECT EXISTS (SELECT 1 FROM (SELECT r.*) AS %I WHERE %s)', tbl, body)); "
     "EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', sig); "
     "EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %I', sig, @USERS@); "
-    "EXECUTE format('GRANT CREATE ON SCHEMA %I TO %I', current_schema(), @FILTER@); "
     "EXECUTE format('ALTER FUNCTION %s OWNER TO %I', sig, @FILTER@); "
-    "EXECUTE format('REVOKE CREATE ON SCHEMA %I FROM %I', current_schema(), @FILTER@); "
     "RETURN fn; END $f$",
 
     "CREATE OR REPLACE FUNCTION qel_login_map(logins text[], ids integer[]) RETURNS void LANGUAGE plpgsql "
@@ -215,13 +213,13 @@ const char* const kFunctions[] = {
     "IF op = 'drop' THEN "
     "IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class c ON c.oid = x.indexrelid "
     "WHERE x.indrelid = t AND c.relname = idx) THEN "
-    "RAISE EXCEPTION 'no index % of %', idx, t USING ERRCODE = '42704'; END IF; "
+    "RAISE EXCEPTION 'no index % of %', idx, t USING ERRCODE = '42501'; END IF; "
     "EXECUTE format('DROP INDEX %I.%I', current_schema(), idx); RETURN; END IF; "
     "IF op IS DISTINCT FROM 'create' OR COALESCE(cardinality(cols), 0) = 0 THEN "
     "RAISE EXCEPTION 'no index to %', op USING ERRCODE = '42501'; END IF; "
     "FOR i IN 1 .. cardinality(cols) LOOP "
     "IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = t AND attname = cols[i] AND attnum > 0 "
-    "AND NOT attisdropped) THEN RAISE EXCEPTION 'no column % of %', cols[i], t USING ERRCODE = '42703'; END IF; "
+    "AND NOT attisdropped) THEN RAISE EXCEPTION 'no column % of %', cols[i], t USING ERRCODE = '42501'; END IF; "
     "list := list || CASE WHEN i > 1 THEN ', ' ELSE '' END || quote_ident(cols[i]) "
     "|| CASE WHEN descs[i] THEN ' DESC' ELSE '' END; END LOOP; "
     "EXECUTE format('CREATE %sINDEX %I ON %s (%s)', CASE WHEN uniq THEN 'UNIQUE ' ELSE '' END, idx, t, list); "
@@ -256,22 +254,6 @@ const char* const kAdminFunctions[] = {
     "qel_define_index(text, text, text, text[], boolean[], boolean)",
     "qel_fix_counters()",
 };
-
-// A PostgreSQL array literal, bound as one value.
-QString arrayOf(const QStringList& items)
-{
-    QStringList quoted;
-    for (QString i : items) {
-        if (i.isNull()) {
-            quoted << QStringLiteral("NULL");
-            continue;
-        }
-        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        quoted << QLatin1Char('"') + i + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
-}
 
 QString arrayOf(const std::vector<bool>& items)
 {
@@ -332,9 +314,9 @@ void defineTable(Session& s, const QString& op, const QString& table, const std:
     }
     s.query(QStringLiteral("SELECT qel_define_table(?, ?, CAST(? AS text[]), CAST(? AS text[]), CAST(? AS boolean[]), "
                            "CAST(? AS boolean[]), CAST(? AS text[]), CAST(? AS text[]))"),
-            {QVariant(op), QVariant(table.toLower()), QVariant(arrayOf(lowered(cols))), QVariant(arrayOf(types)),
-             QVariant(arrayOf(notNull)), QVariant(arrayOf(unique)), QVariant(arrayOf(defaults)),
-             QVariant(arrayOf(lowered(key)))});
+            {QVariant(op), QVariant(table.toLower()), QVariant(textArray(lowered(cols))), QVariant(textArray(types)),
+             QVariant(arrayOf(notNull)), QVariant(arrayOf(unique)), QVariant(textArray(defaults)),
+             QVariant(textArray(lowered(key)))});
 }
 
 }  // namespace
@@ -370,14 +352,14 @@ void grantOn(Session& s, bool grant, const QString& privilege, const QString& gr
 {
     s.query(QStringLiteral("SELECT qel_grant(?, ?, ?, CAST(? AS text[]), CAST(? AS text[]))"),
             {QVariant(grant ? QStringLiteral("grant") : QStringLiteral("revoke")), QVariant(privilege), QVariant(grantee),
-             QVariant(arrayOf(lowered(tables))), QVariant(arrayOf(lowered(columns)))});
+             QVariant(textArray(lowered(tables))), QVariant(textArray(lowered(columns)))});
 }
 
 void policyDo(Session& s, const QString& op, const QString& table, const QString& name, const QString& command,
               const QStringList& roles, const QString& test)
 {
     s.query(QStringLiteral("SELECT qel_policy(?, ?, ?, ?, CAST(? AS text[]), ?)"),
-            {QVariant(op), textOrNull(table.toLower()), textOrNull(name), textOrNull(command), QVariant(arrayOf(roles)),
+            {QVariant(op), textOrNull(table.toLower()), textOrNull(name), textOrNull(command), QVariant(textArray(roles)),
              textOrNull(test)});
 }
 
@@ -394,7 +376,7 @@ void mapLogins(Session& s, const QStringList& logins, const std::vector<int32_t>
     for (int32_t id : users)
         ids << QString::number(id);
     s.query(QStringLiteral("SELECT qel_login_map(CAST(? AS text[]), CAST(? AS integer[]))"),
-            {QVariant(arrayOf(logins)), QVariant(QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}'))});
+            {QVariant(textArray(logins)), QVariant(QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}'))});
 }
 
 void define(Session& s, const QString& statement)
@@ -418,7 +400,7 @@ void define(Session& s, const QString& statement)
     case K::DropIndex:
         s.query(QStringLiteral("SELECT qel_define_index(?, ?, ?, CAST(? AS text[]), CAST(? AS boolean[]), ?)"),
                 {QVariant(d.kind == K::CreateIndex ? QStringLiteral("create") : QStringLiteral("drop")),
-                 QVariant(d.table.toLower()), QVariant(d.index.toLower()), QVariant(arrayOf(lowered(d.indexColumns))),
+                 QVariant(d.table.toLower()), QVariant(d.index.toLower()), QVariant(textArray(lowered(d.indexColumns))),
                  QVariant(arrayOf(d.descending)), QVariant(d.unique)});
         return;
     default: fail(err::NotSupported, QStringLiteral("this definition on a database server"));

@@ -41,6 +41,30 @@ const QString kNeedsLogin = QStringLiteral(
     "the structure of this database is the work of its owner role, which no administrator's login may become: "
     "it needs a server login with CREATEROLE (or the server's superuser), typed for this work and never stored");
 
+// A server login may connect to the database only as a member of its users'
+// role: from the server's maintenance database it joins the role for the
+// work (a login that may make roles may). True when it joined.
+bool letServerLoginIn(Session& s, const ServerLogin& login, const QString& users)
+{
+    std::unique_ptr<PgBackend> server = makePostgresBackend();
+    server->setLogin(login.name.trimmed(), login.password);
+    server->openServer(s.location);
+    const ResultSet rs = server->query(
+        QStringLiteral("SELECT r.rolsuper OR r.rolcreaterole, r.rolsuper OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles g "
+                       "WHERE g.rolname = ? AND pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER')), "
+                       "EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?) "
+                       "FROM pg_catalog.pg_roles r WHERE r.rolname = session_user"),
+        {QVariant(users), QVariant(users)});
+    if (rs.empty() || !rs.rows[0][0].toBool())
+        fail(err::PermissionDenied, kNeedsLogin);
+    if (rs.rows[0][1].toBool() || !rs.rows[0][2].toBool())
+        return false;
+    server->exec(QStringLiteral("GRANT ") + server->escapeIdentifier(users) + QStringLiteral(" TO ")
+                     + server->escapeIdentifier(server->loginRole()),
+                 {});
+    return true;
+}
+
 }  // namespace
 
 OwnerWork::OwnerWork(Session& s, const ServerLoginAsk& ask) : m_s(s)
@@ -55,15 +79,22 @@ OwnerWork::OwnerWork(Session& s, const ServerLoginAsk& ask) : m_s(s)
 void OwnerWork::begin(const ServerLoginAsk& ask)
 {
     Session& s = m_s;
+    // The roles as the session's own login reads their names (a typed login
+    // kept from an earlier procedure is no member of the users' role any more:
+    // its connection stays, but it reads no table until it works as the owner).
+    m_owner = ownerRole(s);
+    m_users = usersRole(s);
     // A login typed for an earlier procedure of the same work, else the
     // session's own when it may, else one the administrator types now.
     std::unique_ptr<Backend> server = std::move(s.serverLogin);
+    bool letIn = false;
     if (!server && !mayMakeRoles(s)) {
         std::optional<ServerLogin> typed = ask ? ask(backend(s).databaseName()) : std::nullopt;
         if (!typed || typed->name.trimmed().isEmpty())
             fail(err::PermissionDenied, kNeedsLogin);
         if (!typed->password.isEmpty())
             rememberSecret(typed->password);
+        letIn = letServerLoginIn(s, *typed, m_users);
         server = open(s.location, typed->name.trimmed(), typed->password, false);
         typed->password.clear();
     }
@@ -80,10 +111,8 @@ void OwnerWork::begin(const ServerLoginAsk& ask)
     }
     m_active = true;
     m_super = isSuper(s);
-    m_owner = ownerRole(s);
-    m_users = usersRole(s);
     const QString& owner = m_owner;
-    m_wasUser = directMember(s, m_users);
+    m_wasUser = !letIn && directMember(s, m_users);
     // A new database gets its roles from prepareRoles, which makes the
     // login their member as this does.
     if (roleExists(s, owner)) {

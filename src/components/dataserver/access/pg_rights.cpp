@@ -84,18 +84,6 @@ QString roleName(Session& s, const QString& info, const QString& prefix)
     return name;
 }
 
-// A PostgreSQL array literal of texts, bound as one value.
-QString textArray(const QStringList& items)
-{
-    QStringList quoted;
-    for (QString i : items) {
-        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        quoted << QLatin1Char('"') + i + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 QString shortHash(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
@@ -301,7 +289,9 @@ private:
             done.insert(u.role);
             keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(false) : std::nullopt);
             keep(u.role, m_owner, l->owner, std::nullopt);
-            if (l->createRole && l->madeBySuite)
+            // (Not the login doing the structure's work just now: it needs
+            // it until the work is done.)
+            if (l->createRole && l->madeBySuite && u.role != me)
                 keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
@@ -740,6 +730,21 @@ bool roleExists(Session& s, const QString& role)
     return !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {QVariant(role)}).empty();
 }
 
+QString textArray(const QStringList& items)
+{
+    QStringList quoted;
+    for (QString i : items) {
+        if (i.isNull()) {
+            quoted << QStringLiteral("NULL");
+            continue;
+        }
+        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted << QLatin1Char('"') + i + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 QString suiteLoginComment()
 {
     return kLoginComment;
@@ -872,7 +877,9 @@ void prepareRoles(Session& s)
         const QString S = b.escapeIdentifier(schema.rows[0][0].toString());
         s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + S + QStringLiteral(" TO ") + O);
         s.exec(QStringLiteral("GRANT USAGE ON SCHEMA ") + S + QStringLiteral(" TO ") + U);
-        s.exec(QStringLiteral("GRANT USAGE ON SCHEMA ") + S + QStringLiteral(" TO ") + F);
+        // The row tests' role owns the row tests in the schema (made by the
+        // owner and handed to it); its functions are STABLE and make nothing.
+        s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + S + QStringLiteral(" TO ") + F);
         s.exec(QStringLiteral("REVOKE CREATE ON SCHEMA ") + S + QStringLiteral(" FROM PUBLIC"));
     }
     s.exec(QStringLiteral("SET ROLE ") + O);

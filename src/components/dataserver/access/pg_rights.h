@@ -62,6 +62,9 @@ QString filterRole(Session& s);
 // The role keeper of the database's logins (pg_role_keeper.h).
 QString keeperRole(Session& s);
 bool roleExists(Session& s, const QString& role);
+// A PostgreSQL array literal of texts (a null QString an element NULL),
+// bound as one value.
+QString textArray(const QStringList& items);
 // The comment of the logins AddUser made (kept cluster-wide with the role).
 QString suiteLoginComment();
 // Whether a relation of the schema is the server's own (the login map, the
