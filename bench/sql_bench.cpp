@@ -225,6 +225,24 @@ void BM_TranslateShareOfExecution(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateShareOfExecution)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
+// A condition of n OR terms, parsed and translated: the time grows with n,
+// not with its square (the tests check the rows of such chains and that no
+// step recurses once per term).
+void BM_TranslateLongChain(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    QString text = QStringLiteral("IDPartner = 0");
+    for (int i = 1; i < n; ++i)
+        text += QStringLiteral(" OR IDPartner = ") + QString::number(i);
+    for (auto _ : state) {
+        Statement s = Statement::parse(QStringLiteral("SELECT * FROM GDocument"), Dialect::Jet);
+        s.andWhere(Condition::parse(text, Dialect::Jet));
+        benchmark::DoNotOptimize(s.toSql(Target::SQLite, &fixture().catalog));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_TranslateLongChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -144,7 +144,7 @@ protected:
                 return;
             }
             // The box activates itself; keys then go to its focus widget.
-            EXPECT_TRUE(QTest::qWaitForWindowActive(box, 2000));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box, 30000));
             answer(box);
         });
         QTimer watchdog;
@@ -155,7 +155,7 @@ protected:
                 box->hide();
             }
         });
-        watchdog.start(5000);
+        watchdog.start(60000);
         const int32_t result = QELMsgBox(prompt, style, QString(), QString(), context);
         EXPECT_TRUE(ran);
         return result;

@@ -104,6 +104,12 @@ QString Cluster::conninfo(const QString& database) const
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(q(host), q(port), q(user), q(database));
 }
 
+bool clusterRequired()
+{
+    const QByteArray v = qgetenv("QEL_PG_REQUIRED").trimmed();
+    return !v.isEmpty() && v != "0";
+}
+
 const Cluster& cluster()
 {
     static const Cluster c = [] {

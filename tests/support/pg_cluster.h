@@ -1,7 +1,8 @@
 // The throw-away PostgreSQL cluster of the tests (scripts/pg-harness): the
 // one the CTest fixture started for the whole run (QEL_PG_CLUSTER names its
 // folder), or, for a test program run by hand, one started for this program
-// and stopped when it ends. Tests that need it skip when there is none.
+// and stopped when it ends. Tests that need it skip when there is none, or
+// fail when the run requires PostgreSQL (QEL_PG_UNAVAILABLE below).
 #pragma once
 
 #include <QtCore/QString>
@@ -22,4 +23,21 @@ struct Cluster {
 
 const Cluster& cluster();
 
+// Whether this run must have PostgreSQL: QEL_PG_REQUIRED is set to anything
+// but "" or "0". scripts/test sets it, so that a cluster that cannot start
+// fails the run (and CI) instead of skipping half of the suite; a developer
+// without PostgreSQL leaves it unset and the PostgreSQL tests skip.
+bool clusterRequired();
+
 }  // namespace pgtest
+
+// In a GoogleTest fixture's SetUp or a test: the test cannot reach
+// PostgreSQL (why: a text) and ends here, skipped, or failed when the run
+// requires PostgreSQL.
+#define QEL_PG_UNAVAILABLE(why)                                                                   \
+    do {                                                                                          \
+        if (::pgtest::clusterRequired())                                                          \
+            GTEST_FAIL() << "PostgreSQL is required in this run (QEL_PG_REQUIRED): " << (why);    \
+        else                                                                                      \
+            GTEST_SKIP() << (why);                                                                \
+    } while (false)

@@ -69,3 +69,25 @@ function(qel_add_backend_test name)
                  TIMEOUT ${timeout})
   endforeach()
 endfunction()
+
+# qel_pg_required_check(<program> <gtest filter>)
+# Runs the PostgreSQL tests of <program> that the filter names against a
+# cluster folder that holds no cluster: when the run requires PostgreSQL
+# (QEL_PG_REQUIRED, as scripts/test sets it) they must fail, else skip.
+function(qel_pg_required_check program filter)
+  set(env "QT_QPA_PLATFORM=offscreen" "QEL_PG_CLUSTER=${CMAKE_BINARY_DIR}/no-pg-cluster")
+  add_test(NAME qel_pg_required_fails/${program}
+           COMMAND ${program} --gtest_filter=${filter})
+  set_tests_properties(qel_pg_required_fails/${program} PROPERTIES
+    ENVIRONMENT "${env};QEL_PG_REQUIRED=1"
+    PASS_REGULAR_EXPRESSION "PostgreSQL is required in this run"
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  PASSED  \\] [1-9]"
+    TIMEOUT 120)
+  add_test(NAME qel_pg_not_required_skips/${program}
+           COMMAND ${program} --gtest_filter=${filter})
+  set_tests_properties(qel_pg_not_required_skips/${program} PROPERTIES
+    ENVIRONMENT "${env};QEL_PG_REQUIRED=0"
+    PASS_REGULAR_EXPRESSION "\\[  SKIPPED \\] [1-9]"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|PostgreSQL is required"
+    TIMEOUT 120)
+endfunction()

@@ -324,7 +324,9 @@ bool FormInfo::SaveFDescription(QELDataGlobals& session, const ObjectPtr& cell, 
                                                                     + text::SQLQuote(key));
         if (!rows)
             return false;
-        std::vector<SectionTreePtr> trees{RTFDescriptions};
+        std::vector<SectionTreePtr> trees;
+        trees.reserve(2);
+        trees.push_back(RTFDescriptions);
         if (m_base)
             trees.push_back(m_base->RTFDescriptions);
         if (text.isEmpty()) {

@@ -218,6 +218,42 @@ bool HeldKeys::hold(const QKeyEvent& event)
     return true;
 }
 
+void muteSelectionWithoutFocus(const QAbstractItemView& view, QStyleOptionViewItem& option)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == &view || view.isAncestorOf(focus)))
+        return;
+    const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = option.palette.color(QPalette::Active, QPalette::Base);
+    // A third of the highlight over the cell's colour: seen, and clearly not the focus.
+    const QColor muted = QColor::fromRgbF(base.redF() + (highlight.redF() - base.redF()) / 3,
+                                          base.greenF() + (highlight.greenF() - base.greenF()) / 3,
+                                          base.blueF() + (highlight.blueF() - base.blueF()) / 3);
+    const QColor text = option.palette.color(QPalette::Active, QPalette::Text);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        option.palette.setColor(group, QPalette::Highlight, muted);
+        option.palette.setColor(group, QPalette::HighlightedText, text);
+    }
+}
+
+void GridView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QTableView::initViewItemOption(option);
+    muteSelectionWithoutFocus(*this, *option);
+}
+
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
 QKeyEvent* cellTabKey(QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)

@@ -141,6 +141,11 @@ private:
     std::vector<std::unique_ptr<QKeyEvent>> m_keys;
 };
 
+// A view that does not have the keyboard draws its current cell and selection
+// in a muted colour, so the user sees which of the header and the rows types
+// (called from the views' initViewItemOption; they repaint on focus changes).
+void muteSelectionWithoutFocus(const QAbstractItemView& view, QStyleOptionViewItem& option);
+
 // Tab or Shift+Tab (without Ctrl or Alt) pressed in a view: the view's own
 // move between its cells, never to the next widget; nullptr for any other event.
 QKeyEvent* cellTabKey(QEvent* event);
@@ -219,6 +224,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // A new font gives the rows the height of its lines.
     void changeEvent(QEvent* event) override;
+    // The selection muted while another control has the keyboard.
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QELGrid& m_grid;

@@ -375,9 +375,22 @@ void HeaderView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void HeaderView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QTableView::initViewItemOption(option);
+    grid::muteSelectionWithoutFocus(*this, *option);
+}
+
+void HeaderView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void HeaderView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    viewport()->update();
     if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&m_header))
         m_header.bindPropHandler();
 }

@@ -80,6 +80,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Entering the header binds the designer's property browser to it.
     void focusInEvent(QFocusEvent* event) override;
+    // The selection muted while another control has the keyboard.
+    void focusOutEvent(QFocusEvent* event) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

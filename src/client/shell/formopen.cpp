@@ -418,9 +418,11 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     FormWindow* shown = window.get();
-    // The window's record goes with its window.
-    QObject::connect(sub, &QObject::destroyed, &m_guard, [this, sub] {
-        std::erase_if(m_windows, [sub](const auto& entry) { return entry.first.data() == sub || !entry.first; });
+    // The window's record goes with its window. The sub-window is half
+    // destroyed by then (no longer a QMdiSubWindow): the record is found by
+    // its form, not through a pointer to the sub-window.
+    QObject::connect(sub, &QObject::destroyed, &m_guard, [this, shown] {
+        std::erase_if(m_windows, [shown](const auto& entry) { return entry.second.get() == shown || entry.first.isNull(); });
     });
     m_windows.emplace_back(sub, std::move(window));
     return shown;

@@ -39,7 +39,7 @@ void DataTest::SetUp()
     if (onServer()) {
         const pgtest::Cluster& c = pgtest::cluster();
         if (!c.ok)
-            GTEST_SKIP() << c.why.toStdString();
+            QEL_PG_UNAVAILABLE(c.why.toStdString());
         pgtest::cleanCluster();
         // The first administrator's login, allowed to make the database
         // and the logins of its users.

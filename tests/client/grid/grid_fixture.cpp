@@ -2,7 +2,7 @@
 #include "../../components/layout/layout_run.h"
 
 
-#include "pg_server.h"
+#include "demo_on_server.h"
 
 #include "client/data/sessions.h"
 #include "client/document/dochooks.h"
@@ -167,21 +167,7 @@ void GridTest::SetUp()
 QString GridTest::demoCopy(const QString& name)
 {
     if (onServer()) {
-        // The demo users' logins, made past the suite as a database
-        // administrator would; the copy lets them in.
-        QStringList logins;
-        for (const DemoUser& u : demoUsers()) {
-            pgtest::makeLogin(QString::fromLatin1(u.name), QString::fromLatin1(u.password));
-            logins << QString::fromLatin1(u.name);
-        }
-        const QString copy = pgtest::copyOfMadeOnce(
-            QStringLiteral("qeltmpl_griddemo_") + madeOnceKey(), name,
-            [] {
-                const QString fresh = pgtest::newDatabaseName(QStringLiteral("made_once"));
-                createDemoDatabase(pgtest::serverPrefix() + fresh, 2);
-                return fresh;
-            },
-            logins);
+        const QString copy = pgtest::demoCopyOnServer(QStringLiteral("qeltmpl_griddemo_") + madeOnceKey(), name);
         return writeServerFile(name + QStringLiteral(".qeldb"), QStringLiteral("PostgreSQL"), copy);
     }
     const QString dir = QStringLiteral(QEL_GRID_MADE_ONCE_DIR);

@@ -199,6 +199,32 @@ TEST_F(GridInWindowTest, TabFromTheViewMovesBetweenCellsBesideOtherControls)
     EXPECT_EQ(QApplication::focusWidget(), view());
 }
 
+// The user sees which control types: the grid's current cell is drawn in a
+// muted colour while another control has the keyboard.
+TEST_F(GridInWindowTest, TheCurrentCellLooksDifferentWithoutTheKeyboard)
+{
+    click(0, 0);
+    ASSERT_EQ(QApplication::focusWidget(), view());
+    // Inside the cell, clear of its text (left) and of the focus frame (edges).
+    const auto inside = [&](int row) {
+        const QRect r = m_grid->GridCtrl()->visualRect(m_grid->model()->index(row, 0));
+        return QPoint(r.right() - 5, r.center().y());
+    };
+    const auto colourAt = [&](const QPoint& p) { return m_grid->GridCtrl()->viewport()->grab().toImage().pixelColor(p); };
+    const QColor focused = colourAt(inside(0));
+    m_host.next.setFocus();
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), view());
+    const QColor muted = colourAt(inside(0));
+    // Clearly lighter, not a shade a user cannot tell.
+    EXPECT_GT(muted.lightness() - focused.lightness(), 40) << focused.name().toStdString() << " " << muted.name().toStdString();
+    // Still marked: not the colour of a row that is not current.
+    EXPECT_NE(muted, colourAt(inside(1)));
+    // The keyboard back: the full colour again.
+    click(0, 0);
+    EXPECT_EQ(colourAt(inside(0)), focused);
+}
+
 TEST_F(GridInWindowTest, KeysTypedWhileTheEditorOpensReachItInTheirOrder)
 {
     // The cost column's When script runs while the editor opens; the user

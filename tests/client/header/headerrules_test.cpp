@@ -393,7 +393,7 @@ TEST(CellStyles, WindowsColoursAreRedGreenBlue)
 
 TEST(HeaderDesigner, CellNamesGiveFieldTypeAndPosition)
 {
-    const auto translate = [](const QString& e) { return QStringLiteral("t:") + e; };
+    const auto translate = [](const QString& e) -> QString { return QStringLiteral("t:") + e; };
     auto data = CellInfo::make();
     data->setType(1);
     data->setExpr(QStringLiteral("DocDate"));

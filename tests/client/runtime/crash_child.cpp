@@ -28,7 +28,9 @@ __attribute__((noinline)) int recurse(int n, volatile char* previous)
     return recurse(n + 1, buffer) + buffer[0];
 }
 
-void crash(const char* kind)
+// The faults are the point: a build with the undefined-behaviour sanitizer
+// leaves them to the crash handler instead of reporting them itself.
+__attribute__((no_sanitize("undefined"))) void crash(const char* kind)
 {
     volatile char start[1] = {0};
     if (std::strcmp(kind, "segv") == 0)

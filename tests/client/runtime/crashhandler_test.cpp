@@ -63,7 +63,11 @@ TEST_P(ChildCrash, LeavesARecordInTheCrashLogAndAMarkerForTheNextStart)
 {
     const ChildCrashCase& c = GetParam();
     QTemporaryDir dir;
+    // The log's time has whole seconds.
+    QDateTime before = QDateTime::currentDateTime();
+    before.setTime(QTime(before.time().hour(), before.time().minute(), before.time().second()));
     ASSERT_TRUE(runCrashingChild(dir.path(), QString::fromLatin1(c.kind)));
+    const QDateTime after = QDateTime::currentDateTime();
 
     const QString log = crashLogText(dir.path());
     const QStringList lines = log.split(QLatin1Char('\n'));
@@ -75,10 +79,11 @@ TEST_P(ChildCrash, LeavesARecordInTheCrashLogAndAMarkerForTheNextStart)
     const QRegularExpressionMatch m = head.match(lines[0]);
     ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
     EXPECT_TRUE(m.captured(3).startsWith(QString::fromLatin1(c.description))) << lines[0].toStdString();
-    const QDateTime now = QDateTime::currentDateTime();
+    // The time of the crash: while the child ran.
     QDateTime logged = QDateTime::fromString(m.captured(1), QStringLiteral("dd.MM HH:mm:ss"));
-    logged.setDate(QDate(now.date().year(), logged.date().month(), logged.date().day()));
-    EXPECT_LT(qAbs(logged.secsTo(now)), 120) << m.captured(1).toStdString();
+    logged.setDate(QDate(before.date().year(), logged.date().month(), logged.date().day()));
+    EXPECT_LE(before, logged) << m.captured(1).toStdString();
+    EXPECT_LE(logged, after) << m.captured(1).toStdString();
     if (c.inProgram) {
         EXPECT_TRUE(m.captured(3).contains(QStringLiteral(" in ") + QFileInfo(QStringLiteral(QEL_CRASH_CHILD)).canonicalFilePath()))
             << lines[0].toStdString();

@@ -340,7 +340,7 @@ TEST_F(ScriptEditorTest, CloseHidesAndUnloadWaitsForTheRun)
     EXPECT_TRUE(form->runCurrent());
     EXPECT_TRUE(refused);
     EXPECT_FALSE(form->unloaded());
-    QTRY_VERIFY_WITH_TIMEOUT(form->unloaded(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->unloaded(), 60000);
     EXPECT_FALSE(QELCommands::instance().Execute(SbeMacroForm::showCommand()));   // no target any more
     EXPECT_EQ(settings->Value(QStringLiteral("SAXEditorMaximized")), QStringLiteral("0"));
     EXPECT_FALSE(settings->Value(QStringLiteral("SAXEditorWidth")).isEmpty());

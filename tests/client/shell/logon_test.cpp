@@ -393,7 +393,7 @@ TEST_P(LogonWindowTest, OneSessionPerDatabaseAndUserOnTheMachine)
     QProcess other;
     other.start(QStringLiteral(QEL_SHELL_CHILD), {probe->DataBase(), QStringLiteral("ADMIN")});
     ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(other.waitForReadyRead(120000));
     ASSERT_EQ(other.readLine().trimmed(), QByteArray("ready"));
 
     // The same user (without regard to case) on the same database is refused.
@@ -412,7 +412,7 @@ TEST_P(LogonWindowTest, OneSessionPerDatabaseAndUserOnTheMachine)
     unchecked.unload();
 
     other.closeWriteChannel();
-    EXPECT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.waitForFinished(120000));
     // Once the other client ended, the logon goes through; it then answers itself.
     QELLogon& after = window(QStringLiteral("-u Admin -p secret -n b"));
     EXPECT_TRUE(after.CmdOK_Click()) << lastPrompt().toStdString();

@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QMdiArea>
 
@@ -148,21 +149,27 @@ TEST(MainLook, BackgroundPictureIsCentredAndAMissingFileChangesNothing)
 TEST(MainLook, TheBusyAnimationStopsHalfASecondAfterTheLastStop)
 {
     BusyAnimation busy;
+    // A stop waits the whole delay: what is left of it, and the time that
+    // passed since the stop however busy the machine, make the delay.
+    const auto stopWaitsTheDelay = [&] {
+        QElapsedTimer since;
+        since.start();
+        busy.stop();
+        EXPECT_TRUE(busy.playing());   // not at once
+        EXPECT_GT(busy.stopsIn() + since.elapsed(), BusyAnimation::StopDelayMs - 100);
+    };
     EXPECT_FALSE(busy.playing());
     busy.play();
     EXPECT_TRUE(busy.playing());
     EXPECT_EQ(busy.stopsIn(), -1);
-    busy.stop();
-    EXPECT_TRUE(busy.playing());   // not at once
-    EXPECT_GT(busy.stopsIn(), BusyAnimation::StopDelayMs - 100);
+    stopWaitsTheDelay();
     QTest::qWait(100);
     // The next wait message within the gap cancels the stop; its own stop
     // waits the whole delay again.
     busy.play();
     EXPECT_EQ(busy.stopsIn(), -1);
-    busy.stop();
-    EXPECT_GT(busy.stopsIn(), BusyAnimation::StopDelayMs - 100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy.playing(); }, 3000));
+    stopWaitsTheDelay();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy.playing(); }, 60000));
     // Closed, it ends at once.
     busy.play();
     busy.close();

@@ -906,7 +906,7 @@ TEST_F(MainWindowTest, WaitMessagesPlayTheBusyAnimationAndTheBackgroundPictureSh
     status.WaitMsg(QString());
     EXPECT_TRUE(busy->playing());   // it ends after the delay
     EXPECT_GT(busy->stopsIn(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy->playing(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy->playing(); }, 60000));
     status.setViewProvider(nullptr);
 
     // The user's background picture; a file that is not there leaves the

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThread>
-#include <QtCore/QElapsedTimer>
 
-#include <atomic>
 #include <thread>
 
 using namespace basictest;
@@ -467,31 +465,52 @@ TEST(Interrupts, FromAnotherThreadAndThroughRecursion)
     EXPECT_EQ(engine->errorNumber(), 18);
 }
 
-// Making or copying an array of millions of records is one statement: the
-// interrupt must stop it inside, not only at the next loop turn (which took
-// 30 to 70 s here). What is left after the interrupt is freeing the arrays.
+// Making, growing or copying an array of many records is one statement: the
+// interrupt must stop it inside, not only at the next loop turn. The host
+// raises the flag from Beep, just before the statement, in a program without
+// loops: only the statement's own work can notice it. Ten thousand records
+// are past the first place where that work looks at the flag.
 TEST(Interrupts, StopLongRecordArrayWorkWithinAStatement)
 {
-    std::shared_ptr<Engine> engine = Engine::create();
-    engine->setCode(QStringLiteral("Type Item\r\n n As Long\r\nEnd Type\r\n"
-                                  "Type Holder\r\n items() As Item\r\nEnd Type\r\n"
-                                  "Sub Main\r\n Dim h As Holder, c As Holder\r\n"
-                                  " Do\r\n  ReDim h.items(9999999)\r\n  c = h\r\n Loop\r\nEnd Sub\r\n"));
-    for (const int afterMs : {30, 400}) {
-        std::atomic<qint64> interruptedAt{0};
-        QElapsedTimer clock;
-        clock.start();
-        std::thread stopper([&] {
-            QThread::msleep(afterMs);
-            interruptedAt = clock.elapsed();
-            engine->interrupt();
-        });
-        const bool ok = engine->run();
-        const qint64 stoppedAt = clock.elapsed();
-        stopper.join();
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(engine->errorNumber(), 18);
-        EXPECT_LT(stoppedAt - interruptedAt, 10000) << "interrupted after " << afterMs << " ms";
+    struct Case {
+        const char* what;
+        const char* before;      // statements that run in full
+        const char* statement;   // the long one, after the interrupt
+    };
+    const Case cases[] = {
+        {"making a record array", "", "ReDim h.items(9999)"},
+        {"growing one", "ReDim h.items(0)", "ReDim Preserve h.items(9999)"},
+        {"copying a record that holds one", "ReDim h.items(9999)", "c = h"},
+        {"copying a record array", "ReDim list(9999)", "copy = list"},
+    };
+    struct InterruptingHost : RecordingHost {
+        Engine* engine = nullptr;
+        bool interrupting = true;
+        void beep() override
+        {
+            if (interrupting)
+                engine->interrupt();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = QStringLiteral("Type Item\r\n n As Long\r\nEnd Type\r\n"
+                                              "Type Holder\r\n items() As Item\r\nEnd Type\r\n"
+                                              "Sub Main\r\n Dim h As Holder, c As Holder, list() As Item, copy() As Item\r\n ")
+                               + QLatin1String(c.before) + QStringLiteral("\r\n Beep\r\n ") + QLatin1String(c.statement)
+                               + QStringLiteral("\r\n Debug.Print \"past\"\r\nEnd Sub\r\n");
+        std::shared_ptr<Engine> engine = Engine::create();
+        InterruptingHost host;
+        host.engine = engine.get();
+        const Outcome stopped = runMain(source, &host, engine.get());
+        EXPECT_EQ(stopped.error, 18) << stopped;
+        EXPECT_EQ(stopped.output, QString());
+        // Without the interrupt the same program runs to its end.
+        host.interrupting = false;
+        host.printed.clear();
+        const Outcome whole = runMain(source, &host, engine.get());
+        EXPECT_EQ(whole.error, 0) << whole;
+        EXPECT_EQ(whole.output, QStringLiteral("past"));
     }
 }
 

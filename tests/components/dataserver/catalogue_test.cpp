@@ -11,6 +11,8 @@ protected:
     void SetUp() override
     {
         DataServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         db = createDatabase();
         server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     }

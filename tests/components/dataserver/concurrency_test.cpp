@@ -6,7 +6,6 @@
 
 #include "components/dataserver/cache/record_cache.h"
 
-#include <QtCore/QElapsedTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -86,8 +85,9 @@ TEST_P(DsConcurrency, ReadsAndLogonsGoOnWhileAClientSavesALargeDocument)
         auto admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));
     }
-    // A wait for the saving client's locks would show within this time.
-    setBusyTimeout(3000);
+    // The saving client holds its locks until the readers are done: a reader
+    // or a logon that waited for them would wait until the saver gives up.
+    setBusyTimeout(dstest::kWaitLongerThanATest);
     const int dbKind = kind();
 
     SaveSteps steps;
@@ -155,10 +155,9 @@ TEST_P(DsConcurrency, ReadsAndLogonsGoOnWhileAClientSavesALargeDocument)
         ASSERT_TRUE(list);
         EXPECT_EQ(list->RecordCount(), 0);
     };
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(dstest::errorOf(readAndLogOn), 0);
-    EXPECT_LT(t.elapsed(), 2500) << "the reader or the logon waited for the save";
+    EXPECT_EQ(steps.step(), SaveSteps::Written) << "the reader or the logon waited for the save: "
+                                                << steps.why().toStdString();
     steps.set(SaveSteps::ReadersDone);
 
     // While the save is committed, a reader sees the document whole or not at all.

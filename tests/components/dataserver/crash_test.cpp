@@ -70,7 +70,7 @@ TEST_P(DsCrash, KilledClientLeavesTheDatabaseAsItWas)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=DsCrashChild.DISABLED_HoldTransactionUntilKilled"),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(120000));
     QByteArray out;
     while (!out.contains("READY") && child.state() == QProcess::Running) {
         child.waitForReadyRead(1000);

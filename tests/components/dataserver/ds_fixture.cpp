@@ -131,7 +131,7 @@ void DataServerTest::SetUp()
     if (onServer()) {
         const pgtest::Cluster& c = pgtest::cluster();
         if (!c.ok)
-            GTEST_SKIP() << c.why.toStdString();
+            QEL_PG_UNAVAILABLE(c.why.toStdString());
         cleanCluster();
     }
     // The cheapest hashes keep the fixtures fast; the stored hashes name
@@ -202,6 +202,8 @@ int32_t DataServerTest::addUser(const ServerPtr& adminServer, const QString& nam
 void ClerkTest::SetUp()
 {
     DataServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     db = createDatabase();
     admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     clerkId = addUser(admin, QStringLiteral("clerk"), QStringLiteral("pw"));

@@ -32,6 +32,12 @@ namespace dstest {
 // The error number a call raises (0 when it raises none).
 using rawdb::errorOf;
 
+// A lock wait (setBusyTimeout) longer than any test may run: where a test
+// holds a lock and checks that a logon or a read does not wait for it, a
+// wait cannot end by itself and shows as the test's time-out, however slow
+// the machine is.
+constexpr int kWaitLongerThanATest = 20 * 60 * 1000;
+
 // Statements and queries on a database past the server (an SQLite file, or a
 // PostgreSQL database as the cluster's superuser), for setting up and
 // checking what the server wrote. Names in the text are folded on

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ClerkTest::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure())
             return;
         auto a = admin->Connection();
         open = folder(QStringLiteral("Open"), 0);

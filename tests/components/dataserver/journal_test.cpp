@@ -5,7 +5,6 @@
 
 #include "components/dataserver/backends/backend.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -122,19 +121,18 @@ TEST_P(DsJournal, WalWhileInUseAndOnePlainFileAtRest)
 TEST_P(DsJournal, ReadersAndLogonsDoNotWaitForAWriter)
 {
     const QString db = createDatabase();
-    setBusyTimeout(3000);
+    // The writer holds its lock until this thread lets go: a logon or a read
+    // that waited for it would wait for ever.
+    setBusyTimeout(dstest::kWaitLongerThanATest);
     auto writer = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     auto w = writer->Connection();
     w->BeginTrans();
     w->WriteOption(0, QStringLiteral("General"), QStringLiteral("Pending"), Variant(1));
 
-    QElapsedTimer t;
-    t.start();
     auto reader = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
     EXPECT_EQ(reader->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("Pending"), Variant(0)).toLong(),
               0);
     EXPECT_GT(reader->Connection()->readRows({QStringLiteral("QELUser"), {}, {}, {}, -1}).rows.size(), 0u);
-    EXPECT_LT(t.elapsed(), 2500) << "the logon or the read waited for the writer";
     // A write of the reader waits for the writer, then fails as before.
     setBusyTimeout(100);
     auto second = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));

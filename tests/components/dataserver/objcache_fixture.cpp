@@ -9,6 +9,8 @@ using namespace qel::ds;
 void ObjCacheTest::SetUp()
 {
     DataServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     m_db = createDatabase();
     m_admin = connect(m_db, QStringLiteral("Admin"), QStringLiteral("secret"));
 }

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         ObjCacheTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addCompanies(1);
         m_partner = raw(QStringLiteral("SELECT ID FROM GRCompany WHERE Code = 'C001'")).toInt();
     }

@@ -419,8 +419,14 @@ TEST_P(DsPostgres, SecondSaveWaitsForTheFirstAndIsRefused)
         b->setField(QStringLiteral("Name"), QStringLiteral("From B"));
         return errorOf([&] { b->Update(); });
     });
-    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout)
-        << "the second save did not wait for the first one's lock";
+    // The first save holds its lock until it commits below: the second one
+    // shows on the server as waiting for a lock, or it finished without.
+    bool waited = false;
+    while (!waited && second.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        waited = raw(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+                 != QLatin1String("0");
+    EXPECT_TRUE(waited) << "the second save did not wait for the first one's lock";
     m_admin->Connection()->CommitTrans();
     EXPECT_EQ(second.get(), dserr::RecordChanged);
     EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany")), QStringLiteral("From A"));

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         DataServerTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         db = createDatabase();
         admin = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));

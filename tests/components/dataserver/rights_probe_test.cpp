@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         ClerkTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         auto a = admin->Connection();
         store1 = a->insertRow(QStringLiteral("DRStore"), {"Code"}, {Variant(QStringLiteral("S1"))});
@@ -227,7 +227,7 @@ protected:
     void SetUp() override
     {
         DsRightsProbe::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         auto a = admin->Connection();
         otherId = addUser(admin, QStringLiteral("other"), QStringLiteral("pw"));

@@ -12,6 +12,8 @@ protected:
     void SetUp() override
     {
         DataServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         db = createDatabase();
         server = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         c = server->Connection();
@@ -95,6 +97,32 @@ TEST_P(DsTransactions, DocumentsShareTheIdSpaceAndTakeTheirRowsAlong)
     c->deleteRow(QStringLiteral("SDInvoice"), inv);
     EXPECT_EQ(count(QStringLiteral("SDInvoiceRow")), 0);
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GDocument WHERE ID = %1").arg(inv)).toInt(), 0);
+}
+
+// A new document is its author's: the logged-on user's ID in the shared part
+// and the document, unless the caller names another; other rows get none.
+TEST_P(DsTransactions, ANewDocumentIsStampedWithItsAuthor)
+{
+    const QString me = rawValue(db, QStringLiteral("SELECT ID FROM QELUser WHERE Name = 'Admin'")).toString();
+    ASSERT_FALSE(me.isEmpty());
+    const QString other = QString::number(addUser(server, QStringLiteral("writer"), QStringLiteral("pw")));
+    struct Case {
+        const char* name;
+        QStringList fields;
+        std::vector<Variant> values;
+        QString author;
+    };
+    const Case cases[] = {
+        {"not named", {QStringLiteral("IDGRTermPayment")}, {Variant(0)}, me},
+        {"named empty", {QStringLiteral("IDQELUser")}, {Variant::null()}, me},
+        {"named", {QStringLiteral("IDQELUser")}, {Variant(other.toInt())}, other},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int32_t id = c->insertRow(QStringLiteral("SDInvoice"), k.fields, k.values);
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM GDocument WHERE ID = %1").arg(id)).toString(), k.author);
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT IDQELUser FROM SDInvoice WHERE ID = %1").arg(id)).toString(), k.author);
+    }
 }
 
 TEST_P(DsTransactions, AuditLogIsWrittenWithTheRecordOrNotAtAll)

@@ -12,6 +12,8 @@ protected:
     void SetUp() override
     {
         ClerkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* code : {"AA", "BB"})
             admin->Connection()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")},
                                            {Variant(QLatin1String(code))});

@@ -159,7 +159,7 @@ protected:
     {
         QString why;
         if (!m_database.open(why))
-            GTEST_SKIP() << why.toStdString();
+            QEL_PG_UNAVAILABLE(why.toStdString());
         db = QSqlDatabase::database(QStringLiteral("qelpg"));
         ASSERT_NO_FATAL_FAILURE(fill(db));
     }

@@ -9,7 +9,6 @@
 #include "shared/templatebuild.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -316,7 +315,8 @@ TEST_P(DemoDatabase, NewDatabaseGetsTheTemplateOnly)
 TEMPLATE_ON_BOTH(DemoDatabase);
 
 // The client builds the demo database in the user's data folder on its
-// first start, quickly, and only once; a failure leaves nothing behind.
+// first start, only once (bench/template_bench.cpp measures how long it takes);
+// a failure leaves nothing behind.
 TEST(DemoDatabaseFile, BuiltOnceInTheUsersDataFolder)
 {
     ds::setPasswordCost(ds::PasswordCost::cheapest());
@@ -325,13 +325,8 @@ TEST(DemoDatabaseFile, BuiltOnceInTheUsersDataFolder)
     EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     QFile::remove(path);
 
-    QElapsedTimer timer;
-    timer.start();
     QString error;
     ASSERT_TRUE(ensureDemoDatabase(&error)) << error.toStdString();
-    const qint64 ms = timer.elapsed();
-    RecordProperty("DemoBuildMs", int(ms));
-    EXPECT_LT(ms, 30000) << "the demo database took " << ms << " ms";
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".building")));
 

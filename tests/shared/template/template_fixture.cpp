@@ -55,7 +55,7 @@ void TemplateTest::SetUp()
     if (onServer()) {
         const pgtest::Cluster& c = pgtest::cluster();
         if (!c.ok)
-            GTEST_SKIP() << c.why.toStdString();
+            QEL_PG_UNAVAILABLE(c.why.toStdString());
         pgtest::cleanCluster();
         // The demo users' logins, made past the suite as a database
         // administrator would; copies of the demo database let them in.

@@ -35,6 +35,13 @@ ShellRun sqliteShell(const QString& file, const QString& statements, bool load)
         args << QStringLiteral("-cmd") << QStringLiteral(".load \"%1\"").arg(QStringLiteral(QEL_SQLITE_EXTENSION));
     args << file;
     QProcess p;
+#ifdef QEL_SANITIZER_PRELOAD
+    // The extension is built with the sanitizers: the shell needs their
+    // run-time libraries loaded before it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QEL_SANITIZER_PRELOAD));
+    p.setProcessEnvironment(env);
+#endif
     p.start(program, args);
     if (!p.waitForStarted()) {
         run.err = p.errorString();

@@ -38,6 +38,9 @@ QString WhereClause::andText() const
 
 namespace {
 
+// The column of a document that names its author (a user's ID).
+constexpr const char* kAuthor = "IDQELUser";
+
 QString rowInsertSql(Session& s, const QString& table, const QStringList& names)
 {
     if (names.isEmpty())
@@ -237,6 +240,13 @@ TypeAccess::InsertStatement TypeAccess::prepareInsert(const QStringList& fields)
                 given << QLatin1String(col);
             }
         }
+        // A new document is its author's: the logged-on user, unless the caller names one.
+        if (m_table->find(QLatin1String(kAuthor)) && !given.contains(QLatin1String(kAuthor), Qt::CaseInsensitive)
+            && s.userId != 0) {
+            names << s.q(QLatin1String(kAuthor));
+            st.fixed.push_back(QVariant(s.userId));
+            given << QLatin1String(kAuthor);
+        }
         // The document's ID (from the shared part) comes first.
         names.prepend(s.q(m_table->key));
     }
@@ -261,8 +271,12 @@ int32_t TypeAccess::insert(const InsertStatement& st, const std::vector<Variant>
     binds.reserve(values.size() + st.fixed.size() + 1);
     if (m_general)
         binds.emplace_back();   // the ID, once the shared part has it
-    for (std::size_t i = 0; i < values.size(); ++i)
-        binds.push_back(s.bind(values[i], *st.columns[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // A document whose author is left empty is the logged-on user's.
+        const bool noAuthor = m_general && s.userId != 0 && (values[i].isNull() || values[i].isEmpty())
+                              && st.columns[i]->name.compare(QLatin1String(kAuthor), Qt::CaseInsensitive) == 0;
+        binds.push_back(noAuthor ? QVariant(s.userId) : s.bind(values[i], *st.columns[i]));
+    }
     binds.insert(binds.end(), st.fixed.begin(), st.fixed.end());
 
     int32_t id = 0;

@@ -620,11 +620,14 @@ void QELObjCache::AddNew()
     if (m_kind != SourceKind::Type)
         m_all.push_back(st);
     m_posDirty = true;
+    // count() may read the remaining keys first, which moves the rows: r is
+    // not used past it.
+    const uint16_t flags = r.flags;
     m_cur = count() - 1;
     noteDirty(st);
     m_edit.store = st;
     m_edit.isNew = true;
-    m_edit.flagsBefore = r.flags;
+    m_edit.flagsBefore = flags;
 }
 
 void QELObjCache::CancelUpdate()

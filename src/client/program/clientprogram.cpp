@@ -1,0 +1,173 @@
+#include "client/program/clientprogram.h"
+
+#include "client/document/document.h"
+#include "client/header/fieldpathpicker.h"
+#include "client/navigator/navigatorwindow.h"
+#include "client/runtime/problemreport.h"
+#include "client/runtime/runtime.h"
+#include "client/scripteditor/scripteditor.h"
+#include "client/scripting/scriptman.h"
+#include "client/shell/inputbox.h"
+#include "client/shell/logon.h"
+#include "client/shell/mainwindow.h"
+#include "client/shell/shellservices.h"
+#include "client/shell/status.h"
+#include "client/sheet/qeldocsheet.h"
+#include "client/windows/datawindow.h"
+#include "client/windows/formwindows.h"
+#include "components/dataserver/server/server.h"
+#include "shared/msgbox.h"
+#include "shared/uiglobal.h"
+#include "shared/uistrings.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+
+namespace qel {
+
+ClientProgram::ClientProgram()
+{
+    UIStrings::InitUIStrings();
+    installRuntimeServices();
+    installDocumentModel();
+    installShellServices();
+    // The input box of the documents, the grid (tree properties) and the scripts.
+    installInputBox();
+    installDataWindows();
+    scripting::ScriptMan::install();
+    scripteditor::installScriptEditor();
+    installDocSheet();
+    header::installGridPathPicker();
+    ProblemReport::OfferLastRunCrashReport();
+}
+
+ClientProgram::~ClientProgram()
+{
+    // The windows go before the host the navigator calls and the logon
+    // window the host posts to.
+    delete m_mainWindow.data();
+    ShellHooks& hooks = UIGlobal::hooks();
+    hooks.mainWindow = nullptr;
+    hooks.shutDown = nullptr;
+    QELStatus::instance().setViewProvider({});
+    DataWindowFactory::program().setHost({});
+    window::hooks() = window::WindowHooks();
+}
+
+QELLogon* ClientProgram::logon() const
+{
+    return m_logon.get();
+}
+
+QELMDIMain* ClientProgram::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+nav::QELNavig* ClientProgram::navigator() const
+{
+    return m_navigator.data();
+}
+
+std::optional<int> ClientProgram::start(const QStringList& arguments)
+{
+    ShellHooks& hooks = UIGlobal::hooks();
+    hooks.mainWindow = [this]() -> QWidget* { return m_mainWindow.data(); };
+    hooks.shutDown = [this] {
+        QELBug::state().Closing = true;
+        if (m_mainWindow)
+            m_mainWindow->unloadByCode();
+    };
+    QELStatus::instance().setViewProvider(
+        [this]() -> StatusBarView* { return m_mainWindow ? m_mainWindow->statusView() : nullptr; });
+
+    QELLogon::Host host;
+    host.showMainWindow = [this](QELLogon& logon) { return showMainWindow(logon); };
+    // The navigator's and the link bar's choice opens in the main window.
+    host.showObject = [this](const ObjectPtr& what, bool copy) {
+        const auto form = std::dynamic_pointer_cast<FormObject>(what);
+        if (m_mainWindow && form)
+            m_mainWindow->ShowObject(formRequestOf(*form), copy);
+    };
+    m_logon = std::make_unique<QELLogon>(host);
+    // A batch run (-x) ends with the exit code of its script or logon.
+    QELLogon* logon = m_logon.get();
+    connect(
+        logon, &QELLogon::unloaded, this,
+        [this, logon] { Q_EMIT finished(logon->batchRun() ? logon->exitCode() : 0); }, Qt::QueuedConnection);
+    logon->load(arguments);
+    if (logon->isUnloaded())
+        return logon->batchRun() ? logon->exitCode() : 1;
+    if (!logon->loggedOn() && !UIGlobal::silentMode())
+        logon->show();
+    return std::nullopt;
+}
+
+bool ClientProgram::showMainWindow(QELLogon& logon)
+{
+    const auto session = logon.session();
+    const MenuConditions conditions = MenuConditions::afterLogon();
+    MainWindowHost mainHost;
+    mainHost.session = session;
+    mainHost.formWindows = &DataWindowFactory::program();
+    mainHost.windowKind = [](QWidget* window) {
+        const auto* data = qobject_cast<DataWindow*>(window);
+        return data ? data->how : 0;
+    };
+    mainHost.showNavigator = [this] { showNavigator(); };
+    mainHost.unloading = [this] {
+        if (!m_navigator)
+            return;
+        m_navigator->setUnloadEnabled(true);
+        m_navigator->close();
+    };
+    m_mainWindow = new QELMDIMain(shellValues().currentUserName, session->DispName(), conditions, mainHost);
+    m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // The data windows are children of the main window's document tree,
+    // relabel their layouts as it decides, and write a changed layout
+    // under the rules of saving a form.
+    DataWindowFactory::program().setHost(
+        {[this]() -> DocObjectPtr { return m_mainWindow ? m_mainWindow->rootDoc() : nullptr; }, {}});
+    window::WindowHooks& windowHooks = window::hooks();
+    windowHooks.languageLayout = m_mainWindow->layoutTranslation();
+    windowHooks.systemFormsEditable = [session] {
+        const ds::ServerPtr server = session->Server();
+        return server && server->GetProp(ds::serverprop::EditSystemObjects).isTrue();
+    };
+    windowHooks.saveLayout = [](DataWindow& window, int32_t formId, const QString& text) {
+        const DataGlobalsPtr owner = window.docOB ? window.docOB->GData() : nullptr;
+        return owner && formsave::writeLayout(*owner, formId, text, {});
+    };
+    // The navigator lives in the window area; closing it only hides it.
+    m_navigatorHost = std::make_unique<nav::LogonHubHost>(logon);
+    m_navigator = new nav::QELNavig(*m_navigatorHost);
+    m_mainWindow->mdiArea()->addSubWindow(m_navigator);
+    connect(m_mainWindow->mdiArea(), &QMdiArea::subWindowActivated, m_navigator, [this](QMdiSubWindow* window) {
+        if (m_navigator)
+            m_navigator->setActive(window && window->widget() == m_navigator);
+    });
+    // The session's script manager, made once the menus exist: its stored
+    // scripts and macros add their Programs-menu items.
+    session->ScriptMGR();
+    m_mainWindow->show();
+    // Placed once the window area has its size.
+    QTimer::singleShot(0, m_navigator, [this] {
+        if (m_navigator)
+            m_navigator->Init();
+    });
+    return true;
+}
+
+void ClientProgram::showNavigator()
+{
+    if (!m_navigator)
+        return;
+    QWidget* frame = m_navigator->parentWidget() ? m_navigator->parentWidget() : m_navigator.data();
+    frame->show();
+    m_navigator->show();
+    if (m_mainWindow)
+        m_mainWindow->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frame));
+}
+
+}  // namespace qel
