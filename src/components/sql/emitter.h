@@ -29,6 +29,8 @@ public:
     // Nothing bound: literals written as escaped constants (definitions
     // PostgreSQL keeps, such as row-level security policies).
     void bindNothing() { m_inlineLiterals = !preparesDefinitions(); }
+    // The target's name of a column type, as its definitions write it.
+    QString columnType(const ColumnType& t) const { return typeName(t); }
 
 protected:
     // analyzer: the analysis of the tree (the columns of a "*"), or nullptr;

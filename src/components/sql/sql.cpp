@@ -3,6 +3,7 @@
 #include "components/sql/sql.h"
 
 #include "components/sql/ast.h"
+#include "components/sql/emitter.h"
 #include "components/sql/runtime.h"
 
 #include "platform/error.h"
@@ -723,6 +724,74 @@ Emitted Statement::toSql(Target target, const Catalog* catalog) &&
         return emitStatement(*m, target, catalog);
     const std::shared_ptr<StatementNode> node = std::move(m);
     return emitStatementInPlace(*node, target, catalog);
+}
+
+Definition Statement::definition(Target target) const
+{
+    if (!m)
+        apiFail(err::Syntax, QStringLiteral("The statement is empty"));
+    const StatementNode& st = *m;
+    switch (st.kind) {
+    case StatementKind::CreateTable:
+    case StatementKind::AlterTable:
+    case StatementKind::DropTable:
+    case StatementKind::CreateIndex:
+    case StatementKind::DropIndex: break;
+    default: apiFail(err::NotSupported, QStringLiteral("Not a definition of a table or an index"));
+    }
+    // The checks of the text (counters, keys, what the target cannot alter).
+    (void)emitStatement(st, target, nullptr);
+    const std::unique_ptr<Emitter> emitter = makeEmitter(target);
+    Definition d;
+    d.kind = st.kind;
+    d.table = st.table.isEmpty() ? QString() : st.table.last();
+    switch (st.alter) {
+    case StatementNode::AlterAction::Add: d.alter = Definition::Alter::Add; break;
+    case StatementNode::AlterAction::AlterColumn: d.alter = Definition::Alter::AlterColumn; break;
+    case StatementNode::AlterAction::DropColumn: d.alter = Definition::Alter::DropColumn; break;
+    }
+    d.primaryKey = st.primaryKey;
+    for (const ColumnDef& c : st.columns) {
+        DefinitionColumn out;
+        out.name = c.name;
+        const bool counter = c.type.kind == ColumnType::Counter;
+        out.type = emitter->columnType(c.type);
+        const bool boolean = c.type.kind == ColumnType::Boolean;
+        // Yes/No fields are never Null and default to False, as in Jet.
+        out.notNull = c.notNull || (boolean && !c.explicitNull);
+        out.unique = c.unique && !c.primaryKey;
+        if (counter || c.primaryKey)
+            if (!d.primaryKey.contains(c.name, Qt::CaseInsensitive) && st.kind == StatementKind::CreateTable)
+                d.primaryKey.prepend(c.name);
+        if (c.defaultValue) {
+            const Expr& e = *c.defaultValue;
+            if (e.kind == ExprKind::Call) {
+                out.defaultKind = e.fn == Fn::Now ? DefinitionColumn::Default::Now : DefinitionColumn::Default::Today;
+            } else if (e.value.isNull()) {
+                out.defaultKind = DefinitionColumn::Default::Null;
+            } else {
+                out.defaultKind = DefinitionColumn::Default::Value;
+                out.defaultValue = e.value;
+            }
+        } else if (boolean && !c.explicitNull) {
+            out.defaultKind = DefinitionColumn::Default::Value;
+            out.defaultValue = Variant(false);
+        }
+        d.columns.push_back(std::move(out));
+    }
+    // A key given by a counter stands alone (the text's checks refused others).
+    for (const ColumnDef& c : st.columns)
+        if (c.type.kind == ColumnType::Counter && st.kind == StatementKind::CreateTable)
+            d.primaryKey = QStringList{c.name};
+    d.dropColumns = st.dropColumns;
+    if (st.kind == StatementKind::CreateIndex || st.kind == StatementKind::DropIndex)
+        d.index = d.table + u'_' + st.indexName;
+    d.unique = st.unique;
+    for (const IndexColumn& c : st.indexColumns) {
+        d.indexColumns << c.name;
+        d.descending.push_back(c.desc);
+    }
+    return d;
 }
 
 }  // namespace qel::sql

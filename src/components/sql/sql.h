@@ -156,6 +156,34 @@ enum class StatementKind : uint8_t {
     NoOp,   // accepted and without effect on the targets (SET IDENTITY_INSERT)
 };
 
+// A definition (CREATE TABLE, ALTER TABLE, DROP TABLE, CREATE INDEX, DROP
+// INDEX) in parts for one target, for a caller that hands them on as typed
+// values rather than as SQL text (a database server's functions that make
+// tables take names, type names and constants).
+struct DefinitionColumn {
+    QString name;
+    QString type;   // the target's type ("citext", "numeric(19,4)", a counter's identity type)
+    bool notNull = false;
+    bool unique = false;
+    enum class Default : uint8_t { None, Null, Value, Now, Today };
+    Default defaultKind = Default::None;
+    Variant defaultValue;   // the constant of Default::Value
+};
+
+struct Definition {
+    StatementKind kind = StatementKind::NoOp;
+    QString table;
+    enum class Alter : uint8_t { Add, AlterColumn, DropColumn };
+    Alter alter = Alter::Add;
+    std::vector<DefinitionColumn> columns;   // CREATE TABLE, ADD, ALTER COLUMN
+    QStringList primaryKey;                  // CREATE TABLE: the key's columns (a counter is the key)
+    QStringList dropColumns;
+    QString index;                           // CREATE and DROP INDEX: the index as the target names it
+    bool unique = false;
+    QStringList indexColumns;
+    std::vector<bool> descending;
+};
+
 namespace detail {
 struct StatementNode;
 struct Expr;
@@ -254,6 +282,9 @@ public:
     // The same for a statement used once: the tree is analysed where it is,
     // without a copy; the statement is empty afterwards.
     Emitted toSql(Target target, const Catalog* catalog = nullptr) &&;
+    // A definition in parts for a target, after the same checks as toSql
+    // (NotSupported for any other statement, SELECT INTO included).
+    Definition definition(Target target) const;
 
 private:
     friend class MemoryCatalog;

@@ -218,7 +218,8 @@ TEST_P(LiteralsTest, RightsConditionForms)
     // Rights the server cannot read: a failure for a type under rights
     // control; a type outside it never asks for them.
     auto late = logon(m_db, QStringLiteral("Mari"), QStringLiteral("pw"));
-    rawExec(m_db, QStringLiteral("DROP TABLE QELUrights"));
+    // (On a database server the row tests of its policies go with it.)
+    rawExec(m_db, onServer() ? QStringLiteral("DROP TABLE QELUrights CASCADE") : QStringLiteral("DROP TABLE QELUrights"));
     late->Server()->SetProp(ds::serverprop::ReloadOptions, true);   // the server reads its rights anew
     EXPECT_FALSE(sf::RightsFilterConditionChecked(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false));
     EXPECT_EQ(sf::RightsFilterCondition(late->QELConnect(), QStringLiteral("GRCompany"), false, QString(), false), QString());

@@ -139,7 +139,8 @@ TEST_P(SDObjectTest, RowsAreNeverOpenedWithoutAReadableRightsCondition)
     // The server has read the rights; then the rights table goes away and
     // the server reads them anew.
     ASSERT_TRUE(s->Server()->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 3));
-    rawExec(m_db, QStringLiteral("DROP TABLE QELUrights"));
+    // (On a database server the row tests of its policies go with it.)
+    rawExec(m_db, onServer() ? QStringLiteral("DROP TABLE QELUrights CASCADE") : QStringLiteral("DROP TABLE QELUrights"));
     s->Server()->SetProp(ds::serverprop::ReloadOptions, true);   // the server reads its rights anew
 
     Proc outer(Proc::Module, QStringLiteral("Test.outer"));

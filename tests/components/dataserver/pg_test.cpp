@@ -267,7 +267,7 @@ TEST_P(DsPostgres, LoginsAndPasswordsNeverBecomeSqlText)
                     .toString()
                     .startsWith(QLatin1String("SCRAM-SHA-256$")));
     const QByteArray log = pgtReadFile(pgtest::cluster().data + QStringLiteral("/server.log"));
-    EXPECT_TRUE(log.contains("qel_role_admin")) << "the statements of the administrator are not in the log";
+    EXPECT_TRUE(log.contains("qel_manage_login")) << "the statements of the administrator are not in the log";
     EXPECT_FALSE(log.contains(secret.toUtf8())) << "a clear-text password reached the server";
     rawExec(m_db, QStringLiteral("ALTER ROLE admin RESET log_statement"));
 }

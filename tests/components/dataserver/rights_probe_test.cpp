@@ -12,6 +12,8 @@
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/schema/schema.h"
 
+#include <QtCore/QRegularExpression>
+
 using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
@@ -934,6 +936,58 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
         "AND a.privilege_type IN ('REFERENCES') AND a.grantee <> (SELECT oid FROM pg_roles WHERE rolname = '%2') ORDER BY 1")
                                        .arg(inSchema, owner));
     EXPECT_EQ(grants.join(QLatin1Char(',')).toStdString(), "") << "TRUNCATE, REFERENCES or TRIGGER for users";
+
+    // Functions users may run with more than their own rights (SECURITY
+    // DEFINER; trigger functions aside, which only their triggers run), and
+    // the row tests: each is the owner's and listed here with what it is for,
+    // or a row test (STABLE, of the row tests' role).
+    struct Decided {
+        const char* name;   // a regular expression of the function's name
+        const char* reason;
+    };
+    const Decided decided[] = {
+        {"qel_uid", "the session's suite user, which policies read"},
+        {"qel_mark_session", "the session mark of the user's own row, capped"},
+        {"qel_new_[a-z]+", "the shared part of a new document of a kind the user may add"},
+        {"qel_folder_(create|delete|sortno)", "navigator folders under the user's folder rights"},
+        {"qel_(manage_login|grant|policy|row_test|login_map|define_table|define_index|fix_counters)",
+         "an administrator's owner work: refuses everybody else"},
+    };
+    const QString filter = rawValue(db, QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = 'FilterRole'")).toString();
+    ASSERT_FALSE(filter.isEmpty());
+    const QStringList definers = raw(QStringLiteral(
+        "SELECT p.proname || ' ' || pg_get_userbyid(p.proowner) || ' ' || p.provolatile::text FROM pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() "
+        "AND (p.prosecdef OR p.proname LIKE 'qel\\_rls\\_%') AND p.prorettype <> 'trigger'::regtype "
+        "AND (has_function_privilege('%1', p.oid, 'EXECUTE') OR has_function_privilege('clerk', p.oid, 'EXECUTE')) "
+        "ORDER BY 1").arg(users));
+    QStringList undecided;
+    for (const QString& d : definers) {
+        const QStringList parts = d.split(QLatin1Char(' '));
+        bool ok = false;
+        for (const Decided& k : decided)
+            ok = ok || (QRegularExpression(QStringLiteral("^(%1)$").arg(QLatin1String(k.name))).match(parts[0]).hasMatch()
+                        && parts[1] == owner);
+        ok = ok || (QRegularExpression(QStringLiteral("^qel_rls_[0-9a-f]{16}$")).match(parts[0]).hasMatch()
+                    && parts[1] == filter && parts[2] == QLatin1String("s"));
+        if (!ok)
+            undecided << d;
+    }
+    EXPECT_EQ(undecided.join(QLatin1Char(',')).toStdString(), "") << "functions users run with more than their rights";
+    EXPECT_TRUE(definers.join(QLatin1Char(',')).contains(QStringLiteral("qel_rls_"))) << "the clerk's limits are row tests";
+    EXPECT_FALSE(definers.join(QLatin1Char(',')).contains(QStringLiteral("qel_role_admin"))) << "the role keeper is the owner's";
+    // No login is the owner, and the row tests' role reads and does nothing more.
+    EXPECT_EQ(raw(QStringLiteral("SELECT u.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                 "JOIN pg_roles u ON u.oid = m.member WHERE g.rolname = '%1' OR (g.rolname = '%2' "
+                                 "AND u.rolname <> '%1') OR u.rolname = '%2'").arg(owner, filter))
+                  .join(QLatin1Char(','))
+                  .toStdString(),
+              "");
+    EXPECT_EQ(raw(QStringLiteral("SELECT DISTINCT a.privilege_type FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                                 "%1 AND a.grantee = (SELECT oid FROM pg_roles WHERE rolname = '%2')").arg(inSchema, filter))
+                  .join(QLatin1Char(','))
+                  .toStdString(),
+              "SELECT");
 }
 
 // An administrator the suite added manages this database's logins through

@@ -156,7 +156,8 @@ TEST_P(DsRights, FailureToReadTheRightsDenies)
     rightsRow(clerkId, QStringLiteral("REGISTER"), QString(), right::Read);
     auto c = clerk->Connection();
     EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("GRCurrency"), {}, {}, {}, -1}); }), 0);
-    dstest::rawExec(db, QStringLiteral("DROP TABLE QELUrights"));
+    // On a database server the row tests of the rights' policies go with it.
+    dstest::rawExec(db, onServer() ? QStringLiteral("DROP TABLE QELUrights CASCADE") : QStringLiteral("DROP TABLE QELUrights"));
     resetAll();
     EXPECT_EQ(inForce(QStringLiteral("SDInvoice"), -1), 0);
     EXPECT_EQ(errorOf([&] { c->readRows({QStringLiteral("GRCurrency"), {}, {}, {}, -1}); }), dserr::PermissionDenied);

@@ -2,6 +2,7 @@
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/access/audit_triggers.h"
+#include "components/dataserver/access/pg_owner_functions.h"
 #include "components/dataserver/access/pg_role_keeper.h"
 #include "components/dataserver/access/folder_rights.h"
 #include "components/dataserver/server/errors.h"
@@ -29,6 +30,7 @@ constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 // suite's databases apart (and the test clean-up finds them by "QEL ").
 const QString kOwnerComment = QStringLiteral("QEL owner of database ");
 const QString kUsersComment = QStringLiteral("QEL users of database ");
+const QString kFilterComment = QStringLiteral("QEL row tests of database ");
 const QString kLoginComment = QStringLiteral("QEL login");
 
 // The version of this arrangement of roles, privileges and policies
@@ -36,8 +38,11 @@ const QString kLoginComment = QStringLiteral("QEL login");
 // date by the create procedures.
 // 2: the navigator's folder functions; 3: the links of follow-up documents;
 // 4: no TRUNCATE for users, the audit log's own rows, saved filters audited
-// and their own, only document kinds from qel_new_*, the session mark capped.
-constexpr int kRightsVersion = 4;
+// and their own, only document kinds from qel_new_*, the session mark capped;
+// 5: administrators' logins no members of the owner role, their owner work
+// through the owner's functions (pg_owner_functions.h), row tests of the
+// row tests' role.
+constexpr int kRightsVersion = 5;
 
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
@@ -55,11 +60,6 @@ const QString kDocumentLinksTable = QStringLiteral("GDocRel");
 QString ident(Session& s, const QString& name)
 {
     return backend(s).escapeIdentifier(name);
-}
-
-bool roleExists(Session& s, const QString& role)
-{
-    return !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {QVariant(role)}).empty();
 }
 
 // A role name of the database: as QELDBInfo names it, else prefix and the
@@ -82,18 +82,6 @@ QString roleName(Session& s, const QString& info, const QString& prefix)
         name = prefix + head + QLatin1Char('_') + hash;
     }
     return name;
-}
-
-// A PostgreSQL array literal of texts, bound as one value.
-QString textArray(const QStringList& items)
-{
-    QStringList quoted;
-    for (QString i : items) {
-        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        quoted << QLatin1Char('"') + i + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 QString shortHash(const QString& text)
@@ -190,7 +178,7 @@ constexpr CommandInfo kCommands[] = {
 struct Policy {
     QString table;     // as the database spells it
     Command command = Command::Select;
-    QString expression;   // SQL of PostgreSQL; "true" for every row
+    QString test;      // the row test of the limit; empty for every row
     std::set<QString> roles;
 };
 
@@ -201,11 +189,13 @@ struct SuiteUser {
     bool admin = false;
 };
 
-// Brings the database's copy of the rights in step (see pg_rights.h).
+// Brings the database's copy of the rights in step (see pg_rights.h),
+// through the owner's functions (pg_owner_functions.h): the session works
+// as an administrator's login, or as the owner while the structure is made.
 class RightsSync {
 public:
     explicit RightsSync(Session& s)
-        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_catalog(s)
+        : m_s(s), m_owner(ownerRole(s)), m_users(usersRole(s)), m_filter(filterRole(s)), m_catalog(s)
     {
     }
 
@@ -213,6 +203,7 @@ public:
     {
         readUsers(gone);
         readLogins();
+        readOwnTables();
         keepMemberships();
         keepLoginMap();
         wantedRights();
@@ -247,6 +238,23 @@ private:
         m_logins = loginStates(m_s, names);
     }
 
+    // The tables and views of the schema that the owner role owns, but the
+    // server's own ("qel_..."): the only ones the suite keeps rights on (a
+    // table a database administrator made past the suite is the suite's once
+    // he gives it to the owner role).
+    void readOwnTables()
+    {
+        for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                      "JOIN pg_catalog.pg_roles o ON o.oid = c.relowner "
+                                                      "WHERE n.nspname = current_schema() AND o.rolname = ? "
+                                                      "AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname !~* '^qel_'"),
+                                       {QVariant(m_owner)})
+                                 .rows)
+            m_ownTables.insert(r[0].toString());
+    }
+    bool ownTable(const QString& name) const { return m_ownTables.contains(name.toLower()); }
+
     // The logins a user of this database has and that the suite may set:
     // not a superuser's.
     const LoginState* login(const QString& role) const
@@ -255,10 +263,11 @@ private:
         return it == m_logins.constEnd() || it->super ? nullptr : &*it;
     }
 
-    // Enabled users belong to the users' role, administrators to the owner
-    // role too, without the admin option; nobody else does. The role
-    // keeper does it (pg_role_keeper.h): no administrator holds CREATEROLE,
-    // and a login the suite made loses it.
+    // Enabled users belong to the users' role, without the admin option;
+    // nobody belongs to the owner role (the login of the session doing the
+    // structure's work leaves it when the work is done). The role keeper
+    // does it (pg_role_keeper.h): no administrator holds CREATEROLE, and a
+    // login the suite made loses it.
     void keepMemberships()
     {
         const QString me = backend(m_s).loginRole();
@@ -278,10 +287,11 @@ private:
             if (!l || done.contains(u.role))
                 continue;
             done.insert(u.role);
-            const bool admin = u.enabled && u.admin;
             keep(u.role, m_users, l->users, u.enabled ? std::optional<bool>(false) : std::nullopt);
-            keep(u.role, m_owner, l->owner, admin ? std::optional<bool>(false) : std::nullopt);
-            if (l->createRole && l->madeBySuite)
+            keep(u.role, m_owner, l->owner, std::nullopt);
+            // (Not the login doing the structure's work just now: it needs
+            // it until the work is done.)
+            if (l->createRole && l->madeBySuite && u.role != me)
                 keeperDo(m_s, QStringLiteral("nocreaterole"), u.role);
         }
         for (const QString& role : m_gone) {
@@ -293,30 +303,23 @@ private:
         }
     }
 
-    // The map qel_uid() reads: each login to its suite user.
+    // The map qel_uid() reads: each login to its suite user (the owner's
+    // function leaves a map that is in step as it is).
     void keepLoginMap()
     {
-        QStringList want;
+        QStringList logins;
+        std::vector<int32_t> ids;
         QSet<QString> seen;
         for (const SuiteUser& u : m_suiteUsers)
             if (!seen.contains(u.role)) {
                 seen.insert(u.role);
-                want << u.role + QLatin1Char('\x1f') + QString::number(u.id);
+                logins << u.role;
+                ids.push_back(u.id);
             }
-        QStringList have;
-        for (const auto& r : m_s.query(QStringLiteral("SELECT rolname, id FROM ") + kLogins).rows)
-            have << r[0].toString() + QLatin1Char('\x1f') + r[1].toString();
-        want.sort();
-        have.sort();
-        if (want == have)
-            return;
-        m_s.exec(QStringLiteral("DELETE FROM ") + kLogins);
-        for (const QString& w : want)
-            m_s.exec(QStringLiteral("INSERT INTO ") + kLogins + QStringLiteral(" (rolname, id) VALUES (?, ?)"),
-                     {QVariant(w.section(QLatin1Char('\x1f'), 0, 0)), QVariant(w.section(QLatin1Char('\x1f'), 1).toInt())});
+        mapLogins(m_s, logins, ids);
     }
 
-    // --- what each ordinary user may do ---------------------------------------------
+    // --- what each user may do --------------------------------------------------------
 
     // A privilege on a table (column empty) or on one of its columns.
     static QString grantKey(const QString& table, const QString& column, const QString& role, const QString& privilege)
@@ -333,18 +336,31 @@ private:
                 out.insert(v.toLower());
             return out;
         }();
-        const QStringList tables = m_s.tableNames();
+        QStringList tables;
+        for (const QString& name : m_s.tableNames())
+            if (ownTable(name))
+                tables << name;
         QSet<QString> done;
         for (const SuiteUser& u : m_suiteUsers) {
-            if (u.admin || !login(u.role) || done.contains(u.role))
+            if (!login(u.role) || done.contains(u.role))
                 continue;
             done.insert(u.role);
-            const Actor who{u.id, false, kSessionUid};
+            const Actor who{u.id, u.admin, kSessionUid};
             for (const QString& name : tables) {
                 const LiveTable* t = m_s.liveTable(name);
                 if (t)
                     wantedFor(u, who, *t, views.contains(t->name.toLower()));
             }
+        }
+        // The row tests' role reads every row of every table (a row filter
+        // that reads other tables sees them as the data server does).
+        for (const QString& name : tables) {
+            const LiveTable* t = m_s.liveTable(name);
+            if (!t)
+                continue;
+            m_wantGrants.insert(grantKey(t->name, QString(), m_filter, QStringLiteral("SELECT")));
+            if (!views.contains(t->name.toLower()))
+                wantPolicy(t->name, Command::Select, QString(), m_filter);
         }
     }
 
@@ -358,9 +374,8 @@ private:
             else
                 open << c.column.name;
         }
-        // A row filter that reads other tables is tested as the owner.
-        const bool asOwner = !rowFilterReads(m_s, Actor{u.id, false, QString()}, t).isEmpty();
-        std::map<Command, QString> limits;
+        // A row filter that reads other tables is tested as the row tests' role.
+        const bool definer = !u.admin && !rowFilterReads(m_s, Actor{u.id, false, QString()}, t).isEmpty();
         for (const CommandInfo& c : kCommands) {
             if (view && c.command != Command::Select)
                 continue;
@@ -372,53 +387,49 @@ private:
             if (!l)
                 continue;
             const QString privilege = QLatin1String(c.privilege);
-            const bool perColumn = secret && c.command != Command::Delete;
+            // Administrators name every column (an administrator writes the
+            // users' rows); others those that are not secret.
+            const bool perColumn = secret && !u.admin && c.command != Command::Delete;
             if (perColumn)
                 for (const QString& col : open)
                     m_wantGrants.insert(grantKey(t.name, col, u.role, privilege));
             else
                 m_wantGrants.insert(grantKey(t.name, QString(), u.role, privilege));
-            if (!view)
-                limits[c.command] = c.command == Command::Select ? l->read : l->write;
-        }
-        for (const auto& [command, limit] : limits) {
-            Policy p;
-            p.table = t.name.toLower();
-            p.command = command;
-            p.expression = limit.trimmed().isEmpty() ? QStringLiteral("true") : expression(t, limit, asOwner);
-            auto [it, added] = m_wantPolicies[p.table].emplace(policyName(p), p);
-            it->second.roles.insert(u.role);
+            if (!view) {
+                const QString limit = c.command == Command::Select ? l->read : l->write;
+                wantPolicy(t.name, c.command, limit.trimmed().isEmpty() ? QString() : test(t, limit, definer), u.role);
+            }
         }
     }
 
-    // A limit of the suite's SQL as the expression of a policy; one that
-    // must see other tables as the owner does goes into a function of the
-    // owner that tests the row.
-    QString expression(const LiveTable& t, const QString& limit, bool asOwner)
+    void wantPolicy(const QString& table, Command command, const QString& test, const QString& role)
     {
-        const QString key = t.name + QLatin1Char('\x1f') + limit + (asOwner ? QStringLiteral("\x1f+") : QString());
-        auto found = m_expressions.constFind(key);
-        if (found != m_expressions.constEnd())
+        // The database's bookkeeping is read by every login of the database
+        // before its user is known (the one table without row-level security).
+        if (table.compare(QLatin1String("QELDBInfo"), CI) == 0)
+            return;
+        Policy p;
+        p.table = table.toLower();
+        p.command = command;
+        p.test = test;
+        auto [it, added] = m_wantPolicies[p.table].emplace(policyName(p), p);
+        it->second.roles.insert(role);
+    }
+
+    // A limit of the suite's SQL as the row test of its table (the owner's
+    // function qel_row_test makes it once for each text).
+    QString test(const LiveTable& t, const QString& limit, bool definer)
+    {
+        const QString key = t.name + QLatin1Char('\x1f') + limit + (definer ? QStringLiteral("\x1f+") : QString());
+        auto found = m_tests.constFind(key);
+        if (found != m_tests.constEnd())
             return *found;
         const sql::Emitted e = sql::Condition::parse(limit, sql::Dialect::Jet).toStoredSql(&m_catalog, t.name);
         if (!e.params.empty())
             fail(err::NotSupported, QStringLiteral("the rights of %1 cannot be kept by the database server").arg(t.name));
-        QString out = QLatin1Char('(') + e.text + QLatin1Char(')');
-        if (asOwner) {
-            const QString T = m_s.q(t.name);
-            const QString fn = QStringLiteral("qel_rls_") + shortHash(key);
-            QString tag = QStringLiteral("$qel$");
-            for (int n = 0; e.text.contains(tag); ++n)
-                tag = QStringLiteral("$qel%1$").arg(n);
-            m_functions.insert(fn, {fn + QLatin1Char('(') + T + QLatin1Char(')'),
-                                    QStringLiteral("CREATE OR REPLACE FUNCTION %1(r %2) RETURNS boolean LANGUAGE sql "
-                                                   "STABLE SECURITY DEFINER SET search_path FROM CURRENT AS %3 "
-                                                   "SELECT EXISTS (SELECT 1 FROM (SELECT r.*) AS %2 WHERE %4) %3")
-                                        .arg(fn, T, tag, e.text)});
-            out = fn + QLatin1Char('(') + T + QLatin1Char(')');
-        }
-        m_expressions.insert(key, out);
-        return out;
+        const QString name = rowTest(m_s, t.name, e.text, definer);
+        m_tests.insert(key, name);
+        return name;
     }
 
     static QString policyName(const Policy& p)
@@ -427,7 +438,15 @@ private:
         for (const CommandInfo& c : kCommands)
             if (c.command == p.command)
                 letter = c.letter;
-        return QStringLiteral("qel_%1_%2").arg(QLatin1Char(letter)).arg(shortHash(p.expression));
+        return QStringLiteral("qel_%1_%2").arg(QLatin1Char(letter)).arg(shortHash(p.test.isEmpty() ? QStringLiteral("true") : p.test));
+    }
+
+    static QString commandName(Command command)
+    {
+        for (const CommandInfo& c : kCommands)
+            if (c.command == command)
+                return QLatin1String(c.privilege);
+        return QString();
     }
 
     // --- policies -------------------------------------------------------------------------
@@ -435,9 +454,9 @@ private:
     void keepPolicies()
     {
         // Every table a user may reach has row-level security: every user
-        // with a right on it has his policy, "true" where he sees every row,
-        // so a table is never open by default. Administrators are the
-        // owner's members and pass them.
+        // with a right on it has his policy, "true" where he sees every row
+        // (administrators every row of every table), so a table is never
+        // open by default.
         const std::map<QString, std::map<QString, Policy>>& want = m_wantPolicies;   // table -> name -> policy
         std::map<QString, std::map<QString, std::set<QString>>> have;   // table -> name -> roles
         QSet<QString> secured, foreign;   // tables with row-level security; with policies of others
@@ -449,7 +468,7 @@ private:
                                            "WHERE n.nspname = current_schema()"))
                                  .rows) {
             const QString polname = r[1].toString();
-            if (!polname.startsWith(QLatin1String("qel_"))) {
+            if (!polname.startsWith(QLatin1String("qel_")) || !ownTable(r[0].toString())) {
                 foreign.insert(r[0].toString());
                 continue;
             }
@@ -463,56 +482,29 @@ private:
                                  .rows)
             secured.insert(r[0].toString());
 
-        // Old policies go first (a function is replaced only when no policy uses it).
         for (const auto& [table, policies] : have)
             for (const auto& [name, roles] : policies)
                 if (!want.count(table) || !want.at(table).count(name))
-                    m_s.exec(QStringLiteral("DROP POLICY ") + ident(m_s, name) + QStringLiteral(" ON ") + m_s.q(table));
-        for (const RowTest& f : m_functions) {
-            m_s.exec(f.definition);
-            m_s.exec(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(f.signature));
-            m_s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(f.signature, ident(m_s, m_users)));
-        }
+                    policyDo(m_s, QStringLiteral("drop"), table, name);
         for (const auto& [table, policies] : want) {
             for (const auto& [name, p] : policies) {
-                QStringList roles;
-                for (const QString& role : p.roles)
-                    roles << ident(m_s, role);
-                const QString to = roles.join(QStringLiteral(", "));
+                const QStringList roles(p.roles.begin(), p.roles.end());
                 auto t = have.find(table);
                 if (t != have.end() && t->second.count(name)) {
                     if (t->second[name] != p.roles)
-                        m_s.exec(QStringLiteral("ALTER POLICY %1 ON %2 TO %3").arg(ident(m_s, name), m_s.q(table), to));
+                        policyDo(m_s, QStringLiteral("roles"), table, name, QString(), roles);
                     continue;
                 }
-                m_s.exec(createPolicy(name, p, to));
+                policyDo(m_s, QStringLiteral("create"), table, name, commandName(p.command), roles, p.test);
             }
             if (!secured.contains(table))
-                m_s.exec(QStringLiteral("ALTER TABLE ") + m_s.q(table) + QStringLiteral(" ENABLE ROW LEVEL SECURITY"));
+                policyDo(m_s, QStringLiteral("secure"), table);
         }
         for (const QString& table : secured)
-            if (!want.count(table) && !foreign.contains(table))
-                m_s.exec(QStringLiteral("ALTER TABLE ") + m_s.q(table) + QStringLiteral(" DISABLE ROW LEVEL SECURITY"));
-        // Functions of limits no policy uses any more.
-        for (const auto& r : m_s.query(QStringLiteral("SELECT p.proname, p.oid::regprocedure::text FROM pg_catalog.pg_proc p "
-                                                      "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
-                                                      "WHERE n.nspname = current_schema() AND p.proname LIKE 'qel\\_rls\\_%'"))
-                                 .rows)
-            if (!m_functions.contains(r[0].toString()))
-                m_s.exec(QStringLiteral("DROP FUNCTION ") + r[1].toString());
-    }
-
-    QString createPolicy(const QString& name, const Policy& p, const QString& to)
-    {
-        QString sql = QStringLiteral("CREATE POLICY %1 ON %2 AS PERMISSIVE FOR ").arg(ident(m_s, name), m_s.q(p.table));
-        switch (p.command) {
-        case Command::Select: return sql + QStringLiteral("SELECT TO %1 USING (%2)").arg(to, p.expression);
-        case Command::Insert: return sql + QStringLiteral("INSERT TO %1 WITH CHECK (%2)").arg(to, p.expression);
-        case Command::Update:
-            return sql + QStringLiteral("UPDATE TO %1 USING (%2) WITH CHECK (%2)").arg(to, p.expression);
-        case Command::Delete: return sql + QStringLiteral("DELETE TO %1 USING (%2)").arg(to, p.expression);
-        }
-        return sql;
+            if (!want.count(table) && !foreign.contains(table) && ownTable(table))
+                policyDo(m_s, QStringLiteral("open"), table);
+        // Row tests no policy uses any more.
+        policyDo(m_s, QStringLiteral("prune"), QString());
     }
 
     // --- privileges ------------------------------------------------------------------------
@@ -523,6 +515,7 @@ private:
         for (const SuiteUser& u : m_suiteUsers)
             if (login(u.role))
                 managed << u.role;
+        managed << m_filter;
         const Binds roles{QVariant(textArray(managed))};
         QSet<QString> have;
         for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, g.rolname, a.privilege_type "
@@ -534,7 +527,8 @@ private:
                                                       "AND g.rolname = ANY (CAST(? AS text[]))"),
                                        roles)
                                  .rows)
-            have.insert(grantKey(r[0].toString(), QString(), r[1].toString(), r[2].toString()));
+            if (ownTable(r[0].toString()))
+                have.insert(grantKey(r[0].toString(), QString(), r[1].toString(), r[2].toString()));
         for (const auto& r : m_s.query(QStringLiteral("SELECT c.relname, t.attname, g.rolname, a.privilege_type "
                                                       "FROM pg_catalog.pg_attribute t "
                                                       "JOIN pg_catalog.pg_class c ON c.oid = t.attrelid "
@@ -545,29 +539,33 @@ private:
                                                       "AND g.rolname = ANY (CAST(? AS text[]))"),
                                        roles)
                                  .rows)
-            have.insert(grantKey(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()));
-        // One statement per role, privilege and table (columns listed together).
+            if (ownTable(r[0].toString()))
+                have.insert(grantKey(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString()));
+        // One call per role, privilege and table (columns listed together),
+        // or per role and privilege for whole tables.
         auto apply = [&](const QSet<QString>& keys, bool grant) {
             std::map<std::tuple<QString, QString, QString>, QStringList> columns;   // (role, privilege, table) -> columns
             std::map<std::pair<QString, QString>, QStringList> tables;             // (role, privilege) -> tables
             for (const QString& k : keys) {
                 const QStringList p = k.split(QLatin1Char('\x1f'));
+                // Only what the suite grants: TRUNCATE, REFERENCES or
+                // TRIGGER a user has from elsewhere are the owner's to take.
+                if (!QStringList{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                 QStringLiteral("DELETE")}
+                         .contains(p[3]))
+                    continue;
                 if (p[1].isEmpty())
-                    tables[{p[2], p[3]}] << m_s.q(p[0]);
+                    tables[{p[2], p[3]}] << p[0];
                 else
-                    columns[{p[2], p[3], p[0]}] << m_s.q(p[1]);
+                    columns[{p[2], p[3], p[0]}] << p[1];
             }
-            const QString verb = grant ? QStringLiteral("GRANT ") : QStringLiteral("REVOKE ");
-            const QString towards = grant ? QStringLiteral(" TO ") : QStringLiteral(" FROM ");
             for (auto& [rp, list] : tables) {
                 list.sort();
-                m_s.exec(verb + rp.second + QStringLiteral(" ON TABLE ") + list.join(QStringLiteral(", ")) + towards
-                         + ident(m_s, rp.first));
+                grantOn(m_s, grant, rp.second, rp.first, list);
             }
             for (auto& [rpt, list] : columns) {
                 list.sort();
-                m_s.exec(verb + std::get<1>(rpt) + QStringLiteral(" (") + list.join(QStringLiteral(", "))
-                         + QStringLiteral(") ON TABLE ") + m_s.q(std::get<2>(rpt)) + towards + ident(m_s, std::get<0>(rpt)));
+                grantOn(m_s, grant, std::get<1>(rpt), std::get<0>(rpt), {std::get<2>(rpt)}, list);
             }
         };
         apply(have - m_wantGrants, false);
@@ -577,19 +575,15 @@ private:
     Session& m_s;
     QString m_owner;
     QString m_users;
+    QString m_filter;
     PolicyCatalog m_catalog;
     std::vector<SuiteUser> m_suiteUsers;
     QStringList m_gone;
     QHash<QString, LoginState> m_logins;
+    QSet<QString> m_ownTables;   // lower case
     QSet<QString> m_wantGrants;
     std::map<QString, std::map<QString, Policy>> m_wantPolicies;   // table -> name -> policy
-    QHash<QString, QString> m_expressions;   // table and limit -> expression
-    // A function of the owner that tests a row against a limit.
-    struct RowTest {
-        QString signature;    // qel_rls_<hash>(<table>)
-        QString definition;
-    };
-    QHash<QString, RowTest> m_functions;   // name -> function
+    QHash<QString, QString> m_tests;   // table and limit -> row test
 };
 
 // Functions of the owner that policies and the server's own writes use; the
@@ -606,6 +600,9 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
                + kLogins + QStringLiteral(" WHERE rolname = session_user::text $$");
     out << QStringLiteral("CREATE OR REPLACE VIEW ") + kSessionUser + QStringLiteral(" AS SELECT qel_uid() AS id");
     out << QStringLiteral("GRANT SELECT ON ") + kSessionUser + QStringLiteral(" TO ") + U;
+    // The row tests' role reads "#UID" as the users do.
+    const QString F = ident(s, filterRole(s));
+    out << QStringLiteral("GRANT SELECT ON ") + kSessionUser + QStringLiteral(" TO ") + F;
     // The database's bookkeeping (structure version, lock, role names) is
     // read before the user is known.
     out << QStringLiteral("GRANT SELECT ON ") + s.q(QStringLiteral("QELDBInfo")) + QStringLiteral(" TO ") + U;
@@ -698,10 +695,14 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
     // The navigator's folders as every user changes them (folder_rights.h).
     out << folderops::ownerFunctions(s);
     functions << folderops::ownerFunctionSignatures();
+    // An administrator's owner work (each function checks him).
+    out << ownerFunctionStatements(s);
+    functions << adminFunctionSignatures();
     for (const QString& f : functions) {
         out << QStringLiteral("REVOKE ALL ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC");
         out << QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + U;
     }
+    out << QStringLiteral("GRANT EXECUTE ON FUNCTION qel_uid() TO ") + F;
     return out;
 }
 
@@ -724,6 +725,26 @@ void pinSearchPaths(Session& s)
 
 }  // namespace
 
+bool roleExists(Session& s, const QString& role)
+{
+    return !s.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {QVariant(role)}).empty();
+}
+
+QString textArray(const QStringList& items)
+{
+    QStringList quoted;
+    for (QString i : items) {
+        if (i.isNull()) {
+            quoted << QStringLiteral("NULL");
+            continue;
+        }
+        i.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        i.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted << QLatin1Char('"') + i + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
 QString suiteLoginComment()
 {
     return kLoginComment;
@@ -743,6 +764,11 @@ QString ownerRole(Session& s)
 QString usersRole(Session& s)
 {
     return roleName(s, QStringLiteral("UsersRole"), QStringLiteral("qelu_"));
+}
+
+QString filterRole(Session& s)
+{
+    return roleName(s, QStringLiteral("FilterRole"), QStringLiteral("qelf_"));
 }
 
 QString keeperRole(Session& s)
@@ -816,13 +842,18 @@ void prepareRoles(Session& s)
     PgBackend& b = backend(s);
     const QString owner = ownerRole(s);
     const QString users = usersRole(s);
-    const QString O = ident(s, owner), U = ident(s, users);
+    const QString filter = filterRole(s);
+    const QString O = ident(s, owner), U = ident(s, users), F = ident(s, filter);
     const QString db = b.escapeIdentifier(b.databaseName());
     s.exec(QStringLiteral("RESET ROLE"));
     roleStatements([&] {
         makeRole(s, owner, kOwnerComment);
         makeRole(s, users, kUsersComment);
-        // The login that makes or upgrades the structure is an administrator.
+        makeRole(s, filter, kFilterComment);
+        // The owner hands the row tests to their role (and is the only member).
+        s.exec(QStringLiteral("GRANT ") + F + QStringLiteral(" TO ") + O);
+        // The login that makes or upgrades the structure works as the owner
+        // while it does (OwnerWork takes the membership away afterwards).
         const QString me = b.escapeIdentifier(b.loginRole());
         s.exec(QStringLiteral("GRANT ") + O + QStringLiteral(" TO ") + me);
         s.exec(QStringLiteral("GRANT ") + U + QStringLiteral(" TO ") + me);
@@ -846,6 +877,9 @@ void prepareRoles(Session& s)
         const QString S = b.escapeIdentifier(schema.rows[0][0].toString());
         s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + S + QStringLiteral(" TO ") + O);
         s.exec(QStringLiteral("GRANT USAGE ON SCHEMA ") + S + QStringLiteral(" TO ") + U);
+        // The row tests' role owns the row tests in the schema (made by the
+        // owner and handed to it); its functions are STABLE and make nothing.
+        s.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA ") + S + QStringLiteral(" TO ") + F);
         s.exec(QStringLiteral("REVOKE CREATE ON SCHEMA ") + S + QStringLiteral(" FROM PUBLIC"));
     }
     s.exec(QStringLiteral("SET ROLE ") + O);
@@ -879,6 +913,8 @@ void finishRights(Session& s)
         s.setInfo(QStringLiteral("UserRole"), owner);
     if (s.info(QStringLiteral("UsersRole")).trimmed().isEmpty())
         s.setInfo(QStringLiteral("UsersRole"), users);
+    if (s.info(QStringLiteral("FilterRole")).trimmed().isEmpty())
+        s.setInfo(QStringLiteral("FilterRole"), filterRole(s));
     keepKeeper(s);
     syncRights(s);
     s.setInfo(QStringLiteral("ServerRights"), QString::number(kRightsVersion));

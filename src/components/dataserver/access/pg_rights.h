@@ -5,25 +5,32 @@
 // Roles of a database (their names kept in QELDBInfo):
 //   - the owner role ("UserRole", "qel_<database>", NOLOGIN) owns the
 //     database, everything in its schema (tables, views, functions,
-//     triggers) and may create there. Only administrators' logins are its
-//     members (with the admin option); their sessions work as it (SET ROLE),
-//     so structure changes, user fields and upgrades are the owner's, and
-//     administrators pass every row-level security policy as the suite lets
-//     them see everything. Ordinary users are never its members. Nobody
-//     holds the admin option or, from the suite, CREATEROLE: logins are
-//     managed by the role keeper (pg_role_keeper.h).
+//     triggers) and may create there. No suite user's login is its member:
+//     the structure's work runs under a login that may make roles, a member
+//     for that work only (pg_owner_work.h), and what an administrator does
+//     beyond the rows goes through the owner's functions
+//     (pg_owner_functions.h). A login found a member (the older
+//     arrangement, or a database administrator's grant past the suite)
+//     works as the owner until the structure's work or the rights take the
+//     membership away. Nobody holds the admin option or, from the suite,
+//     CREATEROLE: logins are managed by the role keeper (pg_role_keeper.h).
 //   - the users' role ("UsersRole", "qelu_<database>", NOLOGIN) may connect
 //     and use the schema, nothing more. Every enabled suite user's login is
 //     its member; disabling a user takes that away.
-//   - a suite user's login works as itself. What it may do in each table
+//   - the row tests' role ("FilterRole", "qelf_<database>", NOLOGIN) owns
+//     the functions that test a row against a limit of the rights and reads
+//     every row of every table, nothing more; only the owner is its member.
+//   - a suite user's login works as itself, an administrator's too: he
+//     gets every privilege but TRUNCATE, REFERENCES and TRIGGER on every
+//     table and sees every row. What an ordinary user may do in each table
 //     comes from the suite's rights (access_check.h, asked for that user):
 //     SELECT, INSERT, UPDATE, DELETE (TRUNCATE where deleting is not
 //     limited) on the table, or on its columns other than the secret ones;
 //     the limits of his rows become row-level security policies, made by the
 //     translator from the same conditions ("#UID" is the session's user,
-//     qel_uid(): the login mapped to its suite user); a row filter that
-//     reads other tables is tested by a function that runs as the owner, so
-//     it sees those tables as the data server does.
+//     qel_uid(): the login mapped to its suite user), each limit a row test
+//     (qel_rls_<hash>); a row filter that reads other tables is tested as
+//     the row tests' role, so it sees those tables as the data server does.
 // syncRights brings all of it in step with QELUser and QELUrights; the data
 // server runs it inside the transaction of every write that changes rights,
 // users or the structure (Session::rightsChanged). What the data server
@@ -50,8 +57,14 @@ namespace pg {
 
 QString ownerRole(Session& s);
 QString usersRole(Session& s);
+// The role of the row tests (see above).
+QString filterRole(Session& s);
 // The role keeper of the database's logins (pg_role_keeper.h).
 QString keeperRole(Session& s);
+bool roleExists(Session& s, const QString& role);
+// A PostgreSQL array literal of texts (a null QString an element NULL),
+// bound as one value.
+QString textArray(const QStringList& items);
 // The comment of the logins AddUser made (kept cluster-wide with the role).
 QString suiteLoginComment();
 // Whether a relation of the schema is the server's own (the login map, the
@@ -80,17 +93,18 @@ QHash<QString, LoginState> loginStates(Session& s, const QStringList& roles);
 // (administrators), otherwise as the login itself.
 void enterRole(Session& s);
 
-// Before the structure is made or brought up to date: the owner and users'
-// roles, the rights on the database and its schema, citext; the session
-// works as the owner afterwards. After it: the functions the policies and
+// Before the structure is made or brought up to date: the owner, users' and
+// row tests' roles, the rights on the database and its schema, citext; the
+// session (a login that may make roles, pg_owner_work.h) works as the owner
+// afterwards. After it: the functions the policies and
 // the server's own writes use, the rights in step, the role names and the
 // version of this arrangement in QELDBInfo.
 void prepareRoles(Session& s);
 void finishRights(Session& s);
 
-// Whether the database still has the arrangement of an older server (every
-// user's login a member of the owner role): it needs the create procedures
-// of an administrator, as an older structure does.
+// Whether the database still has the arrangement of an older server (users'
+// or administrators' logins members of the owner role): it needs the create
+// procedures, as an older structure does.
 bool rightsOutOfDate(Session& s);
 
 // Brings privileges, policies, memberships and the login map in step with

@@ -11,7 +11,9 @@ namespace qel::ds::pg {
 namespace {
 
 // Raised with the version of the function whenever its rules change.
-constexpr int kKeeperVersion = 1;
+// 2: only the owner calls it (through qel_manage_login, which checks the
+// administrator); no login is given the owner role.
+constexpr int kKeeperVersion = 2;
 const QString kKeeperComment = QStringLiteral("QEL role keeper of database ");
 const QString kFunction = QStringLiteral("qel_role_admin(text, text, text)");
 
@@ -21,6 +23,8 @@ QString functionComment()
 }
 
 // The keeper's one function; owner and users are literals of the roles.
+// Only the owner role may execute it: the owner's function qel_manage_login
+// lets an administrator of this database through.
 QString keeperFunction(const QString& owner, const QString& users)
 {
     return QStringLiteral(
@@ -28,8 +32,6 @@ QString keeperFunction(const QString& owner, const QString& users)
                "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $k$ "
                "DECLARE t pg_catalog.pg_roles%ROWTYPE; ours boolean; other boolean; suite boolean; plain boolean; "
                "BEGIN "
-               "IF NOT pg_has_role(session_user, %1, 'MEMBER') THEN "
-               "RAISE EXCEPTION 'only administrators of this database manage its logins' USING ERRCODE = '42501'; END IF; "
                "SELECT * INTO t FROM pg_catalog.pg_roles WHERE rolname = r; "
                "IF op = 'create' THEN "
                "IF FOUND THEN RAISE EXCEPTION 'the login % exists', r USING ERRCODE = '42501'; END IF; "
@@ -49,7 +51,7 @@ QString keeperFunction(const QString& owner, const QString& users)
                "RAISE EXCEPTION 'the login % is not this database''s alone', r USING ERRCODE = '42501'; END IF; "
                "EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', r, arg); "
                "ELSIF op IN ('grant', 'revoke', 'revokeadmin') THEN "
-               "IF arg IS NULL OR arg NOT IN (%1, %2) OR NOT t.rolcanlogin THEN "
+               "IF arg IS NULL OR arg NOT IN (%1, %2) OR NOT t.rolcanlogin OR (op = 'grant' AND arg <> %2) THEN "
                "RAISE EXCEPTION 'no role % of this database for %', arg, r USING ERRCODE = '42501'; END IF; "
                "IF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, r); "
                "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, r); "
@@ -116,7 +118,7 @@ void keepKeeper(Session& s)
 
 void keeperDo(Session& s, const QString& op, const QString& role, const QString& argument)
 {
-    s.query(QStringLiteral("SELECT qel_role_admin(?, ?, ?)"),
+    s.query(QStringLiteral("SELECT qel_manage_login(?, ?, ?)"),
             {QVariant(op), QVariant(role), argument.isNull() ? QVariant() : QVariant(argument)});
 }
 

@@ -7,14 +7,18 @@
 // it); the database's role keeper ("KeeperRole", "qelr_<database>",
 // NOLOGIN, CREATEROLE, member of nobody's) owns one SECURITY DEFINER function,
 // qel_role_admin(op, role, argument), with a search path of pg_catalog
-// only, that members of the owner role (administrators) call for this
+// only, that only the owner role may execute: an administrator reaches it
+// through the owner's function qel_manage_login (pg_owner_functions.h),
+// which checks that he is one of this database's. It does this for this
 // database's logins and nothing else:
 //   create       a new login (comment "QEL login"), argument its verifier;
 //   password     the verifier of a login of this database alone (a member
 //                of its owner or users' role, or one the suite made, and of
 //                no other suite database's roles; no CREATEROLE, CREATEDB,
 //                REPLICATION or BYPASSRLS);
-//   grant, revoke, revokeadmin
+//   grant        membership of a login in this database's users' role (no
+//                login is given the owner role);
+//   revoke, revokeadmin
 //                membership of a login in this database's owner or users'
 //                role (argument the role);
 //   nocreaterole takes CREATEROLE from a login the suite made;

@@ -243,6 +243,11 @@ Translated statementOf(Session& s, const QString& text)
             if (st.kind() != sql::StatementKind::Insert)
                 st.andWhere(sql::Condition::parse(writeLimit, sql::Dialect::Jet));
         }
+        // A database server that holds the rights gives no user's role
+        // TRUNCATE (it would pass the policies and the reference triggers):
+        // a table is emptied by deleting its rows there.
+        if (st.kind() == sql::StatementKind::Truncate && s.serverHoldsRights && !written.contains(QLatin1Char(']')))
+            st = sql::Statement::parse(QStringLiteral("DELETE FROM [%1]").arg(written), sql::Dialect::Jet);
     }
 
     StructureCatalog catalog(s);

@@ -320,8 +320,8 @@ void setFlag(Session& s, const QString& name, const QString& column, bool value)
     TxLevel tx(s);
     s.exec(QStringLiteral("UPDATE QELUser SET ") + column + QStringLiteral(" = ? WHERE ID = ?"),
            {QVariant(value), QVariant(u->id)});
-    // A database server's login follows: a disabled user may not connect,
-    // an administrator works as the owner and manages the logins of his users.
+    // A database server's login follows: a disabled user may not connect, an
+    // administrator reads and writes every row and manages his users' logins.
     s.rightsChanged();
     tx.commit();
 }

@@ -644,6 +644,33 @@ public:
         }
     }
 
+    void openServer(const QString& location) override
+    {
+        close();
+        m_created = false;
+        m_missing = false;
+        const PgTarget target = parsePgDataSource(location);
+        m_target = target;
+        m_location = target.display();
+        const QString password = m_password.isEmpty() ? target.compatPassword : m_password;
+        QString message;
+        PGconn* c = connect(target, password, QStringLiteral("postgres"), message);
+        if (!c)
+            c = connect(target, password, QStringLiteral("template1"), message);
+        if (!c) {
+            if (pgLoginRefused(message))
+                fail(err::BadDatabaseUserOrPassword);
+            fail(err::OpenFailed, message);
+        }
+        m_conn = c;
+        try {
+            setUp();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
     void close() override
     {
         m_cache.clear();

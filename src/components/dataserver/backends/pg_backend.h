@@ -85,6 +85,9 @@ public:
     // The database the connection is on, and the role it logged on as.
     virtual QString databaseName() const = 0;
     virtual QString loginRole() const = 0;
+    // Opens the maintenance database of the data source's server ("postgres",
+    // else "template1") instead of its database: work on the server's roles.
+    virtual void openServer(const QString& location) = 0;
     // Whether the last open() made the database (open with create), and
     // whether it failed because the database does not exist.
     virtual bool createdDatabase() const = 0;

@@ -6,8 +6,8 @@
 //
 // Roles (pg_rights.h): a suite user is a login role (the user's name folded
 // to lower case); PostgreSQL checks the password at logon (SCRAM) and the
-// session works as the login, an administrator's as the database's owner
-// role. QELUser carries the suite's own flags and rights, which the database
+// session works as the login, an administrator's too (his owner work goes
+// through the owner's functions, pg_owner_functions.h). QELUser carries the suite's own flags and rights, which the database
 // server keeps a copy of.
 #pragma once
 
@@ -36,15 +36,16 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
                               bool* missing = nullptr);
 
 
-// After connecting to a database with the structure: an administrator's
-// session works as the owner role, anyone else's as the login.
+// After connecting to a database with the structure: the session works as
+// its login (as the owner role where the login is still its member: the
+// older arrangement, pg_rights.h).
 void enterDatabase(Session& s);
 
 // Before the structure is made or brought up to date: the roles and their
 // rights on the database (pg_rights.h), citext, the support functions of the
-// translator. After it: the rights kept by the database server. Tables a
-// database administrator makes past the suite belong to him, not to the
-// owner role: the suite's own definitions are made as the owner.
+// translator. After it: the rights kept by the database server. Both run in
+// the structure's work (pg_owner_work.h): the suite's own definitions are
+// made as the owner.
 void prepareDatabase(Session& s);
 void finishDatabase(Session& s);
 

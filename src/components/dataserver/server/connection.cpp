@@ -10,6 +10,7 @@
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_owner_functions.h"
 #include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QDateTime>
@@ -359,7 +360,13 @@ int64_t QELConnect::Execute(const QString& sql, int)
     if (t.kind != StatementKind::Select)
         s.requireWritable();
     TxLevel tx(s);
-    int64_t n = t.kind == StatementKind::Select ? int64_t(s.query(t.sql, t.binds).rows.size()) : gate::execute(s, t);
+    int64_t n = 0;
+    if (t.kind == StatementKind::Select)
+        n = int64_t(s.query(t.sql, t.binds).rows.size());
+    else if (t.kind == StatementKind::Definition && s.serverHoldsRights)
+        pg::define(s, sql);   // the owner's functions make it (pg_owner_functions.h)
+    else
+        n = gate::execute(s, t);
     // A definition changes the structure (a new table is closed to users
     // until granted); rights written by statement are read again. Either is
     // kept in step where the database server holds the rights too.
@@ -553,7 +560,10 @@ Variant fnRepairDatabase(QELConnect& c, Session& s, const ParamsPtr&)
         // table) are set to the highest key, so new IDs are never reused.
         TxLevel tx(s);
         s.requireOpen();
-        s.backend->fixKeyCounters([&s](const QString& table) { return s.liveTable(table) != nullptr; });
+        if (s.serverHoldsRights)
+            pg::fixKeyCounters(s);
+        else
+            s.backend->fixKeyCounters([&s](const QString& table) { return s.liveTable(table) != nullptr; });
         tx.commit();
     }
     // A database server's copy of the rights is made again from the suite's

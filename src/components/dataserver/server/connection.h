@@ -60,6 +60,8 @@ public:
     int32_t UserID() const;
     QString UserName() const;
     ObjectPtr Functions();
+    // The caller's callback (IQELCallback), or Nothing.
+    ObjectPtr callback() const { return m_callback; }
 
     // One statement of the suite's SQL, run through the translator with the
     // user's rights; answers the rows changed.

@@ -8,7 +8,9 @@
 #include "components/dataserver/schema/structure.h"
 #include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/users.h"
+#include "components/dataserver/access/pg_owner_work.h"
 #include "components/dataserver/access/pg_rights.h"
+#include "components/dataserver/server/params.h"
 
 #include <algorithm>
 
@@ -465,13 +467,52 @@ Variant procAppName(QELServ& server, const ParamsPtr& p)
     return true;
 }
 
+// A server login for the structure's work on a database server, asked for
+// through the connection's callback as InputBox(0, params, 1, "Server
+// login"): the params carry "Database" and "Reason" and come back with
+// "Login" and "Password" filled in; the answer True is OK. Taken out of the
+// bag at once.
+pg::ServerLoginAsk serverLoginAsk(QELServ& server)
+{
+    return [&server](const QString& database) -> std::optional<pg::ServerLogin> {
+        const auto connection = server.Connection();
+        const ObjectPtr callback = connection ? connection->callback() : ObjectPtr();
+        if (!callback)
+            return std::nullopt;
+        ParamsPtr p = server.NewParams();
+        p->setItem(QStringLiteral("Login"), Variant(QString()));
+        p->setItem(QStringLiteral("Password"), Variant(QString()));
+        p->setItem(QStringLiteral("Database"), Variant(database));
+        p->setItem(QStringLiteral("Reason"),
+                   Variant(QStringLiteral("The structure of this database is made by a server login with CREATEROLE, "
+                                          "typed for this work and never stored.")));
+        const Variant ok = callback->call(QStringLiteral("InputBox"),
+                                          {Variant(0), Variant(ObjectPtr(p)), Variant(1), Variant(QStringLiteral("Server login"))});
+        pg::ServerLogin login{p->text(QStringLiteral("Login")), p->text(QStringLiteral("Password"))};
+        p->Remove(QStringLiteral("Password"));
+        if (!ok.isTrue())
+            return std::nullopt;
+        return login;
+    };
+}
+
+// The create procedures run as the database's owner (pg_owner_work.h); a
+// server login typed for the first stays for the next, until the last.
+template <typename Work>
+void asOwner(QELServ& server, Session& s, bool last, Work work)
+{
+    pg::OwnerWork owner(s, serverLoginAsk(server));
+    work();
+    owner.finish(!last);
+}
+
 Variant procCreateQELDatabase(QELServ& server, const ParamsPtr&)
 {
     auto s = needSession(server);
     if (s->pendingCreate && !s->backend)
         s->backend = openDatabase(*s, s->pendingUser, s->pendingPassword, true);
     requireMayBuild(*s);
-    structure::createOrUpgrade(*s);
+    asOwner(server, *s, false, [&] { structure::createOrUpgrade(*s); });
     return QStringLiteral("OK");
 }
 
@@ -481,7 +522,7 @@ Variant procCreateQELSystem(QELServ& server, const ParamsPtr&)
     requireMayBuild(*s);
     if (structure::storedVersion(*s) == 0)
         fail(err::StructureOutOfDate, QStringLiteral("CreateQELDatabase first"));
-    structure::createSystemRows(*s);
+    asOwner(server, *s, false, [&] { structure::createSystemRows(*s); });
     return QStringLiteral("OK");
 }
 
@@ -491,7 +532,7 @@ Variant procCreateQELQueries(QELServ& server, const ParamsPtr&)
     requireMayBuild(*s);
     if (structure::storedVersion(*s) == 0)
         fail(err::StructureOutOfDate, QStringLiteral("CreateQELDatabase first"));
-    structure::createQueries(*s);
+    asOwner(server, *s, true, [&] { structure::createQueries(*s); });
     return QStringLiteral("OK");
 }
 

@@ -51,6 +51,9 @@ public:
 
     SchemaPtr schema;
     std::unique_ptr<Backend> backend;
+    // A database server's connection as a server login typed for the
+    // structure's work (pg_owner_work.h), kept between the create procedures.
+    std::unique_ptr<Backend> serverLogin;
     int kind = dbkind::SQLite;
     QString location;
     // The dialect of the database's kind, also before the database is open.

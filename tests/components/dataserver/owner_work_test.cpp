@@ -1,0 +1,393 @@
+// The owner role of a database server's database and the administrators:
+// an administrator's login is no member of it, so a direct connection as
+// him cannot become the owner; what he does that needs the owner goes
+// through the owner's functions, which refuse ordinary users and anything
+// that is not this database's suite; the structure's work runs under a
+// login that may make roles, typed for the work when the administrator's
+// own may not.
+#include "ds_fixture.h"
+
+#include "components/dataserver/access/rights.h"
+#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/server/params.h"
+#include "components/dataserver/server/registry_names.h"
+
+using namespace qel;
+using namespace qel::ds;
+using dstest::errorOf;
+using dstest::rawColumn;
+using dstest::rawExec;
+using dstest::rawValue;
+
+namespace {
+
+// The callback a program gives the connection: InputBox fills in the
+// server login it was told, and counts the questions.
+class LoginCallback : public Object {
+public:
+    LoginCallback(QString login, QString password) : m_login(std::move(login)), m_password(std::move(password)) {}
+    QString typeName() const override { return QStringLiteral("IQELCallback"); }
+    int asked = 0;
+    QString database;
+    std::shared_ptr<IQELParamsImpl> bag;   // the last question
+
+protected:
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table(QStringLiteral("IQELCallback"), {
+            {QStringLiteral("InputBox"), nullptr, nullptr,
+             [](Object& o, Args& a) -> Variant {
+                 auto& self = static_cast<LoginCallback&>(o);
+                 ++self.asked;
+                 self.bag = objectAs<IQELParamsImpl>(a.at(1));
+                 self.database = self.bag->text(QStringLiteral("Database"));
+                 self.bag->setItem(QStringLiteral("Login"), Variant(self.m_login));
+                 self.bag->setItem(QStringLiteral("Password"), Variant(self.m_password));
+                 return Variant(!self.m_login.isEmpty());
+             }},
+        });
+        return &table;
+    }
+
+private:
+    QString m_login;
+    QString m_password;
+};
+
+}  // namespace
+
+// A database with its administrator "Admin" (a server login made past the
+// suite, as in every fixture), the clerk, and "boss": an administrator the
+// suite added, whose login may make no roles.
+class DsOwnerWork : public dstest::ClerkTest {
+protected:
+    void SetUp() override
+    {
+        ClerkTest::SetUp();
+        if (IsSkipped())
+            return;
+        bossId = addUser(admin, QStringLiteral("boss"), QStringLiteral("pw"), true);
+        boss = connect(db, QStringLiteral("boss"), QStringLiteral("pw"));
+        owner = info(QStringLiteral("UserRole"));
+        users = info(QStringLiteral("UsersRole"));
+        filter = info(QStringLiteral("FilterRole"));
+        ASSERT_FALSE(owner.isEmpty());
+        ASSERT_FALSE(filter.isEmpty());
+    }
+
+    QString info(const QString& name, const QString& database = QString())
+    {
+        return rawValue(database.isEmpty() ? db : database,
+                        QStringLiteral("SELECT Value FROM QELDBInfo WHERE Name = '%1'").arg(name))
+            .toString();
+    }
+
+    std::unique_ptr<PgBackend> direct(const QString& user, const QString& password = QStringLiteral("pw"))
+    {
+        std::unique_ptr<PgBackend> b = makePostgresBackend();
+        b->setLogin(user, password);
+        b->open(db, false);
+        return b;
+    }
+
+    // The logins that are members of the owner role themselves.
+    QString ownerMembers()
+    {
+        return rawColumn(db, QStringLiteral("SELECT u.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                            "JOIN pg_roles u ON u.oid = m.member WHERE g.rolname = '%1' ORDER BY 1")
+                                 .arg(owner))
+            .join(QLatin1Char(','));
+    }
+
+    int32_t bossId = 0;
+    ServerPtr boss;
+    QString owner, users, filter;
+};
+INSTANTIATE_TEST_SUITE_P(Backends, DsOwnerWork, ::testing::Values(2), dstest::backendName);
+
+// Neither the administrator who made the database nor one the suite added
+// is a member of the owner role; past the suite the added one reads every
+// row, and reaches nothing of the owner's but its functions.
+TEST_P(DsOwnerWork, AnAdministratorsLoginCannotBecomeTheOwner)
+{
+    EXPECT_EQ(ownerMembers().toStdString(), "");
+    auto b = direct(QStringLiteral("boss"));
+    const QString policy = rawValue(db, QStringLiteral("SELECT p.polname FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid "
+                                                       "WHERE c.relname = 'qeluser' LIMIT 1"))
+                               .toString();
+    ASSERT_FALSE(policy.isEmpty());
+    const QString O = b->escapeIdentifier(owner);
+    const char* keeperCall = "SELECT qel_role_admin('grant', 'boss', %1)";
+    const QString statements[] = {
+        QStringLiteral("SET ROLE ") + O,
+        QStringLiteral("SET ROLE ") + b->escapeIdentifier(info(QStringLiteral("KeeperRole"))),
+        QStringLiteral("SET ROLE ") + b->escapeIdentifier(filter),
+        QStringLiteral("CREATE TABLE probe (x integer)"),
+        QStringLiteral("ALTER TABLE GRCompany ADD COLUMN probe integer"),
+        QStringLiteral("CREATE INDEX probe ON GRCompany (Code)"),
+        QStringLiteral("DROP TABLE GRCurrency"),
+        QStringLiteral("TRUNCATE GRCurrency"),
+        QStringLiteral("ALTER TABLE QELUser DISABLE ROW LEVEL SECURITY"),
+        QStringLiteral("DROP POLICY %1 ON QELUser").arg(b->escapeIdentifier(policy)),
+        QStringLiteral("CREATE POLICY probe ON GRCompany USING (true)"),
+        QStringLiteral("CREATE FUNCTION probe() RETURNS integer LANGUAGE sql AS 'SELECT 1'"),
+        QStringLiteral("ALTER FUNCTION qel_grant(text, text, text, text[], text[]) SECURITY INVOKER"),
+        QStringLiteral("SELECT * FROM qel_logins"),
+        QString::fromLatin1(keeperCall).arg(b->escapeLiteral(owner)),
+        QStringLiteral("SELECT qel_manage_login('grant', 'boss', %1)").arg(b->escapeLiteral(owner)),
+        QStringLiteral("SELECT qel_suite_table('grcompany', 'r')"),
+        QStringLiteral("SELECT qel_is_admin()"),
+    };
+    for (const QString& sql : statements)
+        EXPECT_EQ(errorOf([&] { b->exec(sql); }), dserr::PermissionDenied) << sql.toStdString();
+    // Granting what he may not grant gives nothing.
+    b->exec(QStringLiteral("GRANT DELETE ON QELUrights TO clerk"));
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT has_table_privilege('clerk', 'qelurights', 'DELETE')")).toBool());
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('boss', '%1', 'MEMBER')").arg(owner)).toBool());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = 'grcompany'::regclass "
+                                          "AND attname = 'probe'"))
+                  .toInt(),
+              0);
+    // Every row of every table is his to read and write.
+    EXPECT_EQ(b->query(QStringLiteral("SELECT COUNT(*) FROM QELUser")).rows.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(errorOf([&] { b->exec(QStringLiteral("UPDATE QELUser SET Granted = Granted")); }), 0);
+}
+
+// Each of the owner's functions, as the clerk with sound arguments and as
+// an administrator with what is not this database's suite: refused, and
+// nothing changed.
+TEST_P(DsOwnerWork, EachOwnerFunctionRefusesOthersAndWhatIsNotTheSuites)
+{
+    const QString other = createDatabase(QStringLiteral("other.qeldb"));
+    {
+        auto otherAdmin = connect(other, QStringLiteral("Admin"), QStringLiteral("secret"));
+        addUser(otherAdmin, QStringLiteral("stranger"), QStringLiteral("pw"));
+    }
+    const QString otherOwner = info(QStringLiteral("UserRole"), other);
+    const QString otherFilter = info(QStringLiteral("FilterRole"), other);
+    const QString mine = QString::number(clerkId);
+    auto c = direct(QStringLiteral("clerk"));
+    auto b = direct(QStringLiteral("boss"));
+    auto lit = [&](const QString& text) { return b->escapeLiteral(text); };
+    const QString sound[] = {
+        QStringLiteral("SELECT qel_manage_login('password', 'clerk', NULL)"),
+        QStringLiteral("SELECT qel_grant('grant', 'DELETE', 'clerk', '{qelurights}', NULL)"),
+        QStringLiteral("SELECT qel_policy('open', 'qeluser', NULL, NULL, NULL, NULL)"),
+        QStringLiteral("SELECT qel_row_test('grcompany', 'true', false)"),
+        QStringLiteral("SELECT qel_login_map('{clerk}', ARRAY[%1])").arg(mine),
+        QStringLiteral("SELECT qel_define_table('add', 'grcompany', '{u_x}', '{integer}', '{f}', '{f}', '{NULL}', NULL)"),
+        QStringLiteral("SELECT qel_define_index('create', 'grcompany', 'grcompany_x', '{code}', '{f}', false)"),
+        QStringLiteral("SELECT qel_fix_counters()"),
+    };
+    for (const QString& sql : sound)
+        EXPECT_EQ(errorOf([&] { c->exec(sql); }), dserr::PermissionDenied) << "the clerk: " << sql.toStdString();
+    const QString wrong[] = {
+        // Privileges the suite never gives, tables that are not the suite's,
+        // logins and roles of another database.
+        QStringLiteral("SELECT qel_grant('grant', 'TRUNCATE', 'clerk', '{grcompany}', NULL)"),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', 'clerk', '{qel_logins}', NULL)"),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', 'clerk', '{pg_authid}', NULL)"),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', 'stranger', '{grcompany}', NULL)"),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', %1, '{grcompany}', NULL)").arg(lit(otherFilter)),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', %1, '{grcompany}', NULL)").arg(lit(otherOwner)),
+        QStringLiteral("SELECT qel_grant('grant', 'INSERT', %1, '{grcompany}', NULL)").arg(lit(filter)),
+        QStringLiteral("SELECT qel_grant('grant', 'SELECT', 'clerk', '{qeluser}', '{nosuch}')"),
+        QStringLiteral("SELECT qel_grant('grant; DROP TABLE grcompany', 'SELECT', 'clerk', '{grcompany}', NULL)"),
+        // Policies of others' names, roles or tests, tables not the suite's.
+        QStringLiteral("SELECT qel_policy('open', 'qel_logins', NULL, NULL, NULL, NULL)"),
+        QStringLiteral("SELECT qel_policy('create', 'grcompany', 'probe', 'SELECT', '{clerk}', NULL)"),
+        QStringLiteral("SELECT qel_policy('create', 'grcompany', 'qel_r_0123456789abcdef', 'SELECT', ARRAY[%1], NULL)")
+            .arg(lit(otherOwner)),
+        QStringLiteral("SELECT qel_policy('create', 'grcompany', 'qel_r_0123456789abcdef', 'SELECT', '{stranger}', NULL)"),
+        QStringLiteral("SELECT qel_policy('create', 'grcompany', 'qel_r_0123456789abcdef', 'SELECT', '{clerk}', 'qel_uid')"),
+        QStringLiteral("SELECT qel_policy('create', 'grcompany', 'qel_r_0123456789abcdef', 'ALL', '{clerk}', NULL)"),
+        QStringLiteral("SELECT qel_policy('drop', 'qeluser', 'pg_authid', NULL, NULL, NULL)"),
+        QStringLiteral("SELECT qel_row_test('qel_logins', 'true', true)"),
+        QStringLiteral("SELECT qel_row_test('pg_authid', 'true', true)"),
+        // Tables and columns: not the suite's, types and defaults not its own.
+        QStringLiteral("SELECT qel_define_table('create', 'qel_probe', '{x}', '{integer}', '{f}', '{f}', '{NULL}', NULL)"),
+        QStringLiteral("SELECT qel_define_table('droptable', 'qel_logins', NULL, NULL, NULL, NULL, NULL, NULL)"),
+        QStringLiteral("SELECT qel_define_table('droptable', 'pg_authid', NULL, NULL, NULL, NULL, NULL, NULL)"),
+        QStringLiteral("SELECT qel_define_table('add', 'grcompany', '{u_x}', ARRAY['integer; DROP TABLE grcurrency'], "
+                       "'{f}', '{f}', '{NULL}', NULL)"),
+        QStringLiteral("SELECT qel_define_table('add', 'grcompany', '{u_x}', '{integer}', '{f}', '{f}', "
+                       "ARRAY['1; DROP TABLE grcurrency'], NULL)"),
+        QStringLiteral("SELECT qel_define_table('alter', 'grcompany', '{code}', '{\"integer GENERATED BY DEFAULT AS "
+                       "IDENTITY\"}', '{f}', '{f}', '{NULL}', NULL)"),
+        QStringLiteral("SELECT qel_define_index('create', 'grcompany', 'grcompany_x', '{nosuch}', '{f}', false)"),
+        QStringLiteral("SELECT qel_define_index('drop', 'grcompany', 'pg_authid_oid_index', NULL, NULL, false)"),
+        QStringLiteral("SELECT qel_define_index('create', 'qel_logins', 'qel_logins_x', '{id}', '{f}', false)"),
+        // Logins: users this database does not have, another database's.
+        QStringLiteral("SELECT qel_login_map('{boss}', '{999999}')"),
+        QStringLiteral("SELECT qel_manage_login('password', 'stranger', NULL)"),
+        QStringLiteral("SELECT qel_manage_login('grant', 'clerk', %1)").arg(lit(owner)),
+        QStringLiteral("SELECT qel_manage_login('grant', 'clerk', %1)").arg(lit(otherOwner)),
+        QStringLiteral("SELECT qel_manage_login('revoke', 'stranger', %1)").arg(lit(info(QStringLiteral("UsersRole"), other))),
+    };
+    for (const QString& sql : wrong)
+        EXPECT_EQ(errorOf([&] { b->exec(sql); }), dserr::PermissionDenied) << "an administrator: " << sql.toStdString();
+    // Nothing changed.
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT has_table_privilege('clerk', 'qelurights', 'DELETE') OR "
+                                             "has_table_privilege('clerk', 'grcompany', 'TRUNCATE')"))
+                     .toBool());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = 'grcompany'::regclass "
+                                          "AND attname = 'u_x'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN ('grcurrency', 'qel_logins')")).toInt(),
+              2);
+    EXPECT_TRUE(rawValue(db, QStringLiteral("SELECT relrowsecurity FROM pg_class WHERE relname = 'qeluser'")).toBool());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM qel_logins WHERE rolname = 'boss'")).toInt(), 1);
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('clerk', '%1', 'MEMBER')").arg(owner)).toBool());
+}
+
+// The one text a function takes, the condition of a row test, runs in a
+// STABLE function of the row tests' role: it writes nothing and reads
+// nothing of the owner's.
+TEST_P(DsOwnerWork, ARowTestsConditionNeitherWritesNorReadsTheOwners)
+{
+    admin->Connection()->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code")}, {Variant(QStringLiteral("A"))});
+    auto b = direct(QStringLiteral("boss"));
+    struct Case {
+        const char* condition;
+        bool definer;
+    };
+    const Case cases[] = {
+        {"true) AS x; DELETE FROM grcompany; SELECT (true", false},
+        {"true) AS x; DELETE FROM grcompany; SELECT (true", true},
+        {"EXISTS (SELECT 1 FROM qel_logins)", true},
+        {"(SELECT count(*) FROM pg_authid) > 0", true},
+    };
+    int tests = 0;   // made and called
+    for (const Case& k : cases) {
+        QString name;
+        const int32_t made = errorOf([&] {
+            name = b->query(QStringLiteral("SELECT qel_row_test('grcompany', %1, %2)")
+                                .arg(b->escapeLiteral(QLatin1String(k.condition)), k.definer ? QStringLiteral("true")
+                                                                                             : QStringLiteral("false")))
+                       .rows.at(0)
+                       .at(0)
+                       .toString();
+        });
+        if (made != 0)
+            continue;   // refused as it was made: fine too
+        EXPECT_EQ(rawValue(db, QStringLiteral("SELECT pg_get_userbyid(proowner) || ' ' || provolatile::text FROM pg_proc "
+                                              "WHERE proname = '%1'")
+                                   .arg(name))
+                      .toString()
+                      .toStdString(),
+                  QString(filter + QStringLiteral(" s")).toStdString())
+            << k.condition;
+        EXPECT_NE(errorOf([&] { b->query(QStringLiteral("SELECT %1(g) FROM grcompany g").arg(name)); }), 0) << k.condition;
+        ++tests;
+    }
+    EXPECT_EQ(tests, int(std::size(cases)));
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM GRCompany")).toInt(), 1);
+}
+
+// What an administrator the suite added does through the data server and
+// that needs the owner: user fields and tables, indexes, the rights of
+// users, the repair of the key counters.
+TEST_P(DsOwnerWork, AnAdministratorsOwnerWorkGoesThroughTheServer)
+{
+    auto c = boss->Connection();
+    struct Step {
+        const char* sql;
+        const char* check;   // a query past the server, and what it answers
+        const char* expect;
+    };
+    const Step steps[] = {
+        {"ALTER TABLE GRCompany ADD COLUMN U_Colour TEXT(20), U_Checked YESNO",
+         "SELECT string_agg(attname || ':' || format_type(atttypid, atttypmod) || ':' || attnotnull, ',' ORDER BY attname) "
+         "FROM pg_attribute WHERE attrelid = 'grcompany'::regclass AND attname LIKE 'u\\_%'",
+         "u_checked:boolean:true,u_colour:citext:false"},
+        {"CREATE INDEX IX_Colour ON GRCompany (U_Colour DESC)",
+         "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'grcompany_ix_colour'", "1"},
+        {"DROP INDEX IX_Colour ON GRCompany", "SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'grcompany_ix_colour'", "0"},
+        {"ALTER TABLE GRCompany ALTER COLUMN U_Colour TEXT(40) NOT NULL",
+         "SELECT attnotnull FROM pg_attribute WHERE attrelid = 'grcompany'::regclass AND attname = 'u_colour'", "1"},
+        {"ALTER TABLE GRCompany DROP COLUMN U_Checked",
+         "SELECT COUNT(*) FROM pg_attribute WHERE attrelid = 'grcompany'::regclass AND attname = 'u_checked' "
+         "AND NOT attisdropped",
+         "0"},
+        {"CREATE TABLE XNotes (ID COUNTER PRIMARY KEY, Note TEXT(10) DEFAULT 'n', Made DATETIME DEFAULT Now())",
+         "SELECT pg_get_userbyid(relowner) = (SELECT Value FROM QELDBInfo WHERE Name = 'UserRole') FROM pg_class "
+         "WHERE relname = 'xnotes'",
+         "1"},
+        {"INSERT INTO XNotes (Made) VALUES (#2024-01-01#)", "SELECT Note FROM XNotes", "n"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(errorOf([&] { c->Execute(QLatin1String(s.sql), 0); }), 0) << s.sql;
+        EXPECT_EQ(rawColumn(db, QLatin1String(s.check)).join(QLatin1Char(',')).toStdString(), s.expect) << s.sql;
+    }
+    // A user field is there for the users his rights let read the table.
+    c->Execute(QStringLiteral("UPDATE GRCompany SET U_Colour = 'red'"), 0);
+    c->insertRow(QStringLiteral("GRCompany"), {QStringLiteral("Code"), QStringLiteral("U_Colour")},
+                 {Variant(QStringLiteral("B")), Variant(QStringLiteral("blue"))});
+    grant(clerkId, QStringLiteral("REGISTER"), QStringLiteral("GRCompany"), right::Read);
+    auto direct = this->direct(QStringLiteral("clerk"));
+    EXPECT_EQ(direct->query(QStringLiteral("SELECT U_Colour FROM GRCompany")).rows.at(0).at(0).toString(),
+              QStringLiteral("blue"));
+    // The new table is closed to him until granted.
+    EXPECT_EQ(errorOf([&] { direct->query(QStringLiteral("SELECT Note FROM XNotes")); }), dserr::PermissionDenied);
+    c->Execute(QStringLiteral("DROP TABLE XNotes"), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname = 'xnotes'")).toInt(), 0);
+    // Key counters behind the keys in use are set past them by the repair.
+    const int32_t first = c->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")}, {Variant(QStringLiteral("EUR"))});
+    rawValue(db, QStringLiteral("SELECT setval(pg_get_serial_sequence('grcurrency', 'id'), 1, false)"));
+    c->WriteOption(0, QStringLiteral("Repair_Database"), QStringLiteral("FixID"), Variant(true));
+    EXPECT_EQ(c->RunFunction(connfunc::RepairDatabase, boss->NewParams()).toText(), QStringLiteral("OK"));
+    EXPECT_GT(c->insertRow(QStringLiteral("GRCurrency"), {QStringLiteral("Code")}, {Variant(QStringLiteral("USD"))}), first);
+    EXPECT_EQ(ownerMembers().toStdString(), "");
+}
+
+// A database of the arrangement before (the administrator's login a member
+// of the owner role, the role keeper of the first version) is brought to
+// the new one by the create procedures under a server login that the
+// administrator types when his own may not make roles: asked once for the
+// three procedures, not kept afterwards; without one nothing changes.
+TEST_P(DsOwnerWork, TheUpgradeOfTheArrangementBeforeRunsUnderATypedServerLogin)
+{
+    boss->Disconnect();
+    rawExec(db, QStringLiteral("GRANT \"%1\" TO boss").arg(owner));
+    rawExec(db, QStringLiteral("UPDATE QELDBInfo SET Value = '4' WHERE Name = 'ServerRights'"));
+    rawExec(db, QStringLiteral("COMMENT ON FUNCTION qel_role_admin(text, text, text) IS 'QEL role keeper 1'"));
+    makeServerLogin(QStringLiteral("dba"), QStringLiteral("typed"));
+
+    auto server = QELServ::create();
+    EXPECT_EQ(errorOf([&] { server->Connect(db, QStringLiteral("boss"), QStringLiteral("pw"), false, kind()); }),
+              dserr::StructureOutOfDate);
+    auto params = server->NewParams();
+    // No callback, and a callback that gives none: refused, nothing changed.
+    EXPECT_EQ(errorOf([&] { server->RunProcedure(serverproc::CreateQELDatabase, params); }), dserr::PermissionDenied);
+    auto none = std::make_shared<LoginCallback>(QString(), QString());
+    server->Connection()->SetProp(connprop::Callback, Variant(ObjectPtr(none)));
+    EXPECT_EQ(errorOf([&] { server->RunProcedure(serverproc::CreateQELDatabase, params); }), dserr::PermissionDenied);
+    EXPECT_EQ(none->asked, 1);
+    EXPECT_EQ(info(QStringLiteral("ServerRights")), QStringLiteral("4"));
+    EXPECT_EQ(ownerMembers().toStdString(), "boss");
+    // A typed login of the server that may make roles does the work.
+    auto typed = std::make_shared<LoginCallback>(QStringLiteral("dba"), QStringLiteral("typed"));
+    server->Connection()->SetProp(connprop::Callback, Variant(ObjectPtr(typed)));
+    for (QLatin1String proc : serverproc::StructureProcedures)
+        EXPECT_EQ(server->RunProcedure(proc, params).toText(), QStringLiteral("OK")) << proc.data();
+    EXPECT_EQ(typed->asked, 1);
+    EXPECT_EQ(typed->database, rawValue(db, QStringLiteral("SELECT current_database()")).toString());
+    // The typed password is taken out of the question at once.
+    ASSERT_TRUE(typed->bag);
+    EXPECT_FALSE(typed->bag->Exists(QStringLiteral("Password")));
+    EXPECT_EQ(info(QStringLiteral("ServerRights")).toInt() > 4, true);
+    EXPECT_EQ(ownerMembers().toStdString(), "");
+    EXPECT_FALSE(rawValue(db, QStringLiteral("SELECT pg_has_role('dba', '%1', 'MEMBER')").arg(users)).toBool());
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = 'dba'")).toInt(), 0);
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT obj_description('qel_role_admin(text, text, text)'::regprocedure, "
+                                          "'pg_proc')"))
+                  .toString(),
+              QStringLiteral("QEL role keeper 2"));
+    // His session goes on as his own login, with every row.
+    EXPECT_EQ(server->Connection()->readSql(QStringLiteral("SELECT Name FROM QELUser")).rows.size(), 3u);
+    server->Disconnect();
+    EXPECT_EQ(errorOf([&] { direct(QStringLiteral("boss"))->exec(QStringLiteral("SET ROLE \"%1\"").arg(owner)); }),
+              dserr::PermissionDenied);
+    EXPECT_NO_THROW(connect(db, QStringLiteral("boss"), QStringLiteral("pw")));
+}
