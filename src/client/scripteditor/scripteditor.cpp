@@ -821,13 +821,13 @@ bool SbeMacroForm::allowNewInstance(const QString& module)
 int SbeMacroForm::msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)
 {
     return m_previousHost ? m_previousHost->msgBox(prompt, buttons, title, helpFile, context)
-                          : basic::Host::msgBox(prompt, buttons, title, helpFile, context);
+                          : ScriptBoxes::msgBox(prompt, buttons, title, helpFile, context);
 }
 
 std::optional<QString> SbeMacroForm::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return m_previousHost ? m_previousHost->inputBox(prompt, title, defaultText)
-                          : basic::Host::inputBox(prompt, title, defaultText);
+                          : ScriptBoxes::inputBox(prompt, title, defaultText);
 }
 
 void SbeMacroForm::doEvents()

@@ -23,9 +23,11 @@
 // The window becomes the engine's host while it exists and passes what it
 // does not handle itself (module texts, boxes, prints, design mode) to the
 // host it replaced; it gives the engine back to that host when it goes.
+// Without one it shows the boxes itself (ScriptBoxes).
 #pragma once
 
 #include "client/scripteditor/codeeditor.h"
+#include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -67,7 +69,7 @@ EditorPlacement fitPlacement(EditorPlacement stored, int screenWidth, int screen
 // to the left (halves rounded to even).
 EditorPlacement defaultPlacement(int screenWidth, int screenHeight);
 
-class SbeMacroForm : public QMainWindow, public basic::Host, public IQELCommands {
+class SbeMacroForm : public QMainWindow, public scripting::ScriptBoxes, public IQELCommands {
     Q_OBJECT
 public:
     // The commands the window sends and takes.

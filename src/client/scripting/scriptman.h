@@ -11,6 +11,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/scripting/funcinfo.h"
+#include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
 #include "shared/commands.h"
 
@@ -140,8 +141,9 @@ public:
 using ScriptEditorFactory = std::function<std::unique_ptr<ScriptEditorView>(const std::shared_ptr<basic::Engine>&)>;
 
 // The script manager of a session (clsScriptMan). It is the command target of
-// the editor's save and restore commands and of the reload commands.
-class ScriptMan : public ScriptManager, public basic::Host, public IQELCommands {
+// the editor's save and restore commands and of the reload commands. As the
+// engine's host it shows the scripts' boxes (ScriptBoxes).
+class ScriptMan : public ScriptManager, public ScriptBoxes, public IQELCommands {
 public:
     ScriptMan();
     ~ScriptMan() override;
