@@ -98,6 +98,17 @@ void frmDebug::enableTracing(int32_t mask)
         load()->show();
 }
 
+frmDebug* frmDebug::open()
+{
+    const int32_t mask = QELTrace::TraceFlags();
+    enableTracing(mask != 0 ? mask : FullTrace);
+    frmDebug* w = instance();
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
 void frmDebug::TraceOutput(const QString& text)
 {
     if (UIGlobal::developmentMode())

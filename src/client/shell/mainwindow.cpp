@@ -11,6 +11,7 @@
 #include "client/shell/printsetup.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
+#include "client/shell/traceswitch.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
@@ -151,6 +152,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         // Never smaller than this while resized.
         setMinimumSize(kMinimumSide, kMinimumSide);
         m_status = std::make_unique<QStatusBarView>(statusBar());
+        // The trace window's ways in: the Tools menu and the status bar (the bar owns it).
+        new TraceSwitch(statusBar(), conditions.administrator);
 
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();

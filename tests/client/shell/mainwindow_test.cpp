@@ -10,10 +10,13 @@
 #include "client/document/forminfo.h"
 #include "client/data/sdobject.h"
 
+#include "client/runtime/tracewindow.h"
 #include "client/shell/toolicons.h"
+#include "client/shell/traceswitch.h"
 #include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
+#include "shared/qeltrace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -33,6 +36,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 
@@ -461,6 +465,63 @@ TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
         EXPECT_TRUE(menu->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_menu_%1.png").arg(QString::fromLatin1(group))));
         menu->hide();
     }
+}
+
+// The trace window: an administrator opens it from the Tools menu and shows
+// or hides it by Ctrl+Shift+click on the status bar; another user has no
+// menu item, and the status bar only shows or hides a window "-l d" opened.
+TEST_F(MainWindowTest, TheTraceWindowOpensFromToolsForAdministratorsAndFromTheStatusBar)
+{
+    frmDebug::unload();
+    const auto gesture = [](QELMDIMain& w) {
+        QTest::mouseClick(w.statusBar(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(20, 5));
+    };
+    const auto shown = [] { return frmDebug::isLoaded() && frmDebug::instance()->isVisible(); };
+
+    // Not an administrator (the fixture's window).
+    EXPECT_FALSE(main->menus().item(TraceSwitch::command()));
+    EXPECT_FALSE(run("cmdToolsTrace"));
+    gesture(*main);
+    EXPECT_FALSE(frmDebug::isLoaded());
+    QTest::mouseClick(main->statusBar(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    frmDebug::enableTracing(frmDebug::FullTrace);   // as "-l d" opens it
+    gesture(*main);
+    EXPECT_FALSE(shown());
+    gesture(*main);
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    QELTrace::SetTraceFlags(0);
+
+    // An administrator.
+    main.reset();
+    QELCommands::instance().Clear();
+    QELMDIMain::Host host;
+    host.settings = settings.get();
+    host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+    MenuConditions admin;
+    admin.administrator = true;
+    QELMDIMain w(QStringLiteral("admin"), QStringLiteral("Main database"), admin, host);
+    w.show();
+    QMenu* tools = w.menus().menu(QStringLiteral("ToolsGroup"));
+    ASSERT_TRUE(tools);
+    QAction* item = w.menus().item(TraceSwitch::command());
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(tools->actions().contains(item));
+    EXPECT_EQ(item->text(), UIStrings::GetUIString(1950));
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(QELTrace::TraceFlags(), frmDebug::FullTrace);   // it traces what it is opened for
+    gesture(w);
+    EXPECT_FALSE(shown());
+    gesture(w);
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    gesture(w);   // opened anew
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    QELTrace::SetTraceFlags(0);
 }
 
 // Help opens at the active data window's help context, with its records'
