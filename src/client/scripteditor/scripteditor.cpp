@@ -376,8 +376,12 @@ void SbeMacroForm::loadSettings()
     const int size = number(kFontSize, font.pointSize());
     if (size > 0)
         font.setPointSize(size);
-    setFont(font);
-    m_tabs->setFont(font);
+    // The code and its printed lines are in the fixed-width letters; menus,
+    // tabs and panes keep the program's font.
+    m_codeFont = font;
+    m_output->setFont(font);
+    for (int i = 1; i <= sheetCount(); ++i)
+        sheet(i)->setFont(font);
 
     if (number(kMaximized, 0) > 0)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -406,8 +410,8 @@ void SbeMacroForm::saveSettings()
             {kHeight, Variant(place.height)},
             {kDebugHeight, Variant(m_variablesDock->height() * kTwipsPerPixel)},
             {kMaximized, Variant((windowState() & Qt::WindowMaximized) ? 1 : 0)},
-            {kFontName, Variant(m_tabs->font().family())},
-            {kFontSize, Variant(int(std::lround(m_tabs->font().pointSizeF())))},
+            {kFontName, Variant(m_codeFont.family())},
+            {kFontSize, Variant(int(std::lround(m_codeFont.pointSizeF())))},
         };
         for (const auto& [key, value] : values)
             p.step([&] { m_settings.setValue(QString::fromLatin1(key), value); });
@@ -429,19 +433,23 @@ CodeEditor* SbeMacroForm::addSheet(const QString& module, const QString& text)
     auto* sheet = new CodeEditor(m_tabs);
     sheet->setObjectName(QStringLiteral("sheet_") + module);
     sheet->setModuleName(module);
-    sheet->setFont(m_tabs->font());
+    sheet->setFont(m_codeFont);
     sheet->setPlainText(text);
     sheet->document()->setModified(false);
     sheet->installEventFilter(this);
     connect(sheet, &CodeEditor::breakpointToggled, this,
             [this, module](int line, bool on) { m_engine->setBreakpoint(module, line, on); });
-    connect(sheet->document(), &QTextDocument::modificationChanged, this, [this, sheet](bool changed) {
+    // The tab shows the script's caption (its module's name in the tool tip)
+    // and a star while the sheet holds unsaved changes.
+    const QString caption = macroCaption(module);
+    connect(sheet->document(), &QTextDocument::modificationChanged, this, [this, sheet, caption](bool changed) {
         const int i = m_tabs->indexOf(sheet);
         if (i >= 0)
-            m_tabs->setTabText(i, sheet->moduleName() + (changed ? QStringLiteral(" *") : QString()));
+            m_tabs->setTabText(i, caption + (changed ? QStringLiteral(" *") : QString()));
     });
     connect(sheet, &QPlainTextEdit::textChanged, this, [this] { m_editorActive = true; });
-    const int index = m_tabs->addTab(sheet, module);
+    const int index = m_tabs->addTab(sheet, caption);
+    m_tabs->setTabToolTip(index, module);
     m_tabs->setCurrentIndex(index);
     updateActions();
     return sheet;
@@ -806,6 +814,11 @@ bool SbeMacroForm::readMacro(const QString& module, QString& text, int& flags)
     if (const int index = sheetIndex(module); index > 0 && isModified(index))
         flags |= 2;
     return true;
+}
+
+QString SbeMacroForm::macroCaption(const QString& module) const
+{
+    return m_previousHost ? m_previousHost->macroCaption(module) : module;
 }
 
 bool SbeMacroForm::help(const QString& word)

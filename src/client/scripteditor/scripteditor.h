@@ -34,6 +34,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
@@ -139,6 +140,8 @@ public:
 
     // basic::Host
     bool readMacro(const QString& module, QString& text, int& flags) override;
+    // The caption of a module's sheet: the host the editor stands in for names it.
+    QString macroCaption(const QString& module) const override;
     int msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context) override;
     // Help and new instances: the host the editor stands in for decides.
     bool help(const QString& word) override;
@@ -184,6 +187,7 @@ private:
     std::shared_ptr<basic::Engine> m_engine;
     basic::Host* m_previousHost = nullptr;
     QELSettings& m_settings;
+    QFont m_codeFont;   // the sheets' and the printed lines' fixed-width letters
     int32_t m_targetId = 0;
 
     QTabWidget* m_tabs = nullptr;

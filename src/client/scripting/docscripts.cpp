@@ -720,7 +720,10 @@ std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const Ob
     ScriptCollection& scripts = *set->m_scripts;
     if (ScriptPtr script = scripts.add(QStringLiteral("@"))) {
         script->source = form->Field(QStringLiteral("Script")).toText();
-        script->caption = form->Field(QStringLiteral("Name")).toText();
+        // Shown under the form's caption in the user's language (the editor's sheet).
+        const FormInfoPtr info = doc.FInfo();
+        script->caption = info && !info->Caption().trimmed().isEmpty() ? info->Caption()
+                                                                       : form->Field(QStringLiteral("Name")).toText();
         script->useVBScript = true;
         script->location = ScriptLocation{QStringLiteral("QELForms"), form->Field(QStringLiteral("ID")).toLong(),
                                           QStringLiteral("Script"), false, true};
