@@ -2,6 +2,7 @@
 
 #include "client/header/headerconst.h"
 #include "shared/datetyping.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -82,8 +83,11 @@ DatePicker::DatePicker(QWidget* parent) : QDialog(parent)
     connect(m_view, &QCalendarWidget::activated, this, &DatePicker::accept);
 
     const QString left = settings.Value(CalendarLeftKey), top = settings.Value(CalendarTopKey);
-    if (!left.isEmpty() && !top.isEmpty())
-        move(int(left.toDouble() / TwipsPerPixel), int(top.toDouble() / TwipsPerPixel));
+    if (!left.isEmpty() && !top.isEmpty()) {
+        // The stored place, kept on the screen with the title bar.
+        adjustSize();
+        screenplace::moveTo(this, QPoint(int(left.toDouble() / TwipsPerPixel), int(top.toDouble() / TwipsPerPixel)));
+    }
     setValue(QDate());
 }
 

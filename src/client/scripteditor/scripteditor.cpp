@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptman.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -365,8 +366,11 @@ void SbeMacroForm::loadSettings()
     stored.width = number(kWidth, d.width);
     stored.height = number(kHeight, d.height);
     m_normal = fitPlacement(stored, w, h);
-    setGeometry(screen.left() + m_normal.left / kTwipsPerPixel, screen.top() + m_normal.top / kTwipsPerPixel,
-                m_normal.width / kTwipsPerPixel, m_normal.height / kTwipsPerPixel);
+    // The frame, title bar first, stays on the screen too.
+    screenplace::place(this,
+                       QRect(screen.left() + m_normal.left / kTwipsPerPixel, screen.top() + m_normal.top / kTwipsPerPixel,
+                             m_normal.width / kTwipsPerPixel, m_normal.height / kTwipsPerPixel),
+                       screen);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(9);

@@ -18,6 +18,7 @@
 #include "shared/actionlog.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
@@ -261,7 +262,9 @@ void QELMDIMain::restoreState()
     if (screen.isEmpty())
         screen = QRect(0, 0, 1024, 768);
     m_state = windowstate::load(settings(), screen, QApplication::font());
-    setGeometry(m_state.normal);
+    // The title bar stays on the screen, whatever screen the place was saved on.
+    screenplace::place(this, m_state.normal, screen);
+    m_state.normal = geometry();
     if (m_state.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -6,13 +6,19 @@
 
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
+#include "client/grid/memoeditor.h"
+#include "shared/screenplace.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
 namespace gridtest {
 namespace {
@@ -175,6 +181,39 @@ TEST_F(GridButtonTest, DateAndMemoButtonsByKeys)
     EXPECT_FALSE(m_dialogs.lastReadOnly);
     ASSERT_TRUE(g->commitRow());
     EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE Code='B1'")), QStringLiteral("new text"));
+}
+
+// The memo button opens the program's memo editor over the current cell,
+// titled with the column's caption; OK writes the text into the cell.
+TEST_F(GridButtonTest, TheMemoButtonOpensTheMemoEditorOverTheCellUnderItsCaption)
+{
+    auto memo = makeCell(10, QStringLiteral("Name"));
+    memo->setCaption(QStringLiteral("Comments for the list"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), memo});
+    g->setCurrentCell(0, 1);
+    settle();
+    QTableView* view = g->GridCtrl();
+    const QRect cell = view->visualRect(g->model()->index(0, 1));
+    const QPoint cellCorner = view->viewport()->mapToGlobal(cell.topLeft());
+    QString title;
+    QPoint frameCorner;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<grid::MemoEditor*>(QApplication::activeModalWidget());
+        if (!editor) {
+            ADD_FAILURE() << "no memo editor";
+            return;
+        }
+        title = editor->windowTitle();
+        const QMargins frame = screenplace::frameMargins(editor);
+        frameCorner = editor->geometry().topLeft() - QPoint(frame.left(), frame.top());
+        editor->memo()->selectAll();
+        QTest::keyClicks(editor->memo(), QStringLiteral("typed"));
+        editor->okButton()->click();
+    });
+    QTest::keyClick(view, Qt::Key_F4);
+    EXPECT_EQ(title, QStringLiteral("Comments for the list"));
+    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(g->model()->shownText(0, 1), QStringLiteral("typed"));
 }
 
 TEST_F(GridButtonTest, AddressAndDocumentCellsOpenThroughTheDesktopOnly)

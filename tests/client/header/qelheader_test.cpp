@@ -12,6 +12,7 @@
 #include "client/document/prophandler.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridbutton.h"
+#include "client/grid/memoeditor.h"
 #include "client/scripting/scriptman.h"
 #include "components/basic/engine.h"
 #include "shared/keys.h"
@@ -22,16 +23,20 @@
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "shared/commands.h"
+#include "shared/screenplace.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeWidget>
 
@@ -1653,6 +1658,49 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
     };
     h->buttonClick(0, 1);
     EXPECT_EQ(h->shownText(0, 1), text);
+}
+
+// The memo button and the field description open the program's memo
+// editor over their cell, titled with the field's caption (its label), not
+// the field's name; OK writes the memo.
+TEST_F(HeaderTest, TheMemoEditorOpensOverItsCellUnderTheFieldsCaption)
+{
+    const int32_t id = newPriceList(QStringLiteral("M1"));
+    auto memo = makeCell(10, QStringLiteral("Name"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Comments:")), memo}}));
+    h->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(h->hasButton(0, 1));
+    const QPoint cellCorner = h->cellOnScreen(0, 1).topLeft();
+    QString title;
+    QPoint frameCorner;
+    const auto answer = [&](const QString& typed) {
+        QTimer::singleShot(0, [&, typed] {
+            auto* editor = qobject_cast<grid::MemoEditor*>(QApplication::activeModalWidget());
+            if (!editor) {
+                ADD_FAILURE() << "no memo editor";
+                return;
+            }
+            title = editor->windowTitle();
+            const QMargins frame = screenplace::frameMargins(editor);
+            frameCorner = editor->geometry().topLeft() - QPoint(frame.left(), frame.top());
+            editor->memo()->selectAll();
+            QTest::keyClicks(editor->memo(), typed);
+            editor->okButton()->click();
+        });
+    };
+    answer(QStringLiteral("A memo"));
+    h->buttonClick(0, 1);
+    EXPECT_EQ(title, QStringLiteral("Comments"));
+    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("A memo"));
+
+    answer(QStringLiteral("What the list says"));
+    EXPECT_TRUE(h->EditFieldDescription(memo));
+    EXPECT_EQ(title, UIStrings::GetUIString(header::textid::DescriptionFor) + QStringLiteral("Comments"));
+    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(memo->text(CellInfo::Description), QStringLiteral("What the list says"));
 }
 
 // ---------------------------------------------------------------- a demo form

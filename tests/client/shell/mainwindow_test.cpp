@@ -17,6 +17,7 @@
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
 #include "shared/qeltrace.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -698,6 +699,47 @@ TEST_F(MainWindowTest, StateIsKeptForTheNextStart)
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(main->normalBounds(), normal);
     EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::WideFontSize);
+}
+
+// A first start opens maximised; a place saved on a larger screen opens on
+// a 1280x800 one with the whole frame, the title bar first, on the screen.
+TEST_F(MainWindowTest, ARestoredPlaceKeepsTheTitleBarOnTheScreen)
+{
+    main.reset();
+    QELCommands::instance().Clear();
+    const QRect small(0, 0, 1280, 800);
+    const auto open = [&] {
+        QELMDIMain::Host host;
+        host.settings = settings.get();
+        host.screenArea = [small](const QRect&) { return small; };
+        return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{},
+                                            host);
+    };
+    EXPECT_TRUE(open()->windowState() & Qt::WindowMaximized);   // nothing saved yet
+
+    const struct {
+        const char* what;
+        QRect saved;
+    } cases[] = {
+        {"the whole of a 1600x1000 screen", QRect(0, 0, 1600, 1000)},
+        {"the corner of the screen", QRect(0, 0, 900, 600)},
+        {"right of a 1280 wide screen", QRect(1400, 100, 900, 600)},
+        {"above the screen", QRect(100, -200, 900, 600)},
+    };
+    for (const auto& c : cases) {
+        settings->setValue(QStringLiteral("Left"), Variant(c.saved.left()));
+        settings->setValue(QStringLiteral("Top"), Variant(c.saved.top()));
+        settings->setValue(QStringLiteral("Width"), Variant(c.saved.width()));
+        settings->setValue(QStringLiteral("Height"), Variant(c.saved.height()));
+        settings->setValue(QStringLiteral("Maximized"), Variant(QStringLiteral("0")));
+        QELCommands::instance().Clear();
+        auto w = open();
+        EXPECT_FALSE(w->windowState() & Qt::WindowMaximized) << c.what;
+        const QRect frame = w->geometry().marginsAdded(screenplace::frameMargins(w.get()));
+        EXPECT_TRUE(small.contains(frame)) << c.what << ": " << frame.x() << "," << frame.y() << " " << frame.width()
+                                           << "x" << frame.height();
+        EXPECT_GE(w->geometry().top() - small.top(), screenplace::frameMargins(w.get()).top()) << c.what;
+    }
 }
 
 // The font command starts from the font in use, gives the chosen one to

@@ -1,0 +1,135 @@
+#include "shared/screenplace.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <optional>
+
+namespace qel::screenplace {
+
+namespace {
+
+// Thin borders around a window the window manager frames.
+constexpr int kBorder = 4;
+
+// The frame the window system gave a shown window; null while it has none.
+QMargins realFrame(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+// Places the window once more when the window manager has given it a frame:
+// the
+// frame's corner where it was asked for, else the client area where it was
+// put, and the whole fitted into the screen with the real frame.
+class FrameFit : public QObject {
+public:
+    FrameFit(QWidget* window, std::optional<QPoint> frameCorner)
+        : QObject(window), m_window(window), m_frameCorner(frameCorner)
+    {
+        window->installEventFilter(this);
+    }
+    void setFrameCorner(std::optional<QPoint> corner) { m_frameCorner = corner; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched != m_window || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+            return false;
+        if (!m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen())
+            return false;
+        if (realFrame(m_window).isNull())
+            return false;   // not framed yet
+        m_window->removeEventFilter(this);
+        const QMargins frame = frameMargins(m_window);
+        QRect client = m_window->geometry();
+        if (m_frameCorner)
+            client.moveTopLeft(*m_frameCorner + QPoint(frame.left(), frame.top()));
+        const QRect to = fitted(client, frame, availableAt(client.center()));
+        if (!to.isEmpty() && to != m_window->geometry())
+            m_window->setGeometry(to);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::optional<QPoint> m_frameCorner;
+};
+
+void watchFrame(QWidget* window, std::optional<QPoint> frameCorner)
+{
+    // FrameFit has no meta-object of its own: found by its C++ type.
+    for (QObject* child : window->children())
+        if (auto* fit = dynamic_cast<FrameFit*>(child)) {
+            fit->setFrameCorner(frameCorner);
+            return;
+        }
+    new FrameFit(window, frameCorner);
+}
+
+}  // namespace
+
+QMargins frameMargins(const QWidget* window)
+{
+    if (!window)
+        return {};
+    if (const QMargins real = realFrame(window); !real.isNull())
+        return real;
+    const int titleBar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
+                                  window->fontMetrics().height() + 2 * kBorder);
+    return QMargins(kBorder, titleBar + kBorder, kBorder, kBorder);
+}
+
+QRect fitted(const QRect& client, const QMargins& frame, const QRect& available)
+{
+    if (available.isEmpty())
+        return client;
+    const QRect inner = available.marginsRemoved(frame);
+    const int width = std::clamp(client.width(), 1, std::max(1, inner.width()));
+    const int height = std::clamp(client.height(), 1, std::max(1, inner.height()));
+    int left = client.left();
+    int top = client.top();
+    left = std::min(left, inner.left() + inner.width() - width);
+    top = std::min(top, inner.top() + inner.height() - height);
+    left = std::max(left, inner.left());
+    top = std::max(top, inner.top());
+    return QRect(left, top, width, height);
+}
+
+QRect availableAt(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void place(QWidget* window, const QRect& client, const QRect& available)
+{
+    if (!window)
+        return;
+    const QRect area = available.isEmpty() ? availableAt(client.center()) : available;
+    window->setGeometry(fitted(client, frameMargins(window), area));
+    watchFrame(window, std::nullopt);
+}
+
+void moveTo(QWidget* window, const QPoint& frameTopLeft)
+{
+    if (!window)
+        return;
+    const QMargins frame = frameMargins(window);
+    const QRect client(frameTopLeft + QPoint(frame.left(), frame.top()), window->size());
+    window->setGeometry(fitted(client, frame, availableAt(client.center())));
+    watchFrame(window, frameTopLeft);
+}
+
+}  // namespace qel::screenplace
