@@ -18,6 +18,7 @@
 #include "client/windows/datawindow.h"
 #include "client/windows/formwindows.h"
 #include "components/dataserver/server/server.h"
+#include "shared/appicons.h"
 #include "shared/application.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
 {
     qel::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QEL66"));
+    // The program's own picture: every window without one of its own (dialogs, boxes) shows it.
+    QApplication::setWindowIcon(qel::appicons::program(qel::appicons::Program::Client));
     qel::UIStrings::InitUIStrings();
     qel::installRuntimeServices();
     qel::installDocumentModel();
@@ -110,7 +113,7 @@ int main(int argc, char** argv)
         // The navigator lives in the window area; closing it only hides it.
         navigatorHost = std::make_unique<qel::nav::LogonHubHost>(logon);
         navigator = new qel::nav::QELNavig(*navigatorHost);
-        mainWindow->mdiArea()->addSubWindow(navigator);
+        mainWindow->mdiArea()->addSubWindow(navigator)->setWindowIcon(navigator->windowIcon());
         QObject::connect(mainWindow->mdiArea(), &QMdiArea::subWindowActivated, navigator,
                          [&](QMdiSubWindow* window) {
                              if (navigator)

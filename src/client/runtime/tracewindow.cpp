@@ -1,5 +1,6 @@
 #include "client/runtime/tracewindow.h"
 
+#include "shared/appicons.h"
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -26,6 +27,7 @@ QPointer<frmDebug>& debugWindow()
 frmDebug::frmDebug() : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("frmDebug"));
+    setWindowIcon(appicons::window(appicons::Window::Trace));
     setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed());
 
     m_log = new QPlainTextEdit(this);

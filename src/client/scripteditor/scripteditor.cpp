@@ -2,6 +2,7 @@
 
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptman.h"
+#include "shared/appicons.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
@@ -148,6 +149,7 @@ SbeMacroForm::SbeMacroForm(std::shared_ptr<basic::Engine> engine, QELSettings* s
 {
     m_bug.Register(QStringLiteral("SbeMacroForm"));
     setObjectName(QStringLiteral("SbeMacroForm"));
+    setWindowIcon(appicons::window(appicons::Window::ScriptEditor));
     m_previousHost = m_engine->host();
     m_engine->setHost(this);
     // Unhandled errors of every run are reported to this window.

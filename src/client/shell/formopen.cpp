@@ -415,6 +415,9 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
     QMdiSubWindow* sub = m_area->addSubWindow(window->widget());
     sub->setProperty(kShortcutProperty, request.shortcutId);
     sub->setWindowTitle(request.name);
+    // The picture of the window's kind, which the window chose while it loaded.
+    if (window->widget()->testAttribute(Qt::WA_SetWindowIcon))
+        sub->setWindowIcon(window->widget()->windowIcon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     FormWindow* shown = window.get();

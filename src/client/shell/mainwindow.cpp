@@ -16,6 +16,7 @@
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
 #include "shared/actionlog.h"
+#include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 #include "shared/screenplace.h"
@@ -144,6 +145,7 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         if (!user.isEmpty())
             caption += QStringLiteral(" (") + user + QLatin1Char(')');
         setWindowTitle(caption);
+        setWindowIcon(appicons::program(appicons::Program::Client));
 
         m_area = new QMdiArea(this);
         m_area->setObjectName(QStringLiteral("mdiArea"));

@@ -1,5 +1,6 @@
 #include "client/runtime/tracewindow.h"
 
+#include "shared/appicons.h"
 #include "shared/qelbug.h"
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
@@ -56,6 +57,7 @@ TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
     frmDebug* w = frmDebug::load();
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
+    EXPECT_EQ(w->windowIcon().cacheKey(), appicons::window(appicons::Window::Trace).cacheKey());
     EXPECT_TRUE(w->dbgLog()->isReadOnly());
     EXPECT_FALSE(w->isVisible());
 

@@ -6,6 +6,7 @@
 
 #include "client/document/dochooks.h"
 #include "shared/bug_fixture.h"
+#include "shared/appicons.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 #include "support/font_check.h"
@@ -203,6 +204,7 @@ TEST_F(ScriptEditorTest, SheetsShowTheScriptsCaptionAndOnlyTheCodeIsInFixedLette
     form->currentSheet()->insertPlainText(QStringLiteral("' note\n"));
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Sales order totals *"));
 
+    EXPECT_EQ(form->windowIcon().cacheKey(), appicons::window(appicons::Window::ScriptEditor).cacheKey());
     EXPECT_TRUE(qeltest::isMonospaced(form->currentSheet()->font()));
     EXPECT_TRUE(qeltest::isMonospaced(form->outputPane()->font()));
     for (QWidget* w : std::initializer_list<QWidget*>{form->menuBar(), tabs->tabBar(), form->callStackPane(),
