@@ -275,7 +275,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 QRect GridDelegate::buttonRect(const QRect& cell)
 {
-    const int side = std::min(cell.height(), 18);
+    const int side = std::min(cell.height(), ButtonSide);
     return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
 }
 

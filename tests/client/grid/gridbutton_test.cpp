@@ -303,17 +303,19 @@ private:
 };
 
 // The "..." button of the current date cell stands beside the cell's text,
-// never over it: in a column just wide enough for the date, the text drawn
-// ends left of the button; a cell without the button shows all of it.
+// never over it: a date column designed too narrow is widened for the whole
+// date beside the button; in a column the user made narrower, the text
+// drawn ends left of the button; a cell without the button shows all of it.
 TEST_F(GridButtonTest, TheDateButtonNeverCoversTheDatesEnd)
 {
-    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("BeginDate"))});
+    auto dateCell = makeCell(1, QStringLiteral("BeginDate"));
+    dateCell->setWidth(45 * grid::TwipsPerPixel);   // designed for the date alone
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), dateCell});
     ASSERT_TRUE(g->commitCellText(1, QStringLiteral("28.12.2026")));
     ASSERT_TRUE(g->commitRow());
     QTableView* view = g->GridCtrl();
     const QString date = g->model()->shownText(0, 1);
     ASSERT_EQ(date, QStringLiteral("28.12.2026"));
-    view->horizontalHeader()->resizeSection(1, view->fontMetrics().horizontalAdvance(date) + 10);
     const auto textIn = [&](const QRect& cell) {
         TextPlaces device(view->viewport()->size());
         view->viewport()->render(&device);
@@ -323,6 +325,16 @@ TEST_F(GridButtonTest, TheDateButtonNeverCoversTheDatesEnd)
         return TextPlaces::Text{};
     };
 
+    // As designed: the whole date beside the button.
+    g->setCurrentCell(0, 1);
+    settle();
+    const QRect designed = view->visualRect(g->model()->index(0, 1));
+    const TextPlaces::Text whole = textIn(designed);
+    EXPECT_EQ(whole.text, date);
+    EXPECT_LE(whole.place.right(), grid::GridDelegate::buttonRect(designed).left() + 0.5);
+
+    // Narrowed by the user to the date's own width.
+    view->horizontalHeader()->resizeSection(1, view->fontMetrics().horizontalAdvance(date) + 10);
     g->setCurrentCell(0, 0);
     settle();
     const QRect cell = view->visualRect(g->model()->index(0, 1));
