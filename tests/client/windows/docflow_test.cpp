@@ -89,6 +89,10 @@ TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
         return scripting::evaluateExpr(*scripts->collection(), QLatin1String(expression), scripting::RunFlags{});
     };
     EXPECT_EQ(ask("Doc.Parent.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
+    // The form script goes by the form's name in the user's language (the script editor's sheet shows it).
+    const scripting::ScriptPtr formScript = scripts->collection()->item(QStringLiteral("@"));
+    ASSERT_TRUE(formScript);
+    EXPECT_EQ(formScript->caption, QStringLiteral("Sales invoice"));
     EXPECT_NE(ask("Doc.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
 
     // Two rows whose articles are chosen from the grid's link drop-down.
