@@ -7,6 +7,7 @@
 #include "client/navigator/navigatorwindow.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
+#include "client/runtime/tracewindow.h"
 #include "client/scripteditor/scripteditor.h"
 #include "client/scripting/scriptman.h"
 #include "client/shell/inputbox.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv)
         // scripts and macros add their Programs-menu items.
         session->ScriptMGR();
         mainWindow->show();
+        // A trace window opened at start ("-l d") stays in view over the main window.
+        if (qel::frmDebug* trace = qel::frmDebug::instance(); trace && trace->isVisible())
+            trace->raise();
         // Placed once the window area has its size.
         QTimer::singleShot(0, navigator, [&] {
             if (navigator)

@@ -1,6 +1,7 @@
 #include "client/runtime/tracewindow.h"
 
 #include "shared/appicons.h"
+#include "shared/languagenotice.h"
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -28,7 +29,10 @@ frmDebug::frmDebug() : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("frmDebug"));
     setWindowIcon(appicons::window(appicons::Window::Trace));
-    setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed());
+    // The title in the user's language, also after a change (the window may open before the logon knows it).
+    const auto title = [this] { setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed()); };
+    title();
+    LanguageNotice::follow(this, title);
 
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName(QStringLiteral("dbgLog"));

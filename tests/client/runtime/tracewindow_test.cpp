@@ -58,6 +58,12 @@ TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
     EXPECT_EQ(w->windowIcon().cacheKey(), appicons::window(appicons::Window::Trace).cacheKey());
+    // Opened before the logon knew the user's language, the title follows it.
+    const int language = UIStrings::UILanguage();
+    UIStrings::setUILanguage(language == lang::Finnish ? lang::Latvian : lang::Finnish);
+    EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText).trimmed());
+    UIStrings::setUILanguage(language);
+    EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText).trimmed());
     EXPECT_TRUE(w->dbgLog()->isReadOnly());
     EXPECT_FALSE(w->isVisible());
 
