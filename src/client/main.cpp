@@ -125,8 +125,7 @@ int main(int argc, char** argv)
         session->ScriptMGR();
         mainWindow->show();
         // A trace window opened at start ("-l d") stays in view over the main window.
-        if (qel::frmDebug* trace = qel::frmDebug::instance(); trace && trace->isVisible())
-            trace->raise();
+        qel::frmDebug::standOver(mainWindow);
         // Placed once the window area has its size.
         QTimer::singleShot(0, navigator, [&] {
             if (navigator)

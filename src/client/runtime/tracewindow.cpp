@@ -109,10 +109,25 @@ frmDebug* frmDebug::open()
     const int32_t mask = QELTrace::TraceFlags();
     enableTracing(mask != 0 ? mask : FullTrace);
     frmDebug* w = instance();
+    if (QWidget* main = UIGlobal::mainWindow())
+        standOver(main);
     w->showNormal();
     w->raise();
     w->activateWindow();
     return w;
+}
+
+void frmDebug::standOver(QWidget* owner)
+{
+    frmDebug* w = instance();
+    if (!w || !owner || w->parentWidget() == owner)
+        return;
+    const bool shown = w->isVisible();
+    const QPoint at = w->pos();
+    w->setParent(owner, Qt::Window);
+    w->move(at);
+    if (shown)
+        w->show();
 }
 
 void frmDebug::TraceOutput(const QString& text)

@@ -38,8 +38,12 @@ public:
     // The mask of "-l d" and of a window opened by the user: every kind of line.
     static constexpr int32_t FullTrace = 0xFFFF;
     // Opens the window for the user: loaded, shown and in front, tracing
-    // with the mask set before, else FullTrace.
+    // with the mask set before, else FullTrace; it stands over the main
+    // window when there is one.
     static frmDebug* open();
+    // The loaded window becomes a window of the owner's, which the window
+    // manager keeps above it (a window opened before the main window existed).
+    static void standOver(QWidget* owner);
 
     // QELTrace.TraceOutput: to the loaded window with the time in front,
     // except under a developer's debugger.
