@@ -124,7 +124,8 @@ void frmDebug::standOver(QWidget* owner)
         return;
     const bool shown = w->isVisible();
     const QPoint at = w->pos();
-    w->setParent(owner, Qt::Window);
+    // A tool window of the owner's: window managers keep it above its owner.
+    w->setParent(owner, Qt::Tool);
     w->move(at);
     if (shown)
         w->show();

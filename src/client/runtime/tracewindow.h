@@ -41,8 +41,9 @@ public:
     // with the mask set before, else FullTrace; it stands over the main
     // window when there is one.
     static frmDebug* open();
-    // The loaded window becomes a window of the owner's, which the window
-    // manager keeps above it (a window opened before the main window existed).
+    // The loaded window becomes a tool window of the owner's, which the
+    // window manager keeps above it (also one opened before the main window
+    // existed).
     static void standOver(QWidget* owner);
 
     // QELTrace.TraceOutput: to the loaded window with the time in front,
