@@ -3,6 +3,7 @@
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptman.h"
 #include "shared/appicons.h"
+#include "shared/languagenotice.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
@@ -160,6 +161,14 @@ SbeMacroForm::SbeMacroForm(std::shared_ptr<basic::Engine> engine, QELSettings* s
     QELCommands::instance().Enable(showCommand(), true);
 
     buildWindow();
+    // The window's texts follow the user's language (the window lives as long as the session).
+    LanguageNotice::follow(this, [this] {
+        Proc p(m_bug, QStringLiteral("SbeMacroForm.LanguageChanged"), Proc::LocalTop);
+        p.run([&] {
+            for (const auto& show : m_texts)
+                show();
+        });
+    });
     Proc p(m_bug, QStringLiteral("SbeMacroForm.Form_Load"));
     p.setErrorAction(action::GoOn);
     p.run([&] { p.step([&] { loadSettings(); }); });
@@ -195,9 +204,15 @@ void SbeMacroForm::setEngineIdle(bool idle)
     s_engineIdle = idle;
 }
 
+void SbeMacroForm::showText(std::function<void()> show)
+{
+    show();
+    m_texts.push_back(std::move(show));
+}
+
 void SbeMacroForm::buildWindow()
 {
-    setWindowTitle(tx(EditorText::Caption));
+    showText([this] { setWindowTitle(tx(EditorText::Caption)); });
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("sheets"));
     m_tabs->setDocumentMode(true);
@@ -206,7 +221,7 @@ void SbeMacroForm::buildWindow()
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
-    m_find->setPlaceholderText(tx(EditorText::Find));
+    showText([this] { m_find->setPlaceholderText(tx(EditorText::Find)); });
     m_find->setClearButtonEnabled(true);
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         Proc p(m_bug, QStringLiteral("SbeMacroForm.find_Return"), Proc::LocalTop);
@@ -225,17 +240,21 @@ void SbeMacroForm::buildWindow()
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    auto makeTree = [this](const QString& name, const QStringList& headers) {
+    auto makeTree = [this](const QString& name, std::vector<EditorText> headers) {
         auto* tree = new QTreeWidget(this);
         tree->setObjectName(name);
         tree->setRootIsDecorated(false);
-        tree->setHeaderLabels(headers);
+        showText([tree, headers] {
+            QStringList labels;
+            for (const EditorText header : headers)
+                labels << tx(header);
+            tree->setHeaderLabels(labels);
+        });
         tree->header()->setStretchLastSection(true);
         return tree;
     };
-    m_stack = makeTree(QStringLiteral("callStack"), {tx(EditorText::Procedure), tx(EditorText::Line)});
-    m_variables = makeTree(QStringLiteral("variables"),
-                           {tx(EditorText::Name), tx(EditorText::Value), tx(EditorText::ModuleLevel)});
+    m_stack = makeTree(QStringLiteral("callStack"), {EditorText::Procedure, EditorText::Line});
+    m_variables = makeTree(QStringLiteral("variables"), {EditorText::Name, EditorText::Value, EditorText::ModuleLevel});
     m_variables->setColumnWidth(0, 140);
     m_variables->setColumnWidth(1, 200);
     m_output = new QPlainTextEdit(this);
@@ -243,17 +262,18 @@ void SbeMacroForm::buildWindow()
     m_output->setReadOnly(true);
     m_output->setMaximumBlockCount(5000);
 
-    auto dock = [this](QWidget* content, const QString& title, const QString& name) {
-        auto* d = new QDockWidget(title, this);
+    auto dock = [this](QWidget* content, EditorText title, const QString& name) {
+        auto* d = new QDockWidget(this);
+        showText([d, title] { d->setWindowTitle(tx(title)); });
         d->setObjectName(name);
         d->setWidget(content);
         d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
         addDockWidget(Qt::BottomDockWidgetArea, d);
         return d;
     };
-    m_variablesDock = dock(m_variables, tx(EditorText::Variables), QStringLiteral("variablesDock"));
-    m_stackDock = dock(m_stack, tx(EditorText::CallStack), QStringLiteral("callStackDock"));
-    m_outputDock = dock(m_output, tx(EditorText::Output), QStringLiteral("outputDock"));
+    m_variablesDock = dock(m_variables, EditorText::Variables, QStringLiteral("variablesDock"));
+    m_stackDock = dock(m_stack, EditorText::CallStack, QStringLiteral("callStackDock"));
+    m_outputDock = dock(m_output, EditorText::Output, QStringLiteral("outputDock"));
     splitDockWidget(m_variablesDock, m_stackDock, Qt::Horizontal);
     tabifyDockWidget(m_stackDock, m_outputDock);
     m_stackDock->raise();
@@ -266,7 +286,8 @@ void SbeMacroForm::buildWindow()
 void SbeMacroForm::buildActions()
 {
     auto make = [this](EditorText text, const QKeySequence& key, const QString& name, auto body) {
-        auto* a = new QAction(tx(text), this);
+        auto* a = new QAction(this);
+        showText([a, text] { a->setText(tx(text)); });
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -324,14 +345,17 @@ void SbeMacroForm::buildActions()
             goToLine(line);
     });
 
-    QMenu* edit = menuBar()->addMenu(tx(EditorText::Edit));
+    QMenu* edit = menuBar()->addMenu(QString());
+    showText([edit] { edit->setTitle(tx(EditorText::Edit)); });
     edit->addAction(find);
     edit->addAction(goTo);
     edit->addAction(breakpoint);
-    QMenu* debug = menuBar()->addMenu(tx(EditorText::Debug));
+    QMenu* debug = menuBar()->addMenu(QString());
+    showText([debug] { debug->setTitle(tx(EditorText::Debug)); });
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort})
         debug->addAction(a);
-    QToolBar* bar = addToolBar(tx(EditorText::Debug));
+    QToolBar* bar = addToolBar(QString());
+    showText([bar] { bar->setWindowTitle(tx(EditorText::Debug)); });
     bar->setObjectName(QStringLiteral("debugBar"));
     bar->setMovable(false);
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort, breakpoint})

@@ -37,8 +37,10 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -171,6 +173,8 @@ protected:
 
 private:
     void buildWindow();
+    // Shows a text of the window now and again after a change of the language.
+    void showText(std::function<void()> show);
     void buildActions();
     void loadSettings();
     void saveSettings();
@@ -188,6 +192,7 @@ private:
     basic::Host* m_previousHost = nullptr;
     QELSettings& m_settings;
     QFont m_codeFont;   // the sheets' and the printed lines' fixed-width letters
+    std::vector<std::function<void()>> m_texts;   // what shows the window's texts (showText)
     int32_t m_targetId = 0;
 
     QTabWidget* m_tabs = nullptr;

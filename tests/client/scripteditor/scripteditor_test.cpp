@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
@@ -210,6 +211,40 @@ TEST_F(ScriptEditorTest, SheetsShowTheScriptsCaptionAndOnlyTheCodeIsInFixedLette
     for (QWidget* w : std::initializer_list<QWidget*>{form->menuBar(), tabs->tabBar(), form->callStackPane(),
                                                       form->variablesPane()})
         EXPECT_FALSE(qeltest::isMonospaced(w->font())) << w->metaObject()->className();
+}
+
+// Made in one language, the window shows the next one's texts after a
+// change: its title, menus, buttons, panes and their columns.
+TEST_F(ScriptEditorTest, TheTextsFollowTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    const auto shown = [&] {
+        QStringList texts{form->windowTitle()};
+        for (QAction* menu : form->menuBar()->actions())
+            texts << menu->text();
+        texts << form->findChild<QAction*>(QStringLiteral("run"))->text();
+        for (auto* dock : form->findChildren<QDockWidget*>())
+            texts << dock->windowTitle();
+        texts << form->callStackPane()->headerItem()->text(0);
+        return texts;
+    };
+    // The editor's texts: its caption, Edit, Debug, Run, the three panes, Procedure.
+    const auto expected = [] {
+        QStringList texts;
+        for (const int id : {1742, 1763, 1762, 1743})
+            texts << UIStrings::GetUIString(id);
+        for (const int id : {1753, 1752, 1754, 1757})
+            texts << UIStrings::GetUIString(id);
+        return texts;
+    };
+    for (const int language : {lang::Estonian, lang::Finnish}) {
+        UIStrings::setUILanguage(language);
+        const QStringList now = shown();
+        for (const QString& text : expected())
+            EXPECT_TRUE(now.contains(text)) << language << ": " << text.toStdString();
+    }
+    UIStrings::setUILanguage(before);
+    EXPECT_EQ(form->windowTitle(), UIStrings::GetUIString(1742));
 }
 
 TEST_F(ScriptEditorTest, RunsToABreakpointStepsReadsVariablesAndAborts)
