@@ -25,18 +25,23 @@ QMargins realFrame(const QWidget* window)
     return handle && window->isVisible() ? handle->frameMargins() : QMargins();
 }
 
+// Where a window was asked to go: its frame's corner, or its client area in
+// an available area (empty: the area of the screen it lies on).
+struct Wish {
+    std::optional<QPoint> frameCorner;
+    QRect client;
+    QRect available;
+};
+
 // Places the window once more when the window manager has given it a frame:
-// the
-// frame's corner where it was asked for, else the client area where it was
-// put, and the whole fitted into the screen with the real frame.
+// where it was asked to go, with the real frame instead of the estimate.
 class FrameFit : public QObject {
 public:
-    FrameFit(QWidget* window, std::optional<QPoint> frameCorner)
-        : QObject(window), m_window(window), m_frameCorner(frameCorner)
+    FrameFit(QWidget* window, const Wish& wish) : QObject(window), m_window(window), m_wish(wish)
     {
         window->installEventFilter(this);
     }
-    void setFrameCorner(std::optional<QPoint> corner) { m_frameCorner = corner; }
+    void setWish(const Wish& wish) { m_wish = wish; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -51,9 +56,12 @@ protected:
         m_window->removeEventFilter(this);
         const QMargins frame = frameMargins(m_window);
         QRect client = m_window->geometry();
-        if (m_frameCorner)
-            client.moveTopLeft(*m_frameCorner + QPoint(frame.left(), frame.top()));
-        const QRect to = fitted(client, frame, availableAt(client.center()));
+        if (m_wish.frameCorner)
+            client.moveTopLeft(*m_wish.frameCorner + QPoint(frame.left(), frame.top()));
+        else if (m_wish.client.isValid())
+            client.moveTopLeft(m_wish.client.topLeft());
+        const QRect area = m_wish.available.isEmpty() ? availableAt(client.center()) : m_wish.available;
+        const QRect to = fitted(client, frame, area);
         if (!to.isEmpty() && to != m_window->geometry())
             m_window->setGeometry(to);
         deleteLater();
@@ -62,18 +70,18 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    std::optional<QPoint> m_frameCorner;
+    Wish m_wish;
 };
 
-void watchFrame(QWidget* window, std::optional<QPoint> frameCorner)
+void watchFrame(QWidget* window, const Wish& wish)
 {
     // FrameFit has no meta-object of its own: found by its C++ type.
     for (QObject* child : window->children())
         if (auto* fit = dynamic_cast<FrameFit*>(child)) {
-            fit->setFrameCorner(frameCorner);
+            fit->setWish(wish);
             return;
         }
-    new FrameFit(window, frameCorner);
+    new FrameFit(window, wish);
 }
 
 }  // namespace
@@ -119,7 +127,7 @@ void place(QWidget* window, const QRect& client, const QRect& available)
         return;
     const QRect area = available.isEmpty() ? availableAt(client.center()) : available;
     window->setGeometry(fitted(client, frameMargins(window), area));
-    watchFrame(window, std::nullopt);
+    watchFrame(window, Wish{std::nullopt, client, available});
 }
 
 void moveTo(QWidget* window, const QPoint& frameTopLeft)
@@ -129,7 +137,7 @@ void moveTo(QWidget* window, const QPoint& frameTopLeft)
     const QMargins frame = frameMargins(window);
     const QRect client(frameTopLeft + QPoint(frame.left(), frame.top()), window->size());
     window->setGeometry(fitted(client, frame, availableAt(client.center())));
-    watchFrame(window, frameTopLeft);
+    watchFrame(window, Wish{frameTopLeft, QRect(), QRect()});
 }
 
 }  // namespace qel::screenplace

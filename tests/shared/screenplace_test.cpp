@@ -3,6 +3,8 @@
 // lands there.
 #include "shared/screenplace.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QDialog>
 
 #include <gtest/gtest.h>
@@ -47,6 +49,32 @@ TEST(ScreenPlace, APlacedWindowKeepsItsFrameOnTheScreen)
     screenplace::moveTo(&box, QPoint(area.right() - 50, area.bottom() - 20));
     EXPECT_TRUE(area.contains(box.geometry().marginsAdded(frame)));
     EXPECT_EQ(box.size(), QSize(200, 100));
+}
+
+// Placed before the window system framed it (the frame estimated), the
+// window goes where it was asked once it has its real frame: its client area
+// to the place asked for, or its frame's corner to the point asked for.
+TEST(ScreenPlace, OnceFramedTheWindowGoesWhereItWasAskedWithItsRealFrame)
+{
+    const QRect area = screenplace::availableAt(QPoint(0, 0));
+    ASSERT_FALSE(area.isEmpty());
+    for (const bool byCorner : {false, true}) {
+        QDialog box;
+        box.resize(300, 200);
+        if (byCorner)
+            screenplace::moveTo(&box, area.topLeft() + QPoint(40, 0));
+        else
+            screenplace::place(&box, QRect(area.topLeft() + QPoint(40, 0), QSize(300, 200)));
+        const int estimatedTop = box.geometry().top() - area.top();
+        box.show();
+        QCoreApplication::processEvents();
+        const QMargins real = box.windowHandle()->frameMargins();
+        if (real.isNull())
+            GTEST_SKIP() << "the platform frames no window";
+        EXPECT_NE(estimatedTop, real.top()) << byCorner;   // the estimate was not the frame
+        EXPECT_EQ(box.geometry().top(), area.top() + real.top()) << byCorner;
+        EXPECT_EQ(box.geometry().left(), area.left() + 40 + (byCorner ? real.left() : 0)) << byCorner;
+    }
 }
 
 }  // namespace

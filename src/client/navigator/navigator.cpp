@@ -1183,6 +1183,11 @@ void QELNavigator::listMenuChosen(int item)
 
 bool QELNavigator::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only the events below are the navigator's: the others pass without a frame.
+    const QEvent::Type kind = event->type();
+    if (kind != QEvent::FocusIn && kind != QEvent::FocusOut && kind != QEvent::MouseButtonDblClick
+        && kind != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     bool consumed = false;
     Proc p(m_bug, QStringLiteral("QELNavigator.KeyDown"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);

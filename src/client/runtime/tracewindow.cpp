@@ -3,6 +3,7 @@
 #include "shared/appicons.h"
 #include "shared/languagenotice.h"
 #include "shared/qeltrace.h"
+#include "shared/screenplace.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -124,9 +125,10 @@ void frmDebug::standOver(QWidget* owner)
         return;
     const bool shown = w->isVisible();
     const QPoint at = w->pos();
-    // A tool window of the owner's: window managers keep it above its owner.
+    // A tool window of the owner's: window managers keep it above its owner;
+    // where it was, on the screen.
     w->setParent(owner, Qt::Tool);
-    w->move(at);
+    screenplace::moveTo(w, at);
     if (shown)
         w->show();
 }
