@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -34,12 +35,23 @@ struct Wish {
 };
 
 // Places the window once more when the window manager has given it a frame:
-// where it was asked to go, with the real frame instead of the estimate.
+// where it was asked to go, with the real frame instead of the estimate. The
+// frame comes some time after the window shows, often without a move of the
+// window: after its Show the window is looked at again in short steps.
 class FrameFit : public QObject {
 public:
+    // Looks after the frame this often, this many times after a Show.
+    static constexpr int StepMs = 50;
+    static constexpr int Steps = 40;
+
     FrameFit(QWidget* window, const Wish& wish) : QObject(window), m_window(window), m_wish(wish)
     {
         window->installEventFilter(this);
+        m_steps.setInterval(StepMs);
+        connect(&m_steps, &QTimer::timeout, this, [this] {
+            if (!tryFit() && ++m_stepsTaken >= Steps)
+                m_steps.stop();
+        });
     }
     void setWish(const Wish& wish) { m_wish = wish; }
 
@@ -49,10 +61,22 @@ protected:
         const QEvent::Type type = event->type();
         if (watched != m_window || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
             return false;
-        if (!m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen())
+        if (!tryFit() && type == QEvent::Show) {
+            m_stepsTaken = 0;
+            m_steps.start();
+        }
+        return false;
+    }
+
+private:
+    // Places the window when it has its frame; false while it has none.
+    bool tryFit()
+    {
+        if (!m_window || !m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen())
             return false;
         if (realFrame(m_window).isNull())
             return false;   // not framed yet
+        m_steps.stop();
         m_window->removeEventFilter(this);
         const QMargins frame = frameMargins(m_window);
         QRect client = m_window->geometry();
@@ -65,12 +89,13 @@ protected:
         if (!to.isEmpty() && to != m_window->geometry())
             m_window->setGeometry(to);
         deleteLater();
-        return false;
+        return true;
     }
 
-private:
     QPointer<QWidget> m_window;
     Wish m_wish;
+    QTimer m_steps;
+    int m_stepsTaken = 0;
 };
 
 void watchFrame(QWidget* window, const Wish& wish)
