@@ -6,8 +6,7 @@
 
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
-#include "client/grid/memoeditor.h"
-#include "shared/screenplace.h"
+#include "memo_answer.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -195,24 +194,11 @@ TEST_F(GridButtonTest, TheMemoButtonOpensTheMemoEditorOverTheCellUnderItsCaption
     QTableView* view = g->GridCtrl();
     const QRect cell = view->visualRect(g->model()->index(0, 1));
     const QPoint cellCorner = view->viewport()->mapToGlobal(cell.topLeft());
-    QString title;
-    QPoint frameCorner;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<grid::MemoEditor*>(QApplication::activeModalWidget());
-        if (!editor) {
-            ADD_FAILURE() << "no memo editor";
-            return;
-        }
-        title = editor->windowTitle();
-        const QMargins frame = screenplace::frameMargins(editor);
-        frameCorner = editor->geometry().topLeft() - QPoint(frame.left(), frame.top());
-        editor->memo()->selectAll();
-        QTest::keyClicks(editor->memo(), QStringLiteral("typed"));
-        editor->okButton()->click();
-    });
+    MemoSeen seen;
+    answerMemoEditor(QStringLiteral("typed"), seen);
     QTest::keyClick(view, Qt::Key_F4);
-    EXPECT_EQ(title, QStringLiteral("Comments for the list"));
-    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(seen.title, QStringLiteral("Comments for the list"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
     EXPECT_EQ(g->model()->shownText(0, 1), QStringLiteral("typed"));
 }
 

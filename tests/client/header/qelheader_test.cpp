@@ -4,6 +4,7 @@
 // new by old, update, the default-data script), look-ups, navigation, the
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
+#include "../grid/memo_answer.h"
 #include "../grid/recording_dialogs.h"
 
 #include "client/document/cellstyles.h"
@@ -12,7 +13,6 @@
 #include "client/document/prophandler.h"
 #include "client/document/forminfo.h"
 #include "client/grid/gridbutton.h"
-#include "client/grid/memoeditor.h"
 #include "client/scripting/scriptman.h"
 #include "components/basic/engine.h"
 #include "shared/keys.h"
@@ -23,7 +23,6 @@
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "shared/commands.h"
-#include "shared/screenplace.h"
 #include "shared/uistrings.h"
 #include "support/look.h"
 
@@ -1673,33 +1672,17 @@ TEST_F(HeaderTest, TheMemoEditorOpensOverItsCellUnderTheFieldsCaption)
     QCoreApplication::processEvents();
     ASSERT_TRUE(h->hasButton(0, 1));
     const QPoint cellCorner = h->cellOnScreen(0, 1).topLeft();
-    QString title;
-    QPoint frameCorner;
-    const auto answer = [&](const QString& typed) {
-        QTimer::singleShot(0, [&, typed] {
-            auto* editor = qobject_cast<grid::MemoEditor*>(QApplication::activeModalWidget());
-            if (!editor) {
-                ADD_FAILURE() << "no memo editor";
-                return;
-            }
-            title = editor->windowTitle();
-            const QMargins frame = screenplace::frameMargins(editor);
-            frameCorner = editor->geometry().topLeft() - QPoint(frame.left(), frame.top());
-            editor->memo()->selectAll();
-            QTest::keyClicks(editor->memo(), typed);
-            editor->okButton()->click();
-        });
-    };
-    answer(QStringLiteral("A memo"));
+    gridtest::MemoSeen seen;
+    gridtest::answerMemoEditor(QStringLiteral("A memo"), seen);
     h->buttonClick(0, 1);
-    EXPECT_EQ(title, QStringLiteral("Comments"));
-    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(seen.title, QStringLiteral("Comments"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
     EXPECT_EQ(h->shownText(0, 1), QStringLiteral("A memo"));
 
-    answer(QStringLiteral("What the list says"));
+    gridtest::answerMemoEditor(QStringLiteral("What the list says"), seen);
     EXPECT_TRUE(h->EditFieldDescription(memo));
-    EXPECT_EQ(title, UIStrings::GetUIString(header::textid::DescriptionFor) + QStringLiteral("Comments"));
-    EXPECT_EQ(frameCorner, cellCorner);
+    EXPECT_EQ(seen.title, UIStrings::GetUIString(header::textid::DescriptionFor) + QStringLiteral("Comments"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
     EXPECT_EQ(memo->text(CellInfo::Description), QStringLiteral("What the list says"));
 }
 
