@@ -213,17 +213,20 @@ int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, 
         }
 
         mbox::OpenBox box;
-        QPointer<QWidget> mainWindow;
+        // The box stands over the window the user works in (UIGlobal::boxOwner).
+        QPointer<QWidget> owner;
         bool minimised = false;
         p.step([&] {
-            mainWindow = UIGlobal::mainWindow();
+            const QWidget* mainWindow = UIGlobal::mainWindow();
             minimised = mainWindow && mainWindow->isMinimized();
+            if (!minimised)
+                owner = UIGlobal::boxOwner();
         });
-        const bool overMain = mainWindow && !minimised;
+        const bool owned = owner && !minimised;
 
         p.setErrorNumber(0);
         p.step([&] {
-            box.form = new frmMsgBox(overMain ? mainWindow.data() : nullptr);
+            box.form = new frmMsgBox(owned ? owner.data() : nullptr);
             box.form->Prepare(prompt, buttons, title, helpfile, context, false);
         });
         // A box that could not be set up may lack the buttons to close it.
@@ -252,7 +255,7 @@ int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, 
             if (box.form)
                 result = box.form->Clicked();
         });
-        if (overMain) {
+        if (owned) {
             // An error that arrived while the box was open was cancelled for
             // the box's sake; the operation behind the box goes on.
             BugState& st = QELBug::state();

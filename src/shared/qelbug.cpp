@@ -500,6 +500,7 @@ Proc::Proc(QELBug& owner, const QString& source, unsigned flags, const QString& 
     : m_source(source), m_flags(flags)
 {
     m_bug.Enter(owner.obj(), source, flags & LocalTop, comment, !(flags & NoHistory));
+    traceHandler(comment);
 }
 
 Proc::Proc(ModuleTag, const QString& source, unsigned flags, const QString& comment)
@@ -508,6 +509,14 @@ Proc::Proc(ModuleTag, const QString& source, unsigned flags, const QString& comm
     // The module name is the part of source before the procedure name: the
     // entry keeps the whole text, so no module text is cut out here.
     m_bug.EnterM(QString(), source, flags & LocalTop, comment, !(flags & NoHistory));
+    traceHandler(comment);
+}
+
+void Proc::traceHandler(const QString& comment) const
+{
+    // What the event loop runs, one line each while the trace asks for it.
+    if ((m_flags & LocalTop) && (QELTrace::TraceFlags() & traceflag::Handler))
+        m_bug.Trace(comment, traceflag::Handler);
 }
 
 Proc::~Proc()

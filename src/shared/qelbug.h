@@ -257,6 +257,8 @@ private:
         int32_t decision;
     };
 
+    // A local top writes its trace line (traceflag::Handler) while the trace asks for it.
+    void traceHandler(const QString& comment) const;
     int32_t decide(const Error& e, int line);   // HandleError for one caught error
     // The exit label: bookkeeping on every way out; raises to the caller
     // after a pass-to-caller decision at depth above 1 outside a local top.

@@ -9,6 +9,12 @@
 
 namespace qel {
 
+// Kinds of trace lines (the flags a line carries).
+namespace traceflag {
+// A procedure the event loop called (a local top frame: a slot, an event, a command handler) begins.
+constexpr int32_t Handler = 0x2;
+}  // namespace traceflag
+
 class QELTrace {
 public:
     using Sink = std::function<void(const QString& objectName, const QString& procName, const QString& comment,

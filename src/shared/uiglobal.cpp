@@ -10,6 +10,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTime>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #ifndef QEL_VERSION_MINOR
@@ -103,6 +104,21 @@ QWidget* UIGlobal::mainWindow()
 {
     const auto& h = state().hooks.mainWindow;
     return h ? h() : nullptr;
+}
+
+QWidget* UIGlobal::boxOwner()
+{
+    const auto owns = [](QWidget* w) {
+        if (!w || !w->isVisible() || w->isMinimized())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); owns(modal))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); owns(active))
+        return active;
+    return mainWindow();
 }
 
 void UIGlobal::PostMessage(int message)

@@ -71,6 +71,10 @@ public:
     static bool& msgBoxOpen();
 
     static QWidget* mainWindow();
+    // The window the program's boxes stand over: the open modal dialog, else
+    // the program's active window (the main window, the script editor, ...),
+    // else the main window. Popups and tool tips never own a box.
+    static QWidget* boxOwner();
     // The handle by which one window names another to it (the sub-command
     // "ShowAsDocument" gets the focused window's): a number that only this
     // process reads and that is compared, never turned back into a window;

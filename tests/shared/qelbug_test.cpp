@@ -2,6 +2,7 @@
 
 #include "shared/application.h"
 #include "shared/qelbug.h"
+#include "shared/qeltrace.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -208,6 +209,35 @@ TEST_F(FrameTest, PassUpRaisesFromDepthTwoButNotFromTop)
     }
     EXPECT_EQ(caught, 11);
     EXPECT_EQ(source, QStringLiteral("Owner.inner"));
+}
+
+// While the trace asks for handler lines, every local top (what the event
+// loop calls) writes one, "object.procedure" with its comment; inner
+// frames and a trace that does not ask write none.
+TEST_F(FrameTest, LocalTopsWriteATraceLineWhileTheTraceAsksForIt)
+{
+    QStringList lines;
+    QELTrace::setSink([&](const QString& object, const QString& procedure, const QString& comment, int32_t flags, int) {
+        lines << QStringLiteral("%1|%2|%3|%4").arg(object, procedure, comment).arg(flags);
+    });
+    QELBug owner;
+    owner.Register(QStringLiteral("Grid"));
+    const auto handle = [&] {
+        Proc top(owner, QStringLiteral("Grid.KeyDown"), Proc::LocalTop, QStringLiteral("F4"));
+        Proc inner(owner, QStringLiteral("Grid.ButtonClick"));
+    };
+    for (const int32_t mask : {0, 0x10000000, traceflag::Handler, 0xFFFF}) {
+        lines.clear();
+        QELTrace::SetTraceFlags(mask);
+        handle();
+        ASSERT_EQ(lines.size(), (mask & traceflag::Handler) ? 1 : 0) << mask;
+        if (!lines.isEmpty()) {
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral("|KeyDown|F4|2"))) << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Grid"))) << lines[0].toStdString();
+        }
+    }
+    QELTrace::SetTraceFlags(0);
+    QELTrace::setSink({});
 }
 
 TEST_F(FrameTest, LocalTopKeepsItsErrors)

@@ -17,10 +17,12 @@
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
@@ -180,10 +182,18 @@ private:
                   text);
     }
 
+    // A dock widget tabbed behind another: its main window parks it out of view.
+    static bool tabbedAway(QWidget* w)
+    {
+        auto* dock = qobject_cast<QDockWidget*>(w);
+        auto* main = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+        return main && !main->tabifiedDockWidgets(dock).isEmpty() && !main->rect().intersects(dock->geometry());
+    }
+
     void insideParent(QWidget* w)
     {
         QWidget* parent = w->parentWidget();
-        if (w->isWindow() || !parent || scrolledIn(parent) || qobject_cast<QMdiSubWindow*>(w))
+        if (w->isWindow() || !parent || scrolledIn(parent) || qobject_cast<QMdiSubWindow*>(w) || tabbedAway(w))
             return;
         if (!parent->rect().contains(w->geometry()))
             fault(w, QStringLiteral("lies outside its parent %1 \"%2\"")

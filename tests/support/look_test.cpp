@@ -13,11 +13,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDockWidget>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -185,6 +187,24 @@ const Case kCases[] = {
          b->setText(QStringLiteral("OK"));
      },
      "lies outside its parent QWidget"},
+    {"a dock widget outside its main window",
+     [](QWidget& w, bool cut) {
+         // Whole: the second dock is tabbed behind the first, which its main window parks out of view.
+         auto* main = placed<QMainWindow>(w, QRect(0, 0, 400, 300));
+         main->setWindowFlags(Qt::Widget);   // a part of the window, as a main window's content is
+         main->setCentralWidget(new QLabel(QStringLiteral("OK")));
+         auto* first = new QDockWidget(QStringLiteral("A"), main);
+         auto* second = new QDockWidget(QStringLiteral("B"), main);
+         main->addDockWidget(Qt::BottomDockWidgetArea, first);
+         main->addDockWidget(Qt::BottomDockWidgetArea, second);
+         main->tabifyDockWidget(first, second);
+         first->raise();
+         if (cut) {
+             auto* loose = new QDockWidget(QStringLiteral("C"), main);
+             loose->setGeometry(-300, -200, 100, 80);
+         }
+     },
+     "lies outside its parent QMainWindow"},
     {"a window larger than 1280x800",
      [](QWidget& w, bool cut) { w.resize(cut ? QSize(1300, 700) : QSize(1200, 760)); },
      "larger than 1280x800"},

@@ -1,5 +1,8 @@
 #include "client/grid/gridbutton.h"
 
+#include "client/grid/memoeditor.h"
+#include "client/grid/qelgrid.h"
+
 #include "shared/datetyping.h"
 #include "shared/filedialog.h"
 #include "shared/qttexts.h"
@@ -69,23 +72,22 @@ public:
     std::optional<QString> editText(QWidget* over, const QString& caption, const QString& text, bool readOnly,
                                     bool fixedPitch) override
     {
-        QDialog dialog(over);
-        dialog.setWindowTitle(caption);
-        auto* box = new QVBoxLayout(&dialog);
-        auto* edit = new QPlainTextEdit(text, &dialog);
-        edit->setReadOnly(readOnly);
-        if (fixedPitch)
-            edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        box->addWidget(edit);
-        auto* buttons = new QDialogButtonBox(readOnly ? QDialogButtonBox::Close
-                                                      : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        box->addWidget(buttons);
-        dialog.resize(520, 360);
-        if (dialog.exec() != QDialog::Accepted || readOnly)
+        // The program's memo editor, over the grid's current cell.
+        MemoEditor editor(over);
+        editor.setWindowTitle(caption);
+        editor.setText(text);
+        editor.setFixedFont(fixedPitch);
+        editor.setLocked(readOnly);
+        if (const auto* grid = qobject_cast<const QELGrid*>(over); grid && grid->GridCtrl()) {
+            const QTableView* view = grid->GridCtrl();
+            const QRect cell = view->visualRect(view->currentIndex());
+            if (cell.isValid())
+                editor.placeOver(QRect(view->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+        }
+        editor.exec();
+        if (editor.Canceled() || readOnly)
             return std::nullopt;
-        return edit->toPlainText();
+        return editor.Text();
     }
     std::optional<QString> pickFile(QWidget* over, const QString& startFolder, const QString& fileName) override
     {

@@ -311,7 +311,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 QRect GridDelegate::buttonRect(const QRect& cell)
 {
-    const int side = std::min(cell.height(), 18);
+    const int side = std::min(cell.height(), ButtonSide);
     return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
 }
 
@@ -322,15 +322,26 @@ bool GridDelegate::showsButton(const QModelIndex& index) const
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!showsButton(index))
+    if (!showsButton(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
-    QStyleOptionButton button;
-    button.rect = buttonRect(option.rect);
-    button.text = QStringLiteral("...");
-    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    }
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect buttonPlace = buttonRect(option.rect);
+    // The cell's background fills the whole cell; its text keeps left of the
+    // button, so the button never covers the text's end.
+    QStyleOptionViewItem whole(option);
+    initStyleOption(&whole, index);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &whole, painter, widget);
+    QStyleOptionViewItem text(option);
+    text.rect.setRight(buttonPlace.left() - 1);
+    QStyledItemDelegate::paint(painter, text, index);
+
+    QStyleOptionButton button;
+    button.rect = buttonPlace;
+    button.text = QStringLiteral("...");
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
 }
 

@@ -162,6 +162,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The cell button's side at most, in pixels.
+    static constexpr int ButtonSide = 18;
     static QRect buttonRect(const QRect& cell);
 
 protected:

@@ -10,6 +10,7 @@
 #include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
+#include "shared/datetyping.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
@@ -18,6 +19,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qel {
@@ -981,7 +983,7 @@ void QELGrid::applyColumnWidth(int col)
     const int width = m_cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     if (width >= MinLayoutWidthPixels)
-        m_view->setColumnWidth(col, std::max(width, captionWidth(col)));
+        m_view->setColumnWidth(col, std::max(width, leastWidth(col)));
 }
 
 int QELGrid::captionWidth(int col) const
@@ -990,12 +992,26 @@ int QELGrid::captionWidth(int col) const
     return header->isSectionHidden(col) ? 0 : header->sectionSizeHint(col);
 }
 
+int QELGrid::leastWidth(int col) const
+{
+    int least = captionWidth(col);
+    // A date beside the current cell's button: the whole date stays in view.
+    const auto cell = cellAt(col);
+    if (cell && cell->tempCType() == celltype::Data && hasCellButton(col)) {
+        const QFontMetrics metrics(m_view->font());
+        const int margin = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+        const int date = metrics.horizontalAdvance(DatePattern::current().format(QDate(2028, 12, 28)));
+        least = std::max(least, date + 2 * margin + grid::GridDelegate::ButtonSide + 2);
+    }
+    return least;
+}
+
 void QELGrid::widenColumnsToCaptions()
 {
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
     for (int col = 0; col < m_model->columnCount(); ++col)
-        if (m_view->columnWidth(col) >= MinLayoutWidthPixels && m_view->columnWidth(col) < captionWidth(col))
-            m_view->setColumnWidth(col, captionWidth(col));
+        if (m_view->columnWidth(col) >= MinLayoutWidthPixels && m_view->columnWidth(col) < leastWidth(col))
+            m_view->setColumnWidth(col, leastWidth(col));
 }
 
 }  // namespace qel

@@ -515,7 +515,7 @@ public:
     bool multiRow() const { return m_multiRow; }
     // Gives the rows the height of their lines in the current font (also the frozen columns).
     void updateRowHeight();
-    // Widens the columns narrower than their captions in the current font
+    // Widens the columns narrower than their least width in the current font
     // (on a font change); the cells keep their designed widths.
     void widenColumnsToCaptions();
     void setStyleColours(const grid::StyleColours& colours) { m_colours = colours; }
@@ -630,9 +630,12 @@ private:
     QString designTranslated(const QString& text, bool toStored) const;
     QString linkedFormName(const QString& index) const;
     // qelgrid.cpp: the column's designed width, when it has one, at least
-    // its caption's width in the header's font.
+    // its least width.
     void applyColumnWidth(int col);
     int captionWidth(int col) const;
+    // The least width of a shown column: its caption's in the header's font;
+    // for a date column with the cell button, also its date beside the button.
+    int leastWidth(int col) const;
 
     // gridcolumns.cpp
     void initColumnTracking();

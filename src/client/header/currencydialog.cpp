@@ -3,6 +3,7 @@
 #include "client/header/headerconst.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/datetyping.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uistrings.h"
@@ -253,8 +254,11 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
     const double left = QELSettings::instance().Value(ciLeftKey).toDouble(&ok);
     bool ok2 = false;
     const double top = QELSettings::instance().Value(ciTopKey).toDouble(&ok2);
-    if (ok && ok2)
-        move(int(left / TwipsPerPixel), int(top / TwipsPerPixel));
+    if (ok && ok2) {
+        // The stored place, kept on the screen with the title bar.
+        adjustSize();
+        screenplace::moveTo(this, QPoint(int(left / TwipsPerPixel), int(top / TwipsPerPixel)));
+    }
 }
 
 CurrencyDialog::~CurrencyDialog() = default;

@@ -3,6 +3,7 @@
 #include "client/header/headerconst.h"
 #include "shared/datetyping.h"
 #include "shared/qttexts.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
@@ -85,8 +86,11 @@ DatePicker::DatePicker(QWidget* parent) : QDialog(parent)
     connect(m_view, &QCalendarWidget::activated, this, &DatePicker::accept);
 
     const QString left = settings.Value(CalendarLeftKey), top = settings.Value(CalendarTopKey);
-    if (!left.isEmpty() && !top.isEmpty())
-        move(int(left.toDouble() / TwipsPerPixel), int(top.toDouble() / TwipsPerPixel));
+    if (!left.isEmpty() && !top.isEmpty()) {
+        // The stored place, kept on the screen with the title bar.
+        adjustSize();
+        screenplace::moveTo(this, QPoint(int(left.toDouble() / TwipsPerPixel), int(top.toDouble() / TwipsPerPixel)));
+    }
     setValue(QDate());
 }
 

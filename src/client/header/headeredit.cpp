@@ -17,11 +17,11 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridlookup.h"
+#include "client/grid/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
-#include "client/header/memoeditor.h"
 #include "client/grid/quickfind.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
@@ -225,6 +225,21 @@ void QELHeader::noteTyping()
 {
     if (!m_doc->isChanged)
         announce();
+}
+
+std::optional<std::pair<int, int>> QELHeader::positionOf(const CellPtr& cell) const
+{
+    for (int r = 0; r < displayRows(); ++r)
+        for (int c = 0; c < ColumnsNr(); ++c)
+            if (aCells(r, c) == cell)
+                return std::make_pair(r, c);
+    return std::nullopt;
+}
+
+QRect QELHeader::cellOnScreen(int row, int col) const
+{
+    const QRect rect = m_view->visualRect(m_model->index(row, col));
+    return QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 QString QELHeader::fieldCaption(int row, int col) const
@@ -879,14 +894,17 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
             const bool locked = !usable;
             const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
             bool chosen = false;
+            // Titled with the field's caption as the user reads it, over the cell.
+            const QString caption = fieldCaption(row, col);
             if (editMemo) {
-                chosen = editMemo(text, cell->expr(), locked, fixed);
+                chosen = editMemo(text, caption, locked, fixed);
             } else {
-                header::MemoEditor editor(this);
-                editor.setWindowTitle(cell->expr());
+                grid::MemoEditor editor(this);
+                editor.setWindowTitle(caption);
                 editor.setText(text);
                 editor.setFixedFont(fixed);
                 editor.setLocked(locked);
+                editor.placeOver(cellOnScreen(row, col));
                 editor.exec();
                 chosen = !editor.Canceled();
                 text = editor.Text();
@@ -1395,15 +1413,19 @@ bool QELHeader::EditFieldDescription(const CellPtr& cell)
         return false;
     try {
         const QString old = cell->text(CellInfo::Description).trimmed();
-        const QString caption = UIStrings::GetUIString(header::textid::DescriptionFor) + cell->expr();
+        const std::optional<std::pair<int, int>> at = positionOf(cell);
+        const QString caption = UIStrings::GetUIString(header::textid::DescriptionFor)
+                                + (at ? fieldCaption(at->first, at->second) : cell->expr());
         QString text = old;
         bool chosen = false;
         if (editMemo) {
             chosen = editMemo(text, caption, false, false);
         } else {
-            header::MemoEditor editor(this);
+            grid::MemoEditor editor(this);
             editor.setWindowTitle(caption);
             editor.setText(old);
+            if (at)
+                editor.placeOver(cellOnScreen(at->first, at->second));
             editor.exec();
             chosen = !editor.Canceled();
             text = editor.Text();

@@ -16,7 +16,8 @@
 // headeredit.cpp (the edit pipeline, look-ups, navigation, keys, cell
 // buttons), headercommands.cpp (sub-commands and command targets),
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
-// widget), fieldpacking.cpp, datepicker.cpp, memoeditor.cpp.
+// widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
+// (client/grid/memoeditor.h).
 #pragma once
 
 #include "client/document/dochooks.h"
@@ -34,6 +35,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QLineEdit;
 
@@ -192,6 +195,10 @@ public:
     // The name of a value cell's field as the user sees it: the label
     // before it on its display row, else the field's name.
     QString fieldCaption(int row, int col) const;
+    // The display position of a cell; nullopt when the header does not show it.
+    std::optional<std::pair<int, int>> positionOf(const header::CellPtr& cell) const;
+    // A cell's place on the screen (global coordinates).
+    QRect cellOnScreen(int row, int col) const;
     // Text is being typed into a cell's editor: the document has a change
     // (a save then meets the editor's text, and refuses a text that does not fit).
     void noteTyping();

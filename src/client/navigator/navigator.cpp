@@ -5,6 +5,7 @@
 #include "client/data/sessions.h"
 #include "client/document/docconst.h"
 #include "client/navigator/navtexts.h"
+#include "shared/appicons.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -69,17 +70,18 @@ public:
 
 QIcon folderIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
+    return appicons::navItem(appicons::NavItem::Folder);
 }
 
+// A shortcut's picture by its image key: reports, documents (one sheet or
+// several), lists.
 QIcon iconOf(const QString& imageKey)
 {
-    QStyle* s = QApplication::style();
     if (imageKey == QLatin1String("form_rpt"))
-        return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+        return appicons::navItem(appicons::NavItem::Report);
     if (imageKey == QLatin1String("form_doc") || imageKey == QLatin1String("form_dsh"))
-        return s->standardIcon(QStyle::SP_FileIcon);
-    return s->standardIcon(QStyle::SP_FileDialogListView);
+        return appicons::navItem(appicons::NavItem::Document);
+    return appicons::navItem(appicons::NavItem::List);
 }
 
 // The tree and list menus: item number, text id (0 a separator).
@@ -1181,6 +1183,11 @@ void QELNavigator::listMenuChosen(int item)
 
 bool QELNavigator::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only the events below are the navigator's: the others pass without a frame.
+    const QEvent::Type kind = event->type();
+    if (kind != QEvent::FocusIn && kind != QEvent::FocusOut && kind != QEvent::MouseButtonDblClick
+        && kind != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     bool consumed = false;
     Proc p(m_bug, QStringLiteral("QELNavigator.KeyDown"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);

@@ -4,6 +4,7 @@
 #include "client/shell/logon.h"
 #include "shared/uiglobal.h"
 #include "shared/actionlog.h"
+#include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/languagenotice.h"
 #include "shared/settings.h"
@@ -78,6 +79,7 @@ QELNavig::QELNavig(NavigatorHost& host, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_nav);
     setWindowTitle(UIStrings::GetUIString(navtext::Navigator));
+    setWindowIcon(appicons::window(appicons::Window::Navigator));
 
     QELCommands& commands = QELCommands::instance();
     m_targetId = commands.tID();

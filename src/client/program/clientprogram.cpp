@@ -5,6 +5,7 @@
 #include "client/navigator/navigatorwindow.h"
 #include "client/runtime/problemreport.h"
 #include "client/runtime/runtime.h"
+#include "client/runtime/tracewindow.h"
 #include "client/scripteditor/scripteditor.h"
 #include "client/scripting/scriptman.h"
 #include "client/shell/inputbox.h"
@@ -16,6 +17,7 @@
 #include "client/windows/datawindow.h"
 #include "client/windows/formwindows.h"
 #include "components/dataserver/server/server.h"
+#include "shared/appicons.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/filedialog.h"
@@ -23,6 +25,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -30,6 +33,8 @@ namespace qel {
 
 ClientProgram::ClientProgram()
 {
+    // The program's own picture: every window without one of its own (dialogs, boxes) shows it.
+    QApplication::setWindowIcon(appicons::program(appicons::Program::Client));
     UIStrings::InitUIStrings();
     // Qt's own dialogs and menus speak the program's language, not the system's.
     QtTexts::follow();
@@ -147,7 +152,7 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     // The navigator lives in the window area; closing it only hides it.
     m_navigatorHost = std::make_unique<nav::LogonHubHost>(logon);
     m_navigator = new nav::QELNavig(*m_navigatorHost);
-    m_mainWindow->mdiArea()->addSubWindow(m_navigator);
+    m_mainWindow->mdiArea()->addSubWindow(m_navigator)->setWindowIcon(m_navigator->windowIcon());
     connect(m_mainWindow->mdiArea(), &QMdiArea::subWindowActivated, m_navigator, [this](QMdiSubWindow* window) {
         if (m_navigator)
             m_navigator->setActive(window && window->widget() == m_navigator);
@@ -156,6 +161,8 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     // scripts and macros add their Programs-menu items.
     session->ScriptMGR();
     m_mainWindow->show();
+    // A trace window opened at start ("-l d") stays in view over the main window.
+    frmDebug::standOver(m_mainWindow);
     // Placed once the window area has its size.
     QTimer::singleShot(0, m_navigator, [this] {
         if (m_navigator)

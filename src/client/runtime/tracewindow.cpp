@@ -1,6 +1,9 @@
 #include "client/runtime/tracewindow.h"
 
+#include "shared/appicons.h"
+#include "shared/languagenotice.h"
 #include "shared/qeltrace.h"
+#include "shared/screenplace.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
@@ -26,7 +29,11 @@ QPointer<frmDebug>& debugWindow()
 frmDebug::frmDebug() : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("frmDebug"));
-    setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed());
+    setWindowIcon(appicons::window(appicons::Window::Trace));
+    // The title in the user's language, also after a change (the window may open before the logon knows it).
+    const auto title = [this] { setWindowTitle(UIStrings::textOr(TitleText, QStringLiteral("Debug")).trimmed()); };
+    title();
+    LanguageNotice::follow(this, title);
 
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName(QStringLiteral("dbgLog"));
@@ -96,6 +103,34 @@ void frmDebug::enableTracing(int32_t mask)
     QELTrace::SetTraceFlags(mask);
     if (mask != 0)
         load()->show();
+}
+
+frmDebug* frmDebug::open()
+{
+    const int32_t mask = QELTrace::TraceFlags();
+    enableTracing(mask != 0 ? mask : FullTrace);
+    frmDebug* w = instance();
+    if (QWidget* main = UIGlobal::mainWindow())
+        standOver(main);
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void frmDebug::standOver(QWidget* owner)
+{
+    frmDebug* w = instance();
+    if (!w || !owner || w->parentWidget() == owner)
+        return;
+    const bool shown = w->isVisible();
+    const QPoint at = w->pos();
+    // A tool window of the owner's: window managers keep it above its owner;
+    // where it was, on the screen.
+    w->setParent(owner, Qt::Tool);
+    screenplace::moveTo(w, at);
+    if (shown)
+        w->show();
 }
 
 void frmDebug::TraceOutput(const QString& text)

@@ -2,8 +2,9 @@
 // program, newest on top, each with its time, in fixed-width letters; long
 // lines wrap within the window. Loading the window makes it the sink of the
 // trace lines (QELTrace); lines whose flags meet the trace mask then appear
-// in it. The main window's status bar toggles it (Ctrl+Shift+click) once
-// loaded.
+// in it. The switch "-l d" opens it at start; the Tools menu (for
+// administrators) and Ctrl+Shift+click on the main window's status bar open
+// it later (see client/shell/traceswitch.h).
 #pragma once
 
 #include <QtWidgets/QWidget>
@@ -34,6 +35,16 @@ public:
     // Sets the trace mask; a mask other than 0 also loads and shows the
     // window, since nothing else would show the lines.
     static void enableTracing(int32_t mask);
+    // The mask of "-l d" and of a window opened by the user: every kind of line.
+    static constexpr int32_t FullTrace = 0xFFFF;
+    // Opens the window for the user: loaded, shown and in front, tracing
+    // with the mask set before, else FullTrace; it stands over the main
+    // window when there is one.
+    static frmDebug* open();
+    // The loaded window becomes a tool window of the owner's, which the
+    // window manager keeps above it (also one opened before the main window
+    // existed).
+    static void standOver(QWidget* owner);
 
     // QELTrace.TraceOutput: to the loaded window with the time in front,
     // except under a developer's debugger.

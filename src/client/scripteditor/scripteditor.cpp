@@ -2,7 +2,9 @@
 
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptman.h"
+#include "shared/appicons.h"
 #include "shared/languagenotice.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -63,14 +65,6 @@ enum class EditorText {
 QString tx(EditorText id, const QStringList& args = QStringList())
 {
     return UIStrings::GetUIString(int(id), args);
-}
-
-// Shows the texts now and again after every change of the language, for as
-// long as the owner lives (the window stays open across a switch).
-void showTexts(QObject* owner, const std::function<void()>& show)
-{
-    show();
-    LanguageNotice::follow(owner, show);
 }
 
 // Settings keys.
@@ -156,6 +150,7 @@ SbeMacroForm::SbeMacroForm(std::shared_ptr<basic::Engine> engine, QELSettings* s
 {
     m_bug.Register(QStringLiteral("SbeMacroForm"));
     setObjectName(QStringLiteral("SbeMacroForm"));
+    setWindowIcon(appicons::window(appicons::Window::ScriptEditor));
     m_previousHost = m_engine->host();
     m_engine->setHost(this);
     // Unhandled errors of every run are reported to this window.
@@ -166,6 +161,14 @@ SbeMacroForm::SbeMacroForm(std::shared_ptr<basic::Engine> engine, QELSettings* s
     QELCommands::instance().Enable(showCommand(), true);
 
     buildWindow();
+    // The window's texts follow the user's language (the window lives as long as the session).
+    LanguageNotice::follow(this, [this] {
+        Proc p(m_bug, QStringLiteral("SbeMacroForm.LanguageChanged"), Proc::LocalTop);
+        p.run([&] {
+            for (const auto& show : m_texts)
+                show();
+        });
+    });
     Proc p(m_bug, QStringLiteral("SbeMacroForm.Form_Load"));
     p.setErrorAction(action::GoOn);
     p.run([&] { p.step([&] { loadSettings(); }); });
@@ -201,9 +204,15 @@ void SbeMacroForm::setEngineIdle(bool idle)
     s_engineIdle = idle;
 }
 
+void SbeMacroForm::showText(std::function<void()> show)
+{
+    show();
+    m_texts.push_back(std::move(show));
+}
+
 void SbeMacroForm::buildWindow()
 {
-    showTexts(this, [this] { setWindowTitle(tx(EditorText::Caption)); });
+    showText([this] { setWindowTitle(tx(EditorText::Caption)); });
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("sheets"));
     m_tabs->setDocumentMode(true);
@@ -212,7 +221,7 @@ void SbeMacroForm::buildWindow()
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("find"));
-    showTexts(m_find, [this] { m_find->setPlaceholderText(tx(EditorText::Find)); });
+    showText([this] { m_find->setPlaceholderText(tx(EditorText::Find)); });
     m_find->setClearButtonEnabled(true);
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         Proc p(m_bug, QStringLiteral("SbeMacroForm.find_Return"), Proc::LocalTop);
@@ -231,14 +240,14 @@ void SbeMacroForm::buildWindow()
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    auto makeTree = [this](const QString& name, const std::vector<EditorText>& headers) {
+    auto makeTree = [this](const QString& name, std::vector<EditorText> headers) {
         auto* tree = new QTreeWidget(this);
         tree->setObjectName(name);
         tree->setRootIsDecorated(false);
-        showTexts(tree, [tree, headers] {
+        showText([tree, headers] {
             QStringList labels;
-            for (EditorText h : headers)
-                labels << tx(h);
+            for (const EditorText header : headers)
+                labels << tx(header);
             tree->setHeaderLabels(labels);
         });
         tree->header()->setStretchLastSection(true);
@@ -255,7 +264,7 @@ void SbeMacroForm::buildWindow()
 
     auto dock = [this](QWidget* content, EditorText title, const QString& name) {
         auto* d = new QDockWidget(this);
-        showTexts(d, [d, title] { d->setWindowTitle(tx(title)); });
+        showText([d, title] { d->setWindowTitle(tx(title)); });
         d->setObjectName(name);
         d->setWidget(content);
         d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -278,7 +287,7 @@ void SbeMacroForm::buildActions()
 {
     auto make = [this](EditorText text, const QKeySequence& key, const QString& name, auto body) {
         auto* a = new QAction(this);
-        showTexts(a, [a, text] { a->setText(tx(text)); });
+        showText([a, text] { a->setText(tx(text)); });
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -337,16 +346,16 @@ void SbeMacroForm::buildActions()
     });
 
     QMenu* edit = menuBar()->addMenu(QString());
-    showTexts(edit, [edit] { edit->setTitle(tx(EditorText::Edit)); });
+    showText([edit] { edit->setTitle(tx(EditorText::Edit)); });
     edit->addAction(find);
     edit->addAction(goTo);
     edit->addAction(breakpoint);
     QMenu* debug = menuBar()->addMenu(QString());
-    showTexts(debug, [debug] { debug->setTitle(tx(EditorText::Debug)); });
+    showText([debug] { debug->setTitle(tx(EditorText::Debug)); });
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort})
         debug->addAction(a);
     QToolBar* bar = addToolBar(QString());
-    showTexts(bar, [bar] { bar->setWindowTitle(tx(EditorText::Debug)); });
+    showText([bar] { bar->setWindowTitle(tx(EditorText::Debug)); });
     bar->setObjectName(QStringLiteral("debugBar"));
     bar->setMovable(false);
     for (QAction* a : {m_run, m_pause, m_stepInto, m_stepOver, m_stepOut, m_abort, breakpoint})
@@ -383,8 +392,11 @@ void SbeMacroForm::loadSettings()
     stored.width = number(kWidth, d.width);
     stored.height = number(kHeight, d.height);
     m_normal = fitPlacement(stored, w, h);
-    setGeometry(screen.left() + m_normal.left / kTwipsPerPixel, screen.top() + m_normal.top / kTwipsPerPixel,
-                m_normal.width / kTwipsPerPixel, m_normal.height / kTwipsPerPixel);
+    // The frame, title bar first, stays on the screen too.
+    screenplace::place(this,
+                       QRect(screen.left() + m_normal.left / kTwipsPerPixel, screen.top() + m_normal.top / kTwipsPerPixel,
+                             m_normal.width / kTwipsPerPixel, m_normal.height / kTwipsPerPixel),
+                       screen);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(9);
@@ -394,8 +406,12 @@ void SbeMacroForm::loadSettings()
     const int size = number(kFontSize, font.pointSize());
     if (size > 0)
         font.setPointSize(size);
-    setFont(font);
-    m_tabs->setFont(font);
+    // The code and its printed lines are in the fixed-width letters; menus,
+    // tabs and panes keep the program's font.
+    m_codeFont = font;
+    m_output->setFont(font);
+    for (int i = 1; i <= sheetCount(); ++i)
+        sheet(i)->setFont(font);
 
     if (number(kMaximized, 0) > 0)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -424,8 +440,8 @@ void SbeMacroForm::saveSettings()
             {kHeight, Variant(place.height)},
             {kDebugHeight, Variant(m_variablesDock->height() * kTwipsPerPixel)},
             {kMaximized, Variant((windowState() & Qt::WindowMaximized) ? 1 : 0)},
-            {kFontName, Variant(m_tabs->font().family())},
-            {kFontSize, Variant(int(std::lround(m_tabs->font().pointSizeF())))},
+            {kFontName, Variant(m_codeFont.family())},
+            {kFontSize, Variant(int(std::lround(m_codeFont.pointSizeF())))},
         };
         for (const auto& [key, value] : values)
             p.step([&] { m_settings.setValue(QString::fromLatin1(key), value); });
@@ -447,19 +463,23 @@ CodeEditor* SbeMacroForm::addSheet(const QString& module, const QString& text)
     auto* sheet = new CodeEditor(m_tabs);
     sheet->setObjectName(QStringLiteral("sheet_") + module);
     sheet->setModuleName(module);
-    sheet->setFont(m_tabs->font());
+    sheet->setFont(m_codeFont);
     sheet->setPlainText(text);
     sheet->document()->setModified(false);
     sheet->installEventFilter(this);
     connect(sheet, &CodeEditor::breakpointToggled, this,
             [this, module](int line, bool on) { m_engine->setBreakpoint(module, line, on); });
-    connect(sheet->document(), &QTextDocument::modificationChanged, this, [this, sheet](bool changed) {
+    // The tab shows the script's caption (its module's name in the tool tip)
+    // and a star while the sheet holds unsaved changes.
+    const QString caption = macroCaption(module);
+    connect(sheet->document(), &QTextDocument::modificationChanged, this, [this, sheet, caption](bool changed) {
         const int i = m_tabs->indexOf(sheet);
         if (i >= 0)
-            m_tabs->setTabText(i, sheet->moduleName() + (changed ? QStringLiteral(" *") : QString()));
+            m_tabs->setTabText(i, caption + (changed ? QStringLiteral(" *") : QString()));
     });
     connect(sheet, &QPlainTextEdit::textChanged, this, [this] { m_editorActive = true; });
-    const int index = m_tabs->addTab(sheet, module);
+    const int index = m_tabs->addTab(sheet, caption);
+    m_tabs->setTabToolTip(index, module);
     m_tabs->setCurrentIndex(index);
     updateActions();
     return sheet;
@@ -826,6 +846,11 @@ bool SbeMacroForm::readMacro(const QString& module, QString& text, int& flags)
     return true;
 }
 
+QString SbeMacroForm::macroCaption(const QString& module) const
+{
+    return m_previousHost ? m_previousHost->macroCaption(module) : module;
+}
+
 bool SbeMacroForm::help(const QString& word)
 {
     return m_previousHost && m_previousHost->help(word);
@@ -839,13 +864,13 @@ bool SbeMacroForm::allowNewInstance(const QString& module)
 int SbeMacroForm::msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context)
 {
     return m_previousHost ? m_previousHost->msgBox(prompt, buttons, title, helpFile, context)
-                          : basic::Host::msgBox(prompt, buttons, title, helpFile, context);
+                          : ScriptBoxes::msgBox(prompt, buttons, title, helpFile, context);
 }
 
 std::optional<QString> SbeMacroForm::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return m_previousHost ? m_previousHost->inputBox(prompt, title, defaultText)
-                          : basic::Host::inputBox(prompt, title, defaultText);
+                          : ScriptBoxes::inputBox(prompt, title, defaultText);
 }
 
 void SbeMacroForm::doEvents()

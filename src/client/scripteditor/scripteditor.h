@@ -23,19 +23,24 @@
 // The window becomes the engine's host while it exists and passes what it
 // does not handle itself (module texts, boxes, prints, design mode) to the
 // host it replaced; it gives the engine back to that host when it goes.
+// Without one it shows the boxes itself (ScriptBoxes).
 #pragma once
 
 #include "client/scripteditor/codeeditor.h"
+#include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -67,7 +72,7 @@ EditorPlacement fitPlacement(EditorPlacement stored, int screenWidth, int screen
 // to the left (halves rounded to even).
 EditorPlacement defaultPlacement(int screenWidth, int screenHeight);
 
-class SbeMacroForm : public QMainWindow, public basic::Host, public IQELCommands {
+class SbeMacroForm : public QMainWindow, public scripting::ScriptBoxes, public IQELCommands {
     Q_OBJECT
 public:
     // The commands the window sends and takes.
@@ -137,6 +142,8 @@ public:
 
     // basic::Host
     bool readMacro(const QString& module, QString& text, int& flags) override;
+    // The caption of a module's sheet: the host the editor stands in for names it.
+    QString macroCaption(const QString& module) const override;
     int msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context) override;
     // Help and new instances: the host the editor stands in for decides.
     bool help(const QString& word) override;
@@ -166,6 +173,8 @@ protected:
 
 private:
     void buildWindow();
+    // Shows a text of the window now and again after a change of the language.
+    void showText(std::function<void()> show);
     void buildActions();
     void loadSettings();
     void saveSettings();
@@ -182,6 +191,8 @@ private:
     std::shared_ptr<basic::Engine> m_engine;
     basic::Host* m_previousHost = nullptr;
     QELSettings& m_settings;
+    QFont m_codeFont;   // the sheets' and the printed lines' fixed-width letters
+    std::vector<std::function<void()>> m_texts;   // what shows the window's texts (showText)
     int32_t m_targetId = 0;
 
     QTabWidget* m_tabs = nullptr;

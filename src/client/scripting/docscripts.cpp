@@ -15,6 +15,7 @@
 #include "components/dataserver/server/server.h"
 #include "components/layout/linkinfo.h"
 #include "shared/settings.h"
+#include "shared/uistrings.h"
 
 namespace qel::scripting {
 
@@ -720,7 +721,14 @@ std::shared_ptr<DocumentScripts> initDocumentScripts(QELDocObject& doc, const Ob
     ScriptCollection& scripts = *set->m_scripts;
     if (ScriptPtr script = scripts.add(QStringLiteral("@"))) {
         script->source = form->Field(QStringLiteral("Script")).toText();
-        script->caption = form->Field(QStringLiteral("Name")).toText();
+        // Shown under the form's caption in the user's language (the editor's
+        // sheet): the shortcut's, else the form row's name in the language.
+        const FormInfoPtr info = doc.FInfo();
+        script->caption = info ? info->Caption().trimmed() : QString();
+        if (script->caption.isEmpty())
+            script->caption = formRowName(UIStrings::UILanguage(), [&](const QString& column) {
+                return form->fieldIndex(column) >= 0 ? form->Field(column).toText() : QString();
+            });
         script->useVBScript = true;
         script->location = ScriptLocation{QStringLiteral("QELForms"), form->Field(QStringLiteral("ID")).toLong(),
                                           QStringLiteral("Script"), false, true};

@@ -1,5 +1,6 @@
 #include "client/scripting/explanation.h"
 
+#include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/schema/schema.h"
@@ -125,7 +126,10 @@ QString explanationValue(const ds::CachePtr& record, const ds::ServerPtr& server
     if (expression.trimmed().isEmpty() || expression.contains(QLatin1Char('\n')) ||
         expression.contains(QLatin1Char('\r')))
         return expression;
+    // The expression's boxes are the program's; the host outlives the engine's use below.
+    ScriptBoxes boxes;
     auto engine = basic::Engine::create();
+    engine->setHost(&boxes);
     if (server && record) {
         const ds::CachePtr wrapper = ds::cacheOf(Variant(server->NewRecords(QStringLiteral("IQELObject"))));
         if (wrapper) {

@@ -12,6 +12,8 @@
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QSet>
+
 namespace qel::scripting {
 
 namespace {
@@ -166,6 +168,9 @@ const QString kReloadScript = QStringLiteral("cmd_ReloadScript");
 const QString kReloadMacro = QStringLiteral("cmd_ReloadMacro");
 const QString kScriptEditor = QStringLiteral("cmdToolsScriptEditor");
 const QString kShowEditor = QStringLiteral("cmd_ShowSAXEditor");
+// The context whose copies of the stored scripts and macros the editor opens
+// when no document has a script open ("*" never begins a document's context).
+const QString kEditorContext = QStringLiteral("*Stored");
 
 ScriptEditorFactory& editorFactory()
 {
@@ -238,7 +243,6 @@ int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
     registry.AddTarget(kSaveActive, *this);
     registry.AddTarget(kRestoreActive, *this);
     registry.AddTarget(kScriptEditor, *this);
-    registry.Enable(kScriptEditor, (dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0);
     registry.AddTarget(kReloadScript, *this);
     registry.AddTarget(kReloadMacro, *this);
 
@@ -247,7 +251,58 @@ int16_t ScriptMan::Create(QELDataGlobals& session, bool noUserInterface)
         loadStoredScripts(*this, session.User());
         loadMacros(*this);
     }
+    enableEditorCommand();
     return 0;
+}
+
+bool ScriptMan::hasStoredScripts() const
+{
+    for (const ScriptCollectionPtr& collection : m_contexts)
+        if (!collection->isInitialised() && !collection->scripts().empty())
+            return true;
+    return false;
+}
+
+void ScriptMan::enableEditorCommand()
+{
+    if (m_targetId == 0)
+        return;
+    const bool mayEdit = (dataProgramValues().UserToolRights & doc::toolright::SaveForms) != 0;
+    const bool enabled = mayEdit && (!m_moduleOrder.isEmpty() || hasStoredScripts());
+    if (m_editorCommandEnabled && *m_editorCommandEnabled == enabled)
+        return;
+    m_editorCommandEnabled = enabled;
+    QELCommands::instance().Enable(kScriptEditor, enabled);
+}
+
+void ScriptMan::openStoredScripts()
+{
+    const ScriptCollectionPtr editorScripts = scripts(kEditorContext);
+    editorScripts->init();
+    // One copy of each stored row (a script may be a template of several contexts).
+    QSet<QString> copied;
+    for (const ScriptPtr& present : editorScripts->scripts())
+        copied.insert(present->location.table + QLatin1Char('/') + QString::number(present->location.id));
+    const QList<ScriptCollectionPtr> contexts = m_contexts.values();
+    for (const ScriptCollectionPtr& collection : contexts) {
+        if (collection->isInitialised())
+            continue;
+        for (const ScriptPtr& stored : collection->scripts()) {
+            const QString row = stored->location.table + QLatin1Char('/') + QString::number(stored->location.id);
+            if (!stored->location.table.isEmpty() && copied.contains(row))
+                continue;
+            copied.insert(row);
+            const QString name = stored->caption.trimmed().isEmpty() ? stored->key() : stored->caption;
+            ScriptPtr copy = editorScripts->add(name, stored);
+            if (!copy)
+                copy = editorScripts->add(QString(), stored);   // a second script of the same name
+            if (!copy)
+                continue;
+            copy->caption = name;
+            if (m_editor)
+                m_editor->openModule(copy->name(), QString());
+        }
+    }
 }
 
 bool ScriptMan::Execute(const QString& command, Args& params)
@@ -256,11 +311,11 @@ bool ScriptMan::Execute(const QString& command, Args& params)
     if (is(kScriptEditor)) {
         if (!m_editor)
             return false;
-        // Without a module to open the editor still shows.
+        // No document has a script open: the stored scripts and macros.
+        if (m_moduleOrder.isEmpty())
+            openStoredScripts();
         QString module;
-        if (!editScript(module, QString()))
-            QELCommands::instance().Execute(kShowEditor);
-        return true;
+        return editScript(module, QString());
     }
     if (is(kSaveActive) || is(kRestoreActive)) {
         // The editor names its sheet's module and text; a caller without
@@ -397,7 +452,7 @@ bool ScriptMan::storeText(const QString& module, const QString& text, bool ask, 
 QString ScriptMan::macroCaption(const QString& module) const
 {
     const ScriptPtr script = this->module(module);
-    return script ? script->caption : module;
+    return script && !script->caption.trimmed().isEmpty() ? script->caption : module;
 }
 
 std::shared_ptr<basic::Engine> ScriptMan::engine()
@@ -456,7 +511,10 @@ bool ScriptMan::Destroy(const QString& context)
         }
         if (m_targetId != 0)
             QELCommands::instance().RemoveTargets(*this);
+        m_targetId = 0;
+        m_editorCommandEnabled.reset();
     }
+    enableEditorCommand();
     return true;
 }
 
@@ -469,6 +527,7 @@ void ScriptMan::regScript(const ScriptPtr& script)
     // An editor on the screen shows every new module at once.
     if (m_editor && m_editor->isShown())
         m_editor->openModule(script->name(), QString());
+    enableEditorCommand();
 }
 
 void ScriptMan::unRegScript(const ScriptPtr& script)
@@ -484,6 +543,7 @@ void ScriptMan::unRegScript(const ScriptPtr& script)
         m_engine->unloadModule(script->name());
         m_engine->removeModuleExtensions(script->name());
     }
+    enableEditorCommand();
 }
 
 void ScriptMan::loadSource(Script& script)

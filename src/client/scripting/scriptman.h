@@ -11,6 +11,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/scripting/funcinfo.h"
+#include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
 #include "shared/commands.h"
 
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel::scripting {
@@ -140,8 +142,9 @@ public:
 using ScriptEditorFactory = std::function<std::unique_ptr<ScriptEditorView>(const std::shared_ptr<basic::Engine>&)>;
 
 // The script manager of a session (clsScriptMan). It is the command target of
-// the editor's save and restore commands and of the reload commands.
-class ScriptMan : public ScriptManager, public basic::Host, public IQELCommands {
+// the editor's save and restore commands and of the reload commands. As the
+// engine's host it shows the scripts' boxes (ScriptBoxes).
+class ScriptMan : public ScriptManager, public ScriptBoxes, public IQELCommands {
 public:
     ScriptMan();
     ~ScriptMan() override;
@@ -194,8 +197,9 @@ public:
     // the module is not registered.
     bool restoreText(const QString& module);
 
-    // The module's caption; the name itself when it is not registered.
-    QString macroCaption(const QString& module) const;
+    // basic::Host: the module's caption (the editor's sheet shows it); the
+    // name itself when it is not registered or has none.
+    QString macroCaption(const QString& module) const override;
 
     // The editor (EditScript): opens the module, or the first registered
     // one when `module` is empty (and names it there), at the procedure,
@@ -220,6 +224,14 @@ public:
 
 private:
     bool storeText(const QString& module, const QString& text, bool ask, QString* editorText);
+    // Templates of stored scripts or macros exist (loaded at Create).
+    bool hasStoredScripts() const;
+    // "cmdToolsScriptEditor" is on for a user with the tool right while the
+    // editor has something to open: a registered module or a stored script.
+    void enableEditorCommand();
+    // The stored scripts and macros as modules of the editor's own context,
+    // each opened in a sheet.
+    void openStoredScripts();
 
     QELDataGlobals* m_session = nullptr;
     bool m_noUI = false;
@@ -230,6 +242,7 @@ private:
     std::shared_ptr<basic::Engine> m_engine;
     std::unique_ptr<ScriptEditorView> m_editor;
     int32_t m_targetId = 0;
+    std::optional<bool> m_editorCommandEnabled;   // what the registry was last told
 };
 
 }  // namespace qel::scripting

@@ -1,6 +1,7 @@
 #include "client/shell/batchrun.h"
 
 #include "client/document/dochooks.h"
+#include "client/scripting/scriptboxes.h"
 #include "client/shell/progress.h"
 #include "client/shell/shellservices.h"
 #include "components/basic/engine.h"
@@ -10,6 +11,8 @@
 #include "shared/msgbox.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
+
+#include <QtCore/QFileInfo>
 
 namespace qel {
 
@@ -25,20 +28,37 @@ const QString& batchModule()
 constexpr int32_t kStyleExclamation = 48;
 constexpr int kOpenReadOnly = 4;
 
-// The engine's host during a batch run: prints go to the log, boxes to the
-// program's message box (the silent-mode log in silent mode).
-class BatchHost : public basic::Host {
+// The engine's host during a batch run: prints go to the run's log; the
+// boxes are the program's (in silent mode the default answers, written to
+// the silent-mode log), and the run's log gets each box with its answer
+// unless it is that same silent-mode log.
+class BatchHost : public scripting::ScriptBoxes {
 public:
-    explicit BatchHost(std::function<void(const QString&)> print) : m_print(std::move(print)) {}
-    void debugPrint(const QString& text) override { m_print(text); }
-    int msgBox(const QString& prompt, int buttons, const QString& title, const QString&, int) override
+    BatchHost(std::function<void(const QString&)> print, bool logBoxes)
+        : m_print(std::move(print)), m_logBoxes(logBoxes)
     {
-        return docMsgBox(prompt, buttons, title);
+    }
+    void debugPrint(const QString& text) override { m_print(text); }
+    int msgBox(const QString& prompt, int buttons, const QString& title, const QString& helpFile, int context) override
+    {
+        const int answer = ScriptBoxes::msgBox(prompt, buttons, title, helpFile, context);
+        if (m_logBoxes)
+            m_print(QStringLiteral("MsgBox: %1 [answer %2]").arg(prompt).arg(answer));
+        return answer;
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
+    {
+        // The typed text stays out of the log: it may be a secret.
+        std::optional<QString> answer = ScriptBoxes::inputBox(prompt, title, defaultText);
+        if (m_logBoxes)
+            m_print(QStringLiteral("InputBox: %1 [%2]").arg(prompt, answer ? QStringLiteral("OK") : QStringLiteral("Cancel")));
+        return answer;
     }
     void doEvents() override { QELDoEvents(); }
 
 private:
     std::function<void(const QString&)> m_print;
+    bool m_logBoxes = true;
 };
 
 // A reference that reads as a whole number selects by ID.
@@ -139,7 +159,8 @@ Variant clsScripting::RunScript(const Variant& reference, const QString& procedu
 
 void clsScripting::runScript(const Row& row)
 {
-    BatchHost host([this](const QString& text) { log({text}); });
+    const bool silentLogIsRunLog = UIGlobal::silentMode() && QFileInfo(UIGlobal::silentLogPath()) == QFileInfo(logPath);
+    BatchHost host([this](const QString& text) { log({text}); }, !silentLogIsRunLog);
     const std::shared_ptr<basic::Engine> engine = basic::Engine::create();
     engine->setHost(&host);
     struct Close {

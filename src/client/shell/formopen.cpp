@@ -418,6 +418,9 @@ FormWindow* FormOpener::createChild(const FormRequest& request)
     // language); the request's name only for a window without one.
     const QString title = window->widget()->windowTitle();
     sub->setWindowTitle(title.isEmpty() ? request.name : title);
+    // The picture of the window's kind, which the window chose while it loaded.
+    if (window->widget()->testAttribute(Qt::WA_SetWindowIcon))
+        sub->setWindowIcon(window->widget()->windowIcon());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     FormWindow* shown = window.get();

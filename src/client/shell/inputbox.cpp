@@ -7,6 +7,7 @@
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QRegularExpressionValidator>
@@ -343,10 +344,16 @@ bool showInputBox(const ObjectPtr& params, int32_t buttons, const QString& title
             Depth() { ++UIGlobal::modalDepth(); }
             ~Depth() { --UIGlobal::modalDepth(); }
         } depth;
-        QWidget* main = UIGlobal::mainWindow();
-        InputBox box(bag, buttons, title, main && !main->isMinimized() ? main : nullptr);
-        box.exec();
-        return box.result();
+        // Over the window the user works in; on its own while the main window is minimised.
+        const QWidget* main = UIGlobal::mainWindow();
+        QWidget* owner = main && main->isMinimized() ? nullptr : UIGlobal::boxOwner();
+        // Watched, not owned here: an owner that goes while the box is open takes the box with it.
+        struct Box {
+            QPointer<InputBox> form;
+            ~Box() { delete form.data(); }
+        } box{new InputBox(bag, buttons, title, owner)};
+        box.form->exec();
+        return box.form && box.form->result();
     });
 }
 

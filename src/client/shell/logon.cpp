@@ -2,6 +2,7 @@
 
 #include "client/data/datamap.h"
 #include "client/data/sessions.h"
+#include "client/runtime/tracewindow.h"
 #include "client/shell/batchrun.h"
 #include "client/shell/datasourcebox.h"
 #include "client/shell/history.h"
@@ -283,12 +284,16 @@ void QELLogon::load(const CommandLine& line, const StartContext& context)
         values.testScriptsMenu = m_options.testScriptsMenu;
         values.skipBackupWarning = m_options.skipBackupWarning;
         dataProgramValues().IgnoreNoAutoEdit = m_options.ignoreNoAutoEdit;
-        QELTrace::SetTraceFlags(m_options.fullTrace() ? 0xFFFF : 0);
-
         LoadIniFile(m_options.parametersFile);
         UIGlobal::setDevelopmentMode(inDevEnvironment());
         if (m_options.logonFlags & logonflag::Silent)
             UIGlobal::setSilentMode(true, m_options.silentLogFile);
+        // "-l d" traces everything into the trace window, which opens now;
+        // unattended runs only set the mask.
+        if (m_options.fullTrace() && !UIGlobal::silentMode() && !batchRun())
+            frmDebug::open();
+        else
+            QELTrace::SetTraceFlags(m_options.fullTrace() ? frmDebug::FullTrace : 0);
 
         // The user: the one given, else the last one ("Admin" when none is stored).
         QString user = m_options.user;
@@ -608,6 +613,7 @@ void QELLogon::afterLogon(const QString& typedUser)
         m_finnishTreeNames = false;
     }
     values.finnishTreeNames = m_finnishTreeNames;
+    values.administrator = isAdministrator();
 
     if (m_host.showMainWindow && !m_host.showMainWindow(*this)) {
         setBusy(false);

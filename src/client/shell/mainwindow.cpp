@@ -11,12 +11,15 @@
 #include "client/shell/printsetup.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
+#include "client/shell/traceswitch.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "components/dataserver/server/user_object.h"
 #include "shared/actionlog.h"
+#include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
 #include "shared/uiglobal.h"
@@ -142,6 +145,7 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         if (!user.isEmpty())
             caption += QStringLiteral(" (") + user + QLatin1Char(')');
         setWindowTitle(caption);
+        setWindowIcon(appicons::program(appicons::Program::Client));
 
         m_area = new QMdiArea(this);
         m_area->setObjectName(QStringLiteral("mdiArea"));
@@ -151,6 +155,8 @@ QELMDIMain::QELMDIMain(const QString& user, const QString& serverName, const Men
         // Never smaller than this while resized.
         setMinimumSize(kMinimumSide, kMinimumSide);
         m_status = std::make_unique<QStatusBarView>(statusBar());
+        // The trace window's ways in: the Tools menu and the status bar (the bar owns it).
+        new TraceSwitch(statusBar(), conditions.administrator);
 
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();
@@ -258,7 +264,9 @@ void QELMDIMain::restoreState()
     if (screen.isEmpty())
         screen = QRect(0, 0, 1024, 768);
     m_state = windowstate::load(settings(), screen, QApplication::font());
-    setGeometry(m_state.normal);
+    // The title bar stays on the screen, whatever screen the place was saved on.
+    screenplace::place(this, m_state.normal, screen);
+    m_state.normal = geometry();
     if (m_state.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

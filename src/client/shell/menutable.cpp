@@ -27,6 +27,7 @@ const QString kFlagDesignRight = QStringLiteral("designright");
 const QString kFlagTranslator = QStringLiteral("translator");
 const QString kFlagTestScripts = QStringLiteral("testscripts");
 const QString kFlagHelpFile = QStringLiteral("helpfile");
+const QString kFlagAdmin = QStringLiteral("admin");
 const QString kFlagHidden = QStringLiteral("hidden");
 
 bool readNumber(const QString& cell, int min, int max, int* out)
@@ -57,6 +58,7 @@ MenuConditions MenuConditions::afterLogon()
     // Screen design is the right to save form definitions.
     c.designRight = (values.UserToolRights & doc::toolright::SaveForms) != 0;
     c.testScripts = shellValues().testScriptsMenu;
+    c.administrator = shellValues().administrator;
     c.helpFile = FindHelpFile();
     return c;
 }
@@ -64,7 +66,7 @@ MenuConditions MenuConditions::afterLogon()
 const QStringList& MenuTable::knownFlags()
 {
     static const QStringList flags{kFlagNoKeyHook, kFlagNoAutoEdit, kFlagDesignRight,
-                                   kFlagTranslator, kFlagTestScripts, kFlagHelpFile};
+                                   kFlagTranslator, kFlagTestScripts, kFlagHelpFile, kFlagAdmin};
     return flags;
 }
 
@@ -204,6 +206,8 @@ bool MainMenus::rowApplies(const MenuTableRow& row, const MenuConditions& condit
     if (row.flags.contains(kFlagTranslator) && !conditions.translator)
         return false;
     if (row.flags.contains(kFlagTestScripts) && !conditions.testScripts)
+        return false;
+    if (row.flags.contains(kFlagAdmin) && !conditions.administrator)
         return false;
     return true;
 }

@@ -47,9 +47,11 @@ struct MenuConditions {
     bool translator = false;    // the translator could be made at logon
     bool testScripts = false;   // switch t holds the letter s
     bool helpFile = false;      // the help file lies beside the program
+    bool administrator = false; // the user is one of the database's administrators
 
     // The state after the logon: the user's NoAutoEdit setting and tool
-    // rights as the session read them, the -t s switch, the help pages
+    // rights as the session read them, whether the logon found the user an
+    // administrator, the -t s switch, the help pages
     // beside the program. This program has no translator component: that
     // one stays off.
     static MenuConditions afterLogon();

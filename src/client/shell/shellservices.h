@@ -21,6 +21,7 @@ struct ShellValues {
     bool testScriptsMenu = false;   // -t s
     bool skipBackupWarning = false; // -n b, or the system option Backup/NoBackupWarning
     bool finnishTreeNames = false;  // QELTree has NameFIN
+    bool administrator = false;     // the logged-on user is an administrator of the database
     ds::ParamsPtr iniParameters;    // the parameters file (LoadIniFile)
 };
 

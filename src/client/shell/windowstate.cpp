@@ -107,7 +107,8 @@ MainWindowState load(const QELSettings& settings, const QRect& screen, const QFo
     const QRect stored(readInt(settings, kLeft, initial.left()), readInt(settings, kTop, initial.top()),
                        readInt(settings, kWidth, initial.width()), readInt(settings, kHeight, initial.height()));
     state.normal = corrected(stored, screen);
-    state.maximized = readInt(settings, kMaximized, 0) > 0;
+    // A first start (no place stored) opens maximised; the normal bounds wait for a restore.
+    state.maximized = storedBounds(settings) ? readInt(settings, kMaximized, 0) > 0 : true;
 
     const double sizeFallback = screen.width() > WideScreen ? WideFontSize : NarrowFontSize;
     QString family = settings.Value(kFontName).trimmed();

@@ -3,8 +3,10 @@
 // Position, size and the user-interface font are kept in the user's section
 // of the settings, in pixels of the screen the window was on ("Top", "Left",
 // "Width", "Height", "Maximized", "FontName", "FontSize", "FontBold",
-// "FontItalic"). At start the stored bounds are pulled into the screen; a
-// first start gets 80 % of the screen, placed at a third of the free margin.
+// "FontItalic"). At start the stored bounds are pulled into the screen (the
+// main window then keeps its frame on the screen, screenplace); a first
+// start opens maximised, with 80 % of the screen, at a third of the free
+// margin, as the bounds it restores to.
 // A maximised window keeps its normal bounds, so it restores to them.
 //
 // A close request asks the user as the situation needs: ending the session

@@ -9,6 +9,7 @@
 #include "client/shell/mainwindow.h"
 #include "client/shell/rights.h"
 #include "components/layout/linkinfo.h"
+#include "shared/appicons.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -34,6 +35,32 @@ QELBug& factoryBug()
     }();
     Q_UNUSED(registered);
     return bug;
+}
+
+// The window's picture by the kind it opens as; its sub-window, when it has
+// one already, shows it too (a sub-window takes its widget's picture only
+// when it is made).
+void showKindIcon(DataWindow& window, int32_t how)
+{
+    appicons::Window kind = appicons::Window::List;
+    switch (how) {
+    case doc::formkind::Document:
+    case doc::formkind::Information:
+        kind = appicons::Window::Document;
+        break;
+    case doc::formkind::MultiSheet:
+        kind = appicons::Window::MultiSheet;
+        break;
+    case doc::formkind::Report:
+        kind = appicons::Window::Report;
+        break;
+    default:
+        break;
+    }
+    const QIcon icon = appicons::window(kind);
+    window.setWindowIcon(icon);
+    if (QMdiSubWindow* sub = window.subWindow())
+        sub->setWindowIcon(icon);
 }
 
 }  // namespace
@@ -109,6 +136,7 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
     return p.run(false, [&]() -> bool {
         const DataGlobalsPtr session = Sessions::item(request.serverId);
         window.shortcutId = request.shortcutId;
+        showKindIcon(window, request.how);
         Variant how = Variant::fromLong(request.how);
         window.Execute(QStringLiteral("Initialize"), how);
         const DocObjectPtr doc = window.docOB;

@@ -6,6 +6,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/grid/qelgrid.h"
+#include "client/scripting/scriptboxes.h"
 #include "client/sheet/docsheetapi.h"
 #include "components/basic/engine.h"
 #include "components/layout/layout.h"
@@ -330,7 +331,10 @@ void DataWindow::runLayoutScript(const QString& text)
     const layout::LayoutRun run = layout::layoutRunCode(text, layoutWindowOf(m_kind));
     if (run.style == layout::LayoutRun::None)
         return;
+    // A layout script's boxes are the program's.
+    scripting::ScriptBoxes boxes;
     std::shared_ptr<basic::Engine> engine = basic::Engine::create();
+    engine->setHost(&boxes);
     std::shared_ptr<layout::LayoutObject> layout;
     if (run.style == layout::LayoutRun::NewStyle) {
         if (m_kind == Kind::MultiSheet) {

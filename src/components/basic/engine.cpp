@@ -22,6 +22,11 @@ bool Host::readMacro(const QString&, QString&, int&)
     return false;
 }
 
+QString Host::macroCaption(const QString& module) const
+{
+    return module;
+}
+
 int Host::msgBox(const QString&, int, const QString&, const QString&, int)
 {
     return 1;

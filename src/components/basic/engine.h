@@ -71,6 +71,9 @@ public:
     // Return false when the module is unknown. The text may end with Chr(26);
     // flags are the host's (2: the editor holds unsaved changes).
     virtual bool readMacro(const QString& module, QString& text, int& flags);
+    // The name a module is shown under (an editor's sheet); default: the
+    // module's own name.
+    virtual QString macroCaption(const QString& module) const;
 
     // MsgBox and InputBox of the scripts. msgBox answers the button (1 OK by
     // default); inputBox answers nullopt for Cancel (the script gets "").

@@ -5,10 +5,19 @@
 #include "grid_fixture.h"
 
 #include "client/grid/gridbutton.h"
+#include "client/grid/gridview.h"
+#include "memo_answer.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
 namespace gridtest {
 namespace {
@@ -173,6 +182,26 @@ TEST_F(GridButtonTest, DateAndMemoButtonsByKeys)
     EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRPriceList WHERE Code='B1'")), QStringLiteral("new text"));
 }
 
+// The memo button opens the program's memo editor over the current cell,
+// titled with the column's caption; OK writes the text into the cell.
+TEST_F(GridButtonTest, TheMemoButtonOpensTheMemoEditorOverTheCellUnderItsCaption)
+{
+    auto memo = makeCell(10, QStringLiteral("Name"));
+    memo->setCaption(QStringLiteral("Comments for the list"));
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), memo});
+    g->setCurrentCell(0, 1);
+    settle();
+    QTableView* view = g->GridCtrl();
+    const QRect cell = view->visualRect(g->model()->index(0, 1));
+    const QPoint cellCorner = view->viewport()->mapToGlobal(cell.topLeft());
+    MemoSeen seen;
+    answerMemoEditor(QStringLiteral("typed"), seen);
+    QTest::keyClick(view, Qt::Key_F4);
+    EXPECT_EQ(seen.title, QStringLiteral("Comments for the list"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
+    EXPECT_EQ(g->model()->shownText(0, 1), QStringLiteral("typed"));
+}
+
 TEST_F(GridButtonTest, AddressAndDocumentCellsOpenThroughTheDesktopOnly)
 {
     QTemporaryDir docs;
@@ -202,6 +231,108 @@ TEST_F(GridButtonTest, AddressAndDocumentCellsOpenThroughTheDesktopOnly)
     EXPECT_FALSE(g->OpenCellAddress(1));
     EXPECT_EQ(m_dialogs.asked.last(), QStringLiteral("refused"));
     EXPECT_EQ(int(m_dialogs.opened.size()), opened);
+}
+
+// A paint device that keeps where each text was drawn, in device coordinates.
+class TextPlaces : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF place;
+    };
+    explicit TextPlaces(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Text>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QRectF local(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            texts.push_back({item.text(), m_transform.mapRect(local)});
+        }
+        Type type() const override { return User; }
+        std::vector<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// The "..." button of the current date cell stands beside the cell's text,
+// never over it: a date column designed too narrow is widened for the whole
+// date beside the button; in a column the user made narrower, the text
+// drawn ends left of the button; a cell without the button shows all of it.
+TEST_F(GridButtonTest, TheDateButtonNeverCoversTheDatesEnd)
+{
+    auto dateCell = makeCell(1, QStringLiteral("BeginDate"));
+    dateCell->setWidth(45 * grid::TwipsPerPixel);   // designed for the date alone
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), dateCell});
+    ASSERT_TRUE(g->commitCellText(1, QStringLiteral("28.12.2026")));
+    ASSERT_TRUE(g->commitRow());
+    QTableView* view = g->GridCtrl();
+    const QString date = g->model()->shownText(0, 1);
+    ASSERT_EQ(date, QStringLiteral("28.12.2026"));
+    const auto textIn = [&](const QRect& cell) {
+        TextPlaces device(view->viewport()->size());
+        view->viewport()->render(&device);
+        for (const TextPlaces::Text& t : device.texts())
+            if (cell.contains(t.place.center().toPoint()))
+                return t;
+        return TextPlaces::Text{};
+    };
+
+    // As designed: the whole date beside the button.
+    g->setCurrentCell(0, 1);
+    settle();
+    const QRect designed = view->visualRect(g->model()->index(0, 1));
+    const TextPlaces::Text whole = textIn(designed);
+    EXPECT_EQ(whole.text, date);
+    EXPECT_LE(whole.place.right(), grid::GridDelegate::buttonRect(designed).left() + 0.5);
+
+    // Narrowed by the user to the date's own width.
+    view->horizontalHeader()->resizeSection(1, view->fontMetrics().horizontalAdvance(date) + 10);
+    g->setCurrentCell(0, 0);
+    settle();
+    const QRect cell = view->visualRect(g->model()->index(0, 1));
+    EXPECT_EQ(textIn(cell).text, date);   // no button: the whole date
+
+    g->setCurrentCell(0, 1);
+    settle();
+    ASSERT_TRUE(g->hasCellButton(1));
+    const QRect button = grid::GridDelegate::buttonRect(cell);
+    const TextPlaces::Text shown = textIn(cell);
+    ASSERT_FALSE(shown.text.isEmpty());
+    EXPECT_LE(shown.place.right(), button.left() + 0.5) << shown.text.toStdString();
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
-// The date picker's month steps and result, the memo editor's place,
-// locking, fonts and keys, and the levels the field-path picker offers.
+// The date picker's month steps and result, and the levels the field-path
+// picker offers.
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
-#include "client/header/memoeditor.h"
 
 #include "shared/qttexts.h"
 #include "shared/settings.h"
 #include "support/look.h"
 #include "support/qstring_print.h"
 
-#include "support/font_check.h"
 
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
-#include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QToolButton>
 
@@ -105,67 +101,6 @@ TEST_P(DatePickerLook, MonthAndDayNamesAreInTheLanguage)
 }
 
 QEL_LOOK_TEST_SUITE(DatePickerLook);
-
-TEST(MemoEditor, APlaceStaysOnTheScreenAndAboveTheMinimum)
-{
-    const QSize screen(19200, 12000);
-    EXPECT_EQ(fitMemoPlace(QRect(100, 100, 1000, 500), screen), QRect(100, 100, MemoMinWidthTwips, MemoMinHeightTwips));
-    EXPECT_EQ(fitMemoPlace(QRect(500, 0, 30000, 2000), screen), QRect(0, 0, 19200, 2000));
-    EXPECT_EQ(fitMemoPlace(QRect(18000, 11000, 4000, 3000), screen), QRect(15200, 9000, 4000, 3000));
-}
-
-TEST(MemoEditor, ALockedEditorShowsTheTextAndRefusesChanges)
-{
-    MemoEditor editor;
-    editor.setText(QStringLiteral("line 1\nline 2"));
-    editor.setLocked(true);
-    EXPECT_TRUE(editor.memo()->isReadOnly());
-    EXPECT_FALSE(editor.okButton()->isEnabled());
-    editor.accept();   // OK cannot be taken while locked
-    EXPECT_TRUE(editor.Canceled());
-    editor.reject();
-    EXPECT_TRUE(editor.Canceled());
-    EXPECT_EQ(editor.Text(), QStringLiteral("line 1\nline 2"));
-}
-
-TEST(MemoEditor, EscAndCtrlF4CancelOkTakesTheText)
-{
-    for (int key : {int(Qt::Key_Escape), int(Qt::Key_F4)}) {
-        MemoEditor editor;
-        editor.show();
-        editor.setText(QStringLiteral("x"));
-        QTest::keyClick(editor.memo(), Qt::Key(key), key == Qt::Key_F4 ? Qt::ControlModifier : Qt::NoModifier);
-        EXPECT_TRUE(editor.Canceled());
-        EXPECT_FALSE(editor.isVisible());
-    }
-    MemoEditor editor;
-    editor.show();
-    QTest::keyClicks(editor.memo(), QStringLiteral("abc"));
-    QTest::keyClick(editor.memo(), Qt::Key_Return);   // a new line, not OK
-    EXPECT_TRUE(editor.isVisible());
-    editor.okButton()->click();
-    EXPECT_FALSE(editor.Canceled());
-    EXPECT_EQ(editor.Text(), QStringLiteral("abc\n"));
-}
-
-TEST(MemoEditor, FixedFontIsFixedPitch)
-{
-    MemoEditor editor;
-    editor.setFixedFont(true);
-    EXPECT_TRUE(qeltest::isMonospaced(editor.memo()->font()));
-    EXPECT_EQ(editor.memo()->font().pointSize(), 9);
-}
-
-TEST(MemoEditor, ReopensWhereTheUserLeftIt)
-{
-    {
-        MemoEditor editor;
-        editor.setGeometry(40, 30, 400, 260);
-        editor.reject();
-    }
-    MemoEditor again;
-    EXPECT_EQ(again.geometry().size(), QSize(400, 260));
-}
 
 // ---------------------------------------------------------------- the field-path picker's levels
 

@@ -4,6 +4,7 @@
 // new by old, update, the default-data script), look-ups, navigation, the
 // link answers, keys typed into the shown header, and a look at a demo form.
 #include "../grid/grid_fixture.h"
+#include "../grid/memo_answer.h"
 #include "../grid/recording_dialogs.h"
 
 #include "client/document/cellstyles.h"
@@ -26,12 +27,15 @@
 #include "support/look.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeWidget>
 
@@ -1653,6 +1657,33 @@ TEST_F(HeaderTest, ALongMemoShowsThePlaceholderAndKeepsTheWholeText)
     };
     h->buttonClick(0, 1);
     EXPECT_EQ(h->shownText(0, 1), text);
+}
+
+// The memo button and the field description open the program's memo
+// editor over their cell, titled with the field's caption (its label), not
+// the field's name; OK writes the memo.
+TEST_F(HeaderTest, TheMemoEditorOpensOverItsCellUnderTheFieldsCaption)
+{
+    const int32_t id = newPriceList(QStringLiteral("M1"));
+    auto memo = makeCell(10, QStringLiteral("Name"));
+    auto h = makeHeader(dataObject(QStringLiteral("GRPriceList"), QStringLiteral("ID=") + QString::number(id)),
+                        layoutOf({{label(QStringLiteral("Comments:")), memo}}));
+    h->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(h->hasButton(0, 1));
+    const QPoint cellCorner = h->cellOnScreen(0, 1).topLeft();
+    gridtest::MemoSeen seen;
+    gridtest::answerMemoEditor(QStringLiteral("A memo"), seen);
+    h->buttonClick(0, 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Comments"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
+    EXPECT_EQ(h->shownText(0, 1), QStringLiteral("A memo"));
+
+    gridtest::answerMemoEditor(QStringLiteral("What the list says"), seen);
+    EXPECT_TRUE(h->EditFieldDescription(memo));
+    EXPECT_EQ(seen.title, UIStrings::GetUIString(header::textid::DescriptionFor) + QStringLiteral("Comments"));
+    EXPECT_EQ(seen.frameCorner, cellCorner);
+    EXPECT_EQ(memo->text(CellInfo::Description), QStringLiteral("What the list says"));
 }
 
 // ---------------------------------------------------------------- a demo form

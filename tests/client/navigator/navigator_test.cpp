@@ -6,6 +6,7 @@
 
 #include "client/navigator/navtexts.h"
 #include "components/dataserver/server/errors.h"
+#include "shared/appicons.h"
 #include "shared/commands.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
@@ -145,6 +146,13 @@ TEST_P(NavigatorTest, AFolderListsItsSubFoldersThenItsShortcutsByNameAndId)
     EXPECT_EQ(zeta->serverID, 1);
     EXPECT_FALSE(zeta->IsSystemSC);
     EXPECT_TRUE(m_nav->shortcutOf(m_nav->list()->item(3))->IsSystemSC);
+    // Each entry shows the picture of its kind: the folder, the lists, the document.
+    const auto picture = [&](int row) { return m_nav->list()->item(row)->icon().cacheKey(); };
+    EXPECT_EQ(picture(0), appicons::navItem(appicons::NavItem::Folder).cacheKey());
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(picture(row), appicons::navItem(appicons::NavItem::List).cacheKey()) << row;
+    EXPECT_EQ(picture(4), appicons::navItem(appicons::NavItem::Document).cacheKey());
+    EXPECT_EQ(m_nav->tree()->topLevelItem(0)->icon(0).cacheKey(), appicons::navItem(appicons::NavItem::Folder).cacheKey());
 
     // A root lists folders only; export is off for it.
     select(0);

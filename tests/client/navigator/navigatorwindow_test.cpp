@@ -9,6 +9,7 @@
 #include "client/shell/logon.h"
 #include "shared/uiglobal.h"
 #include "shared/commands.h"
+#include "shared/appicons.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 #include "shared/uistrings.h"
@@ -189,6 +190,7 @@ TEST_P(NavigatorLook, TheDemoNavigator)
     navtest::FakeHost host;
     QELSettings::instance().Delete(QStringLiteral("LastNode"));
     QELNavig w(host);
+    EXPECT_EQ(w.windowIcon().cacheKey(), appicons::window(appicons::Window::Navigator).cacheKey());
     w.Init();
     w.resize(640, 400);
     QELNavigator* nav = w.navigator();

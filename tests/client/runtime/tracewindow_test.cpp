@@ -1,5 +1,6 @@
 #include "client/runtime/tracewindow.h"
 
+#include "shared/appicons.h"
 #include "shared/qelbug.h"
 #include "shared/qeltrace.h"
 #include "shared/uiglobal.h"
@@ -56,6 +57,14 @@ TEST_F(TraceWindow, LinesMeetingTheMaskAppearNewestFirst)
     frmDebug* w = frmDebug::load();
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->windowTitle().startsWith(QLatin1Char(' ')));
+    EXPECT_EQ(w->windowIcon().cacheKey(), appicons::window(appicons::Window::Trace).cacheKey());
+    // Opened before the logon knew the user's language, the title follows it.
+    UIStrings::InitUIStrings();
+    const int language = UIStrings::UILanguage();
+    UIStrings::setUILanguage(language == lang::Finnish ? lang::Latvian : lang::Finnish);
+    EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText).trimmed());
+    UIStrings::setUILanguage(language);
+    EXPECT_EQ(w->windowTitle(), UIStrings::GetUIString(frmDebug::TitleText).trimmed());
     EXPECT_TRUE(w->dbgLog()->isReadOnly());
     EXPECT_FALSE(w->isVisible());
 
@@ -84,6 +93,30 @@ TEST_F(TraceWindow, FrameTracesGoThroughTheWindow)
     // The owner's description ends with a blank.
     EXPECT_TRUE(shown().endsWith(QStringLiteral("] .Form_Resize: w=10\n"))) << shown().toStdString();
     EXPECT_TRUE(shownWithoutTimes().startsWith(QStringLiteral("MDI_Doc [")));
+}
+
+// Opened before the main window existed, the window then stands over it: a
+// window of its own that the main window owns, still showing and tracing;
+// opened later it stands over the main window at once.
+TEST_F(TraceWindow, TheWindowStandsOverTheMainWindow)
+{
+    QWidget main;
+    main.show();
+    frmDebug* w = frmDebug::open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->parentWidget(), nullptr);   // no main window yet
+    frmDebug::standOver(&main);
+    EXPECT_EQ(w->parentWidget(), &main);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());
+    QELTrace::TraceLine(QStringLiteral("A"), QStringLiteral("B"), QString(), 2);
+    EXPECT_EQ(shownWithoutTimes(), QStringLiteral("A.B\n"));
+    frmDebug::unload();
+
+    UIGlobal::hooks().mainWindow = [&main] { return &main; };
+    EXPECT_EQ(frmDebug::open()->parentWidget(), &main);
+    UIGlobal::hooks().mainWindow = nullptr;
+    frmDebug::unload();
 }
 
 TEST_F(TraceWindow, NothingWithoutTheWindowOrUnderTheDebugger)

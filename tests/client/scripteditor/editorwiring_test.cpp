@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTabWidget>
 
 namespace qel::scripteditor {
 namespace {
@@ -145,10 +146,49 @@ TEST_P(EditorWiringTest, ToolsCommandOpensTheFirstModuleAndSheetsFollowTheModule
     EXPECT_EQ(form->sheetIndex(second->name()), 0);
     m_manager->Destroy(QStringLiteral("7"));
     EXPECT_EQ(form->sheetCount(), 0);
-    // With nothing registered the command still shows the window.
-    form->hide();
-    EXPECT_TRUE(QELCommands::instance().Execute(QStringLiteral("cmdToolsScriptEditor")));
+}
+
+// With no document's script open the command opens the stored scripts (a
+// sheet each, under the script's name, saved to its row); with nothing to
+// open it is off.
+TEST_P(EditorWiringTest, WithoutADocumentTheToolsCommandOpensTheStoredScriptsOrIsOff)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    start(1, QStringLiteral("' stored"));
+    m_manager->Destroy(QStringLiteral("7"));   // the document goes; its template stays
+    QELCommands& commands = QELCommands::instance();
+    const auto enabled = [&] { return commands.Item(QStringLiteral("cmdToolsScriptEditor"))->Enabled; };
+    EXPECT_TRUE(enabled());
+    SbeMacroForm* form = editorWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdToolsScriptEditor")));
     EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(form->sheetCount(), 1);
+    const auto* tabs = form->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Calc"));
+    EXPECT_EQ(form->currentSheet()->toPlainText(), QStringLiteral("' stored"));
+    typeInto(form, QStringLiteral("' from the editor"));
+    EXPECT_TRUE(form->saveCurrent());
+    EXPECT_EQ(stored(), QStringLiteral("' from the editor"));
+    // Opened again: the same sheet, no second copy.
+    form->hide();
+    EXPECT_TRUE(commands.Execute(QStringLiteral("cmdToolsScriptEditor")));
+    EXPECT_EQ(form->sheetCount(), 1);
+
+    // Nothing stored and nothing open: the command is off; without the tool right too.
+    m_manager->Destroy(QStringLiteral("*Stored"));
+    m_manager->Destroy(QStringLiteral("QEL"));
+    EXPECT_FALSE(enabled());
+    m_manager->scripts(QStringLiteral("8"))->add(QStringLiteral("Form"));
+    m_manager->scripts(QStringLiteral("8"))->init();
+    EXPECT_TRUE(enabled());
+    m_manager->Destroy(QString());
+    m_manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    start(0);
+    EXPECT_FALSE(enabled());
 }
 
 TEST_P(EditorWiringTest, SaveAndRestoreGoThroughTheWriteBackWithTheToolRight)

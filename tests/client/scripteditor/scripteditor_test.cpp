@@ -6,8 +6,11 @@
 
 #include "client/document/dochooks.h"
 #include "shared/bug_fixture.h"
+#include "shared/appicons.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
+#include "support/font_check.h"
+#include "support/look.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
@@ -15,6 +18,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
 
 #include <functional>
@@ -39,6 +46,8 @@ public:
         return true;
     }
     void debugPrint(const QString& text) override { printed << text; }
+    QHash<QString, QString> captions;
+    QString macroCaption(const QString& module) const override { return captions.value(module, module); }
 };
 
 // A target of the save and restore commands.
@@ -180,6 +189,62 @@ TEST_F(ScriptEditorTest, OpensAModuleInOneSheetAtItsProcedure)
     // The show command brings the window up.
     EXPECT_TRUE(QELCommands::instance().Execute(SbeMacroForm::showCommand()));
     EXPECT_TRUE(form->isVisible());
+}
+
+// A sheet's tab shows the script's caption as the host names it (the module
+// in its tool tip) and a star while changed; only the code and the printed
+// lines are in fixed-width letters, menus, tabs and panes in the program's.
+TEST_F(ScriptEditorTest, SheetsShowTheScriptsCaptionAndOnlyTheCodeIsInFixedLetters)
+{
+    host.captions.insert(QStringLiteral("Orders"), QStringLiteral("Sales order totals"));
+    ASSERT_TRUE(form->openModule(QStringLiteral("Orders")));
+    auto* tabs = form->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Sales order totals"));
+    EXPECT_EQ(tabs->tabToolTip(0), QStringLiteral("Orders"));
+    form->currentSheet()->insertPlainText(QStringLiteral("' note\n"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Sales order totals *"));
+
+    EXPECT_EQ(form->windowIcon().cacheKey(), appicons::window(appicons::Window::ScriptEditor).cacheKey());
+    EXPECT_TRUE(qeltest::isMonospaced(form->currentSheet()->font()));
+    EXPECT_TRUE(qeltest::isMonospaced(form->outputPane()->font()));
+    for (QWidget* w : std::initializer_list<QWidget*>{form->menuBar(), tabs->tabBar(), form->callStackPane(),
+                                                      form->variablesPane()})
+        EXPECT_FALSE(qeltest::isMonospaced(w->font())) << w->metaObject()->className();
+}
+
+// Made in one language, the window shows the next one's texts after a
+// change: its title, menus, buttons, panes and their columns.
+TEST_F(ScriptEditorTest, TheTextsFollowTheLanguage)
+{
+    const int before = UIStrings::UILanguage();
+    const auto shown = [&] {
+        QStringList texts{form->windowTitle()};
+        for (QAction* menu : form->menuBar()->actions())
+            texts << menu->text();
+        texts << form->findChild<QAction*>(QStringLiteral("run"))->text();
+        for (auto* dock : form->findChildren<QDockWidget*>())
+            texts << dock->windowTitle();
+        texts << form->callStackPane()->headerItem()->text(0);
+        return texts;
+    };
+    // The editor's texts: its caption, Edit, Debug, Run, the three panes, Procedure.
+    const auto expected = [] {
+        QStringList texts;
+        for (const int id : {1742, 1763, 1762, 1743})
+            texts << UIStrings::GetUIString(id);
+        for (const int id : {1753, 1752, 1754, 1757})
+            texts << UIStrings::GetUIString(id);
+        return texts;
+    };
+    for (const int language : {lang::Estonian, lang::Finnish}) {
+        UIStrings::setUILanguage(language);
+        const QStringList now = shown();
+        for (const QString& text : expected())
+            EXPECT_TRUE(now.contains(text)) << language << ": " << text.toStdString();
+    }
+    UIStrings::setUILanguage(before);
+    EXPECT_EQ(form->windowTitle(), UIStrings::GetUIString(1742));
 }
 
 TEST_F(ScriptEditorTest, RunsToABreakpointStepsReadsVariablesAndAborts)
@@ -391,6 +456,20 @@ TEST_F(ScriptEditorTest, TheStoredPlaceIsFittedToTheScreen)
     SbeMacroForm again(engine, settings.get());
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
 }
+
+// The window in every language and at the larger font, a sheet open under
+// its caption.
+class ScriptEditorLook : public qeltest::look::LookOf<ScriptEditorTest> {};
+
+TEST_P(ScriptEditorLook, TheEditorWithASheet)
+{
+    form.reset();
+    form = std::make_unique<SbeMacroForm>(engine, settings.get());
+    host.captions.insert(QStringLiteral("Orders"), QStringLiteral("Sales order totals"));
+    ASSERT_TRUE(form->openModule(QStringLiteral("Orders"), QStringLiteral("Twice")));
+    look(form.get(), "script-editor");
+}
+QEL_LOOK_TEST_SUITE(ScriptEditorLook);
 
 TEST(BasicColouring, KindsOfTheCharacters)
 {

@@ -2,6 +2,7 @@
 // with its published objects, its outcome and log; and the client program
 // started with "-x" as a real process on an SQLite database.
 #include "client/shell/batchrun.h"
+#include "client/shell/inputbox.h"
 #include "client/shell/progress.h"
 
 #include "../data/servfunc_fixture.h"
@@ -50,6 +51,12 @@ Sub Main()
 End Sub
 )";
 
+const char* const kAsks = R"(
+Function Main()
+    Main = MsgBox("Close the period?", vbYesNo + vbQuestion, "Nightly") & "/" & InputBox("Period:", "Nightly", "2024-01")
+End Function
+)";
+
 const char* const kDoesNotCompile = R"(
 Sub Main()
     If Then
@@ -80,6 +87,7 @@ protected:
         addScript(QStringLiteral("Write rows"), kWriteRows, QStringLiteral("Main"), 0);
         addScript(QStringLiteral("Divides by zero"), kFailsAtRunTime, QStringLiteral("Main"), 0);
         addScript(QStringLiteral("Broken"), kDoesNotCompile, QStringLiteral("Main"), 0);
+        addScript(QStringLiteral("Asks"), kAsks, QStringLiteral("Main"), 0);
         addScript(QStringLiteral("O'Brien's count"), kNotifies, QStringLiteral("Main"), scriptflag::ShowProgress);
     }
     void SetUp() override
@@ -102,6 +110,7 @@ protected:
     {
         ErrorDialog::setAnswerProvider({});
         documentHooks().msgBox = nullptr;
+        documentHooks().inputBox = nullptr;
         QelIProcessor::setWindowObserver({});
         UIGlobal::setSilentMode(false);
         QELBug::state().reset();
@@ -237,6 +246,32 @@ TEST_P(BatchRunTest, AFlaggedScriptRunsUnderTheProgressWindowExceptInSilentMode)
     UIGlobal::setSilentMode(true, m_dir.filePath(QStringLiteral("silent.log")));
     EXPECT_TRUE(runner()->RunScript(Variant(QStringLiteral("O'Brien's count")), QString()).isTrue());
     EXPECT_EQ(windows.size(), 2u);   // no window in silent mode; Notify goes on
+}
+
+TEST_P(BatchRunTest, AScriptsBoxesAreTheProgramsAndTheRunLogHasThem)
+{
+    // Watched: the program's boxes (here the test's), each in the run's log.
+    documentHooks().inputBox = [](const ObjectPtr& params, int32_t, const QString&) {
+        std::static_pointer_cast<ds::IQELParamsImpl>(params)->setItem(QStringLiteral("Answer"), Variant(QStringLiteral("2024-02")));
+        return true;
+    };
+    EXPECT_EQ(runner()->RunScript(Variant(QStringLiteral("Asks")), QString()).toText(), QStringLiteral("1/2024-02"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Close the period?")});
+    QString log = readFile(logPath);
+    EXPECT_TRUE(log.contains(QStringLiteral("MsgBox: Close the period? [answer 1]"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("InputBox: Period: [OK]"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("2024-02"))) << log.toStdString();   // what was typed stays out
+
+    // Silent mode, its log the run's log: the default answers, each box written once.
+    documentHooks().msgBox = nullptr;
+    documentHooks().inputBox = nullptr;
+    installInputBox();
+    QFile::remove(logPath);
+    UIGlobal::setSilentMode(true, logPath);
+    EXPECT_EQ(runner()->RunScript(Variant(QStringLiteral("Asks")), QString()).toText(), QStringLiteral("6/2024-01"));
+    log = readFile(logPath);
+    EXPECT_EQ(log.count(QStringLiteral("Close the period?")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[Default action:6]"))) << log.toStdString();
 }
 
 TEST_P(BatchRunTest, WithoutAServerNothingRuns)

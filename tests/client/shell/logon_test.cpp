@@ -7,9 +7,13 @@
 #include "../data/servfunc_fixture.h"
 
 #include "client/data/sessions.h"
+#include "client/runtime/tracewindow.h"
 #include "client/shell/history.h"
+#include "client/shell/menutable.h"
+#include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
 #include "components/dataserver/schema/schema.h"
+#include "shared/qeltrace.h"
 #include "shared/qttexts.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
@@ -252,6 +256,41 @@ TEST_P(LogonWindowTest, SilentLogonSucceedsAndLeavesSilentMode)
     QELLogon& w = window(QStringLiteral("-u Admin -p secret -n b -l s -o \"") + log + QLatin1Char('"'), false);
     EXPECT_TRUE(w.loggedOn());
     EXPECT_FALSE(UIGlobal::silentMode());
+}
+
+// "-l d" traces everything and opens the trace window at once; unattended
+// (silent or batch) only the mask is set. The logon tells whether the user
+// is an administrator (the Tools menu's trace command is theirs).
+TEST_P(LogonWindowTest, TheTraceSwitchOpensTheTraceWindowUnlessNobodyWatches)
+{
+    if (IsSkipped())
+        return;
+    const QString log = path(QStringLiteral("silent.log"));
+    const struct {
+        QString switches;
+        bool shown;
+        int32_t mask;
+    } cases[] = {
+        {QStringLiteral("-u Admin -p secret -n b -l d"), true, frmDebug::FullTrace},
+        {QStringLiteral("-u Admin -p secret -n b -l ds -o \"") + log + QLatin1Char('"'), false, frmDebug::FullTrace},
+        {QStringLiteral("-u Admin -p secret -n b"), false, 0},
+    };
+    for (const auto& c : cases) {
+        frmDebug::unload();
+        QELLogon& w = window(c.switches, false);
+        EXPECT_EQ(frmDebug::isLoaded() && frmDebug::instance()->isVisible(), c.shown) << c.switches.toStdString();
+        EXPECT_EQ(QELTrace::TraceFlags(), c.mask) << c.switches.toStdString();
+        w.unload();
+        UIGlobal::setSilentMode(false);
+    }
+    frmDebug::unload();
+    QELTrace::SetTraceFlags(0);
+
+    shellValues().administrator = false;
+    QELLogon& w = window(QStringLiteral("-u Admin -p secret -n b"));
+    ASSERT_TRUE(w.CmdOK_Click()) << lastPrompt().toStdString();
+    EXPECT_TRUE(shellValues().administrator);
+    EXPECT_TRUE(MenuConditions::afterLogon().administrator);
 }
 
 TEST_P(LogonWindowTest, BackupWarning)

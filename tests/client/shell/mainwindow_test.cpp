@@ -10,10 +10,14 @@
 #include "client/document/forminfo.h"
 #include "client/data/sdobject.h"
 
+#include "client/runtime/tracewindow.h"
 #include "client/shell/toolicons.h"
+#include "client/shell/traceswitch.h"
 #include "shared/actionlog.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
+#include "shared/qeltrace.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -33,6 +37,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 
@@ -463,6 +468,63 @@ TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
     }
 }
 
+// The trace window: an administrator opens it from the Tools menu and shows
+// or hides it by Ctrl+Shift+click on the status bar; another user has no
+// menu item, and the status bar only shows or hides a window "-l d" opened.
+TEST_F(MainWindowTest, TheTraceWindowOpensFromToolsForAdministratorsAndFromTheStatusBar)
+{
+    frmDebug::unload();
+    const auto gesture = [](QELMDIMain& w) {
+        QTest::mouseClick(w.statusBar(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(20, 5));
+    };
+    const auto shown = [] { return frmDebug::isLoaded() && frmDebug::instance()->isVisible(); };
+
+    // Not an administrator (the fixture's window).
+    EXPECT_FALSE(main->menus().item(TraceSwitch::command()));
+    EXPECT_FALSE(run("cmdToolsTrace"));
+    gesture(*main);
+    EXPECT_FALSE(frmDebug::isLoaded());
+    QTest::mouseClick(main->statusBar(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    frmDebug::enableTracing(frmDebug::FullTrace);   // as "-l d" opens it
+    gesture(*main);
+    EXPECT_FALSE(shown());
+    gesture(*main);
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    QELTrace::SetTraceFlags(0);
+
+    // An administrator.
+    main.reset();
+    QELCommands::instance().Clear();
+    QELMDIMain::Host host;
+    host.settings = settings.get();
+    host.screenArea = [](const QRect&) { return QRect(0, 0, 1280, 1024); };
+    MenuConditions admin;
+    admin.administrator = true;
+    QELMDIMain w(QStringLiteral("admin"), QStringLiteral("Main database"), admin, host);
+    w.show();
+    QMenu* tools = w.menus().menu(QStringLiteral("ToolsGroup"));
+    ASSERT_TRUE(tools);
+    QAction* item = w.menus().item(TraceSwitch::command());
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(tools->actions().contains(item));
+    EXPECT_EQ(item->text(), UIStrings::GetUIString(1950));
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(QELTrace::TraceFlags(), frmDebug::FullTrace);   // it traces what it is opened for
+    gesture(w);
+    EXPECT_FALSE(shown());
+    gesture(w);
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    gesture(w);   // opened anew
+    EXPECT_TRUE(shown());
+    frmDebug::unload();
+    QELTrace::SetTraceFlags(0);
+}
+
 // Help opens at the active data window's help context, with its records'
 // context as the second; another window opens the start page; without a
 // window nothing opens.
@@ -637,6 +699,47 @@ TEST_F(MainWindowTest, StateIsKeptForTheNextStart)
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(main->normalBounds(), normal);
     EXPECT_DOUBLE_EQ(main->uiFont().pointSizeF(), windowstate::WideFontSize);
+}
+
+// A first start opens maximised; a place saved on a larger screen opens on
+// a 1280x800 one with the whole frame, the title bar first, on the screen.
+TEST_F(MainWindowTest, ARestoredPlaceKeepsTheTitleBarOnTheScreen)
+{
+    main.reset();
+    QELCommands::instance().Clear();
+    const QRect small(0, 0, 1280, 800);
+    const auto open = [&] {
+        QELMDIMain::Host host;
+        host.settings = settings.get();
+        host.screenArea = [small](const QRect&) { return small; };
+        return std::make_unique<QELMDIMain>(QStringLiteral("admin"), QStringLiteral("Main database"), MenuConditions{},
+                                            host);
+    };
+    EXPECT_TRUE(open()->windowState() & Qt::WindowMaximized);   // nothing saved yet
+
+    const struct {
+        const char* what;
+        QRect saved;
+    } cases[] = {
+        {"the whole of a 1600x1000 screen", QRect(0, 0, 1600, 1000)},
+        {"the corner of the screen", QRect(0, 0, 900, 600)},
+        {"right of a 1280 wide screen", QRect(1400, 100, 900, 600)},
+        {"above the screen", QRect(100, -200, 900, 600)},
+    };
+    for (const auto& c : cases) {
+        settings->setValue(QStringLiteral("Left"), Variant(c.saved.left()));
+        settings->setValue(QStringLiteral("Top"), Variant(c.saved.top()));
+        settings->setValue(QStringLiteral("Width"), Variant(c.saved.width()));
+        settings->setValue(QStringLiteral("Height"), Variant(c.saved.height()));
+        settings->setValue(QStringLiteral("Maximized"), Variant(QStringLiteral("0")));
+        QELCommands::instance().Clear();
+        auto w = open();
+        EXPECT_FALSE(w->windowState() & Qt::WindowMaximized) << c.what;
+        const QRect frame = w->geometry().marginsAdded(screenplace::frameMargins(w.get()));
+        EXPECT_TRUE(small.contains(frame)) << c.what << ": " << frame.x() << "," << frame.y() << " " << frame.width()
+                                           << "x" << frame.height();
+        EXPECT_GE(w->geometry().top() - small.top(), screenplace::frameMargins(w.get()).top()) << c.what;
+    }
 }
 
 // The font command starts from the font in use, gives the chosen one to

@@ -43,7 +43,7 @@ protected:
     {
         menus.build(*window.menuBar(), MenuTable::builtIn(), conditions);
     }
-    static MenuConditions allOn() { return {true, true, true, true, true}; }
+    static MenuConditions allOn() { return {true, true, true, true, true, true}; }
     // The visible texts of a menu's items, separators as "-".
     QStringList texts(const QString& group) const
     {
@@ -103,8 +103,8 @@ TEST_F(MenuTableTest, EveryCommandHasItsItemOrIsMenuLess)
             EXPECT_TRUE(menus.menuLess().contains(row.command));
         }
     }
-    EXPECT_EQ(seen, 101);
-    EXPECT_EQ(commands.Count(), 101);
+    EXPECT_EQ(seen, 102);
+    EXPECT_EQ(commands.Count(), 102);
     EXPECT_EQ(commands.Item(QStringLiteral("cmdFileImport"))->LCategory, QStringLiteral("Menu.File"));
     // The menu bar's groups in order; the Programs menu waits for its scripts.
     QStringList titles;

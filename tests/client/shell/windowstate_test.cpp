@@ -28,7 +28,7 @@ public:
     QELSettings settings;
 };
 
-TEST(WindowState, FirstStartCoversFourFifthsAtAThirdOfTheMargin)
+TEST(WindowState, FirstStartIsMaximisedOverFourFifthsAtAThirdOfTheMargin)
 {
     struct Case {
         QRect screen;
@@ -45,7 +45,7 @@ TEST(WindowState, FirstStartCoversFourFifthsAtAThirdOfTheMargin)
         EXPECT_FALSE(windowstate::storedBounds(store.settings));
         const MainWindowState state = windowstate::load(store.settings, c.screen, QFont(QStringLiteral("Sans")));
         EXPECT_EQ(state.normal, c.expected);
-        EXPECT_FALSE(state.maximized);
+        EXPECT_TRUE(state.maximized);
     }
 }
 

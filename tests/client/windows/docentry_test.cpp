@@ -415,6 +415,37 @@ TEST_F(DocumentEntry, AnEmptyRequiredFieldRefusesTheSaveAndTakesTheFocus)
     EXPECT_FALSE(doc->docOB->isAddNew);
 }
 
+// A number another invoice holds, typed into an invoice and saved with
+// Ctrl+S: the form script's own warning reaches the program's message box,
+// the save is refused and the database keeps the invoice's own number.
+TEST_F(DocumentEntry, ANumberAnotherInvoiceHoldsBringsTheTemplatesWarning)
+{
+    // The script speaks the language the server is told, as the logon tells it.
+    m_admin->Server()->SetProp(ds::serverprop::Language, Variant(lang::English));
+    SheetWindow* doc = openInvoice(0);
+    ASSERT_TRUE(doc);
+    const QString id = doc->docOB->DataOB()->Field(QStringLiteral("ID")).toText();
+    const QString own = dbValue(QStringLiteral("SELECT DocNo FROM SDInvoice WHERE ID=%1").arg(id));
+    const QString taken = dbValue(QStringLiteral("SELECT MAX(DocNo) FROM SDInvoice WHERE ID<>%1 AND DocNo<>''").arg(id));
+    ASSERT_FALSE(taken.isEmpty());
+    ASSERT_NE(taken, own);
+    QELHeader& head = *sheetOf(doc)->docHead();
+    const auto [r, col] = position(head, QStringLiteral("DocNo"));
+    ASSERT_GE(r, 0);
+    click(head, r, col);
+    type(taken);
+    key(Qt::Key_Return);
+    ASSERT_EQ(headText(doc, QStringLiteral("DocNo")), taken);
+    prompts.clear();
+
+    key(Qt::Key_S, Qt::ControlModifier);
+    const QString warning = QStringLiteral("The number %1 belongs to another document.").arg(taken);
+    EXPECT_TRUE(prompts.contains(warning)) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT DocNo FROM SDInvoice WHERE ID=%1").arg(id)), own);
+    EXPECT_TRUE(doc->docOB->isChanged);
+    closeAllDiscarding();
+}
+
 // ---------------------------------------------------------------- Esc
 
 // Esc in a cell editor of the header or the rows cancels the edit and leaves

@@ -27,6 +27,7 @@
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
+#include "shared/appicons.h"
 #include "shared/commands.h"
 #include "shared/errordialog.h"
 #include "shared/uiglobal.h"
@@ -88,6 +89,10 @@ TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
         return scripting::evaluateExpr(*scripts->collection(), QLatin1String(expression), scripting::RunFlags{});
     };
     EXPECT_EQ(ask("Doc.Parent.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
+    // The form script goes by the form's name in the user's language (the script editor's sheet shows it).
+    const scripting::ScriptPtr formScript = scripts->collection()->item(QStringLiteral("@"));
+    ASSERT_TRUE(formScript);
+    EXPECT_EQ(formScript->caption, QStringLiteral("Sales invoice"));
     EXPECT_NE(ask("Doc.Properties(\"IDQELForms\")").toLongOr(0), list->docOB->FInfo()->FormID());
 
     // Two rows whose articles are chosen from the grid's link drop-down.
@@ -104,6 +109,24 @@ TEST_F(DocumentFlow, AnInvoiceOpenedFromItsListTakesRowsAndIsFoundAgain)
     EXPECT_EQ(dbValue(rowCount).toInt(), before + 2);
 
     closeAndReopen(list, doc, id, before + 2);
+}
+
+// Every window inside the main window shows the picture of its kind, the
+// main window the program's, never the toolkit's own.
+TEST_F(DocumentFlow, EveryWindowShowsThePictureOfItsKind)
+{
+    EXPECT_EQ(m_main->windowIcon().cacheKey(), appicons::program(appicons::Program::Client).cacheKey());
+    ListWindow* list = openShortcut(QStringLiteral("QELSCSDInvoice"));
+    ASSERT_TRUE(list && list->subWindow());
+    EXPECT_EQ(list->windowIcon().cacheKey(), appicons::window(appicons::Window::List).cacheKey());
+    EXPECT_EQ(list->subWindow()->windowIcon().cacheKey(), appicons::window(appicons::Window::List).cacheKey());
+    SheetWindow* doc = openFromList(list, 0);
+    ASSERT_TRUE(doc && doc->subWindow());
+    EXPECT_EQ(doc->subWindow()->windowIcon().cacheKey(), appicons::window(appicons::Window::Document).cacheKey());
+    // A document form opened from the navigator, and a window the list opened as a link form.
+    DataWindow* form = openShortcutWindow(QStringLiteral("QELSCSDOrderDoc"));
+    ASSERT_TRUE(form && form->subWindow());
+    EXPECT_EQ(form->subWindow()->windowIcon().cacheKey(), appicons::window(appicons::Window::Document).cacheKey());
 }
 
 TEST_F(DocumentFlow, ANewSalesInvoiceIsEnteredSavedAndOpenedAgainFromItsList)

@@ -1,18 +1,19 @@
-#include "client/header/memoeditor.h"
+#include "client/grid/memoeditor.h"
 
-#include "client/header/headerconst.h"
+#include "client/grid/gridconst.h"
+#include "shared/screenplace.h"
 #include "shared/settings.h"
+#include "shared/uidesktop.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-namespace qel::header {
+namespace qel::grid {
 
 namespace {
 const QString LeftKey = QStringLiteral("MELeft");
@@ -21,7 +22,7 @@ const QString WidthKey = QStringLiteral("MEWidth");
 const QString HeightKey = QStringLiteral("MEHeight");
 constexpr int DefaultWidthTwips = 4590;
 constexpr int DefaultHeightTwips = 3000;
-constexpr int MemoPointSize = 9;
+constexpr int MemoPointSize = 9;   // the text's size at the least; a larger font of the program counts
 
 int setting(const QString& key, int fallback)
 {
@@ -66,14 +67,20 @@ MemoEditor::MemoEditor(QWidget* parent) : QDialog(parent)
     setMinimumSize(MemoMinWidthTwips / TwipsPerPixel, MemoMinHeightTwips / TwipsPerPixel);
     setFixedFont(false);
 
-    QSize screen(1920 * TwipsPerPixel, 1080 * TwipsPerPixel);
-    if (const QScreen* s = this->screen())
-        screen = s->availableGeometry().size() * TwipsPerPixel;
+    // The stored place on the screen, frame and title bar included; a
+    // caller that knows the cell puts the editor over it (placeOver).
+    const QRect available = screenplace::availableAt(QPoint(setting(LeftKey, 0), setting(TopKey, 0)) / TwipsPerPixel);
+    const QSize screen = (available.isEmpty() ? QSize(1920, 1080) : available.size()) * TwipsPerPixel;
     const QRect stored(setting(LeftKey, 0), setting(TopKey, 0), setting(WidthKey, DefaultWidthTwips),
                        setting(HeightKey, DefaultHeightTwips));
     const QRect place = fitMemoPlace(stored, screen);
-    setGeometry(place.left() / TwipsPerPixel, place.top() / TwipsPerPixel, place.width() / TwipsPerPixel,
-                place.height() / TwipsPerPixel);
+    screenplace::place(this, QRect(place.left() / TwipsPerPixel, place.top() / TwipsPerPixel,
+                                   place.width() / TwipsPerPixel, place.height() / TwipsPerPixel));
+}
+
+void MemoEditor::placeOver(const QRect& cell)
+{
+    screenplace::moveTo(this, cell.topLeft());
 }
 
 MemoEditor::~MemoEditor() = default;
@@ -92,7 +99,7 @@ void MemoEditor::setFixedFont(bool on)
 {
     m_fixed = on;
     QFont f = on ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : font();
-    f.setPointSize(MemoPointSize);
+    f.setPointSizeF(std::max<qreal>(MemoPointSize, font().pointSizeF()));
     m_memo->setFont(f);
 }
 
@@ -128,6 +135,17 @@ void MemoEditor::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void MemoEditor::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange)
+        return;
+    const int needed = std::max(MemoMinWidthTwips / TwipsPerPixel, titleBarWidth(this, windowTitle()));
+    setMinimumWidth(needed);
+    if (width() < needed)
+        resize(needed, height());
+}
+
 void MemoEditor::savePlace()
 {
     QELSettings& s = QELSettings::instance();
@@ -153,4 +171,4 @@ void MemoEditor::reject()
     QDialog::reject();
 }
 
-}  // namespace qel::header
+}  // namespace qel::grid

@@ -1,9 +1,11 @@
-// The memo editor: a resizable dialog over a multi-line text, for memo
-// cells and field descriptions. The caller sets the caption, the text, the
-// font kind and whether the text may be changed; Esc and Ctrl+F4 cancel.
-// The dialog keeps its size and place in the user settings ("MELeft",
-// "METop", "MEWidth", "MEHeight", twips) and never opens smaller than its
-// minimum or beyond the screen.
+// The memo editor: a resizable dialog over a multi-line text, for the memo
+// cells of grids and headers and for field descriptions. The caller sets
+// the caption (the field's caption as the user reads it), the text, the font
+// kind and whether the text may be changed, and places it over the cell it
+// edits; Esc and Ctrl+F4 cancel. The dialog keeps its size and place in the
+// user settings ("MELeft", "METop", "MEWidth", "MEHeight", twips), opens at
+// the stored size, never smaller than its minimum, and always with its whole
+// frame, the title bar first, on the screen.
 #pragma once
 
 #include <QtCore/QRect>
@@ -12,7 +14,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace qel::header {
+namespace qel::grid {
 
 // The smallest size of the editor, in twips.
 constexpr int MemoMinWidthTwips = 3285;
@@ -39,12 +41,19 @@ public:
     QPlainTextEdit* memo() const { return m_memo; }
     QPushButton* okButton() const { return m_ok; }
 
+    // Puts the editor over the cell it edits (the cell in screen
+    // coordinates): its frame's top left corner at the cell's, kept on the
+    // screen.
+    void placeOver(const QRect& cell);
+
     void accept() override;
     void reject() override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A title set by the caller (the field's caption) widens the editor to show it whole.
+    void changeEvent(QEvent* event) override;
 
 private:
     void savePlace();
@@ -57,4 +66,4 @@ private:
     bool m_canceled = true;
 };
 
-}  // namespace qel::header
+}  // namespace qel::grid
