@@ -187,8 +187,8 @@ int main(int argc, char** argv)
     timed("GridInitFirstPaintOnly", BM_GridInitFirstPaintOnly);
     timed("GridScrollAllRows", BM_GridScrollAllRows)->Iterations(3);
     for (const int rows : {10000, 100000, kAllArticles}) {
-        timed("KeyCount", keyCount, false)->Arg(rows)->UseManualTime();
-        timed("KeyCountLongestPass", keyCount, true)->Arg(rows)->UseManualTime();
+        qelbench::manuallyTimed("KeyCount", keyCount, false)->Arg(rows);
+        qelbench::manuallyTimed("KeyCountLongestPass", keyCount, true)->Arg(rows);
     }
     qelbench::addMeasure({"Grid open to first paint at 100,000 rows (frames)", 1.0, "GridInitFirstPaint", "", 1, 1,
                           qelbench::kFrameMs});

@@ -63,6 +63,15 @@ benchmark::internal::Benchmark* timed(const std::string& name, Fn&& fn, Args&&..
         ->Unit(benchmark::kMillisecond);
 }
 
+// A benchmark that times itself (state.SetIterationTime), in milliseconds.
+template <class Fn, class... Args>
+benchmark::internal::Benchmark* manuallyTimed(const std::string& name, Fn&& fn, Args&&... args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn), std::forward<Args>(args)...)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 namespace detail {
 
 inline double median(std::vector<double> v)
