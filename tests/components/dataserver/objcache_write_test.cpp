@@ -178,6 +178,51 @@ TEST_P(ObjCacheTest, ReadBackTellsEveryChangeFromNone)
     }
 }
 
+// UpdateBatch checks each row in the statement that writes it: a row
+// another user changed or deleted fails the whole batch wherever it stands
+// (here the last of twelve, after eleven were written) and nothing stays
+// written; a row that holds what the cache read, only stored in another
+// form, is written with the others.
+TEST_P(ObjCacheTest, UpdateBatchRefusesAChangedRowAnywhereAndKeepsNothing)
+{
+    struct Case {
+        const char* what;
+        const char* other;   // another user's statement on the last row meanwhile
+        int32_t error;
+        bool sqliteOnly;
+    };
+    const std::vector<Case> cases = {
+        {"a text changed", "UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C012'", dserr::RecordChanged, false},
+        {"a text changed in case only", "UPDATE GRCompany SET Name = 'NAME 12' WHERE Code = 'C012'",
+         dserr::RecordChanged, false},
+        {"a column the batch does not write", "UPDATE GRCompany SET CreditLimit = 1 WHERE Code = 'C012'",
+         dserr::RecordChanged, false},
+        {"Null to a value", "UPDATE GRCompany SET VatNo = 'EE1' WHERE Code = 'C012'", dserr::RecordChanged, false},
+        {"deleted", "DELETE FROM GRCompany WHERE Code = 'C012'", dserr::RecordDeleted, false},
+        {"the same text stored as bytes", "UPDATE GRCompany SET Name = CAST(Name AS BLOB) WHERE Code = 'C012'", 0, true},
+    };
+    for (const Case& k : cases) {
+        if (k.sqliteOnly && onServer())
+            continue;
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(12);
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        for (mine->MoveFirst(); !mine->isEOF(); mine->MoveNext())
+            mine->setField(QStringLiteral("RegNo"), QString(QStringLiteral("Mine ") + text(mine, "Code")));
+        exec(QLatin1String(k.other));
+        const QString theirs = rowsText(QStringLiteral("SELECT Code, Name, RegNo, CreditLimit, VatNo FROM GRCompany ORDER BY Code"));
+        EXPECT_EQ(errorOf([&] { mine->UpdateBatch(); }), k.error);
+        if (k.error != 0) {
+            EXPECT_EQ(rowsText(QStringLiteral("SELECT Code, Name, RegNo, CreditLimit, VatNo FROM GRCompany ORDER BY Code")),
+                      theirs);
+            continue;
+        }
+        EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE RegNo = 'Mine ' || Code")), QStringLiteral("12"));
+        EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C012'")), QStringLiteral("Name 12"));
+    }
+}
+
 // A text with a lone surrogate the cache wrote holds what the database
 // reads back, so the next save of the row finds no change of another user.
 TEST_P(ObjCacheTest, LoneSurrogateWrittenIsNoChangeOfAnotherUser)

@@ -306,6 +306,25 @@ QVariant Dialect::toStorage(const Variant& value, const Column& c) const
     return QVariant();
 }
 
+QString Dialect::holdsValue(const QString& quotedColumn, const Column& column) const
+{
+    // IS: Null is Null. Texts are compared as stored, whatever the column's
+    // collation.
+    const bool text = column.type == ColumnType::Text || column.type == ColumnType::Memo;
+    return quotedColumn + (text ? QStringLiteral(" IS ? COLLATE BINARY") : QStringLiteral(" IS ?"));
+}
+
+std::optional<QVariant> Dialect::comparedValue(const Variant& value, const Column& column) const
+{
+    if (value.isNull() || value.isEmpty())
+        return QVariant();
+    try {
+        return toStorage(value, column);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 Variant Dialect::fromStorage(const QVariant& v, ColumnType type) const
 {
     if (!v.isValid() || v.isNull())

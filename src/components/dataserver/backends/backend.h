@@ -97,6 +97,14 @@ public:
     virtual Variant fromStorageUntyped(const QVariant& value) const;
     // The schema's default literal as a bound value.
     virtual QVariant defaultValue(const Column& column) const;
+    // A condition that the column holds the value bound to its "?" exactly
+    // (Null for Null, texts with case), and the value a Variant read from the
+    // column is bound as there (comparedValue: as toStorage binds it, Null for
+    // blank values, nullopt for one that cannot be bound). A row written in
+    // another form than it was read (a Boolean stored as -1) is not found so:
+    // the caller compares the values read back then.
+    virtual QString holdsValue(const QString& quotedColumn, const Column& column) const;
+    std::optional<QVariant> comparedValue(const Variant& value, const Column& column) const;
 
 protected:
     // A text as an SQL string literal, quotes doubled.
@@ -225,6 +233,10 @@ public:
         bool primaryKey = false;
     };
     virtual std::vector<ColumnInfo> columns(const QString& table) = 0;
+    // A name of the structure as it is now that changes whenever it changes
+    // (tables, views, columns), cheap to ask: what was read of one such
+    // version is kept (structure_reads.h). Empty where there is none.
+    virtual QString structureStamp() { return QString(); }
 
     virtual QStringList indexNames(const QString& table) = 0;
     // Housekeeping for the repair: compact, statistics, integrity check (the

@@ -5,10 +5,13 @@
 // and kept in a small cache by their text. Synchronous FULL: a process killed
 // in the middle of a transaction leaves the file as it was before it.
 //
-// Journal: WAL while the database is in use, so that readers (and logons)
-// never wait for a client that saves; the last connection to close turns the
-// file back to the rollback journal, so that a database at rest is one plain
-// file that can be copied, opened read-only or from a read-only folder. WAL
+// Journal: WAL, kept in the file, so that readers (and logons) never wait for
+// a client that saves and a connection costs no change of journal. SQLite
+// folds the -wal file into the database and removes it and the -shm file
+// when the last connection closes cleanly, so a database at rest is one
+// plain file that can be copied. A file this user cannot write and that
+// nobody has open in WAL mode (no -wal beside it) is read as it stands
+// (immutable: nothing made beside it, as from a read-only folder). WAL
 // shares memory between the clients of one computer only: a file on a
 // network file system keeps the rollback journal (storageNote says so), and a
 // file found there in WAL mode that cannot be turned back (another computer
@@ -30,8 +33,12 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <QtCore/QUrl>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -182,8 +189,15 @@ public:
             fail(err::OpenFailed, location);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-            db.setDatabaseName(location);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed()));
+            QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed());
+            if (fi.exists() && readAsItStands(location)) {
+                db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                                   + QStringLiteral("?immutable=1"));
+                options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+            } else {
+                db.setDatabaseName(location);
+            }
+            db.setConnectOptions(options);
             if (!db.open()) {
                 const QString text = db.lastError().text();
                 db = QSqlDatabase();
@@ -218,12 +232,10 @@ public:
     {
         if (!m_open)
             return;
+        // Every statement is finalized first: SQLite removes the -wal file of
+        // the last connection only when that one closes cleanly.
         m_cache.clear();
         m_native.clear();
-        // The last client turns the file back to the rollback journal (this
-        // fails at once while others have it open, and they do it later).
-        if (m_journal == kWal && !m_readOnly)
-            trySetJournal(QStringLiteral("DELETE"));
         m_journal.clear();
         m_note.clear();
         m_walPending = false;
@@ -378,6 +390,27 @@ public:
         return out;
     }
 
+    // The file (its path and inode) and SQLite's schema cookie, which every
+    // change of the structure counts up (SQLite keeps its own parsed schema
+    // by the same cookie).
+    QString structureStamp() override
+    {
+        if (!m_open)
+            return QString();
+        sqlite3_stmt* st = nativeStatement(QStringLiteral("PRAGMA schema_version"));
+        const Reset reset{st};
+        if (sqlite3_step(st) != SQLITE_ROW)
+            return QString();
+        struct stat file {};
+        if (::stat(QFile::encodeName(m_location).constData(), &file) != 0)
+            return QString();
+        return QStringLiteral("sqlite|%1|%2|%3|%4")
+            .arg(QFileInfo(m_location).absoluteFilePath())
+            .arg(qulonglong(file.st_dev))
+            .arg(qulonglong(file.st_ino))
+            .arg(sqlite3_column_int64(st, 0));
+    }
+
     QStringList indexNames(const QString& table) override
     {
         QStringList out;
@@ -416,6 +449,22 @@ private:
     private:
         SqliteBackend& m_b;
     };
+
+    // A file this user cannot write, in WAL mode, that nobody has open in
+    // WAL mode: no -wal beside it. Opened as it is, SQLite would make the -wal
+    // and -shm files beside it (and leave them, since it cannot fold them
+    // in), or fail in a read-only folder.
+    static bool readAsItStands(const QString& location)
+    {
+        if (::access(QFile::encodeName(location).constData(), W_OK) == 0 || QFile::exists(location + QStringLiteral("-wal")))
+            return false;
+        QFile f(location);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        // Bytes 18 and 19 of the header: the file format versions, 2 in WAL mode.
+        const QByteArray header = f.read(20);
+        return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+    }
 
     // The journal mode after asking for another one (SQLite answers the mode
     // in force, the old one when the change is not possible now).

@@ -2,14 +2,18 @@
 // into the database (RowWriter).
 //
 // A save is one transaction level (a savepoint inside a caller's
-// transaction). The rights of each action are checked once (TypeAccess);
-// the rows to update or delete are read back inside the transaction in one
-// block, locked where the database locks rows, and compared with what the
-// cache read: a row another user changed fails with RecordChanged, one he
-// deleted with RecordDeleted. Only changed columns are updated; new rows are
-// read back (defaults, the shared part of documents); the linked rows of
-// the rows written go in the same transaction. Any failure rolls the level
-// back and leaves the cache as it was.
+// transaction). The rights of each action are checked once (TypeAccess).
+// Nobody else may have changed a row since the cache read it: an UPDATE
+// writes a row only while it still holds the values read (they are in its
+// WHERE, with the conditions of the rows the user sees), so a row it does
+// not write is read back, locked where the database locks rows, and compared
+// with what the cache read, as the rows to delete are: a row another user
+// changed fails with RecordChanged, one he deleted with RecordDeleted, and
+// one that holds what was read in another form (a Boolean stored as -1) is
+// written by its key. Only changed columns are updated; new rows are read
+// back (defaults, the shared part of documents); the linked rows of the rows
+// written go in the same transaction. Any failure rolls the level back and
+// leaves the cache as it was.
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/cache_parts.h"
@@ -153,7 +157,11 @@ private:
     void sortRows(const std::vector<int32_t>& stores);
     // The names of the column fields a row gives (one byte per column, not 0: given).
     QStringList namesOf(const QByteArray& given) const;
-    void checkUnchanged();
+    // Fails unless the rows hold what the cache read (read back, locked).
+    void checkUnchanged(const std::vector<int32_t>& stores);
+    // The values of the row's columns (slot per column, -1 none) that differ
+    // from what was read, with the mask of which; false when none does.
+    bool changedValues(int32_t st, const std::vector<int>& slots, char* mask, std::vector<Variant>& values);
     void deleteRows();
     void updateRows();
     void insertRows();
@@ -196,7 +204,7 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
         c.prepareReads();
     try {
         TxLevel tx(s);
-        checkUnchanged();
+        checkUnchanged(deletes);
         deleteRows();
         updateRows();
         insertRows();
@@ -232,15 +240,14 @@ void QELObjCache::RowWriter::sortRows(const std::vector<int32_t>& stores)
     }
 }
 
-void QELObjCache::RowWriter::checkUnchanged()
+void QELObjCache::RowWriter::checkUnchanged(const std::vector<int32_t>& stores)
 {
-    // What the database holds for the rows to delete or update, read back in
-    // one block inside the transaction (locked where the database locks
-    // rows) and compared with what the cache read as the rows come in.
+    // What the database holds for the rows, read back in one block inside
+    // the transaction (locked where the database locks rows) and compared
+    // with what the cache read as the rows come in.
     cacheparts::StoresByKey asked;
-    for (const auto* list : {&deletes, &updates})
-        for (int32_t st : *list)
-            asked.add(c.row(st).key, st);
+    for (int32_t st : stores)
+        asked.add(c.row(st).key, st);
     if (asked.empty())
         return;
     asked.sort();
@@ -275,10 +282,22 @@ void QELObjCache::RowWriter::deleteRows()
 void QELObjCache::RowWriter::updateRows()
 {
     // Only the changed columns; rows changing the same fields share one
-    // statement (known by which of the columns they change).
+    // statement (known by which of the columns they change). Each writes its
+    // row only while the row holds every column as read (the key aside) and
+    // is one the user sees; the rows not written so, and those changed to
+    // what they held, are read back and compared.
     if (updates.empty())
         return;
     const TypeAccess a(s, c.m_type, right::Change);
+    QStringList compared;
+    std::vector<int> comparedSlots;
+    for (int field : c.m_readFields) {
+        const FieldDef& f = c.m_fields[std::size_t(field)];
+        if (f.slot != c.m_keySlot) {
+            compared << f.name;
+            comparedSlots.push_back(f.slot);
+        }
+    }
     QHash<QByteArray, TypeAccess::UpdateStatement> statements;
     QByteArray changed(qsizetype(columns.size()), '\0');
     char* mask = changed.data();
@@ -289,27 +308,60 @@ void QELObjCache::RowWriter::updateRows()
         if (f.writable && f.slot >= 0)
             slots[k] = f.slot;
     }
-    std::vector<Variant> values;
+    // In key order: a database that locks rows takes the locks of two
+    // writers in the same order.
+    std::sort(updates.begin(), updates.end(), [&](int32_t x, int32_t y) { return c.row(x).key < c.row(y).key; });
+    std::vector<int32_t> unwritten;
+    std::vector<Variant> values, was;
     values.reserve(columns.size());
+    was.reserve(comparedSlots.size());
     for (int32_t st : updates) {
         const Row& r = c.row(st);
-        const std::vector<Variant>& was = c.baseline(st);
-        values.clear();
-        for (std::size_t k = 0; k < slots.size(); ++k) {
-            const std::size_t slot = std::size_t(slots[k]);
-            const bool differs = slots[k] >= 0 && slot < r.values.size()
-                                 && !(slot < was.size() && cacheparts::sameValue(r.values[slot], was[slot]));
-            mask[k] = differs ? '\1' : '\0';
-            if (differs)
-                values.push_back(r.values[slot]);
-        }
-        if (values.empty())
+        const std::vector<Variant>& read = c.baseline(st);
+        if (!changedValues(st, slots, mask, values)) {
+            unwritten.push_back(st);
             continue;
+        }
+        was.clear();
+        for (int slot : comparedSlots)
+            was.push_back(std::size_t(slot) < read.size() ? read[std::size_t(slot)] : Variant::null());
         auto it = statements.find(changed);
         if (it == statements.end())   // a key of its own: mask keeps writing into changed
-            it = statements.insert(QByteArray(changed.constData(), changed.size()), a.prepareUpdate(namesOf(changed)));
-        a.update(*it, r.key, values);
+            it = statements.insert(QByteArray(changed.constData(), changed.size()),
+                                   a.prepareUpdate(namesOf(changed), compared, c.m_visibleSqlAnd, c.m_visibleBinds));
+        if (!a.updateIfUnchanged(*it, r.key, values, was))
+            unwritten.push_back(st);
     }
+    if (unwritten.empty())
+        return;
+    checkUnchanged(unwritten);
+    // They hold what was read: written by their key.
+    QHash<QByteArray, TypeAccess::UpdateStatement> byKey;
+    for (int32_t st : unwritten) {
+        if (!changedValues(st, slots, mask, values))
+            continue;
+        auto it = byKey.find(changed);
+        if (it == byKey.end())
+            it = byKey.insert(QByteArray(changed.constData(), changed.size()), a.prepareUpdate(namesOf(changed)));
+        a.update(*it, c.row(st).key, values);
+    }
+}
+
+bool QELObjCache::RowWriter::changedValues(int32_t st, const std::vector<int>& slots, char* mask,
+                                           std::vector<Variant>& values)
+{
+    const Row& r = c.row(st);
+    const std::vector<Variant>& read = c.baseline(st);
+    values.clear();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::size_t slot = std::size_t(slots[k]);
+        const bool differs = slots[k] >= 0 && slot < r.values.size()
+                             && !(slot < read.size() && cacheparts::sameValue(r.values[slot], read[slot]));
+        mask[k] = differs ? '\1' : '\0';
+        if (differs)
+            values.push_back(r.values[slot]);
+    }
+    return !values.empty();
 }
 
 QStringList QELObjCache::RowWriter::namesOf(const QByteArray& given) const
