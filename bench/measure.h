@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace qelbench {
 
 struct Measure {
@@ -103,6 +105,9 @@ inline std::string regexQuoted(const std::string& s)
 // Google Benchmark's console report, keeping the time of each repetition.
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    // In colour on a terminal only (a custom reporter is not told the flag).
+    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     std::map<std::string, std::vector<double>> times;   // ms per iteration, in the order run
 
     void ReportRuns(const std::vector<Run>& runs) override

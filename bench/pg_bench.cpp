@@ -295,7 +295,7 @@ void updateBatchCache(benchmark::State& state, Target* t)
 void updateBatchPlain(benchmark::State& state, Target* t)
 {
     if (t->kind == dbkind::PostgreSQL) {
-        int round = 0;
+        static int round = 0;
         PGconn* c = plainPg(*t);
         std::vector<QByteArray> ids;
         PGresult* r = PQexec(c, QStringLiteral("SELECT id FROM grcompany ORDER BY id LIMIT %1").arg(kChanged).toUtf8().constData());

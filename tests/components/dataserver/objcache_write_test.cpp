@@ -2,6 +2,8 @@
 // caches, concurrency with other users and transactions around saves.
 #include "objcache_fixture.h"
 
+#include <functional>
+
 using namespace qel;
 using namespace qel::ds;
 using namespace dstest;
@@ -220,6 +222,43 @@ TEST_P(ObjCacheTest, UpdateBatchRefusesAChangedRowAnywhereAndKeepsNothing)
         }
         EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE RegNo = 'Mine ' || Code")), QStringLiteral("12"));
         EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C012'")), QStringLiteral("Name 12"));
+    }
+}
+
+// A row the cache saved and saves again: a change made to it in between,
+// by another program, another cache of the same connection or a statement
+// of the same connection, is found by the second save.
+TEST_P(ObjCacheTest, ASecondSaveFindsAChangeMadeSinceTheFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;   // sets C001's Name to 'Theirs'
+    };
+    const std::vector<Case> cases = {
+        {"another program", [&] { exec(QStringLiteral("UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C001'")); }},
+        {"another cache of the connection",
+         [&] {
+             CachePtr other = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+             other->setField(QStringLiteral("Name"), QStringLiteral("Theirs"));
+             other->Update();
+         }},
+        {"a statement of the connection",
+         [&] {
+             m_admin->Connection()->Execute(QStringLiteral("UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C001'"), 0);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(3);
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("First"));
+        mine->UpdateBatch();
+        k.change();
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("Second"));
+        EXPECT_EQ(errorOf([&] { mine->UpdateBatch(); }), dserr::RecordChanged);
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT Name, RegNo FROM GRCompany WHERE Code = 'C001'")),
+                  QStringLiteral("Theirs:First"));
     }
 }
 

@@ -163,6 +163,15 @@ public:
     virtual std::optional<bool> equalsText(int column, QStringView text) const = 0;
 };
 
+// What a connection can tell of the changes to its database: equal marks
+// mean that no row was written in between, by another connection or this
+// one (Backend::changeMark).
+struct ChangeMark {
+    int64_t others = 0;   // commits of other connections
+    int64_t own = 0;      // rows this connection wrote
+    friend bool operator==(const ChangeMark&, const ChangeMark&) = default;
+};
+
 class Backend {
 public:
     virtual ~Backend();
@@ -210,6 +219,9 @@ public:
     virtual void forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                                   const StoredRowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
+    // The mark of the changes seen so far (ChangeMark), cheap to ask;
+    // nullopt where the database does not tell it.
+    virtual std::optional<ChangeMark> changeMark() { return std::nullopt; }
     // An INSERT of one row that answers the key the database gave it
     // (quotedKey: the key column). The default runs exec and lastInsertId.
     virtual int64_t insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey);

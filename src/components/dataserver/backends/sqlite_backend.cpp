@@ -235,7 +235,7 @@ public:
         // Every statement is finalized first: SQLite removes the -wal file of
         // the last connection only when that one closes cleanly.
         m_cache.clear();
-        m_native.clear();
+        forgetNative();
         m_journal.clear();
         m_note.clear();
         m_walPending = false;
@@ -355,6 +355,20 @@ public:
     }
 
     int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
+
+    // SQLite's data version (it changes with every commit of another
+    // connection) and the rows this connection wrote (by statements and
+    // their triggers; rolled-back writes count too).
+    std::optional<ChangeMark> changeMark() override
+    {
+        if (!m_open)
+            return std::nullopt;
+        sqlite3_stmt* st = nativeStatement(QStringLiteral("PRAGMA data_version"));
+        const Reset reset{st};
+        if (sqlite3_step(st) != SQLITE_ROW)
+            return std::nullopt;
+        return ChangeMark{sqlite3_column_int64(st, 0), sqlite3_total_changes64(m_handle)};
+    }
 
     void begin() override
     {
@@ -563,16 +577,30 @@ private:
 
     sqlite3_stmt* nativeStatement(const QString& sql)
     {
+        // The text of the last statement again (a batch runs one text row
+        // after row): known by its shared data, without hashing a long text.
+        if (m_lastNative && sql.constData() == m_lastNativeSql.constData() && sql.size() == m_lastNativeSql.size())
+            return m_lastNative;
         auto it = m_native.find(sql);
-        if (it != m_native.end())
-            return it->second->st;
-        if (m_native.size() >= 200)
-            m_native.clear();
-        auto p = std::make_unique<NativeStatement>();
-        const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &p->st, nullptr);
-        if (rc != SQLITE_OK)
-            raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
-        return m_native.emplace(sql, std::move(p)).first->second->st;
+        if (it == m_native.end()) {
+            if (m_native.size() >= 200)
+                forgetNative();
+            auto p = std::make_unique<NativeStatement>();
+            const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &p->st, nullptr);
+            if (rc != SQLITE_OK)
+                raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+            it = m_native.emplace(sql, std::move(p)).first;
+        }
+        m_lastNativeSql = it->first;
+        m_lastNative = it->second->st;
+        return m_lastNative;
+    }
+
+    void forgetNative()
+    {
+        m_lastNative = nullptr;
+        m_lastNativeSql.clear();
+        m_native.clear();
     }
 
     // Binds the values as Qt's driver binds them (a null text or byte array
@@ -835,6 +863,8 @@ private:
     bool m_lastBusy = false;    // the last failure was another client's lock
     std::unordered_map<QString, Prepared> m_cache;
     std::unordered_map<QString, std::unique_ptr<NativeStatement>> m_native;
+    QString m_lastNativeSql;              // the text of m_lastNative (sharing the map key's data)
+    sqlite3_stmt* m_lastNative = nullptr;
 };
 
 }  // namespace

@@ -250,6 +250,31 @@ void QELObjCache::openType()
         ensureLoaded(0, 1);
 }
 
+uint16_t QELObjCache::markNow()
+{
+    // Rows read inside a transaction may hold writes it takes back.
+    if (!m_session || !m_session->backend || m_session->depth() > 0)
+        return 0;
+    const std::optional<ChangeMark> mark = m_session->backend->changeMark();
+    return mark ? markOf(*mark) : 0;
+}
+
+uint16_t QELObjCache::markOf(const ChangeMark& mark)
+{
+    if (m_marks.empty())
+        m_marks.emplace_back();
+    if (m_marks.size() > 1 && m_marks.back() == mark)
+        return uint16_t(m_marks.size() - 1);
+    if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
+        // Out of marks: the rows read so far are checked when they are saved.
+        for (Row& r : m_store)
+            r.mark = 0;
+        m_marks.resize(1);
+    }
+    m_marks.push_back(mark);
+    return uint16_t(m_marks.size() - 1);
+}
+
 bool QELObjCache::readFirstBlock()
 {
     // The rows of the first block in the set's order, read whole: one
@@ -266,6 +291,8 @@ bool QELObjCache::readFirstBlock()
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
     const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    // The mark before the read: a change meanwhile makes the rows checked.
+    const uint16_t mark = markNow();
     s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         if (m_byKey.contains(key))
@@ -273,6 +300,7 @@ bool QELObjCache::readFirstBlock()
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
         row.key = key;
+        row.mark = mark;
         takeValues(row.values, r);
         m_byKey.insert(key, st);
         m_order.push_back(st);
@@ -395,9 +423,11 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     Binds binds = w.binds;
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
+    const uint16_t mark = markNow();
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
+        row.mark = mark;
         row.values.resize(std::size_t(m_valueSlots));
         for (std::size_t i = 0; i < slots.size(); ++i)
             row.values[std::size_t(slots[i])] = std::move(r[i]);
@@ -597,6 +627,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     requireSession();
     if (m_readSql.isEmpty())
         prepareReads();
+    const uint16_t mark = markNow();
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         const int place = wanted.placeOf(key);
@@ -609,6 +640,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
             return;
         takeValues(row.values, r);
         row.flags |= Loaded;
+        row.mark = mark;
     });
     // Rows another user deleted meanwhile (or the user no longer sees) stay
     // as empty holes until the set is read again, so that positions do not
@@ -688,6 +720,7 @@ void QELObjCache::unloadRow(int32_t store)
         return;
     }
     r.values.clear();
+    r.mark = 0;
     r.flags &= uint16_t(~(Loaded | Changed | Deleted | Gone | Invalid));
     if (r.x) {
         r.x->original.clear();

@@ -53,6 +53,7 @@ namespace qel::ds {
 
 struct WhereClause;
 struct LiveColumn;
+struct ChangeMark;
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -252,6 +253,7 @@ private:
         std::unique_ptr<RowExtra> x;
         int32_t key = 0;
         uint16_t flags = 0;
+        uint16_t mark = 0;   // the change mark its values were read under (m_marks; 0: none)
         bool has(uint16_t f) const { return (flags & f) != 0; }
         RowExtra& extra()
         {
@@ -339,6 +341,10 @@ private:
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
+    // The change mark of the database now, as an index of m_marks (0 when
+    // the database gives none, inside a transaction, or the marks ran out).
+    uint16_t markNow();
+    uint16_t markOf(const ChangeMark& mark);   // its index, added when new
     bool readFirstBlock();   // false: the set is read by its keys instead
     void completeKeys();
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
@@ -448,6 +454,7 @@ private:
     std::vector<CachePtr> m_pathHold;
 
     std::vector<Row> m_store;
+    std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
     std::vector<int32_t> m_order;       // the rows in their order (store indices)
     std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
     mutable std::vector<int32_t> m_posOf;
