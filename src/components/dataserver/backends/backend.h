@@ -172,6 +172,8 @@ struct ChangeMark {
     friend bool operator==(const ChangeMark&, const ChangeMark&) = default;
 };
 
+class RowStream;
+
 class Backend {
 public:
     virtual ~Backend();
@@ -213,6 +215,11 @@ public:
     using RowVisitor = std::function<void(std::vector<Variant>& row)>;
     virtual void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                             const RowVisitor& visit);
+    // The rows of a query read a slice at a time (RowStream), so that a long
+    // read can go on between the frames of the screen while other
+    // statements run. The default reads them all at once.
+    virtual std::unique_ptr<RowStream> stream(const QString& sql, const Binds& binds,
+                                              const std::vector<ColumnType>& types);
     using StoredRowVisitor = std::function<void(const StoredRow& row)>;
     // The rows of a query as forEachRow reads them, handed over before any
     // value is built. The default runs forEachRow.
@@ -259,6 +266,39 @@ public:
     // The native handle of the database (sqlite3*), for the translator's
     // extensions; nullptr where there is none.
     virtual void* nativeHandle() = 0;
+};
+
+// The rows of a query handed over a slice at a time (Backend::stream), each
+// as forEachRow hands it over. While a stream is open its backend runs other
+// statements; one that writes (and on a database that runs one statement
+// at a time, any other) ends it first: the rows still to come are read then
+// if they may be (reads), and the stream is Lost if its rows may not hold
+// what the write changed.
+class RowStream {
+public:
+    enum class State : uint8_t {
+        More,   // rows are still to come (perhaps none arrived yet)
+        Done,   // every row was handed over
+        Lost,   // ended by a write of its backend: read the rows again
+    };
+    virtual ~RowStream();
+    // Hands at most `rows` further rows to the visitor. With wait, rows that
+    // have not arrived yet are waited for; without, More may come with none.
+    virtual State read(int rows, const Backend::RowVisitor& visit, bool wait = false) = 0;
+};
+
+// A stream of rows already read: the values of each row in turn, in one block.
+class ReadRows final : public RowStream {
+public:
+    explicit ReadRows(std::size_t columns) : m_columns(columns) {}
+    std::vector<Variant>& values() { return m_values; }   // row after row, `columns` each
+    State read(int rows, const Backend::RowVisitor& visit, bool wait = false) override;
+
+private:
+    std::size_t m_columns;
+    std::size_t m_next = 0;
+    std::vector<Variant> m_values;
+    std::vector<Variant> m_row;
 };
 
 std::unique_ptr<Backend> makeSqliteBackend();

@@ -234,6 +234,7 @@ public:
             return;
         // Every statement is finalized first: SQLite removes the -wal file of
         // the last connection only when that one closes cleanly.
+        loseStreams();
         m_cache.clear();
         forgetNative();
         m_journal.clear();
@@ -273,6 +274,7 @@ public:
         // Stepped here as in forEachRow (the first row only, as the driver does).
         if (!m_open)
             fail(err::NotConnected);
+        loseStreams();
         sqlite3_stmt* st = nativeStatement(sql);
         if (bindNative(st, binds)) {
             const Reset reset{st};
@@ -339,6 +341,28 @@ public:
             Backend::forEachStoredRow(sql, binds, types, visit);
     }
 
+    std::unique_ptr<RowStream> stream(const QString& sql, const Binds& binds,
+                                      const std::vector<ColumnType>& types) override
+    {
+        // An open read keeps other clients from saving where the file keeps
+        // the rollback journal: read at once there.
+        if (!m_open)
+            fail(err::NotConnected);
+        if (m_journal != kWal)
+            return Backend::stream(sql, binds, types);
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)), false, true);
+        }
+        if (!bindNative(st, binds)) {
+            sqlite3_finalize(st);
+            return Backend::stream(sql, binds, types);
+        }
+        return std::make_unique<Stream>(*this, st, types);
+    }
+
     bool execIfFree(const QString& sql, const Binds& binds) override
     {
         if (!m_open)
@@ -372,6 +396,7 @@ public:
 
     void begin() override
     {
+        loseStreams();
         if (m_walPending)
             enableWal();
         rawExec(QStringLiteral("BEGIN IMMEDIATE"), false);
@@ -544,6 +569,80 @@ private:
         for (const auto& row : rs.rows)
             out << row[0].toString();
         return out;
+    }
+
+    // A query stepped a slice at a time on a statement of its own. A write
+    // of the connection ends it first (Lost): in WAL mode the open read holds
+    // the state of the file it began with, on which the connection could not
+    // write if another client saved meanwhile, and its rows would miss the
+    // write.
+    class Stream final : public RowStream {
+    public:
+        Stream(SqliteBackend& b, sqlite3_stmt* st, const std::vector<ColumnType>& types)
+            : m_b(&b), m_st(st), m_types(types)
+        {
+            b.m_streams.push_back(this);
+        }
+        ~Stream() override { end(); }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        State read(int rows, const Backend::RowVisitor& visit, bool) override
+        {
+            if (m_lost)
+                return State::Lost;
+            if (!m_st)
+                return State::Done;
+            for (int n = 0; n < rows; ++n) {
+                const int rc = sqlite3_step(m_st);
+                if (rc == SQLITE_DONE) {
+                    end();
+                    return State::Done;
+                }
+                if (rc != SQLITE_ROW) {
+                    const int code = sqlite3_reset(m_st);
+                    const QString message = QString::fromUtf8(sqlite3_errmsg(m_b->m_handle));
+                    SqliteBackend& b = *m_b;
+                    end();
+                    b.raise(code != SQLITE_OK ? code : rc, message, false, true);
+                }
+                const int count = std::min(sqlite3_column_count(m_st), int(m_types.size()));
+                m_row.resize(std::size_t(count));
+                for (int i = 0; i < count; ++i)
+                    m_row[std::size_t(i)] = m_b->nativeValue(m_st, i, m_types[std::size_t(i)]);
+                visit(m_row);
+            }
+            return State::More;
+        }
+
+        void lose()
+        {
+            end();
+            m_lost = true;
+        }
+
+    private:
+        void end()
+        {
+            if (!m_st)
+                return;
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+            auto& open = m_b->m_streams;
+            open.erase(std::remove(open.begin(), open.end(), this), open.end());
+        }
+
+        SqliteBackend* m_b;
+        sqlite3_stmt* m_st;
+        std::vector<ColumnType> m_types;
+        std::vector<Variant> m_row;
+        bool m_lost = false;
+    };
+
+    void loseStreams()
+    {
+        while (!m_streams.empty())
+            m_streams.back()->lose();
     }
 
     // Statements the backend steps itself (exec, forEachRow), prepared once by
@@ -814,6 +913,7 @@ private:
     {
         if (!m_open)
             fail(err::NotConnected);
+        loseStreams();
         QSqlQuery q(m_db);
         if (!q.exec(sql))
             raise(q.lastError(), opening);
@@ -863,6 +963,7 @@ private:
     bool m_lastBusy = false;    // the last failure was another client's lock
     std::unordered_map<QString, Prepared> m_cache;
     std::unordered_map<QString, std::unique_ptr<NativeStatement>> m_native;
+    std::vector<Stream*> m_streams;       // open, each on a statement of its own
     QString m_lastNativeSql;              // the text of m_lastNative (sharing the map key's data)
     sqlite3_stmt* m_lastNative = nullptr;
 };

@@ -313,9 +313,22 @@ bool QELObjCache::readFirstBlock()
 
 void QELObjCache::completeKeys()
 {
+    // The rest of a count under way, or the whole of one, at once.
+    while (m_keysPending) {
+        if (!m_keyStream)
+            startKeyStream();
+        if (!m_keyStream)
+            return;   // the count completed while it began
+        CountSlice(std::numeric_limits<int>::max());
+    }
+}
+
+void QELObjCache::readKeysAtOnce()
+{
     // The keys of the whole set; the rows read already keep their stores
     // and the current row its place.
     m_keysPending = false;
+    m_keyStream.reset();
     const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
     const int loaded = known();
@@ -324,6 +337,107 @@ void QELObjCache::completeKeys()
     m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
     if (m_lastLoadEnd < 0)
         m_lastLoadEnd = loaded;
+}
+
+int QELObjCache::CountSlice(int maxKeys)
+{
+    if (!m_keysPending)
+        return -1;
+    requireSession();
+    if (!m_keyStream)
+        startKeyStream();
+    int read = 0;
+    RowStream::State state = RowStream::State::Lost;
+    try {
+        state = m_keyStream->rows->read(
+            maxKeys,
+            [&](std::vector<Variant>& r) {
+                ++read;
+                takeStreamedKey(keyValue(r[0]));
+            },
+            maxKeys == std::numeric_limits<int>::max());
+    } catch (...) {
+        m_keyStream.reset();
+        throw;
+    }
+    switch (state) {
+    case RowStream::State::More: return read;
+    case RowStream::State::Done: finishKeyStream(); return -1;
+    case RowStream::State::Lost: break;
+    }
+    // The connection wrote meanwhile: the keys are read again, at once.
+    readKeysAtOnce();
+    return -1;
+}
+
+void QELObjCache::startKeyStream()
+{
+    Session& s = *m_session;
+    s.requireOpen();
+    const TypeAccess a(s, m_type, right::Read);
+    const WhereClause w = setWhere(a);
+    Binds binds = w.binds;
+    const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
+                        + w.text() + orderSql(a, binds);
+    auto ks = std::make_unique<cacheparts::KeyStream>();
+    // The stores the set has by key now: its first rows (and rows saved since).
+    const QHash<int32_t, int32_t>& had = m_byKey.all();
+    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
+        ks->had.add(it.key(), it.value());
+        ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
+        ks->highest = ks->had.size() == 1 ? it.key() : std::max(ks->highest, it.key());
+    }
+    ks->had.sort();
+    ks->rows = s.backend->stream(sql, binds, {ColumnType::Id});
+    m_keyStream = std::move(ks);
+}
+
+void QELObjCache::takeStreamedKey(int32_t key)
+{
+    // No hash per key: a key of the rows the set had is found among them
+    // (few, and most sets are read in their keys' order), any other makes a
+    // store whose key the index takes when it is first asked.
+    cacheparts::KeyStream& ks = *m_keyStream;
+    int32_t st = -1;
+    if (key >= ks.lowest && key <= ks.highest) {
+        const int place = ks.had.placeOf(key);
+        if (place >= 0)
+            st = ks.had.storeAt(std::size_t(place));
+    }
+    if (st < 0) {
+        st = int32_t(m_store.size());
+        m_store.emplace_back();
+        m_store.back().key = key;
+        m_byKey.add(key, st);
+    }
+    ks.order.push_back(st);
+}
+
+void QELObjCache::finishKeyStream()
+{
+    // Rows added here and not written yet (all of them among the rows shown
+    // so far) stay at the end; the current row keeps its place.
+    std::vector<int32_t> order = std::move(m_keyStream->order);
+    m_keyStream.reset();
+    for (int32_t st : m_order) {
+        const Row& r = row(st);
+        if (r.has(Added) && !r.has(Removed) && r.key == 0)
+            order.push_back(st);
+    }
+    const int32_t cur = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const bool beforeFirst = m_cur < 0;
+    const int loaded = known();
+    m_keysPending = false;
+    m_heldBack = -1;
+    m_order = std::move(order);
+    m_posDirty = true;
+    m_readSql.clear();
+    m_nextBlock = 64;
+    m_lastLoadEnd = loaded;
+    if (cur >= 0 && m_cur < known() && m_order[std::size_t(m_cur)] == cur)
+        return;
+    const int p = cur >= 0 ? positionOf(cur) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -360,6 +474,7 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 void QELObjCache::readKeys()
 {
     m_keysPending = false;
+    m_keyStream.reset();
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
@@ -382,7 +497,7 @@ void QELObjCache::readKeys()
                 st = int32_t(m_store.size());
                 m_store.emplace_back();
                 m_store.back().key = key;
-                m_byKey.insert(key, st);
+                m_byKey.add(key, st);
             } else if (m_store[std::size_t(st)].has(Removed)) {
                 m_store[std::size_t(st)].flags = 0;
             }
@@ -631,8 +746,9 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         const int place = wanted.placeOf(key);
-        // A row of the range not asked for, or not in the set at all.
-        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.value(key, -1);
+        // A row of the range not asked for (taken too where its store is at
+        // hand), or not in the set at all.
+        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.ifAtHand(key);
         if (st < 0)
             return;
         Row& row = m_store[std::size_t(st)];

@@ -4,6 +4,7 @@
 // field objects in cache_fields.cpp.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
@@ -117,6 +118,7 @@ void QELObjCache::resetRows()
     m_nextBlock = 64;
     m_heldBack = -1;
     m_keysPending = false;
+    m_keyStream.reset();
 }
 
 void QELObjCache::removeFromOrder(int32_t store)

@@ -54,6 +54,9 @@ namespace qel::ds {
 struct WhereClause;
 struct LiveColumn;
 struct ChangeMark;
+namespace cacheparts {
+struct KeyStream;
+}
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -167,6 +170,11 @@ public:
     // keys are still to be read (RecordCount reads them all first).
     int KnownCount();
     bool CountPending() const { return m_keysPending; }
+    // Reads at most maxKeys further keys of a pending count, so that a caller
+    // completes it in slices (between the frames of the screen): the keys
+    // read now (0 while the database has not answered yet), or -1 when the
+    // count is complete.
+    int CountSlice(int maxKeys);
     bool isBOF();
     bool isEOF();
     void MoveFirst();
@@ -341,12 +349,17 @@ private:
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
+    // A pending count in slices: begun, a key taken, ended.
+    void startKeyStream();
+    void takeStreamedKey(int32_t key);
+    void finishKeyStream();
     // The change mark of the database now, as an index of m_marks (0 when
     // the database gives none, inside a transaction, or the marks ran out).
     uint16_t markNow();
     uint16_t markOf(const ChangeMark& mark);   // its index, added when new
     bool readFirstBlock();   // false: the set is read by its keys instead
     void completeKeys();
+    void readKeysAtOnce();   // completeKeys by one read
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
@@ -459,7 +472,60 @@ private:
     std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
     mutable std::vector<int32_t> m_posOf;
     mutable bool m_posDirty = true;
-    QHash<int32_t, int32_t> m_byKey;    // key -> store
+    // Key -> store, taking the keys a whole set's read added into its hash
+    // only when first asked (a count of a million keys hashes none).
+    class KeyIndex {
+    public:
+        void clear()
+        {
+            m_hash.clear();
+            m_added.clear();
+        }
+        void add(int32_t key, int32_t store) { m_added.emplace_back(key, store); }
+        void insert(int32_t key, int32_t store)
+        {
+            flush();
+            m_hash.insert(key, store);
+        }
+        void remove(int32_t key)
+        {
+            flush();
+            m_hash.remove(key);
+        }
+        int32_t value(int32_t key, int32_t none)
+        {
+            flush();
+            return m_hash.value(key, none);
+        }
+        bool contains(int32_t key)
+        {
+            flush();
+            return m_hash.contains(key);
+        }
+        bool isEmpty() const { return m_hash.isEmpty() && m_added.empty(); }
+        // The store of a key when the hash holds every key; -1 otherwise.
+        int32_t ifAtHand(int32_t key) const { return m_added.empty() ? m_hash.value(key, -1) : -1; }
+        const QHash<int32_t, int32_t>& all()
+        {
+            flush();
+            return m_hash;
+        }
+
+    private:
+        void flush()
+        {
+            if (m_added.empty())
+                return;
+            m_hash.reserve(m_hash.size() + qsizetype(m_added.size()));
+            for (const auto& [key, store] : m_added)
+                m_hash.insert(key, store);
+            m_added = {};
+        }
+        QHash<int32_t, int32_t> m_hash;
+        std::vector<std::pair<int32_t, int32_t>> m_added;
+    };
+    KeyIndex m_byKey;
+    std::unique_ptr<cacheparts::KeyStream> m_keyStream;   // a count in slices under way
     std::vector<int32_t> m_dirty;       // rows that may hold pending changes (server caches)
     int32_t m_handleBase = 0;
     int m_cur = -1;                     // position; -1 before the first row, count() after the last
