@@ -829,6 +829,22 @@ private:
         const std::vector<ColumnType>& m_types;
     };
 
+    // A text column of the current row as the driver reads it (SQLite's own
+    // translation to UTF-16). A text of ASCII, which reads as its very bytes,
+    // is widened here without SQLite translating it into a copy first.
+    static QString columnText(sqlite3_stmt* st, int i)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const qsizetype size = sqlite3_column_bytes(st, i);
+        unsigned char high = 0;
+        for (qsizetype k = 0; k < size; ++k)
+            high |= static_cast<unsigned char>(bytes[k]);
+        if (high < 0x80)
+            return QString::fromLatin1(bytes, size);
+        const void* text = sqlite3_column_text16(st, i);
+        return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+    }
+
     // A column of the current row as fromStorage makes it of what Qt's
     // driver reads (integers as qlonglong, texts as UTF-16, Null for Null).
     Variant nativeValue(sqlite3_stmt* st, int i, ColumnType type) const
@@ -844,8 +860,7 @@ private:
             return m_dialect.fromStorage(QVariant(bytes), type);
         }
         default: {
-            const void* text = sqlite3_column_text16(st, i);
-            QString s(static_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+            QString s = columnText(st, i);
             if (type == ColumnType::Text || type == ColumnType::Memo)
                 return Variant(std::move(s));
             return m_dialect.fromStorage(QVariant(s), type);

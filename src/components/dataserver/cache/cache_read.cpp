@@ -52,15 +52,17 @@ int cacheparts::blockBucket(int n)
     return std::min(b, kMaxBlock);
 }
 
-void QELObjCache::takeValues(std::vector<Variant>& values, std::vector<Variant>& read)
+void QELObjCache::takeValues(RowValues& values, std::vector<Variant>& read)
 {
     if (m_readInSlots) {
-        values = std::move(read);
+        m_blocks.place(values, read);
         return;
     }
-    values.resize(std::size_t(m_valueSlots));
+    static thread_local std::vector<Variant> slots;
+    slots.assign(std::size_t(m_valueSlots), Variant());
     for (std::size_t i = 0; i < m_readFields.size(); ++i)
-        values[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
+        slots[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
+    m_blocks.place(values, slots);
 }
 
 // --- making and opening -----------------------------------------------------------------------
@@ -293,6 +295,7 @@ bool QELObjCache::readFirstBlock()
     const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow();
+    m_blocks.expect(kFirstBlock);
     s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         if (m_byKey.contains(key))
@@ -539,13 +542,16 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
     const uint16_t mark = markNow();
+    m_blocks.expect(1024);
+    std::vector<Variant> inSlots;
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
         row.mark = mark;
-        row.values.resize(std::size_t(m_valueSlots));
+        inSlots.assign(std::size_t(m_valueSlots), Variant());
         for (std::size_t i = 0; i < slots.size(); ++i)
-            row.values[std::size_t(slots[i])] = std::move(r[i]);
+            inSlots[std::size_t(slots[i])] = std::move(r[i]);
+        m_blocks.place(row.values, inSlots);
         order.push_back(st);
     });
 }
@@ -584,9 +590,10 @@ void QELObjCache::openSql()
     }
     resetRows();
     m_store.reserve(rs.rows.size());
+    m_blocks.expect(rs.rows.size());
     for (const auto& values : rs.rows) {
         const int32_t st = newRow(Loaded);
-        m_store[std::size_t(st)].values = values;
+        m_blocks.place(m_store[std::size_t(st)].values, values);
         m_all.push_back(st);
     }
     m_open = true;
@@ -743,6 +750,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     if (m_readSql.isEmpty())
         prepareReads();
     const uint16_t mark = markNow();
+    m_blocks.expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         const int place = wanted.placeOf(key);

@@ -156,7 +156,7 @@ private:
     struct Inserted {
         int32_t store;
         int32_t id;
-        std::vector<Variant> values;
+        RowValues values;
     };
     void sortRows(const std::vector<int32_t>& stores);
     // The names of the column fields a row gives (one byte per column, not 0: given).
@@ -274,7 +274,7 @@ void QELObjCache::RowWriter::checkUnchanged(const std::vector<int32_t>& stores)
         if (place < 0)
             return;
         seen[std::size_t(place)] = 1;
-        const std::vector<Variant>& was = c.baseline(asked.storeAt(std::size_t(place)));
+        const std::span<const Variant> was = c.baseline(asked.storeAt(std::size_t(place)));
         for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
             const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
             if (std::size_t(f.slot) < was.size() && !cacheparts::sameStored(now, int(i), was[std::size_t(f.slot)]))
@@ -350,7 +350,7 @@ void QELObjCache::RowWriter::updateRows(bool checked)
             unwritten.push_back(st);
             continue;
         }
-        const std::vector<Variant>& read = c.baseline(st);
+        const std::span<const Variant> read = c.baseline(st);
         was.clear();
         for (int slot : comparedSlots)
             was.push_back(std::size_t(slot) < read.size() ? read[std::size_t(slot)] : Variant::null());
@@ -389,7 +389,7 @@ bool QELObjCache::RowWriter::changedValues(int32_t st, const std::vector<int>& s
                                            std::vector<Variant>& values)
 {
     const Row& r = c.row(st);
-    const std::vector<Variant>& read = c.baseline(st);
+    const std::span<const Variant> read = c.baseline(st);
     values.clear();
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const std::size_t slot = std::size_t(slots[k]);
@@ -468,6 +468,7 @@ void QELObjCache::RowWriter::readBackInserted()
     for (const Inserted& in : inserted)
         ids.push_back(in.id);
     QHash<int32_t, std::vector<Variant>> fresh = c.currentRows(ids);
+    c.m_blocks.expect(inserted.size());
     for (Inserted& in : inserted) {
         auto it = fresh.find(in.id);
         if (it == fresh.end())

@@ -34,6 +34,7 @@
 // methods; registry.cpp says what each means.
 #pragma once
 
+#include "components/dataserver/cache/row_values.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/schema/schema.h"
 #include "platform/object.h"
@@ -47,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qel::ds {
@@ -257,7 +259,7 @@ private:
         int32_t src = -1;                  // client rows: the Source's row (store index)
     };
     struct Row {
-        std::vector<Variant> values;
+        RowValues values;
         std::unique_ptr<RowExtra> x;
         int32_t key = 0;
         uint16_t flags = 0;
@@ -325,7 +327,7 @@ private:
     void leaveRow();          // ends an edit when the current row changes
     void beginEdit(int32_t store);
     void markChanged(int32_t store);
-    const std::vector<Variant>& baseline(int32_t store);   // the values as read
+    std::span<const Variant> baseline(int32_t store);   // the values as read
     Variant valueAt(int32_t store, int field);
     void setValueAt(int32_t store, int field, const Variant& value);
     Variant fieldValue(int32_t store, const QString& name, bool lenient);
@@ -375,7 +377,9 @@ private:
     void forEachKeyBlock(std::vector<int32_t> keys, bool lock,
                          const std::function<void(const QString& sql, const std::vector<QVariant>& binds)>& read);
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
-    void takeValues(std::vector<Variant>& values, std::vector<Variant>& read);   // a read row into slots
+    // A read row into the row's slots, placed in the block of the read
+    // (m_blocks, expecting as many rows as the read brings).
+    void takeValues(RowValues& values, std::vector<Variant>& read);
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
@@ -467,6 +471,7 @@ private:
     std::vector<CachePtr> m_pathHold;
 
     std::vector<Row> m_store;
+    RowBlocks m_blocks;                 // where reads place the values of their rows
     std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
     std::vector<int32_t> m_order;       // the rows in their order (store indices)
     std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
