@@ -1,13 +1,17 @@
 // The Basic engine against Lua 5.4 on the same small programs: a loop with
 // arithmetic, string building, recursive calls, array fill and sort, member
 // calls on a host object. Each program prints a checksum so that both sides
-// are seen to do the same work. Times are CPU seconds of the run alone (best of
-// seven rounds, Basic and Lua taking turns): the engine's compile step and
-// Lua's start and compile are outside the timing (the Lua script times itself
-// with os.clock). Prints the ratio Basic / Lua.
+// are seen to do the same work. Times are CPU seconds of the run alone (both
+// sides on one processor, so the CPU time is the run's own whatever else the
+// machine does): the engine's compile step and Lua's start and compile are
+// outside the timing (the Lua script times itself with os.clock). Seven
+// rounds, Basic and Lua in random order in each; prints the medians, the
+// ratio Basic / Lua and a measure line per program (measure.h; goal 2).
 //
-//   qel_basic_bench [lua interpreter, default lua5.4]
+//   qel_basic_bench [lua interpreter, default lua5.4] [--measures ...: ignored]
 //   qel_basic_bench --profile N   runs program N (from 1) once in Basic only, for a profiler
+#include "measure.h"
+
 #include "components/basic/engine.h"
 
 #include <QtCore/QFile>
@@ -18,6 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using namespace qel;
 using namespace qel::basic;
@@ -239,7 +247,8 @@ int main(int argc, char** argv)
         std::printf("%s: %.1f ms, %s\n", kPrograms[n - 1].name, t * 1000, qPrintable(sum));
         return 0;
     }
-    const QString lua = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lua5.4");
+    // Options of the other benchmark programs (bench/run gives every program the same) are not an interpreter.
+    const QString lua = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lua5.4");
     // Both sides on one processor (the Lua child inherits it): a shared machine's
     // load then weighs on both alike.
     cpu_set_t one;
@@ -248,28 +257,50 @@ int main(int argc, char** argv)
     sched_setaffinity(0, sizeof one, &one);
     QTemporaryDir dir;
     std::printf("%-32s %10s %10s %8s  %s\n", "program", "Basic ms", "Lua ms", "ratio", "checksums");
-    // Best of seven rounds each; the two sides take turns, so that the load of a
-    // shared machine falls on both alike.
+    // Seven rounds each; in each round the two sides run in random order, so
+    // that the load of a shared machine falls on both alike.
     constexpr int kRounds = 7;
+    std::mt19937 order{std::random_device{}()};
+    std::vector<std::tuple<qelbench::Measure, std::vector<double>, std::vector<double>>> results;
     for (const Program& p : kPrograms) {
         QString basicSum, luaSum;
         const QString path = dir.path() + QStringLiteral("/bench.lua");
-        const bool haveLua = dir.isValid() && writeLua(p, path);
-        double b = 1e9;
-        double l = haveLua ? 1e9 : -1;
-        for (int round = 0; round < kRounds && b >= 0; ++round) {
-            const double tb = timeBasic(p, basicSum);
-            b = tb < 0 ? -1 : std::min(b, tb);
-            if (l > 0) {
-                const double tl = timeLua(lua, path, luaSum);
-                l = tl < 0 ? -1 : std::min(l, tl);
+        bool haveLua = dir.isValid() && writeLua(p, path);
+        std::vector<double> basic, luaTimes;
+        bool failed = false;
+        for (int round = 0; round < kRounds && !failed; ++round) {
+            const bool luaFirst = haveLua && (order() & 1u);
+            for (int side = 0; side < 2 && !failed; ++side) {
+                if ((side == 0) == luaFirst) {
+                    if (!haveLua)
+                        continue;
+                    const double tl = timeLua(lua, path, luaSum);
+                    if (tl < 0)
+                        haveLua = false;
+                    else
+                        luaTimes.push_back(tl * 1000);
+                } else {
+                    const double tb = timeBasic(p, basicSum);
+                    failed = tb < 0;
+                    basic.push_back(tb * 1000);
+                }
             }
         }
-        if (l > 0)
-            std::printf("%-32s %10.1f %10.1f %8.2f  %s / %s\n", p.name, b * 1000, l * 1000, b / l, qPrintable(basicSum),
+        if (failed)
+            continue;
+        const double b = qelbench::detail::median(basic);
+        if (haveLua) {
+            const double l = qelbench::detail::median(luaTimes);
+            std::printf("%-32s %10.1f %10.1f %8.2f  %s / %s\n", p.name, b, l, b / l, qPrintable(basicSum),
                         qPrintable(luaSum));
-        else
-            std::printf("%-32s %10.1f %10s %8s  %s (no Lua)\n", p.name, b * 1000, "-", "-", qPrintable(basicSum));
+            results.emplace_back(qelbench::Measure{std::string("Basic against Lua: ") + p.name, 2.0, "Basic", "Lua"},
+                                 basic, luaTimes);
+        } else {
+            std::printf("%-32s %10.1f %10s %8s  %s (no Lua)\n", p.name, b, "-", "-", qPrintable(basicSum));
+        }
     }
+    std::printf("\n");
+    for (const auto& [m, b, l] : results)
+        qelbench::printMeasure(m, b, l);
     return 0;
 }

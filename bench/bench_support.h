@@ -54,10 +54,11 @@ inline QSqlDatabase plainSqlite(const QString& file, const QString& connection,
 }
 
 // Gives the first rows of an open cache of GRCompany a new Name per
-// iteration and saves them with one UpdateBatch.
+// iteration and saves them with one UpdateBatch. The names differ in every
+// iteration of every run, so that each save writes every row.
 inline void cacheUpdateBatch(const qel::ds::CachePtr& c, int rows, benchmark::State& state)
 {
-    int round = 0;
+    static int round = 0;
     for (auto _ : state) {
         ++round;
         c->MoveFirst();
@@ -81,7 +82,7 @@ inline void plainUpdateBatch(QSqlDatabase db, int rows, benchmark::State& state)
         while (q.next())
             ids.push_back(q.value(0).toInt());
     }
-    int round = 0;
+    static int round = 0;
     for (auto _ : state) {
         ++round;
         db.transaction();

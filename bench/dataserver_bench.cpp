@@ -8,6 +8,7 @@
 // database work is what is measured (BM_PasswordCheck shows the cost of the
 // real iteration count on its own).
 #include "bench_support.h"
+#include "measure.h"
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
@@ -184,19 +185,17 @@ void BM_PasswordCheckOldPbkdf2(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_LogonThroughServer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LogonRawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LogonAtInteractiveCost)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PasswordCheckOldPbkdf2)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     buildDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qelbench::timed("LogonThroughServer", BM_LogonThroughServer);
+    qelbench::timed("LogonRawSqlite", BM_LogonRawSqlite);
+    qelbench::timed("LogonAtInteractiveCost", BM_LogonAtInteractiveCost)->Iterations(10);
+    qelbench::timed("PasswordCheck", BM_PasswordCheck)->Iterations(10);
+    qelbench::timed("PasswordCheckOldPbkdf2", BM_PasswordCheckOldPbkdf2)->Iterations(5);
+    qelbench::addMeasure({"Logon, SQLite", 1.5, "LogonThroughServer", "LogonRawSqlite"});
+    const int rc = qelbench::runMeasures(argc, argv);
     delete g_dir;
-    return 0;
+    return rc;
 }

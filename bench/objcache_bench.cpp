@@ -1,18 +1,20 @@
-// The record cache against plain Qt SQL doing the same work on the same
-// 100,000-row table (GRCompany):
-//   - open and read every row (three fields of each; by Field and in blocks
-//     as the grid reads), against a plain forward read that keeps nothing and
-//     one that keeps the rows it read as Variants, as a cache does;
-//   - open and show the first block (64 rows);
+// The record cache on a 100,000-row table (GRCompany), beside what
+// pg_bench measures against plain access (read all, first block,
+// UpdateBatch):
+//   - open and read every row by Field (three fields of each);
+//   - the cost per row of reading every row in blocks as the grid reads, at
+//     1,000,000 rows against 100,000 (a second database): the rows are
+//     stored without a cost that grows with the set;
 //   - Find a row by a column without an index (the last row matches), on a
-//     cache whose rows were read already and on one just opened;
-//   - save 1,000 changed rows in one transaction (UpdateBatch);
+//     cache whose rows were read already and on one just opened, against a
+//     plain SELECT;
 //   - an ordinary user's filtered reads: his row filter keeps half the
 //     companies; open and read them, Find among them, and the same rows by
 //     an SQL text (the rights limits of every table the text reads).
 // The cache's side goes through the server with an administrator's rights;
 // the plain side runs the statements the work needs on its own connection.
 #include "bench_support.h"
+#include "measure.h"
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
@@ -37,8 +39,9 @@ QTemporaryDir* g_dir = nullptr;
 QString g_db;
 ServerPtr g_server;
 ServerPtr g_clerk;   // an ordinary user whose row filter hides half the companies
+ServerPtr g_big;     // the database of a million companies
 constexpr int kRows = 100000;
-constexpr int kChanged = 1000;
+constexpr int kBigRows = 1000000;
 const QString kColumns = QStringLiteral(
     "ID, Code, Name, DXCode, RegNo, E_Mail, CreditLimit, IDGRPriceList, IDGRPriceListC, IDGRCompanyPriceCat, "
     "IDGRTermPayment, IDGRCurrency, IDSettlCompany, SYS_FLAGS, record_state");
@@ -48,23 +51,31 @@ QSqlDatabase plain()
     return qelbench::plainSqlite(g_db, QStringLiteral("bench_plain"));
 }
 
+// A database of the companies 1..rows, its server connected as Admin.
+ServerPtr companies(const QString& file, int rows, const QString& connection)
+{
+    qelbench::createDatabase(file, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
+    {
+        QSqlQuery q(qelbench::plainSqlite(file, connection));
+        q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO GRCompany (Code, Name, RegNo, E_Mail, CreditLimit) "
+                              "SELECT printf('C%06d', i), 'Company number ' || i, 'R' || i, 'mail' || i || '@example.com', "
+                              "i * 1.5 FROM n")
+                   .arg(rows));
+    }
+    ServerPtr s = QELServ::create();
+    s->Connect(file, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    return s;
+}
+
 void buildDatabase()
 {
     g_dir = new QTemporaryDir();
     g_db = g_dir->path() + QStringLiteral("/bench.qeldb");
     setPasswordCost(qel::ds::PasswordCost::cheapest());
     registerComponents();
-    qelbench::createDatabase(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), 1);
-    {
-        QSqlQuery q(plain());
-        q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                              "INSERT INTO GRCompany (Code, Name, RegNo, E_Mail, CreditLimit) "
-                              "SELECT printf('C%06d', i), 'Company number ' || i, 'R' || i, 'mail' || i || '@example.com', "
-                              "i * 1.5 FROM n")
-                   .arg(kRows));
-    }
-    g_server = QELServ::create();
-    g_server->Connect(g_db, QStringLiteral("Admin"), QStringLiteral("secret"), false, 1);
+    g_server = companies(g_db, kRows, QStringLiteral("bench_plain"));
+    g_big = companies(g_dir->path() + QStringLiteral("/big.qeldb"), kBigRows, QStringLiteral("bench_big"));
     auto users = std::dynamic_pointer_cast<QELUserAdmin>(g_server->Connection()->Functions());
     const int32_t clerk = users->AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), 0, false);
     g_server->Connection()->insertRow(
@@ -77,9 +88,9 @@ void buildDatabase()
     g_clerk->Connect(g_db, QStringLiteral("clerk"), QStringLiteral("pw"), false, 1);
 }
 
-CachePtr openCache()
+CachePtr openCache(const ServerPtr& server = g_server)
 {
-    return std::dynamic_pointer_cast<QELObjCache>(g_server->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
+    return std::dynamic_pointer_cast<QELObjCache>(server->OpenRecords(QStringLiteral("GRCompany"), {}, {}, {}, 4));
 }
 
 // --- open and read every row ----------------------------------------------------------------
@@ -100,86 +111,20 @@ void BM_OpenReadAll_Cache(benchmark::State& state)
     }
 }
 
-void BM_OpenReadAll_CacheBlocks(benchmark::State& state)
+// Every row read in blocks of the fields a grid shows, as a grid reads.
+void readAllInBlocks(benchmark::State& state, const ServerPtr* server, int rows)
 {
-    // The way a grid reads: blocks of rows with the fields it shows.
     VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
     for (auto _ : state) {
-        CachePtr c = openCache();
+        CachePtr c = openCache(*server);
         int64_t n = 0;
         c->MoveFirst();
         while (!c->isEOF()) {
             const Variant block = c->GetRows(1000, Variant(), Variant(names), true);
             n += block.array().ubound(1) + 1;
         }
-        if (n != kRows)
+        if (n != rows)
             state.SkipWithError("rows missing");
-    }
-}
-
-void BM_OpenReadAll_Plain(benchmark::State& state)
-{
-    QSqlDatabase db = plain();
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID"));
-        int64_t n = 0;
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(1));
-            benchmark::DoNotOptimize(q.value(2));
-            benchmark::DoNotOptimize(q.value(6));
-            ++n;
-        }
-        if (n != kRows)
-            state.SkipWithError("rows missing");
-    }
-}
-
-// A plain read that keeps what it read, as any cache of the rows must.
-void BM_OpenReadAll_PlainKeep(benchmark::State& state)
-{
-    QSqlDatabase db = plain();
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID"));
-        std::vector<std::vector<Variant>> rows;
-        while (q.next()) {
-            std::vector<Variant> r(15);
-            for (int i = 0; i < 15; ++i)
-                r[std::size_t(i)] = Variant::fromQVariant(q.value(i));
-            rows.push_back(std::move(r));
-        }
-        benchmark::DoNotOptimize(rows.size());
-    }
-}
-// --- open and show the first block ------------------------------------------------------------
-
-void BM_OpenFirstBlock_Cache(benchmark::State& state)
-{
-    VariantArray names = VariantArray::fromList({Variant("Code"), Variant("Name"), Variant("CreditLimit")});
-    for (auto _ : state) {
-        CachePtr c = openCache();
-        benchmark::DoNotOptimize(c->GetRows(64, Variant(), Variant(names), true));
-    }
-}
-
-void BM_OpenFirstBlock_Plain(benchmark::State& state)
-{
-    QSqlDatabase db = plain();
-    for (auto _ : state) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM GRCompany"));
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
-        q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM GRCompany ORDER BY ID LIMIT 64"));
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(1));
-            benchmark::DoNotOptimize(q.value(2));
-            benchmark::DoNotOptimize(q.value(6));
-        }
     }
 }
 
@@ -264,47 +209,32 @@ void BM_Filtered_ReadSql(benchmark::State& state)
     }
 }
 
-// --- UpdateBatch of 1,000 changed rows -------------------------------------------------------------
-
-void BM_UpdateBatch_Cache(benchmark::State& state)
-{
-    qelbench::cacheUpdateBatch(openCache(), kChanged, state);
-}
-
-void BM_UpdateBatch_Plain(benchmark::State& state)
-{
-    qelbench::plainUpdateBatch(plain(), kChanged, state);
-}
-
 }  // namespace
-
-BENCHMARK(BM_OpenReadAll_Cache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenReadAll_CacheBlocks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenReadAll_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenReadAll_PlainKeep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenFirstBlock_Cache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenFirstBlock_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Find_LoadedCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Find_OpenedCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Find_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filtered_OpenReadAll_Cache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filtered_Find_OpenedCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filtered_ReadSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateBatch_Cache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateBatch_Plain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     buildDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Both servers close their databases while Qt's SQL connections still
+    using qelbench::timed;
+    timed("OpenReadAll/CacheByField", BM_OpenReadAll_Cache);
+    timed("ReadAllInBlocks/1000000", readAllInBlocks, &g_big, kBigRows);
+    timed("ReadAllInBlocks/100000", readAllInBlocks, &g_server, kRows);
+    timed("Find/LoadedCache", BM_Find_LoadedCache);
+    timed("Find/OpenedCache", BM_Find_OpenedCache);
+    timed("Find/Plain", BM_Find_Plain);
+    timed("Filtered/OpenReadAll/Cache", BM_Filtered_OpenReadAll_Cache);
+    timed("Filtered/Find/OpenedCache", BM_Filtered_Find_OpenedCache);
+    timed("Filtered/ReadSql", BM_Filtered_ReadSql);
+    qelbench::addMeasure({"Read all, per row at 1,000,000 rows against 100,000, SQLite", 1.1,
+                          "ReadAllInBlocks/1000000", "ReadAllInBlocks/100000", kBigRows, kRows});
+    const int rc = qelbench::runMeasures(argc, argv);
+    // The servers close their databases while Qt's SQL connections still
     // exist (a server left to static destruction crashed at exit).
     g_clerk.reset();
     g_server.reset();
+    g_big.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_big"));
     delete g_dir;
-    return 0;
+    return rc;
 }

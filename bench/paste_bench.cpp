@@ -3,7 +3,10 @@
 // rows browser and form scripts on the demo database), 250 rows the grid
 // copied from another invoice pasted into an invoice with no rows and into
 // one with 500. A paste of n rows should cost the same per row whatever the
-// document already holds: the counter ms_per_pasted_row compares the two.
+// document already holds: the measure (and the counter ms_per_pasted_row)
+// compares the two.
+#include "measure.h"
+
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/data/sessions.h"
@@ -217,7 +220,6 @@ void BM_PasteRows(benchmark::State& state)
         state.SkipWithError("not every copied row was pasted");
     state.counters["ms_per_pasted_row"] = pasted > 0 ? ms / double(pasted) : 0;
 }
-BENCHMARK(BM_PasteRows)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
@@ -226,9 +228,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     start();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qelbench::timed("PasteRows", BM_PasteRows)->Arg(0)->Arg(500)->Iterations(2);
+    qelbench::addMeasure({"Paste of 250 rows into an invoice of 500 rows against into an empty one", 1.25,
+                          "PasteRows/500", "PasteRows/0"});
+    const int rc = qelbench::runMeasures(argc, argv);
     g_main->mdiArea()->closeAllSubWindows();
     settle();
     delete g_main;
@@ -236,5 +239,5 @@ int main(int argc, char** argv)
     Sessions::clear();
     g_admin.reset();
     delete g_dir;
-    return 0;
+    return rc;
 }

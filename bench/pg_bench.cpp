@@ -21,6 +21,7 @@
 // and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_pg_bench
 #include "bench_support.h"
+#include "measure.h"
 
 #include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
@@ -294,7 +295,7 @@ void updateBatchCache(benchmark::State& state, Target* t)
 void updateBatchPlain(benchmark::State& state, Target* t)
 {
     if (t->kind == dbkind::PostgreSQL) {
-        int round = 0;
+        static int round = 0;
         PGconn* c = plainPg(*t);
         std::vector<QByteArray> ids;
         PGresult* r = PQexec(c, QStringLiteral("SELECT id FROM grcompany ORDER BY id LIMIT %1").arg(kChanged).toUtf8().constData());
@@ -546,23 +547,28 @@ void filteredDocument(benchmark::State& state, Target* t)
 void registerFor(Target* t)
 {
     const std::string n = t->name.toStdString();
-    auto ms = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
-    ms(benchmark::RegisterBenchmark(("OpenRead100k/Cache/" + n).c_str(), openReadCache, t));
-    ms(benchmark::RegisterBenchmark(("OpenRead100k/Plain/" + n).c_str(), openReadPlain, t, false));
-    ms(benchmark::RegisterBenchmark(("OpenRead100k/PlainKeep/" + n).c_str(), openReadPlain, t, true));
-    ms(benchmark::RegisterBenchmark(("OpenFirstBlock/Cache/" + n).c_str(), firstBlockCache, t));
-    ms(benchmark::RegisterBenchmark(("OpenFirstBlock/Plain/" + n).c_str(), firstBlockPlain, t));
-    ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Cache/" + n).c_str(), updateBatchCache, t));
-    ms(benchmark::RegisterBenchmark(("UpdateBatch1000/Plain/" + n).c_str(), updateBatchPlain, t));
+    using qelbench::timed;
+    timed("OpenRead100k/Cache/" + n, openReadCache, t);
+    timed("OpenRead100k/Plain/" + n, openReadPlain, t, false);
+    timed("OpenRead100k/PlainKeep/" + n, openReadPlain, t, true);
+    timed("OpenFirstBlock/Cache/" + n, firstBlockCache, t);
+    timed("OpenFirstBlock/Plain/" + n, firstBlockPlain, t);
+    timed("UpdateBatch1000/Cache/" + n, updateBatchCache, t);
+    timed("UpdateBatch1000/Plain/" + n, updateBatchPlain, t);
     for (bool server : {true, false})
-        benchmark::RegisterBenchmark(("Clients8x200/" + std::string(server ? "Cache/" : "Plain/") + n).c_str(),
-                                     concurrent, t, server)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
-    ms(benchmark::RegisterBenchmark(("FilteredRead50k/Cache/" + n).c_str(), filteredReadAll, t));
-    ms(benchmark::RegisterBenchmark(("FilteredFirstBlock/Cache/" + n).c_str(), filteredFirstBlock, t));
-    ms(benchmark::RegisterBenchmark(("FilteredDocument/Cache/" + n).c_str(), filteredDocument, t));
+        timed("Clients8x200/" + std::string(server ? "Cache/" : "Plain/") + n, concurrent, t, server)->Iterations(1);
+    timed("FilteredRead50k/Cache/" + n, filteredReadAll, t);
+    timed("FilteredFirstBlock/Cache/" + n, filteredFirstBlock, t);
+    timed("FilteredDocument/Cache/" + n, filteredDocument, t);
+    // Reads that keep the rows, as the cache does; the plain first block
+    // also counts the rows, as a list needs its length.
+    const bool pg = t->kind == dbkind::PostgreSQL;
+    qelbench::addMeasure({"Read all 100,000 rows, " + n, pg ? 2.0 : 1.5, "OpenRead100k/Cache/" + n,
+                          "OpenRead100k/PlainKeep/" + n});
+    qelbench::addMeasure({"First block of 100,000 rows, " + n, 2.0, "OpenFirstBlock/Cache/" + n,
+                          "OpenFirstBlock/Plain/" + n});
+    qelbench::addMeasure({"UpdateBatch of 1,000 rows, " + n, 1.5, "UpdateBatch1000/Cache/" + n,
+                          "UpdateBatch1000/Plain/" + n});
 }
 
 }  // namespace
@@ -585,9 +591,7 @@ int main(int argc, char** argv)
         addClerk(*t);
         registerFor(t);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = qelbench::runMeasures(argc, argv);
     for (Target* t : g_targets) {
         if (t->kind == dbkind::PostgreSQL)
             dropPostgres(*t);
@@ -597,5 +601,5 @@ int main(int argc, char** argv)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
     delete g_dir;
-    return 0;
+    return rc;
 }

@@ -11,6 +11,7 @@
 // PGPORT and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_servfunc_bench
 #include "bench_support.h"
+#include "measure.h"
 
 #include "components/dataserver/backends/database_kind.h"
 #include "components/dataserver/server/connection.h"
@@ -268,11 +269,11 @@ void checkSame(Target& t)
 void registerTarget(Target* t)
 {
     const std::string n = t->name.toStdString();
-    benchmark::RegisterBenchmark(("StockAndCost1000/Server/" + n).c_str(), stockListServer, t)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("StockAndCost1000/Plain/" + n).c_str(), stockListPlain, t)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("StockQuantityPerArticle1000/Server/" + n).c_str(), stockPerArticle, t)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    qelbench::timed("StockAndCost1000/Server/" + n, stockListServer, t);
+    qelbench::timed("StockAndCost1000/Plain/" + n, stockListPlain, t);
+    qelbench::timed("StockQuantityPerArticle1000/Server/" + n, stockPerArticle, t)->Iterations(3);
+    qelbench::addMeasure({"Stock and cost of 1,000 articles, " + n, 1.5, "StockAndCost1000/Server/" + n,
+                          "StockAndCost1000/Plain/" + n});
 }
 
 }  // namespace
@@ -290,9 +291,7 @@ int main(int argc, char** argv)
         registerTarget(t);
         g_targets.push_back(t);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = qelbench::runMeasures(argc, argv);
     for (Target* t : g_targets) {
         t->server->Disconnect();
         if (t->kind == ds::dbkind::PostgreSQL) {
@@ -303,5 +302,5 @@ int main(int argc, char** argv)
             PQfinish(c);
         }
     }
-    return 0;
+    return rc;
 }

@@ -8,6 +8,7 @@
 // and PGUSER (its superuser), as scripts/pg-harness run gives them:
 //   scripts/pg-harness run /tmp/qel-bench -- build/bench/qel_sheet_bench
 #include "bench_support.h"
+#include "measure.h"
 
 #include "client/data/dataglobals.h"
 #include "client/data/datamap.h"
@@ -277,7 +278,9 @@ void registerFor(Target* t)
 {
     for (auto [name, fn] : {std::pair{"SheetSave200Rows/", &sheetSave}, std::pair{"CacheSave200Rows/", &cacheSave},
                             std::pair{"PlainSave200Rows/", &plainSave}})
-        benchmark::RegisterBenchmark((name + t->name).c_str(), fn, t)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        qelbench::timed(name + t->name, fn, t)->MinTime(1.0);
+    qelbench::addMeasure({"Document of 200 rows saved, " + t->name, 2.0, "SheetSave200Rows/" + t->name,
+                          "PlainSave200Rows/" + t->name});
 }
 
 }  // namespace
@@ -297,9 +300,7 @@ int main(int argc, char** argv)
         qWarning("no PostgreSQL cluster (PGHOST, PGPORT, PGUSER): SQLite only; see scripts/pg-harness run");
     for (Target* t : g_targets)
         registerFor(t);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = qelbench::runMeasures(argc, argv);
     Sessions::clear();
     QELDataMap::instance().clear();
     for (Target* t : g_targets) {
@@ -309,5 +310,5 @@ int main(int argc, char** argv)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
     delete g_dir;
-    return 0;
+    return rc;
 }

@@ -6,7 +6,10 @@
 // table, /1 reads one partner's rows through an index, /2 and /3 the same
 // with the texts parsed once beforehand, /4 and /5 the same with the
 // translations of texts seen before kept (TranslationCache, as the data
-// server keeps them per connection).
+// server keeps them per connection). The measures hold each translation of
+// the indexed read, fresh and kept, against executing it.
+#include "measure.h"
+
 #include "components/sql/sql.h"
 #include "components/sql/sqliteext.h"
 
@@ -225,6 +228,23 @@ void BM_TranslateShareOfExecution(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateShareOfExecution)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
+// The sides of the measures: the indexed read translated afresh, translated
+// through the kept translations, and executed.
+void translateIndexed(benchmark::State& state, bool remembered)
+{
+    const MemoryCatalog& catalog = fixture().catalog;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(remembered ? translateRemembered(catalog, true) : translate(catalog, true));
+}
+
+void executeIndexed(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const Emitted e = translate(f.catalog, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(execute(f.db, e));
+}
+
 // A condition of n OR terms, parsed and translated: the time grows with n,
 // not with its square (the tests check the rows of such chains and that no
 // step recurses once per term).
@@ -245,4 +265,14 @@ BENCHMARK(BM_TranslateLongChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qelbench::timed("IndexedRead/Translate", translateIndexed, false)->Unit(benchmark::kMicrosecond);
+    qelbench::timed("IndexedRead/TranslateKept", translateIndexed, true)->Unit(benchmark::kMicrosecond);
+    qelbench::timed("IndexedRead/Execute", executeIndexed)->Unit(benchmark::kMicrosecond);
+    qelbench::addMeasure({"First translation of an indexed 200-row read (share of executing it)", 0.05,
+                          "IndexedRead/Translate", "IndexedRead/Execute"});
+    qelbench::addMeasure({"Kept translation of an indexed 200-row read (share of executing it)", 0.05,
+                          "IndexedRead/TranslateKept", "IndexedRead/Execute"});
+    return qelbench::runMeasures(argc, argv);
+}

@@ -9,6 +9,7 @@
 #include "shared/datetyping.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
@@ -152,13 +153,7 @@ int GridModel::readCount()
     try {
         if (m_cache->CountPending()) {
             m_countPending = true;
-            if (!m_completionQueued) {
-                m_completionQueued = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_completionQueued = false;
-                    completeCount();
-                });
-            }
+            queueCountSlice(0);
             return std::max(0, m_cache->KnownCount());
         }
         return std::max(0, m_cache->RecordCount());
@@ -166,6 +161,45 @@ int GridModel::readCount()
         m_countPending = false;
         return 0;
     }
+}
+
+void GridModel::queueCountSlice(int delayMs)
+{
+    if (m_completionQueued)
+        return;
+    m_completionQueued = true;
+    QTimer::singleShot(delayMs, this, [this] {
+        m_completionQueued = false;
+        countSlice();
+    });
+}
+
+void GridModel::countSlice()
+{
+    // The cache reads keys for a few milliseconds at a time, so that the
+    // frames of the screen go on; the rows follow when the last arrived.
+    if (!m_countPending)
+        return;
+    bool done = true;
+    int read = 0;
+    try {
+        if (m_cache && m_cache->isOpen()) {
+            QElapsedTimer clock;
+            clock.start();
+            int n = 0;
+            do {
+                n = m_cache->CountSlice(CountSliceKeys);
+                read += std::max(n, 0);
+            } while (n > 0 && clock.elapsed() < CountSliceMs);
+            done = n < 0;
+        }
+    } catch (const Error&) {
+        done = true;
+    }
+    if (done)
+        completeCount();
+    else
+        queueCountSlice(read > 0 ? 0 : CountWaitMs);   // the database has not answered yet
 }
 
 void GridModel::completeCount()

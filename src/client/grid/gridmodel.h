@@ -94,8 +94,9 @@ public:
     // the add-new row's place and a new add-new row follows it.
     void syncRows(bool adoptIntoAddNewRow = false);
     // A large set shows its first rows before the cache has read the keys of
-    // the rest: the count is completed right after (from the event loop) or
-    // at once here, and the rest of the rows and the add-new row follow.
+    // the rest: the count is completed after (from the event loop, in slices
+    // between frames) or at once here, and the rest of the rows and the
+    // add-new row follow.
     void completeCount();
     bool countPending() const { return m_countPending; }
     // Re-reads one row (the others stay as read).
@@ -146,6 +147,14 @@ Q_SIGNALS:
 private:
     // The cache's row count, or its known rows while its keys are still to be read.
     int readCount();
+    // A pending count goes on from the event loop in slices of keys of a few
+    // milliseconds each (a frame is about 16), waiting a little while the
+    // database has not answered yet.
+    static constexpr int CountSliceKeys = 4096;
+    static constexpr int CountSliceMs = 4;
+    static constexpr int CountWaitMs = 2;
+    void queueCountSlice(int delayMs);
+    void countSlice();
     struct Block {
         std::vector<Variant> bookmarks;
         std::vector<std::vector<Variant>> values;   // by row, then column

@@ -1,6 +1,7 @@
-// The journal of SQLite files: WAL while a database is in use (readers and
-// logons never wait for a client that saves), the rollback journal at rest and
-// on network file systems, and a busy read reported as a busy read.
+// The journal of SQLite files: WAL, kept in the file (readers and logons
+// never wait for a client that saves; a closed database is still one file),
+// the rollback journal on network file systems, and a busy read reported as
+// a busy read.
 #include "ds_fixture.h"
 
 #include "components/dataserver/backends/backend.h"
@@ -87,10 +88,14 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Backends, DsJournal, ::testing::Values(1), dstest::backendName);
 
-TEST_P(DsJournal, WalWhileInUseAndOnePlainFileAtRest)
+TEST_P(DsJournal, WalKeptAndAClosedDatabaseIsOneFileWithItsRows)
 {
     const QString db = createDatabase();
-    EXPECT_EQ(journalAtRest(db), QStringLiteral("delete"));
+    // The file keeps WAL at rest (no change of journal at each connection),
+    // yet the one that made it left nothing beside it.
+    EXPECT_EQ(journalAtRest(db), QStringLiteral("wal"));
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("-shm")));
     {
         auto a = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         EXPECT_EQ(journalOf(a), QStringLiteral("wal"));
@@ -100,19 +105,24 @@ TEST_P(DsJournal, WalWhileInUseAndOnePlainFileAtRest)
         auto b = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
         EXPECT_EQ(journalOf(b), QStringLiteral("wal"));
         a->Disconnect();
-        // b still has it open: WAL stays.
+        // b still has it open: the rows written stay in the -wal file.
         EXPECT_EQ(b->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("Kept"), Variant()).toText(),
                   QStringLiteral("yes"));
         EXPECT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
         b->Disconnect();
     }
-    // The last client gave the file back its rollback journal: a copy made
-    // with any tool holds everything.
-    EXPECT_EQ(journalAtRest(db), QStringLiteral("delete"));
+    // The last client to close folded the -wal file into the database: the
+    // file alone, copied with any tool, holds everything.
     EXPECT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
     EXPECT_FALSE(QFile::exists(db + QStringLiteral("-shm")));
     const QString copy = path(QStringLiteral("copy.qeldb"));
     ASSERT_TRUE(QFile::copy(db, copy));
+    {
+        OtherProgram p(copy);
+        // (Compared without the server's collation, which this program lacks.)
+        EXPECT_EQ(p.run("SELECT OptValue FROM QELOption WHERE Category || '' = 'General' AND Name || '' = 'Kept'"),
+                  QStringLiteral("yes"));
+    }
     auto c = connect(copy, QStringLiteral("Admin"), QStringLiteral("secret"));
     EXPECT_EQ(c->Connection()->ReadOption(0, QStringLiteral("General"), QStringLiteral("Kept"), Variant()).toText(),
               QStringLiteral("yes"));
@@ -237,6 +247,8 @@ TEST_P(DsJournal, WalFollowsWhenTheDatabaseWasBusyAtOpen)
 {
     const QString db = createDatabase();
     OtherProgram other(db);
+    // A file at rest in the rollback journal (as older versions left them).
+    EXPECT_EQ(other.run("PRAGMA journal_mode = DELETE"), QStringLiteral("delete"));
     other.run("BEGIN IMMEDIATE");
     other.run("UPDATE QELUser SET Mode1 = 'other' WHERE ID = 1");
     setBusyTimeout(100);

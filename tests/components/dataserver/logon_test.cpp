@@ -4,6 +4,7 @@
 #include "ds_fixture.h"
 
 #include "components/dataserver/backends/backend.h"
+#include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/schema/schema.h"
 #include "components/dataserver/server/session.h"
 #include "components/dataserver/access/users.h"
@@ -216,6 +217,35 @@ TEST_P(DsLogon, OlderStructureStaysOpenAndIsUpgradedByAnAdministrator)
     // Still one administrator: the upgrade made no second one.
     EXPECT_EQ(rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUser")).toInt(), 1);
     EXPECT_NO_THROW(connect(db, QStringLiteral("Admin"), QStringLiteral("secret")));
+}
+
+// The structure a logon reads is kept for the next logons only while it
+// does not change: a column another program adds, and one it drops, are
+// there (and gone) at the next logon, while an earlier one is still open.
+TEST_P(DsLogon, AStructureChangedPastTheServerIsReadAgainAtTheNextLogon)
+{
+    const QString db = createDatabase();
+    const QString extra = QStringLiteral("Nickname");
+    auto fieldsOf = [&](const ServerPtr& s) {
+        const auto cache = std::dynamic_pointer_cast<QELObjCache>(
+            s->OpenRecords(QStringLiteral("GRCompany"), QString(), QStringLiteral("1=0"), QString(), 4));
+        return cache && cache->fieldIndex(extra) >= 0;
+    };
+    auto first = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_FALSE(fieldsOf(first));
+    first->Disconnect();
+    auto holder = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_FALSE(fieldsOf(holder));
+
+    rawExec(db, QStringLiteral("ALTER TABLE GRCompany ADD COLUMN Nickname VARCHAR(20)"));
+    auto added = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_TRUE(fieldsOf(added));
+    added->Disconnect();
+
+    rawExec(db, QStringLiteral("ALTER TABLE GRCompany DROP COLUMN Nickname"));
+    auto dropped = connect(db, QStringLiteral("Admin"), QStringLiteral("secret"));
+    EXPECT_FALSE(fieldsOf(dropped));
+    holder->Disconnect();
 }
 
 // Version 3 gave the reports their hot keys: a version 2 database gets the

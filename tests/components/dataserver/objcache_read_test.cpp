@@ -108,6 +108,72 @@ TEST_P(ObjCacheTest, ReadsPastTheFirstRowsWithoutCountingFirst)
     }
 }
 
+// A count read in slices (as a list completes it between the frames of the
+// screen) ends as a count read at once: every row once, in order, the
+// current row and its edit in their place. What this connection writes
+// between the slices (a row saved, a row deleted) ends the slices, and the
+// set is the one a count at once makes.
+TEST_P(ObjCacheTest, ACountReadInSlicesEndsAsACountReadAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const CachePtr&)> between;   // done after the first slice
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const CachePtr&) {}},
+        {"a new row saved",
+         [](const CachePtr& c) {
+             c->AddNew();
+             c->setField(QStringLiteral("Code"), QStringLiteral("C0505"));
+             c->Update();
+         }},
+        {"a first row deleted", [](const CachePtr& c) {
+             c->MoveFirst();
+             c->Move(3);
+             c->Delete();
+         }},
+    };
+    // The set, its current row and that row's Name after the case, counted
+    // in slices or at once.
+    auto run = [&](const Case& k, bool inSlices, int* slices) -> QString {
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(1000);
+        CachePtr c = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        EXPECT_TRUE(c->CountPending());
+        c->Move(5);
+        c->setField(QStringLiteral("Name"), QStringLiteral("edited"));
+        if (inSlices) {
+            // None while the database has not answered yet (a database server).
+            int first = 0;
+            while ((first = c->CountSlice(50)) == 0) {
+            }
+            EXPECT_EQ(first, 50);
+            k.between(c);
+            *slices = 1;
+            for (int n = 0; n >= 0; ++*slices)
+                n = c->CountSlice(50);
+            EXPECT_FALSE(c->CountPending());
+            EXPECT_EQ(c->CountSlice(50), -1);
+        } else {
+            k.between(c);
+        }
+        const int count = c->RecordCount();
+        const int at = c->AbsolutePosition();
+        const QString name = c->Field(QStringLiteral("Name")).toText();
+        return QString::number(count) + QLatin1Char('/') + QString::number(at) + QLatin1Char('/') + name
+               + QLatin1Char('/') + column(c, QStringLiteral("Code")).join(QLatin1Char(','));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        int slices = 0;
+        const QString atOnce = run(k, false, nullptr);
+        EXPECT_EQ(run(k, true, &slices), atOnce);
+        if (std::string(k.what) == "nothing") {
+            EXPECT_GT(slices, 10);
+        }
+    }
+}
+
 // Between the first rows and the keys another user adds and deletes rows:
 // the current row, its edit and its bookmark stay with it, the set is the
 // database's when the keys are read.

@@ -2,6 +2,8 @@
 // caches, concurrency with other users and transactions around saves.
 #include "objcache_fixture.h"
 
+#include <functional>
+
 using namespace qel;
 using namespace qel::ds;
 using namespace dstest;
@@ -175,6 +177,88 @@ TEST_P(ObjCacheTest, ReadBackTellsEveryChangeFromNone)
         EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE RegNo LIKE 'Mine%'")),
                   k.error == 0 ? QStringLiteral("2") : QStringLiteral("0"));
         EXPECT_EQ(rowsText(QStringLiteral("SELECT Name, E_Mail, CreditLimit FROM GRCompany ORDER BY Code")), before);
+    }
+}
+
+// UpdateBatch checks each row in the statement that writes it: a row
+// another user changed or deleted fails the whole batch wherever it stands
+// (here the last of twelve, after eleven were written) and nothing stays
+// written; a row that holds what the cache read, only stored in another
+// form, is written with the others.
+TEST_P(ObjCacheTest, UpdateBatchRefusesAChangedRowAnywhereAndKeepsNothing)
+{
+    struct Case {
+        const char* what;
+        const char* other;   // another user's statement on the last row meanwhile
+        int32_t error;
+        bool sqliteOnly;
+    };
+    const std::vector<Case> cases = {
+        {"a text changed", "UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C012'", dserr::RecordChanged, false},
+        {"a text changed in case only", "UPDATE GRCompany SET Name = 'NAME 12' WHERE Code = 'C012'",
+         dserr::RecordChanged, false},
+        {"a column the batch does not write", "UPDATE GRCompany SET CreditLimit = 1 WHERE Code = 'C012'",
+         dserr::RecordChanged, false},
+        {"Null to a value", "UPDATE GRCompany SET VatNo = 'EE1' WHERE Code = 'C012'", dserr::RecordChanged, false},
+        {"deleted", "DELETE FROM GRCompany WHERE Code = 'C012'", dserr::RecordDeleted, false},
+        {"the same text stored as bytes", "UPDATE GRCompany SET Name = CAST(Name AS BLOB) WHERE Code = 'C012'", 0, true},
+    };
+    for (const Case& k : cases) {
+        if (k.sqliteOnly && onServer())
+            continue;
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(12);
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        for (mine->MoveFirst(); !mine->isEOF(); mine->MoveNext())
+            mine->setField(QStringLiteral("RegNo"), QString(QStringLiteral("Mine ") + text(mine, "Code")));
+        exec(QLatin1String(k.other));
+        const QString theirs = rowsText(QStringLiteral("SELECT Code, Name, RegNo, CreditLimit, VatNo FROM GRCompany ORDER BY Code"));
+        EXPECT_EQ(errorOf([&] { mine->UpdateBatch(); }), k.error);
+        if (k.error != 0) {
+            EXPECT_EQ(rowsText(QStringLiteral("SELECT Code, Name, RegNo, CreditLimit, VatNo FROM GRCompany ORDER BY Code")),
+                      theirs);
+            continue;
+        }
+        EXPECT_EQ(raw(QStringLiteral("SELECT COUNT(*) FROM GRCompany WHERE RegNo = 'Mine ' || Code")), QStringLiteral("12"));
+        EXPECT_EQ(raw(QStringLiteral("SELECT Name FROM GRCompany WHERE Code = 'C012'")), QStringLiteral("Name 12"));
+    }
+}
+
+// A row the cache saved and saves again: a change made to it in between,
+// by another program, another cache of the same connection or a statement
+// of the same connection, is found by the second save.
+TEST_P(ObjCacheTest, ASecondSaveFindsAChangeMadeSinceTheFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;   // sets C001's Name to 'Theirs'
+    };
+    const std::vector<Case> cases = {
+        {"another program", [&] { exec(QStringLiteral("UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C001'")); }},
+        {"another cache of the connection",
+         [&] {
+             CachePtr other = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+             other->setField(QStringLiteral("Name"), QStringLiteral("Theirs"));
+             other->Update();
+         }},
+        {"a statement of the connection",
+         [&] {
+             m_admin->Connection()->Execute(QStringLiteral("UPDATE GRCompany SET Name = 'Theirs' WHERE Code = 'C001'"), 0);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("DELETE FROM GRCompany"));
+        addCompanies(3);
+        CachePtr mine = open(QStringLiteral("GRCompany"), QStringLiteral("Code"));
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("First"));
+        mine->UpdateBatch();
+        k.change();
+        mine->setField(QStringLiteral("RegNo"), QStringLiteral("Second"));
+        EXPECT_EQ(errorOf([&] { mine->UpdateBatch(); }), dserr::RecordChanged);
+        EXPECT_EQ(rowsText(QStringLiteral("SELECT Name, RegNo FROM GRCompany WHERE Code = 'C001'")),
+                  QStringLiteral("Theirs:First"));
     }
 }
 

@@ -325,7 +325,8 @@ void TypeAccess::update(int32_t id, const QStringList& fields, const std::vector
     noteWrite(id, 4);
 }
 
-TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields) const
+TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields, const QStringList& compared,
+                                                      const QString& alsoAnd, const Binds& alsoBinds) const
 {
     UpdateStatement st;
     QStringList sets;
@@ -336,7 +337,43 @@ TypeAccess::UpdateStatement TypeAccess::prepareUpdate(const QStringList& fields)
     }
     st.sql = QStringLiteral("UPDATE ") + m_s.q(m_table->name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
              + QStringLiteral(" WHERE ") + keySql() + QStringLiteral(" = ?");
+    const Dialect& d = m_s.backend->dialect();
+    for (const QString& name : compared) {
+        const LiveColumn* c = column(name);
+        if (!c)
+            fail(err::NoSuchColumn, m_type->name + QLatin1Char('.') + name);
+        st.sql += QStringLiteral(" AND ") + d.holdsValue(m_s.q(c->column.name), c->column);
+        st.compared.push_back(&c->column);
+    }
+    st.sql += alsoAnd;
+    st.alsoBinds = alsoBinds;
     return st;
+}
+
+bool TypeAccess::updateIfUnchanged(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values,
+                                   const std::vector<Variant>& was) const
+{
+    if (values.size() != st.columns.size() || was.size() != st.compared.size())
+        fail(err::BadArgument, QStringLiteral("as many values as fields"));
+    Binds binds;
+    binds.reserve(values.size() + 1 + was.size() + st.alsoBinds.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        binds.push_back(m_s.bind(values[i], *st.columns[i]));
+    binds.emplace_back(id);
+    const Dialect& d = m_s.backend->dialect();
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const std::optional<QVariant> v = d.comparedValue(was[i], *st.compared[i]);
+        if (!v)
+            return false;
+        binds.push_back(*v);
+    }
+    binds.insert(binds.end(), st.alsoBinds.begin(), st.alsoBinds.end());
+    checkWritable(id, false);
+    if (m_s.exec(st.sql, binds) == 0)
+        return false;
+    checkStaysWritable(id);
+    noteWrite(id, 4);
+    return true;
 }
 
 void TypeAccess::update(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values) const

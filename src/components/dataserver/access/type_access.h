@@ -90,13 +90,28 @@ public:
     void update(int32_t id, const QStringList& fields, const std::vector<Variant>& values,
                 bool checkVisible = true) const;
     // The same for many rows changing the same fields: the columns are
-    // checked and the statement made once.
+    // checked and the statement made once. With `compared` (columns of the
+    // type) and `alsoAnd` (" AND" conditions of the rows, such as those the
+    // user sees, with their values), the statement writes a row only while
+    // it holds the values given for those columns (updateIfUnchanged) and
+    // meets the conditions.
     struct UpdateStatement {
         QString sql;
         std::vector<const Column*> columns;
+        std::vector<const Column*> compared;
+        Binds alsoBinds;
     };
-    UpdateStatement prepareUpdate(const QStringList& fields) const;
+    UpdateStatement prepareUpdate(const QStringList& fields, const QStringList& compared = {},
+                                  const QString& alsoAnd = {}, const Binds& alsoBinds = {}) const;
     void update(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values) const;
+    // Writes the row when its compared columns still hold `was` (one value
+    // per compared column, as read) and it meets the statement's conditions;
+    // false, with nothing written, when it does not (another user changed or
+    // deleted it, or it holds a value in another form than was bound, which
+    // only comparing the values read back can tell) or a value of `was`
+    // cannot be bound for its column.
+    bool updateIfUnchanged(const UpdateStatement& st, int32_t id, const std::vector<Variant>& values,
+                           const std::vector<Variant>& was) const;
     void remove(int32_t id, bool checkVisible = true) const;
 
 private:

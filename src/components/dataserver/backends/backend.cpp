@@ -50,6 +50,30 @@ void Backend::forEachRow(const QString& sql, const Binds& binds, const std::vect
 
 StoredRow::~StoredRow() = default;
 
+RowStream::~RowStream() = default;
+
+RowStream::State ReadRows::read(int rows, const Backend::RowVisitor& visit, bool)
+{
+    const std::size_t columns = std::max<std::size_t>(m_columns, 1);
+    for (int n = 0; n < rows && m_next + columns <= m_values.size(); ++n, m_next += columns) {
+        m_row.resize(m_columns);
+        for (std::size_t i = 0; i < m_columns; ++i)
+            m_row[i] = std::move(m_values[m_next + i]);
+        visit(m_row);
+    }
+    return m_next + columns <= m_values.size() ? State::More : State::Done;
+}
+
+std::unique_ptr<RowStream> Backend::stream(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types)
+{
+    auto rows = std::make_unique<ReadRows>(types.size());
+    forEachRow(sql, binds, types, [&](std::vector<Variant>& row) {
+        for (std::size_t i = 0; i < types.size(); ++i)
+            rows->values().push_back(i < row.size() ? std::move(row[i]) : Variant::null());
+    });
+    return rows;
+}
+
 namespace {
 
 // A row whose values forEachRow built already.
@@ -304,6 +328,25 @@ QVariant Dialect::toStorage(const Variant& value, const Column& c) const
         return QVariant(convertValue(c, [&] { return value.toBytes(); }));
     }
     return QVariant();
+}
+
+QString Dialect::holdsValue(const QString& quotedColumn, const Column& column) const
+{
+    // IS: Null is Null. Texts are compared as stored, whatever the column's
+    // collation.
+    const bool text = column.type == ColumnType::Text || column.type == ColumnType::Memo;
+    return quotedColumn + (text ? QStringLiteral(" IS ? COLLATE BINARY") : QStringLiteral(" IS ?"));
+}
+
+std::optional<QVariant> Dialect::comparedValue(const Variant& value, const Column& column) const
+{
+    if (value.isNull() || value.isEmpty())
+        return QVariant();
+    try {
+        return toStorage(value, column);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 Variant Dialect::fromStorage(const QVariant& v, ColumnType type) const

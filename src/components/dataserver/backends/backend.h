@@ -97,6 +97,14 @@ public:
     virtual Variant fromStorageUntyped(const QVariant& value) const;
     // The schema's default literal as a bound value.
     virtual QVariant defaultValue(const Column& column) const;
+    // A condition that the column holds the value bound to its "?" exactly
+    // (Null for Null, texts with case), and the value a Variant read from the
+    // column is bound as there (comparedValue: as toStorage binds it, Null for
+    // blank values, nullopt for one that cannot be bound). A row written in
+    // another form than it was read (a Boolean stored as -1) is not found so:
+    // the caller compares the values read back then.
+    virtual QString holdsValue(const QString& quotedColumn, const Column& column) const;
+    std::optional<QVariant> comparedValue(const Variant& value, const Column& column) const;
 
 protected:
     // A text as an SQL string literal, quotes doubled.
@@ -155,6 +163,17 @@ public:
     virtual std::optional<bool> equalsText(int column, QStringView text) const = 0;
 };
 
+// What a connection can tell of the changes to its database: equal marks
+// mean that no row was written in between, by another connection or this
+// one (Backend::changeMark).
+struct ChangeMark {
+    int64_t others = 0;   // commits of other connections
+    int64_t own = 0;      // rows this connection wrote
+    friend bool operator==(const ChangeMark&, const ChangeMark&) = default;
+};
+
+class RowStream;
+
 class Backend {
 public:
     virtual ~Backend();
@@ -196,12 +215,20 @@ public:
     using RowVisitor = std::function<void(std::vector<Variant>& row)>;
     virtual void forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                             const RowVisitor& visit);
+    // The rows of a query read a slice at a time (RowStream), so that a long
+    // read can go on between the frames of the screen while other
+    // statements run. The default reads them all at once.
+    virtual std::unique_ptr<RowStream> stream(const QString& sql, const Binds& binds,
+                                              const std::vector<ColumnType>& types);
     using StoredRowVisitor = std::function<void(const StoredRow& row)>;
     // The rows of a query as forEachRow reads them, handed over before any
     // value is built. The default runs forEachRow.
     virtual void forEachStoredRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,
                                   const StoredRowVisitor& visit);
     virtual int64_t lastInsertId() = 0;
+    // The mark of the changes seen so far (ChangeMark), cheap to ask;
+    // nullopt where the database does not tell it.
+    virtual std::optional<ChangeMark> changeMark() { return std::nullopt; }
     // An INSERT of one row that answers the key the database gave it
     // (quotedKey: the key column). The default runs exec and lastInsertId.
     virtual int64_t insertReturningId(const QString& sql, const Binds& binds, const QString& quotedKey);
@@ -225,6 +252,10 @@ public:
         bool primaryKey = false;
     };
     virtual std::vector<ColumnInfo> columns(const QString& table) = 0;
+    // A name of the structure as it is now that changes whenever it changes
+    // (tables, views, columns), cheap to ask: what was read of one such
+    // version is kept (structure_reads.h). Empty where there is none.
+    virtual QString structureStamp() { return QString(); }
 
     virtual QStringList indexNames(const QString& table) = 0;
     // Housekeeping for the repair: compact, statistics, integrity check (the
@@ -235,6 +266,39 @@ public:
     // The native handle of the database (sqlite3*), for the translator's
     // extensions; nullptr where there is none.
     virtual void* nativeHandle() = 0;
+};
+
+// The rows of a query handed over a slice at a time (Backend::stream), each
+// as forEachRow hands it over. While a stream is open its backend runs other
+// statements; one that writes (and on a database that runs one statement
+// at a time, any other) ends it first: the rows still to come are read then
+// if they may be (reads), and the stream is Lost if its rows may not hold
+// what the write changed.
+class RowStream {
+public:
+    enum class State : uint8_t {
+        More,   // rows are still to come (perhaps none arrived yet)
+        Done,   // every row was handed over
+        Lost,   // ended by a write of its backend: read the rows again
+    };
+    virtual ~RowStream();
+    // Hands at most `rows` further rows to the visitor. With wait, rows that
+    // have not arrived yet are waited for; without, More may come with none.
+    virtual State read(int rows, const Backend::RowVisitor& visit, bool wait = false) = 0;
+};
+
+// A stream of rows already read: the values of each row in turn, in one block.
+class ReadRows final : public RowStream {
+public:
+    explicit ReadRows(std::size_t columns) : m_columns(columns) {}
+    std::vector<Variant>& values() { return m_values; }   // row after row, `columns` each
+    State read(int rows, const Backend::RowVisitor& visit, bool wait = false) override;
+
+private:
+    std::size_t m_columns;
+    std::size_t m_next = 0;
+    std::vector<Variant> m_values;
+    std::vector<Variant> m_row;
 };
 
 std::unique_ptr<Backend> makeSqliteBackend();

@@ -673,6 +673,7 @@ public:
 
     void close() override
     {
+        endStreams(false);
         m_cache.clear();
         if (m_conn) {
             PQfinish(m_conn);
@@ -756,6 +757,27 @@ public:
                 row[std::size_t(c)] = value(r.get(), i, c, oids[std::size_t(c)], types[std::size_t(c)]);
             visit(row);
         }
+    }
+
+    // The query is sent at once and runs on the server while the caller
+    // goes on; its rows are taken as they are asked for once it answered.
+    // Another statement first waits for the answer (a read keeps it, a write
+    // loses the stream).
+    std::unique_ptr<RowStream> stream(const QString& sql, const Binds& binds,
+                                      const std::vector<ColumnType>& types) override
+    {
+        requireConnection();
+        endStreams(true);
+        PgParams p;
+        pgEncode(binds, p);
+        int count = 0;
+        const QByteArray text = pgNumberPlaces(sql, count).toUtf8();
+        if (count != int(binds.size()))
+            fail(err::BadArgument, QStringLiteral("%1 values for %2 places").arg(binds.size()).arg(count));
+        if (!PQsendQueryParams(m_conn, text.constData(), count, p.types.data(), p.values.data(), p.lengths.data(),
+                               p.formats.data(), 0))
+            raise(nullptr);
+        return std::make_unique<Stream>(*this, types);
     }
 
     int64_t lastInsertId() override
@@ -1023,6 +1045,7 @@ private:
 
     void reconnect()
     {
+        endStreams(false);
         m_cache.clear();
         PQreset(m_conn);
         if (PQstatus(m_conn) == CONNECTION_OK) {
@@ -1036,6 +1059,146 @@ private:
                 m_conn = nullptr;
             }
         }
+    }
+
+    // A stream's query: sent, then its answer taken when it arrived (or
+    // when another statement must run), its rows handed over from there.
+    class Stream final : public RowStream {
+    public:
+        Stream(PgBackendImpl& b, const std::vector<ColumnType>& types) : m_b(&b), m_types(types)
+        {
+            b.m_streams.push_back(this);
+            b.m_waiting = this;
+        }
+        ~Stream() override
+        {
+            if (m_b)
+                m_b->forget(this);
+        }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        State read(int rows, const Backend::RowVisitor& visit, bool wait) override
+        {
+            if (m_lost)
+                return State::Lost;
+            if (!m_result) {
+                if (!m_b)
+                    return State::Lost;
+                if (!m_b->arrived(*this, wait))
+                    return m_lost ? State::Lost : State::More;
+            }
+            const int count = PQntuples(m_result.get());
+            const int cols = std::min(PQnfields(m_result.get()), int(m_types.size()));
+            if (m_oids.empty())
+                for (int c = 0; c < cols; ++c)
+                    m_oids.push_back(PQftype(m_result.get(), c));
+            for (int n = 0; n < rows && m_next < count; ++n, ++m_next) {
+                m_row.resize(std::size_t(cols));
+                for (int c = 0; c < cols; ++c)
+                    m_row[std::size_t(c)] =
+                        m_b->value(m_result.get(), m_next, c, m_oids[std::size_t(c)], m_types[std::size_t(c)]);
+                visit(m_row);
+            }
+            if (m_next < count)
+                return State::More;
+            if (m_b)
+                m_b->forget(this);
+            m_b = nullptr;
+            return State::Done;
+        }
+
+    private:
+        friend class PgBackendImpl;
+        PgBackendImpl* m_b;
+        std::vector<ColumnType> m_types;
+        std::vector<Oid> m_oids;
+        PgResultPtr m_result;
+        int m_next = 0;
+        bool m_lost = false;
+        std::vector<Variant> m_row;
+    };
+
+    // Takes the answer of the stream waiting for it: false while it has not
+    // arrived yet (wait: take it anyway, however long it takes).
+    bool arrived(Stream& st, bool wait = false)
+    {
+        if (m_waiting != &st)
+            return st.m_result != nullptr;
+        if (!wait) {
+            if (!PQconsumeInput(m_conn)) {
+                m_waiting = nullptr;
+                st.m_lost = true;
+                raise(nullptr);
+            }
+            if (PQisBusy(m_conn))
+                return false;
+        }
+        PgResultPtr answer;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (!answer)
+                answer.reset(r);
+            else
+                PQclear(r);
+        }
+        m_waiting = nullptr;
+        const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            st.m_lost = true;
+            raise(answer.get());
+        }
+        st.m_result = std::move(answer);
+        return true;
+    }
+
+    // Before another statement: the answer of a stream still waiting is
+    // taken; with `reading` false (a write may follow) every open stream is
+    // lost.
+    void endStreams(bool reading)
+    {
+        if (m_waiting && m_conn) {
+            Stream& st = *m_waiting;
+            try {
+                arrived(st, true);
+            } catch (const Error&) {
+                // The stream is lost; its reader reads again.
+            }
+        }
+        m_waiting = nullptr;
+        if (reading)
+            return;
+        for (Stream* st : m_streams) {
+            st->m_lost = true;
+            st->m_result.reset();
+            st->m_b = nullptr;
+        }
+        m_streams.clear();
+    }
+
+    void forget(Stream* st)
+    {
+        if (m_waiting == st && m_conn) {
+            // Its answer is not wanted: the server stops (not inside a
+            // transaction, which a cancelled statement would spoil), and the
+            // connection is free once the rest of the answer is read.
+            if (PGcancel* cancel = m_txOpen ? nullptr : PQgetCancel(m_conn)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            while (PGresult* r = PQgetResult(m_conn))
+                PQclear(r);
+        }
+        if (m_waiting == st)
+            m_waiting = nullptr;
+        m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), st), m_streams.end());
+    }
+
+    // Only reads: what a stream read before it holds after it.
+    static bool onlyReads(const QString& sql)
+    {
+        const QStringView t = QStringView(sql).trimmed();
+        return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
     }
 
     // A lost connection is made again between transactions; inside one the
@@ -1079,6 +1242,7 @@ private:
     void simple(const QByteArray& sql)
     {
         requireConnection();
+        endStreams(false);
         for (int attempt = 0;; ++attempt) {
             PgResultPtr r(PQexec(m_conn, sql.constData()));
             const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -1099,6 +1263,7 @@ private:
     PgResultPtr run(const QString& sql, const Binds& binds)
     {
         requireConnection();
+        endStreams(onlyReads(sql));
         if (binds.empty() && !pgIsDml(sql)) {
             // Definitions and settings: no plan to keep, and a changed
             // structure makes the kept plans stale.
@@ -1282,6 +1447,8 @@ private:
     bool m_txOpen = false;   // begin() ran, commit() or rollback() not yet
     QByteArray m_roleStatement;   // the last SET ROLE or RESET ROLE
     std::unordered_map<QString, Prepared> m_cache;
+    std::vector<Stream*> m_streams;   // open streams
+    Stream* m_waiting = nullptr;      // the one whose answer is still to come
 };
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
     QVariant toStorage(const Variant& value, const Column& column) const override;
     Variant fromStorage(const QVariant& value, ColumnType type) const override;
     QString lockRows() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString holdsValue(const QString& quotedColumn, const Column& column) const override;
 };
 
 // Where a kind-2 data source points, as libpq keywords and values in order

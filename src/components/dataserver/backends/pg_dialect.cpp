@@ -110,6 +110,14 @@ QStringList PgDialect::referenceTriggers(const Table& t, const Schema& schema) c
     return out;
 }
 
+QString PgDialect::holdsValue(const QString& quotedColumn, const Column& column) const
+{
+    // Texts (citext, equal without regard to case) as the characters stored.
+    if (column.type == ColumnType::Text || column.type == ColumnType::Memo)
+        return quotedColumn + QStringLiteral("::text IS NOT DISTINCT FROM ?");
+    return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ?");
+}
+
 QVariant PgDialect::toStorage(const Variant& value, const Column& c) const
 {
     QVariant v = Dialect::toStorage(value, c);

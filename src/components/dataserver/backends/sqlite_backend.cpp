@@ -5,10 +5,13 @@
 // and kept in a small cache by their text. Synchronous FULL: a process killed
 // in the middle of a transaction leaves the file as it was before it.
 //
-// Journal: WAL while the database is in use, so that readers (and logons)
-// never wait for a client that saves; the last connection to close turns the
-// file back to the rollback journal, so that a database at rest is one plain
-// file that can be copied, opened read-only or from a read-only folder. WAL
+// Journal: WAL, kept in the file, so that readers (and logons) never wait for
+// a client that saves and a connection costs no change of journal. SQLite
+// folds the -wal file into the database and removes it and the -shm file
+// when the last connection closes cleanly, so a database at rest is one
+// plain file that can be copied. A file this user cannot write and that
+// nobody has open in WAL mode (no -wal beside it) is read as it stands
+// (immutable: nothing made beside it, as from a read-only folder). WAL
 // shares memory between the clients of one computer only: a file on a
 // network file system keeps the rollback journal (storageNote says so), and a
 // file found there in WAL mode that cannot be turned back (another computer
@@ -30,8 +33,12 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <QtCore/QUrl>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -182,8 +189,15 @@ public:
             fail(err::OpenFailed, location);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-            db.setDatabaseName(location);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed()));
+            QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.loadRelaxed());
+            if (fi.exists() && readAsItStands(location)) {
+                db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                                   + QStringLiteral("?immutable=1"));
+                options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+            } else {
+                db.setDatabaseName(location);
+            }
+            db.setConnectOptions(options);
             if (!db.open()) {
                 const QString text = db.lastError().text();
                 db = QSqlDatabase();
@@ -218,12 +232,11 @@ public:
     {
         if (!m_open)
             return;
+        // Every statement is finalized first: SQLite removes the -wal file of
+        // the last connection only when that one closes cleanly.
+        loseStreams();
         m_cache.clear();
-        m_native.clear();
-        // The last client turns the file back to the rollback journal (this
-        // fails at once while others have it open, and they do it later).
-        if (m_journal == kWal && !m_readOnly)
-            trySetJournal(QStringLiteral("DELETE"));
+        forgetNative();
         m_journal.clear();
         m_note.clear();
         m_walPending = false;
@@ -261,6 +274,7 @@ public:
         // Stepped here as in forEachRow (the first row only, as the driver does).
         if (!m_open)
             fail(err::NotConnected);
+        loseStreams();
         sqlite3_stmt* st = nativeStatement(sql);
         if (bindNative(st, binds)) {
             const Reset reset{st};
@@ -327,6 +341,28 @@ public:
             Backend::forEachStoredRow(sql, binds, types, visit);
     }
 
+    std::unique_ptr<RowStream> stream(const QString& sql, const Binds& binds,
+                                      const std::vector<ColumnType>& types) override
+    {
+        // An open read keeps other clients from saving where the file keeps
+        // the rollback journal: read at once there.
+        if (!m_open)
+            fail(err::NotConnected);
+        if (m_journal != kWal)
+            return Backend::stream(sql, binds, types);
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)), false, true);
+        }
+        if (!bindNative(st, binds)) {
+            sqlite3_finalize(st);
+            return Backend::stream(sql, binds, types);
+        }
+        return std::make_unique<Stream>(*this, st, types);
+    }
+
     bool execIfFree(const QString& sql, const Binds& binds) override
     {
         if (!m_open)
@@ -344,8 +380,23 @@ public:
 
     int64_t lastInsertId() override { return m_handle ? int64_t(sqlite3_last_insert_rowid(m_handle)) : 0; }
 
+    // SQLite's data version (it changes with every commit of another
+    // connection) and the rows this connection wrote (by statements and
+    // their triggers; rolled-back writes count too).
+    std::optional<ChangeMark> changeMark() override
+    {
+        if (!m_open)
+            return std::nullopt;
+        sqlite3_stmt* st = nativeStatement(QStringLiteral("PRAGMA data_version"));
+        const Reset reset{st};
+        if (sqlite3_step(st) != SQLITE_ROW)
+            return std::nullopt;
+        return ChangeMark{sqlite3_column_int64(st, 0), sqlite3_total_changes64(m_handle)};
+    }
+
     void begin() override
     {
+        loseStreams();
         if (m_walPending)
             enableWal();
         rawExec(QStringLiteral("BEGIN IMMEDIATE"), false);
@@ -376,6 +427,27 @@ public:
             out.push_back(c);
         }
         return out;
+    }
+
+    // The file (its path and inode) and SQLite's schema cookie, which every
+    // change of the structure counts up (SQLite keeps its own parsed schema
+    // by the same cookie).
+    QString structureStamp() override
+    {
+        if (!m_open)
+            return QString();
+        sqlite3_stmt* st = nativeStatement(QStringLiteral("PRAGMA schema_version"));
+        const Reset reset{st};
+        if (sqlite3_step(st) != SQLITE_ROW)
+            return QString();
+        struct stat file {};
+        if (::stat(QFile::encodeName(m_location).constData(), &file) != 0)
+            return QString();
+        return QStringLiteral("sqlite|%1|%2|%3|%4")
+            .arg(QFileInfo(m_location).absoluteFilePath())
+            .arg(qulonglong(file.st_dev))
+            .arg(qulonglong(file.st_ino))
+            .arg(sqlite3_column_int64(st, 0));
     }
 
     QStringList indexNames(const QString& table) override
@@ -416,6 +488,22 @@ private:
     private:
         SqliteBackend& m_b;
     };
+
+    // A file this user cannot write, in WAL mode, that nobody has open in
+    // WAL mode: no -wal beside it. Opened as it is, SQLite would make the -wal
+    // and -shm files beside it (and leave them, since it cannot fold them
+    // in), or fail in a read-only folder.
+    static bool readAsItStands(const QString& location)
+    {
+        if (::access(QFile::encodeName(location).constData(), W_OK) == 0 || QFile::exists(location + QStringLiteral("-wal")))
+            return false;
+        QFile f(location);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        // Bytes 18 and 19 of the header: the file format versions, 2 in WAL mode.
+        const QByteArray header = f.read(20);
+        return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+    }
 
     // The journal mode after asking for another one (SQLite answers the mode
     // in force, the old one when the change is not possible now).
@@ -483,6 +571,80 @@ private:
         return out;
     }
 
+    // A query stepped a slice at a time on a statement of its own. A write
+    // of the connection ends it first (Lost): in WAL mode the open read holds
+    // the state of the file it began with, on which the connection could not
+    // write if another client saved meanwhile, and its rows would miss the
+    // write.
+    class Stream final : public RowStream {
+    public:
+        Stream(SqliteBackend& b, sqlite3_stmt* st, const std::vector<ColumnType>& types)
+            : m_b(&b), m_st(st), m_types(types)
+        {
+            b.m_streams.push_back(this);
+        }
+        ~Stream() override { end(); }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        State read(int rows, const Backend::RowVisitor& visit, bool) override
+        {
+            if (m_lost)
+                return State::Lost;
+            if (!m_st)
+                return State::Done;
+            for (int n = 0; n < rows; ++n) {
+                const int rc = sqlite3_step(m_st);
+                if (rc == SQLITE_DONE) {
+                    end();
+                    return State::Done;
+                }
+                if (rc != SQLITE_ROW) {
+                    const int code = sqlite3_reset(m_st);
+                    const QString message = QString::fromUtf8(sqlite3_errmsg(m_b->m_handle));
+                    SqliteBackend& b = *m_b;
+                    end();
+                    b.raise(code != SQLITE_OK ? code : rc, message, false, true);
+                }
+                const int count = std::min(sqlite3_column_count(m_st), int(m_types.size()));
+                m_row.resize(std::size_t(count));
+                for (int i = 0; i < count; ++i)
+                    m_row[std::size_t(i)] = m_b->nativeValue(m_st, i, m_types[std::size_t(i)]);
+                visit(m_row);
+            }
+            return State::More;
+        }
+
+        void lose()
+        {
+            end();
+            m_lost = true;
+        }
+
+    private:
+        void end()
+        {
+            if (!m_st)
+                return;
+            sqlite3_finalize(m_st);
+            m_st = nullptr;
+            auto& open = m_b->m_streams;
+            open.erase(std::remove(open.begin(), open.end(), this), open.end());
+        }
+
+        SqliteBackend* m_b;
+        sqlite3_stmt* m_st;
+        std::vector<ColumnType> m_types;
+        std::vector<Variant> m_row;
+        bool m_lost = false;
+    };
+
+    void loseStreams()
+    {
+        while (!m_streams.empty())
+            m_streams.back()->lose();
+    }
+
     // Statements the backend steps itself (exec, forEachRow), prepared once by
     // their text; finalized before the connection closes.
     struct NativeStatement {
@@ -514,16 +676,30 @@ private:
 
     sqlite3_stmt* nativeStatement(const QString& sql)
     {
+        // The text of the last statement again (a batch runs one text row
+        // after row): known by its shared data, without hashing a long text.
+        if (m_lastNative && sql.constData() == m_lastNativeSql.constData() && sql.size() == m_lastNativeSql.size())
+            return m_lastNative;
         auto it = m_native.find(sql);
-        if (it != m_native.end())
-            return it->second->st;
-        if (m_native.size() >= 200)
-            m_native.clear();
-        auto p = std::make_unique<NativeStatement>();
-        const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &p->st, nullptr);
-        if (rc != SQLITE_OK)
-            raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
-        return m_native.emplace(sql, std::move(p)).first->second->st;
+        if (it == m_native.end()) {
+            if (m_native.size() >= 200)
+                forgetNative();
+            auto p = std::make_unique<NativeStatement>();
+            const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * 2), &p->st, nullptr);
+            if (rc != SQLITE_OK)
+                raise(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+            it = m_native.emplace(sql, std::move(p)).first;
+        }
+        m_lastNativeSql = it->first;
+        m_lastNative = it->second->st;
+        return m_lastNative;
+    }
+
+    void forgetNative()
+    {
+        m_lastNative = nullptr;
+        m_lastNativeSql.clear();
+        m_native.clear();
     }
 
     // Binds the values as Qt's driver binds them (a null text or byte array
@@ -653,6 +829,22 @@ private:
         const std::vector<ColumnType>& m_types;
     };
 
+    // A text column of the current row as the driver reads it (SQLite's own
+    // translation to UTF-16). A text of ASCII, which reads as its very bytes,
+    // is widened here without SQLite translating it into a copy first.
+    static QString columnText(sqlite3_stmt* st, int i)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const qsizetype size = sqlite3_column_bytes(st, i);
+        unsigned char high = 0;
+        for (qsizetype k = 0; k < size; ++k)
+            high |= static_cast<unsigned char>(bytes[k]);
+        if (high < 0x80)
+            return QString::fromLatin1(bytes, size);
+        const void* text = sqlite3_column_text16(st, i);
+        return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+    }
+
     // A column of the current row as fromStorage makes it of what Qt's
     // driver reads (integers as qlonglong, texts as UTF-16, Null for Null).
     Variant nativeValue(sqlite3_stmt* st, int i, ColumnType type) const
@@ -668,8 +860,7 @@ private:
             return m_dialect.fromStorage(QVariant(bytes), type);
         }
         default: {
-            const void* text = sqlite3_column_text16(st, i);
-            QString s(static_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / qsizetype(sizeof(QChar)));
+            QString s = columnText(st, i);
             if (type == ColumnType::Text || type == ColumnType::Memo)
                 return Variant(std::move(s));
             return m_dialect.fromStorage(QVariant(s), type);
@@ -737,6 +928,7 @@ private:
     {
         if (!m_open)
             fail(err::NotConnected);
+        loseStreams();
         QSqlQuery q(m_db);
         if (!q.exec(sql))
             raise(q.lastError(), opening);
@@ -786,6 +978,9 @@ private:
     bool m_lastBusy = false;    // the last failure was another client's lock
     std::unordered_map<QString, Prepared> m_cache;
     std::unordered_map<QString, std::unique_ptr<NativeStatement>> m_native;
+    std::vector<Stream*> m_streams;       // open, each on a statement of its own
+    QString m_lastNativeSql;              // the text of m_lastNative (sharing the map key's data)
+    sqlite3_stmt* m_lastNative = nullptr;
 };
 
 }  // namespace

@@ -225,7 +225,7 @@ void QELObjCache::checkAgainst(const CachePtr& target, int32_t store, int32_t t)
     Row& r = row(store);
     if (t < 0 || !r.x || r.x->original.empty() || target->row(t).has(Added))
         return;
-    const std::vector<Variant>& now = target->baseline(t);
+    const std::span<const Variant> now = target->baseline(t);
     for (const FieldDef& f : m_fields) {
         if (f.kind != FieldKind::Column || f.slot < 0 || f.slot >= int(r.x->original.size()))
             continue;

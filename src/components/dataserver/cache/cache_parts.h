@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,17 @@ public:
 private:
     std::vector<std::pair<int32_t, int32_t>> m_pairs;   // key, store
     std::size_t m_next = 0;
+};
+
+// The keys of a set after its first block, read a slice at a time (the
+// count after a list's first paint): the order read so far, and the stores
+// the set had by key when it began (its first rows, rows saved meanwhile).
+struct KeyStream {
+    std::unique_ptr<RowStream> rows;
+    std::vector<int32_t> order;
+    StoresByKey had;
+    int32_t lowest = 0;    // the keys of `had` lie between these
+    int32_t highest = -1;
 };
 
 // The key a read gives (an ID column; 0 for Null).

@@ -52,15 +52,17 @@ int cacheparts::blockBucket(int n)
     return std::min(b, kMaxBlock);
 }
 
-void QELObjCache::takeValues(std::vector<Variant>& values, std::vector<Variant>& read)
+void QELObjCache::takeValues(RowValues& values, std::vector<Variant>& read)
 {
     if (m_readInSlots) {
-        values = std::move(read);
+        m_blocks.place(values, read);
         return;
     }
-    values.resize(std::size_t(m_valueSlots));
+    static thread_local std::vector<Variant> slots;
+    slots.assign(std::size_t(m_valueSlots), Variant());
     for (std::size_t i = 0; i < m_readFields.size(); ++i)
-        values[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
+        slots[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
+    m_blocks.place(values, slots);
 }
 
 // --- making and opening -----------------------------------------------------------------------
@@ -250,6 +252,31 @@ void QELObjCache::openType()
         ensureLoaded(0, 1);
 }
 
+uint16_t QELObjCache::markNow()
+{
+    // Rows read inside a transaction may hold writes it takes back.
+    if (!m_session || !m_session->backend || m_session->depth() > 0)
+        return 0;
+    const std::optional<ChangeMark> mark = m_session->backend->changeMark();
+    return mark ? markOf(*mark) : 0;
+}
+
+uint16_t QELObjCache::markOf(const ChangeMark& mark)
+{
+    if (m_marks.empty())
+        m_marks.emplace_back();
+    if (m_marks.size() > 1 && m_marks.back() == mark)
+        return uint16_t(m_marks.size() - 1);
+    if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
+        // Out of marks: the rows read so far are checked when they are saved.
+        for (Row& r : m_store)
+            r.mark = 0;
+        m_marks.resize(1);
+    }
+    m_marks.push_back(mark);
+    return uint16_t(m_marks.size() - 1);
+}
+
 bool QELObjCache::readFirstBlock()
 {
     // The rows of the first block in the set's order, read whole: one
@@ -266,6 +293,9 @@ bool QELObjCache::readFirstBlock()
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
     const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    // The mark before the read: a change meanwhile makes the rows checked.
+    const uint16_t mark = markNow();
+    m_blocks.expect(kFirstBlock);
     s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         if (m_byKey.contains(key))
@@ -273,6 +303,7 @@ bool QELObjCache::readFirstBlock()
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
         row.key = key;
+        row.mark = mark;
         takeValues(row.values, r);
         m_byKey.insert(key, st);
         m_order.push_back(st);
@@ -285,9 +316,22 @@ bool QELObjCache::readFirstBlock()
 
 void QELObjCache::completeKeys()
 {
+    // The rest of a count under way, or the whole of one, at once.
+    while (m_keysPending) {
+        if (!m_keyStream)
+            startKeyStream();
+        if (!m_keyStream)
+            return;   // the count completed while it began
+        CountSlice(std::numeric_limits<int>::max());
+    }
+}
+
+void QELObjCache::readKeysAtOnce()
+{
     // The keys of the whole set; the rows read already keep their stores
     // and the current row its place.
     m_keysPending = false;
+    m_keyStream.reset();
     const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
     const int loaded = known();
@@ -296,6 +340,107 @@ void QELObjCache::completeKeys()
     m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
     if (m_lastLoadEnd < 0)
         m_lastLoadEnd = loaded;
+}
+
+int QELObjCache::CountSlice(int maxKeys)
+{
+    if (!m_keysPending)
+        return -1;
+    requireSession();
+    if (!m_keyStream)
+        startKeyStream();
+    int read = 0;
+    RowStream::State state = RowStream::State::Lost;
+    try {
+        state = m_keyStream->rows->read(
+            maxKeys,
+            [&](std::vector<Variant>& r) {
+                ++read;
+                takeStreamedKey(keyValue(r[0]));
+            },
+            maxKeys == std::numeric_limits<int>::max());
+    } catch (...) {
+        m_keyStream.reset();
+        throw;
+    }
+    switch (state) {
+    case RowStream::State::More: return read;
+    case RowStream::State::Done: finishKeyStream(); return -1;
+    case RowStream::State::Lost: break;
+    }
+    // The connection wrote meanwhile: the keys are read again, at once.
+    readKeysAtOnce();
+    return -1;
+}
+
+void QELObjCache::startKeyStream()
+{
+    Session& s = *m_session;
+    s.requireOpen();
+    const TypeAccess a(s, m_type, right::Read);
+    const WhereClause w = setWhere(a);
+    Binds binds = w.binds;
+    const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
+                        + w.text() + orderSql(a, binds);
+    auto ks = std::make_unique<cacheparts::KeyStream>();
+    // The stores the set has by key now: its first rows (and rows saved since).
+    const QHash<int32_t, int32_t>& had = m_byKey.all();
+    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
+        ks->had.add(it.key(), it.value());
+        ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
+        ks->highest = ks->had.size() == 1 ? it.key() : std::max(ks->highest, it.key());
+    }
+    ks->had.sort();
+    ks->rows = s.backend->stream(sql, binds, {ColumnType::Id});
+    m_keyStream = std::move(ks);
+}
+
+void QELObjCache::takeStreamedKey(int32_t key)
+{
+    // No hash per key: a key of the rows the set had is found among them
+    // (few, and most sets are read in their keys' order), any other makes a
+    // store whose key the index takes when it is first asked.
+    cacheparts::KeyStream& ks = *m_keyStream;
+    int32_t st = -1;
+    if (key >= ks.lowest && key <= ks.highest) {
+        const int place = ks.had.placeOf(key);
+        if (place >= 0)
+            st = ks.had.storeAt(std::size_t(place));
+    }
+    if (st < 0) {
+        st = int32_t(m_store.size());
+        m_store.emplace_back();
+        m_store.back().key = key;
+        m_byKey.add(key, st);
+    }
+    ks.order.push_back(st);
+}
+
+void QELObjCache::finishKeyStream()
+{
+    // Rows added here and not written yet (all of them among the rows shown
+    // so far) stay at the end; the current row keeps its place.
+    std::vector<int32_t> order = std::move(m_keyStream->order);
+    m_keyStream.reset();
+    for (int32_t st : m_order) {
+        const Row& r = row(st);
+        if (r.has(Added) && !r.has(Removed) && r.key == 0)
+            order.push_back(st);
+    }
+    const int32_t cur = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const bool beforeFirst = m_cur < 0;
+    const int loaded = known();
+    m_keysPending = false;
+    m_heldBack = -1;
+    m_order = std::move(order);
+    m_posDirty = true;
+    m_readSql.clear();
+    m_nextBlock = 64;
+    m_lastLoadEnd = loaded;
+    if (cur >= 0 && m_cur < known() && m_order[std::size_t(m_cur)] == cur)
+        return;
+    const int p = cur >= 0 ? positionOf(cur) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -332,6 +477,7 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 void QELObjCache::readKeys()
 {
     m_keysPending = false;
+    m_keyStream.reset();
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
@@ -354,7 +500,7 @@ void QELObjCache::readKeys()
                 st = int32_t(m_store.size());
                 m_store.emplace_back();
                 m_store.back().key = key;
-                m_byKey.insert(key, st);
+                m_byKey.add(key, st);
             } else if (m_store[std::size_t(st)].has(Removed)) {
                 m_store[std::size_t(st)].flags = 0;
             }
@@ -395,12 +541,17 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     Binds binds = w.binds;
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
+    const uint16_t mark = markNow();
+    m_blocks.expect(1024);
+    std::vector<Variant> inSlots;
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
         const int32_t st = newRow(Loaded);
         Row& row = m_store[std::size_t(st)];
-        row.values.resize(std::size_t(m_valueSlots));
+        row.mark = mark;
+        inSlots.assign(std::size_t(m_valueSlots), Variant());
         for (std::size_t i = 0; i < slots.size(); ++i)
-            row.values[std::size_t(slots[i])] = std::move(r[i]);
+            inSlots[std::size_t(slots[i])] = std::move(r[i]);
+        m_blocks.place(row.values, inSlots);
         order.push_back(st);
     });
 }
@@ -439,9 +590,10 @@ void QELObjCache::openSql()
     }
     resetRows();
     m_store.reserve(rs.rows.size());
+    m_blocks.expect(rs.rows.size());
     for (const auto& values : rs.rows) {
         const int32_t st = newRow(Loaded);
-        m_store[std::size_t(st)].values = values;
+        m_blocks.place(m_store[std::size_t(st)].values, values);
         m_all.push_back(st);
     }
     m_open = true;
@@ -597,11 +749,14 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     requireSession();
     if (m_readSql.isEmpty())
         prepareReads();
+    const uint16_t mark = markNow();
+    m_blocks.expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         const int place = wanted.placeOf(key);
-        // A row of the range not asked for, or not in the set at all.
-        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.value(key, -1);
+        // A row of the range not asked for (taken too where its store is at
+        // hand), or not in the set at all.
+        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.ifAtHand(key);
         if (st < 0)
             return;
         Row& row = m_store[std::size_t(st)];
@@ -609,6 +764,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
             return;
         takeValues(row.values, r);
         row.flags |= Loaded;
+        row.mark = mark;
     });
     // Rows another user deleted meanwhile (or the user no longer sees) stay
     // as empty holes until the set is read again, so that positions do not
@@ -688,6 +844,7 @@ void QELObjCache::unloadRow(int32_t store)
         return;
     }
     r.values.clear();
+    r.mark = 0;
     r.flags &= uint16_t(~(Loaded | Changed | Deleted | Gone | Invalid));
     if (r.x) {
         r.x->original.clear();

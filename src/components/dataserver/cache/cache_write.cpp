@@ -2,14 +2,22 @@
 // into the database (RowWriter).
 //
 // A save is one transaction level (a savepoint inside a caller's
-// transaction). The rights of each action are checked once (TypeAccess);
-// the rows to update or delete are read back inside the transaction in one
-// block, locked where the database locks rows, and compared with what the
-// cache read: a row another user changed fails with RecordChanged, one he
-// deleted with RecordDeleted. Only changed columns are updated; new rows are
-// read back (defaults, the shared part of documents); the linked rows of
-// the rows written go in the same transaction. Any failure rolls the level
-// back and leaves the cache as it was.
+// transaction). The rights of each action are checked once (TypeAccess).
+// Nobody else may have changed a row since the cache read it. Where the
+// database tells whether anything was written since a change mark
+// (SQLite's data version and the rows its connection wrote), the rows read
+// under the mark that still holds once the save has the write lock need no
+// check; the others are read back. Elsewhere (PostgreSQL) an UPDATE writes a
+// row only while it still holds the values read (they are in its WHERE, with
+// the conditions of the rows the user sees), and only the rows it did not
+// write are read back. A row read back is locked where the database locks
+// rows and compared with what the cache read, as the rows to delete are: a
+// row another user changed fails with RecordChanged, one he deleted with
+// RecordDeleted, and one that holds what was read in another form (a
+// Boolean stored as -1) is written by its key. Only changed columns are
+// updated; new rows are read back (defaults, the shared part of documents);
+// the linked rows of the rows written go in the same transaction. Any
+// failure rolls the level back and leaves the cache as it was.
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/cache_parts.h"
@@ -148,18 +156,27 @@ private:
     struct Inserted {
         int32_t store;
         int32_t id;
-        std::vector<Variant> values;
+        RowValues values;
     };
     void sortRows(const std::vector<int32_t>& stores);
     // The names of the column fields a row gives (one byte per column, not 0: given).
     QStringList namesOf(const QByteArray& given) const;
-    void checkUnchanged();
+    // Fails unless the rows hold what the cache read (read back, locked).
+    void checkUnchanged(const std::vector<int32_t>& stores);
+    // The rows to delete or update not read under the change mark.
+    std::vector<int32_t> readBefore(const ChangeMark& now) const;
+    // Writes the changed columns of the rows by their keys alone.
+    void writeByKey(const TypeAccess& a, const std::vector<int32_t>& stores, const std::vector<int>& slots);
+    // The values of the row's columns (slot per column, -1 none) that differ
+    // from what was read, with the mask of which; false when none does.
+    bool changedValues(int32_t st, const std::vector<int>& slots, char* mask, std::vector<Variant>& values);
     void deleteRows();
-    void updateRows();
+    // checked: each UPDATE checks its row (the rows were not checked before).
+    void updateRows(bool checked);
     void insertRows();
     void readBackInserted();
     void writeLinkedRows();
-    void settle();
+    void settle(uint16_t mark);
 
     QELObjCache& c;
     Session& s;
@@ -194,13 +211,20 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
             columns.push_back(i);
     if (c.m_readSql.isEmpty())
         c.prepareReads();
+    uint16_t written = 0;   // the change mark of the rows written
     try {
         TxLevel tx(s);
-        checkUnchanged();
+        // Under the write lock, nobody else writes until the save is over.
+        const std::optional<ChangeMark> now = s.backend->changeMark();
+        checkUnchanged(now ? readBefore(*now) : deletes);
         deleteRows();
-        updateRows();
+        updateRows(!now);
         insertRows();
         writeLinkedRows();
+        // Only a save of its own transaction: a caller's may still take it back.
+        if (s.depth() == 1)
+            if (const std::optional<ChangeMark> after = s.backend->changeMark())
+                written = c.markOf(*after);
         tx.commit();
     } catch (...) {
         for (auto& [link, id] : masterIds) {
@@ -209,7 +233,7 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
         }
         throw;
     }
-    settle();
+    settle(written);
 }
 
 void QELObjCache::RowWriter::sortRows(const std::vector<int32_t>& stores)
@@ -232,15 +256,14 @@ void QELObjCache::RowWriter::sortRows(const std::vector<int32_t>& stores)
     }
 }
 
-void QELObjCache::RowWriter::checkUnchanged()
+void QELObjCache::RowWriter::checkUnchanged(const std::vector<int32_t>& stores)
 {
-    // What the database holds for the rows to delete or update, read back in
-    // one block inside the transaction (locked where the database locks
-    // rows) and compared with what the cache read as the rows come in.
+    // What the database holds for the rows, read back in one block inside
+    // the transaction (locked where the database locks rows) and compared
+    // with what the cache read as the rows come in.
     cacheparts::StoresByKey asked;
-    for (const auto* list : {&deletes, &updates})
-        for (int32_t st : *list)
-            asked.add(c.row(st).key, st);
+    for (int32_t st : stores)
+        asked.add(c.row(st).key, st);
     if (asked.empty())
         return;
     asked.sort();
@@ -251,7 +274,7 @@ void QELObjCache::RowWriter::checkUnchanged()
         if (place < 0)
             return;
         seen[std::size_t(place)] = 1;
-        const std::vector<Variant>& was = c.baseline(asked.storeAt(std::size_t(place)));
+        const std::span<const Variant> was = c.baseline(asked.storeAt(std::size_t(place)));
         for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
             const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
             if (std::size_t(f.slot) < was.size() && !cacheparts::sameStored(now, int(i), was[std::size_t(f.slot)]))
@@ -272,16 +295,28 @@ void QELObjCache::RowWriter::deleteRows()
         a.remove(c.row(st).key, false);
 }
 
-void QELObjCache::RowWriter::updateRows()
+std::vector<int32_t> QELObjCache::RowWriter::readBefore(const ChangeMark& now) const
+{
+    std::vector<int32_t> out;
+    for (const auto* list : {&deletes, &updates})
+        for (int32_t st : *list) {
+            const uint16_t mark = c.row(st).mark;
+            if (mark == 0 || mark >= c.m_marks.size() || !(c.m_marks[mark] == now))
+                out.push_back(st);
+        }
+    return out;
+}
+
+void QELObjCache::RowWriter::updateRows(bool checked)
 {
     // Only the changed columns; rows changing the same fields share one
-    // statement (known by which of the columns they change).
+    // statement (known by which of the columns they change). With checked,
+    // each writes its row only while the row holds every column as read (the
+    // key aside) and is one the user sees; the rows not written so, and those
+    // changed to what they held, are read back and compared.
     if (updates.empty())
         return;
     const TypeAccess a(s, c.m_type, right::Change);
-    QHash<QByteArray, TypeAccess::UpdateStatement> statements;
-    QByteArray changed(qsizetype(columns.size()), '\0');
-    char* mask = changed.data();
     // The slot of each column the cache writes (-1: written by the server only).
     std::vector<int> slots(columns.size(), -1);
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -289,27 +324,82 @@ void QELObjCache::RowWriter::updateRows()
         if (f.writable && f.slot >= 0)
             slots[k] = f.slot;
     }
-    std::vector<Variant> values;
-    values.reserve(columns.size());
-    for (int32_t st : updates) {
-        const Row& r = c.row(st);
-        const std::vector<Variant>& was = c.baseline(st);
-        values.clear();
-        for (std::size_t k = 0; k < slots.size(); ++k) {
-            const std::size_t slot = std::size_t(slots[k]);
-            const bool differs = slots[k] >= 0 && slot < r.values.size()
-                                 && !(slot < was.size() && cacheparts::sameValue(r.values[slot], was[slot]));
-            mask[k] = differs ? '\1' : '\0';
-            if (differs)
-                values.push_back(r.values[slot]);
+    // In key order: a database that locks rows takes the locks of two
+    // writers in the same order.
+    std::sort(updates.begin(), updates.end(), [&](int32_t x, int32_t y) { return c.row(x).key < c.row(y).key; });
+    if (!checked) {
+        writeByKey(a, updates, slots);
+        return;
+    }
+    QStringList compared;
+    std::vector<int> comparedSlots;
+    for (int field : c.m_readFields) {
+        const FieldDef& f = c.m_fields[std::size_t(field)];
+        if (f.slot != c.m_keySlot) {
+            compared << f.name;
+            comparedSlots.push_back(f.slot);
         }
-        if (values.empty())
+    }
+    QHash<QByteArray, TypeAccess::UpdateStatement> statements;
+    QByteArray changed(qsizetype(columns.size()), '\0');
+    std::vector<int32_t> unwritten;
+    std::vector<Variant> values, was;
+    was.reserve(comparedSlots.size());
+    for (int32_t st : updates) {
+        if (!changedValues(st, slots, changed.data(), values)) {
+            unwritten.push_back(st);
+            continue;
+        }
+        const std::span<const Variant> read = c.baseline(st);
+        was.clear();
+        for (int slot : comparedSlots)
+            was.push_back(std::size_t(slot) < read.size() ? read[std::size_t(slot)] : Variant::null());
+        auto it = statements.find(changed);
+        if (it == statements.end())   // a key of its own: changedValues keeps writing into changed
+            it = statements.insert(QByteArray(changed.constData(), changed.size()),
+                                   a.prepareUpdate(namesOf(changed), compared, c.m_visibleSqlAnd, c.m_visibleBinds));
+        if (!a.updateIfUnchanged(*it, c.row(st).key, values, was))
+            unwritten.push_back(st);
+    }
+    if (unwritten.empty())
+        return;
+    // They hold what was read: written by their key.
+    checkUnchanged(unwritten);
+    writeByKey(a, unwritten, slots);
+}
+
+void QELObjCache::RowWriter::writeByKey(const TypeAccess& a, const std::vector<int32_t>& stores,
+                                        const std::vector<int>& slots)
+{
+    QHash<QByteArray, TypeAccess::UpdateStatement> statements;
+    QByteArray changed(qsizetype(slots.size()), '\0');
+    std::vector<Variant> values;
+    values.reserve(slots.size());
+    for (int32_t st : stores) {
+        if (!changedValues(st, slots, changed.data(), values))
             continue;
         auto it = statements.find(changed);
-        if (it == statements.end())   // a key of its own: mask keeps writing into changed
+        if (it == statements.end())   // a key of its own: changedValues keeps writing into changed
             it = statements.insert(QByteArray(changed.constData(), changed.size()), a.prepareUpdate(namesOf(changed)));
-        a.update(*it, r.key, values);
+        a.update(*it, c.row(st).key, values);
     }
+}
+
+bool QELObjCache::RowWriter::changedValues(int32_t st, const std::vector<int>& slots, char* mask,
+                                           std::vector<Variant>& values)
+{
+    const Row& r = c.row(st);
+    const std::span<const Variant> read = c.baseline(st);
+    values.clear();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::size_t slot = std::size_t(slots[k]);
+        const bool differs = slots[k] >= 0 && slot < r.values.size()
+                             && !(slot < read.size() && cacheparts::sameValue(r.values[slot], read[slot]));
+        mask[k] = differs ? '\1' : '\0';
+        if (differs)
+            values.push_back(r.values[slot]);
+    }
+    return !values.empty();
 }
 
 QStringList QELObjCache::RowWriter::namesOf(const QByteArray& given) const
@@ -378,6 +468,7 @@ void QELObjCache::RowWriter::readBackInserted()
     for (const Inserted& in : inserted)
         ids.push_back(in.id);
     QHash<int32_t, std::vector<Variant>> fresh = c.currentRows(ids);
+    c.m_blocks.expect(inserted.size());
     for (Inserted& in : inserted) {
         auto it = fresh.find(in.id);
         if (it == fresh.end())
@@ -398,7 +489,7 @@ void QELObjCache::RowWriter::writeLinkedRows()
         c.writeLinksOf(in.store, in.id, masterIds);
 }
 
-void QELObjCache::RowWriter::settle()
+void QELObjCache::RowWriter::settle(uint16_t mark)
 {
     // Written: the rows in memory follow. Inside a caller's transaction the
     // change is taken back when that one is rolled back.
@@ -418,6 +509,7 @@ void QELObjCache::RowWriter::settle()
     for (int32_t st : updates) {
         Row& r = c.row(st);
         r.flags &= uint16_t(~Changed);
+        r.mark = mark;
         if (r.x)
             r.x->original.clear();
     }
@@ -429,6 +521,7 @@ void QELObjCache::RowWriter::settle()
         else if (c.m_keySlot >= 0)
             r.values[std::size_t(c.m_keySlot)] = Variant(int(in.id));
         r.flags = uint16_t((r.flags & ~Added) | Loaded);
+        r.mark = mark;
         c.m_byKey.insert(in.id, in.store);
     }
     if (c.m_cur >= c.known() && c.m_cur >= c.count())

@@ -4,6 +4,7 @@
 // field objects in cache_fields.cpp.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/errors.h"
@@ -117,6 +118,7 @@ void QELObjCache::resetRows()
     m_nextBlock = 64;
     m_heldBack = -1;
     m_keysPending = false;
+    m_keyStream.reset();
 }
 
 void QELObjCache::removeFromOrder(int32_t store)
@@ -335,7 +337,7 @@ void QELObjCache::addField(const FieldDef& def)
     m_fields.push_back(std::move(f));
 }
 
-const std::vector<Variant>& QELObjCache::baseline(int32_t store)
+std::span<const Variant> QELObjCache::baseline(int32_t store)
 {
     Row& r = row(store);
     if (r.has(Shadow)) {
@@ -454,7 +456,8 @@ void QELObjCache::markChanged(int32_t store)
             if (f.kind == FieldKind::Column && f.slot >= 0 && f.slot < m_valueSlots)
                 values[std::size_t(f.slot)] = valueAt(store, i);
         }
-        std::vector<Variant> original = baseline(store);
+        const std::span<const Variant> read = baseline(store);
+        std::vector<Variant> original(read.begin(), read.end());
         const bool srcAdded = m_base && r.x && r.x->src >= 0 && m_base->row(r.x->src).has(Added);
         r.values = std::move(values);
         r.flags = uint16_t((r.flags & ~Shadow) | Loaded);

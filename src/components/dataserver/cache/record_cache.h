@@ -34,6 +34,7 @@
 // methods; registry.cpp says what each means.
 #pragma once
 
+#include "components/dataserver/cache/row_values.h"
 #include "components/dataserver/server/registry_names.h"
 #include "components/dataserver/schema/schema.h"
 #include "platform/object.h"
@@ -47,12 +48,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qel::ds {
 
 struct WhereClause;
 struct LiveColumn;
+struct ChangeMark;
+namespace cacheparts {
+struct KeyStream;
+}
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -166,6 +172,11 @@ public:
     // keys are still to be read (RecordCount reads them all first).
     int KnownCount();
     bool CountPending() const { return m_keysPending; }
+    // Reads at most maxKeys further keys of a pending count, so that a caller
+    // completes it in slices (between the frames of the screen): the keys
+    // read now (0 while the database has not answered yet), or -1 when the
+    // count is complete.
+    int CountSlice(int maxKeys);
     bool isBOF();
     bool isEOF();
     void MoveFirst();
@@ -248,10 +259,11 @@ private:
         int32_t src = -1;                  // client rows: the Source's row (store index)
     };
     struct Row {
-        std::vector<Variant> values;
+        RowValues values;
         std::unique_ptr<RowExtra> x;
         int32_t key = 0;
         uint16_t flags = 0;
+        uint16_t mark = 0;   // the change mark its values were read under (m_marks; 0: none)
         bool has(uint16_t f) const { return (flags & f) != 0; }
         RowExtra& extra()
         {
@@ -315,7 +327,7 @@ private:
     void leaveRow();          // ends an edit when the current row changes
     void beginEdit(int32_t store);
     void markChanged(int32_t store);
-    const std::vector<Variant>& baseline(int32_t store);   // the values as read
+    std::span<const Variant> baseline(int32_t store);   // the values as read
     Variant valueAt(int32_t store, int field);
     void setValueAt(int32_t store, int field, const Variant& value);
     Variant fieldValue(int32_t store, const QString& name, bool lenient);
@@ -339,8 +351,17 @@ private:
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
     void readKeys();
+    // A pending count in slices: begun, a key taken, ended.
+    void startKeyStream();
+    void takeStreamedKey(int32_t key);
+    void finishKeyStream();
+    // The change mark of the database now, as an index of m_marks (0 when
+    // the database gives none, inside a transaction, or the marks ran out).
+    uint16_t markNow();
+    uint16_t markOf(const ChangeMark& mark);   // its index, added when new
     bool readFirstBlock();   // false: the set is read by its keys instead
     void completeKeys();
+    void readKeysAtOnce();   // completeKeys by one read
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
@@ -356,7 +377,9 @@ private:
     void forEachKeyBlock(std::vector<int32_t> keys, bool lock,
                          const std::function<void(const QString& sql, const std::vector<QVariant>& binds)>& read);
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
-    void takeValues(std::vector<Variant>& values, std::vector<Variant>& read);   // a read row into slots
+    // A read row into the row's slots, placed in the block of the read
+    // (m_blocks, expecting as many rows as the read brings).
+    void takeValues(RowValues& values, std::vector<Variant>& read);
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
@@ -448,11 +471,66 @@ private:
     std::vector<CachePtr> m_pathHold;
 
     std::vector<Row> m_store;
+    RowBlocks m_blocks;                 // where reads place the values of their rows
+    std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
     std::vector<int32_t> m_order;       // the rows in their order (store indices)
     std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
     mutable std::vector<int32_t> m_posOf;
     mutable bool m_posDirty = true;
-    QHash<int32_t, int32_t> m_byKey;    // key -> store
+    // Key -> store, taking the keys a whole set's read added into its hash
+    // only when first asked (a count of a million keys hashes none).
+    class KeyIndex {
+    public:
+        void clear()
+        {
+            m_hash.clear();
+            m_added.clear();
+        }
+        void add(int32_t key, int32_t store) { m_added.emplace_back(key, store); }
+        void insert(int32_t key, int32_t store)
+        {
+            flush();
+            m_hash.insert(key, store);
+        }
+        void remove(int32_t key)
+        {
+            flush();
+            m_hash.remove(key);
+        }
+        int32_t value(int32_t key, int32_t none)
+        {
+            flush();
+            return m_hash.value(key, none);
+        }
+        bool contains(int32_t key)
+        {
+            flush();
+            return m_hash.contains(key);
+        }
+        bool isEmpty() const { return m_hash.isEmpty() && m_added.empty(); }
+        // The store of a key when the hash holds every key; -1 otherwise.
+        int32_t ifAtHand(int32_t key) const { return m_added.empty() ? m_hash.value(key, -1) : -1; }
+        const QHash<int32_t, int32_t>& all()
+        {
+            flush();
+            return m_hash;
+        }
+
+    private:
+        void flush()
+        {
+            if (m_added.empty())
+                return;
+            m_hash.reserve(m_hash.size() + qsizetype(m_added.size()));
+            for (const auto& [key, store] : m_added)
+                m_hash.insert(key, store);
+            m_added = {};
+        }
+        QHash<int32_t, int32_t> m_hash;
+        std::vector<std::pair<int32_t, int32_t>> m_added;
+    };
+    KeyIndex m_byKey;
+    std::unique_ptr<cacheparts::KeyStream> m_keyStream;   // a count in slices under way
     std::vector<int32_t> m_dirty;       // rows that may hold pending changes (server caches)
     int32_t m_handleBase = 0;
     int m_cur = -1;                     // position; -1 before the first row, count() after the last

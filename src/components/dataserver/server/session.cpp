@@ -1,5 +1,6 @@
 #include "components/dataserver/server/session.h"
 
+#include "components/dataserver/backends/structure_reads.h"
 #include "components/dataserver/server/errors.h"
 
 #include <QtCore/QRegularExpression>
@@ -104,8 +105,10 @@ void Session::loadStructure()
     m_tableIndex.clear();
     m_extraTypes.clear();
     m_extraTypeIndex.clear();
-    QStringList names = backend->tableNames();
-    names += backend->viewNames();
+    // What a logon before read of this structure version is not read again.
+    m_structureReads = std::make_unique<StructureReads>(*backend);
+    QStringList names = m_structureReads->tableNames(*backend, depth() == 0);
+    names += m_structureReads->viewNames(*backend, depth() == 0);
     for (const QString& name : names) {
         LiveTable t;
         t.schemaTable = schema->table(name);
@@ -132,7 +135,7 @@ void Session::loadStructure()
 
 void Session::loadColumns(LiveTable& t) const
 {
-    for (const Backend::ColumnInfo& ci : backend->columns(t.name)) {
+    for (const Backend::ColumnInfo& ci : m_structureReads->columns(*backend, t.name, depth() == 0)) {
         LiveColumn lc;
         const Column* sc = t.schemaTable ? t.schemaTable->column(ci.name) : nullptr;
         if (sc) {

@@ -21,6 +21,8 @@
 
 namespace qel::ds {
 
+class StructureReads;
+
 // A column as the database has it: the schema's column when the schema knows
 // it, otherwise (user fields added later) its type read from the database.
 struct LiveColumn {
@@ -192,6 +194,7 @@ private:
 
     // Tables are listed at connect; their columns are read when a table is
     // first used (a large structure is read in part only).
+    std::unique_ptr<StructureReads> m_structureReads;   // of the structure loadStructure found
     mutable std::vector<LiveTable> m_tables;
     mutable std::vector<bool> m_columnsLoaded;
     QHash<QString, int> m_tableIndex;

@@ -1,0 +1,90 @@
+#include "components/dataserver/backends/structure_reads.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+
+#include <deque>
+#include <optional>
+
+namespace qel::ds {
+
+struct StructureReads::Kept {
+    QMutex mutex;
+    std::optional<QStringList> tables;
+    std::optional<QStringList> views;
+    QHash<QString, std::vector<Backend::ColumnInfo>> columns;   // by the table's name as asked
+};
+
+namespace {
+
+// The structure versions seen last, newest at the back: a handful of
+// databases at a time, each one version (older ones drop out).
+constexpr std::size_t kVersionsKept = 16;
+
+QMutex g_keptMutex;
+std::deque<std::pair<QString, std::shared_ptr<StructureReads::Kept>>> g_kept;
+
+std::shared_ptr<StructureReads::Kept> keptFor(const QString& stamp)
+{
+    QMutexLocker lock(&g_keptMutex);
+    for (auto& [s, kept] : g_kept)
+        if (s == stamp)
+            return kept;
+    if (g_kept.size() >= kVersionsKept)
+        g_kept.pop_front();
+    g_kept.emplace_back(stamp, std::make_shared<StructureReads::Kept>());
+    return g_kept.back().second;
+}
+
+}  // namespace
+
+StructureReads::StructureReads(Backend& backend)
+{
+    const QString stamp = backend.structureStamp();
+    if (!stamp.isEmpty())
+        m_kept = keptFor(stamp);
+}
+
+StructureReads::~StructureReads() = default;
+
+QStringList StructureReads::tableNames(Backend& backend, bool keep)
+{
+    if (!m_kept)
+        return backend.tableNames();
+    QMutexLocker lock(&m_kept->mutex);
+    if (m_kept->tables)
+        return *m_kept->tables;
+    QStringList names = backend.tableNames();
+    if (keep)
+        m_kept->tables = names;
+    return names;
+}
+
+QStringList StructureReads::viewNames(Backend& backend, bool keep)
+{
+    if (!m_kept)
+        return backend.viewNames();
+    QMutexLocker lock(&m_kept->mutex);
+    if (m_kept->views)
+        return *m_kept->views;
+    QStringList names = backend.viewNames();
+    if (keep)
+        m_kept->views = names;
+    return names;
+}
+
+std::vector<Backend::ColumnInfo> StructureReads::columns(Backend& backend, const QString& table, bool keep)
+{
+    if (!m_kept)
+        return backend.columns(table);
+    QMutexLocker lock(&m_kept->mutex);
+    auto it = m_kept->columns.constFind(table);
+    if (it != m_kept->columns.constEnd())
+        return *it;
+    std::vector<Backend::ColumnInfo> columns = backend.columns(table);
+    if (keep)
+        m_kept->columns.insert(table, columns);
+    return columns;
+}
+
+}  // namespace qel::ds
