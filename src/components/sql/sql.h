@@ -360,7 +360,10 @@ private:
 
 // The functions and the collation that the PostgreSQL emitter relies on, as
 // one SQL script (CREATE EXTENSION citext and CREATE OR REPLACE FUNCTION ...);
-// the data server runs it when it creates or upgrades a database.
-QString postgresSupportSql();
+// the data server runs it when it creates or upgrades a database. With
+// `standardBodies` (PostgreSQL 14 and later) the functions of one expression
+// get standard SQL bodies, bound when made, which need no pinned search path
+// and which the planner inlines.
+QString postgresSupportSql(bool standardBodies);
 
 }  // namespace qel::sql

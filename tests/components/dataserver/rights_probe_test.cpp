@@ -910,11 +910,12 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
                     .contains(QStringLiteral("grcompany")));
 
     // Functions users may run without a pinned search path (those of
-    // extensions aside: they come with PostgreSQL).
+    // extensions aside: they come with PostgreSQL; and those with a standard
+    // SQL body: its names were bound when it was made).
     const QStringList unpinned = raw(QStringLiteral(
         "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = current_schema() AND (has_function_privilege('%1', p.oid, 'EXECUTE') OR "
-        "has_function_privilege('clerk', p.oid, 'EXECUTE')) "
+        "has_function_privilege('clerk', p.oid, 'EXECUTE')) AND p.prosqlbody IS NULL "
         "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid "
         "AND d.deptype = 'e') "
         "AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}'::text[])) x WHERE x LIKE 'search\\_path=%') "
@@ -934,6 +935,53 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
         "AND a.privilege_type IN ('REFERENCES') AND a.grantee <> (SELECT oid FROM pg_roles WHERE rolname = '%2') ORDER BY 1")
                                        .arg(inSchema, owner));
     EXPECT_EQ(grants.join(QLatin1Char(',')).toStdString(), "") << "TRUNCATE, REFERENCES or TRIGGER for users";
+}
+
+// The translator's functions of one expression, as the database has them,
+// are put in place of their calls by the planner when an ordinary user's
+// login runs a statement: a function the planner cannot inline (a pinned
+// search path, a sub-query, a body more volatile than declared) is called
+// once per row, which made a Round over 100,000 rows many times slower.
+TEST_P(DsRightsDirect, TheTranslatorsFunctionsOfOneExpressionAreInlined)
+{
+    const char* const calls[] = {
+        "qel_round(Price * 10000, 0)",
+        "qel_round(Price, SortNo)",
+        "qel_round(Quantity, 2)",
+        "qel_round(SortNo)",
+        "qel_clng(Price)",
+        "qel_clng(Quantity)",
+        "qel_clng(Price::text)",
+        "qel_clng(SortNo > 0)",
+        "qel_cstr(Price)",
+        "qel_cstr(Quantity)",
+        "qel_cstr(SortNo)",
+        "qel_cstr(ID::bigint)",
+        "qel_cstr(SortNo > 0)",
+        "qel_cstr(Price::text)",
+        "qel_cstr(TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_cbool(Price::text)",
+        "qel_cdate(Price::text)",
+        "qel_intdiv(Quantity, Discount)",
+        "qel_mod(Quantity, Discount)",
+        "qel_datepart(7, TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_dateadd(3, Quantity, TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_datediff(9, TIMESTAMP '2024-01-01', TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_dateserial(2024, SortNo, 1)",
+        "qel_instr(SortNo, Price::text, '5')",
+        "qel_replace(Price::text, '5', 'x')",
+        "qel_val(Price::text)",
+        "qel_isnumeric(Price::text)",
+    };
+    auto b = direct();
+    for (const char* call : calls) {
+        QString plan;
+        for (const auto& r : b->query(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM SDOrderRow").arg(QLatin1String(call))).rows)
+            plan += r.at(0).toString() + QLatin1Char('\n');
+        const QString name = QString::fromLatin1(call).section(QLatin1Char('('), 0, 0) + QLatin1Char('(');
+        EXPECT_FALSE(plan.contains(name)) << call << "\n" << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QLatin1String("Output:"))) << call << "\n" << plan.toStdString();
+    }
 }
 
 // An administrator the suite added manages this database's logins through

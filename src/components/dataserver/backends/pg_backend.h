@@ -85,6 +85,8 @@ public:
     // The database the connection is on, and the role it logged on as.
     virtual QString databaseName() const = 0;
     virtual QString loginRole() const = 0;
+    // The server's version as a number (150004 for 15.4).
+    virtual int serverVersion() const = 0;
     // Whether the last open() made the database (open with create), and
     // whether it failed because the database does not exist.
     virtual bool createdDatabase() const = 0;
