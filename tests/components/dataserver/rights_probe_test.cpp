@@ -974,14 +974,30 @@ TEST_P(DsRightsDirect, TheTranslatorsFunctionsOfOneExpressionAreInlined)
         "qel_isnumeric(Price::text)",
     };
     auto b = direct();
-    for (const char* call : calls) {
-        QString plan;
+    auto plan = [&](const char* call) {
+        QString text;
         for (const auto& r : b->query(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM SDOrderRow").arg(QLatin1String(call))).rows)
-            plan += r.at(0).toString() + QLatin1Char('\n');
+            text += r.at(0).toString() + QLatin1Char('\n');
+        return text;
+    };
+    for (const char* call : calls) {
+        const QString text = plan(call);
         const QString name = QString::fromLatin1(call).section(QLatin1Char('('), 0, 0) + QLatin1Char('(');
-        EXPECT_FALSE(plan.contains(name)) << call << "\n" << plan.toStdString();
-        EXPECT_TRUE(plan.contains(QLatin1String("Output:"))) << call << "\n" << plan.toStdString();
+        EXPECT_FALSE(text.contains(name)) << call << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Output:"))) << call << "\n" << text.toStdString();
     }
+    // A database made before keeps them as functions with a pinned search
+    // path, called per row, until an administrator brings it up to date.
+    rawExec(db, QStringLiteral("CREATE OR REPLACE FUNCTION qel_round(x numeric, n integer DEFAULT 0) RETURNS numeric "
+                               "LANGUAGE sql IMMUTABLE SET search_path = public, pg_temp AS $$ SELECT round(x, n) $$"));
+    ASSERT_TRUE(plan(calls[0]).contains(QLatin1String("qel_round(")));
+    auto server = QELServ::create();
+    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind());
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(), QStringLiteral("OK"));
+    server->Disconnect();
+    EXPECT_FALSE(plan(calls[0]).contains(QLatin1String("qel_round("))) << plan(calls[0]).toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT qel_round(2.5) + qel_round(3.5) + qel_round(-0.125, 2)")).toString(),
+              QStringLiteral("5.88"));
 }
 
 // An administrator the suite added manages this database's logins through
