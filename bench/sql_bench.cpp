@@ -7,6 +7,10 @@
 // with the texts parsed once beforehand, /4 and /5 the same with the
 // translations of texts seen before kept (TranslationCache, as the data
 // server keeps them per connection).
+//
+//   qel_sql_bench --profile N   builds the table, then translates the indexed
+//                               read N times alone, for a profiler (callgrind
+//                               --collect-atstart=no --toggle-collect='*translateMany*')
 #include "components/sql/sql.h"
 #include "components/sql/sqliteext.h"
 
@@ -16,6 +20,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace qel;
 using namespace qel::sql;
@@ -225,6 +231,28 @@ void BM_TranslateShareOfExecution(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateShareOfExecution)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
+// N first translations of the indexed read, the part a profiler looks at.
+[[gnu::noinline]] std::size_t translateMany(const MemoryCatalog& catalog, int n)
+{
+    std::size_t length = 0;
+    for (int i = 0; i < n; ++i)
+        length += std::size_t(translate(catalog, true).text.size());
+    return length;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "--profile") == 0) {
+        const MemoryCatalog& catalog = fixture().catalog;
+        std::printf("%zu\n", translateMany(catalog, std::atoi(argv[2])));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,7 +13,6 @@ namespace qel::sql::detail {
 Emitter::Emitter(Target target, const Analyzer* analyzer, bool inlineNumbers)
     : m_t(target), m_an(analyzer), m_inlineNumbers(inlineNumbers)
 {
-    m_out.reserve(512);
 }
 
 Emitter::~Emitter() = default;
@@ -673,7 +672,7 @@ void Emitter::likeCall(const Expr& e, bool asTextArgs)
         put(QStringLiteral(", "));
         expr(*e.args[1], POr);
     }
-    put(QStringLiteral(", %1)").arg(e.tsql ? 2 : 1));
+    put(e.tsql ? QLatin1String(", 2)") : QLatin1String(", 1)"));
 }
 
 // A function call; the functions a target writes its own way go to
@@ -902,7 +901,7 @@ Emitted Emitter::result()
 {
     Emitted e;
     e.target = m_t;
-    e.text = m_out;
+    e.text = m_out.toString();
     e.params = std::move(m_params);
     return e;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -32,55 +34,94 @@ constexpr KeywordEntry kKeywords[] = {
     {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
 };
 
+// A word of at most eight ASCII letters as one number, its first letter
+// highest, in upper case: numbers compare as the words do.
+constexpr uint64_t packedWord(const char* w)
+{
+    uint64_t key = 0;
+    int n = 0;
+    for (; w[n]; ++n)
+        key |= uint64_t(uint8_t(w[n])) << (56 - 8 * n);
+    return key;
+}
+
+struct PackedKeyword {
+    uint64_t key;
+    Kw kw;
+};
+
+constexpr auto kPackedKeywords = [] {
+    std::array<PackedKeyword, std::size(kKeywords)> out{};
+    for (std::size_t i = 0; i < std::size(kKeywords); ++i)
+        out[i] = {packedWord(kKeywords[i].name), kKeywords[i].kw};
+    return out;
+}();
+
+static_assert([] {
+    for (std::size_t i = 1; i < kPackedKeywords.size(); ++i)
+        if (kPackedKeywords[i - 1].key >= kPackedKeywords[i].key)
+            return false;
+    return true;
+}(), "the keywords are sorted");
+
 Kw keywordOf(QStringView word)
 {
     if (word.size() > 8)
         return Kw::None;
-    std::size_t lo = 0;
-    std::size_t hi = std::size(kKeywords);
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const int c = word.compare(QLatin1String(kKeywords[mid].name), Qt::CaseInsensitive);
-        if (c == 0)
-            return kKeywords[mid].kw;
-        if (c < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
+    uint64_t key = 0;
+    for (qsizetype n = 0; n < word.size(); ++n) {
+        char16_t c = word[n].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        else if (c < u'A' || c > u'Z')
+            return Kw::None;
+        key |= uint64_t(c) << (56 - 8 * n);
     }
-    return Kw::None;
+    const auto it = std::lower_bound(kPackedKeywords.begin(), kPackedKeywords.end(), key,
+                                     [](const PackedKeyword& k, uint64_t v) { return k.key < v; });
+    return it != kPackedKeywords.end() && it->key == key ? it->kw : Kw::None;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 bool isIdentStart(QChar c)
 {
-    return c == u'_' || c.isLetter();
+    const char16_t u = c.unicode();
+    return u < 128 ? isAsciiLetter(u) || u == u'_' : c.isLetter();
 }
 
 bool isIdentPart(QChar c)
 {
-    return c == u'_' || c.isLetterOrNumber();
+    const char16_t u = c.unicode();
+    return u < 128 ? isAsciiLetter(u) || u == u'_' || (u >= u'0' && u <= u'9') : c.isLetterOrNumber();
+}
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 128 ? u == u' ' || (u >= u'\t' && u <= u'\r') : c.isSpace();
 }
 
 class Lexer {
 public:
     Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
 
-    std::vector<Token> run()
+    void run(std::vector<Token>& out)
     {
-        std::vector<Token> out;
-        out.reserve(std::size_t(m_text.size() / 3 + 2));
+        out.clear();
         for (;;) {
             skipBlanks();
-            Token t;
+            Token& t = out.emplace_back();
             t.pos = m_i;
             if (m_i >= m_text.size()) {
                 t.kind = Tok::End;
-                out.push_back(std::move(t));
-                return out;
+                return;
             }
             lexOne(t);
             t.len = m_i - t.pos;
-            out.push_back(std::move(t));
         }
     }
 
@@ -91,7 +132,7 @@ private:
     {
         while (m_i < m_text.size()) {
             const QChar c = m_text.at(m_i);
-            if (c.isSpace()) {
+            if (isBlank(c)) {
                 ++m_i;
             } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
                 while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
@@ -115,6 +156,14 @@ private:
         const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
         const int start = m_i;
         ++m_i;
+        // Most runs hold no doubled close: one copy of the text between.
+        const qsizetype end = m_text.indexOf(close, m_i);
+        if (end >= 0 && at(int(end) + 1) != close
+            && (!name || QStringView(m_text).mid(m_i, end - m_i).indexOf(QChar(0)) < 0)) {
+            QString value = m_text.mid(m_i, end - m_i);
+            m_i = int(end) + 1;
+            return value;
+        }
         QString value;
         for (;;) {
             if (m_i >= m_text.size())
@@ -149,10 +198,9 @@ private:
             const int start = m_i;
             while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
                 ++m_i;
-            const QStringView word = QStringView(m_text).mid(start, m_i - start);
-            t.kw = keywordOf(word);
+            t.word = QStringView(m_text).mid(start, m_i - start);
+            t.kw = keywordOf(t.word);
             t.kind = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
-            t.text = word.toString();
             return;
         }
         if (c.isDigit() || (c == u'.' && at(m_i + 1).isDigit())) {
@@ -275,9 +323,9 @@ private:
             while (m_i < m_text.size() && m_text.at(m_i).isDigit())
                 ++m_i;
         }
-        const QString digits = m_text.mid(start, m_i - start);
+        const QStringView digits = QStringView(m_text).mid(start, m_i - start);
         t.kind = Tok::Number;
-        t.text = digits;
+        t.word = digits;
         bool ok = false;
         if (!real) {
             const qlonglong v = digits.toLongLong(&ok);
@@ -326,10 +374,11 @@ private:
 
 }  // namespace
 
-std::vector<Token> lex(const QString& text, Dialect dialect)
+void lex(const QString& text, Dialect dialect, std::vector<Token>& tokens)
 {
-    return Lexer(text, dialect).run();
+    Lexer(text, dialect).run(tokens);
 }
+
 
 void syntaxError(const QString& text, int pos, const QString& message)
 {

@@ -87,6 +87,9 @@ enum class Sym : uint8_t {
     Caret,
 };
 
+// A token. A plain name, keyword or number is a view of the lexed text (no
+// copy per token), so the tokens live no longer than that text; a string, a
+// quoted name and a date keep their value in `text`.
 struct Token {
     Tok kind = Tok::End;
     Kw kw = Kw::None;
@@ -94,13 +97,18 @@ struct Token {
     bool quoted = false;   // a bracketed or quoted identifier
     int pos = 0;           // 0-based offset
     int len = 0;
-    QString text;          // identifier name or string value
+    QStringView word;      // a plain name, keyword or number as written
+    QString text;          // a string's value, a quoted name, a date's inner text
     Variant value;         // number or date
+
+    // The name, string or word the token stands for.
+    QStringView spelling() const { return kind == Tok::String || kind == Tok::Date || quoted ? QStringView(text) : word; }
+    QString name() const { return spelling().toString(); }
 };
 
-// The tokens of a text, the last one Tok::End. Raises err::Syntax for an
-// unterminated string, name, comment or date and for characters no token
-// starts with.
-std::vector<Token> lex(const QString& text, Dialect dialect);
+// The tokens of a text into `tokens` (its capacity is reused), the last one
+// Tok::End. Raises err::Syntax for an unterminated string, name, comment or
+// date and for characters no token starts with.
+void lex(const QString& text, Dialect dialect, std::vector<Token>& tokens);
 
 }  // namespace qel::sql::detail

@@ -98,11 +98,37 @@ const QHash<QString, ColumnType::Kind>& columnTypeKinds()
     return kinds;
 }
 
+// The tokens of a parse, in a vector the thread keeps between parses: a
+// parse reuses its capacity rather than allocating a large block. A parse
+// inside another one gets a vector of its own.
+class TokenBuffer {
+public:
+    TokenBuffer() { tokens.swap(spare()); }
+    ~TokenBuffer()
+    {
+        tokens.clear();
+        if (tokens.capacity() <= kKept && tokens.capacity() > spare().capacity())
+            tokens.swap(spare());
+    }
+    TokenBuffer(const TokenBuffer&) = delete;
+    TokenBuffer& operator=(const TokenBuffer&) = delete;
+
+    std::vector<Token> tokens;
+
+private:
+    static constexpr std::size_t kKept = 4096;
+    static std::vector<Token>& spare()
+    {
+        thread_local std::vector<Token> s;
+        return s;
+    }
+};
+
 class Parser {
 public:
     Parser(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect)
     {
-        m_toks = lex(text, dialect);
+        lex(text, dialect, m_toks);
     }
 
     std::shared_ptr<StatementNode> statement()
@@ -176,7 +202,7 @@ private:
     bool isSym(Sym s) const { return cur().kind == Tok::Sym && cur().sym == s; }
     bool isWord(const char* w) const
     {
-        return cur().kind == Tok::Ident && !cur().quoted && cur().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return cur().kind == Tok::Ident && !cur().quoted && cur().word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     bool acceptKw(Kw k)
     {
@@ -283,7 +309,7 @@ private:
     {
         if (cur().kind != Tok::Ident)
             fail(QStringLiteral("Expected %1").arg(QLatin1String(what)));
-        QString name = cur().text;
+        QString name = cur().name();
         next();
         return name;
     }
@@ -411,7 +437,7 @@ private:
             // order; T-SQL's does so WITH TIES.
             s->withTies = m_dialect == Dialect::Jet;
             if (isKw(Kw::With) && peek().kind == Tok::Ident
-                && peek().text.compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
+                && peek().spelling().compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
                 next();
                 next();
                 s->withTies = true;
@@ -463,9 +489,9 @@ private:
         if (cur().kind == Tok::Ident && peek(first + 1).kind == Tok::Sym && peek(first + 1).sym == Sym::Dot
             && peek(first + 2).kind == Tok::Sym && peek(first + 2).sym == Sym::Star) {
             const int pos = cur().pos;
-            QStringList parts{cur().text};
+            QStringList parts{cur().name()};
             if (schema)
-                parts << peek(2).text;
+                parts << peek(2).name();
             item.expr = makeExpr(ExprKind::Star, pos);
             item.expr->parts = withoutSchema(parts, 1, pos);
             for (int i = 0; i < first + 3; ++i)
@@ -595,7 +621,7 @@ private:
             } while (acceptSym(Sym::Comma));
             expectSym(Sym::RParen);
         } else if (isSym(Sym::LParen) && peek().kind == Tok::Ident
-                   && peek().text.compare(QLatin1String("NOLOCK"), Qt::CaseInsensitive) == 0) {
+                   && peek().spelling().compare(QLatin1String("NOLOCK"), Qt::CaseInsensitive) == 0) {
             next();
             next();
             expectSym(Sym::RParen);
@@ -690,7 +716,7 @@ private:
             fromList(list);
         } else if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
                    && peek(2).sym == Sym::Star) {
-            target = QStringList{cur().text};
+            target = QStringList{cur().name()};
             next();
             next();
             next();
@@ -951,11 +977,11 @@ private:
             e = makeLiteral(isKw(Kw::Null) ? Variant::null() : Variant(isKw(Kw::True)), pos);
             next();
         } else if (!negative && t.kind == Tok::Ident
-                   && (t.text.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
-                       || t.text.compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
-                       || t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
+                   && (t.spelling().compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
+                       || t.spelling().compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
+                       || t.spelling().compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
             e = node(ExprKind::Call, pos);
-            e->fn = t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
+            e->fn = t.spelling().compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
             next();
             expectSym(Sym::LParen);
             expectSym(Sym::RParen);
@@ -994,7 +1020,7 @@ private:
     {
         if (cur().kind != Tok::Ident)
             fail(QStringLiteral("Expected a column type"));
-        const QString name = cur().text.toUpper();
+        const QString name = cur().name().toUpper();
         const int namePos = cur().pos;
         next();
         using K = ColumnType::Kind;
@@ -1445,7 +1471,7 @@ private:
         case Kw::Left:
         case Kw::Right:
             if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
-                const QString name = t.text;
+                const QString name = t.name();
                 next();
                 return call(name, pos);
             }
@@ -1461,7 +1487,7 @@ private:
     {
         const int pos = cur().pos;
         const bool quoted = cur().quoted;
-        QString first = cur().text;
+        QString first = cur().name();
         next();
         if (!quoted && isSym(Sym::LParen))
             return call(first, pos);
@@ -1513,7 +1539,7 @@ private:
         const Token& t = cur();
         Interval iv = Interval::None;
         if (t.kind == Tok::String || (t.kind == Tok::Ident && !t.quoted))
-            iv = intervalFromText(t.text);
+            iv = intervalFromText(t.name());
         if (iv == Interval::None)
             fail(QStringLiteral("Expected a date interval"));
         next();
@@ -1576,10 +1602,10 @@ private:
         if (isCast) {
             e->args.push_back(expr());
             expectKw(Kw::As);
-            typeName = cur().text.toUpper();
+            typeName = cur().name().toUpper();
             e->castType = columnType();
         } else {
-            typeName = cur().text.toUpper();
+            typeName = cur().name().toUpper();
             e->castType = columnType();
             expectSym(Sym::Comma);
             e->args.push_back(expr());
@@ -1647,7 +1673,8 @@ private:
 
     const QString& m_text;
     Dialect m_dialect;
-    std::vector<Token> m_toks;
+    TokenBuffer m_buffer;
+    std::vector<Token>& m_toks = m_buffer.tokens;
     std::size_t m_p = 0;
     int m_depth = 0;
 };

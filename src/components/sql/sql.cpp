@@ -4,6 +4,7 @@
 
 #include "components/sql/ast.h"
 #include "components/sql/runtime.h"
+#include "components/sql/treeutil.h"
 
 #include "platform/error.h"
 
@@ -185,7 +186,7 @@ Catalog::~Catalog() = default;
 const MemoryCatalog::Table* MemoryCatalog::find(const QString& name) const
 {
     for (const Table& t : m_tables)
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(t.name, name))
             return &t;
     return nullptr;
 }
@@ -259,7 +260,7 @@ std::optional<Column> MemoryCatalog::column(const QString& table, const QString&
 {
     if (const Table* t = find(table))
         for (const Column& c : t->columns)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            if (sameName(c.name, name))
                 return c;
     return std::nullopt;
 }
@@ -465,9 +466,24 @@ void Statement::detach()
 void Statement::andWhere(const Condition& condition)
 {
     detach();
+    if (!condition.isEmpty())
+        andWhereExpr(condition.m_expr->clone());
+}
+
+void Statement::andWhere(Condition&& condition)
+{
+    detach();
     if (condition.isEmpty())
         return;
-    ExprPtr c = condition.m_expr->clone();
+    // A tree nobody else holds is moved out (it was made as a mutable Expr).
+    ExprPtr c = condition.m_expr.use_count() == 1 ? std::make_unique<Expr>(std::move(const_cast<Expr&>(*condition.m_expr)))
+                                                  : condition.m_expr->clone();
+    condition.m_expr.reset();
+    andWhereExpr(std::move(c));
+}
+
+void Statement::andWhereExpr(ExprPtr c)
+{
     switch (m->kind) {
     case StatementKind::Update:
     case StatementKind::Delete: m->where = andExpr(std::move(m->where), std::move(c)); return;
@@ -689,6 +705,19 @@ void Statement::setOrderBy(const OrderBy& order)
     if (order.m_items)
         for (const OrderItem& o : *order.m_items)
             m->select->orderBy.push_back(o.clone());
+}
+
+void Statement::setOrderBy(OrderBy&& order)
+{
+    if (!order.m_items || order.m_items.use_count() > 1) {
+        setOrderBy(std::as_const(order));
+        return;
+    }
+    detach();
+    if (m->kind != StatementKind::Select)
+        apiFail(err::NotSupported, QStringLiteral("An order can be set only on a SELECT"));
+    m->select->orderBy = std::move(const_cast<std::vector<OrderItem>&>(*order.m_items));
+    order.m_items.reset();
 }
 
 void Statement::visitColumns(const std::function<void(QStringList& parts)>& fn)

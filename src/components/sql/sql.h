@@ -230,6 +230,8 @@ public:
     // DELETE. A SELECT with UNION, GROUP BY, DISTINCT or TOP is wrapped first
     // (SELECT * FROM (...) AS Q WHERE ...), so the condition filters its rows.
     void andWhere(const Condition& condition);
+    // The same with a condition used once: its tree is taken, not copied.
+    void andWhere(Condition&& condition);
     // Limits the rows of a table wherever the statement reads it (FROM, joins,
     // sub-queries): each reference becomes (SELECT * FROM table WHERE
     // condition) under the same name, and the condition is ANDed to the WHERE
@@ -245,6 +247,7 @@ public:
     void restrictTables(const TableLimit& limit);
     // Replaces the ORDER BY of a SELECT.
     void setOrderBy(const OrderBy& order);
+    void setOrderBy(OrderBy&& order);   // takes the order's items when used once
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
 
     // The text for a target. With a catalogue every table and column is checked
@@ -259,6 +262,7 @@ private:
     friend class MemoryCatalog;
     std::shared_ptr<detail::StatementNode> m;
     void detach();
+    void andWhereExpr(std::unique_ptr<detail::Expr> condition);
 };
 
 // A parsed condition compiled against the fields of in-memory rows: field

@@ -95,6 +95,31 @@ TEST(SqlAndWhere, AStatementStaysUnchangedForOtherCopies)
               "SELECT \"ID\" FROM \"EvalRows\" WHERE \"ID\" = ? ORDER BY \"Name\" COLLATE QELNOCASE DESC");
 }
 
+// A condition or order handed on as a temporary gives its tree away; one
+// whose copies live on keeps it whole for them.
+TEST(SqlAndWhere, AConditionOrOrderHandedOnStaysWholeForItsOtherCopies)
+{
+    const Condition condition = Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet);
+    const OrderBy order = OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet);
+    const std::string expected = "SELECT \"ID\" FROM \"EvalRows\" WHERE \"Type\" = ? OR \"Type\" = ? ORDER BY \"ID\" DESC";
+    Statement shared = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    shared.andWhere(Condition(condition));
+    shared.setOrderBy(OrderBy(order));
+    Statement again = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    again.andWhere(condition);
+    again.setOrderBy(order);
+    Statement once = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    once.andWhere(Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet));
+    once.setOrderBy(OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet));
+    for (const Statement* s : {&shared, &again, &once})
+        EXPECT_EQ(sqliteText(*s).toStdString(), expected);
+    EXPECT_EQ(rows(once).toStdString(), "9 | 8 | 6 | 5 | 2 | 1");
+    EXPECT_EQ(condition.toSql(Target::SQLite, &sqltest::catalog(), QStringLiteral("EvalRows")).text.toStdString(),
+              "\"Type\" = ? OR \"Type\" = ?");
+    EXPECT_EQ(order.toSql(Target::SQLite, &sqltest::catalog(), QStringLiteral("EvalRows")).text.toStdString(),
+              "\"ID\" DESC");
+}
+
 TEST(SqlAndWhere, BothJoinsTwoConditions)
 {
     const Condition c = Condition::both(Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet),
@@ -231,6 +256,21 @@ TEST(SqlNames, ANameCannotHoldANul)
         EXPECT_EQ(e.number(), sql::err::Syntax);
         EXPECT_TRUE(e.description().contains(QLatin1String("position 34"))) << e.description().toStdString();
     }
+}
+
+// Reserved words in any case, and names that only begin or end like one,
+// are longer than any, hold a character outside ASCII or a digit.
+TEST(SqlNames, WordsAreReservedOnlyWhole)
+{
+    const Statement s = Statement::parse(
+        QStringLiteral("sElEcT ID aS Orders, Name As Andy, Code AS Distincts, Type AS Ínner, Qty AS Or1, Notes AS Xor_ "
+                       "FrOm EvalRows wHeRe Notes iS nOt NuLl AnD ID bEtWeEn 1 aNd 6 oRdEr By ID dEsC"),
+        Dialect::Jet);
+    EXPECT_EQ(sqliteText(s).toStdString(),
+              "SELECT \"ID\" AS \"Orders\", \"Name\" AS \"Andy\", \"Code\" AS \"Distincts\", \"Type\" AS \"Ínner\", "
+              "\"Qty\" AS \"Or1\", \"Notes\" AS \"Xor_\" FROM \"EvalRows\" WHERE \"Notes\" IS NOT NULL AND \"ID\" "
+              "BETWEEN ? AND ? ORDER BY \"ID\" DESC");
+    EXPECT_THROW(Statement::parse(QStringLiteral("SELECT ID AS Distinct FROM EvalRows"), Dialect::Jet), qel::Error);
 }
 
 TEST(SqlNames, WithoutACatalogueNamesAreTakenAsWritten)
