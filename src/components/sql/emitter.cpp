@@ -13,6 +13,7 @@ namespace qel::sql::detail {
 Emitter::Emitter(Target target, const Analyzer* analyzer, bool inlineNumbers)
     : m_t(target), m_an(analyzer), m_inlineNumbers(inlineNumbers)
 {
+    m_params.reserve(8);
 }
 
 Emitter::~Emitter() = default;
@@ -191,14 +192,17 @@ void Emitter::selectList(const Select& s, Ranked ranked)
 // A "*" of a select list: the catalogue's columns where the analysis knows them.
 void Emitter::star(const Expr& e)
 {
-    if (const auto* columns = m_an ? m_an->starColumns(&e) : nullptr) {
-        for (std::size_t i = 0; i < columns->size(); ++i) {
-            if (i)
-                put(QStringLiteral(", "));
-            ident((*columns)[i].first);
-            put(u'.');
-            ident((*columns)[i].second);
-        }
+    if (const std::vector<StarSource>* sources = m_an ? m_an->starColumns(&e) : nullptr) {
+        bool first = true;
+        for (const StarSource& src : *sources)
+            for (const Column& c : src.columns) {
+                if (!first)
+                    put(QLatin1String(", "));
+                first = false;
+                ident(src.exposed);
+                put(u'.');
+                ident(c.name);
+            }
         return;
     }
     if (!e.parts.isEmpty()) {

@@ -149,38 +149,31 @@ private:
         }
     }
 
-    // A quoted run closed by `close`, where a doubled close stands for itself.
-    // Names never hold a NUL: the emitted text must not end early.
-    QString quoted(QChar close, const char* what)
+    // A quoted run closed by `close`, where a doubled close stands for itself:
+    // its inside becomes the token's word. Names never hold a NUL: the
+    // emitted text must not end early.
+    void quoted(Token& t, char16_t close, const char* what)
     {
         const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
         const int start = m_i;
         ++m_i;
-        // Most runs hold no doubled close: one copy of the text between.
-        const qsizetype end = m_text.indexOf(close, m_i);
-        if (end >= 0 && at(int(end) + 1) != close
-            && (!name || QStringView(m_text).mid(m_i, end - m_i).indexOf(QChar(0)) < 0)) {
-            QString value = m_text.mid(m_i, end - m_i);
-            m_i = int(end) + 1;
-            return value;
-        }
-        QString value;
+        t.close = close;
         for (;;) {
             if (m_i >= m_text.size())
                 syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
-            const QChar c = m_text.at(m_i);
+            const char16_t c = m_text.at(m_i).unicode();
             if (c == close) {
                 if (at(m_i + 1) == close) {
-                    value += c;
+                    t.escaped = true;
                     m_i += 2;
                     continue;
                 }
+                t.word = QStringView(m_text).mid(start + 1, m_i - start - 1);
                 ++m_i;
-                return value;
+                return;
             }
-            if (name && c.unicode() == 0)
+            if (name && c == 0)
                 syntaxError(m_text, m_i, QStringLiteral("Invalid character in a name"));
-            value += c;
             ++m_i;
         }
     }
@@ -191,7 +184,7 @@ private:
         if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
             ++m_i;
             t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
+            quoted(t, u'\'', "string");
             return;
         }
         if (isIdentStart(c)) {
@@ -219,12 +212,12 @@ private:
         switch (c.unicode()) {
         case u'\'':
             t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
+            quoted(t, u'\'', "string");
             return true;
         case u'"':
             if (m_dialect == Dialect::Jet) {
                 t.kind = Tok::String;
-                t.text = quoted(u'"', "string");
+                quoted(t, u'"', "string");
             } else {
                 quotedName(t, u'"');
             }
@@ -247,8 +240,8 @@ private:
     {
         t.kind = Tok::Ident;
         t.quoted = true;
-        t.text = quoted(close, "identifier");
-        if (t.text.isEmpty())
+        quoted(t, close.unicode(), "identifier");
+        if (t.word.isEmpty())
             syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
     }
 
@@ -330,14 +323,15 @@ private:
         if (!real) {
             const qlonglong v = digits.toLongLong(&ok);
             if (ok && v <= std::numeric_limits<int32_t>::max()) {
-                t.value = Variant(int(v));
+                t.whole = true;
+                t.number = double(v);
                 return;
             }
         }
         const double d = digits.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             syntaxError(m_text, start, QStringLiteral("Invalid number"));
-        t.value = Variant(d);
+        t.number = d;
     }
 
     void lexDate(Token& t)
@@ -346,7 +340,7 @@ private:
         const int end = m_text.indexOf(u'#', m_i + 1);
         if (end < 0)
             syntaxError(m_text, start, QStringLiteral("Unterminated date literal"));
-        const QString inner = m_text.mid(m_i + 1, end - m_i - 1).trimmed();
+        const QStringView inner = QStringView(m_text).mid(m_i + 1, end - m_i - 1).trimmed();
         m_i = end + 1;
         bool hasSeparator = false;
         for (QChar c : inner) {
@@ -359,12 +353,12 @@ private:
         if (!hasSeparator || inner.size() > 40)
             syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
         try {
-            t.value = Variant::fromDate(Variant(inner).toDate());
+            t.number = Variant(inner.toString()).toDate();
         } catch (const qel::Error&) {
             syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
         }
         t.kind = Tok::Date;
-        t.text = inner;
+        t.word = inner;
     }
 
     const QString& m_text;
@@ -373,6 +367,27 @@ private:
 };
 
 }  // namespace
+
+QString Token::text() const
+{
+    if (!escaped)
+        return word.toString();
+    QString out;
+    out.reserve(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        out += word[i];
+        if (word[i] == QChar(close))
+            ++i;   // a doubled close stands for one
+    }
+    return out;
+}
+
+Variant Token::value() const
+{
+    if (kind == Tok::Date)
+        return Variant::fromDate(number);
+    return whole ? Variant(int(number)) : Variant(number);
+}
 
 void lex(const QString& text, Dialect dialect, std::vector<Token>& tokens)
 {

@@ -30,6 +30,7 @@ ExprPtr makeBinary(Op op, ExprPtr a, ExprPtr b, int pos)
 {
     auto e = makeExpr(ExprKind::Binary, pos);
     e->op = op;
+    e->args.reserve(2);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
     return e;
@@ -299,6 +300,7 @@ private:
         }
         ExprPtr e = node(ExprKind::Binary, pos);
         e->op = op;
+        e->args.reserve(chains(op) ? 4 : 2);
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
         guard.link();
@@ -425,9 +427,9 @@ private:
             acceptWord("DISTINCTROW");
         if (acceptKw(Kw::Top)) {
             const bool paren = acceptSym(Sym::LParen);
-            if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long || cur().value.toLong() < 0)
+            if (cur().kind != Tok::Number || !cur().whole)
                 fail(QStringLiteral("Expected a whole number after TOP"));
-            s->top = cur().value.toLong();
+            s->top = int64_t(cur().number);
             next();
             if (paren)
                 expectSym(Sym::RParen);
@@ -501,7 +503,7 @@ private:
         item.expr = expr();
         if (acceptKw(Kw::As)) {
             if (cur().kind == Tok::String) {
-                item.alias = cur().text;
+                item.alias = cur().text();
                 next();
             } else {
                 item.alias = identifier("an alias");
@@ -965,7 +967,7 @@ private:
             negative = true;
         const Token& t = cur();
         if (t.kind == Tok::Number || t.kind == Tok::String || t.kind == Tok::Date) {
-            Variant v = t.kind == Tok::String ? Variant(t.text) : t.value;
+            Variant v = t.kind == Tok::String ? Variant(t.text()) : t.value();
             if (negative) {
                 if (t.kind != Tok::Number)
                     fail(QStringLiteral("Expected a number"));
@@ -1000,8 +1002,8 @@ private:
         if (!acceptSym(Sym::LParen))
             return;
         for (int i = 0; i < 2; ++i) {
-            if (cur().kind == Tok::Number && cur().value.kind() == Variant::Kind::Long) {
-                args[i] = cur().value.toLong();
+            if (cur().kind == Tok::Number && cur().whole) {
+                args[i] = int(cur().number);
                 next();
             } else if (i == 0 && isWord("MAX")) {
                 max = true;
@@ -1287,9 +1289,10 @@ private:
     void escapePattern(Expr& pattern)
     {
         const Token& t = cur();
-        if (t.kind != Tok::String || t.text.size() != 1)
+        const QString given = t.kind == Tok::String ? t.text() : QString();
+        if (t.kind != Tok::String || given.size() != 1)
             fail(QStringLiteral("Expected one character in quotes after ESCAPE"));
-        const QChar escape = t.text.front();
+        const QChar escape = given.front();
         if (pattern.kind != ExprKind::Literal || pattern.value.kind() != Variant::Kind::String)
             syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE with a pattern that is not a constant text"));
         const QString& text = pattern.value.stringRef();
@@ -1419,12 +1422,12 @@ private:
         switch (t.kind) {
         case Tok::Number:
         case Tok::Date: {
-            ExprPtr e = makeLiteral(t.value, pos);
+            ExprPtr e = makeLiteral(t.value(), pos);
             next();
             return e;
         }
         case Tok::String: {
-            ExprPtr e = makeLiteral(Variant(t.text), pos);
+            ExprPtr e = makeLiteral(Variant(t.text()), pos);
             next();
             return e;
         }
@@ -1611,9 +1614,9 @@ private:
             e->args.push_back(expr());
             if (acceptSym(Sym::Comma)) {
                 // A date style; 0 is the default style, as none.
-                if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
+                if (cur().kind != Tok::Number || !cur().whole)
                     fail(QStringLiteral("Expected a style number"));
-                const int style = cur().value.toLong();
+                const int style = int(cur().number);
                 if (style != 0 && !isDateStyle(style))
                     syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
                 if (style != 0)

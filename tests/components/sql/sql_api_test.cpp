@@ -273,6 +273,46 @@ TEST(SqlNames, WordsAreReservedOnlyWhole)
     EXPECT_THROW(Statement::parse(QStringLiteral("SELECT ID AS Distinct FROM EvalRows"), Dialect::Jet), qel::Error);
 }
 
+// Strings and quoted names with their closing character doubled inside,
+// numbers past 32 bits or with an exponent, and dates: the values bound
+// and the names written are those the text meant.
+TEST(SqlNames, QuotedTextsNumbersAndDatesAreTakenAsMeant)
+{
+    struct Case {
+        Dialect dialect;
+        const char* condition;
+        const char* sql;
+        const char* params;   // each value's text and kind
+    };
+    const Case cases[] = {
+        {Dialect::Jet, "A = 'it''s' OR A = \"say \"\"hi\"\"\" OR A = N'x''' OR A = ''",
+         "\"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE "
+         "QELNOCASE = ?",
+         "it's:String|say \"hi\":String|x':String|:String"},
+        {Dialect::TSql, "[Na]]me] = 'a' OR \"Co\"\"de\" = N'''' OR []] ]]] = 1", "\"Na]me\" COLLATE QELNOCASE = ? OR \"Co\"\"de\" COLLATE QELNOCASE = ? OR \"] ]\" = ?",
+         "a:String|':String|1:Long"},
+        {Dialect::Jet, "A = 2147483647 OR A = 2147483648 OR A = 1.5e3 OR A = .25 OR A = #3/5/2009#",
+         "\"A\" = ? OR \"A\" = ? OR \"A\" = ? OR \"A\" = ? OR \"A\" = ?",
+         "2147483647:Long|2147483648:Double|1500:Double|0.25:Double|2009-03-05:Date"},
+    };
+    for (const Case& c : cases) {
+        const Emitted e = Condition::parse(QString::fromUtf8(c.condition), c.dialect).toSql(Target::SQLite);
+        EXPECT_EQ(e.text.toStdString(), c.sql) << c.condition;
+        QStringList params;
+        for (const Variant& v : e.params) {
+            const bool date = v.kind() == Variant::Kind::Date;
+            const char* kind = v.kind() == Variant::Kind::String ? "String"
+                : v.kind() == Variant::Kind::Long                ? "Long"
+                : v.kind() == Variant::Kind::Double              ? "Double"
+                : date                                           ? "Date"
+                                                                 : "other";
+            const QString text = date ? QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(Qt::ISODate) : v.toText();
+            params << text + QLatin1Char(':') + QLatin1String(kind);
+        }
+        EXPECT_EQ(params.join(QLatin1Char('|')).toStdString(), c.params) << c.condition;
+    }
+}
+
 TEST(SqlNames, WithoutACatalogueNamesAreTakenAsWritten)
 {
     const Statement s = Statement::parse(QStringLiteral("SELECT a.Whatever FROM Nowhere a WHERE Odd = 1"), Dialect::Jet);
