@@ -142,6 +142,12 @@ struct Expr {
     int slot = -1;             // ORDER BY: the select item it names; evaluator: the field index
 
     ExprPtr clone() const;
+
+    // Trees come and go one text at a time: a freed node's memory is kept
+    // for the thread's next node (up to a bound) instead of going back to
+    // the allocator each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 struct SelectItem {

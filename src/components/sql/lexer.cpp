@@ -4,7 +4,6 @@
 
 #include "platform/error.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -13,7 +12,7 @@ namespace qel::sql::detail {
 
 namespace {
 
-// Reserved words, sorted for a binary search without regard to case.
+// Reserved words (compared without regard to case).
 struct KeywordEntry {
     const char* name;
     Kw kw;
@@ -34,8 +33,7 @@ constexpr KeywordEntry kKeywords[] = {
     {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
 };
 
-// A word of at most eight ASCII letters as one number, its first letter
-// highest, in upper case: numbers compare as the words do.
+// A word of at most eight ASCII letters, in upper case, as one number.
 constexpr uint64_t packedWord(const char* w)
 {
     uint64_t key = 0;
@@ -46,23 +44,32 @@ constexpr uint64_t packedWord(const char* w)
 }
 
 struct PackedKeyword {
-    uint64_t key;
+    uint64_t key;   // 0: an empty slot
     Kw kw;
 };
 
-constexpr auto kPackedKeywords = [] {
-    std::array<PackedKeyword, std::size(kKeywords)> out{};
-    for (std::size_t i = 0; i < std::size(kKeywords); ++i)
-        out[i] = {packedWord(kKeywords[i].name), kKeywords[i].kw};
-    return out;
+// The reserved words by their packed key, open addressing: one or two
+// probes find a word or tell it is none.
+constexpr std::size_t kKeywordSlots = 128;
+
+constexpr std::size_t keywordSlot(uint64_t key)
+{
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 57);
+}
+
+constexpr auto kKeywordTable = [] {
+    std::array<PackedKeyword, kKeywordSlots> table{};
+    for (const KeywordEntry& k : kKeywords) {
+        const uint64_t key = packedWord(k.name);
+        std::size_t i = keywordSlot(key);
+        while (table[i].key != 0)
+            i = (i + 1) % kKeywordSlots;
+        table[i] = {key, k.kw};
+    }
+    return table;
 }();
 
-static_assert([] {
-    for (std::size_t i = 1; i < kPackedKeywords.size(); ++i)
-        if (kPackedKeywords[i - 1].key >= kPackedKeywords[i].key)
-            return false;
-    return true;
-}(), "the keywords are sorted");
+static_assert(std::size(kKeywords) * 2 <= kKeywordSlots, "the keyword table stays sparse");
 
 Kw keywordOf(QStringView word)
 {
@@ -77,9 +84,10 @@ Kw keywordOf(QStringView word)
             return Kw::None;
         key |= uint64_t(c) << (56 - 8 * n);
     }
-    const auto it = std::lower_bound(kPackedKeywords.begin(), kPackedKeywords.end(), key,
-                                     [](const PackedKeyword& k, uint64_t v) { return k.key < v; });
-    return it != kPackedKeywords.end() && it->key == key ? it->kw : Kw::None;
+    for (std::size_t i = keywordSlot(key); kKeywordTable[i].key != 0; i = (i + 1) % kKeywordSlots)
+        if (kKeywordTable[i].key == key)
+            return kKeywordTable[i].kw;
+    return Kw::None;
 }
 
 bool isAsciiLetter(char16_t c)
@@ -107,7 +115,10 @@ bool isBlank(QChar c)
 
 class Lexer {
 public:
-    Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
+    Lexer(const QString& text, Dialect dialect)
+        : m_text(text), m_data(text.constData()), m_size(int(text.size())), m_dialect(dialect)
+    {
+    }
 
     void run(std::vector<Token>& out)
     {
@@ -116,7 +127,7 @@ public:
             skipBlanks();
             Token& t = out.emplace_back();
             t.pos = m_i;
-            if (m_i >= m_text.size()) {
+            if (m_i >= m_size) {
                 t.kind = Tok::End;
                 return;
             }
@@ -126,16 +137,16 @@ public:
     }
 
 private:
-    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+    QChar at(int i) const { return i < m_size ? m_data[i] : QChar(); }
 
     void skipBlanks()
     {
-        while (m_i < m_text.size()) {
-            const QChar c = m_text.at(m_i);
+        while (m_i < m_size) {
+            const QChar c = m_data[m_i];
             if (isBlank(c)) {
                 ++m_i;
             } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
-                while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
+                while (m_i < m_size && m_data[m_i] != u'\n')
                     ++m_i;
             } else if (m_dialect == Dialect::TSql && c == u'/' && at(m_i + 1) == u'*') {
                 const int start = m_i;
@@ -159,9 +170,9 @@ private:
         ++m_i;
         t.close = close;
         for (;;) {
-            if (m_i >= m_text.size())
+            if (m_i >= m_size)
                 syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
-            const char16_t c = m_text.at(m_i).unicode();
+            const char16_t c = m_data[m_i].unicode();
             if (c == close) {
                 if (at(m_i + 1) == close) {
                     t.escaped = true;
@@ -180,7 +191,7 @@ private:
 
     void lexOne(Token& t)
     {
-        const QChar c = m_text.at(m_i);
+        const QChar c = m_data[m_i];
         if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
             ++m_i;
             t.kind = Tok::String;
@@ -189,7 +200,7 @@ private:
         }
         if (isIdentStart(c)) {
             const int start = m_i;
-            while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
+            while (m_i < m_size && isIdentPart(m_data[m_i]))
                 ++m_i;
             t.word = QStringView(m_text).mid(start, m_i - start);
             t.kw = keywordOf(t.word);
@@ -301,19 +312,19 @@ private:
     {
         const int start = m_i;
         bool real = false;
-        while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+        while (m_i < m_size && m_data[m_i].isDigit())
             ++m_i;
         if (at(m_i) == u'.') {
             real = true;
             ++m_i;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            while (m_i < m_size && m_data[m_i].isDigit())
                 ++m_i;
         }
         if ((at(m_i) == u'e' || at(m_i) == u'E')
             && (at(m_i + 1).isDigit() || ((at(m_i + 1) == u'+' || at(m_i + 1) == u'-') && at(m_i + 2).isDigit()))) {
             real = true;
             m_i += 2;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            while (m_i < m_size && m_data[m_i].isDigit())
                 ++m_i;
         }
         const QStringView digits = QStringView(m_text).mid(start, m_i - start);
@@ -362,6 +373,8 @@ private:
     }
 
     const QString& m_text;
+    const QChar* m_data;   // the text's characters and their number, kept at hand
+    int m_size;
     Dialect m_dialect;
     int m_i = 0;
 };
