@@ -90,27 +90,38 @@ Kw keywordOf(QStringView word)
     return Kw::None;
 }
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+// What an ASCII character can be in a text: bits of kStart, kPart, kBlank.
+enum : uint8_t { kStart = 1, kPart = 2, kBlank = 4 };
+
+constexpr auto kAsciiClass = [] {
+    std::array<uint8_t, 128> c{};
+    for (int i = 'a'; i <= 'z'; ++i)
+        c[std::size_t(i)] = c[std::size_t(i - 'a' + 'A')] = kStart | kPart;
+    for (int i = '0'; i <= '9'; ++i)
+        c[std::size_t(i)] = kPart;
+    c['_'] = kStart | kPart;
+    c[' '] = kBlank;
+    for (int i = '\t'; i <= '\r'; ++i)
+        c[std::size_t(i)] = kBlank;
+    return c;
+}();
 
 bool isIdentStart(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 128 ? isAsciiLetter(u) || u == u'_' : c.isLetter();
+    return u < 128 ? (kAsciiClass[u] & kStart) != 0 : c.isLetter();
 }
 
 bool isIdentPart(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 128 ? isAsciiLetter(u) || u == u'_' || (u >= u'0' && u <= u'9') : c.isLetterOrNumber();
+    return u < 128 ? (kAsciiClass[u] & kPart) != 0 : c.isLetterOrNumber();
 }
 
 bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 128 ? u == u' ' || (u >= u'\t' && u <= u'\r') : c.isSpace();
+    return u < 128 ? (kAsciiClass[u] & kBlank) != 0 : c.isSpace();
 }
 
 class Lexer {
