@@ -367,9 +367,19 @@ void Condition::visitColumns(const std::function<void(QStringList& parts)>& fn)
     m_expr = std::shared_ptr<const Expr>(std::move(copy));
 }
 
-Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) const
+Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     return emitCondition(m_expr.get(), target, catalog, table);
+}
+
+Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) &&
+{
+    if (!m_expr || m_expr.use_count() > 1)
+        return std::as_const(*this).toSql(target, catalog, table);
+    // A tree nobody else holds is moved out (it was made as a mutable Expr).
+    ExprPtr e = std::make_unique<Expr>(std::move(const_cast<Expr&>(*m_expr)));
+    m_expr.reset();
+    return emitConditionInPlace(*e, target, catalog, table);
 }
 
 Emitted Condition::toStoredSql(const Catalog* catalog, const QString& table) const
@@ -396,10 +406,19 @@ bool OrderBy::isEmpty() const noexcept
     return !m_items || m_items->empty();
 }
 
-Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const
+Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     static const std::vector<OrderItem> none;
     return emitOrder(m_items ? *m_items : none, target, catalog, table);
+}
+
+Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) &&
+{
+    if (!m_items || m_items.use_count() > 1)
+        return std::as_const(*this).toSql(target, catalog, table);
+    std::vector<OrderItem> items = std::move(const_cast<std::vector<OrderItem>&>(*m_items));
+    m_items.reset();
+    return emitOrderInPlace(items, target, catalog, table);
 }
 
 // ---------------------------------------------------------------- Statement

@@ -178,7 +178,10 @@ public:
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);
     // The condition alone for a target, its names looked up in table.
-    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const&;
+    // The same for a condition used once: its tree is analysed where it is
+    // when nobody else holds it; the condition is empty afterwards.
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) &&;
     // The condition for PostgreSQL as part of a definition the database
     // keeps (a row-level security policy, a function's body), where nothing
     // can be bound: every literal is written as an escaped constant and the
@@ -202,7 +205,9 @@ public:
     // Limits every table the order's sub-queries read, as
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);
-    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const&;
+    // The same for an order used once (its items taken when nobody else holds them).
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) &&;
 
 private:
     friend class Statement;

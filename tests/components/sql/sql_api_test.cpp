@@ -114,10 +114,17 @@ TEST(SqlAndWhere, AConditionOrOrderHandedOnStaysWholeForItsOtherCopies)
     for (const Statement* s : {&shared, &again, &once})
         EXPECT_EQ(sqliteText(*s).toStdString(), expected);
     EXPECT_EQ(rows(once).toStdString(), "9 | 8 | 6 | 5 | 2 | 1");
-    EXPECT_EQ(condition.toSql(Target::SQLite, &sqltest::catalog(), QStringLiteral("EvalRows")).text.toStdString(),
-              "\"Type\" = ? OR \"Type\" = ?");
-    EXPECT_EQ(order.toSql(Target::SQLite, &sqltest::catalog(), QStringLiteral("EvalRows")).text.toStdString(),
-              "\"ID\" DESC");
+    // Translated alone: a shared copy, the original, one used once.
+    const QString rows = QStringLiteral("EvalRows");
+    for (const Emitted& e : {Condition(condition).toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             condition.toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet)
+                                 .toSql(Target::SQLite, &sqltest::catalog(), rows)})
+        EXPECT_EQ(e.text.toStdString(), "\"Type\" = ? OR \"Type\" = ?");
+    for (const Emitted& e : {OrderBy(order).toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             order.toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet).toSql(Target::SQLite, &sqltest::catalog(), rows)})
+        EXPECT_EQ(e.text.toStdString(), "\"ID\" DESC");
 }
 
 TEST(SqlAndWhere, BothJoinsTwoConditions)

@@ -284,7 +284,7 @@ Translated conditionOf(Session& s, const QString& table, const QString& text)
     ReadLimits reads(s);
     c.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    return fromEmitted(c.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(std::move(c).toSql(targetOf(s), &catalog, table));
 }
 
 Translated serverCondition(Session& s, const QString& table, const QString& text)
@@ -292,8 +292,7 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
     if (text.trimmed().isEmpty())
         return Translated();
     StructureCatalog catalog(s);
-    const sql::Condition c = sql::Condition::parse(text, sql::Dialect::Jet);
-    return fromEmitted(c.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(sql::Condition::parse(text, sql::Dialect::Jet).toSql(targetOf(s), &catalog, table));
 }
 
 Translated orderOf(Session& s, const QString& table, const QString& text)
@@ -304,7 +303,7 @@ Translated orderOf(Session& s, const QString& table, const QString& text)
     ReadLimits reads(s);
     o.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    return fromEmitted(o.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
 }
 
 std::unique_ptr<sql::Catalog> catalog(const Session& s)
