@@ -8,6 +8,10 @@
 // translations of texts seen before kept (TranslationCache, as the data
 // server keeps them per connection). The measures hold each translation of
 // the indexed read, fresh and kept, against executing it.
+//
+//   qel_sql_bench --profile N   builds the table, then translates the indexed
+//                               read N times alone, for a profiler (callgrind
+//                               --collect-atstart=no --toggle-collect='*translateMany*')
 #include "measure.h"
 
 #include "components/sql/sql.h"
@@ -19,6 +23,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace qel;
 using namespace qel::sql;
@@ -263,10 +269,24 @@ void BM_TranslateLongChain(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateLongChain)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// N first translations of the indexed read, the part a profiler looks at.
+[[gnu::noinline]] std::size_t translateMany(const MemoryCatalog& catalog, int n)
+{
+    std::size_t length = 0;
+    for (int i = 0; i < n; ++i)
+        length += std::size_t(translate(catalog, true).text.size());
+    return length;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--profile") == 0) {
+        const MemoryCatalog& catalog = fixture().catalog;
+        std::printf("%zu\n", translateMany(catalog, std::atoi(argv[2])));
+        return 0;
+    }
     qelbench::timed("IndexedRead/Translate", translateIndexed, false)->Unit(benchmark::kMicrosecond);
     qelbench::timed("IndexedRead/TranslateKept", translateIndexed, true)->Unit(benchmark::kMicrosecond);
     qelbench::timed("IndexedRead/Execute", executeIndexed)->Unit(benchmark::kMicrosecond);

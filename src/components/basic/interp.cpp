@@ -25,8 +25,6 @@ public:
     {
         rt.checkDepth();
         m_previousChunk = rt.stack.push(m_n, values, pointers);
-        for (int i = 0; i < m_n; ++i)
-            pointers[i] = &values[i];
         frame.rt = &rt;
         frame.proc = &p;
         frame.mod = &m;
@@ -42,6 +40,9 @@ public:
         --m_rt.depth;
         for (int i = 0; i < m_n; ++i)
             fast::clear(values[i]);
+        if (m_redirected)
+            for (int i = 0; i < m_n; ++i)
+                pointers[i] = &values[i];
         m_rt.stack.pop(m_n, m_previousChunk);
     }
     FrameScope(const FrameScope&) = delete;
@@ -54,6 +55,14 @@ public:
         m_entered = true;
     }
 
+    // Slot i stands for a variable elsewhere (a ByRef argument, a Static)
+    // while the frame lasts.
+    void redirect(int i, Variant* target)
+    {
+        pointers[i] = target;
+        m_redirected = true;
+    }
+
     Variant* values = nullptr;
     Variant** pointers = nullptr;
     Frame frame;
@@ -64,6 +73,7 @@ private:
     int m_previousChunk = 0;
     Frame* m_savedTop = nullptr;
     bool m_entered = false;
+    bool m_redirected = false;
 };
 
 [[gnu::always_inline]] inline void initLocals(Runtime& rt, const ProcCode& p, ModuleInstance& m, FrameScope& fs)
@@ -71,7 +81,7 @@ private:
     for (const LocalInit& li : p.inits)
         fs.values[li.slot] = rt.initialValue(li);
     for (const auto& [slot, index] : p.statics)
-        fs.pointers[slot] = &m.statics[std::size_t(index)];
+        fs.redirect(slot, &m.statics[std::size_t(index)]);
     if (p.returnType != VT::Variant) {   // Variant for every Sub
         if (p.returnType == VT::Record)
             fs.values[0] = Variant(ObjectPtr(std::make_shared<Record>(p.returnRecord)));
@@ -254,7 +264,52 @@ using namespace interp_impl;
 
 // ---------------------------------------------------------------- calls
 
+bool CallProcNode::plain() const
+{
+    int8_t known = m_plain.load(std::memory_order_relaxed);
+    if (known < 0) {
+        const ProcCode& p = *proc;
+        bool yes = !paramArray && p.inits.empty() && p.statics.empty() && p.returnType == VT::Variant
+                   && binds.size() <= p.params.size();
+        for (std::size_t i = 0; yes && i < binds.size(); ++i)
+            yes = binds[i].kind == ArgBind::Value && p.params[i].type == VT::Variant && !p.params[i].record;
+        known = yes ? 1 : 0;
+        m_plain.store(known, std::memory_order_relaxed);
+    }
+    return known == 1;
+}
+
+// A plain call: the arguments' values into the parameters, run; any other
+// goes through evalGeneral.
 void CallProcNode::eval(Frame& f, Variant& out) const
+{
+    if (!plain()) {
+        evalGeneral(f, out);
+        return;
+    }
+    Runtime& rt = *f.rt;
+    const ProcCode& p = *proc;
+    FrameScope fs(rt, p, *f.mod, &f);
+    Variant* slot = fs.values + 1;
+    for (const ArgBind& b : binds) {
+        if (b.expr->numeric) {
+            const fast::Num r = b.expr->num(f);
+            if (r) {
+                fast::putNum(*slot++, r);
+                continue;
+            }
+        }
+        b.expr->eval(f, *slot++);
+    }
+    fs.enter();
+    runFrame(rt, fs.frame);
+    if (p.isFunction)
+        fast::move(out, fs.values[0]);
+    else
+        fast::clear(out);
+}
+
+[[gnu::noinline]] void CallProcNode::evalGeneral(Frame& f, Variant& out) const
 {
     Runtime& rt = *f.rt;
     const ProcCode& p = *proc;
@@ -283,7 +338,7 @@ void CallProcNode::eval(Frame& f, Variant& out) const
         case ArgBind::Ref: {
             Variant* a = b->target->address(f);
             if (a && (pi->type == VT::Variant || pi->type == b->target->type())) {
-                fs.pointers[i] = a;
+                fs.redirect(int(i), a);
                 if (pi->record)
                     checkRecordType(*a, pi->record);
             } else {
@@ -358,7 +413,7 @@ Variant Runtime::callByName(ModuleInstance& m, const ProcCode& p, Args& args)
         if (i < args.size() && !args[i].isMissing()) {
             if (pi.byRef) {
                 coerceValue(pi.type, args[i]);
-                fs.pointers[i + 1] = &args[i];
+                fs.redirect(int(i + 1), &args[i]);
             } else {
                 slot = args[i];
                 coerceValue(pi.type, slot);

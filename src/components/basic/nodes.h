@@ -5,6 +5,8 @@
 #include "components/basic/operators.h"
 #include "components/basic/program.h"
 
+#include <atomic>
+
 namespace qel::basic {
 
 struct Builtin;
@@ -253,6 +255,15 @@ public:
     std::vector<NodeP> rest;           // ParamArray arguments
     std::vector<NodeP> ownedNodes;
     std::vector<TargetP> ownedTargets;
+
+private:
+    // A plain call: every argument a value into a Variant parameter, no
+    // ParamArray, and a procedure without local initial values or Statics
+    // that returns a Variant. Known at the first call (the procedure may be
+    // compiled after the call): -1 not yet, 0 no, 1 yes.
+    bool plain() const;
+    void evalGeneral(Frame& f, Variant& out) const;
+    mutable std::atomic<int8_t> m_plain{-1};
 };
 
 class BuiltinNode final : public Node {

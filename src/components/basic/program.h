@@ -311,13 +311,15 @@ class SlotStack {
 public:
     SlotStack();
     ~SlotStack();
-    // n Variants (Empty) and n pointers. Returns the chunk to go back to, for pop.
+    // n Variants (Empty) and n pointers, each pointing at its own Variant (a
+    // frame that points one elsewhere points it back before pop). Returns
+    // the chunk to go back to, for pop.
     [[gnu::always_inline]] int push(int n, Variant*& values, Variant**& pointers)
     {
         const int previous = m_current;
-        if (m_chunks.empty() || m_chunks[std::size_t(m_current)].used + n > m_chunks[std::size_t(m_current)].size)
+        if (!m_cur || m_cur->used + n > m_cur->size)
             nextChunk(n);
-        Chunk& c = m_chunks[std::size_t(m_current)];
+        Chunk& c = *m_cur;
         values = c.values.get() + c.used;
         pointers = c.pointers.get() + c.used;
         c.used += n;
@@ -326,8 +328,11 @@ public:
     // Releases the last n pushed (their values already cleared).
     [[gnu::always_inline]] void pop(int n, int previous)
     {
-        m_chunks[std::size_t(m_current)].used -= n;
-        m_current = previous;
+        m_cur->used -= n;
+        if (previous != m_current) {
+            m_current = previous;
+            m_cur = &m_chunks[std::size_t(previous)];
+        }
     }
 
 private:
@@ -340,6 +345,7 @@ private:
     };
     std::vector<Chunk> m_chunks;
     int m_current = 0;
+    Chunk* m_cur = nullptr;   // m_chunks[m_current], once there is a chunk
 };
 
 // Thrown by End: ends the outermost run without an error.

@@ -67,9 +67,12 @@ void SlotStack::nextChunk(int n)
         c.size = std::max(n, 4096);
         c.values.reset(new Variant[std::size_t(c.size)]);
         c.pointers.reset(new Variant*[std::size_t(c.size)]);
+        for (int i = 0; i < c.size; ++i)
+            c.pointers[std::size_t(i)] = &c.values[std::size_t(i)];
         m_chunks.push_back(std::move(c));
     }
     m_current = next;
+    m_cur = &m_chunks[std::size_t(next)];
 }
 
 // ---------------------------------------------------------------- modules

@@ -255,6 +255,16 @@ std::vector<ResultColumn> Analyzer::resultColumns(const Select& s) const
     std::vector<ResultColumn> out;
     for (const SelectItem& item : s.items) {
         if (item.expr->kind == ExprKind::Star) {
+            if (const std::vector<StarSource>* star = starColumns(item.expr.get())) {
+                std::size_t n = out.size();
+                for (const StarSource& src : *star)
+                    n += src.columns.size();
+                out.reserve(n);
+                for (const StarSource& src : *star)
+                    for (const Column& c : src.columns)
+                        out.push_back(ResultColumn{c.name, valueTypeOf(c.type)});
+                continue;
+            }
             const auto it = m_scopes.find(&s);
             if (it == m_scopes.end())
                 continue;
@@ -310,7 +320,9 @@ void Analyzer::expandSource(const Source& src, std::vector<ResultColumn>& out) c
         std::vector<ResultColumn> inner = resultColumns(*src.derived);
         out.insert(out.end(), inner.begin(), inner.end());
     } else if (m_catalog) {
-        for (const Column& c : m_catalog->columns(src.table))
+        const std::vector<Column> columns = m_catalog->columns(src.table);
+        out.reserve(out.size() + columns.size());
+        for (const Column& c : columns)
             out.push_back(ResultColumn{c.name, valueTypeOf(c.type)});
     }
 }
@@ -431,7 +443,13 @@ void Analyzer::compoundTypes(Select& s)
 // names of an outer query (ordering by those is meaningless).
 void Analyzer::orderBy(Select& s)
 {
-    Scope scope = m_scopes.at(&s);
+    // The select's own scope without the queries around it, for the while.
+    Scope& scope = m_scopes.at(&s);
+    struct Detached {
+        Scope& scope;
+        const Scope* parent;
+        ~Detached() { scope.parent = parent; }
+    } detached{scope, scope.parent};
     scope.parent = nullptr;
     for (OrderItem& o : s.orderBy) {
         Expr& e = *o.expr;
@@ -530,20 +548,21 @@ void Analyzer::expandStar(const Expr& star, const Scope& scope)
 {
     if (!m_catalog)
         return;
-    std::vector<std::pair<QString, QString>> columns;
+    std::vector<StarSource> sources;
+    bool any = false;
     for (const Source& src : scope.sources) {
         if (!star.parts.isEmpty() && !sameName(src.exposed, star.parts.front()))
             continue;
         if (src.derived)
             return;   // a derived table's own list is explicit already
-        for (const Column& c : m_catalog->columns(src.table))
-            columns.emplace_back(src.exposed, c.name);
+        sources.push_back(StarSource{src.exposed, m_catalog->columns(src.table)});
+        any = any || !sources.back().columns.empty();
     }
-    if (!columns.empty())
-        m_stars[&star] = std::move(columns);
+    if (any)
+        m_stars[&star] = std::move(sources);
 }
 
-const std::vector<std::pair<QString, QString>>* Analyzer::starColumns(const Expr* star) const
+const std::vector<StarSource>* Analyzer::starColumns(const Expr* star) const
 {
     const auto it = m_stars.find(star);
     return it == m_stars.end() ? nullptr : &it->second;

@@ -30,6 +30,12 @@ struct Scope {
     std::vector<Source> sources;
 };
 
+// The columns a "*" stands for from one source, as the catalogue gave them.
+struct StarSource {
+    QString exposed;
+    std::vector<Column> columns;
+};
+
 class Analyzer {
 public:
     explicit Analyzer(const Catalog* catalog) : m_catalog(catalog) {}
@@ -41,9 +47,9 @@ public:
 
     // The result columns of an analysed SELECT: "*" expanded where known.
     std::vector<ResultColumn> resultColumns(const Select& s) const;
-    // The table and column names a "*" of a select list stands for, when
+    // The sources and their columns a "*" of a select list stands for, when
     // the catalogue knows every table it covers; nullptr otherwise.
-    const std::vector<std::pair<QString, QString>>* starColumns(const Expr* star) const;
+    const std::vector<StarSource>* starColumns(const Expr* star) const;
 
 private:
     // ------------------------------------------------------------ tables
@@ -92,7 +98,7 @@ private:
     const Catalog* m_catalog;
     std::size_t m_terms = 0;   // of every AND and OR chain so far
     std::unordered_map<const Select*, Scope> m_scopes;   // each select's FROM names
-    std::unordered_map<const Expr*, std::vector<std::pair<QString, QString>>> m_stars;
+    std::unordered_map<const Expr*, std::vector<StarSource>> m_stars;
 };
 
 }  // namespace qel::sql::detail

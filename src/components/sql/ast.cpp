@@ -3,6 +3,69 @@
 
 namespace qel::sql::detail {
 
+namespace {
+
+// The freed Expr blocks of a thread, linked through their first bytes. The
+// list itself has no destructor, so a node freed while the program ends
+// (a static condition) still finds it; the list is open from the thread's
+// first new node until the thread ends, when the closer gives the kept
+// blocks back (a thread that only frees nodes keeps none).
+struct Block {
+    Block* next;
+};
+
+struct ExprBlocks {
+    Block* head;
+    std::size_t count;
+    bool open;
+};
+
+thread_local constinit ExprBlocks t_blocks{nullptr, 0, false};
+
+constexpr std::size_t kKeptBlocks = 512;
+
+struct ExprBlocksCloser {
+    ExprBlocksCloser() { t_blocks.open = true; }
+    ExprBlocksCloser(const ExprBlocksCloser&) = delete;
+    ExprBlocksCloser& operator=(const ExprBlocksCloser&) = delete;
+    ~ExprBlocksCloser()
+    {
+        t_blocks.open = false;
+        while (Block* b = t_blocks.head) {
+            t_blocks.head = b->next;
+            ::operator delete(b, sizeof(Expr));
+        }
+        t_blocks.count = 0;
+    }
+};
+
+}  // namespace
+
+void* Expr::operator new(std::size_t size)
+{
+    if (size == sizeof(Expr) && t_blocks.head) {
+        Block* b = t_blocks.head;
+        t_blocks.head = b->next;
+        --t_blocks.count;
+        return b;
+    }
+    thread_local ExprBlocksCloser closer;
+    (void)closer;
+    return ::operator new(size);
+}
+
+void Expr::operator delete(void* p, std::size_t size) noexcept
+{
+    if (size != sizeof(Expr) || !t_blocks.open || t_blocks.count >= kKeptBlocks) {
+        ::operator delete(p, size);
+        return;
+    }
+    auto* b = static_cast<Block*>(p);
+    b->next = t_blocks.head;
+    t_blocks.head = b;
+    ++t_blocks.count;
+}
+
 ExprPtr Expr::clone() const
 {
     auto e = std::make_unique<Expr>();

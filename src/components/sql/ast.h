@@ -142,6 +142,12 @@ struct Expr {
     int slot = -1;             // ORDER BY: the select item it names; evaluator: the field index
 
     ExprPtr clone() const;
+
+    // Trees come and go one text at a time: a freed node's memory is kept
+    // for the thread's next node (up to a bound) instead of going back to
+    // the allocator each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 struct SelectItem {
@@ -267,10 +273,12 @@ Emitted emitStatement(const StatementNode& st, Target target, const Catalog* cat
 Emitted emitStatementInPlace(StatementNode& st, Target target, const Catalog* catalog);   // analyses st itself
 Emitted emitCondition(const Expr* condition, Target target, const Catalog* catalog,
                       const QString& table);
+Emitted emitConditionInPlace(Expr& condition, Target target, const Catalog* catalog, const QString& table);
 // A condition for a definition PostgreSQL keeps: every literal a constant.
 Emitted emitStoredCondition(const Expr* condition, const Catalog* catalog, const QString& table);
 Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Catalog* catalog,
                   const QString& table);
+Emitted emitOrderInPlace(std::vector<OrderItem>& items, Target target, const Catalog* catalog, const QString& table);
 // The result columns of a SELECT INTO (for a catalogue that follows DDL).
 std::vector<Column> selectIntoColumns(const StatementNode& st, const Catalog* catalog);
 

@@ -24,7 +24,7 @@ protected:
     // A quoted name in lower case, as PostgreSQL folds unquoted names.
     void ident(const QString& name) override
     {
-        if (name.contains(u'"')) {
+        if (hasDoubleQuote(name)) {
             m_out += quotedName(name.toLower());
             return;
         }

@@ -19,7 +19,7 @@ protected:
 
     void ident(const QString& name) override
     {
-        if (name.contains(u'"')) {
+        if (hasDoubleQuote(name)) {
             m_out += quotedName(name);
             return;
         }

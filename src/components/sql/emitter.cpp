@@ -13,7 +13,7 @@ namespace qel::sql::detail {
 Emitter::Emitter(Target target, const Analyzer* analyzer, bool inlineNumbers)
     : m_t(target), m_an(analyzer), m_inlineNumbers(inlineNumbers)
 {
-    m_out.reserve(512);
+    m_params.reserve(8);
 }
 
 Emitter::~Emitter() = default;
@@ -192,14 +192,17 @@ void Emitter::selectList(const Select& s, Ranked ranked)
 // A "*" of a select list: the catalogue's columns where the analysis knows them.
 void Emitter::star(const Expr& e)
 {
-    if (const auto* columns = m_an ? m_an->starColumns(&e) : nullptr) {
-        for (std::size_t i = 0; i < columns->size(); ++i) {
-            if (i)
-                put(QStringLiteral(", "));
-            ident((*columns)[i].first);
-            put(u'.');
-            ident((*columns)[i].second);
-        }
+    if (const std::vector<StarSource>* sources = m_an ? m_an->starColumns(&e) : nullptr) {
+        bool first = true;
+        for (const StarSource& src : *sources)
+            for (const Column& c : src.columns) {
+                if (!first)
+                    put(QLatin1String(", "));
+                first = false;
+                ident(src.exposed);
+                put(u'.');
+                ident(c.name);
+            }
         return;
     }
     if (!e.parts.isEmpty()) {
@@ -673,7 +676,7 @@ void Emitter::likeCall(const Expr& e, bool asTextArgs)
         put(QStringLiteral(", "));
         expr(*e.args[1], POr);
     }
-    put(QStringLiteral(", %1)").arg(e.tsql ? 2 : 1));
+    put(e.tsql ? QLatin1String(", 2)") : QLatin1String(", 1)"));
 }
 
 // A function call; the functions a target writes its own way go to
@@ -902,7 +905,7 @@ Emitted Emitter::result()
 {
     Emitted e;
     e.target = m_t;
-    e.text = m_out;
+    e.text = m_out.toString();
     e.params = std::move(m_params);
     return e;
 }

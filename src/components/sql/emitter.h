@@ -8,10 +8,42 @@
 #include "components/sql/analyzer.h"
 #include "components/sql/ast.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qel::sql::detail {
+
+// The text being written: an append is one capacity test and a copy, not
+// QString's checks per call; it becomes a QString once, at the end.
+class OutText {
+public:
+    OutText() { m_buf.reserve(512); }
+    OutText& operator+=(QChar c)
+    {
+        m_buf.push_back(c.unicode());
+        return *this;
+    }
+    OutText& operator+=(QStringView s)
+    {
+        m_buf.append(s.utf16(), std::size_t(s.size()));
+        return *this;
+    }
+    OutText& operator+=(QLatin1String s)
+    {
+        for (char c : s)
+            m_buf.push_back(char16_t(uchar(c)));
+        return *this;
+    }
+    qsizetype size() const { return qsizetype(m_buf.size()); }
+    QChar at(qsizetype i) const { return QChar(m_buf[std::size_t(i)]); }
+    void insert(qsizetype i, QChar c) { m_buf.insert(m_buf.begin() + i, c.unicode()); }
+    QString toString() const { return QString(reinterpret_cast<const QChar*>(m_buf.data()), size()); }
+
+private:
+    std::u16string m_buf;
+};
 
 // Precedence of the emitted operators, loosest first.
 enum Prec : int { POr = 1, PAnd, PNot, PIs, PCmp, PConcat, PAdd, PMul, PUnary, PAtom };
@@ -41,6 +73,8 @@ protected:
     void put(QLatin1String s) { m_out += s; }
     void put(QChar c) { m_out += c; }
     static QString quotedName(const QString& name);
+    // Whether a name needs quotedName (a short loop; names are short).
+    static bool hasDoubleQuote(QStringView name) { return std::find(name.begin(), name.end(), u'"') != name.end(); }
     void tableName(const QStringList& parts);
     void indexName(const StatementNode& st);
 
@@ -166,7 +200,7 @@ protected:
 
     Target m_t;
     const Analyzer* m_an;
-    QString m_out;
+    OutText m_out;
     std::vector<Variant> m_params;
     bool m_castTextParams = false;   // texts bound here carry their type (PostgreSQL)
     bool m_inlineLiterals = false;   // every literal written as a constant

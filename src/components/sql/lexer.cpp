@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,7 @@ namespace qel::sql::detail {
 
 namespace {
 
-// Reserved words, sorted for a binary search without regard to case.
+// Reserved words (compared without regard to case).
 struct KeywordEntry {
     const char* name;
     Kw kw;
@@ -32,69 +33,131 @@ constexpr KeywordEntry kKeywords[] = {
     {"WHERE", Kw::Where},     {"WITH", Kw::With},     {"XOR", Kw::Xor},
 };
 
+// A word of at most eight ASCII letters, in upper case, as one number.
+constexpr uint64_t packedWord(const char* w)
+{
+    uint64_t key = 0;
+    int n = 0;
+    for (; w[n]; ++n)
+        key |= uint64_t(uint8_t(w[n])) << (56 - 8 * n);
+    return key;
+}
+
+struct PackedKeyword {
+    uint64_t key;   // 0: an empty slot
+    Kw kw;
+};
+
+// The reserved words by their packed key, open addressing: one or two
+// probes find a word or tell it is none.
+constexpr std::size_t kKeywordSlots = 128;
+
+constexpr std::size_t keywordSlot(uint64_t key)
+{
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 57);
+}
+
+constexpr auto kKeywordTable = [] {
+    std::array<PackedKeyword, kKeywordSlots> table{};
+    for (const KeywordEntry& k : kKeywords) {
+        const uint64_t key = packedWord(k.name);
+        std::size_t i = keywordSlot(key);
+        while (table[i].key != 0)
+            i = (i + 1) % kKeywordSlots;
+        table[i] = {key, k.kw};
+    }
+    return table;
+}();
+
+static_assert(std::size(kKeywords) * 2 <= kKeywordSlots, "the keyword table stays sparse");
+
 Kw keywordOf(QStringView word)
 {
     if (word.size() > 8)
         return Kw::None;
-    std::size_t lo = 0;
-    std::size_t hi = std::size(kKeywords);
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const int c = word.compare(QLatin1String(kKeywords[mid].name), Qt::CaseInsensitive);
-        if (c == 0)
-            return kKeywords[mid].kw;
-        if (c < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
+    uint64_t key = 0;
+    for (qsizetype n = 0; n < word.size(); ++n) {
+        char16_t c = word[n].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        else if (c < u'A' || c > u'Z')
+            return Kw::None;
+        key |= uint64_t(c) << (56 - 8 * n);
     }
+    for (std::size_t i = keywordSlot(key); kKeywordTable[i].key != 0; i = (i + 1) % kKeywordSlots)
+        if (kKeywordTable[i].key == key)
+            return kKeywordTable[i].kw;
     return Kw::None;
 }
 
+// What an ASCII character can be in a text: bits of kStart, kPart, kBlank.
+enum : uint8_t { kStart = 1, kPart = 2, kBlank = 4 };
+
+constexpr auto kAsciiClass = [] {
+    std::array<uint8_t, 128> c{};
+    for (int i = 'a'; i <= 'z'; ++i)
+        c[std::size_t(i)] = c[std::size_t(i - 'a' + 'A')] = kStart | kPart;
+    for (int i = '0'; i <= '9'; ++i)
+        c[std::size_t(i)] = kPart;
+    c['_'] = kStart | kPart;
+    c[' '] = kBlank;
+    for (int i = '\t'; i <= '\r'; ++i)
+        c[std::size_t(i)] = kBlank;
+    return c;
+}();
+
 bool isIdentStart(QChar c)
 {
-    return c == u'_' || c.isLetter();
+    const char16_t u = c.unicode();
+    return u < 128 ? (kAsciiClass[u] & kStart) != 0 : c.isLetter();
 }
 
 bool isIdentPart(QChar c)
 {
-    return c == u'_' || c.isLetterOrNumber();
+    const char16_t u = c.unicode();
+    return u < 128 ? (kAsciiClass[u] & kPart) != 0 : c.isLetterOrNumber();
+}
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 128 ? (kAsciiClass[u] & kBlank) != 0 : c.isSpace();
 }
 
 class Lexer {
 public:
-    Lexer(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect) {}
-
-    std::vector<Token> run()
+    Lexer(const QString& text, Dialect dialect)
+        : m_text(text), m_data(text.constData()), m_size(int(text.size())), m_dialect(dialect)
     {
-        std::vector<Token> out;
-        out.reserve(std::size_t(m_text.size() / 3 + 2));
+    }
+
+    void run(std::vector<Token>& out)
+    {
+        out.clear();
         for (;;) {
             skipBlanks();
-            Token t;
+            Token& t = out.emplace_back();
             t.pos = m_i;
-            if (m_i >= m_text.size()) {
+            if (m_i >= m_size) {
                 t.kind = Tok::End;
-                out.push_back(std::move(t));
-                return out;
+                return;
             }
             lexOne(t);
             t.len = m_i - t.pos;
-            out.push_back(std::move(t));
         }
     }
 
 private:
-    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+    QChar at(int i) const { return i < m_size ? m_data[i] : QChar(); }
 
     void skipBlanks()
     {
-        while (m_i < m_text.size()) {
-            const QChar c = m_text.at(m_i);
-            if (c.isSpace()) {
+        while (m_i < m_size) {
+            const QChar c = m_data[m_i];
+            if (isBlank(c)) {
                 ++m_i;
             } else if (m_dialect == Dialect::TSql && c == u'-' && at(m_i + 1) == u'-') {
-                while (m_i < m_text.size() && m_text.at(m_i) != u'\n')
+                while (m_i < m_size && m_data[m_i] != u'\n')
                     ++m_i;
             } else if (m_dialect == Dialect::TSql && c == u'/' && at(m_i + 1) == u'*') {
                 const int start = m_i;
@@ -108,51 +171,51 @@ private:
         }
     }
 
-    // A quoted run closed by `close`, where a doubled close stands for itself.
-    // Names never hold a NUL: the emitted text must not end early.
-    QString quoted(QChar close, const char* what)
+    // A quoted run closed by `close`, where a doubled close stands for itself:
+    // its inside becomes the token's word. Names never hold a NUL: the
+    // emitted text must not end early.
+    void quoted(Token& t, char16_t close, const char* what)
     {
         const bool name = close != u'\'' && !(close == u'"' && m_dialect == Dialect::Jet);
         const int start = m_i;
         ++m_i;
-        QString value;
+        t.close = close;
         for (;;) {
-            if (m_i >= m_text.size())
+            if (m_i >= m_size)
                 syntaxError(m_text, start, QStringLiteral("Unterminated %1").arg(QLatin1String(what)));
-            const QChar c = m_text.at(m_i);
+            const char16_t c = m_data[m_i].unicode();
             if (c == close) {
                 if (at(m_i + 1) == close) {
-                    value += c;
+                    t.escaped = true;
                     m_i += 2;
                     continue;
                 }
+                t.word = QStringView(m_text).mid(start + 1, m_i - start - 1);
                 ++m_i;
-                return value;
+                return;
             }
-            if (name && c.unicode() == 0)
+            if (name && c == 0)
                 syntaxError(m_text, m_i, QStringLiteral("Invalid character in a name"));
-            value += c;
             ++m_i;
         }
     }
 
     void lexOne(Token& t)
     {
-        const QChar c = m_text.at(m_i);
+        const QChar c = m_data[m_i];
         if ((c == u'N' || c == u'n') && at(m_i + 1) == u'\'') {
             ++m_i;
             t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
+            quoted(t, u'\'', "string");
             return;
         }
         if (isIdentStart(c)) {
             const int start = m_i;
-            while (m_i < m_text.size() && isIdentPart(m_text.at(m_i)))
+            while (m_i < m_size && isIdentPart(m_data[m_i]))
                 ++m_i;
-            const QStringView word = QStringView(m_text).mid(start, m_i - start);
-            t.kw = keywordOf(word);
+            t.word = QStringView(m_text).mid(start, m_i - start);
+            t.kw = keywordOf(t.word);
             t.kind = t.kw == Kw::None ? Tok::Ident : Tok::Keyword;
-            t.text = word.toString();
             return;
         }
         if (c.isDigit() || (c == u'.' && at(m_i + 1).isDigit())) {
@@ -171,12 +234,12 @@ private:
         switch (c.unicode()) {
         case u'\'':
             t.kind = Tok::String;
-            t.text = quoted(u'\'', "string");
+            quoted(t, u'\'', "string");
             return true;
         case u'"':
             if (m_dialect == Dialect::Jet) {
                 t.kind = Tok::String;
-                t.text = quoted(u'"', "string");
+                quoted(t, u'"', "string");
             } else {
                 quotedName(t, u'"');
             }
@@ -199,8 +262,8 @@ private:
     {
         t.kind = Tok::Ident;
         t.quoted = true;
-        t.text = quoted(close, "identifier");
-        if (t.text.isEmpty())
+        quoted(t, close.unicode(), "identifier");
+        if (t.word.isEmpty())
             syntaxError(m_text, t.pos, QStringLiteral("Empty identifier"));
     }
 
@@ -260,36 +323,37 @@ private:
     {
         const int start = m_i;
         bool real = false;
-        while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+        while (m_i < m_size && m_data[m_i].isDigit())
             ++m_i;
         if (at(m_i) == u'.') {
             real = true;
             ++m_i;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            while (m_i < m_size && m_data[m_i].isDigit())
                 ++m_i;
         }
         if ((at(m_i) == u'e' || at(m_i) == u'E')
             && (at(m_i + 1).isDigit() || ((at(m_i + 1) == u'+' || at(m_i + 1) == u'-') && at(m_i + 2).isDigit()))) {
             real = true;
             m_i += 2;
-            while (m_i < m_text.size() && m_text.at(m_i).isDigit())
+            while (m_i < m_size && m_data[m_i].isDigit())
                 ++m_i;
         }
-        const QString digits = m_text.mid(start, m_i - start);
+        const QStringView digits = QStringView(m_text).mid(start, m_i - start);
         t.kind = Tok::Number;
-        t.text = digits;
+        t.word = digits;
         bool ok = false;
         if (!real) {
             const qlonglong v = digits.toLongLong(&ok);
             if (ok && v <= std::numeric_limits<int32_t>::max()) {
-                t.value = Variant(int(v));
+                t.whole = true;
+                t.number = double(v);
                 return;
             }
         }
         const double d = digits.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             syntaxError(m_text, start, QStringLiteral("Invalid number"));
-        t.value = Variant(d);
+        t.number = d;
     }
 
     void lexDate(Token& t)
@@ -298,7 +362,7 @@ private:
         const int end = m_text.indexOf(u'#', m_i + 1);
         if (end < 0)
             syntaxError(m_text, start, QStringLiteral("Unterminated date literal"));
-        const QString inner = m_text.mid(m_i + 1, end - m_i - 1).trimmed();
+        const QStringView inner = QStringView(m_text).mid(m_i + 1, end - m_i - 1).trimmed();
         m_i = end + 1;
         bool hasSeparator = false;
         for (QChar c : inner) {
@@ -311,25 +375,49 @@ private:
         if (!hasSeparator || inner.size() > 40)
             syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
         try {
-            t.value = Variant::fromDate(Variant(inner).toDate());
+            t.number = Variant(inner.toString()).toDate();
         } catch (const qel::Error&) {
             syntaxError(m_text, start, QStringLiteral("Invalid date literal"));
         }
         t.kind = Tok::Date;
-        t.text = inner;
+        t.word = inner;
     }
 
     const QString& m_text;
+    const QChar* m_data;   // the text's characters and their number, kept at hand
+    int m_size;
     Dialect m_dialect;
     int m_i = 0;
 };
 
 }  // namespace
 
-std::vector<Token> lex(const QString& text, Dialect dialect)
+QString Token::text() const
 {
-    return Lexer(text, dialect).run();
+    if (!escaped)
+        return word.toString();
+    QString out;
+    out.reserve(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        out += word[i];
+        if (word[i] == QChar(close))
+            ++i;   // a doubled close stands for one
+    }
+    return out;
 }
+
+Variant Token::value() const
+{
+    if (kind == Tok::Date)
+        return Variant::fromDate(number);
+    return whole ? Variant(int(number)) : Variant(number);
+}
+
+void lex(const QString& text, Dialect dialect, std::vector<Token>& tokens)
+{
+    Lexer(text, dialect).run(tokens);
+}
+
 
 void syntaxError(const QString& text, int pos, const QString& message)
 {

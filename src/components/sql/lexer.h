@@ -87,20 +87,36 @@ enum class Sym : uint8_t {
     Caret,
 };
 
+// A token: a view of the lexed text (nothing copied or owned, so a token
+// lives no longer than that text), its value made when the parser takes it.
 struct Token {
     Tok kind = Tok::End;
     Kw kw = Kw::None;
     Sym sym = Sym::None;
-    bool quoted = false;   // a bracketed or quoted identifier
-    int pos = 0;           // 0-based offset
+    bool quoted = false;    // a bracketed or quoted identifier
+    bool escaped = false;   // String, quoted name: `word` holds doubled closes
+    bool whole = false;     // Number: a whole number of 32 bits
+    char16_t close = 0;     // String, quoted name: the closing character
+    int pos = 0;            // 0-based offset
     int len = 0;
-    QString text;          // identifier name or string value
-    Variant value;         // number or date
+    // A name, keyword or number as written; the inside of a string or a
+    // quoted name (doubled closes as written); a date's inner text.
+    QStringView word;
+    double number = 0;      // Number: its value; Date: the day number
+
+    // The word as written, for comparing with a plain word (a doubled
+    // close never matches one).
+    QStringView spelling() const { return word; }
+    // A name's or string's value.
+    QString text() const;
+    QString name() const { return text(); }
+    // A Number's or Date's value.
+    Variant value() const;
 };
 
-// The tokens of a text, the last one Tok::End. Raises err::Syntax for an
-// unterminated string, name, comment or date and for characters no token
-// starts with.
-std::vector<Token> lex(const QString& text, Dialect dialect);
+// The tokens of a text into `tokens` (its capacity is reused), the last one
+// Tok::End. Raises err::Syntax for an unterminated string, name, comment or
+// date and for characters no token starts with.
+void lex(const QString& text, Dialect dialect, std::vector<Token>& tokens);
 
 }  // namespace qel::sql::detail

@@ -30,6 +30,7 @@ ExprPtr makeBinary(Op op, ExprPtr a, ExprPtr b, int pos)
 {
     auto e = makeExpr(ExprKind::Binary, pos);
     e->op = op;
+    e->args.reserve(2);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
     return e;
@@ -98,11 +99,37 @@ const QHash<QString, ColumnType::Kind>& columnTypeKinds()
     return kinds;
 }
 
+// The tokens of a parse, in a vector the thread keeps between parses: a
+// parse reuses its capacity rather than allocating a large block. A parse
+// inside another one gets a vector of its own.
+class TokenBuffer {
+public:
+    TokenBuffer() { tokens.swap(spare()); }
+    ~TokenBuffer()
+    {
+        tokens.clear();
+        if (tokens.capacity() <= kKept && tokens.capacity() > spare().capacity())
+            tokens.swap(spare());
+    }
+    TokenBuffer(const TokenBuffer&) = delete;
+    TokenBuffer& operator=(const TokenBuffer&) = delete;
+
+    std::vector<Token> tokens;
+
+private:
+    static constexpr std::size_t kKept = 4096;
+    static std::vector<Token>& spare()
+    {
+        thread_local std::vector<Token> s;
+        return s;
+    }
+};
+
 class Parser {
 public:
     Parser(const QString& text, Dialect dialect) : m_text(text), m_dialect(dialect)
     {
-        m_toks = lex(text, dialect);
+        lex(text, dialect, m_toks);
     }
 
     std::shared_ptr<StatementNode> statement()
@@ -176,7 +203,7 @@ private:
     bool isSym(Sym s) const { return cur().kind == Tok::Sym && cur().sym == s; }
     bool isWord(const char* w) const
     {
-        return cur().kind == Tok::Ident && !cur().quoted && cur().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return cur().kind == Tok::Ident && !cur().quoted && cur().word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     bool acceptKw(Kw k)
     {
@@ -273,6 +300,7 @@ private:
         }
         ExprPtr e = node(ExprKind::Binary, pos);
         e->op = op;
+        e->args.reserve(chains(op) ? 4 : 2);
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
         guard.link();
@@ -283,7 +311,7 @@ private:
     {
         if (cur().kind != Tok::Ident)
             fail(QStringLiteral("Expected %1").arg(QLatin1String(what)));
-        QString name = cur().text;
+        QString name = cur().name();
         next();
         return name;
     }
@@ -399,9 +427,9 @@ private:
             acceptWord("DISTINCTROW");
         if (acceptKw(Kw::Top)) {
             const bool paren = acceptSym(Sym::LParen);
-            if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long || cur().value.toLong() < 0)
+            if (cur().kind != Tok::Number || !cur().whole)
                 fail(QStringLiteral("Expected a whole number after TOP"));
-            s->top = cur().value.toLong();
+            s->top = int64_t(cur().number);
             next();
             if (paren)
                 expectSym(Sym::RParen);
@@ -411,7 +439,7 @@ private:
             // order; T-SQL's does so WITH TIES.
             s->withTies = m_dialect == Dialect::Jet;
             if (isKw(Kw::With) && peek().kind == Tok::Ident
-                && peek().text.compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
+                && peek().spelling().compare(QLatin1String("TIES"), Qt::CaseInsensitive) == 0) {
                 next();
                 next();
                 s->withTies = true;
@@ -463,9 +491,9 @@ private:
         if (cur().kind == Tok::Ident && peek(first + 1).kind == Tok::Sym && peek(first + 1).sym == Sym::Dot
             && peek(first + 2).kind == Tok::Sym && peek(first + 2).sym == Sym::Star) {
             const int pos = cur().pos;
-            QStringList parts{cur().text};
+            QStringList parts{cur().name()};
             if (schema)
-                parts << peek(2).text;
+                parts << peek(2).name();
             item.expr = makeExpr(ExprKind::Star, pos);
             item.expr->parts = withoutSchema(parts, 1, pos);
             for (int i = 0; i < first + 3; ++i)
@@ -475,7 +503,7 @@ private:
         item.expr = expr();
         if (acceptKw(Kw::As)) {
             if (cur().kind == Tok::String) {
-                item.alias = cur().text;
+                item.alias = cur().text();
                 next();
             } else {
                 item.alias = identifier("an alias");
@@ -595,7 +623,7 @@ private:
             } while (acceptSym(Sym::Comma));
             expectSym(Sym::RParen);
         } else if (isSym(Sym::LParen) && peek().kind == Tok::Ident
-                   && peek().text.compare(QLatin1String("NOLOCK"), Qt::CaseInsensitive) == 0) {
+                   && peek().spelling().compare(QLatin1String("NOLOCK"), Qt::CaseInsensitive) == 0) {
             next();
             next();
             expectSym(Sym::RParen);
@@ -690,7 +718,7 @@ private:
             fromList(list);
         } else if (cur().kind == Tok::Ident && peek().kind == Tok::Sym && peek().sym == Sym::Dot && peek(2).kind == Tok::Sym
                    && peek(2).sym == Sym::Star) {
-            target = QStringList{cur().text};
+            target = QStringList{cur().name()};
             next();
             next();
             next();
@@ -939,7 +967,7 @@ private:
             negative = true;
         const Token& t = cur();
         if (t.kind == Tok::Number || t.kind == Tok::String || t.kind == Tok::Date) {
-            Variant v = t.kind == Tok::String ? Variant(t.text) : t.value;
+            Variant v = t.kind == Tok::String ? Variant(t.text()) : t.value();
             if (negative) {
                 if (t.kind != Tok::Number)
                     fail(QStringLiteral("Expected a number"));
@@ -951,11 +979,11 @@ private:
             e = makeLiteral(isKw(Kw::Null) ? Variant::null() : Variant(isKw(Kw::True)), pos);
             next();
         } else if (!negative && t.kind == Tok::Ident
-                   && (t.text.compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
-                       || t.text.compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
-                       || t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
+                   && (t.spelling().compare(QLatin1String("Now"), Qt::CaseInsensitive) == 0
+                       || t.spelling().compare(QLatin1String("GetDate"), Qt::CaseInsensitive) == 0
+                       || t.spelling().compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)) {
             e = node(ExprKind::Call, pos);
-            e->fn = t.text.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
+            e->fn = t.spelling().compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0 ? Fn::Date : Fn::Now;
             next();
             expectSym(Sym::LParen);
             expectSym(Sym::RParen);
@@ -974,8 +1002,8 @@ private:
         if (!acceptSym(Sym::LParen))
             return;
         for (int i = 0; i < 2; ++i) {
-            if (cur().kind == Tok::Number && cur().value.kind() == Variant::Kind::Long) {
-                args[i] = cur().value.toLong();
+            if (cur().kind == Tok::Number && cur().whole) {
+                args[i] = int(cur().number);
                 next();
             } else if (i == 0 && isWord("MAX")) {
                 max = true;
@@ -994,7 +1022,7 @@ private:
     {
         if (cur().kind != Tok::Ident)
             fail(QStringLiteral("Expected a column type"));
-        const QString name = cur().text.toUpper();
+        const QString name = cur().name().toUpper();
         const int namePos = cur().pos;
         next();
         using K = ColumnType::Kind;
@@ -1261,9 +1289,10 @@ private:
     void escapePattern(Expr& pattern)
     {
         const Token& t = cur();
-        if (t.kind != Tok::String || t.text.size() != 1)
+        const QString given = t.kind == Tok::String ? t.text() : QString();
+        if (t.kind != Tok::String || given.size() != 1)
             fail(QStringLiteral("Expected one character in quotes after ESCAPE"));
-        const QChar escape = t.text.front();
+        const QChar escape = given.front();
         if (pattern.kind != ExprKind::Literal || pattern.value.kind() != Variant::Kind::String)
             syntaxErrorNotSupported(QStringLiteral("LIKE ... ESCAPE with a pattern that is not a constant text"));
         const QString& text = pattern.value.stringRef();
@@ -1393,12 +1422,12 @@ private:
         switch (t.kind) {
         case Tok::Number:
         case Tok::Date: {
-            ExprPtr e = makeLiteral(t.value, pos);
+            ExprPtr e = makeLiteral(t.value(), pos);
             next();
             return e;
         }
         case Tok::String: {
-            ExprPtr e = makeLiteral(Variant(t.text), pos);
+            ExprPtr e = makeLiteral(Variant(t.text()), pos);
             next();
             return e;
         }
@@ -1445,7 +1474,7 @@ private:
         case Kw::Left:
         case Kw::Right:
             if (peek().kind == Tok::Sym && peek().sym == Sym::LParen) {
-                const QString name = t.text;
+                const QString name = t.name();
                 next();
                 return call(name, pos);
             }
@@ -1461,7 +1490,7 @@ private:
     {
         const int pos = cur().pos;
         const bool quoted = cur().quoted;
-        QString first = cur().text;
+        QString first = cur().name();
         next();
         if (!quoted && isSym(Sym::LParen))
             return call(first, pos);
@@ -1513,7 +1542,7 @@ private:
         const Token& t = cur();
         Interval iv = Interval::None;
         if (t.kind == Tok::String || (t.kind == Tok::Ident && !t.quoted))
-            iv = intervalFromText(t.text);
+            iv = intervalFromText(t.name());
         if (iv == Interval::None)
             fail(QStringLiteral("Expected a date interval"));
         next();
@@ -1576,18 +1605,18 @@ private:
         if (isCast) {
             e->args.push_back(expr());
             expectKw(Kw::As);
-            typeName = cur().text.toUpper();
+            typeName = cur().name().toUpper();
             e->castType = columnType();
         } else {
-            typeName = cur().text.toUpper();
+            typeName = cur().name().toUpper();
             e->castType = columnType();
             expectSym(Sym::Comma);
             e->args.push_back(expr());
             if (acceptSym(Sym::Comma)) {
                 // A date style; 0 is the default style, as none.
-                if (cur().kind != Tok::Number || cur().value.kind() != Variant::Kind::Long)
+                if (cur().kind != Tok::Number || !cur().whole)
                     fail(QStringLiteral("Expected a style number"));
-                const int style = cur().value.toLong();
+                const int style = int(cur().number);
                 if (style != 0 && !isDateStyle(style))
                     syntaxErrorNotSupported(QStringLiteral("CONVERT style %1").arg(style));
                 if (style != 0)
@@ -1647,7 +1676,8 @@ private:
 
     const QString& m_text;
     Dialect m_dialect;
-    std::vector<Token> m_toks;
+    TokenBuffer m_buffer;
+    std::vector<Token>& m_toks = m_buffer.tokens;
     std::size_t m_p = 0;
     int m_depth = 0;
 };

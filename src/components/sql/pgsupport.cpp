@@ -7,47 +7,131 @@
 
 namespace qel::sql {
 
-QString postgresSupportSql()
-{
-    return QStringLiteral(R"SQL(
-CREATE EXTENSION IF NOT EXISTS citext;
+namespace {
 
-CREATE OR REPLACE FUNCTION qel_cstr(x text) RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT x $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x boolean) RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN x THEN '-1' WHEN NOT x THEN '0' END $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x integer) RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT x::text $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x bigint) RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT x::text $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x numeric) RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN x = trunc(x) THEN trunc(x)::text ELSE rtrim(rtrim(x::text, '0'), '.') END $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x double precision) RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN x = 0 THEN '0'
-  ELSE qel_cstr(round(x::numeric, greatest(0, 14 - floor(log(abs(x::numeric))))::integer)) END $$;
-CREATE OR REPLACE FUNCTION qel_cstr(x timestamp) RETURNS text LANGUAGE sql STABLE AS
-$$ SELECT CASE WHEN x::time = time '00:00' THEN to_char(x, 'DD.MM.YYYY')
+// A function whose body is one expression of its arguments. The planner puts
+// the expression in place of the call (inlines it), so a Round over 100,000
+// rows costs about what the built-in round costs, not a function call each.
+// On PostgreSQL 14 and later the body is a standard SQL body: it is parsed
+// when the function is made and its names are bound then, so no search path
+// reaches it when it runs and it needs none pinned (a pinned one, a SET
+// clause, would stop the inlining). Before 14 it is a text body, pinned like
+// every other function of the owner. A body binds the functions above it.
+struct ExpressionFunction {
+    const char* head;         // name(arguments) RETURNS type
+    const char* volatility;   // IMMUTABLE or STABLE
+    const char* body;
+};
+
+constexpr ExpressionFunction kExpressionFunctions[] = {
+    // Round half to even. A whole-number Round takes the remainder once; the
+    // planner drops the branch that constant decimals do not take.
+    {"qel_round(x numeric, n integer DEFAULT 0) RETURNS numeric", "IMMUTABLE",
+     R"(CASE WHEN n = 0 THEN CASE WHEN abs(x % 1) = 0.5 THEN 2 * round(x / 2) ELSE round(x) END
+  WHEN abs(x - trunc(x, n)) * power(10::numeric, n) = 0.5 THEN 2 * round(x / 2, n) ELSE round(x, n) END)"},
+    {"qel_round(x double precision, n integer DEFAULT 0) RETURNS double precision", "IMMUTABLE",
+     "qel_round(x::numeric, n)::double precision"},
+    {"qel_round(x integer, n integer DEFAULT 0) RETURNS integer", "IMMUTABLE", "x"},
+
+    {"qel_cstr(x text) RETURNS text", "IMMUTABLE", "x"},
+    {"qel_cstr(x boolean) RETURNS text", "IMMUTABLE", "CASE WHEN x THEN '-1' WHEN NOT x THEN '0' END"},
+    {"qel_cstr(x integer) RETURNS text", "IMMUTABLE", "x::text"},
+    {"qel_cstr(x bigint) RETURNS text", "IMMUTABLE", "x::text"},
+    {"qel_cstr(x numeric) RETURNS text", "IMMUTABLE",
+     "CASE WHEN x = trunc(x) THEN trunc(x)::text ELSE rtrim(rtrim(x::text, '0'), '.') END"},
+    {"qel_cstr(x double precision) RETURNS text", "IMMUTABLE",
+     R"(CASE WHEN x = 0 THEN '0'
+  ELSE qel_cstr(round(x::numeric, greatest(0, 14 - floor(log(abs(x::numeric))))::integer)) END)"},
+    {"qel_cstr(x timestamp) RETURNS text", "STABLE",
+     R"(CASE WHEN x::time = time '00:00' THEN to_char(x, 'DD.MM.YYYY')
   WHEN x::date = date '1899-12-30' THEN to_char(x, 'HH24:MI:SS')
-  ELSE to_char(x, 'DD.MM.YYYY HH24:MI:SS') END $$;
+  ELSE to_char(x, 'DD.MM.YYYY HH24:MI:SS') END)"},
 
-CREATE OR REPLACE FUNCTION qel_clng(x numeric) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT (CASE WHEN abs(x - trunc(x)) = 0.5 THEN 2 * round(x / 2) ELSE round(x) END)::integer $$;
-CREATE OR REPLACE FUNCTION qel_clng(x double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT qel_clng(x::numeric) $$;
-CREATE OR REPLACE FUNCTION qel_clng(x text) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT qel_clng(replace(btrim(x), ',', '.')::numeric) $$;
-CREATE OR REPLACE FUNCTION qel_clng(x boolean) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN x THEN -1 WHEN NOT x THEN 0 END $$;
+    // CLng rounds half to even as Round does.
+    {"qel_clng(x numeric) RETURNS integer", "IMMUTABLE", "qel_round(x, 0)::integer"},
+    {"qel_clng(x double precision) RETURNS integer", "IMMUTABLE", "qel_clng(x::numeric)"},
+    {"qel_clng(x text) RETURNS integer", "IMMUTABLE", "qel_clng(replace(btrim(x), ',', '.')::numeric)"},
+    {"qel_clng(x boolean) RETURNS integer", "IMMUTABLE", "CASE WHEN x THEN -1 WHEN NOT x THEN 0 END"},
 
-CREATE OR REPLACE FUNCTION qel_cbool(x text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN lower(btrim(x)) IN ('true', 'yes', 'on') THEN true
+    {"qel_cbool(x text) RETURNS boolean", "IMMUTABLE",
+     R"(CASE WHEN lower(btrim(x)) IN ('true', 'yes', 'on') THEN true
   WHEN lower(btrim(x)) IN ('false', 'no', 'off') THEN false
-  ELSE replace(btrim(x), ',', '.')::numeric <> 0 END $$;
-CREATE OR REPLACE FUNCTION qel_cdate(x text) RETURNS timestamp LANGUAGE sql STABLE AS
-$$ SELECT CASE WHEN x ~ '^\s*\d{8}(\s|$)'
+  ELSE replace(btrim(x), ',', '.')::numeric <> 0 END)"},
+    {"qel_cdate(x text) RETURNS timestamp", "STABLE",
+     R"(CASE WHEN x ~ '^\s*\d{8}(\s|$)'
     THEN (substr(btrim(x), 1, 4) || '-' || substr(btrim(x), 5, 2) || '-' || substr(btrim(x), 7))::timestamp
   WHEN x ~ '^\s*[+-]?[0-9]+([.,][0-9]+)?\s*$'
     THEN timestamp '1899-12-30' + replace(btrim(x), ',', '.')::numeric * interval '1 day'
   WHEN x ~ '^\s*\d{1,2}\.\d{1,2}\.\d{2,4}' THEN to_timestamp(btrim(x), 'DD.MM.YYYY HH24:MI:SS')::timestamp
-  ELSE btrim(x)::timestamp END $$;
+  ELSE btrim(x)::timestamp END)"},
 
+    {"qel_intdiv(a double precision, b double precision) RETURNS integer", "IMMUTABLE",
+     "CASE WHEN qel_clng(b) = 0 THEN NULL ELSE qel_clng(a) / qel_clng(b) END"},
+    {"qel_mod(a double precision, b double precision) RETURNS integer", "IMMUTABLE",
+     "CASE WHEN qel_clng(b) = 0 THEN NULL ELSE qel_clng(a) % qel_clng(b) END"},
+
+    {"qel_datepart(code integer, x timestamp) RETURNS integer", "IMMUTABLE",
+     R"(CASE code
+  WHEN 1 THEN extract(year FROM x)::integer
+  WHEN 2 THEN extract(quarter FROM x)::integer
+  WHEN 3 THEN extract(month FROM x)::integer
+  WHEN 4 THEN extract(doy FROM x)::integer
+  WHEN 5 THEN extract(day FROM x)::integer
+  WHEN 6 THEN extract(dow FROM x)::integer + 1
+  WHEN 7 THEN (extract(doy FROM x)::integer - 1 + extract(dow FROM date_trunc('year', x))::integer) / 7 + 1
+  WHEN 8 THEN extract(hour FROM x)::integer
+  WHEN 9 THEN extract(minute FROM x)::integer
+  WHEN 10 THEN floor(extract(second FROM x))::integer
+  END)"},
+    {"qel_dateadd(code integer, n double precision, x timestamp) RETURNS timestamp", "IMMUTABLE",
+     R"(CASE code
+  WHEN 1 THEN x + make_interval(years => trunc(n)::integer)
+  WHEN 2 THEN x + make_interval(months => 3 * trunc(n)::integer)
+  WHEN 3 THEN x + make_interval(months => trunc(n)::integer)
+  WHEN 7 THEN x + make_interval(days => 7 * trunc(n)::integer)
+  WHEN 8 THEN x + make_interval(hours => trunc(n)::integer)
+  WHEN 9 THEN x + make_interval(mins => trunc(n)::integer)
+  WHEN 10 THEN x + make_interval(secs => trunc(n))
+  ELSE x + make_interval(days => trunc(n)::integer)
+  END)"},
+    {"qel_datediff(code integer, a timestamp, b timestamp) RETURNS integer", "IMMUTABLE",
+     R"(CASE code
+  WHEN 1 THEN extract(year FROM b)::integer - extract(year FROM a)::integer
+  WHEN 2 THEN (extract(year FROM b)::integer * 4 + extract(quarter FROM b)::integer)
+            - (extract(year FROM a)::integer * 4 + extract(quarter FROM a)::integer)
+  WHEN 3 THEN (extract(year FROM b)::integer * 12 + extract(month FROM b)::integer)
+            - (extract(year FROM a)::integer * 12 + extract(month FROM a)::integer)
+  WHEN 6 THEN ((b::date - a::date) / 7)::integer
+  WHEN 7 THEN (((b::date - extract(dow FROM b)::integer) - (a::date - extract(dow FROM a)::integer)) / 7)::integer
+  WHEN 8 THEN (floor(extract(epoch FROM b) / 3600) - floor(extract(epoch FROM a) / 3600))::integer
+  WHEN 9 THEN (floor(extract(epoch FROM b) / 60) - floor(extract(epoch FROM a) / 60))::integer
+  WHEN 10 THEN (round(extract(epoch FROM b)) - round(extract(epoch FROM a)))::integer
+  ELSE (b::date - a::date)::integer
+  END)"},
+    {"qel_dateserial(y integer, m integer, d integer) RETURNS timestamp", "IMMUTABLE",
+     R"((make_date(CASE WHEN y BETWEEN 0 AND 29 THEN 2000 + y WHEN y BETWEEN 30 AND 99 THEN 1900 + y ELSE y END, 1, 1)
+  + make_interval(months => m - 1) + make_interval(days => d - 1))::timestamp)"},
+
+    {"qel_instr(start integer, s text, f text) RETURNS integer", "IMMUTABLE",
+     R"(CASE
+  WHEN f = '' THEN CASE WHEN start > length(s) + 1 THEN 0 ELSE start END
+  WHEN start > length(s) THEN 0
+  WHEN strpos(lower(substr(s, start)), lower(f)) = 0 THEN 0
+  ELSE strpos(lower(substr(s, start)), lower(f)) + start - 1
+  END)"},
+    {"qel_replace(s text, f text, r text) RETURNS text", "IMMUTABLE",
+     R"(CASE WHEN f = '' THEN s
+  ELSE regexp_replace(s, regexp_replace(f, '([\\^$.|?*+()\[\]{}])', '\\\1', 'g'), replace(r, '\', '\\'), 'gi') END)"},
+    {"qel_val(s text) RETURNS double precision", "IMMUTABLE",
+     R"(COALESCE(substring(regexp_replace(ltrim(s, E' \t\r\n'), '[ \t]', '', 'g')
+  FROM '^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?')::double precision, 0))"},
+    {"qel_isnumeric(s text) RETURNS boolean", "IMMUTABLE",
+     R"(COALESCE(s ~ '^\s*[+-]?([0-9]+[.,]?[0-9]*|[.,][0-9]+)([eE][+-]?[0-9]+)?\s*$', false))"},
+};
+
+// The functions that need statements of their own: a text that may not
+// convert is caught as an exception, a pattern is built in a loop.
+const char* const kProceduralFunctions = R"SQL(
 -- CAST and CONVERT of a text: Null when it does not convert, because SQL
 -- does not fix the order in which guarded conditions run.
 CREATE OR REPLACE FUNCTION qel_tonumeric(x text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE AS
@@ -118,87 +202,6 @@ $$;
 CREATE OR REPLACE FUNCTION qel_tobool(x text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS
 $$ BEGIN RETURN qel_cbool(x); EXCEPTION WHEN others THEN RETURN NULL; END $$;
 
-CREATE OR REPLACE FUNCTION qel_round(x numeric, n integer DEFAULT 0) RETURNS numeric LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN abs(x * power(10::numeric, n) - trunc(x * power(10::numeric, n))) = 0.5
-  THEN 2 * round(x * power(10::numeric, n) / 2) / power(10::numeric, n)
-  ELSE round(x, n) END $$;
-CREATE OR REPLACE FUNCTION qel_round(x double precision, n integer DEFAULT 0) RETURNS double precision
-LANGUAGE sql IMMUTABLE AS $$ SELECT qel_round(x::numeric, n)::double precision $$;
-CREATE OR REPLACE FUNCTION qel_round(x integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT x $$;
-
-CREATE OR REPLACE FUNCTION qel_intdiv(a double precision, b double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN qel_clng(b) = 0 THEN NULL ELSE qel_clng(a) / qel_clng(b) END $$;
-CREATE OR REPLACE FUNCTION qel_mod(a double precision, b double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN qel_clng(b) = 0 THEN NULL ELSE qel_clng(a) % qel_clng(b) END $$;
-
-CREATE OR REPLACE FUNCTION qel_datepart(code integer, x timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE code
-  WHEN 1 THEN extract(year FROM x)::integer
-  WHEN 2 THEN extract(quarter FROM x)::integer
-  WHEN 3 THEN extract(month FROM x)::integer
-  WHEN 4 THEN extract(doy FROM x)::integer
-  WHEN 5 THEN extract(day FROM x)::integer
-  WHEN 6 THEN extract(dow FROM x)::integer + 1
-  WHEN 7 THEN (extract(doy FROM x)::integer - 1 + extract(dow FROM date_trunc('year', x))::integer) / 7 + 1
-  WHEN 8 THEN extract(hour FROM x)::integer
-  WHEN 9 THEN extract(minute FROM x)::integer
-  WHEN 10 THEN floor(extract(second FROM x))::integer
-  END $$;
-
-CREATE OR REPLACE FUNCTION qel_dateadd(code integer, n double precision, x timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE code
-  WHEN 1 THEN x + make_interval(years => trunc(n)::integer)
-  WHEN 2 THEN x + make_interval(months => 3 * trunc(n)::integer)
-  WHEN 3 THEN x + make_interval(months => trunc(n)::integer)
-  WHEN 7 THEN x + make_interval(days => 7 * trunc(n)::integer)
-  WHEN 8 THEN x + make_interval(hours => trunc(n)::integer)
-  WHEN 9 THEN x + make_interval(mins => trunc(n)::integer)
-  WHEN 10 THEN x + make_interval(secs => trunc(n))
-  ELSE x + make_interval(days => trunc(n)::integer)
-  END $$;
-
-CREATE OR REPLACE FUNCTION qel_datediff(code integer, a timestamp, b timestamp) RETURNS integer
-LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE code
-  WHEN 1 THEN extract(year FROM b)::integer - extract(year FROM a)::integer
-  WHEN 2 THEN (extract(year FROM b)::integer * 4 + extract(quarter FROM b)::integer)
-            - (extract(year FROM a)::integer * 4 + extract(quarter FROM a)::integer)
-  WHEN 3 THEN (extract(year FROM b)::integer * 12 + extract(month FROM b)::integer)
-            - (extract(year FROM a)::integer * 12 + extract(month FROM a)::integer)
-  WHEN 6 THEN ((b::date - a::date) / 7)::integer
-  WHEN 7 THEN (((b::date - extract(dow FROM b)::integer) - (a::date - extract(dow FROM a)::integer)) / 7)::integer
-  WHEN 8 THEN (floor(extract(epoch FROM b) / 3600) - floor(extract(epoch FROM a) / 3600))::integer
-  WHEN 9 THEN (floor(extract(epoch FROM b) / 60) - floor(extract(epoch FROM a) / 60))::integer
-  WHEN 10 THEN (round(extract(epoch FROM b)) - round(extract(epoch FROM a)))::integer
-  ELSE (b::date - a::date)::integer
-  END $$;
-
-CREATE OR REPLACE FUNCTION qel_dateserial(y integer, m integer, d integer) RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS
-$$ SELECT (make_date(CASE WHEN y BETWEEN 0 AND 29 THEN 2000 + y WHEN y BETWEEN 30 AND 99 THEN 1900 + y ELSE y END, 1, 1)
-  + make_interval(months => m - 1) + make_interval(days => d - 1))::timestamp $$;
-
-CREATE OR REPLACE FUNCTION qel_instr(start integer, s text, f text) RETURNS integer LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE
-  WHEN f = '' THEN CASE WHEN start > length(s) + 1 THEN 0 ELSE start END
-  WHEN start > length(s) THEN 0
-  ELSE (SELECT CASE WHEN p = 0 THEN 0 ELSE p + start - 1 END
-        FROM (SELECT strpos(lower(substr(s, start)), lower(f)) AS p) q)
-  END $$;
-
-CREATE OR REPLACE FUNCTION qel_replace(s text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT CASE WHEN f = '' THEN s
-  ELSE regexp_replace(s, regexp_replace(f, '([\\^$.|?*+()\[\]{}])', '\\\1', 'g'), replace(r, '\', '\\'), 'gi') END $$;
-
-CREATE OR REPLACE FUNCTION qel_val(s text) RETURNS double precision LANGUAGE sql IMMUTABLE AS
-$$ SELECT COALESCE(substring(regexp_replace(ltrim(s, E' \t\r\n'), '[ \t]', '', 'g')
-  FROM '^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?')::double precision, 0) $$;
-
-CREATE OR REPLACE FUNCTION qel_isnumeric(s text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
-$$ SELECT COALESCE(s ~ '^\s*[+-]?([0-9]+[.,]?[0-9]*|[.,][0-9]+)([eE][+-]?[0-9]+)?\s*$', false) $$;
-
 -- LIKE with a pattern that is not a constant: the pattern becomes an
 -- anchored regular expression (Jet: * ? # [..]; both: % _).
 CREATE OR REPLACE FUNCTION qel_like(v text, p text, dialect integer) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS
@@ -242,7 +245,20 @@ BEGIN
   RETURN v ~* (re || '$');
 END
 $$;
-)SQL");
+)SQL";
+
+}  // namespace
+
+QString postgresSupportSql(bool standardBodies)
+{
+    QString out = QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext;\n");
+    for (const ExpressionFunction& f : kExpressionFunctions) {
+        out += QLatin1String("CREATE OR REPLACE FUNCTION ") + QLatin1String(f.head) + QLatin1String(" LANGUAGE sql ")
+               + QLatin1String(f.volatility) + QLatin1String(" PARALLEL SAFE");
+        out += standardBodies ? QLatin1String("\nRETURN ") + QLatin1String(f.body) + QLatin1String(";\n")
+                              : QLatin1String(" AS\n$$ SELECT ") + QLatin1String(f.body) + QLatin1String(" $$;\n");
+    }
+    return out + QLatin1String(kProceduralFunctions);
 }
 
 }  // namespace qel::sql

@@ -5,6 +5,7 @@
 #include "components/sql/ast.h"
 #include "components/sql/emitter.h"
 #include "components/sql/runtime.h"
+#include "components/sql/treeutil.h"
 
 #include "platform/error.h"
 
@@ -186,7 +187,7 @@ Catalog::~Catalog() = default;
 const MemoryCatalog::Table* MemoryCatalog::find(const QString& name) const
 {
     for (const Table& t : m_tables)
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(t.name, name))
             return &t;
     return nullptr;
 }
@@ -260,7 +261,7 @@ std::optional<Column> MemoryCatalog::column(const QString& table, const QString&
 {
     if (const Table* t = find(table))
         for (const Column& c : t->columns)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            if (sameName(c.name, name))
                 return c;
     return std::nullopt;
 }
@@ -367,9 +368,19 @@ void Condition::visitColumns(const std::function<void(QStringList& parts)>& fn)
     m_expr = std::shared_ptr<const Expr>(std::move(copy));
 }
 
-Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) const
+Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     return emitCondition(m_expr.get(), target, catalog, table);
+}
+
+Emitted Condition::toSql(Target target, const Catalog* catalog, const QString& table) &&
+{
+    if (!m_expr || m_expr.use_count() > 1)
+        return std::as_const(*this).toSql(target, catalog, table);
+    // A tree nobody else holds is moved out (it was made as a mutable Expr).
+    ExprPtr e = std::make_unique<Expr>(std::move(const_cast<Expr&>(*m_expr)));
+    m_expr.reset();
+    return emitConditionInPlace(*e, target, catalog, table);
 }
 
 Emitted Condition::toStoredSql(const Catalog* catalog, const QString& table) const
@@ -396,10 +407,19 @@ bool OrderBy::isEmpty() const noexcept
     return !m_items || m_items->empty();
 }
 
-Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const
+Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) const&
 {
     static const std::vector<OrderItem> none;
     return emitOrder(m_items ? *m_items : none, target, catalog, table);
+}
+
+Emitted OrderBy::toSql(Target target, const Catalog* catalog, const QString& table) &&
+{
+    if (!m_items || m_items.use_count() > 1)
+        return std::as_const(*this).toSql(target, catalog, table);
+    std::vector<OrderItem> items = std::move(const_cast<std::vector<OrderItem>&>(*m_items));
+    m_items.reset();
+    return emitOrderInPlace(items, target, catalog, table);
 }
 
 // ---------------------------------------------------------------- Statement
@@ -466,9 +486,24 @@ void Statement::detach()
 void Statement::andWhere(const Condition& condition)
 {
     detach();
+    if (!condition.isEmpty())
+        andWhereExpr(condition.m_expr->clone());
+}
+
+void Statement::andWhere(Condition&& condition)
+{
+    detach();
     if (condition.isEmpty())
         return;
-    ExprPtr c = condition.m_expr->clone();
+    // A tree nobody else holds is moved out (it was made as a mutable Expr).
+    ExprPtr c = condition.m_expr.use_count() == 1 ? std::make_unique<Expr>(std::move(const_cast<Expr&>(*condition.m_expr)))
+                                                  : condition.m_expr->clone();
+    condition.m_expr.reset();
+    andWhereExpr(std::move(c));
+}
+
+void Statement::andWhereExpr(ExprPtr c)
+{
     switch (m->kind) {
     case StatementKind::Update:
     case StatementKind::Delete: m->where = andExpr(std::move(m->where), std::move(c)); return;
@@ -690,6 +725,19 @@ void Statement::setOrderBy(const OrderBy& order)
     if (order.m_items)
         for (const OrderItem& o : *order.m_items)
             m->select->orderBy.push_back(o.clone());
+}
+
+void Statement::setOrderBy(OrderBy&& order)
+{
+    if (!order.m_items || order.m_items.use_count() > 1) {
+        setOrderBy(std::as_const(order));
+        return;
+    }
+    detach();
+    if (m->kind != StatementKind::Select)
+        apiFail(err::NotSupported, QStringLiteral("An order can be set only on a SELECT"));
+    m->select->orderBy = std::move(const_cast<std::vector<OrderItem>&>(*order.m_items));
+    order.m_items.reset();
 }
 
 void Statement::visitColumns(const std::function<void(QStringList& parts)>& fn)

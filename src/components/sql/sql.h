@@ -206,7 +206,10 @@ public:
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);
     // The condition alone for a target, its names looked up in table.
-    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const&;
+    // The same for a condition used once: its tree is analysed where it is
+    // when nobody else holds it; the condition is empty afterwards.
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) &&;
     // The condition for PostgreSQL as part of a definition the database
     // keeps (a row-level security policy, a function's body), where nothing
     // can be bound: every literal is written as an escaped constant and the
@@ -230,7 +233,9 @@ public:
     // Limits every table the order's sub-queries read, as
     // Statement::restrictTables does.
     void restrictTables(const TableLimit& limit);
-    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const;
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) const&;
+    // The same for an order used once (its items taken when nobody else holds them).
+    Emitted toSql(Target target, const Catalog* catalog = nullptr, const QString& table = {}) &&;
 
 private:
     friend class Statement;
@@ -258,6 +263,8 @@ public:
     // DELETE. A SELECT with UNION, GROUP BY, DISTINCT or TOP is wrapped first
     // (SELECT * FROM (...) AS Q WHERE ...), so the condition filters its rows.
     void andWhere(const Condition& condition);
+    // The same with a condition used once: its tree is taken, not copied.
+    void andWhere(Condition&& condition);
     // Limits the rows of a table wherever the statement reads it (FROM, joins,
     // sub-queries): each reference becomes (SELECT * FROM table WHERE
     // condition) under the same name, and the condition is ANDed to the WHERE
@@ -273,6 +280,7 @@ public:
     void restrictTables(const TableLimit& limit);
     // Replaces the ORDER BY of a SELECT.
     void setOrderBy(const OrderBy& order);
+    void setOrderBy(OrderBy&& order);   // takes the order's items when used once
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
 
     // The text for a target. With a catalogue every table and column is checked
@@ -290,6 +298,7 @@ private:
     friend class MemoryCatalog;
     std::shared_ptr<detail::StatementNode> m;
     void detach();
+    void andWhereExpr(std::unique_ptr<detail::Expr> condition);
 };
 
 // A parsed condition compiled against the fields of in-memory rows: field
@@ -391,7 +400,10 @@ private:
 
 // The functions and the collation that the PostgreSQL emitter relies on, as
 // one SQL script (CREATE EXTENSION citext and CREATE OR REPLACE FUNCTION ...);
-// the data server runs it when it creates or upgrades a database.
-QString postgresSupportSql();
+// the data server runs it when it creates or upgrades a database. With
+// `standardBodies` (PostgreSQL 14 and later) the functions of one expression
+// get standard SQL bodies, bound when made, which need no pinned search path
+// and which the planner inlines.
+QString postgresSupportSql(bool standardBodies);
 
 }  // namespace qel::sql

@@ -60,10 +60,15 @@ Emitted emitCondition(const Expr* condition, Target target, const Catalog* catal
         none.target = target;
         return none;
     }
-    Analyzer analyzer(catalog);
     ExprPtr e = condition->clone();
-    analyzer.condition(*e, table);
-    return emitBounded(target, nullptr, [&](Emitter& out) { out.conditionOnly(*e); });
+    return emitConditionInPlace(*e, target, catalog, table);
+}
+
+Emitted emitConditionInPlace(Expr& condition, Target target, const Catalog* catalog, const QString& table)
+{
+    Analyzer analyzer(catalog);
+    analyzer.condition(condition, table);
+    return emitBounded(target, nullptr, [&](Emitter& out) { out.conditionOnly(condition); });
 }
 
 Emitted emitStoredCondition(const Expr* condition, const Catalog* catalog, const QString& table)
@@ -83,11 +88,17 @@ Emitted emitOrder(const std::vector<OrderItem>& items, Target target, const Cata
                   const QString& table)
 {
     std::vector<OrderItem> copy;
+    copy.reserve(items.size());
     for (const OrderItem& o : items)
         copy.push_back(o.clone());
+    return emitOrderInPlace(copy, target, catalog, table);
+}
+
+Emitted emitOrderInPlace(std::vector<OrderItem>& items, Target target, const Catalog* catalog, const QString& table)
+{
     Analyzer analyzer(catalog);
-    analyzer.order(copy, table);
-    return emitBounded(target, nullptr, [&](Emitter& out) { out.orderOnly(copy); });
+    analyzer.order(items, table);
+    return emitBounded(target, nullptr, [&](Emitter& out) { out.orderOnly(items); });
 }
 
 std::vector<Column> selectIntoColumns(const StatementNode& node, const Catalog* catalog)

@@ -12,9 +12,24 @@ namespace qel::sql::detail {
 // Raises a qel::Error of the translator; pos (0-based) goes into the message.
 [[noreturn]] void translateFail(int32_t number, const QString& message, int pos = -1);
 
-inline bool sameName(const QString& a, const QString& b)
+// Names alike without regard to case. Such names have the same length; ASCII
+// is compared here, a name with any other character by Qt's case folding.
+inline bool sameName(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if ((x | y) >= 128)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
 }
 
 inline bool isNumeric(ValueType t)

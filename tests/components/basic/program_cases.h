@@ -237,6 +237,16 @@ inline const Case kProcedures[] = {
      "Sub Change(a, ByVal b)\n a = a + 1\n b = b + 1\nEnd Sub\nSub Main\n Dim x, y\n x = 1: y = 1\n Change x, y\n"
      " Debug.Print x; y\n Change (x), y\n Debug.Print x\n Call Change(x, y)\n Debug.Print x\nEnd Sub",
      " 2  1 | 2 | 3 "},
+    // A ByRef parameter or a Static stands for another variable only while
+    // its procedure runs (an error leaving it too): a later frame in the
+    // same place gets slots of its own.
+    {"ByRefAndStaticSlotsAreTheFramesOwnAfterward",
+     "Sub Bump(ByRef x)\n x = x + 1\nEnd Sub\nSub Keep()\n Static s\n s = s + 1\n Debug.Print s\nEnd Sub\n"
+     "Sub Fresh()\n Dim y\n Debug.Print IsEmpty(y)\n y = 100\nEnd Sub\n"
+     "Sub Fail(ByRef x)\n x = x * 2\n Err.Raise 5\nEnd Sub\n"
+     "Sub Main\n Dim a\n a = 1\n Bump a\n Fresh\n Keep\n Fresh\n Keep\n On Error Resume Next\n Fail a\n"
+     " On Error GoTo 0\n Fresh\n Debug.Print a\nEnd Sub",
+     "True| 1 |True| 2 |True| 4 "},
     {"ByRefArrayElement",
      "Sub Swap(a, b)\n Dim t: t = a: a = b: b = t\nEnd Sub\n"
      "Sub Main\n Dim v(2) As Long\n v(0) = 1: v(2) = 3\n Swap v(0), v(2)\n Debug.Print v(0); v(2)\nEnd Sub",

@@ -912,11 +912,12 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
                     .contains(QStringLiteral("grcompany")));
 
     // Functions users may run without a pinned search path (those of
-    // extensions aside: they come with PostgreSQL).
+    // extensions aside: they come with PostgreSQL; and those with a standard
+    // SQL body: its names were bound when it was made).
     const QStringList unpinned = raw(QStringLiteral(
         "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = current_schema() AND (has_function_privilege('%1', p.oid, 'EXECUTE') OR "
-        "has_function_privilege('clerk', p.oid, 'EXECUTE')) "
+        "has_function_privilege('clerk', p.oid, 'EXECUTE')) AND p.prosqlbody IS NULL "
         "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid "
         "AND d.deptype = 'e') "
         "AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}'::text[])) x WHERE x LIKE 'search\\_path=%') "
@@ -988,6 +989,69 @@ TEST_P(DsRightsDirect, EveryTableFunctionAndGrantOfTheCatalogueHasItsDecision)
                   .join(QLatin1Char(','))
                   .toStdString(),
               "SELECT");
+}
+
+// The translator's functions of one expression, as the database has them,
+// are put in place of their calls by the planner when an ordinary user's
+// login runs a statement: a function the planner cannot inline (a pinned
+// search path, a sub-query, a body more volatile than declared) is called
+// once per row, which made a Round over 100,000 rows many times slower.
+TEST_P(DsRightsDirect, TheTranslatorsFunctionsOfOneExpressionAreInlined)
+{
+    const char* const calls[] = {
+        "qel_round(Price * 10000, 0)",
+        "qel_round(Price, SortNo)",
+        "qel_round(Quantity, 2)",
+        "qel_round(SortNo)",
+        "qel_clng(Price)",
+        "qel_clng(Quantity)",
+        "qel_clng(Price::text)",
+        "qel_clng(SortNo > 0)",
+        "qel_cstr(Price)",
+        "qel_cstr(Quantity)",
+        "qel_cstr(SortNo)",
+        "qel_cstr(ID::bigint)",
+        "qel_cstr(SortNo > 0)",
+        "qel_cstr(Price::text)",
+        "qel_cstr(TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_cbool(Price::text)",
+        "qel_cdate(Price::text)",
+        "qel_intdiv(Quantity, Discount)",
+        "qel_mod(Quantity, Discount)",
+        "qel_datepart(7, TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_dateadd(3, Quantity, TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_datediff(9, TIMESTAMP '2024-01-01', TIMESTAMP '2024-01-01' + SortNo * INTERVAL '1 day')",
+        "qel_dateserial(2024, SortNo, 1)",
+        "qel_instr(SortNo, Price::text, '5')",
+        "qel_replace(Price::text, '5', 'x')",
+        "qel_val(Price::text)",
+        "qel_isnumeric(Price::text)",
+    };
+    auto b = direct();
+    auto plan = [&](const char* call) {
+        QString text;
+        for (const auto& r : b->query(QStringLiteral("EXPLAIN VERBOSE SELECT %1 FROM SDOrderRow").arg(QLatin1String(call))).rows)
+            text += r.at(0).toString() + QLatin1Char('\n');
+        return text;
+    };
+    for (const char* call : calls) {
+        const QString text = plan(call);
+        const QString name = QString::fromLatin1(call).section(QLatin1Char('('), 0, 0) + QLatin1Char('(');
+        EXPECT_FALSE(text.contains(name)) << call << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Output:"))) << call << "\n" << text.toStdString();
+    }
+    // A database made before keeps them as functions with a pinned search
+    // path, called per row, until an administrator brings it up to date.
+    rawExec(db, QStringLiteral("CREATE OR REPLACE FUNCTION qel_round(x numeric, n integer DEFAULT 0) RETURNS numeric "
+                               "LANGUAGE sql IMMUTABLE SET search_path = public, pg_temp AS $$ SELECT round(x, n) $$"));
+    ASSERT_TRUE(plan(calls[0]).contains(QLatin1String("qel_round(")));
+    auto server = QELServ::create();
+    server->Connect(db, QStringLiteral("Admin"), QStringLiteral("secret"), false, kind());
+    EXPECT_EQ(server->RunProcedure(ds::serverproc::CreateQELDatabase, server->NewParams()).toText(), QStringLiteral("OK"));
+    server->Disconnect();
+    EXPECT_FALSE(plan(calls[0]).contains(QLatin1String("qel_round("))) << plan(calls[0]).toStdString();
+    EXPECT_EQ(rawValue(db, QStringLiteral("SELECT qel_round(2.5) + qel_round(3.5) + qel_round(-0.125, 2)")).toString(),
+              QStringLiteral("5.88"));
 }
 
 // An administrator the suite added manages this database's logins through

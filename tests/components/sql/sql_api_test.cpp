@@ -96,6 +96,38 @@ TEST(SqlAndWhere, AStatementStaysUnchangedForOtherCopies)
               "SELECT \"ID\" FROM \"EvalRows\" WHERE \"ID\" = ? ORDER BY \"Name\" COLLATE QELNOCASE DESC");
 }
 
+// A condition or order handed on as a temporary gives its tree away; one
+// whose copies live on keeps it whole for them.
+TEST(SqlAndWhere, AConditionOrOrderHandedOnStaysWholeForItsOtherCopies)
+{
+    const Condition condition = Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet);
+    const OrderBy order = OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet);
+    const std::string expected = "SELECT \"ID\" FROM \"EvalRows\" WHERE \"Type\" = ? OR \"Type\" = ? ORDER BY \"ID\" DESC";
+    Statement shared = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    shared.andWhere(Condition(condition));
+    shared.setOrderBy(OrderBy(order));
+    Statement again = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    again.andWhere(condition);
+    again.setOrderBy(order);
+    Statement once = Statement::parse(QStringLiteral("SELECT ID FROM EvalRows"), Dialect::Jet);
+    once.andWhere(Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet));
+    once.setOrderBy(OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet));
+    for (const Statement* s : {&shared, &again, &once})
+        EXPECT_EQ(sqliteText(*s).toStdString(), expected);
+    EXPECT_EQ(rows(once).toStdString(), "9 | 8 | 6 | 5 | 2 | 1");
+    // Translated alone: a shared copy, the original, one used once.
+    const QString rows = QStringLiteral("EvalRows");
+    for (const Emitted& e : {Condition(condition).toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             condition.toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet)
+                                 .toSql(Target::SQLite, &sqltest::catalog(), rows)})
+        EXPECT_EQ(e.text.toStdString(), "\"Type\" = ? OR \"Type\" = ?");
+    for (const Emitted& e : {OrderBy(order).toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             order.toSql(Target::SQLite, &sqltest::catalog(), rows),
+                             OrderBy::parse(QStringLiteral("ID DESC"), Dialect::Jet).toSql(Target::SQLite, &sqltest::catalog(), rows)})
+        EXPECT_EQ(e.text.toStdString(), "\"ID\" DESC");
+}
+
 TEST(SqlAndWhere, BothJoinsTwoConditions)
 {
     const Condition c = Condition::both(Condition::parse(QStringLiteral("Type = 1 OR Type = 2"), Dialect::Jet),
@@ -231,6 +263,61 @@ TEST(SqlNames, ANameCannotHoldANul)
     } catch (const qel::Error& e) {
         EXPECT_EQ(e.number(), sql::err::Syntax);
         EXPECT_TRUE(e.description().contains(QLatin1String("position 34"))) << e.description().toStdString();
+    }
+}
+
+// Reserved words in any case, and names that only begin or end like one,
+// are longer than any, hold a character outside ASCII or a digit.
+TEST(SqlNames, WordsAreReservedOnlyWhole)
+{
+    const Statement s = Statement::parse(
+        QStringLiteral("sElEcT ID aS Orders, Name As Andy, Code AS Distincts, Type AS Ínner, Qty AS Or1, Notes AS Xor_ "
+                       "FrOm EvalRows wHeRe Notes iS nOt NuLl AnD ID bEtWeEn 1 aNd 6 oRdEr By ID dEsC"),
+        Dialect::Jet);
+    EXPECT_EQ(sqliteText(s).toStdString(),
+              "SELECT \"ID\" AS \"Orders\", \"Name\" AS \"Andy\", \"Code\" AS \"Distincts\", \"Type\" AS \"Ínner\", "
+              "\"Qty\" AS \"Or1\", \"Notes\" AS \"Xor_\" FROM \"EvalRows\" WHERE \"Notes\" IS NOT NULL AND \"ID\" "
+              "BETWEEN ? AND ? ORDER BY \"ID\" DESC");
+    EXPECT_THROW(Statement::parse(QStringLiteral("SELECT ID AS Distinct FROM EvalRows"), Dialect::Jet), qel::Error);
+}
+
+// Strings and quoted names with their closing character doubled inside,
+// numbers past 32 bits or with an exponent, and dates: the values bound
+// and the names written are those the text meant.
+TEST(SqlNames, QuotedTextsNumbersAndDatesAreTakenAsMeant)
+{
+    struct Case {
+        Dialect dialect;
+        const char* condition;
+        const char* sql;
+        const char* params;   // each value's text and kind
+    };
+    const Case cases[] = {
+        {Dialect::Jet, "A = 'it''s' OR A = \"say \"\"hi\"\"\" OR A = N'x''' OR A = ''",
+         "\"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE QELNOCASE = ? OR \"A\" COLLATE "
+         "QELNOCASE = ?",
+         "it's:String|say \"hi\":String|x':String|:String"},
+        {Dialect::TSql, "[Na]]me] = 'a' OR \"Co\"\"de\" = N'''' OR []] ]]] = 1", "\"Na]me\" COLLATE QELNOCASE = ? OR \"Co\"\"de\" COLLATE QELNOCASE = ? OR \"] ]\" = ?",
+         "a:String|':String|1:Long"},
+        {Dialect::Jet, "A = 2147483647 OR A = 2147483648 OR A = 1.5e3 OR A = .25 OR A = #3/5/2009#",
+         "\"A\" = ? OR \"A\" = ? OR \"A\" = ? OR \"A\" = ? OR \"A\" = ?",
+         "2147483647:Long|2147483648:Double|1500:Double|0.25:Double|2009-03-05:Date"},
+    };
+    for (const Case& c : cases) {
+        const Emitted e = Condition::parse(QString::fromUtf8(c.condition), c.dialect).toSql(Target::SQLite);
+        EXPECT_EQ(e.text.toStdString(), c.sql) << c.condition;
+        QStringList params;
+        for (const Variant& v : e.params) {
+            const bool date = v.kind() == Variant::Kind::Date;
+            const char* kind = v.kind() == Variant::Kind::String ? "String"
+                : v.kind() == Variant::Kind::Long                ? "Long"
+                : v.kind() == Variant::Kind::Double              ? "Double"
+                : date                                           ? "Date"
+                                                                 : "other";
+            const QString text = date ? QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(Qt::ISODate) : v.toText();
+            params << text + QLatin1Char(':') + QLatin1String(kind);
+        }
+        EXPECT_EQ(params.join(QLatin1Char('|')).toStdString(), c.params) << c.condition;
     }
 }
 

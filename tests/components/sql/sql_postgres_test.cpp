@@ -138,12 +138,13 @@ QString sortedRows(const QString& result)
     return rows.join(QStringLiteral(" | "));
 }
 
-// The support functions, the fixture schema and its rows.
-void fill(QSqlDatabase& db)
+// The support functions (standard SQL bodies or, as servers before 14 get
+// them, text bodies), the fixture schema and its rows.
+void fill(QSqlDatabase& db, bool standardBodies)
 {
     {
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(postgresSupportSql())) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(postgresSupportSql(standardBodies))) << q.lastError().text().toStdString();
     }
     for (const QString& file : {QStringLiteral("schema.sql"), QStringLiteral("data.sql")})
         for (const QString& s : sqltest::fixtureStatements(file)) {
@@ -161,14 +162,26 @@ protected:
         if (!m_database.open(why))
             QEL_PG_UNAVAILABLE(why.toStdString());
         db = QSqlDatabase::database(QStringLiteral("qelpg"));
-        ASSERT_NO_FATAL_FAILURE(fill(db));
+        ASSERT_NO_FATAL_FAILURE(fill(db, standardBodies()));
     }
+
+    virtual bool standardBodies() const { return true; }
 
     PostgresDatabase m_database;
     QSqlDatabase db;   // goes before the database is dropped
 };
 
-TEST_F(SqlPostgres, CaseTableGivesTheSameRows)
+// The case table on either form of the support functions.
+class SqlPostgresBodies : public SqlPostgres, public ::testing::WithParamInterface<bool> {
+protected:
+    bool standardBodies() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Functions, SqlPostgresBodies, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "StandardBodies" : "TextBodies");
+                         });
+
+TEST_P(SqlPostgresBodies, CaseTableGivesTheSameRows)
 {
 
     int ran = 0;

@@ -126,6 +126,8 @@ std::vector<EvalCase> evaluatorConditions()
         "CDbl(Amount) * 2 > 25",
         "CCur(Qty) = 12.45",
         "Int(Qty / 2) = 1",
+        "Round(Amount) = 12 OR Round(Amount, 1) = 12.6",   // half to even: 12.5, 12.45, 12.55
+        "Round(-Qty) = -2 OR Round(Qty, 1) = 12.4",         // and of doubles: 1.5, 2.5, 12.45
     };
     for (const char* c : functions)
         out.push_back({Dialect::Jet, QString::fromUtf8(c)});

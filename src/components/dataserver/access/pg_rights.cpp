@@ -708,14 +708,17 @@ QStringList supportFunctions(Session& s, const QString& usersRole)
 
 // Every function of the owner in the schema that no extension brings finds
 // the schema's names and nothing a caller could put before them (a pinned
-// search path), also those of the translator and those added later.
+// search path), also those of the translator and those added later. A
+// function with a standard SQL body bound its names when it was made, and
+// keeps no setting, so that the planner may inline it.
 void pinSearchPaths(Session& s)
 {
+    const QString boundBodies = hasStandardBodies(s) ? QStringLiteral("AND p.prosqlbody IS NULL ") : QString();
     const ResultSet rs = s.query(QStringLiteral(
         "SELECT p.oid::regprocedure::text, quote_ident(current_schema()) FROM pg_catalog.pg_proc p "
         "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = current_schema() AND p.prokind IN ('f', 'p') "
-        "AND pg_catalog.pg_has_role(current_user, p.proowner, 'USAGE') "
+        "AND pg_catalog.pg_has_role(current_user, p.proowner, 'USAGE') ") + boundBodies + QStringLiteral(
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_proc'::regclass "
         "AND d.objid = p.oid AND d.deptype = 'e') "
         "AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}'::text[])) c WHERE c LIKE 'search\\_path=%')"));

@@ -289,7 +289,7 @@ Translated conditionOf(Session& s, const QString& table, const QString& text)
     ReadLimits reads(s);
     c.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    return fromEmitted(c.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(std::move(c).toSql(targetOf(s), &catalog, table));
 }
 
 Translated serverCondition(Session& s, const QString& table, const QString& text)
@@ -297,8 +297,7 @@ Translated serverCondition(Session& s, const QString& table, const QString& text
     if (text.trimmed().isEmpty())
         return Translated();
     StructureCatalog catalog(s);
-    const sql::Condition c = sql::Condition::parse(text, sql::Dialect::Jet);
-    return fromEmitted(c.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(sql::Condition::parse(text, sql::Dialect::Jet).toSql(targetOf(s), &catalog, table));
 }
 
 Translated orderOf(Session& s, const QString& table, const QString& text)
@@ -309,7 +308,7 @@ Translated orderOf(Session& s, const QString& table, const QString& text)
     ReadLimits reads(s);
     o.restrictTables(reads.limit());
     StructureCatalog catalog(s);
-    return fromEmitted(o.toSql(targetOf(s), &catalog, table));
+    return fromEmitted(std::move(o).toSql(targetOf(s), &catalog, table));
 }
 
 std::unique_ptr<sql::Catalog> catalog(const Session& s)

@@ -944,6 +944,7 @@ public:
 
     QString databaseName() const override { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : QString(); }
     QString loginRole() const override { return m_conn ? QString::fromUtf8(PQuser(m_conn)) : QString(); }
+    int serverVersion() const override { return m_conn ? PQserverVersion(m_conn) : 0; }
     bool createdDatabase() const override { return m_created; }
     bool databaseMissing() const override { return m_missing; }
 

@@ -89,6 +89,8 @@ public:
     // Opens the maintenance database of the data source's server ("postgres",
     // else "template1") instead of its database: work on the server's roles.
     virtual void openServer(const QString& location) = 0;
+    // The server's version as a number (150004 for 15.4).
+    virtual int serverVersion() const = 0;
     // Whether the last open() made the database (open with create), and
     // whether it failed because the database does not exist.
     virtual bool createdDatabase() const = 0;

@@ -42,6 +42,11 @@ PgBackend& backend(Session& s)
     return *b;
 }
 
+bool hasStandardBodies(Session& s)
+{
+    return backend(s).serverVersion() >= 140000;
+}
+
 std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, const QString& password, bool create,
                               bool* missing)
 {
@@ -73,7 +78,7 @@ void enterDatabase(Session& s)
 void prepareDatabase(Session& s)
 {
     prepareRoles(s);
-    s.exec(sql::postgresSupportSql());
+    s.exec(sql::postgresSupportSql(hasStandardBodies(s)));
 }
 
 void finishDatabase(Session& s)

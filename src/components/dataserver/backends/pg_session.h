@@ -36,6 +36,11 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
                               bool* missing = nullptr);
 
 
+// Whether the server takes functions with a standard SQL body (bound when
+// made; PostgreSQL 14 and later): the translator's functions of one
+// expression get one, so that they need no pinned search path and inline.
+bool hasStandardBodies(Session& s);
+
 // After connecting to a database with the structure: the session works as
 // its login (as the owner role where the login is still its member: the
 // older arrangement, pg_rights.h).
