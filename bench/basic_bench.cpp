@@ -8,16 +8,23 @@
 // rounds, Basic and Lua in random order in each; prints the medians, the
 // ratio Basic / Lua and a measure line per program (measure.h; goal 2).
 //
+// First, the memory of arrays of records: ReDim of a million one-Long records
+// against a million Variants, in bytes per element (heap in use by malloc's
+// count and the growth of the resident memory) and the time of the ReDim.
+//
 //   qel_basic_bench [lua interpreter, default lua5.4] [--measures ...: ignored]
+//   qel_basic_bench --records     the memory of arrays of records only
 //   qel_basic_bench --profile N   runs program N (from 1) once in Basic only, for a profiler
 #include "measure.h"
 
 #include "components/basic/engine.h"
+#include "components/basic/memorybudget.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sched.h>
 #include <cstdlib>
 #include <cstring>
@@ -234,10 +241,62 @@ double timeLua(const QString& lua, const QString& path, QString& checksum)
     return out.left(blank).toDouble();
 }
 
+// Takes the heap in use and the resident memory at each Debug.Print: the
+// first print is the baseline, the second is taken with the array alive.
+class MemoryHost : public Host {
+public:
+    int64_t heap[2] = {0, 0};
+    int64_t resident[2] = {0, 0};
+    double cpu[2] = {0, 0};
+    int prints = 0;
+    void debugPrint(const QString&) override
+    {
+        if (prints < 2) {
+            cpu[prints] = cpuSeconds();
+            const struct mallinfo2 m = mallinfo2();
+            heap[prints] = int64_t(m.uordblks + m.hblkhd);   // small blocks and mapped ones
+            resident[prints] = MemoryBudget::processBytes();
+        }
+        ++prints;
+    }
+};
+
+// Bytes per element of a million-element array declared as `declaration`.
+void measureArray(const char* name, const char* declaration)
+{
+    constexpr int kElements = 1000000;
+    MemoryHost host;
+    std::shared_ptr<Engine> engine = Engine::create();
+    engine->setHost(&host);
+    engine->setCode(QStringLiteral("Type OneLong\n n As Long\nEnd Type\n"
+                                   "Sub Main\n Debug.Print 0\n ReDim a(1 To %1) %2\n Debug.Print UBound(a)\nEnd Sub\n")
+                        .arg(kElements)
+                        .arg(QString::fromUtf8(declaration)));
+    if (!engine->compile() || !engine->run() || host.prints != 2) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(engine->errorMessage()));
+        return;
+    }
+    std::printf("%-32s %10.1f ms %8.1f bytes per element in the heap, %8.1f resident\n", name,
+                (host.cpu[1] - host.cpu[0]) * 1000, double(host.heap[1] - host.heap[0]) / kElements,
+                double(host.resident[1] - host.resident[0]) / kElements);
+}
+
+void measureRecordArrays()
+{
+    // Variants first: memory a run frees stays resident and would hide the next one's growth.
+    measureArray("ReDim a(1 To 1e6) (Variant)", "");
+    measureArray("ReDim a(1 To 1e6) As OneLong", "As OneLong");
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--records") == 0) {
+        measureRecordArrays();
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[1], "--profile") == 0) {
         const int n = std::atoi(argv[2]);
         if (n < 1 || n > int(std::size(kPrograms)))
@@ -255,6 +314,7 @@ int main(int argc, char** argv)
     CPU_ZERO(&one);
     CPU_SET(std::max(0, sched_getcpu()), &one);
     sched_setaffinity(0, sizeof one, &one);
+    measureRecordArrays();
     QTemporaryDir dir;
     std::printf("%-32s %10s %10s %8s  %s\n", "program", "Basic ms", "Lua ms", "ratio", "checksums");
     // Seven rounds each; in each round the two sides run in random order, so

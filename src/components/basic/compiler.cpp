@@ -20,7 +20,7 @@ struct LocalVar {
     int slot = 0;
     VT type = VT::Variant;    // of the variable; Variant for arrays
     VT elemType = VT::Variant;
-    std::shared_ptr<const RecordType> record;   // the user-defined type of the variable or its elements
+    RecordTypePtr record;   // the user-defined type of the variable or its elements
     bool isArray = false;
     bool fixedArray = false;
     bool isConst = false;
@@ -35,7 +35,7 @@ struct Binding {
     int index = 0;
     VT type = VT::Variant;
     VT elemType = VT::Variant;
-    std::shared_ptr<const RecordType> record;
+    RecordTypePtr record;
     bool isArray = false;
     bool implicit = false;
     Variant value;
@@ -68,7 +68,7 @@ BinFn binFn(BinOp op)
 // A declared type: a type of the language, a user-defined type of the module, or an object class.
 struct TypeRef {
     VT vt = VT::Variant;
-    std::shared_ptr<const RecordType> record;   // VT::Record
+    RecordTypePtr record;   // VT::Record
 };
 
 TypeRef declaredType(const ModuleCode& mod, const QString& typeName, char16_t typeChar)
@@ -1710,7 +1710,7 @@ void compileModuleAst(Runtime& rt, ModuleCode& mod, ModuleAst& ast)
         const QString k = fold(ta.name);
         if (mod.types.contains(k))
             compileError(cerr::NameRedefined, ta.pos, ta.name);
-        auto type = std::make_shared<RecordType>();
+        auto type = TypePtr<RecordType>::make();
         type->name = ta.name;
         mod.types.insert(k, type);
     }

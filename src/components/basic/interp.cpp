@@ -84,7 +84,7 @@ private:
         fs.redirect(slot, &m.statics[std::size_t(index)]);
     if (p.returnType != VT::Variant) {   // Variant for every Sub
         if (p.returnType == VT::Record)
-            fs.values[0] = Variant(ObjectPtr(std::make_shared<Record>(p.returnRecord)));
+            fs.values[0] = Variant(ObjectPtr(Record::make(p.returnRecord)));
         else
             fs.values[0] = defaultValue(p.returnType);
     }
@@ -202,7 +202,7 @@ void redimArray(Frame& f, const Instr& in)
     }
     checkArraySize(bounds);
     VT elem = redim.elemType;
-    std::shared_ptr<const RecordType> record = redim.record;
+    RecordTypePtr record = redim.record;
     Variant* var = in.t->address(f);
     const VarInit* field = nullptr;
     if (!var)
@@ -236,7 +236,7 @@ void redimArray(Frame& f, const Instr& in)
             chargeMemory(int64_t(arr.size() - std::min(old, arr.size())) * recordBytes(*record));
             for (std::size_t k = old; k < arr.size(); ++k) {
                 interruptPoint(k);
-                arr.items()[k] = Variant(ObjectPtr(std::make_shared<Record>(record)));
+                arr.items()[k] = Variant(ObjectPtr(Record::make(record)));
             }
         } else if (elem != VT::Variant) {
             const Variant d = defaultValue(elem);

@@ -237,7 +237,7 @@ VT typeOfElements(VarType t)
     }
 }
 
-Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const std::shared_ptr<const RecordType>& record)
+Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const RecordTypePtr& record)
 {
     checkArraySize(bounds, t == VT::Record && record ? recordBytes(*record) : 0);
     VariantArray arr(bounds);
@@ -246,7 +246,7 @@ Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t, const st
         std::size_t n = 0;
         for (Variant& item : arr.items()) {
             interruptPoint(++n);
-            item = Variant(ObjectPtr(std::make_shared<Record>(record)));
+            item = Variant(ObjectPtr(Record::make(record)));
         }
     } else if (t != VT::Variant) {
         const Variant d = defaultValue(t);
@@ -1359,7 +1359,7 @@ Variant* MemberTarget::recordField(Frame& f, const VarInit*& init) const
     if (i < 0)
         raiseAbout(err::NoSuchMember, r->type->name, name);
     init = &r->type->fields[std::size_t(i)].init;
-    return &r->fields[std::size_t(i)];   // the record lives on in its variable, array or outer record
+    return &r->field(std::size_t(i));   // the record lives on in its variable, array or outer record
 }
 
 void MemberTarget::get(Frame& f, Variant& out) const

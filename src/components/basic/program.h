@@ -29,6 +29,52 @@ class ModuleInstance;
 enum class VT : uint8_t { Variant, Integer, Long, Single, Double, Currency, Date, String, Boolean, Byte, Object, Record };
 
 struct RecordType;
+void destroyRecordType(const RecordType* type) noexcept;
+
+// A pointer to a user-defined type that counts its holders in the type itself:
+// one word, so that every record keeps its type alive at the cost of a pointer.
+template <class T>
+class TypePtr {
+public:
+    TypePtr() noexcept = default;
+    TypePtr(std::nullptr_t) noexcept {}
+    explicit TypePtr(T* p) noexcept : m_p(p) { retain(); }
+    TypePtr(const TypePtr& o) noexcept : m_p(o.m_p) { retain(); }
+    TypePtr(TypePtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    template <class U>
+    TypePtr(const TypePtr<U>& o) noexcept : m_p(o.get()) { retain(); }
+    ~TypePtr() { release(); }
+    TypePtr& operator=(TypePtr o) noexcept
+    {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+
+    T* get() const noexcept { return m_p; }
+    T* operator->() const noexcept { return m_p; }
+    T& operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+    template <class U>
+    bool operator==(const TypePtr<U>& o) const noexcept { return m_p == o.get(); }
+
+    static TypePtr make() { return TypePtr(new T()); }
+
+private:
+    void retain() const noexcept
+    {
+        if (m_p)
+            m_p->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (m_p && m_p->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroyRecordType(m_p);
+        m_p = nullptr;
+    }
+
+    T* m_p = nullptr;
+};
+using RecordTypePtr = TypePtr<const RecordType>;
 
 VT typeFromName(const QString& name, bool* isObjectClass = nullptr);
 VT typeFromChar(char16_t c);
@@ -56,7 +102,7 @@ VT typeOfElements(VarType t);
 // A new array with the bounds, its elements the default of type t (no bounds:
 // an empty dynamic array); for VT::Record each element a new record of the type.
 Variant makeArray(const std::vector<VariantArray::Bound>& bounds, VT t,
-                  const std::shared_ptr<const RecordType>& record = nullptr);
+                  const RecordTypePtr& record = nullptr);
 // Stores an array into an array variable with elements of type elem: 13 for a
 // value that is not an array or an array of another element type.
 void storeArray(VT elem, Variant& dst, Variant&& src);
@@ -162,7 +208,7 @@ struct PrintItem {
 struct ReDimSpec {
     std::vector<std::pair<Node*, Node*>> bounds;   // lower (nullptr: Option Base), upper
     VT elemType = VT::Variant;
-    std::shared_ptr<const RecordType> record;      // VT::Record
+    RecordTypePtr record;      // VT::Record
     bool declared = false;   // the element type is known here (else a member's own decides)
     bool preserve = false;
 };
@@ -204,7 +250,7 @@ struct VarInit {
     std::vector<VariantArray::Bound> bounds;
     bool dynamicArray = false;
     QString newClass;       // As New
-    std::shared_ptr<const RecordType> record;   // VT::Record
+    RecordTypePtr record;   // VT::Record
     // Whether the variable needs more than Empty.
     bool needed() const { return type != VT::Variant || isArray || dynamicArray || !newClass.isEmpty(); }
 };
@@ -224,6 +270,7 @@ struct RecordType {
     std::vector<Field> fields;
     QHash<QString, int> index;   // case-folded field name
     int fieldIndex(const QString& name) const { return index.value(name.toCaseFolded(), -1); }
+    mutable std::atomic<int> holders{0};   // TypePtr's count
 };
 
 struct ProcCode {
@@ -231,7 +278,7 @@ struct ProcCode {
     bool isFunction = false;
     bool isPublic = true;
     VT returnType = VT::Variant;
-    std::shared_ptr<const RecordType> returnRecord;   // VT::Record
+    RecordTypePtr returnRecord;   // VT::Record
     std::vector<ParamInfo> params;   // slots 1..n; slot 0 is the function's value
     int nslots = 1;
     std::vector<LocalInit> inits;
@@ -264,7 +311,7 @@ struct ModuleCode {
     std::vector<ModuleVarInfo> vars;
     QHash<QString, int> varIndex;
     QHash<QString, Variant> consts;
-    QHash<QString, std::shared_ptr<RecordType>> types;   // case-folded name
+    QHash<QString, TypePtr<RecordType>> types;   // case-folded name
     int staticCount = 0;
     std::vector<LocalInit> staticInits;   // slot = index in the instance's statics
     QString text;

@@ -2,6 +2,9 @@
 
 #include "components/basic/nodes.h"
 
+#include <array>
+#include <utility>
+
 namespace qel::basic {
 
 namespace records_impl {
@@ -13,7 +16,7 @@ Variant fieldStart(const RecordType::Field& f)
     if (init.isArray || init.dynamicArray)
         return makeArray(init.bounds, init.type, init.record);
     if (init.type == VT::Record)
-        return Variant(ObjectPtr(std::make_shared<Record>(init.record)));
+        return Variant(ObjectPtr(Record::make(init.record)));
     return defaultValue(init.type);
 }
 
@@ -39,37 +42,101 @@ Variant& elementOf(Variant& array, const Args& args)
 
 using namespace records_impl;
 
+void destroyRecordType(const RecordType* type) noexcept
+{
+    delete type;
+}
+
 namespace {
-// The record object with its shared block, and its field vector's block.
-constexpr int64_t kRecordOverhead = 128;
+
+// Records of up to this many fields hold them inline.
+constexpr std::size_t kMaxInlineFields = 16;
+
+template <std::size_t N>
+class InlineRecord final : public Record {
+public:
+    explicit InlineRecord(RecordTypePtr t) : Record(std::move(t)) {}
+
+protected:
+    Variant* fieldData() noexcept override { return m_fields; }
+
+private:
+    Variant m_fields[N];
+};
+
+class HeapRecord final : public Record {
+public:
+    explicit HeapRecord(RecordTypePtr t) : Record(std::move(t)), m_fields(new Variant[type->fields.size()]) {}
+
+protected:
+    Variant* fieldData() noexcept override { return m_fields.get(); }
+
+private:
+    std::unique_ptr<Variant[]> m_fields;
+};
+
+using Maker = std::shared_ptr<Record> (*)(RecordTypePtr&&);
+template <std::size_t N>
+std::shared_ptr<Record> makeInline(RecordTypePtr&& t)
+{
+    return std::make_shared<InlineRecord<N>>(std::move(t));
+}
+template <std::size_t... I>
+constexpr std::array<Maker, sizeof...(I)> inlineMakers(std::index_sequence<I...>)
+{
+    return {&makeInline<I + 1>...};
+}
+constexpr std::array<Maker, kMaxInlineFields> kInlineMakers = inlineMakers(std::make_index_sequence<kMaxInlineFields>());
+
+// What the allocator hands out for a request: an 8-byte header, rounded up to 16.
+constexpr int64_t allocated(std::size_t bytes)
+{
+    return int64_t((bytes + 8 + 15) & ~std::size_t(15));
+}
+// make_shared's block holds the shared pointer's counts (a table pointer and two counts) before the object.
+constexpr std::size_t kCountBytes = sizeof(void*) + 2 * sizeof(int);
+
+// The memory of one record's own blocks, nested records not included.
+int64_t blockBytes(std::size_t fields)
+{
+    if (fields >= 1 && fields <= kMaxInlineFields)
+        return allocated(kCountBytes + sizeof(InlineRecord<1>) + (fields - 1) * sizeof(Variant));
+    return allocated(kCountBytes + sizeof(HeapRecord)) + (fields ? allocated(sizeof(std::size_t) + fields * sizeof(Variant)) : 0);
+}
+
+// A record of the type with its fields Empty, its memory counted first.
+std::shared_ptr<Record> allocateRecord(RecordTypePtr type)
+{
+    const std::size_t n = type->fields.size();
+    chargeMemory(blockBytes(n));
+    if (n >= 1 && n <= kMaxInlineFields)
+        return kInlineMakers[n - 1](std::move(type));
+    return std::make_shared<HeapRecord>(std::move(type));
+}
+
 }  // namespace
 
 int64_t recordBytes(const RecordType& type)
 {
-    int64_t bytes = kRecordOverhead + int64_t(type.fields.size() * sizeof(Variant));
+    int64_t bytes = blockBytes(type.fields.size());
     for (const RecordType::Field& f : type.fields)
         if (f.init.type == VT::Record && f.init.record && !f.init.isArray && !f.init.dynamicArray)
             bytes += recordBytes(*f.init.record);
     return bytes;
 }
 
-Record::Record(std::shared_ptr<const RecordType> recordType) : type(std::move(recordType))
+std::shared_ptr<Record> Record::make(RecordTypePtr recordType)
 {
-    chargeMemory(kRecordOverhead + int64_t(type->fields.size() * sizeof(Variant)));
-    reset();
+    std::shared_ptr<Record> r = allocateRecord(std::move(recordType));
+    r->reset();
+    return r;
 }
 
 void Record::reset()
 {
-    fields.clear();
-    fields.reserve(type->fields.size());
-    for (const RecordType::Field& f : type->fields)
-        fields.push_back(fieldStart(f));
-}
-
-std::shared_ptr<Record> Record::clone() const
-{
-    return clone(0);
+    Variant* fields = fieldData();
+    for (std::size_t i = 0; i < type->fields.size(); ++i)
+        fields[i] = fieldStart(type->fields[i]);
 }
 
 std::shared_ptr<Record> Record::clone(int depth) const
@@ -77,24 +144,26 @@ std::shared_ptr<Record> Record::clone(int depth) const
     // Records nested this deep (through arrays of records) would exhaust the stack.
     if (depth > kMaxRecordNesting)
         raise(28);
-    auto r = std::make_shared<Record>(type);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        r->fields[i] = copyRecords(fields[i], depth + 1);
+    std::shared_ptr<Record> r = allocateRecord(type);
+    for (std::size_t i = 0; i < fieldCount(); ++i)
+        r->field(i) = copyRecords(field(i), depth + 1);
     return r;
 }
 
 void Record::assign(const Record& other)
 {
-    if (other.type != type)
+    if (other.type.get() != type.get())
         raise(err::TypeMismatch);
     if (&other == this)
         return;
     // Copied first: the other record may be a field of this one.
     std::vector<Variant> copy;
-    copy.reserve(other.fields.size());
-    for (const Variant& v : other.fields)
-        copy.push_back(copyRecords(v, 1));
-    fields = std::move(copy);
+    copy.reserve(other.fieldCount());
+    for (std::size_t i = 0; i < other.fieldCount(); ++i)
+        copy.push_back(copyRecords(other.field(i), 1));
+    Variant* fields = fieldData();
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        fields[i] = std::move(copy[i]);
 }
 
 QString Record::typeName() const
@@ -102,12 +171,12 @@ QString Record::typeName() const
     return type->name;
 }
 
-Variant& Record::field(const QString& name)
+Variant& Record::namedField(const QString& name)
 {
     const int i = type->fieldIndex(name);
     if (i < 0)
         raiseAbout(err::NoSuchMember, type->name, name);
-    return fields[std::size_t(i)];
+    return field(std::size_t(i));
 }
 
 bool Record::hasMember(const QString& name) const
@@ -119,7 +188,7 @@ Variant Record::get(const QString& name, Args& args)
 {
     if (name.isEmpty())
         raise(err::TypeMismatch);   // a record has no value of its own
-    Variant& v = field(name);
+    Variant& v = namedField(name);
     if (args.empty())
         return v;
     if (v.kind() == Variant::Kind::Array)
@@ -137,7 +206,7 @@ void Record::set(const QString& name, Args& args, const Variant& value)
     if (i < 0)
         raiseAbout(err::NoSuchMember, type->name, name);
     const RecordType::Field& fd = type->fields[std::size_t(i)];
-    Variant& v = fields[std::size_t(i)];
+    Variant& v = field(std::size_t(i));
     if (!args.empty()) {
         if (v.kind() == Variant::Kind::Array) {
             Variant& slot = elementOf(v, args);

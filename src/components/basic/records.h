@@ -3,21 +3,30 @@
 // it (nested records and arrays of records included), a variable or element
 // declared with the type is assigned in place, and member access reads and
 // writes its fields with the conversions of their declared types.
+//
+// A record is one allocation: the shared pointer's count, the object and its
+// fields inline (records of many fields keep them in a second block), and it
+// keeps its type with a one-word counted pointer. Arrays of small records are
+// therefore a slot and one small block per element.
 #pragma once
 
 #include "components/basic/program.h"
 
 namespace qel::basic {
 
-class Record final : public Object {
+class Record : public Object {
 public:
-    explicit Record(std::shared_ptr<const RecordType> recordType);   // fields at their defaults
+    // A new record of the type, its fields at their defaults.
+    static std::shared_ptr<Record> make(RecordTypePtr recordType);
 
-    std::shared_ptr<Record> clone() const;
-    std::shared_ptr<Record> clone(int depth) const;
+    std::shared_ptr<Record> clone(int depth = 0) const;
     // Takes the field values of another record of the same type (13 otherwise).
     void assign(const Record& other);
     void reset();   // fields back to their defaults
+
+    std::size_t fieldCount() const noexcept { return type->fields.size(); }
+    Variant& field(std::size_t i) noexcept { return fieldData()[i]; }
+    const Variant& field(std::size_t i) const noexcept { return const_cast<Record*>(this)->fieldData()[i]; }
 
     QString typeName() const override;
     Variant get(const QString& name, Args& args) override;
@@ -25,14 +34,19 @@ public:
     Variant call(const QString& name, Args& args) override { return get(name, args); }
     bool hasMember(const QString& name) const override;
 
-    const std::shared_ptr<const RecordType> type;
-    std::vector<Variant> fields;
+    const RecordTypePtr type;
+
+protected:
+    explicit Record(RecordTypePtr recordType) : type(std::move(recordType)) {}
+    // The fields in declaration order (fieldCount() of them).
+    virtual Variant* fieldData() noexcept = 0;
 
 private:
-    Variant& field(const QString& name);
+    Variant& namedField(const QString& name);
 };
 
-// About what one new record of the type takes of memory, nested records included.
+// What one new record of the type takes of memory (its block as the allocator
+// hands it out, and its slot's share of nothing else), nested records included.
 int64_t recordBytes(const RecordType& type);
 
 // The record a value holds, or nullptr.

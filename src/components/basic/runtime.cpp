@@ -320,7 +320,7 @@ Variant Runtime::initialValue(const VarInit& init)
     if (!init.newClass.isEmpty())
         return Variant(createClass(init.newClass));
     if (init.type == VT::Record)
-        return Variant(ObjectPtr(std::make_shared<Record>(init.record)));
+        return Variant(ObjectPtr(Record::make(init.record)));
     return defaultValue(init.type);
 }
 
