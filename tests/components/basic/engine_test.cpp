@@ -222,6 +222,29 @@ TEST(Modules, HostAndEngineLifetimes)
     EXPECT_EQ(host.printed, QStringList{QStringLiteral("still running")});
 }
 
+// A record handed to a host object keeps its type (name, fields, their
+// conversions) after the engine and its compiled types are gone.
+TEST(Modules, RecordOutlivesItsEngine)
+{
+    auto keeper = std::make_shared<Bag>();
+    {
+        std::shared_ptr<Engine> engine = Engine::create();
+        engine->addExtension(QStringLiteral("-Keeper."), keeper);
+        engine->setCode(QStringLiteral("Type Point\n X As Long\n Tag As String\nEnd Type\n"
+                                       "Sub Main\n Dim p As Point\n p.X = 3: p.Tag = \"p\"\n Keeper.One = p\nEnd Sub\n"));
+        ASSERT_TRUE(engine->run()) << engine->errorMessage().toStdString();
+    }
+    const Variant one = keeper->value(QStringLiteral("One"));
+    ASSERT_TRUE(one.isObject());
+    EXPECT_EQ(one.objectRef()->typeName(), QStringLiteral("Point"));
+    EXPECT_EQ(one.objectRef()->get(QStringLiteral("Tag")).toText(), QStringLiteral("p"));
+    EXPECT_EQ(one.objectRef()->get(QStringLiteral("X")).toLong(), 3);
+    one.objectRef()->set(QStringLiteral("X"), Variant("41"));
+    EXPECT_EQ(one.objectRef()->get(QStringLiteral("X")).kind(), Variant::Kind::Long);
+    EXPECT_EQ(one.objectRef()->get(QStringLiteral("X")).toLong(), 41);
+    keeper->props.clear();   // the last holders of the type let it go (the sanitizer build sees a leak or a double free)
+}
+
 TEST(Modules, LateBoundEngineMembers)
 {
     qel::basic::Engine::registerProgIds();

@@ -527,6 +527,15 @@ inline const Case kRecords[] = {
      "Type Item\n N As Integer\nEnd Type\nSub Main\n Dim i As Item, c As New Collection\n i.N = 1\n c.Add i\n i.N = 2\n"
      " Debug.Print c(1).N; i.N\nEnd Sub",
      " 1  2 "},
+    // The widest records that hold their fields inline and the narrowest that keep them in a block of
+    // their own: copies, nested records, ReDim Preserve, Erase and the last field's conversion.
+    {"WideRecords",
+     "Type W16\n F1 As Long\n F2 As Long\n F3 As Long\n F4 As Long\n F5 As Long\n F6 As Long\n F7 As Long\n F8 As Long\n F9 As Long\n F10 As Long\n F11 As Long\n F12 As Long\n F13 As Long\n F14 As Long\n F15 As Long\n F16 As String\nEnd Type\nType W17\n F1 As Long\n F2 As Long\n F3 As Long\n F4 As Long\n F5 As Long\n F6 As Long\n F7 As Long\n F8 As Long\n F9 As Long\n F10 As Long\n F11 As Long\n F12 As Long\n F13 As Long\n F14 As Long\n F15 As Long\n F16 As Long\n F17 As String\nEnd Type\nType Both\n A As W16\n B As W17\nEnd Type\n"
+     "Sub Main\n Dim x As Both, y As Both, a() As W17, f(1 To 2) As W16\n x.A.F16 = 16: x.B.F17 = 17: x.B.F1 = 1\n y = x\n"
+     " y.B.F17 = \"y\"\n Debug.Print x.A.F16; x.B.F17; x.B.F1; y.B.F17; TypeName(y.A.F16)\n"
+     " ReDim a(1)\n a(1) = y.B\n ReDim Preserve a(3)\n a(3).F17 = \"new\"\n Debug.Print a(1).F17; a(1).F1; a(3).F17; \"|\"; a(2).F17; \"|\"\n"
+     " f(2) = x.A\n f(2).F1 = 5\n Erase f\n Debug.Print f(2).F1; \"|\"; f(2).F16; \"|\"; x.A.F16\n x.A.F2 = \"x\"\nEnd Sub",
+     "1617 1 yString|y 1 new||| 0 ||16", 13, 57, 1},
     {"RecordHasNoValue", "Type T\n A As Long\nEnd Type\nSub Main\n Dim x As T, y As T\n If x = y Then Debug.Print 1\nEnd Sub",
      "", 13, 6, 1},
     {"RecordOfAnotherType",
