@@ -45,8 +45,8 @@ private:
     Variant& namedField(const QString& name);
 };
 
-// What one new record of the type takes of memory (its block as the allocator
-// hands it out, and its slot's share of nothing else), nested records included.
+// What one new record of the type takes of memory (its blocks as the allocator
+// hands them out, not the slot that holds it), nested records included.
 int64_t recordBytes(const RecordType& type);
 
 // The record a value holds, or nullptr.
