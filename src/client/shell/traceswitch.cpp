@@ -11,8 +11,8 @@ TraceSwitch::TraceSwitch(QStatusBar* bar, bool administrator)
     : QObject(bar), m_bar(bar), m_administrator(administrator)
 {
     m_bug.Register(QStringLiteral("TraceSwitch"));
-    if (m_bar)
-        m_bar->installEventFilter(this);
+    if (bar)
+        bar->installEventFilter(this);
     if (m_administrator) {
         QELCommands& commands = QELCommands::instance();
         m_targetId = commands.tID();

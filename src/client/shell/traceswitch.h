@@ -8,7 +8,6 @@
 #include "shared/qelbug.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 
 class QStatusBar;
 
@@ -34,7 +33,9 @@ private:
     void statusGesture();
 
     QELBug m_bug;
-    QPointer<QStatusBar> m_bar;
+    // The bar watched (this object is its child, so it lives no longer); a
+    // plain object pointer, as the filter sees the bar also while it is destroyed.
+    QObject* m_bar = nullptr;
     bool m_administrator = false;
     int32_t m_targetId = 0;
 };
