@@ -23,9 +23,9 @@
 #include "bench_support.h"
 #include "measure.h"
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/user_object.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/backends/pg_backend.h"

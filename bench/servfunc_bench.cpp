@@ -13,7 +13,7 @@
 #include "bench_support.h"
 #include "measure.h"
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "shared/servfunctions_period.h"

@@ -20,7 +20,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

@@ -5,7 +5,7 @@
 // the error with the answer is appended to the error log of the database.
 #pragma once
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>

@@ -11,7 +11,7 @@
 // holds ever changes what a statement does.
 #pragma once
 
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "platform/object.h"
 
 #include <QtCore/QString>

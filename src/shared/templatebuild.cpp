@@ -1,10 +1,10 @@
 #include "shared/templatebuild.h"
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/user_object.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 #include "components/dataserver/server/server.h"
 #include "platform/error.h"
 

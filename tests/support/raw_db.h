@@ -7,7 +7,7 @@
 
 #include "error_of.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>

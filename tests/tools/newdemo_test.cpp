@@ -11,7 +11,7 @@
 #include "client/data/datamap.h"
 #include "client/data/sdobject.h"
 #include "client/data/sessions.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/registry.h"
 #include "shared/templatebuild.h"

@@ -13,7 +13,7 @@
 #include "serverlogin.h"
 
 #include "components/dataserver/access/pg_rights.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "platform/error.h"
 #include "shared/templatebuild.h"
 #include "shared/uistrings.h"

@@ -2,7 +2,7 @@
 // data/templates/source/forms.txt and the captions of captions.tsv.
 #include "templategen.h"
 
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 #include "components/layout/layout.h"
 #include "shared/tabledata.h"
 

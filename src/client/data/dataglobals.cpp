@@ -5,7 +5,7 @@
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "shared/inifile.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"

@@ -15,7 +15,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sdobject.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "shared/qelbug.h"

@@ -3,7 +3,7 @@
 #include "client/data/datamap.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "shared/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"

@@ -3,7 +3,7 @@
 #include "client/data/datamap.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "shared/errordialog.h"
 
 #include <QtCore/QCoreApplication>

@@ -1,7 +1,7 @@
 #include "client/data/uiglobaldata.h"
 
 #include "platform/secrets.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 
 #include "client/data/sessions.h"
 #include "client/runtime/problemreport.h"

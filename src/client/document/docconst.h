@@ -3,10 +3,10 @@
 // the window kinds of a form, the user's tool rights and the feature
 // letters, so that no raw number is written at a call site. The data
 // server's numbered properties are named in
-// components/dataserver/server/registry_names.h.
+// components/dataserver/core/registry_names.h.
 #pragma once
 
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 
 #include <cstdint>
 
@@ -38,7 +38,7 @@ constexpr int32_t Inherit = -1;
 }  // namespace audit
 
 // Rights bits of a user on a form or object type (URights) are the data
-// server's: ds::right (components/dataserver/access/rights.h).
+// server's: ds::right (components/dataserver/core/rights.h).
 
 // The user's tool rights (DataProgramValues::UserToolRights).
 namespace toolright {

@@ -10,7 +10,7 @@
 #include "client/document/docsupport.h"
 #include "client/document/forminfo.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

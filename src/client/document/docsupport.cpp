@@ -2,7 +2,7 @@
 
 #include "client/data/sessions.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/layout/cellinfo.h"
 
 namespace qel::docsupport {

@@ -1,6 +1,6 @@
 #include "client/document/saveerror.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/uistrings.h"
 
 namespace qel::saveerror {

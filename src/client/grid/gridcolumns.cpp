@@ -12,7 +12,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"

@@ -4,7 +4,7 @@
 // keys::shift) and message-box styles (msgstyle) are the suite's own.
 #pragma once
 
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
 

@@ -11,7 +11,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"

@@ -5,7 +5,7 @@
 #include "client/document/dochooks.h"
 #include "client/grid/gridconst.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/server/server.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"

@@ -2,7 +2,7 @@
 // cache (invalid, deleted, added), the row being edited, the When script's
 // lock, the style scripts of the list and of a cell (a style of the grid by
 // name), the required mark and every other row in the alternate colour.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellstyles.h"

@@ -13,7 +13,7 @@
 #include "client/grid/gridsort.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
 

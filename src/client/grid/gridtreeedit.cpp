@@ -6,7 +6,7 @@
 // link combo by the linked register's texts, anything else as typed; a
 // typed value that does not fit its column is refused with its reason and
 // the box shown again.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellvalue.h"

@@ -6,7 +6,7 @@
 // the user expanded or collapsed a node. Whether the pane is shown: the
 // user's setting "TreeVisible" named by the form's shortcut, written at
 // every switch and read when the grid is first shown.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"

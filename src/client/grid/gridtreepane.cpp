@@ -5,7 +5,7 @@
 // re-sorts the rows by SortNo. The expanded nodes are kept per user, form
 // and document, whether the pane is shown per user and shortcut
 // (gridtreelayout.cpp).
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"

@@ -1,7 +1,7 @@
 // The header's named sub-commands (IQELDoc.Execute) and the commands it is
 // a target of (IQELCommands.Execute): link answers, the view-all-fields
 // switch, the statement link.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/header/qelheader.h"
 
 #include "client/data/dataglobals.h"

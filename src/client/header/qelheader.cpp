@@ -1,4 +1,4 @@
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/header/qelheader.h"
 
 #include "client/header/currencydialog.h"

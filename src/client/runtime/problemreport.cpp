@@ -2,7 +2,7 @@
 
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/runtimetexts.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/problem/bugreport.h"
 #include "platform/object.h"
 #include "shared/actionlog.h"

@@ -11,7 +11,7 @@
 #include "components/basic/classes.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/server/server.h"
 #include "components/layout/linkinfo.h"
 #include "shared/settings.h"

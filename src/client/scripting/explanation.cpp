@@ -2,8 +2,8 @@
 
 #include "client/scripting/scriptboxes.h"
 #include "components/basic/engine.h"
-#include "components/dataserver/server/registry_names.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/registry_names.h"
+#include "components/dataserver/core/schema.h"
 #include "shared/textutil.h"
 
 namespace qel::scripting {

@@ -6,7 +6,7 @@
 #include "client/document/docconst.h"
 #include "client/document/dochooks.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/layout/cellinfo.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"

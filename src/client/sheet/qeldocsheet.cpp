@@ -13,7 +13,7 @@
 #include "shared/collections.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/keys.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"

@@ -12,7 +12,7 @@
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
 #include "shared/msgbox.h"

@@ -3,7 +3,7 @@
 #include "client/document/docconst.h"
 #include "client/shell/rights.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/server.h"
 #include "components/sql/sql.h"
 #include "shared/msgbox.h"

@@ -10,7 +10,7 @@
 #include "client/shell/shelltexts.h"
 #include "client/shell/status.h"
 #include "components/dataserver/server/user_object.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "shared/commands.h"
 #include "shared/filedialog.h"
 #include "shared/languagenotice.h"

@@ -4,7 +4,7 @@
 #include "client/document/forminfo.h"
 #include "client/grid/qelgrid.h"
 #include "client/scripting/docscripts.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/shell/formopen.h"
 #include "client/shell/status.h"

@@ -9,7 +9,7 @@
 #include "client/shell/status.h"
 #include "client/windows/wincmd_defaultdata.h"
 #include "client/windows/wincmd_internal.h"
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"

@@ -3,7 +3,7 @@
 #include "client/windows/datawindow.h"
 
 #include "components/dataserver/cache/record_cache.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 #include "client/runtime/crashhandler.h"
 #include "client/runtime/problemreport.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 #include "shared/errordialog.h"
 #include "shared/uistrings.h"
 

@@ -1,7 +1,7 @@
 // What scripts and hosts steer the grid with: the script properties
 // (switches, columns by their script name, added columns, the tree
 // description) and the document sub-commands.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/document/cellstyles.h"

@@ -1,7 +1,7 @@
 // Row and cell styles: the style code of a row's flags (and of its place
 // against the tree's selected node), the looks of the named styles, and a
 // full-cache grid painting its rows by their flags and style scripts.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/document/cellstyles.h"

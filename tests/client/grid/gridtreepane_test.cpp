@@ -2,7 +2,7 @@
 // Discount column: 1, 2, 2, 1, 2, 1): rows added as children, after a node
 // or as clones through the properties box (a fake), cancelled again, the box
 // on an existing row, the stored expanded nodes and the "TreeVisible" setting.
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "grid_fixture.h"
 
 #include "client/document/cellvalue.h"

@@ -5,7 +5,7 @@
 #include "nav_fixture.h"
 
 #include "client/navigator/navtexts.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/appicons.h"
 #include "shared/commands.h"
 #include "shared/settings.h"

@@ -8,7 +8,7 @@
 
 #include "client/header/qelheader.h"
 #include "client/sheet/sheetconst.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QDir>

@@ -6,7 +6,7 @@
 
 #include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/uistrings.h"
 
 namespace sheettest {

@@ -12,7 +12,7 @@
 #include "client/shell/menutable.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 #include "shared/qeltrace.h"
 #include "shared/qttexts.h"
 #include "shared/settings.h"

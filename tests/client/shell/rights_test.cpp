@@ -9,7 +9,7 @@
 #include "../data/servfunc_fixture.h"
 
 #include "client/data/sessions.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 #include "shared/commands.h"
 
 #include <QtCore/QHash>

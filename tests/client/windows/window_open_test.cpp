@@ -18,7 +18,7 @@
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 #include "client/windows/wincmdhost.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/layout/layout.h"
 #include "client/grid/qelgrid.h"
 #include "client/document/cellvalue.h"

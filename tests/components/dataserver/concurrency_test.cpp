@@ -4,6 +4,7 @@
 // save nor fail, and a reader sees the document whole or not at all.
 #include "ds_fixture.h"
 
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/cache/record_cache.h"
 
 

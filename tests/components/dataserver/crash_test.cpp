@@ -7,7 +7,7 @@
 // the server, which must go with its connection.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/backends.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>

@@ -3,6 +3,7 @@
 #include "pg_server.h"
 #include "raw_db.h"
 
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/access/users.h"
 

@@ -5,10 +5,11 @@
 // the tests of the data server.
 #pragma once
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/backends/backends.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/server.h"
 #include "raw_db.h"
 

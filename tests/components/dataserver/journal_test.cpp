@@ -4,7 +4,7 @@
 // a busy read.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/backends.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

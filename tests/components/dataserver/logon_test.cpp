@@ -3,10 +3,10 @@
 // out-of-date structure and its upgrade, the database lock, session marks.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/cache/record_cache.h"
-#include "components/dataserver/schema/schema.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/schema.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>

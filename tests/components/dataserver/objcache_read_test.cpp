@@ -2,7 +2,7 @@
 // filter, block reads, link fields.
 #include "objcache_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 #include "components/dataserver/server/params.h"
 
 #include <limits>

@@ -7,10 +7,10 @@
 // own may not.
 #include "ds_fixture.h"
 
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 
 using namespace qel;
 using namespace qel::ds;

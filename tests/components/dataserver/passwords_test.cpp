@@ -3,7 +3,7 @@
 // before still accepted and replaced at the next good logon.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/backends.h"
 #include "components/dataserver/access/users.h"
 
 #include <QtCore/QFile>

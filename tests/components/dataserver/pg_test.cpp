@@ -9,7 +9,7 @@
 
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/backends/pg_backend.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

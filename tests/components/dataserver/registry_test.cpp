@@ -2,9 +2,9 @@
 // dispatch tables, and the error table.
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/user_object.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/registry.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/server/server.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/cache/record_cache.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/backends/pg_backend.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 
 #include <QtCore/QRegularExpression>
 

@@ -2,9 +2,9 @@
 // DDL the SQLite dialect makes from it.
 #include "ds_fixture.h"
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>

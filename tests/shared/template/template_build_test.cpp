@@ -5,7 +5,7 @@
 // the second pass; the demo database the client builds on its first start.
 #include "template_fixture.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "shared/templatebuild.h"
 #include "shared/uistrings.h"
 

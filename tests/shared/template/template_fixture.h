@@ -7,7 +7,7 @@
 
 #include "support/qstring_print.h"
 
-#include "components/dataserver/backends/database_kind.h"
+#include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
 #include "raw_db.h"

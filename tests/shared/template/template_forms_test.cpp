@@ -9,7 +9,7 @@
 #include "template_fixture.h"
 
 #include "components/basic/engine.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 #include "shared/templatebuild.h"
 
 #include <QtCore/QHash>

@@ -1,8 +1,8 @@
 #include "components/dataserver/access/audit_triggers.h"
 
 #include "components/dataserver/access/access_check.h"
-#include "components/dataserver/schema/schema.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/schema.h"
+#include "components/dataserver/core/session.h"
 
 namespace qel::ds::audit {
 

@@ -1,7 +1,7 @@
 #include "components/dataserver/access/folder_rights.h"
 
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/session.h"
 
 namespace qel::ds::folderops {
 

@@ -3,8 +3,8 @@
 #include "components/dataserver/access/pg_rights.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/session.h"
 #include "components/sql/sql.h"
 #include "platform/variant.h"
 

@@ -1,10 +1,10 @@
 #include "components/dataserver/access/sql_gate.h"
 
 #include "components/dataserver/access/access_check.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/pg_session.h"
-#include "components/dataserver/access/rights.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/rights.h"
+#include "components/dataserver/core/session.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QRegularExpression>

@@ -1,8 +1,8 @@
 #include "components/dataserver/access/type_access.h"
 
 #include "components/dataserver/access/access_check.h"
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/pg_rights.h"
 

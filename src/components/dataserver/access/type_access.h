@@ -12,8 +12,8 @@
 #pragma once
 
 #include "components/dataserver/access/access_check.h"
-#include "components/dataserver/backends/backend.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/backend.h"
+#include "components/dataserver/core/session.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

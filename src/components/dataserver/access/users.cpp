@@ -1,8 +1,8 @@
 #include "components/dataserver/access/users.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/pg_session.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QMutex>

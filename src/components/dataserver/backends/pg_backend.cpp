@@ -7,8 +7,9 @@
 // read whole in text form and turned into the QVariants the other backend
 // gives (qlonglong, double, bool, QString, QByteArray, QDateTime).
 #include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/backends/backends.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QAtomicInt>

@@ -21,7 +21,7 @@
 // reaches the server or its logs.
 #pragma once
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

@@ -2,7 +2,7 @@
 // the storage conventions the SQL translator shares (docs/architecture.md).
 #include "components/dataserver/backends/pg_backend.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 #include "components/dataserver/backends/pg_session.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/pg_backend.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/pg_rights.h"
 #include "components/dataserver/access/pg_role_keeper.h"

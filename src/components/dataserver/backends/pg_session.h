@@ -11,7 +11,7 @@
 // server keeps a copy of.
 #pragma once
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 #include "components/dataserver/access/users.h"
 
 #include <QtCore/QString>

@@ -16,9 +16,9 @@
 // network file system keeps the rollback journal (storageNote says so), and a
 // file found there in WAL mode that cannot be turned back (another computer
 // uses it in WAL mode) is refused. A read-only file keeps the journal it has.
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/backends/backends.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/sqlite_support.h"
 
 #include <QtCore/QAtomicInt>

@@ -1,6 +1,6 @@
 #include "components/dataserver/backends/sqlite_support.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/sql/sqliteext.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/call_args.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 namespace qel::ds {
 

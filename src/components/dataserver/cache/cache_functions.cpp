@@ -13,12 +13,12 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/access/pg_rights.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/registry_names.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/registry_names.h"
+#include "components/dataserver/core/session.h"
 
 #include <QtCore/QDateTime>
 

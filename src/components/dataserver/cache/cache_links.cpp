@@ -7,9 +7,9 @@
 // part), and the row a column IDx of a row points to (the link x).
 #include "components/dataserver/cache/record_cache.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/access/type_access.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 
 namespace qel::ds {
 

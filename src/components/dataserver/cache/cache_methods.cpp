@@ -4,12 +4,12 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/call_args.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QRegularExpression>

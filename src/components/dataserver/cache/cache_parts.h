@@ -3,7 +3,7 @@
 // the rows of a read found among the stores asked for.
 #pragma once
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 #include "platform/variant.h"
 
 #include <algorithm>

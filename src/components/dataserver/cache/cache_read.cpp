@@ -14,11 +14,11 @@
 
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/sql/sql.h"
 

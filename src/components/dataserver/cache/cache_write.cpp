@@ -21,10 +21,10 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/cache_parts.h"
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 
 
 #include <algorithm>

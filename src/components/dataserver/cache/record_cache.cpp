@@ -7,10 +7,10 @@
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QSet>

@@ -35,8 +35,8 @@
 #pragma once
 
 #include "components/dataserver/cache/row_values.h"
-#include "components/dataserver/server/registry_names.h"
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/registry_names.h"
+#include "components/dataserver/core/schema.h"
 #include "platform/object.h"
 
 #include <QtCore/QHash>

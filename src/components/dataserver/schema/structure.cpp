@@ -1,8 +1,8 @@
 #include "components/dataserver/schema/structure.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/backends/pg_session.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
 #include "components/dataserver/access/users.h"
 

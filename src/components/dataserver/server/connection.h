@@ -7,8 +7,8 @@
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/schema/schema.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/schema.h"
+#include "components/dataserver/core/registry_names.h"
 #include "platform/object.h"
 
 #include <QtCore/QHash>

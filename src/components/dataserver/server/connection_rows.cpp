@@ -11,10 +11,10 @@
 
 #include "components/dataserver/access/access_check.h"
 #include "components/dataserver/access/folder_rights.h"
-#include "components/dataserver/server/errors.h"
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/errors.h"
+#include "components/dataserver/core/rights.h"
 #include "components/dataserver/access/type_access.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/access/sql_gate.h"
 
 namespace qel::ds {

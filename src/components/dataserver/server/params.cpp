@@ -1,6 +1,6 @@
 #include "components/dataserver/server/params.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 #include <QtCore/QStringList>
 

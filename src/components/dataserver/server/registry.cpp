@@ -1,6 +1,6 @@
 #include "components/dataserver/server/registry.h"
 
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 
 namespace qel::ds {
 

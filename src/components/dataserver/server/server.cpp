@@ -1,10 +1,11 @@
 #include "components/dataserver/server/server.h"
+#include "components/dataserver/backends/backends.h"
 
 #include "components/dataserver/server/connection.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/backends/pg_session.h"
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 #include "components/dataserver/schema/structure.h"
 #include "components/dataserver/access/audit_triggers.h"
 #include "components/dataserver/access/users.h"
@@ -233,8 +234,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     const int kind = dbType == 0 ? dbkind::SQLite : dbType;
     const Dialect& dialect = dialectOf(kind);
 
-    auto session = std::make_shared<Session>(Schema::builtIn());
-    session->kind = kind;
+    auto session = std::make_shared<Session>(Schema::builtIn(), kind, dialect);
     session->location = dataSource;
     session->language = m_props.value(serverprop::Language, Variant(4)).toLongOr(4);
     session->computerName = m_props.value(serverprop::ComputerName).toText();

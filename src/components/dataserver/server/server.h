@@ -7,7 +7,7 @@
 #pragma once
 
 #include "components/dataserver/server/params.h"
-#include "components/dataserver/server/registry_names.h"
+#include "components/dataserver/core/registry_names.h"
 #include "platform/object.h"
 
 #include <QtCore/QHash>

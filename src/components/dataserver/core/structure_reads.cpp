@@ -1,4 +1,4 @@
-#include "components/dataserver/backends/structure_reads.h"
+#include "components/dataserver/core/structure_reads.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>

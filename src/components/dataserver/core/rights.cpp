@@ -1,6 +1,6 @@
-#include "components/dataserver/access/rights.h"
+#include "components/dataserver/core/rights.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 namespace qel::ds {
 

@@ -4,10 +4,10 @@
 // and the cached rights. Internal to the library.
 #pragma once
 
-#include "components/dataserver/backends/backend.h"
-#include "components/dataserver/access/rights.h"
-#include "components/dataserver/schema/schema.h"
-#include "components/dataserver/access/sql_gate.h"
+#include "components/dataserver/core/backend.h"
+#include "components/dataserver/core/rights.h"
+#include "components/dataserver/core/schema.h"
+#include "components/dataserver/core/translated.h"
 #include "components/sql/sql.h"
 #include "platform/variant.h"
 
@@ -48,7 +48,8 @@ struct WrittenRow {
 
 class Session {
 public:
-    explicit Session(SchemaPtr schema);
+    // The dialect is the one of the kind (backends/backends.h: dialectOf).
+    Session(SchemaPtr schema, int kind, const Dialect& dialect);
     ~Session();
 
     SchemaPtr schema;
@@ -56,10 +57,10 @@ public:
     // A database server's connection as a server login typed for the
     // structure's work (pg_owner_work.h), kept between the create procedures.
     std::unique_ptr<Backend> serverLogin;
-    int kind = dbkind::SQLite;
+    const int kind;
     QString location;
     // The dialect of the database's kind, also before the database is open.
-    const Dialect& dialect() const { return dialectOf(kind); }
+    const Dialect& dialect() const { return m_dialect; }
     // Where the database is, as it may be shown: a file's path, a server and
     // its database (never a password of a connection string).
     QString shownLocation() const { return backend ? backend->location() : dialect().describeSource(location); }
@@ -185,6 +186,7 @@ public:
     void requireWritable() const;
 
 private:
+    const Dialect& m_dialect;
     std::vector<QString> m_levels;   // savepoint names; the first is the transaction itself
     bool m_rightsPending = false;    // keepRightsInStep runs before the transaction commits
     std::vector<std::vector<LevelHook>> m_hooks;   // per level

@@ -1,7 +1,7 @@
-#include "components/dataserver/server/session.h"
+#include "components/dataserver/core/session.h"
 
-#include "components/dataserver/backends/structure_reads.h"
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/structure_reads.h"
+#include "components/dataserver/core/errors.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -62,7 +62,7 @@ const LiveColumn* LiveTable::find(const QString& name) const
     return it == index.constEnd() ? nullptr : &columns[std::size_t(*it)];
 }
 
-Session::Session(SchemaPtr s) : schema(std::move(s)) {}
+Session::Session(SchemaPtr s, int k, const Dialect& d) : schema(std::move(s)), kind(k), m_dialect(d) {}
 
 Session::~Session()
 {

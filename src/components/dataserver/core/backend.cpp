@@ -1,7 +1,6 @@
-#include "components/dataserver/backends/backend.h"
-#include "components/dataserver/backends/pg_backend.h"
+#include "components/dataserver/core/backend.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QSet>
@@ -22,15 +21,6 @@ int ResultSet::column(const QString& name) const
 
 Dialect::~Dialect() = default;
 
-const Dialect& dialectOf(int kind)
-{
-    static const PgDialect postgres;
-    switch (kind) {
-    case dbkind::SQLite: return sqliteDialect();
-    case dbkind::PostgreSQL: return postgres;
-    default: fail(err::OpenFailed, QStringLiteral("database kind %1 is not available").arg(kind));
-    }
-}
 Backend::~Backend() = default;
 
 void Backend::forEachRow(const QString& sql, const Binds& binds, const std::vector<ColumnType>& types,

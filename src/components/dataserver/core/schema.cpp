@@ -1,6 +1,6 @@
-#include "components/dataserver/schema/schema.h"
+#include "components/dataserver/core/schema.h"
 
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>

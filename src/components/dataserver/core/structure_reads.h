@@ -5,7 +5,7 @@
 // version are read each time. Internal to the library.
 #pragma once
 
-#include "components/dataserver/backends/backend.h"
+#include "components/dataserver/core/backend.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "components/dataserver/server/errors.h"
+#include "components/dataserver/core/errors.h"
 
 namespace qel::ds {
 
