@@ -251,6 +251,27 @@ void executeIndexed(benchmark::State& state)
         benchmark::DoNotOptimize(execute(f.db, e));
 }
 
+// A select list of the source dialects' functions (dates, texts, numbers,
+// conversions, aggregates), parsed and translated for each target: the
+// weight of the function table's look-ups in parsing, analysis and emission.
+void BM_TranslateFunctions(benchmark::State& state)
+{
+    const Target target = state.range(0) ? Target::PostgreSQL : Target::SQLite;
+    const QString text = QStringLiteral(
+        "SELECT IIf(IsNull(Notes), '', Left(Notes, 3)) AS a, Nz(TotalAmountBase, 0) AS b, "
+        "DateAdd('m', 1, DocDate) AS c, Year(DocDate) AS d, DateDiff('d', DocDate, DealDate) AS e, "
+        "Format(DocDate, 'yyyy-mm-dd') AS f, Round(TotalAmountBase, 2) AS g, UCase(Trim(DocNo)) AS h, "
+        "Mid(DocNo, 2, 3) AS i, InStr(DocNo, '1') AS j, CLng(IDPartner) AS k, CStr(IDPartner) AS l, "
+        "Int(TotalAmountBase) AS m, Len(RefType) AS n, Replace(Notes, 'a', 'b') AS o "
+        "FROM GDocument WHERE Month(DocDate) = 3 AND Val(DocNo) > 100");
+    const Statement s = Statement::parse(text, Dialect::Jet);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Statement::parse(text, Dialect::Jet));
+        benchmark::DoNotOptimize(s.toSql(target, &fixture().catalog));
+    }
+}
+BENCHMARK(BM_TranslateFunctions)->Arg(0)->Arg(1);
+
 // A condition of n OR terms, parsed and translated: the time grows with n,
 // not with its square (the tests check the rows of such chains and that no
 // step recurses once per term).

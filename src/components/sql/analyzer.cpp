@@ -3,6 +3,7 @@
 // literals converted to the types they meet, long AND/OR chains folded.
 #include "components/sql/analyzer.h"
 
+#include "components/sql/functions.h"
 #include "components/sql/runtime.h"
 #include "components/sql/treeutil.h"
 
@@ -101,99 +102,34 @@ void foldIntoLists(Expr& e)
     }
 }
 
-// The arguments of the date functions that take a date: a text literal
-// there is read as a date now (T-SQL's "yyyymmdd" too), so both targets
-// take the same date.
-std::pair<std::size_t, std::size_t> dateArguments(Fn fn)
-{
-    switch (fn) {
-    case Fn::Year:
-    case Fn::Month:
-    case Fn::Day:
-    case Fn::Hour:
-    case Fn::Minute:
-    case Fn::Second:
-    case Fn::Weekday:
-    case Fn::DatePart:
-    case Fn::DateValue:
-    case Fn::TimeValue:
-    case Fn::EOMonth: return {0, 1};
-    case Fn::DateAdd: return {1, 2};
-    case Fn::DateDiff: return {0, 2};
-    default: return {0, 0};
-    }
-}
-
-// The type of a function's value.
-ValueType callType(const Expr& e)
+// The type of a function's value, by the rule of its row.
+ValueType callType(const Expr& e, const FnRow& row)
 {
     auto argType = [&](std::size_t i) { return i < e.args.size() && e.args[i] ? e.args[i]->type : ValueType::Unknown; };
-    switch (e.fn) {
-    case Fn::IIf: {
+    switch (row.type) {
+    case FnType::Text: return ValueType::Text;
+    case FnType::Integer: return ValueType::Integer;
+    case FnType::Double: return ValueType::Double;
+    case FnType::Currency: return ValueType::Currency;
+    case FnType::Date: return ValueType::Date;
+    case FnType::Boolean: return ValueType::Boolean;
+    case FnType::FirstArg: return argType(0);
+    case FnType::NumberOfFirst: return argType(0) == ValueType::Boolean ? ValueType::Integer : argType(0);
+    case FnType::BothBranches: {
         ValueType t = ValueType::Unknown;
         bool first = true;
         mergeInto(t, first, *e.args[1]);
         mergeInto(t, first, *e.args[2]);
         return t;
     }
-    case Fn::Nz: return argType(0);
-    case Fn::Coalesce: {
+    case FnType::AllArgs: {
         ValueType t = ValueType::Unknown;
         bool first = true;
         for (const ExprPtr& a : e.args)
             mergeInto(t, first, *a);
         return t;
     }
-    case Fn::IsNullFn:
-    case Fn::CBool: return ValueType::Boolean;
-    case Fn::CStr:
-    case Fn::Format:
-    case Fn::Left:
-    case Fn::Right:
-    case Fn::Mid:
-    case Fn::UCase:
-    case Fn::LCase:
-    case Fn::Trim:
-    case Fn::LTrim:
-    case Fn::RTrim:
-    case Fn::Replace: return ValueType::Text;
-    case Fn::CLng:
-    case Fn::CInt:
-    case Fn::Year:
-    case Fn::Month:
-    case Fn::Day:
-    case Fn::Hour:
-    case Fn::Minute:
-    case Fn::Second:
-    case Fn::Weekday:
-    case Fn::DatePart:
-    case Fn::DateDiff:
-    case Fn::Len:
-    case Fn::LenTrim:
-    case Fn::InStr:
-    case Fn::Count: return ValueType::Integer;
-    case Fn::CDbl:
-    case Fn::Val:
-    case Fn::Avg: return ValueType::Double;
-    case Fn::CCur: return ValueType::Currency;
-    case Fn::CDate:
-    case Fn::DateAdd:
-    case Fn::DateSerial:
-    case Fn::DateValue:
-    case Fn::TimeValue:
-    case Fn::EOMonth:
-    case Fn::Now:
-    case Fn::Date: return ValueType::Date;
-    case Fn::IsNumeric: return e.intResult ? ValueType::Integer : ValueType::Boolean;
-    case Fn::Abs:
-    case Fn::Int:
-    case Fn::Fix:
-    case Fn::Round:
-    case Fn::RoundAway:
-    case Fn::Sum:
-        return argType(0) == ValueType::Boolean ? ValueType::Integer : argType(0);
-    case Fn::Min:
-    case Fn::Max: return argType(0);
+    case FnType::BooleanOrInteger: return e.intResult ? ValueType::Integer : ValueType::Boolean;
     }
     return ValueType::Unknown;
 }
@@ -838,11 +774,13 @@ void Analyzer::binary(Expr& e)
 
 void Analyzer::call(Expr& e)
 {
-    const auto [firstDate, endDate] = dateArguments(e.fn);
-    for (std::size_t i = firstDate; i < endDate && i < e.args.size(); ++i)
+    // A text literal where the function takes a date is read as a date
+    // now (T-SQL's "yyyymmdd" too), so both targets take the same date.
+    const FnRow& row = fnRow(e.fn);
+    for (std::size_t i = row.firstDate; i < row.endDate && i < e.args.size(); ++i)
         if (e.args[i]->kind == ExprKind::Literal && e.args[i]->value.kind() == Variant::Kind::String)
             coerce(*e.args[i], ValueType::Date);
-    e.type = callType(e);
+    e.type = callType(e, row);
 }
 
 // A literal compared with or stored into a value of a known type takes

@@ -363,106 +363,7 @@ protected:
             expr(x, POr);
     }
 
-    const char* functionName(Fn fn) const override
-    {
-        switch (fn) {
-        case Fn::UCase: return "upper";
-        case Fn::LCase: return "lower";
-        case Fn::Trim: return "btrim";
-        case Fn::LTrim: return "ltrim";
-        case Fn::RTrim: return "rtrim";
-        case Fn::Int: return "floor";
-        case Fn::Fix: return "trunc";
-        default: return "";
-        }
-    }
-
-    void targetCall(const Expr& e) override
-    {
-        const auto& a = e.args;
-        switch (e.fn) {
-        case Fn::CLng: fn("qel_clng", e); return;
-        case Fn::CInt:
-            put(QStringLiteral("CAST("));
-            fn("qel_clng", e);
-            put(QStringLiteral(" AS smallint)"));
-            return;
-        case Fn::CDbl: castAs(*a[0], "double precision"); return;
-        case Fn::CCur: castAs(*a[0], "numeric(19,4)"); return;
-        case Fn::CDate:
-            if (a[0]->type == ValueType::Date)
-                expr(*a[0], POr);
-            else
-                fn("qel_cdate", e);
-            return;
-        case Fn::CBool: textFn("qel_cbool", *a[0]); return;
-        case Fn::DateValue:
-            put(QStringLiteral("date_trunc('day', "));
-            dateArg(*a[0]);
-            put(u')');
-            return;
-        case Fn::TimeValue:
-            put(QStringLiteral("(TIMESTAMP '1899-12-30' + CAST("));
-            dateArg(*a[0]);
-            put(QStringLiteral(" AS time))"));
-            return;
-        case Fn::EOMonth: endOfMonth(e); return;
-        case Fn::Now: put(QStringLiteral("LOCALTIMESTAMP")); return;
-        case Fn::Date: put(QStringLiteral("CAST(CURRENT_DATE AS timestamp)")); return;
-        case Fn::Left:
-        case Fn::Right:
-        case Fn::Mid:
-            put(e.fn == Fn::Left ? QStringLiteral("left(") : e.fn == Fn::Right ? QStringLiteral("right(")
-                                                                                : QStringLiteral("substr("));
-            asText(*a[0]);
-            put(QStringLiteral(", "));
-            args(e, 1);
-            put(u')');
-            return;
-        case Fn::Round: fn("qel_round", e); return;
-        case Fn::RoundAway:
-            put(QStringLiteral("round(CAST("));
-            expr(*a[0], POr);
-            put(QStringLiteral(" AS numeric), "));
-            args(e, 1);
-            put(u')');
-            return;
-        case Fn::IsNumeric:
-            if (e.intResult)
-                put(QStringLiteral("CAST("));
-            textFn("qel_isnumeric", *a[0]);
-            if (e.intResult)
-                put(QStringLiteral(" AS integer)"));
-            return;
-        default: translateFail(err::NotSupported, QStringLiteral("This function is not supported"), e.pos);
-        }
-    }
-
-    // EOMONTH(date [, months]): the month's first day, plus a month, less a day.
-    void endOfMonth(const Expr& e)
-    {
-        const auto& a = e.args;
-        put(QStringLiteral("(date_trunc('month', "));
-        dateArg(*a[0]);
-        if (a.size() > 1) {
-            put(QStringLiteral(") + ("));
-            expr(*a[1], PAdd);
-            put(QStringLiteral(" + 1) * INTERVAL '1 month' - INTERVAL '1 day')"));
-        } else {
-            put(QStringLiteral(") + INTERVAL '1 month' - INTERVAL '1 day')"));
-        }
-    }
-
     void caselessArgument(const Expr& x) override { citext(x, POr); }
-
-    // Sum, Avg, Min and Max of booleans count them as numbers.
-    void aggregateArgument(Fn fn, const Expr& x) override
-    {
-        if (x.type == ValueType::Boolean && fn != Fn::Count)
-            castAs(x, "integer");
-        else
-            expr(x, POr);
-    }
 
     void dateStyle(const Expr& x, int style) override
     {
@@ -474,30 +375,6 @@ protected:
         put(QStringLiteral(", '%1')").arg(postgresDateStylePattern(style)));
         if (style == 126)
             put(QStringLiteral(", '\\.000$', '')"));
-    }
-
-    void formatWith(const Expr& e) override
-    {
-        const auto& a = e.args;
-        if (a[1]->kind != ExprKind::Literal || a[1]->value.kind() != Variant::Kind::String)
-            translateFail(err::NotSupported, QStringLiteral("Format needs a constant format on PostgreSQL"), e.pos);
-        bool date = false;
-        bool percent = false;
-        const QString pattern = postgresFormatPattern(a[1]->value.stringRef(), date, percent);
-        put(QStringLiteral("to_char("));
-        if (date) {
-            dateArg(*a[0]);
-        } else {
-            castAs(*a[0], "numeric");
-            if (percent)
-                put(QStringLiteral(" * 100"));
-        }
-        put(QStringLiteral(", "));
-        const bool saved = m_castTextParams;
-        m_castTextParams = true;
-        param(Variant(pattern), false);
-        m_castTextParams = saved;
-        put(u')');
     }
 
     void castValue(const Expr& x, const ColumnType& t) override

@@ -273,84 +273,13 @@ protected:
 
     void dateArg(const Expr& x) override { expr(x, POr); }
 
-    const char* functionName(Fn fn) const override
-    {
-        switch (fn) {
-        case Fn::UCase: return "qel_upper";
-        case Fn::LCase: return "qel_lower";
-        case Fn::Trim: return "trim";
-        case Fn::LTrim: return "ltrim";
-        case Fn::RTrim: return "rtrim";
-        case Fn::Int: return "qel_int";
-        case Fn::Fix: return "qel_fix";
-        default: return "";
-        }
-    }
-
-    void targetCall(const Expr& e) override
-    {
-        const auto& a = e.args;
-        switch (e.fn) {
-        case Fn::CLng: fn("qel_clng", e); return;
-        case Fn::CInt: fn("qel_cint", e); return;
-        case Fn::CDbl: fn("qel_cdbl", e); return;
-        case Fn::CCur: fn("qel_ccur", e); return;
-        case Fn::CDate: fn("qel_cdate", e); return;
-        case Fn::CBool: fn("qel_cbool", e); return;
-        case Fn::DateValue: fn("qel_datevalue", e); return;
-        case Fn::TimeValue: fn("qel_timevalue", e); return;
-        case Fn::EOMonth: fn("qel_eomonth", e); return;
-        case Fn::Now: put(QStringLiteral("qel_now()")); return;
-        case Fn::Date: put(QStringLiteral("qel_date()")); return;
-        case Fn::Left: fn("qel_left", e); return;
-        case Fn::Right: fn("qel_right", e); return;
-        case Fn::Mid: fn("qel_mid", e); return;
-        case Fn::Round:
-        case Fn::RoundAway:
-            put(QStringLiteral("qel_round("));
-            args(e);
-            if (a.size() == 1)
-                put(QStringLiteral(", 0"));
-            put(e.fn == Fn::RoundAway ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
-            return;
-        case Fn::IsNumeric:
-            put(QStringLiteral("qel_isnumeric("));
-            expr(*a[0], POr);
-            put(QStringLiteral(", %1)").arg(e.intResult ? 1 : 0));
-            return;
-        default: translateFail(err::NotSupported, QStringLiteral("This function is not supported"), e.pos);
-        }
-    }
-
-    // Sums of currency are rounded to the 4 decimals the type keeps.
-    void aggregate(const Expr& e) override
-    {
-        const bool currencySum = e.fn == Fn::Sum && e.args[0]->type == ValueType::Currency;
-        if (currencySum)
-            put(QStringLiteral("round("));
-        Emitter::aggregate(e);
-        if (currencySum)
-            put(QStringLiteral(", 4)"));
-    }
-
     void caselessArgument(const Expr& x) override { collated(x); }
-    void aggregateArgument(Fn, const Expr& x) override { expr(x, POr); }
 
     void dateStyle(const Expr& x, int style) override
     {
         put(QStringLiteral("qel_datetext("));
         expr(x, POr);
         put(QStringLiteral(", %1)").arg(style));
-    }
-
-    void formatWith(const Expr& e) override
-    {
-        const auto& a = e.args;
-        put(QStringLiteral("qel_format("));
-        expr(*a[0], POr);
-        put(QStringLiteral(", "));
-        expr(*a[1], POr);
-        put(QStringLiteral(", %1)").arg(int(a[0]->type)));
     }
 
     void fitText(int length, bool pad, const std::function<void()>& inner) override

@@ -3,6 +3,8 @@
 // the functions that every target writes alike.
 #include "components/sql/emitter.h"
 
+#include "components/sql/functions.h"
+
 #include "components/sql/runtime.h"
 #include "components/sql/treeutil.h"
 
@@ -679,189 +681,14 @@ void Emitter::likeCall(const Expr& e, bool asTextArgs)
     put(e.tsql ? QLatin1String(", 2)") : QLatin1String(", 1)"));
 }
 
-// A function call; the functions a target writes its own way go to
-// targetCall, those that differ only by name take functionName.
+// A function call: the row of the function table writes it for the target.
 void Emitter::call(const Expr& e)
 {
-    const auto& a = e.args;
-    switch (e.fn) {
-    case Fn::IIf:
-        put(QStringLiteral("CASE WHEN "));
-        condition(*a[0], POr);
-        put(QStringLiteral(" THEN "));
-        expr(*a[1], POr);
-        put(QStringLiteral(" ELSE "));
-        expr(*a[2], POr);
-        put(QStringLiteral(" END"));
-        return;
-    case Fn::Nz:
-        put(QStringLiteral("COALESCE("));
-        expr(*a[0], POr);
-        put(QStringLiteral(", "));
-        if (a.size() > 1)
-            expr(*a[1], POr);
-        else
-            put(a[0]->type == ValueType::Text ? QStringLiteral("''") : QStringLiteral("0"));
-        put(u')');
-        return;
-    case Fn::IsNullFn:
-        put(u'(');
-        expr(*a[0], PConcat);
-        put(QStringLiteral(" IS NULL)"));
-        return;
-    case Fn::Coalesce: {
-        put(QStringLiteral("COALESCE("));
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (i)
-                put(QStringLiteral(", "));
-            expr(*a[i], POr);
-        }
-        put(u')');
-        return;
-    }
-    case Fn::CStr:
-        if (a[0]->type == ValueType::Text)
-            expr(*a[0], POr);
-        else
-            cstr(*a[0]);
-        return;
-    case Fn::Format: format(e); return;
-    case Fn::Year:
-    case Fn::Month:
-    case Fn::Day:
-    case Fn::Hour:
-    case Fn::Minute:
-    case Fn::Second:
-    case Fn::Weekday:
-    case Fn::DatePart:
-    case Fn::DateAdd:
-    case Fn::DateDiff:
-    case Fn::DateSerial: dateCall(e); return;
-    case Fn::Len:
-    case Fn::LenTrim:
-    case Fn::InStr:
-    case Fn::UCase:
-    case Fn::LCase:
-    case Fn::Trim:
-    case Fn::LTrim:
-    case Fn::RTrim:
-    case Fn::Replace:
-    case Fn::Val: textCall(e); return;
-    case Fn::Abs: fn("abs", e); return;
-    case Fn::Int:
-    case Fn::Fix: fn(functionName(e.fn), e); return;
-    case Fn::Count:
-    case Fn::Sum:
-    case Fn::Avg:
-    case Fn::Min:
-    case Fn::Max: aggregate(e); return;
-    default: targetCall(e); return;
-    }
-}
-
-// The date functions both targets write alike (the date parts through datePart).
-void Emitter::dateCall(const Expr& e)
-{
-    const auto& a = e.args;
-    switch (e.fn) {
-    case Fn::Year: datePart(Interval::Year, *a[0]); return;
-    case Fn::Month: datePart(Interval::Month, *a[0]); return;
-    case Fn::Day: datePart(Interval::Day, *a[0]); return;
-    case Fn::Hour: datePart(Interval::Hour, *a[0]); return;
-    case Fn::Minute: datePart(Interval::Minute, *a[0]); return;
-    case Fn::Second: datePart(Interval::Second, *a[0]); return;
-    case Fn::Weekday: datePart(Interval::Weekday, *a[0]); return;
-    case Fn::DatePart: datePart(e.interval, *a[0]); return;
-    case Fn::DateAdd:
-        put(QStringLiteral("qel_dateadd(%1, ").arg(int(e.interval)));
-        expr(*a[0], POr);
-        put(QStringLiteral(", "));
-        dateArg(*a[1]);
-        put(u')');
-        return;
-    case Fn::DateDiff:
-        put(QStringLiteral("qel_datediff(%1, ").arg(int(e.interval)));
-        dateArg(*a[0]);
-        put(QStringLiteral(", "));
-        dateArg(*a[1]);
-        put(u')');
-        return;
-    case Fn::DateSerial: fn("qel_dateserial", e); return;
-    default: targetCall(e); return;
-    }
-}
-
-// The text functions both targets write alike (some by the target's names).
-void Emitter::textCall(const Expr& e)
-{
-    const auto& a = e.args;
-    switch (e.fn) {
-    case Fn::Len:
-    case Fn::LenTrim:
-        put(QStringLiteral("length("));
-        if (e.fn == Fn::LenTrim)
-            put(QStringLiteral("rtrim("));
-        asText(*a[0]);
-        if (e.fn == Fn::LenTrim)
-            put(QStringLiteral(", ' ')"));
-        put(u')');
-        return;
-    case Fn::InStr:
-        put(QStringLiteral("qel_instr("));
-        expr(*a[0], POr);
-        put(QStringLiteral(", "));
-        asText(*a[1]);
-        put(QStringLiteral(", "));
-        asText(*a[2]);
-        put(u')');
-        return;
-    case Fn::UCase:
-    case Fn::LCase: textFn(functionName(e.fn), *a[0]); return;
-    case Fn::Trim:
-    case Fn::LTrim:
-    case Fn::RTrim:
-        put(QLatin1String(functionName(e.fn)));
-        put(u'(');
-        asText(*a[0]);
-        put(QStringLiteral(", ' ')"));
-        return;
-    case Fn::Replace:
-        put(QStringLiteral("qel_replace("));
-        asText(*a[0]);
-        put(QStringLiteral(", "));
-        asText(*a[1]);
-        put(QStringLiteral(", "));
-        asText(*a[2]);
-        put(u')');
-        return;
-    case Fn::Val: textFn("qel_val", *a[0]); return;
-    default: targetCall(e); return;
-    }
-}
-
-void Emitter::aggregate(const Expr& e)
-{
-    static const char* const names[] = {"count", "sum", "avg", "min", "max"};
-    const Expr& x = *e.args[0];
-    put(QLatin1String(names[int(e.fn) - int(Fn::Count)]));
-    put(u'(');
-    if (e.distinct)
-        put(QStringLiteral("DISTINCT "));
-    if (x.kind == ExprKind::Star)
-        put(u'*');
-    else if ((e.fn == Fn::Min || e.fn == Fn::Max) && x.type == ValueType::Text && !x.plainColumn)
-        caselessArgument(x);
-    else
-        aggregateArgument(e.fn, x);
-    put(u')');
-}
-
-void Emitter::format(const Expr& e)
-{
-    if (e.args.size() == 1)
-        cstr(*e.args[0]);
-    else
-        formatWith(e);
+    const FnRow& row = fnRow(e.fn);
+    const FnEmit write = m_t == Target::SQLite ? row.sqlite : row.postgres;
+    if (!write)
+        translateFail(err::NotSupported, QStringLiteral("This function is not supported"), e.pos);
+    write(*this, e);
 }
 
 void Emitter::cast(const Expr& e)

@@ -49,6 +49,8 @@ private:
 enum Prec : int { POr = 1, PAnd, PNot, PIs, PCmp, PConcat, PAdd, PMul, PUnary, PAtom };
 
 class Emitter {
+    friend struct FnWriters;   // the function table's writings (functions.cpp)
+
 public:
     virtual ~Emitter();
     Emitter(const Emitter&) = delete;
@@ -140,10 +142,7 @@ protected:
     static void collectConcat(const Expr& x, std::vector<const Expr*>& parts);
     void concatParts(const std::vector<const Expr*>& parts, std::size_t lo, std::size_t hi);
     void likeCall(const Expr& e, bool asTextArgs);
-    void call(const Expr& e);
-    void dateCall(const Expr& e);
-    void textCall(const Expr& e);
-    void format(const Expr& e);
+    void call(const Expr& e);   // through the function table
     void cast(const Expr& e);
 
     // ------------------------------------------------------------ the target's part
@@ -186,13 +185,8 @@ protected:
     virtual void like(const Expr& e) = 0;
     virtual void datePart(Interval iv, const Expr& x) = 0;
     virtual void dateArg(const Expr& x) = 0;        // the date argument of a date function
-    virtual const char* functionName(Fn fn) const = 0;   // UCase, LCase, Trim, LTrim, RTrim, Int, Fix
-    virtual void targetCall(const Expr& e) = 0;     // the functions each target writes its own way
-    virtual void aggregate(const Expr& e);
     virtual void caselessArgument(const Expr& x) = 0;    // Min/Max of a text expression
-    virtual void aggregateArgument(Fn fn, const Expr& x) = 0;
     virtual void dateStyle(const Expr& x, int style) = 0;   // CONVERT(text, date, style)
-    virtual void formatWith(const Expr& e) = 0;     // Format(value, format)
     virtual void castValue(const Expr& x, const ColumnType& t) = 0;   // CAST to a number, date or Boolean
     // A text cut to `length` characters (padded with blanks to it when `pad`):
     // the inner expression is written by `inner`.

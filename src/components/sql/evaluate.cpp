@@ -3,6 +3,7 @@
 #include "components/sql/sql.h"
 
 #include "components/sql/ast.h"
+#include "components/sql/functions.h"
 #include "components/sql/runtime.h"
 
 #include "platform/error.h"
@@ -72,7 +73,7 @@ EvalNode compile(const Expr& e, const Evaluator::FieldIndex& fieldIndex)
     case ExprKind::Subquery:
         evalFail(err::NotSupported, QStringLiteral("A sub-query cannot be evaluated in memory"), e.pos);
     case ExprKind::Call:
-        if (e.fn == Fn::Count || e.fn == Fn::Sum || e.fn == Fn::Avg || e.fn == Fn::Min || e.fn == Fn::Max)
+        if (fnRow(e.fn).has(FnAggregate))
             evalFail(err::NotSupported, QStringLiteral("An aggregate cannot be evaluated over one row"), e.pos);
         break;
     case ExprKind::Case:

@@ -1556,16 +1556,15 @@ private:
         expectSym(Sym::LParen);
         if (upper == QLatin1String("CAST") || upper == QLatin1String("CONVERT"))
             return castCall(upper == QLatin1String("CAST"), pos);
-        const FnSpec* fnInfo = functionSpec(upper);
-        if (!fnInfo)
+        const FnName found = functionByName(upper);
+        if (!found.row)
             syntaxError(m_text, pos, QStringLiteral("Unknown function"));
         auto e = node(ExprKind::Call, pos);
-        e->fn = fnInfo->fn;
-        int minArgs = fnInfo->minArgs;
-        int maxArgs = fnInfo->maxArgs;
-        const bool aggregate = e->fn == Fn::Count || e->fn == Fn::Sum || e->fn == Fn::Avg || e->fn == Fn::Min
-            || e->fn == Fn::Max;
-        if (e->fn == Fn::DatePart || e->fn == Fn::DateAdd || e->fn == Fn::DateDiff) {
+        e->fn = found.row->fn;
+        int minArgs = found.spelling->minArgs;
+        int maxArgs = found.spelling->maxArgs;
+        const bool aggregate = found.row->has(FnAggregate);
+        if (found.row->has(FnInterval)) {
             e->interval = intervalArg();
             --minArgs;
             --maxArgs;

@@ -1,5 +1,7 @@
 #include "components/sql/runtime.h"
 
+#include "components/sql/functions.h"
+
 #include "platform/error.h"
 
 #include <QtCore/QDate>
@@ -10,10 +12,6 @@
 #include <limits>
 
 namespace qel::sql::detail {
-
-namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 [[noreturn]] void runtimeFail(int32_t number, const QString& what)
 {
@@ -26,10 +24,14 @@ bool isIntegral(Variant::Kind k)
         || k == Variant::Kind::Long;
 }
 
+namespace {
+
 bool isNumberKind(Variant::Kind k)
 {
     return isIntegral(k) || k == Variant::Kind::Single || k == Variant::Kind::Double || k == Variant::Kind::Currency;
 }
+
+}  // namespace
 
 // A Boolean takes part in arithmetic as 1 or 0, as the stored values do;
 // where the suite's SQL wants a Yes/No value as a number, the translator
@@ -43,12 +45,16 @@ double numberOf(const Variant& v)
     return v.toDouble();
 }
 
+namespace {
+
 int64_t integralOf(const Variant& v)
 {
     if (v.kind() == Variant::Kind::Boolean)
         return v.toBool() ? 1 : 0;
     return v.toLong();
 }
+
+}  // namespace
 
 Variant fromInt64(int64_t x)
 {
@@ -80,13 +86,6 @@ int64_t floorDiv(int64_t a, int64_t b)
     return q;
 }
 
-struct DateParts {
-    QDate date;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
 DateParts partsOf(double oleDate)
 {
     const int64_t secs = secondsOf(oleDate);
@@ -106,6 +105,8 @@ double oleOf(const QDate& date, int64_t secondsOfDay)
     return linearToOle(double(day) + double(secondsOfDay) / double(kSecondsPerDay));
 }
 
+namespace {
+
 // Weekday 1 = Sunday .. 7 = Saturday.
 int weekdayOf(const QDate& d)
 {
@@ -118,6 +119,8 @@ int weekOf(const QDate& d)
     const QDate jan1(d.year(), 1, 1);
     return (d.dayOfYear() - 1 + weekdayOf(jan1) - 1) / 7 + 1;
 }
+
+}  // namespace
 
 int datePart(Interval iv, double ole)
 {
@@ -310,7 +313,6 @@ double valOf(const QString& s)
     return ok ? d : 0;
 }
 
-}  // namespace
 
 // ---------------------------------------------------------------- dates
 
@@ -414,25 +416,7 @@ bool takesNumber(ExprKind kind, Op op, Fn fn, const ColumnType& castType, bool t
         case K::Binary: return false;
         default: return true;
         }
-    case ExprKind::Call:
-        if (arg != 0)
-            return false;
-        switch (fn) {
-        case Fn::CLng:
-        case Fn::CInt:
-        case Fn::CDbl:
-        case Fn::CCur:
-        case Fn::Abs:
-        case Fn::Int:
-        case Fn::Fix:
-        case Fn::Round:
-        case Fn::RoundAway:
-        case Fn::Sum:
-        case Fn::Avg:
-        case Fn::Min:
-        case Fn::Max: return true;
-        default: return false;
-        }
+    case ExprKind::Call: return arg == 0 && fnRow(fn).has(FnNumberArg);
     default: return false;
     }
 }
@@ -532,146 +516,14 @@ Variant arithmetic(Op op, const Variant& a, const Variant& b)
 
 Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Variant> args)
 {
-    auto arg = [&](std::size_t i) -> const Variant& { return args[i]; };
-    switch (fn) {
-    case Fn::IIf: return truthOf(arg(0)).value_or(false) ? arg(1) : arg(2);
-    case Fn::Nz:
-        if (!arg(0).isNull())
-            return arg(0);
-        return args.size() > 1 ? arg(1) : Variant();
-    case Fn::IsNullFn: return Variant(arg(0).isNull());
-    case Fn::Coalesce:
+    const FnRow& row = fnRow(fn);
+    if (!row.eval)
+        runtimeFail(err::NotSupported, QStringLiteral("This function cannot be evaluated here"));
+    if (!row.has(FnKeepsNulls))
         for (const Variant& v : args)
-            if (!v.isNull())
-                return v;
-        return Variant::null();
-    default: break;
-    }
-    for (const Variant& v : args)
-        if (v.isNull())
-            return Variant::null();
-    switch (fn) {
-    case Fn::CStr: return Variant(textOf(arg(0)));
-    case Fn::CLng: return arg(0).kind() == Variant::Kind::Boolean ? Variant(arg(0).toBool() ? -1 : 0) : Variant(int(arg(0).toLong()));
-    case Fn::CInt: return Variant::fromInteger(arg(0).toInteger());
-    case Fn::CDbl: return Variant(arg(0).toDouble());
-    case Fn::CCur: return Variant(arg(0).toCurrency());
-    case Fn::CDate: return Variant::fromDate(dateOf(arg(0)));
-    case Fn::CBool: return Variant(arg(0).toBool());
-    case Fn::Format: return Variant(formatValue(arg(0), args.size() > 1 ? textOf(arg(1)) : QString()));
-    case Fn::Year: return Variant(datePart(Interval::Year, dateOf(arg(0))));
-    case Fn::Month: return Variant(datePart(Interval::Month, dateOf(arg(0))));
-    case Fn::Day: return Variant(datePart(Interval::Day, dateOf(arg(0))));
-    case Fn::Hour: return Variant(datePart(Interval::Hour, dateOf(arg(0))));
-    case Fn::Minute: return Variant(datePart(Interval::Minute, dateOf(arg(0))));
-    case Fn::Second: return Variant(datePart(Interval::Second, dateOf(arg(0))));
-    case Fn::Weekday: return Variant(datePart(Interval::Weekday, dateOf(arg(0))));
-    case Fn::DatePart: return Variant(datePart(interval, dateOf(arg(0))));
-    case Fn::DateAdd: return Variant::fromDate(dateAdd(interval, arg(0).toDouble(), dateOf(arg(1))));
-    case Fn::DateDiff: return fromInt64(dateDiff(interval, dateOf(arg(0)), dateOf(arg(1))));
-    case Fn::DateSerial: return Variant::fromDate(dateSerial(arg(0).toInteger(), arg(1).toInteger(), arg(2).toInteger()));
-    case Fn::DateValue:
-    case Fn::TimeValue: {
-        const int64_t secs = secondsOf(dateOf(arg(0)));
-        const int64_t day = floorDiv(secs, kSecondsPerDay);
-        return Variant::fromDate(fn == Fn::DateValue ? linearToOle(double(day))
-                                                     : linearToOle(double(secs - day * kSecondsPerDay) / double(kSecondsPerDay)));
-    }
-    case Fn::EOMonth: {
-        const QDate d = partsOf(dateOf(arg(0))).date;
-        const int months = args.size() > 1 ? int(arg(1).toLong()) : 0;
-        const QDate last = QDate(d.year(), d.month(), 1).addMonths(months + 1).addDays(-1);
-        if (!last.isValid())
-            runtimeFail(qel::err::Overflow, QStringLiteral("EOMONTH: the date is out of range"));
-        return Variant::fromDate(oleOf(last, 0));
-    }
-    case Fn::Now: return Variant::fromDateTime(QDateTime::currentDateTime());
-    case Fn::Date: return Variant::fromDate(std::floor(dateFromDateTime(QDateTime::currentDateTime())));
-    case Fn::Left:
-    case Fn::Right: {
-        const QString s = textOf(arg(0));
-        const int32_t n = arg(1).toLong();
-        if (n < 0)
-            runtimeFail(qel::err::InvalidProcedureCall, QStringLiteral("Left/Right: negative length"));
-        return Variant(fn == Fn::Left ? s.left(n) : s.right(n));
-    }
-    case Fn::Mid: {
-        const QString s = textOf(arg(0));
-        const int32_t start = arg(1).toLong();
-        if (start < 1)
-            runtimeFail(qel::err::InvalidProcedureCall, QStringLiteral("Mid: the start must be 1 or more"));
-        if (args.size() > 2) {
-            const int32_t len = arg(2).toLong();
-            if (len < 0)
-                runtimeFail(qel::err::InvalidProcedureCall, QStringLiteral("Mid: negative length"));
-            return Variant(s.mid(start - 1, len));
-        }
-        return Variant(s.mid(start - 1));
-    }
-    case Fn::Len: return Variant(int(textOf(arg(0)).size()));
-    case Fn::LenTrim: return Variant(int(trimBlanks(textOf(arg(0)), false, true).size()));
-    case Fn::InStr: {
-        const int32_t start = arg(0).toLong();
-        if (start < 1)
-            runtimeFail(qel::err::InvalidProcedureCall, QStringLiteral("InStr: the start must be 1 or more"));
-        const QString s = textOf(arg(1));
-        const QString find = textOf(arg(2));
-        if (start > s.size() + (find.isEmpty() ? 1 : 0))
-            return Variant(0);
-        if (find.isEmpty())
-            return Variant(int(start));
-        const qsizetype at = s.indexOf(find, start - 1, Qt::CaseInsensitive);
-        return Variant(int(at + 1));
-    }
-    case Fn::UCase: return Variant(textOf(arg(0)).toUpper());
-    case Fn::LCase: return Variant(textOf(arg(0)).toLower());
-    case Fn::Trim: return Variant(trimBlanks(textOf(arg(0)), true, true));
-    case Fn::LTrim: return Variant(trimBlanks(textOf(arg(0)), true, false));
-    case Fn::RTrim: return Variant(trimBlanks(textOf(arg(0)), false, true));
-    case Fn::Replace: {
-        QString s = textOf(arg(0));
-        const QString find = textOf(arg(1));
-        if (find.isEmpty())
-            return Variant(s);
-        return Variant(s.replace(find, textOf(arg(2)), Qt::CaseInsensitive));
-    }
-    case Fn::Val: return Variant(valOf(textOf(arg(0))));
-    case Fn::Abs:
-    case Fn::Int:
-    case Fn::Fix: {
-        const Variant& v = arg(0);
-        if (isIntegral(v.kind()) && v.kind() != Variant::Kind::Boolean)
-            return fn == Fn::Abs ? fromInt64(std::llabs(int64_t(v.toLong()))) : v;
-        if (v.kind() == Variant::Kind::Currency) {
-            const int64_t raw = v.toCurrency().raw;
-            if (fn == Fn::Abs)
-                return Variant::fromCurrencyRaw(raw < 0 ? -raw : raw);
-            int64_t whole = raw / Currency::Scale;
-            if (fn == Fn::Int && raw < 0 && raw % Currency::Scale != 0)
-                --whole;
-            return Variant::fromCurrencyRaw(whole * Currency::Scale);
-        }
-        const double d = numberOf(v);
-        return Variant(fn == Fn::Abs ? std::fabs(d) : fn == Fn::Int ? std::floor(d) : std::trunc(d));
-    }
-    case Fn::Round:
-    case Fn::RoundAway: {
-        const int decimals = args.size() > 1 ? int(arg(1).toLong()) : 0;
-        const Variant& v = arg(0);
-        if (isIntegral(v.kind()) && v.kind() != Variant::Kind::Boolean && decimals >= 0)
-            return v;
-        const double r = roundTo(numberOf(v), decimals, fn == Fn::Round);
-        if (v.kind() == Variant::Kind::Currency)
-            return Variant(Currency{std::llround(r * double(Currency::Scale))});
-        return Variant(r);
-    }
-    case Fn::IsNumeric: {
-        const bool numeric = arg(0).kind() != Variant::Kind::Date && arg(0).isNumeric();
-        return intResult ? Variant(numeric ? 1 : 0) : Variant(numeric);
-    }
-    default: break;
-    }
-    runtimeFail(err::NotSupported, QStringLiteral("This function cannot be evaluated here"));
+            if (v.isNull())
+                return Variant::null();
+    return row.eval(FnArgs{args, interval, intResult});
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "components/sql/ast.h"
 
+#include <QtCore/QDate>
+
 #include <optional>
 #include <span>
 
@@ -48,8 +50,43 @@ std::optional<bool> truthOf(const Variant& v);
 // (except Concat, where Null counts as ""). Division by zero gives Null.
 Variant arithmetic(Op op, const Variant& a, const Variant& b);
 
-// A scalar function of the translator (not the aggregates).
+// A scalar function of the translator (not the aggregates): the evaluation
+// of its row in the function table, Null when an argument is Null (except
+// for IIf, Nz, IsNull and Coalesce).
 Variant callBuiltin(Fn fn, Interval interval, bool intResult, std::span<const Variant> args);
+
+// ---------------------------------------------------------------- parts of the functions' values
+// What the function table's evaluations are made of.
+
+[[noreturn]] void runtimeFail(int32_t number, const QString& what);
+bool isIntegral(Variant::Kind k);   // Boolean, Byte, Integer, Long
+// A number of a value (a Boolean as 1 or 0, a date as its linear day count).
+double numberOf(const Variant& v);
+Variant fromInt64(int64_t x);       // Long when it fits, else Double
+// The date of a value for the date functions (texts and numbers convert;
+// T-SQL's "yyyymmdd" too).
+double dateOf(const Variant& v);
+
+constexpr int64_t kSecondsPerDay = 86400;
+int64_t secondsOf(double oleDate);   // whole seconds since day zero, counting forward
+int64_t floorDiv(int64_t a, int64_t b);
+
+struct DateParts {
+    QDate date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+DateParts partsOf(double oleDate);
+double oleOf(const QDate& date, int64_t secondsOfDay);
+
+int datePart(Interval iv, double ole);
+double dateAdd(Interval iv, double n, double ole);
+int64_t dateDiff(Interval iv, double a, double b);   // the interval boundaries crossed from a to b
+// Rounds to a number of decimals; half to even (Jet Round) or away from zero.
+double roundTo(double x, int decimals, bool halfEven);
+QString trimBlanks(const QString& s, bool left, bool right);   // blanks only, not tabs
+double valOf(const QString& s);   // Basic Val
 
 // CAST and CONVERT: a value that does not convert gives Null (SQL does not
 // fix the order in which conditions run, so a guarded cast must not fail);

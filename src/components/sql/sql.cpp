@@ -4,6 +4,7 @@
 
 #include "components/sql/ast.h"
 #include "components/sql/emitter.h"
+#include "components/sql/functions.h"
 #include "components/sql/runtime.h"
 #include "components/sql/treeutil.h"
 
@@ -111,8 +112,7 @@ bool hasAggregate(const Expr* e)
 {
     if (!e)
         return false;
-    if (e->kind == ExprKind::Call
-        && (e->fn == Fn::Count || e->fn == Fn::Sum || e->fn == Fn::Avg || e->fn == Fn::Min || e->fn == Fn::Max))
+    if (e->kind == ExprKind::Call && fnRow(e->fn).has(FnAggregate))
         return true;
     for (const ExprPtr& a : e->args)
         if (hasAggregate(a.get()))

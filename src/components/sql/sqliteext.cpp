@@ -9,6 +9,7 @@
 #include "components/sql/sqliteext.h"
 
 #include "components/sql/ast.h"
+#include "components/sql/functions.h"
 #include "components/sql/runtime.h"
 
 #include "platform/error.h"
@@ -107,41 +108,31 @@ void toSqlite(sqlite3_context* ctx, const Variant& v)
     }
 }
 
-// A function's arguments: which are dates, and whether the last is a type code.
-struct FnDef {
-    const char* name;
-    int args;        // -1: any
-    Fn fn;
-    unsigned dateArgs;   // bit i: argument i is a date
-    int typeArg;     // index of the argument that gives the value type of argument 0, or -1
-    Interval interval;
-    bool deterministic;
-};
-
-constexpr unsigned Arg0 = 1u;
-constexpr unsigned Arg1 = 2u;
-constexpr unsigned Arg2 = 4u;
-
+// A function of the function table (sqlite3_user_data: its row) through its
+// evaluation: the row's SqliteFn says which arguments are dates, which gives
+// argument 0's type and which the intResult; with FnInterval the interval's
+// number comes first.
 void callFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const FnDef& def = *static_cast<const FnDef*>(sqlite3_user_data(ctx));
+    const FnRow& row = *static_cast<const FnRow*>(sqlite3_user_data(ctx));
+    const SqliteFn& def = row.sqliteFn;
     try {
         std::vector<Variant> args;
         args.reserve(std::size_t(argc));
         ValueType firstType = ValueType::Unknown;
         if (def.typeArg >= 0 && def.typeArg < argc)
             firstType = ValueType(sqlite3_value_int(argv[def.typeArg]));
-        Interval interval = def.interval;
+        Interval interval = Interval::None;
         bool intResult = false;
         int first = 0;
-        if (def.fn == Fn::DatePart || def.fn == Fn::DateAdd || def.fn == Fn::DateDiff) {
+        if (row.has(FnInterval)) {
             interval = Interval(sqlite3_value_int(argv[0]));
             first = 1;
         }
         for (int i = first; i < argc; ++i) {
             if (i == def.typeArg)
                 continue;
-            if (def.fn == Fn::IsNumeric && i == 1) {
+            if (i == def.intResultArg) {
                 intResult = sqlite3_value_int(argv[i]) != 0;
                 continue;
             }
@@ -152,7 +143,7 @@ void callFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                 t = firstType;
             args.push_back(fromSqlite(argv[i], t));
         }
-        toSqlite(ctx, callBuiltin(def.fn, interval, intResult, args));
+        toSqlite(ctx, callBuiltin(row.fn, interval, intResult, args));
     } catch (const qel::Error& e) {
         const QByteArray msg = e.description().toUtf8();
         sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
@@ -274,39 +265,6 @@ void toDateFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
-const FnDef kFunctions[] = {
-    {"qel_cstr", 2, Fn::CStr, 0, 1, Interval::None, true},
-    {"qel_clng", 1, Fn::CLng, 0, -1, Interval::None, true},
-    {"qel_cint", 1, Fn::CInt, 0, -1, Interval::None, true},
-    {"qel_cdbl", 1, Fn::CDbl, 0, -1, Interval::None, true},
-    {"qel_ccur", 1, Fn::CCur, 0, -1, Interval::None, true},
-    {"qel_cdate", 1, Fn::CDate, Arg0, -1, Interval::None, true},
-    {"qel_cbool", 1, Fn::CBool, 0, -1, Interval::None, true},
-    {"qel_format", 3, Fn::Format, 0, 2, Interval::None, true},
-    {"qel_datepart", 2, Fn::DatePart, Arg1, -1, Interval::None, true},
-    {"qel_dateadd", 3, Fn::DateAdd, Arg2, -1, Interval::None, true},
-    {"qel_datediff", 3, Fn::DateDiff, Arg1 | Arg2, -1, Interval::None, true},
-    {"qel_dateserial", 3, Fn::DateSerial, 0, -1, Interval::None, true},
-    {"qel_datevalue", 1, Fn::DateValue, Arg0, -1, Interval::None, true},
-    {"qel_timevalue", 1, Fn::TimeValue, Arg0, -1, Interval::None, true},
-    {"qel_eomonth", 1, Fn::EOMonth, Arg0, -1, Interval::None, true},
-    {"qel_eomonth", 2, Fn::EOMonth, Arg0, -1, Interval::None, true},
-    {"qel_now", 0, Fn::Now, 0, -1, Interval::None, false},
-    {"qel_date", 0, Fn::Date, 0, -1, Interval::None, false},
-    {"qel_left", 2, Fn::Left, 0, -1, Interval::None, true},
-    {"qel_right", 2, Fn::Right, 0, -1, Interval::None, true},
-    {"qel_mid", 2, Fn::Mid, 0, -1, Interval::None, true},
-    {"qel_mid", 3, Fn::Mid, 0, -1, Interval::None, true},
-    {"qel_instr", 3, Fn::InStr, 0, -1, Interval::None, true},
-    {"qel_upper", 1, Fn::UCase, 0, -1, Interval::None, true},
-    {"qel_lower", 1, Fn::LCase, 0, -1, Interval::None, true},
-    {"qel_replace", 3, Fn::Replace, 0, -1, Interval::None, true},
-    {"qel_val", 1, Fn::Val, 0, -1, Interval::None, true},
-    {"qel_int", 1, Fn::Int, 0, -1, Interval::None, true},
-    {"qel_fix", 1, Fn::Fix, 0, -1, Interval::None, true},
-    {"qel_isnumeric", 2, Fn::IsNumeric, 0, -1, Interval::None, true},
-};
-
 const Op kIntDiv = Op::IntDiv;
 const Op kMod = Op::Mod;
 
@@ -319,12 +277,17 @@ int registerSqliteExtensions(sqlite3* db)
     int rc = sqlite3_create_collation_v2(db, "QELNOCASE", SQLITE_UTF16, nullptr, collateNoCase, nullptr);
     if (rc != SQLITE_OK)
         return rc;
-    for (const FnDef& def : kFunctions) {
-        const int flags = SQLITE_UTF8 | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
-        rc = sqlite3_create_function_v2(db, def.name, def.args, flags, const_cast<FnDef*>(&def), callFn, nullptr,
-                                        nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            return rc;
+    for (const FnRow& row : fnRows()) {
+        const SqliteFn& def = row.sqliteFn;
+        if (!def.name)
+            continue;
+        const int flags = SQLITE_UTF8 | (row.has(FnVolatile) ? 0 : SQLITE_DETERMINISTIC);
+        for (int n = def.minArgs; n <= def.maxArgs; ++n) {
+            rc = sqlite3_create_function_v2(db, def.name, n, flags, const_cast<FnRow*>(&row), callFn, nullptr, nullptr,
+                                            nullptr);
+            if (rc != SQLITE_OK)
+                return rc;
+        }
     }
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     rc = sqlite3_create_function_v2(db, "qel_like", 3, det, nullptr, likeFn, nullptr, nullptr, nullptr);
