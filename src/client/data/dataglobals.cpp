@@ -444,6 +444,7 @@ int32_t QELDataGlobals::UserID()
             if (auto c = m_server->Connection())
                 m_userId = c->UserID();
         } catch (const Error&) {
+            reportIgnoredError();
             m_userId = 0;
         }
     }

@@ -42,6 +42,7 @@ void runIgnoringErrors(F&& f)
     try {
         f();
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 

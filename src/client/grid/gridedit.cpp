@@ -99,6 +99,7 @@ void QELGrid::positionSheet(const Variant& bookmark) const
     try {
         m_sheet->Data()->setBookmark(bookmark);
     } catch (const Error&) {
+        // A row the cache no longer holds leaves the sheet where it is.
     }
 }
 
@@ -228,7 +229,7 @@ bool QELGrid::prepareRowEdit(int)
                 return std::nullopt;
             return cache->Field(m_model->columns()[std::size_t(column)].field);
         } catch (const Error&) {
-            return std::nullopt;
+            return std::nullopt;   // a column the row-edit rows lack shows the stored value
         }
     });
     return true;
@@ -397,6 +398,7 @@ void QELGrid::validateCell(int col)
     try {
         rowData()->setField(QLatin1String(grid::pseudo::ValidPrefix) + QString::number(col), Variant(ok));
     } catch (const Error&) {
+        // A cache without the validity column keeps no mark; the model still does.
     }
     m_model->setCellInvalid(bookmark, col, !ok);
     PostMsg(grid::msg::Refresh);
@@ -458,6 +460,7 @@ bool QELGrid::CheckRequiredFields(bool allRows)
                 }
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(saved);
     return result;
@@ -586,6 +589,7 @@ bool QELGrid::saveRowEdit()
         try {
             connection->RollbackTrans();
         } catch (const Error&) {
+            reportIgnoredError();
         }
         dumpOnValueError(e, edit, false);
         setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
@@ -684,6 +688,7 @@ bool QELGrid::validateListRow(const Variant& bookmark)
         if (data->isOpen() && !data->isBOF() && !data->isEOF())
             saved = data->Bookmark();
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(bookmark);
     bool ok = false;
@@ -696,7 +701,7 @@ bool QELGrid::validateListRow(const Variant& bookmark)
                 PostMsg(grid::msg::Refresh);
         }
     } catch (const Error&) {
-        ok = false;
+        ok = false;   // a validation script that fails marks the row invalid
     }
     if (!saved.isEmpty())
         positionSheet(saved);
@@ -712,6 +717,7 @@ void QELGrid::endRowEdit()
             edit->SetProp(cp::AttachRows, Variant(1));
             edit->Attach(m_sheet->Data());   // drops what was not saved
         } catch (const Error&) {
+            reportIgnoredError();
         }
     }
     m_rowEditActive = false;

@@ -345,6 +345,7 @@ void QELGrid::rowColChanged(int, int lastCol)
                     if (m_fullCache)
                         m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_rowWhen));
                 } catch (const Error&) {
+                    reportIgnoredError();
                 }
                 positionSheet(bookmark);
             }

@@ -35,7 +35,7 @@ QString narrowToFilled(const ds::CachePtr& rows, const QString& field)
     try {
         rows->setFilter(old.isEmpty() ? filled : QLatin1Char('(') + old + QStringLiteral(") AND ") + filled);
     } catch (const Error&) {
-        rows->setFilter(old);
+        rows->setFilter(old);   // a condition the rows refuse: the old filter stays
     }
     return old;
 }

@@ -396,6 +396,7 @@ Variant QELGrid::GetProperty(const QString& name)
         if (named(name, "Enabled"))
             return Variant(isEnabled());
     } catch (const Error&) {
+        reportIgnoredError();
     }
     return Variant();
 }
@@ -428,6 +429,7 @@ void QELGrid::LetProperty(const QString& name, const Variant& value)
             buttons();
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -448,6 +450,7 @@ void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
                 owner->canViewStructure = true;
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -672,6 +675,7 @@ std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
             rows.push_back(std::move(row));
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(saved);
     return grid::parameterValues(rows);
@@ -699,6 +703,7 @@ void QELGrid::selectRows(const std::vector<int32_t>& ids, bool all)
                 if (cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
                     add(m_model->rowOf(cache->Bookmark()));
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         positionSheet(Bookmark());

@@ -48,6 +48,7 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
         positionSheet(Bookmark());
         return {m_sheet->Data()->Field(field).toLongOr(0)};
     } catch (const Error&) {
+        reportIgnoredError();
         return {};
     }
 }
@@ -72,6 +73,7 @@ std::vector<int32_t> QELGrid::fieldOfRows(const std::vector<Variant>& bookmarks,
             cache->setBookmark(b);
             values.push_back(cache->Field(field).toLongOr(0));
         } catch (const Error&) {
+            // The row is left out.
         }
     }
     return values;
@@ -110,6 +112,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
                 id = cache->Field(QStringLiteral("ID"));
             }
         } catch (const Error&) {
+            // No current row, or rows without an ID: no row is found again.
         }
         const QString field = cell->expr();
         const QString oldState = cell->text(CellInfo::SortOrder);
@@ -122,6 +125,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
             try {
                 cache->setOrder(oldOrder);
             } catch (const Error&) {
+                reportIgnoredError();
             }
             setStatus(e.description());
             return false;
@@ -139,6 +143,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
                 if (c.ok() && cache->Find(c.text, 0))
                     m_doc->DataBKM = cache->Bookmark();
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         const int scroll = m_view->horizontalScrollBar()->value();
@@ -267,6 +272,7 @@ bool QELGrid::LetRowFilter(const QString& filter, int col)
             try {
                 cache->setFilter(base);
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         if (filter.isEmpty() || !ok)
@@ -399,6 +405,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
                 keys.push_back(col.keyField.isEmpty() ? Variant() : cache->Field(col.keyField));
             }
         } catch (const Error&) {
+            reportIgnoredError();
             continue;
         }
         rows.values.push_back(std::move(values));

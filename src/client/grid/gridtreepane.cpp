@@ -135,6 +135,7 @@ std::vector<int32_t> QELGrid::treeLevels()
                 cache->setBookmark(m_model->bookmarkAt(r));
                 level = cache->Field(TreeSrc);
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         levels.push_back(int32_t(level.toLongOr(0)));
@@ -163,6 +164,7 @@ QString QELGrid::TreeNodeCaption(int row)
         caption = cache->Field(TreeName.isEmpty() ? QStringLiteral("Description") : TreeName).toText();
         deleted = cache->GetProp(cp::Deleted).isTrue();
     } catch (const Error&) {
+        // A row without the name field shows "(...)".
     }
     if (caption.isEmpty())
         caption = QStringLiteral("(...)");

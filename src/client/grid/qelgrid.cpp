@@ -527,12 +527,14 @@ void QELGrid::reBind()
                 cache->MoveFirst();
         }
     } catch (const Error&) {
+        // A remembered row the cache no longer holds: the cache stays where it is.
     }
     Variant at;
     try {
         if (cache->isOpen() && !cache->isBOF() && !cache->isEOF())
             at = cache->Bookmark();
     } catch (const Error&) {
+        reportIgnoredError();
     }
     m_model->setCache(cache);
     m_sheet->XCount = m_model->cacheRows();
@@ -557,6 +559,7 @@ void QELGrid::heldBackRows(const ds::CachePtr& cache)
         if (m_doc->isReport() && cache->isOpen() && cache->KnownCount() == 0)
             held = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
     } catch (const Error&) {
+        reportIgnoredError();
         held = 0;
     }
     if (held <= 0) {
@@ -634,6 +637,7 @@ void QELGrid::DoGetCache(const QString& link, ObjectPtr& cache)
         if (const SDObjectPtr rows = m_sheet->GetCache(link))
             cache = rows->Data();
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -644,6 +648,7 @@ void QELGrid::DoCheckCache(const QString& link, bool& exists)
     try {
         exists = m_sheet->CheckCache(link);
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -671,6 +676,7 @@ void QELGrid::DoRefreshBrowser(const QString& what)
                 try {
                     commitRow();
                 } catch (const Error&) {
+                    reportIgnoredError();
                 }
             }
             if (rebind)
@@ -696,6 +702,7 @@ void QELGrid::DoReloadLayout(const Variant& layout, const QString& area, bool& r
     try {
         retVal = InitLayout(layout);
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 

@@ -326,6 +326,7 @@ bool CurrencyDialog::prepare(double& rate, double& refRate)
         refRate = m_s.useRefRate ? ciNumber(cache->Field(ciRefRateField)) : 0.0;
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -355,6 +356,7 @@ bool CurrencyDialog::loadRates(std::vector<CurrencyRateRow>& rows)
         }
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -396,6 +398,7 @@ bool CurrencyDialog::CheckCurrency()
             cache->setField(ciRefRateField, Variant(refRate));
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -432,6 +435,7 @@ bool CurrencyDialog::ShowCurrency()
         }
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }

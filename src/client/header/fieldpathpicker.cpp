@@ -92,6 +92,7 @@ bool FieldPathPicker::CreateTree(const ds::ServerPtr& server, const QString& obj
         m_server = server;
         return cache && InitTree(cache, linkMask);
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }

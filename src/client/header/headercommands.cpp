@@ -192,6 +192,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                          if (cache && !field.isEmpty() && !field.contains(QLatin1Char('.')))
                              cache->setField(field, Variant());
                      } catch (const Error&) {
+                         // A field the record does not take keeps its value.
                      }
                      h.m_display->setValue(r, c, Variant());
                  }
@@ -211,6 +212,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                  sourceNo = base->Field(QStringLiteral("SourceDocNo")).toText();
                  explanation = base->Field(QStringLiteral("Explanation")).toText();
              } catch (const Error&) {
+                 // A source without these fields gives empty texts.
              }
              cache->setField(QStringLiteral("Explanation"),
                              Variant(UIStrings::GetUIString(header::textid::CreditToDocument) + sourceNo
@@ -219,6 +221,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                  cache->setField(QStringLiteral("Taxamount"),
                                  Variant(-cache->Field(QStringLiteral("Taxamount")).toDouble()));
              } catch (const Error&) {
+                 // A record without a tax amount has none to turn.
              }
              return true;
          }},
@@ -368,7 +371,7 @@ bool QELHeader::forceEditAnswer(Args& params)
         try {
             cache->setField(QString::fromLatin1(l.field), Variant(params[1].toLongOr(0)));
         } catch (const Error&) {
-            return false;
+            return false;   // a record that does not take the link refuses the command
         }
         RefreshData();
         m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));

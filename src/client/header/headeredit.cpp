@@ -456,7 +456,7 @@ std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& t
             return std::nullopt;
         return cache->Field(QStringLiteral("ID"));
     } catch (const Error&) {
-        return std::nullopt;
+        return std::nullopt;   // a text the look-up cannot search for matches nothing
     }
 }
 
@@ -489,6 +489,7 @@ std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
             for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
                 rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
         } catch (const Error&) {
+            reportIgnoredError();   // the list shows the rows read so far
         }
     }
     return rows;
@@ -1439,6 +1440,7 @@ bool QELHeader::EditFieldDescription(const CellPtr& cell)
                 form->SaveFDescription(*g, ObjectPtr(cell), QString());
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }

@@ -525,7 +525,7 @@ QString QELHeader::shownText(int row, int col) const
             return QString();
         return m_display->value(row, col).toText();
     } catch (const Error&) {
-        return QString();
+        return QString();   // a cell outside the display shows nothing
     }
 }
 
@@ -589,6 +589,7 @@ QColor QELHeader::backgroundAt(int row, int col) const
             if (valid.kind() == Variant::Kind::Boolean && !valid.isTrue())
                 back = cellstyle::fromWinColor(styles.errorColor());
         } catch (const Error&) {
+            // No validity field for the cell: the cell counts as valid.
         }
     }
     const DocObjectPtr owner = m_doc->ScriptOB();
@@ -649,6 +650,7 @@ bool QELHeader::Refresh(const SDObjectPtr& data, const Variant& bookmark, const 
             m_loadPending = true;
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -697,7 +699,7 @@ bool QELHeader::AddNew()
                     try {
                         value = Variant(m_doc->ChangeTax(v.toLongOr(0), old.value(QStringLiteral("docdate")).toDate()));
                     } catch (const Error&) {
-                        value = v;
+                        value = v;   // the old tax stays where the old date is no date
                     }
                 }
                 try {
@@ -842,6 +844,7 @@ void QELHeader::SaveChanges()
         try {
             cache->Update();
         } catch (const Error&) {
+            reportIgnoredError();
         }
     }
     m_addingNew = false;
@@ -1065,6 +1068,7 @@ void QELHeader::recheckCurrency()
             if (cache->fieldIndex(hdRefRateField) >= 0)
                 cache->setField(hdRefRateField, Variant(m_oldExchangeRateRef));
         } catch (const Error&) {
+            reportIgnoredError();
         }
         RefreshData(QStringLiteral("GRCurrency."));
     }

@@ -682,7 +682,7 @@ bool isTrueOrFalse(const Variant& value)
     try {
         return value.isTrue();
     } catch (const Error&) {
-        return false;
+        return false;   // an answer that is no Boolean or number counts as False
     }
 }
 

@@ -610,7 +610,7 @@ void QELLogon::afterLogon(const QString& typedUser)
                                         QString(), 4)));
         m_finnishTreeNames = tree && tree->fieldIndex(QStringLiteral("NameFIN")) >= 0;
     } catch (const Error&) {
-        m_finnishTreeNames = false;
+        m_finnishTreeNames = false;   // an older database without the table or column has no Finnish names
     }
     values.finnishTreeNames = m_finnishTreeNames;
     values.administrator = isAdministrator();
