@@ -116,8 +116,7 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
 {
     if (m_inBeforeColEdit)
         return true;
-    static const QString source = QStringLiteral("QELGrid.BG_BeforeColEdit");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_BeforeColEdit"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     m_inBeforeColEdit = true;
     struct Guard {
@@ -348,8 +347,7 @@ bool QELGrid::commitCellValue(int col, const Variant& value)
 
 bool QELGrid::writeCell(int col, const Variant& value, const QString& field)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_AfterColUpdate");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         const int row = Row();
@@ -468,8 +466,7 @@ bool QELGrid::CheckRequiredFields(bool allRows)
 
 void QELGrid::EvaluateAllValidScripts()
 {
-    static const QString source = QStringLiteral("QELGrid.EvaluateAllValidScripts");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.EvaluateAllValidScripts"));
     if (!m_sheet)
         return;
     const ds::CachePtr data = m_sheet->Data();
@@ -541,8 +538,7 @@ bool QELGrid::commitRow()
 
 bool QELGrid::beforeUpdate()
 {
-    static const QString source = QStringLiteral("QELGrid.BrowGrid_BeforeUpdate");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!m_autoSave && !m_saveRequested)
             return false;
@@ -734,8 +730,7 @@ void QELGrid::endRowEdit()
 
 bool QELGrid::Update(bool ask, bool fastSave)
 {
-    static const QString source = QStringLiteral("QELGrid.Update");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Update"));
     bool result = false;
     const bool tail = p.run(false, [&] {
         m_saveRequested = true;
@@ -794,7 +789,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                 data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
             } catch (const Error& e) {
                 dumpOnValueError(e, data, true);
-                if (e.number() == int32_t(0x8004020D)) {
+                if (e.number() == ds::err::RuleRefused) {
                     docMsgBox(e.description(), msgstyle::Exclamation);
                 } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {
                     throw;
@@ -829,8 +824,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
 
 bool QELGrid::AddNew()
 {
-    static const QString source = QStringLiteral("QELGrid.AddNew");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.AddNew"));
     return p.run(false, [&] {
         if (listCache)
             return true;
@@ -857,8 +851,7 @@ bool QELGrid::AddNew()
 
 bool QELGrid::CancelUpdate(bool)
 {
-    static const QString source = QStringLiteral("QELGrid.CancelUpdate");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.CancelUpdate"));
     bool result = false;
     const bool ok = p.run(false, [&] {
         m_onAddNewRan = false;
@@ -908,8 +901,7 @@ bool QELGrid::mayDelete()
 
 bool QELGrid::Delete(bool ask)
 {
-    static const QString source = QStringLiteral("QELGrid.Delete");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Delete"));
     return p.run(false, [&] {
         if (!rowCache || EditOnly || !m_sheet || Row() < 0 || AddNewMode() != grid::addnew::None)
             return false;

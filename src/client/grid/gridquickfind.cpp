@@ -97,8 +97,7 @@ bool QELGrid::quickFindPossible(int col) const
 
 bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
 {
-    static const QString source = QStringLiteral("QELGrid.InvokeQFind");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = Row(), col = Col();

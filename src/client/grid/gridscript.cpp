@@ -97,8 +97,7 @@ IQELCommands& QELGrid::commandTarget()
 
 bool QELGrid::RunCommand(const QString& command, Args& params)
 {
-    static const QString source = QStringLiteral("QELGrid.IQELCommands_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.IQELCommands_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
@@ -516,8 +515,7 @@ void QELGrid::columnInfo(const ds::IQELParamsImpl& bag)
 
 bool QELGrid::Execute(const QString& command, Variant& param)
 {
-    static const QString source = QStringLiteral("QELGrid.IQELDoc_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.IQELDoc_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&]() -> bool {
         const QString& c = command;

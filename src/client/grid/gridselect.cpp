@@ -91,8 +91,7 @@ bool QELGrid::PrepareSort(const QString& orderText)
 
 bool QELGrid::HeaderClick(int col, bool shift)
 {
-    static const QString source = QStringLiteral("QELGrid.BrowGrid_HeadClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
@@ -174,8 +173,7 @@ grid::GridHeader::Marks QELGrid::headerMarks(int col) const
 
 QString QELGrid::FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value)
 {
-    static const QString source = QStringLiteral("QELGrid.FilterBySel");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(QString(), [&] {
         const bool current = col < 0;
@@ -243,8 +241,7 @@ std::vector<int32_t> QELGrid::listSelectionIds()
 
 bool QELGrid::LetRowFilter(const QString& filter, int col)
 {
-    static const QString source = QStringLiteral("QELGrid.LetRowFilter");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         for (const auto& cell : m_cells)
@@ -313,8 +310,7 @@ bool QELGrid::FooterShown() const
 
 bool QELGrid::FooterRefresh(bool force)
 {
-    static const QString source = QStringLiteral("QELGrid.FooterRefresh");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.FooterRefresh"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         if (!FooterShown() || m_cells.empty())
@@ -417,8 +413,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
 
 bool QELGrid::CopyRows()
 {
-    static const QString source = QStringLiteral("QELGrid.CopyRows");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.CopyRows"), Proc::LocalTop);
     return p.run(false, [&] {
         if (SelBookmarks().empty())
             return false;

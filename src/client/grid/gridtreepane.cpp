@@ -275,8 +275,7 @@ void QELGrid::updateTreeMenu()
 
 bool QELGrid::TreeCommand(TreeAction action)
 {
-    static const QString source = QStringLiteral("QELGrid.Tree_ReOrderCache");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!treeActionPossible(action) || !commitRow())
             return false;

@@ -374,8 +374,7 @@ int32_t QELGrid::GetUID()
 
 bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
 {
-    static const QString source = QStringLiteral("QELGrid.Init");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Init"));
     return p.run(false, [&] {
         if (!data)
             qel::raise(91);
@@ -432,8 +431,7 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
 
 bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant&)
 {
-    static const QString source = QStringLiteral("QELGrid.Refresh");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Refresh"));
     return p.run(false, [&] {
         m_newRowAdded = false;
         m_onAddNewRan = false;
@@ -663,8 +661,7 @@ void QELGrid::DoOnNewRow(bool& retVal) const
 
 void QELGrid::DoRefreshBrowser(const QString& what)
 {
-    static const QString source = QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
         if (!m_browInfo && !m_fullCache && !rowCache)
@@ -747,8 +744,7 @@ void QELGrid::PostHostMsg(int message)
 
 void QELGrid::handleMessage(int message)
 {
-    static const QString source = QStringLiteral("QELGrid.PostEvent");
-    Proc p(m_bug, source, Proc::LocalTop, QString::number(message));
+    Proc p(m_bug, QStringLiteral("QELGrid.PostEvent"), Proc::LocalTop, QString::number(message));
     p.run([&] {
         if (message >= grid::msg::HostBase) {
             Q_EMIT PostEvent(message - grid::msg::HostBase);
@@ -818,8 +814,7 @@ void QELGrid::deliverRowChange()
 
 bool QELGrid::InitLayout(const Variant& layoutArg)
 {
-    static const QString source = QStringLiteral("QELGrid.InitLayout");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.InitLayout"));
     return p.run(false, [&] {
         Variant cells;
         ObjectPtr layout;

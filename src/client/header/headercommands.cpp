@@ -13,7 +13,6 @@
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -233,7 +232,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
          }},
         {"RestoreFocus",
          [](QELHeader& h, Variant&) {
-             QCoreApplication::processEvents();
+             QELDoEvents();
              h.m_view->viewport()->update();
              return true;
          }},
@@ -245,8 +244,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
              return true;
          }},
     };
-    static const QString source = QStringLiteral("QELHeader.IQELDoc_Execute");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
     return p.run(false, [&] {
         for (const SubCommand& s : table)
             if (command.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
@@ -257,8 +255,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
 
 bool QELHeader::Execute(const QString& command, Args& params)
 {
-    static const QString source = QStringLiteral("QELHeader.IQELCommands_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELCommands_Execute"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!m_linkSuffix.isEmpty() && m_waitSelect && command.compare(linkCommand(false), Qt::CaseInsensitive) == 0)
             return selectAnswer(params);

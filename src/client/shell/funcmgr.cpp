@@ -19,7 +19,6 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QCoreApplication>
 
 namespace qel {
 
@@ -720,7 +719,7 @@ public:
                 title = text;
         }
         const int32_t answer = docMsgBox(UIStrings::GetUIString(586), msgstyle::YesNo | msgstyle::Question, title);
-        QCoreApplication::processEvents();
+        QELDoEvents();
         if (answer == answer::Yes)
             filter = current;
         else
