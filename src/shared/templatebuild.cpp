@@ -540,7 +540,7 @@ ds::ServerPtr newDatabase(const QString& dataSource, int kind, const QString& us
         server->Connect(dataSource, user, password, true, kind);
     } catch (const Error& e) {
         // A database without structure answers "out of date" and stays open.
-        if (e.number() != int32_t(0x8004026B))
+        if (e.number() != ds::err::StructureOutOfDate)
             throw;
     }
     runCreateProcedures(*server);

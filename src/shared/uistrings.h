@@ -90,6 +90,12 @@ private:
     std::vector<bool> m_filled;
 };
 
+// Ids of the client's table: the captions of the buttons many windows show.
+namespace buttontext {
+constexpr int OK = 4;       // "&OK"
+constexpr int Cancel = 5;   // "&Cancel"
+}  // namespace buttontext
+
 // The client's table (ids 2..843) and its lookup.
 class UIStrings {
 public:

@@ -190,7 +190,7 @@ bool QELDataGlobals::LoadDB(const QString& entry)
             m_dataSource = ini.Value(QStringLiteral("DataBase"), QStringLiteral("DataSource"));
             m_database = ini.Value(QStringLiteral("DataBase"), QStringLiteral("Path"));
             // A database file named relative to the connection file lies beside it.
-            if (m_dbKind == ds::dbkind::SQLite && !m_database.isEmpty() && QDir::isRelativePath(m_database)
+            if (ds::dbkind::isFile(m_dbKind) && !m_database.isEmpty() && QDir::isRelativePath(m_database)
                 && !(m_database.size() >= 2 && m_database[1] == QLatin1Char(':')))
                 m_database = QDir::cleanPath(fi.absoluteDir().filePath(m_database));
             m_dispName = text;
@@ -444,6 +444,7 @@ int32_t QELDataGlobals::UserID()
             if (auto c = m_server->Connection())
                 m_userId = c->UserID();
         } catch (const Error&) {
+            reportIgnoredError();
             m_userId = 0;
         }
     }

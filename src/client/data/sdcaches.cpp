@@ -4,6 +4,7 @@
 
 #include "client/data/uiglobaldata.h"
 #include "components/dataserver/server/connection.h"
+#include "components/dataserver/core/errors.h"
 
 namespace qel {
 
@@ -42,6 +43,7 @@ void runIgnoringErrors(F&& f)
     try {
         f();
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -293,7 +295,7 @@ bool SDObject::CacheUpdate(const SDObjectPtr& cache, const QString& link, bool r
             copy->SetPropObject(ds::cacheprop::SaveTarget, source);
             copy->UpdateBatch();
         } catch (const Error& e) {
-            if (e.number() == int32_t(0x80040E21) || e.number() == int32_t(0x80040E57))
+            if (e.number() == ds::err::WrongValueType || e.number() == ds::err::ValueOverflow)
                 UIGlobalData::DumpObjectValues(copy, e.number(), false);
             const QString text = copy->GetProp(ds::cacheprop::LastError).toText();
             CCLastError = text.isEmpty() ? e.description() : text;
@@ -361,7 +363,7 @@ SDObjectPtr SDObject::CloneCache(const QString& link, const Variant& sourceBookm
             skip << from->Source()->Link().field;
         QStringList names;
         for (const ds::FieldDef& f : from->fieldDefs())
-            if (f.kind == ds::FieldKind::Column && f.daoType != 1000 && f.writable
+            if (f.kind == ds::FieldKind::Column && f.daoType != ds::LinkFieldType && f.writable
                 && !skip.contains(f.name, Qt::CaseInsensitive))
                 names << f.name;
         KeptPosition keepFrom(from);

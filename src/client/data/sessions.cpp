@@ -28,7 +28,7 @@ std::optional<ErrorLogTarget> ssFirstTarget()
     t.dbKind = s->DBType();
     t.connectionFile = s->ConnectionFile();
     t.displayName = s->DispName();
-    t.databasePath = s->DBType() == ds::dbkind::PostgreSQL ? QString() : s->DataBase();
+    t.databasePath = ds::dbkind::isFile(s->DBType()) ? s->DataBase() : QString();
     return t;
 }
 

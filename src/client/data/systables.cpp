@@ -387,7 +387,7 @@ bool QELDataGlobals::Verify(int32_t what, const ObjectPtr& record)
             try {
                 sysFlags = record->call(QStringLiteral("Field"), {Variant(QStringLiteral("sys_flags"))}).toLongOr(0);
             } catch (const Error&) {
-                sysFlags = 0;
+                sysFlags = 0;   // a record without sys_flags has no flags
             }
         }
         bool allowed = false;

@@ -68,7 +68,7 @@ QString ugValueText(const Variant& v)
 void ugFieldLines(const ds::CachePtr& cache, QStringList& lines)
 {
     for (const ds::FieldDef& f : cache->fieldDefs()) {
-        if (f.daoType == 1000 || f.kind == ds::FieldKind::Link)
+        if (f.daoType == ds::LinkFieldType || f.kind == ds::FieldKind::Link)
             continue;
         try {
             const Variant value = cache->Field(f.name);
@@ -138,7 +138,7 @@ QString UIGlobalData::databaseFilePath(const QString& suffix)
     const DataGlobalsPtr s = Sessions::first();
     if (!s)
         return QString();
-    if (s->DBType() != ds::dbkind::PostgreSQL)
+    if (ds::dbkind::isFile(s->DBType()))
         return s->DataBase().isEmpty() ? QString() : ugWithSuffix(s->DataBase(), suffix);
     if (!s->ConnectionFile().isEmpty()) {
         QString path = s->ConnectionFile();
@@ -163,7 +163,7 @@ QString UIGlobalData::dumpFilePath()
     if (!s)
         return QString();
     QString base;
-    if (s->DBType() != ds::dbkind::PostgreSQL)
+    if (ds::dbkind::isFile(s->DBType()))
         base = QFileInfo(s->DataBase()).completeBaseName();
     else if (!s->ConnectionFile().isEmpty())
         base = QFileInfo(s->ConnectionFile()).completeBaseName();

@@ -126,7 +126,7 @@ Typed booleanOf(const QString& text)
     try {
         return value(Variant(Variant(text).toBool()));
     } catch (const Error&) {
-        return misfit(Misfit::YesNo);
+        return misfit(Misfit::YesNo);   // a text that is no truth value does not fit a Yes/No cell
     }
 }
 

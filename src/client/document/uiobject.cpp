@@ -11,7 +11,7 @@ Variant UIObject::property(const QString& name)
     try {
         return m_face.get(name);
     } catch (const Error&) {
-        return Variant();
+        return Variant();   // a property the control does not have reads as Empty
     }
 }
 

@@ -81,6 +81,7 @@ std::optional<QString> csvCompletion(const ds::CachePtr& like, const CellInfo& c
             return std::nullopt;
         return list->textAt(row);
     } catch (const Error&) {
+        reportIgnoredError();
         return std::nullopt;
     }
 }

@@ -77,8 +77,6 @@ constexpr int Forward = 1;
 namespace textid {
 constexpr int Yes = 2;
 constexpr int No = 3;
-constexpr int Ok = 4;       // "&OK"
-constexpr int Cancel = 5;   // "&Cancel"
 constexpr int New = 160;              // "(New)": the caption of the only column of an empty grid
 constexpr int DeleteRecords = 380;    // "Delete records?"
 constexpr int RequiredFields = 600;   // "Required fields must be filled"

@@ -187,8 +187,7 @@ bool QELGrid::DropOpen() const
 
 bool QELGrid::OpenDropDown(int col, const QString& typed)
 {
-    static const QString source = QStringLiteral("QELGrid.DD_DropDownOpen");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.DD_DropDownOpen"), Proc::LocalTop);
     return p.run(false, [&] {
         if (col < 0)
             col = Col();
@@ -343,8 +342,7 @@ bool QELGrid::chooseDropRow(int col, int row)
 
 bool QELGrid::chooseLinkTableRow(int col, const Variant& id, const QString& text)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_AfterColUpdate");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         if (id.isEmpty() || id.isNull() || !beginLookupEdit(col))
@@ -460,8 +458,7 @@ bool QELGrid::hasCellButton(int col) const
 
 bool QELGrid::ButtonClick(int col, bool view)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         const int row = Row();

@@ -99,6 +99,7 @@ void QELGrid::positionSheet(const Variant& bookmark) const
     try {
         m_sheet->Data()->setBookmark(bookmark);
     } catch (const Error&) {
+        // A row the cache no longer holds leaves the sheet where it is.
     }
 }
 
@@ -115,8 +116,7 @@ bool QELGrid::beginCellEdit(int col, int keyAscii)
 {
     if (m_inBeforeColEdit)
         return true;
-    static const QString source = QStringLiteral("QELGrid.BG_BeforeColEdit");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_BeforeColEdit"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     m_inBeforeColEdit = true;
     struct Guard {
@@ -228,7 +228,7 @@ bool QELGrid::prepareRowEdit(int)
                 return std::nullopt;
             return cache->Field(m_model->columns()[std::size_t(column)].field);
         } catch (const Error&) {
-            return std::nullopt;
+            return std::nullopt;   // a column the row-edit rows lack shows the stored value
         }
     });
     return true;
@@ -347,8 +347,7 @@ bool QELGrid::commitCellValue(int col, const Variant& value)
 
 bool QELGrid::writeCell(int col, const Variant& value, const QString& field)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_AfterColUpdate");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         const int row = Row();
@@ -397,6 +396,7 @@ void QELGrid::validateCell(int col)
     try {
         rowData()->setField(QLatin1String(grid::pseudo::ValidPrefix) + QString::number(col), Variant(ok));
     } catch (const Error&) {
+        // A cache without the validity column keeps no mark; the model still does.
     }
     m_model->setCellInvalid(bookmark, col, !ok);
     PostMsg(grid::msg::Refresh);
@@ -458,6 +458,7 @@ bool QELGrid::CheckRequiredFields(bool allRows)
                 }
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(saved);
     return result;
@@ -465,8 +466,7 @@ bool QELGrid::CheckRequiredFields(bool allRows)
 
 void QELGrid::EvaluateAllValidScripts()
 {
-    static const QString source = QStringLiteral("QELGrid.EvaluateAllValidScripts");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.EvaluateAllValidScripts"));
     if (!m_sheet)
         return;
     const ds::CachePtr data = m_sheet->Data();
@@ -538,8 +538,7 @@ bool QELGrid::commitRow()
 
 bool QELGrid::beforeUpdate()
 {
-    static const QString source = QStringLiteral("QELGrid.BrowGrid_BeforeUpdate");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!m_autoSave && !m_saveRequested)
             return false;
@@ -586,6 +585,7 @@ bool QELGrid::saveRowEdit()
         try {
             connection->RollbackTrans();
         } catch (const Error&) {
+            reportIgnoredError();
         }
         dumpOnValueError(e, edit, false);
         setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
@@ -684,6 +684,7 @@ bool QELGrid::validateListRow(const Variant& bookmark)
         if (data->isOpen() && !data->isBOF() && !data->isEOF())
             saved = data->Bookmark();
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(bookmark);
     bool ok = false;
@@ -696,7 +697,7 @@ bool QELGrid::validateListRow(const Variant& bookmark)
                 PostMsg(grid::msg::Refresh);
         }
     } catch (const Error&) {
-        ok = false;
+        ok = false;   // a validation script that fails marks the row invalid
     }
     if (!saved.isEmpty())
         positionSheet(saved);
@@ -712,6 +713,7 @@ void QELGrid::endRowEdit()
             edit->SetProp(cp::AttachRows, Variant(1));
             edit->Attach(m_sheet->Data());   // drops what was not saved
         } catch (const Error&) {
+            reportIgnoredError();
         }
     }
     m_rowEditActive = false;
@@ -728,8 +730,7 @@ void QELGrid::endRowEdit()
 
 bool QELGrid::Update(bool ask, bool fastSave)
 {
-    static const QString source = QStringLiteral("QELGrid.Update");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Update"));
     bool result = false;
     const bool tail = p.run(false, [&] {
         m_saveRequested = true;
@@ -788,7 +789,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
                 data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
             } catch (const Error& e) {
                 dumpOnValueError(e, data, true);
-                if (e.number() == int32_t(0x8004020D)) {
+                if (e.number() == ds::err::RuleRefused) {
                     docMsgBox(e.description(), msgstyle::Exclamation);
                 } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {
                     throw;
@@ -823,8 +824,7 @@ bool QELGrid::Update(bool ask, bool fastSave)
 
 bool QELGrid::AddNew()
 {
-    static const QString source = QStringLiteral("QELGrid.AddNew");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.AddNew"));
     return p.run(false, [&] {
         if (listCache)
             return true;
@@ -851,8 +851,7 @@ bool QELGrid::AddNew()
 
 bool QELGrid::CancelUpdate(bool)
 {
-    static const QString source = QStringLiteral("QELGrid.CancelUpdate");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.CancelUpdate"));
     bool result = false;
     const bool ok = p.run(false, [&] {
         m_onAddNewRan = false;
@@ -902,8 +901,7 @@ bool QELGrid::mayDelete()
 
 bool QELGrid::Delete(bool ask)
 {
-    static const QString source = QStringLiteral("QELGrid.Delete");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Delete"));
     return p.run(false, [&] {
         if (!rowCache || EditOnly || !m_sheet || Row() < 0 || AddNewMode() != grid::addnew::None)
             return false;

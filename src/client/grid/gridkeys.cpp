@@ -57,14 +57,12 @@ static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction dir
 
 std::shared_ptr<CellInfo> QELGrid::NextCell(int col)
 {
-    static const QString source = QStringLiteral("QELGrid.NextCell");
-    return stepCell(col, true, source);
+    return stepCell(col, true, QStringLiteral("QELGrid.NextCell"));
 }
 
 std::shared_ptr<CellInfo> QELGrid::PrevCell(int col)
 {
-    static const QString source = QStringLiteral("QELGrid.PrevCell");
-    return stepCell(col, false, source);
+    return stepCell(col, false, QStringLiteral("QELGrid.PrevCell"));
 }
 
 // The next cell the user may enter in the direction: its When script (while
@@ -92,8 +90,7 @@ std::shared_ptr<CellInfo> QELGrid::stepCell(int col, bool forward, const QString
 
 bool QELGrid::handleKeyDown(int keyCode, int shiftState)
 {
-    static const QString source = QStringLiteral("QELGrid.BrowGrid_KeyDown");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BrowGrid_KeyDown"), Proc::LocalTop);
     return p.run(false, [&] {
         const bool ctrl = (shiftState & keys::shift::Ctrl) != 0;
         const bool shifted = (shiftState & keys::shift::Shift) != 0;
@@ -257,8 +254,7 @@ bool QELGrid::handleKeyDown(int keyCode, int shiftState)
 
 bool QELGrid::proposeNextCode(QLineEdit* editor)
 {
-    static const QString source = QStringLiteral("QELGrid.NextFreeCode");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.NextFreeCode"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const int row = Row(), col = Col();
@@ -292,8 +288,7 @@ bool QELGrid::proposeNextCode(QLineEdit* editor)
 
 void QELGrid::rowColChanged(int, int lastCol)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_RowColChange");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_RowColChange"), Proc::LocalTop);
     p.run([&] {
         m_suppressLookup = false;
         m_lookupChosen = false;
@@ -345,6 +340,7 @@ void QELGrid::rowColChanged(int, int lastCol)
                     if (m_fullCache)
                         m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_rowWhen));
                 } catch (const Error&) {
+                    reportIgnoredError();
                 }
                 positionSheet(bookmark);
             }

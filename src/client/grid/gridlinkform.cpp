@@ -64,8 +64,7 @@ bool QELGrid::hasLinkForm(layout::CellInfo& cell)
 
 bool QELGrid::OpenLinkForm(int col, bool asDocument, const QString& searchText)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         if (!cell)

@@ -76,8 +76,7 @@ bool QELGrid::typeAhead(QLineEdit* editor, int col, QChar key)
 
 bool QELGrid::OpenListPicker(int col, bool view)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
         if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
@@ -134,8 +133,7 @@ bool QELGrid::takeListChoice(int col, const Variant& id, const Variant& list)
 
 bool QELGrid::OpenPathPicker(int col)
 {
-    static const QString source = QStringLiteral("QELGrid.BG_ButtonClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         grid::PathPicker* picker = grid::pathPicker();
         const auto cell = cellAt(col);

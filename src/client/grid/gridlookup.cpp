@@ -123,6 +123,7 @@ int ValueList::indexOfValue(const Variant& value) const
             if (Variant::equals(v, value, true))
                 return i;
         } catch (const Error&) {
+            // Values that cannot be compared are not the same.
         }
     }
     return -1;
@@ -311,6 +312,7 @@ int LinkList::count() const
     try {
         return m_cache->isOpen() ? m_cache->RecordCount() : 0;
     } catch (const Error&) {
+        reportIgnoredError();
         return 0;
     }
 }
@@ -325,6 +327,7 @@ Variant LinkList::fieldAt(int row, const QString& field) const
             return Variant();
         return m_cache->Field(field);
     } catch (const Error&) {
+        reportIgnoredError();
         return Variant();
     }
 }
@@ -364,7 +367,7 @@ int32_t LinkList::idAtOrAfter(const QString& typed) const
             return 0;
         return m_cache->Field(QStringLiteral("ID")).toLongOr(0);
     } catch (const Error&) {
-        return 0;
+        return 0;   // a text the list cannot search for finds nothing
     }
 }
 
@@ -402,6 +405,7 @@ int LinkList::rowOfId(const Variant& id) const
     try {
         return m_cache->Find(c.text, 0) ? m_cache->AbsolutePosition() : -1;
     } catch (const Error&) {
+        reportIgnoredError();
         return -1;
     }
 }

@@ -108,8 +108,7 @@ bool QELGrid::gridMenuEnabled(MenuItem item) const
 
 bool QELGrid::GridMenuClick(MenuItem item)
 {
-    static const QString source = QStringLiteral("QELGrid.mnuGrid_Click");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.mnuGrid_Click"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!gridMenuEnabled(item))
             return false;

@@ -32,7 +32,7 @@ bool isZeroDate(const Variant& v)
     try {
         return v.toDate() == 0;
     } catch (const Error&) {
-        return false;
+        return false;   // a value that is no date is not the empty date
     }
 }
 
@@ -158,6 +158,7 @@ int GridModel::readCount()
         }
         return std::max(0, m_cache->RecordCount());
     } catch (const Error&) {
+        reportIgnoredError();
         m_countPending = false;
         return 0;
     }
@@ -194,6 +195,7 @@ void GridModel::countSlice()
             done = n < 0;
         }
     } catch (const Error&) {
+        reportIgnoredError();
         done = true;
     }
     if (done)
@@ -212,6 +214,7 @@ void GridModel::completeCount()
         if (m_cache && m_cache->isOpen())
             n = std::max(0, m_cache->RecordCount());
     } catch (const Error&) {
+        reportIgnoredError();
         n = m_count;
     }
     if (n < m_count) {
@@ -242,6 +245,7 @@ void GridModel::syncRows(bool adoptIntoAddNewRow)
         try {
             n = std::max(0, m_cache->RecordCount());
         } catch (const Error&) {
+            reportIgnoredError();
             n = 0;
         }
     }
@@ -300,6 +304,7 @@ GridModel::Block GridModel::readBlock(int first, int count)
         if (!saved.isEmpty())
             c.setBookmark(saved);
     } catch (const Error&) {
+        reportIgnoredError();
     }
     return b;
 }
@@ -375,12 +380,13 @@ int GridModel::rowOf(const Variant& bookmark)
         c.setBookmark(bookmark);
         row = c.AbsolutePosition();
     } catch (const Error&) {
-        row = -1;
+        row = -1;   // a bookmark the cache no longer holds has no row
     }
     try {
         if (!saved.isEmpty())
             c.setBookmark(saved);
     } catch (const Error&) {
+        reportIgnoredError();
     }
     // A row past the ones known while the count is pending: the rest comes now.
     if (row >= m_count && m_countPending)

@@ -76,11 +76,13 @@ QString QELGrid::rowStyleAt(int row)
         const Variant when = cache->Field(QLatin1String(grid::pseudo::When));
         state.whenFalse = when.kind() == Variant::Kind::Boolean && !when.isTrue();
     } catch (const Error&) {
+        // A row that cannot be read is painted plain.
     }
     try {
         if (!saved.isEmpty())
             cache->setBookmark(saved);
     } catch (const Error&) {
+        reportIgnoredError();
     }
     return grid::rowStyleName(state);
 }
@@ -99,7 +101,7 @@ bool QELGrid::sameGroupAsAbove(int row) const
         const Variant above = cache->Field(field);
         same = !here.isNull() && !here.isEmpty() && here.toText() == above.toText();
     } catch (const Error&) {
-        same = false;
+        same = false;   // rows that cannot be read are not the same
     }
     positionSheet(Bookmark());
     return same;
@@ -134,6 +136,7 @@ std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
             if (!r.isEmpty() && grid::lookOfStyle(r, m_colours, palette()))
                 name = r;
         } catch (const Error&) {
+            // A style script that fails (its errors are quiet here) leaves the default style.
         }
         positionSheet(Bookmark());
     };

@@ -174,8 +174,7 @@ bool QELGrid::pasteHandledByScript(const ds::ParamsPtr& bag)
 
 bool QELGrid::EditPaste()
 {
-    static const QString source = QStringLiteral("QELGrid.EditPaste");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.EditPaste"), Proc::LocalTop);
     return p.run(false, [&] {
         if (pasteRefused() || !m_allowAddNew || EditOnly)
             return false;
@@ -335,8 +334,7 @@ bool QELGrid::writePastedRows(const std::vector<grid::paste::Row>& rows)
 
 bool QELGrid::PasteSpecial()
 {
-    static const QString source = QStringLiteral("QELGrid.PasteSpecial");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.PasteSpecial"), Proc::LocalTop);
     return p.run(false, [&] {
         if (pasteRefused())
             return false;
@@ -370,8 +368,7 @@ bool QELGrid::PasteSpecial()
 
 Variant QELGrid::DuplicateRows(const SDObjectPtr& data)
 {
-    static const QString source = QStringLiteral("QELGrid.DuplicateRows");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.DuplicateRows"));
     return p.run(Variant(), [&] {
         const ds::CachePtr cache = data ? data->Data() : nullptr;
         if (!cache || !cache->Source() || cache->isBOF() || cache->isEOF())
@@ -403,8 +400,7 @@ Variant QELGrid::DuplicateRows(const SDObjectPtr& data)
 
 bool QELGrid::duplicateCurrentRow()
 {
-    static const QString source = QStringLiteral("QELGrid.DuplicateRow");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.DuplicateRow"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!duplicatePossible())
             return false;

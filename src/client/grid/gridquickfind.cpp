@@ -35,7 +35,7 @@ QString narrowToFilled(const ds::CachePtr& rows, const QString& field)
     try {
         rows->setFilter(old.isEmpty() ? filled : QLatin1Char('(') + old + QStringLiteral(") AND ") + filled);
     } catch (const Error&) {
-        rows->setFilter(old);
+        rows->setFilter(old);   // a condition the rows refuse: the old filter stays
     }
     return old;
 }
@@ -97,8 +97,7 @@ bool QELGrid::quickFindPossible(int col) const
 
 bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
 {
-    static const QString source = QStringLiteral("QELGrid.InvokeQFind");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = Row(), col = Col();

@@ -109,8 +109,7 @@ namespace qel {
 
 bool QELGrid::ImportParameters(const QString& reportName, const QString& tableName)
 {
-    static const QString source = QStringLiteral("QELGrid.ImportParameters");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.ImportParameters"), Proc::LocalTop);
     return p.run(false, [&] {
         const std::shared_ptr<grid::ReportEngine> engine = grid::reportEngine();
         if (!engine || !m_sheet || !m_sheet->Data())

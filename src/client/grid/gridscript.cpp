@@ -97,8 +97,7 @@ IQELCommands& QELGrid::commandTarget()
 
 bool QELGrid::RunCommand(const QString& command, Args& params)
 {
-    static const QString source = QStringLiteral("QELGrid.IQELCommands_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.IQELCommands_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
@@ -396,6 +395,7 @@ Variant QELGrid::GetProperty(const QString& name)
         if (named(name, "Enabled"))
             return Variant(isEnabled());
     } catch (const Error&) {
+        reportIgnoredError();
     }
     return Variant();
 }
@@ -428,6 +428,7 @@ void QELGrid::LetProperty(const QString& name, const Variant& value)
             buttons();
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -448,6 +449,7 @@ void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
                 owner->canViewStructure = true;
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -513,8 +515,7 @@ void QELGrid::columnInfo(const ds::IQELParamsImpl& bag)
 
 bool QELGrid::Execute(const QString& command, Variant& param)
 {
-    static const QString source = QStringLiteral("QELGrid.IQELDoc_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.IQELDoc_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&]() -> bool {
         const QString& c = command;
@@ -672,6 +673,7 @@ std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
             rows.push_back(std::move(row));
         }
     } catch (const Error&) {
+        reportIgnoredError();
     }
     positionSheet(saved);
     return grid::parameterValues(rows);
@@ -699,6 +701,7 @@ void QELGrid::selectRows(const std::vector<int32_t>& ids, bool all)
                 if (cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
                     add(m_model->rowOf(cache->Bookmark()));
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         positionSheet(Bookmark());

@@ -48,6 +48,7 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
         positionSheet(Bookmark());
         return {m_sheet->Data()->Field(field).toLongOr(0)};
     } catch (const Error&) {
+        reportIgnoredError();
         return {};
     }
 }
@@ -72,6 +73,7 @@ std::vector<int32_t> QELGrid::fieldOfRows(const std::vector<Variant>& bookmarks,
             cache->setBookmark(b);
             values.push_back(cache->Field(field).toLongOr(0));
         } catch (const Error&) {
+            // The row is left out.
         }
     }
     return values;
@@ -89,8 +91,7 @@ bool QELGrid::PrepareSort(const QString& orderText)
 
 bool QELGrid::HeaderClick(int col, bool shift)
 {
-    static const QString source = QStringLiteral("QELGrid.BrowGrid_HeadClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const auto cell = cellAt(col);
@@ -110,6 +111,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
                 id = cache->Field(QStringLiteral("ID"));
             }
         } catch (const Error&) {
+            // No current row, or rows without an ID: no row is found again.
         }
         const QString field = cell->expr();
         const QString oldState = cell->text(CellInfo::SortOrder);
@@ -122,6 +124,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
             try {
                 cache->setOrder(oldOrder);
             } catch (const Error&) {
+                reportIgnoredError();
             }
             setStatus(e.description());
             return false;
@@ -139,6 +142,7 @@ bool QELGrid::HeaderClick(int col, bool shift)
                 if (c.ok() && cache->Find(c.text, 0))
                     m_doc->DataBKM = cache->Bookmark();
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         const int scroll = m_view->horizontalScrollBar()->value();
@@ -169,8 +173,7 @@ grid::GridHeader::Marks QELGrid::headerMarks(int col) const
 
 QString QELGrid::FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value)
 {
-    static const QString source = QStringLiteral("QELGrid.FilterBySel");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(QString(), [&] {
         const bool current = col < 0;
@@ -238,8 +241,7 @@ std::vector<int32_t> QELGrid::listSelectionIds()
 
 bool QELGrid::LetRowFilter(const QString& filter, int col)
 {
-    static const QString source = QStringLiteral("QELGrid.LetRowFilter");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         for (const auto& cell : m_cells)
@@ -267,6 +269,7 @@ bool QELGrid::LetRowFilter(const QString& filter, int col)
             try {
                 cache->setFilter(base);
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         if (filter.isEmpty() || !ok)
@@ -307,8 +310,7 @@ bool QELGrid::FooterShown() const
 
 bool QELGrid::FooterRefresh(bool force)
 {
-    static const QString source = QStringLiteral("QELGrid.FooterRefresh");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.FooterRefresh"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         if (!FooterShown() || m_cells.empty())
@@ -399,6 +401,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
                 keys.push_back(col.keyField.isEmpty() ? Variant() : cache->Field(col.keyField));
             }
         } catch (const Error&) {
+            reportIgnoredError();
             continue;
         }
         rows.values.push_back(std::move(values));
@@ -410,8 +413,7 @@ grid::clip::CopiedRows QELGrid::copiedRows()
 
 bool QELGrid::CopyRows()
 {
-    static const QString source = QStringLiteral("QELGrid.CopyRows");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.CopyRows"), Proc::LocalTop);
     return p.run(false, [&] {
         if (SelBookmarks().empty())
             return false;

@@ -137,6 +137,7 @@ bool QELGrid::TreeProperties(const Variant& source)
             try {
                 value = cache->Field(field);
             } catch (const Error&) {
+                // A column that is no field of the rows shows empty.
             }
             bag->setItem(field, QStringLiteral("Label"), Variant(cell->caption()));
             bag->setItem(field, QStringLiteral("CI_index"), Variant(col));

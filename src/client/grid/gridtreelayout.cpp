@@ -109,6 +109,7 @@ bool QELGrid::LoadTreeLayout()
         RestoreExpandedNodes(rows->Field(QStringLiteral("OptValue")).toText());
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -160,6 +161,7 @@ void QELGrid::storeTreeVisible(bool shown)
             connection->WriteOption(connection->UserID(), TreeVisibleSetting, QString::number(form->SCID()),
                                     Variant(shown));
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -181,6 +183,7 @@ void QELGrid::restoreTreeVisible()
                     ToggleTree();
             });
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 

@@ -135,6 +135,7 @@ std::vector<int32_t> QELGrid::treeLevels()
                 cache->setBookmark(m_model->bookmarkAt(r));
                 level = cache->Field(TreeSrc);
             } catch (const Error&) {
+                reportIgnoredError();
             }
         }
         levels.push_back(int32_t(level.toLongOr(0)));
@@ -163,6 +164,7 @@ QString QELGrid::TreeNodeCaption(int row)
         caption = cache->Field(TreeName.isEmpty() ? QStringLiteral("Description") : TreeName).toText();
         deleted = cache->GetProp(cp::Deleted).isTrue();
     } catch (const Error&) {
+        // A row without the name field shows "(...)".
     }
     if (caption.isEmpty())
         caption = QStringLiteral("(...)");
@@ -273,8 +275,7 @@ void QELGrid::updateTreeMenu()
 
 bool QELGrid::TreeCommand(TreeAction action)
 {
-    static const QString source = QStringLiteral("QELGrid.Tree_ReOrderCache");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!treeActionPossible(action) || !commitRow())
             return false;

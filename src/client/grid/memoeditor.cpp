@@ -51,8 +51,8 @@ MemoEditor::MemoEditor(QWidget* parent) : QDialog(parent)
     m_memo = new QPlainTextEdit(this);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->installEventFilter(this);
-    m_ok = new QPushButton(UIStrings::GetUIString(textid::Ok), this);
-    m_cancel = new QPushButton(UIStrings::GetUIString(textid::Cancel), this);
+    m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
+    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
     m_ok->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
     auto* box = new QVBoxLayout(this);

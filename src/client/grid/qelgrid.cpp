@@ -374,8 +374,7 @@ int32_t QELGrid::GetUID()
 
 bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
 {
-    static const QString source = QStringLiteral("QELGrid.Init");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Init"));
     return p.run(false, [&] {
         if (!data)
             qel::raise(91);
@@ -432,8 +431,7 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
 
 bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant&)
 {
-    static const QString source = QStringLiteral("QELGrid.Refresh");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.Refresh"));
     return p.run(false, [&] {
         m_newRowAdded = false;
         m_onAddNewRan = false;
@@ -527,12 +525,14 @@ void QELGrid::reBind()
                 cache->MoveFirst();
         }
     } catch (const Error&) {
+        // A remembered row the cache no longer holds: the cache stays where it is.
     }
     Variant at;
     try {
         if (cache->isOpen() && !cache->isBOF() && !cache->isEOF())
             at = cache->Bookmark();
     } catch (const Error&) {
+        reportIgnoredError();
     }
     m_model->setCache(cache);
     m_sheet->XCount = m_model->cacheRows();
@@ -557,6 +557,7 @@ void QELGrid::heldBackRows(const ds::CachePtr& cache)
         if (m_doc->isReport() && cache->isOpen() && cache->KnownCount() == 0)
             held = cache->GetProp(ds::cacheprop::RowCount).toLongOr(0);
     } catch (const Error&) {
+        reportIgnoredError();
         held = 0;
     }
     if (held <= 0) {
@@ -634,6 +635,7 @@ void QELGrid::DoGetCache(const QString& link, ObjectPtr& cache)
         if (const SDObjectPtr rows = m_sheet->GetCache(link))
             cache = rows->Data();
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -644,6 +646,7 @@ void QELGrid::DoCheckCache(const QString& link, bool& exists)
     try {
         exists = m_sheet->CheckCache(link);
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -658,8 +661,7 @@ void QELGrid::DoOnNewRow(bool& retVal) const
 
 void QELGrid::DoRefreshBrowser(const QString& what)
 {
-    static const QString source = QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELGrid.mSBEProxy_DoRefreshBrowser"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
         if (!m_browInfo && !m_fullCache && !rowCache)
@@ -671,6 +673,7 @@ void QELGrid::DoRefreshBrowser(const QString& what)
                 try {
                     commitRow();
                 } catch (const Error&) {
+                    reportIgnoredError();
                 }
             }
             if (rebind)
@@ -696,6 +699,7 @@ void QELGrid::DoReloadLayout(const Variant& layout, const QString& area, bool& r
     try {
         retVal = InitLayout(layout);
     } catch (const Error&) {
+        reportIgnoredError();
     }
 }
 
@@ -740,8 +744,7 @@ void QELGrid::PostHostMsg(int message)
 
 void QELGrid::handleMessage(int message)
 {
-    static const QString source = QStringLiteral("QELGrid.PostEvent");
-    Proc p(m_bug, source, Proc::LocalTop, QString::number(message));
+    Proc p(m_bug, QStringLiteral("QELGrid.PostEvent"), Proc::LocalTop, QString::number(message));
     p.run([&] {
         if (message >= grid::msg::HostBase) {
             Q_EMIT PostEvent(message - grid::msg::HostBase);
@@ -811,8 +814,7 @@ void QELGrid::deliverRowChange()
 
 bool QELGrid::InitLayout(const Variant& layoutArg)
 {
-    static const QString source = QStringLiteral("QELGrid.InitLayout");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELGrid.InitLayout"));
     return p.run(false, [&] {
         Variant cells;
         ObjectPtr layout;

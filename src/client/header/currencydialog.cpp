@@ -32,8 +32,6 @@ const QString ciDealDateField = QStringLiteral("DealDate");
 const QString ciOptionCategory = QStringLiteral("GRCurrency");
 
 // Texts of the client's text table.
-constexpr int ciOkText = 4;
-constexpr int ciCancelText = 5;
 constexpr int ciRateAtText = 647;
 constexpr int ciRatesAtText = 648;
 constexpr int ciReferenceText = 650;
@@ -191,6 +189,7 @@ RateInfo rateInfo(const CurrencyRates& s, bool locked)
 
 CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 {
+    m_bug.Register(QStringLiteral("CurrencyDialog"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_frRateRef = new QGroupBox(this);
     m_lblBase = new QLabel(m_frRateRef);
@@ -217,8 +216,8 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 
     m_info = new QLabel(this);
     m_other = new QLabel(this);
-    m_ok = new QPushButton(ciText(ciOkText), this);
-    m_cancel = new QPushButton(ciText(ciCancelText), this);
+    m_ok = new QPushButton(ciText(buttontext::OK), this);
+    m_cancel = new QPushButton(ciText(buttontext::Cancel), this);
     m_daily = new QPushButton(ciText(ciUseDailyText), this);
     m_daily->hide();
     for (QPushButton* b : {m_ok, m_cancel, m_daily})
@@ -245,10 +244,22 @@ CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, &CurrencyDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CurrencyDialog::reject);
-    connect(m_daily, &QPushButton::clicked, this, &CurrencyDialog::useDaily);
-    connect(m_txtRate, &QLineEdit::textChanged, this, &CurrencyDialog::rateEdited);
-    connect(m_txtRateRef, &QLineEdit::textChanged, this, &CurrencyDialog::refRateEdited);
-    connect(m_txtRateRefBase, &QLineEdit::textChanged, this, &CurrencyDialog::refBaseEdited);
+    connect(m_daily, &QPushButton::clicked, this, [this] {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.cmdDaily_Click"), Proc::LocalTop);
+        p.run([&] { useDaily(); });
+    });
+    connect(m_txtRate, &QLineEdit::textChanged, this, [this] {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.txtRate_Change"), Proc::LocalTop);
+        p.run([&] { rateEdited(); });
+    });
+    connect(m_txtRateRef, &QLineEdit::textChanged, this, [this] {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.txtRateRef_Change"), Proc::LocalTop);
+        p.run([&] { refRateEdited(); });
+    });
+    connect(m_txtRateRefBase, &QLineEdit::textChanged, this, [this] {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.txtRateRefBase_Change"), Proc::LocalTop);
+        p.run([&] { refBaseEdited(); });
+    });
 
     bool ok = false;
     const double left = QELSettings::instance().Value(ciLeftKey).toDouble(&ok);
@@ -266,8 +277,10 @@ CurrencyDialog::~CurrencyDialog() = default;
 void CurrencyDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (m_titleRoom && (event->type() == QEvent::FontChange || event->type() == QEvent::WindowTitleChange))
-        fitToTexts();
+    if (m_titleRoom && (event->type() == QEvent::FontChange || event->type() == QEvent::WindowTitleChange)) {
+        Proc p(m_bug, QStringLiteral("CurrencyDialog.Form_Change"), Proc::LocalTop);
+        p.run([&] { fitToTexts(); });
+    }
 }
 
 void CurrencyDialog::fitToTexts()
@@ -326,6 +339,7 @@ bool CurrencyDialog::prepare(double& rate, double& refRate)
         refRate = m_s.useRefRate ? ciNumber(cache->Field(ciRefRateField)) : 0.0;
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -355,6 +369,7 @@ bool CurrencyDialog::loadRates(std::vector<CurrencyRateRow>& rows)
         }
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -396,6 +411,7 @@ bool CurrencyDialog::CheckCurrency()
             cache->setField(ciRefRateField, Variant(refRate));
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -432,6 +448,7 @@ bool CurrencyDialog::ShowCurrency()
         }
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -556,23 +573,28 @@ void CurrencyDialog::useDaily()
 void CurrencyDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_canceled = true;
-    if (m_txtRate->isEnabled() && !m_txtRate->isReadOnly())
-        m_txtRate->setFocus();
+    Proc p(m_bug, QStringLiteral("CurrencyDialog.Form_Activate"), Proc::LocalTop);
+    p.run([&] {
+        m_canceled = true;
+        if (m_txtRate->isEnabled() && !m_txtRate->isReadOnly())
+            m_txtRate->setFocus();
+    });
 }
 
 bool CurrencyDialog::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(object))
-            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        if (auto* box = qobject_cast<QLineEdit*>(object)) {
+            Proc p(m_bug, QStringLiteral("CurrencyDialog.txtRate_GotFocus"), Proc::LocalTop);
+            p.run([&] { QTimer::singleShot(0, box, &QLineEdit::selectAll); });
+        }
     return QDialog::eventFilter(object, event);
 }
 
 void CurrencyDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();
+        reject();   // its own frame
         return;
     }
     QDialog::keyPressEvent(event);
@@ -587,18 +609,24 @@ void CurrencyDialog::savePlace()
 
 void CurrencyDialog::accept()
 {
-    m_canceled = false;
-    savePlace();
-    QDialog::accept();
+    Proc p(m_bug, QStringLiteral("CurrencyDialog.cmdOK_Click"), Proc::LocalTop);
+    p.run([&] {
+        m_canceled = false;
+        savePlace();
+        QDialog::accept();
+    });
 }
 
 void CurrencyDialog::reject()
 {
-    m_canceled = true;
-    savePlace();
-    // The proposals are made again at the next opening.
-    m_s.directRate = m_s.triRate = m_s.refBaseRate = 0;
-    QDialog::reject();
+    Proc p(m_bug, QStringLiteral("CurrencyDialog.cmdCancel_Click"), Proc::LocalTop);
+    p.run([&] {
+        m_canceled = true;
+        savePlace();
+        // The proposals are made again at the next opening.
+        m_s.directRate = m_s.triRate = m_s.refBaseRate = 0;
+        QDialog::reject();
+    });
 }
 
 }  // namespace qel::header

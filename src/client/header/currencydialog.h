@@ -17,6 +17,7 @@
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
+#include "shared/qelbug.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -152,6 +153,7 @@ private:
     void useDaily();
     void savePlace();
 
+    QELBug m_bug;
     DataGlobalsPtr m_session;
     SDObjectPtr m_data;
     CurrencyRates m_s;

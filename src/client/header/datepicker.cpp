@@ -57,8 +57,8 @@ DatePicker::DatePicker(QWidget* parent) : QDialog(parent)
                              .arg(UIStrings::GetUIString(textid::Today).toHtmlEscaped(),
                                   DatePattern::current().format(QDate::currentDate())),
                          this);
-    m_ok = new QPushButton(UIStrings::GetUIString(textid::Ok), this);
-    m_cancel = new QPushButton(UIStrings::GetUIString(textid::Cancel), this);
+    m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
+    m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
     m_ok->setDefault(true);
 
     auto* grid = new QGridLayout(this);

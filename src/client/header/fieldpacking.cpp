@@ -90,7 +90,7 @@ void FieldPacking::shuffle()
         otherGroups();
         placeGroups();
     } catch (const Error&) {
-        m_failed = true;
+        m_failed = true;   // marked failed: the caller keeps the cells where they were designed
     }
 }
 

@@ -71,8 +71,15 @@ FieldPathPicker::FieldPathPicker(QWidget* parent) : QFrame(parent, Qt::Popup), m
     m_tree->setMouseTracking(true);
     m_tree->installEventFilter(this);
     resize(143, 156);   // 2145 x 2340 twips
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { expandNode(item); });
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { chooseNode(item); });
+    m_bug.Register(QStringLiteral("FieldPathPicker"));
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        Proc p(m_bug, QStringLiteral("FieldPathPicker.Tree_Expand"), Proc::LocalTop);
+        p.run([&] { expandNode(item); });
+    });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        Proc p(m_bug, QStringLiteral("FieldPathPicker.Tree_NodeClick"), Proc::LocalTop);
+        p.run([&] { chooseNode(item); });
+    });
 }
 
 void FieldPathPicker::setChoices(bool folderSelect, bool offerId)
@@ -92,6 +99,7 @@ bool FieldPathPicker::CreateTree(const ds::ServerPtr& server, const QString& obj
         m_server = server;
         return cache && InitTree(cache, linkMask);
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
@@ -212,33 +220,36 @@ void FieldPathPicker::chooseNode(QTreeWidgetItem* item)
 
 void FieldPathPicker::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_F4:
-        hide();
-        return;
-    case Qt::Key_Down:
-        if (event->modifiers() & Qt::AltModifier) {
+    Proc p(m_bug, QStringLiteral("FieldPathPicker.Form_KeyDown"), Proc::LocalTop);
+    p.run([&] {
+        switch (event->key()) {
+        case Qt::Key_F4:
             hide();
             return;
-        }
-        break;
-    case Qt::Key_Escape:
-        m_restore = true;
-        hide();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-        if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->childCount() == 0)
+        case Qt::Key_Down:
+            if (event->modifiers() & Qt::AltModifier) {
+                hide();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            m_restore = true;
             hide();
-        return;
-    case Qt::Key_Plus:
-    case Qt::Key_Minus:
-        return;   // levels open by the arrows and the mouse only
-    default:
-        break;
-    }
-    QFrame::keyPressEvent(event);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->childCount() == 0)
+                hide();
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            return;   // levels open by the arrows and the mouse only
+        default:
+            break;
+        }
+        QFrame::keyPressEvent(event);
+    });
 }
 
 bool FieldPathPicker::eventFilter(QObject* object, QEvent* event)
@@ -253,7 +264,7 @@ bool FieldPathPicker::eventFilter(QObject* object, QEvent* event)
         case Qt::Key_Tab:
         case Qt::Key_Plus:
         case Qt::Key_Minus:
-            keyPressEvent(key);
+            keyPressEvent(key);   // the key's own frame
             return true;
         case Qt::Key_Down:
             if (key->modifiers() & Qt::AltModifier) {
@@ -271,12 +282,15 @@ bool FieldPathPicker::eventFilter(QObject* object, QEvent* event)
 void FieldPathPicker::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
-    m_lastDeactivate = QDateTime::currentDateTimeUtc();
-    const QString path = Text();
-    const bool restore = m_restore;
-    m_restore = false;
-    if (!restore && !path.isEmpty() && path != m_opening)
-        Q_EMIT chosen(path);
+    Proc p(m_bug, QStringLiteral("FieldPathPicker.Form_Hide"), Proc::LocalTop);
+    p.run([&] {
+        m_lastDeactivate = QDateTime::currentDateTimeUtc();
+        const QString path = Text();
+        const bool restore = m_restore;
+        m_restore = false;
+        if (!restore && !path.isEmpty() && path != m_opening)
+            Q_EMIT chosen(path);
+    });
 }
 
 // ---------------------------------------------------------------- the grids' picker

@@ -13,6 +13,7 @@
 #include "components/dataserver/cache/record_cache.h"
 #include "client/grid/gridpathpicker.h"
 #include "components/dataserver/server/server.h"
+#include "shared/qelbug.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -84,6 +85,7 @@ private:
     QTreeWidgetItem* findPath(const QString& lowerPath) const;
     static QString pathOf(const QTreeWidgetItem* item);
 
+    QELBug m_bug;
     QTreeWidget* m_tree;
     ds::ServerPtr m_server;
     int32_t m_mask = 0;

@@ -13,7 +13,6 @@
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -192,6 +191,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                          if (cache && !field.isEmpty() && !field.contains(QLatin1Char('.')))
                              cache->setField(field, Variant());
                      } catch (const Error&) {
+                         // A field the record does not take keeps its value.
                      }
                      h.m_display->setValue(r, c, Variant());
                  }
@@ -211,6 +211,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                  sourceNo = base->Field(QStringLiteral("SourceDocNo")).toText();
                  explanation = base->Field(QStringLiteral("Explanation")).toText();
              } catch (const Error&) {
+                 // A source without these fields gives empty texts.
              }
              cache->setField(QStringLiteral("Explanation"),
                              Variant(UIStrings::GetUIString(header::textid::CreditToDocument) + sourceNo
@@ -219,6 +220,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
                  cache->setField(QStringLiteral("Taxamount"),
                                  Variant(-cache->Field(QStringLiteral("Taxamount")).toDouble()));
              } catch (const Error&) {
+                 // A record without a tax amount has none to turn.
              }
              return true;
          }},
@@ -230,7 +232,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
          }},
         {"RestoreFocus",
          [](QELHeader& h, Variant&) {
-             QCoreApplication::processEvents();
+             QELDoEvents();
              h.m_view->viewport()->update();
              return true;
          }},
@@ -242,8 +244,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
              return true;
          }},
     };
-    static const QString source = QStringLiteral("QELHeader.IQELDoc_Execute");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
     return p.run(false, [&] {
         for (const SubCommand& s : table)
             if (command.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
@@ -254,8 +255,7 @@ bool QELHeader::Execute(const QString& command, Variant& param)
 
 bool QELHeader::Execute(const QString& command, Args& params)
 {
-    static const QString source = QStringLiteral("QELHeader.IQELCommands_Execute");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELCommands_Execute"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!m_linkSuffix.isEmpty() && m_waitSelect && command.compare(linkCommand(false), Qt::CaseInsensitive) == 0)
             return selectAnswer(params);
@@ -368,7 +368,7 @@ bool QELHeader::forceEditAnswer(Args& params)
         try {
             cache->setField(QString::fromLatin1(l.field), Variant(params[1].toLongOr(0)));
         } catch (const Error&) {
-            return false;
+            return false;   // a record that does not take the link refuses the command
         }
         RefreshData();
         m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));

@@ -259,8 +259,7 @@ QString QELHeader::fieldCaption(int row, int col) const
 
 bool QELHeader::commitCellText(int row, int col, const QString& text)
 {
-    static const QString source = QStringLiteral("QELHeader.HG_AfterColUpdate");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.HG_AfterColUpdate"));
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
         if (!cell || !cell->editable() || !Editable() || m_quickFindActive)
@@ -456,7 +455,7 @@ std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& t
             return std::nullopt;
         return cache->Field(QStringLiteral("ID"));
     } catch (const Error&) {
-        return std::nullopt;
+        return std::nullopt;   // a text the look-up cannot search for matches nothing
     }
 }
 
@@ -489,6 +488,7 @@ std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
             for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
                 rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
         } catch (const Error&) {
+            reportIgnoredError();   // the list shows the rows read so far
         }
     }
     return rows;
@@ -712,8 +712,7 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
 
 QString QELHeader::FilterBySel(const QString& alias, const CellPtr& given, const QString& value)
 {
-    static const QString source = QStringLiteral("QELHeader.FilterBySel");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.FilterBySel"));
     p.setErrorAction(action::Quiet);
     return p.run(QString(), [&] {
         const CellPtr cell = given ? given : CurrentCellInfo();
@@ -759,8 +758,7 @@ QString QELHeader::FilterBySel(const QString& alias, const CellPtr& given, const
 
 bool QELHeader::proposeNextCode(QLineEdit* editor)
 {
-    static const QString source = QStringLiteral("QELHeader.NextFreeCode");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.NextFreeCode"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const CellPtr cell = CurrentCellInfo();
@@ -809,8 +807,7 @@ bool QELHeader::deleteListValue(int row, int col)
 
 bool QELHeader::openCellFile(int row, int col)
 {
-    static const QString source = QStringLiteral("QELHeader.OpenCellFile");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.OpenCellFile"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
@@ -846,8 +843,7 @@ bool QELHeader::openCellFile(int row, int col)
 
 void QELHeader::buttonClick(int row, int col, bool keyOpen)
 {
-    static const QString source = QStringLiteral("QELHeader.HG_ButtonClick");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
     // Keys wait while the button's dialog or form opens.
     struct Busy {
         bool& flag;
@@ -1097,8 +1093,7 @@ void QELHeader::openPendingLinkForm()
 
 bool QELHeader::InvokeQFind(bool fromRegister)
 {
-    static const QString source = QStringLiteral("QELHeader.InvokeQFind");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.InvokeQFind"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
@@ -1213,8 +1208,7 @@ bool QELHeader::CheckOpenCombos() const
 
 bool QELHeader::OpenDropDown(int row, int col)
 {
-    static const QString source = QStringLiteral("QELHeader.DD_DropDownOpen");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownOpen"), Proc::LocalTop);
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
         const grid::LinkSource link = lookupSource(cell);
@@ -1300,8 +1294,7 @@ bool QELHeader::enterInDropDown()
 
 bool QELHeader::chooseDropRow(int listRow)
 {
-    static const QString source = QStringLiteral("QELHeader.DD_DropDownClose");
-    Proc p(m_bug, source, Proc::LocalTop);
+    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownClose"), Proc::LocalTop);
     return p.run(false, [&] {
         const CellPtr cell = aCells(m_dropRow, m_dropCol);
         grid::LinkList* rows = m_drop ? m_drop->model().linkList() : nullptr;
@@ -1439,6 +1432,7 @@ bool QELHeader::EditFieldDescription(const CellPtr& cell)
                 form->SaveFDescription(*g, ObjectPtr(cell), QString());
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }

@@ -428,7 +428,7 @@ bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QS
         try {
             runScript(text, cell);
         } catch (const Error&) {
-            cell->setExpr(old);
+            cell->setExpr(old);   // a formula that does not run is refused
             return false;
         }
         cell->setEditable(false);

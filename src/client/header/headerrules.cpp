@@ -213,7 +213,7 @@ bool inList(const QString& name, std::initializer_list<const char*> names)
 
 bool isLinkField(const RecordField& f)
 {
-    return f.type == 1000;
+    return f.type == ds::LinkFieldType;
 }
 
 // The order and invoice links of documents are never carried over.

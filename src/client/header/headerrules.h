@@ -63,7 +63,7 @@ QString shownValue(const layout::CellInfo& cell, const Variant& value, bool* lon
 // One field of the head record as the record operations see it.
 struct RecordField {
     QString name;
-    int type = 0;            // data type (1000: a link)
+    int type = 0;            // data type (ds::LinkFieldType: a link)
     int32_t attributes = 0;  // link attributes
     QString idField;         // a reference link: the column holding the linked ID
     Variant value;           // a column's value; a link's ID value

@@ -229,8 +229,7 @@ void QELHeader::showEvent(QShowEvent* event)
 
 bool QELHeader::InitLayout(const Variant& layoutValue)
 {
-    static const QString source = QStringLiteral("QELHeader.IQELDoc_InitLayout");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_InitLayout"));
     return p.run(false, [&] {
         ObjectPtr object = layoutValue.kind() == Variant::Kind::Object ? layoutValue.toObject() : m_doc->LayoutOB();
         auto ds = std::dynamic_pointer_cast<layout::DSInfo>(object);
@@ -260,8 +259,7 @@ bool QELHeader::Init(const SDObjectPtr& data, const Variant&)
 
 void QELHeader::Init(const SDObjectPtr& head, const Variant& bookmark, int32_t formId, bool recreate, bool addNew)
 {
-    static const QString source = QStringLiteral("QELHeader.Init");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.Init"));
     p.run([&] {
         if (!head)
             qel::raise(91);
@@ -469,8 +467,7 @@ Variant QELHeader::runScript(const QString& name, const CellPtr& cell, bool asBu
 
 void QELHeader::RefreshData(const QString& what)
 {
-    static const QString source = QStringLiteral("QELHeader.RefreshData");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.RefreshData"));
     p.run([&] {
         const ds::CachePtr cache = headCache();
         if (!cache)
@@ -525,7 +522,7 @@ QString QELHeader::shownText(int row, int col) const
             return QString();
         return m_display->value(row, col).toText();
     } catch (const Error&) {
-        return QString();
+        return QString();   // a cell outside the display shows nothing
     }
 }
 
@@ -589,6 +586,7 @@ QColor QELHeader::backgroundAt(int row, int col) const
             if (valid.kind() == Variant::Kind::Boolean && !valid.isTrue())
                 back = cellstyle::fromWinColor(styles.errorColor());
         } catch (const Error&) {
+            // No validity field for the cell: the cell counts as valid.
         }
     }
     const DocObjectPtr owner = m_doc->ScriptOB();
@@ -649,14 +647,14 @@ bool QELHeader::Refresh(const SDObjectPtr& data, const Variant& bookmark, const 
             m_loadPending = true;
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }
 
 bool QELHeader::AddNew()
 {
-    static const QString source = QStringLiteral("QELHeader.IQELDoc_AddNew");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_AddNew"));
     return p.run(false, [&] {
         if (!m_source)
             qel::raise(91);
@@ -667,7 +665,7 @@ bool QELHeader::AddNew()
         for (const ds::FieldDef& f : edit->fieldDefs()) {
             header::RecordField rf;
             rf.name = f.name;
-            rf.type = f.kind == ds::FieldKind::Link ? 1000 : f.daoType;
+            rf.type = f.kind == ds::FieldKind::Link ? ds::LinkFieldType : f.daoType;
             rf.attributes = f.attributes;
             if (f.link == ds::LinkKind::Reference)
                 rf.idField = f.linkColumn;
@@ -686,18 +684,18 @@ bool QELHeader::AddNew()
             for (const header::RecordField& f : fields) {
                 if (!header::copiedByOld(context, f))
                     continue;
-                const QString target = f.type == 1000 ? f.idField : f.name;
+                const QString target = f.type == ds::LinkFieldType ? f.idField : f.name;
                 const Variant v = old.value(target.toLower());
                 if (v.isEmpty())
                     continue;
                 Variant value = v;
-                if (f.type == 1000 && target.compare(QLatin1String("IDGRTAX"), Qt::CaseInsensitive) == 0
+                if (f.type == ds::LinkFieldType && target.compare(QLatin1String("IDGRTAX"), Qt::CaseInsensitive) == 0
                     && !context.creditNote) {
                     // The tax that applies on the old document's date; the old tax when that is no date.
                     try {
                         value = Variant(m_doc->ChangeTax(v.toLongOr(0), old.value(QStringLiteral("docdate")).toDate()));
                     } catch (const Error&) {
-                        value = v;
+                        value = v;   // the old tax stays where the old date is no date
                     }
                 }
                 try {
@@ -728,8 +726,7 @@ void QELHeader::startNewRecord(const ds::CachePtr& edit)
 
 bool QELHeader::AddFirst()
 {
-    static const QString source = QStringLiteral("QELHeader.AddFirst");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.AddFirst"));
     return p.run(false, [&] {
         const ds::CachePtr edit = headCache();
         if (!m_source || !edit)
@@ -747,8 +744,7 @@ bool QELHeader::AddFirst()
 
 bool QELHeader::Update(bool ask, bool fastSave)
 {
-    static const QString source = QStringLiteral("QELHeader.IQELDoc_Update");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_Update"));
     return p.run(false, [&] {
         if (!m_view->closeCellEditor(true))
             return false;
@@ -801,7 +797,7 @@ QString QELHeader::DefaultDataScript()
         header::RecordField rf;
         rf.name = f.name;
         if (f.kind == ds::FieldKind::Link) {
-            rf.type = 1000;
+            rf.type = ds::LinkFieldType;
             rf.attributes = f.attributes;
             if (f.link != ds::LinkKind::Reference)
                 continue;
@@ -842,6 +838,7 @@ void QELHeader::SaveChanges()
         try {
             cache->Update();
         } catch (const Error&) {
+            reportIgnoredError();
         }
     }
     m_addingNew = false;
@@ -921,8 +918,7 @@ void QELHeader::postInternal(int msgId)
 
 void QELHeader::handleMessage(int message)
 {
-    static const QString source = QStringLiteral("QELHeader.HeadGrid_PostEvent");
-    Proc p(m_bug, source, Proc::LocalTop, QString::number(message));
+    Proc p(m_bug, QStringLiteral("QELHeader.HeadGrid_PostEvent"), Proc::LocalTop, QString::number(message));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         if (message >= header::msg::HostBase) {
@@ -983,8 +979,7 @@ header::CurrencyDialog* QELHeader::currencyDialog()
 
 bool QELHeader::ValidateCurrency(bool keepRates)
 {
-    static const QString source = QStringLiteral("QELHeader.ValidateCurrency");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.ValidateCurrency"));
     return p.run(false, [&] {
         header::CurrencyDialog* dialog = currencyDialog();
         dialog->setGData(m_doc->GData());
@@ -1005,8 +1000,7 @@ bool QELHeader::ValidateCurrency(bool keepRates)
 
 bool QELHeader::ShowCurrency()
 {
-    static const QString source = QStringLiteral("QELHeader.ShowCurrency");
-    Proc p(m_bug, source);
+    Proc p(m_bug, QStringLiteral("QELHeader.ShowCurrency"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         header::CurrencyDialog* dialog = currencyDialog();
@@ -1065,6 +1059,7 @@ void QELHeader::recheckCurrency()
             if (cache->fieldIndex(hdRefRateField) >= 0)
                 cache->setField(hdRefRateField, Variant(m_oldExchangeRateRef));
         } catch (const Error&) {
+            reportIgnoredError();
         }
         RefreshData(QStringLiteral("GRCurrency."));
     }

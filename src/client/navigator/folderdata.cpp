@@ -57,7 +57,7 @@ public:
         try {
             return !v.isNull() && !v.isEmpty() && v.toBool();
         } catch (const Error&) {
-            return false;
+            return false;   // a right that is no Boolean stays false
         }
     }
 

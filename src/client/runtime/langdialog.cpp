@@ -48,8 +48,8 @@ QELChangeLang::QELChangeLang(QWidget* parent)
     p.run([&] {
         m_result = false;
         p.step([&] {
-            CmdOK->setText(UIStrings::GetUIString(4));
-            CmdCancel->setText(UIStrings::GetUIString(5));
+            CmdOK->setText(UIStrings::GetUIString(buttontext::OK));
+            CmdCancel->setText(UIStrings::GetUIString(buttontext::Cancel));
             setWindowTitle(UIStrings::GetUIString(483).trimmed());
             Instruction->setText(RuntimeText(RuntimeTextId::LanguageInstruction));
         });

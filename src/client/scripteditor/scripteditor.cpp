@@ -105,7 +105,7 @@ QString valueText(const Variant& v)
     try {
         return v.toText();
     } catch (const Error&) {
-        return QStringLiteral("?");
+        return QStringLiteral("?");   // a value without a text form shows "?"
     }
 }
 

@@ -180,7 +180,7 @@ Variant selectionOr(QELDocObject& doc, const Variant& selection)
         const ds::CachePtr record = data ? data->Data() : nullptr;
         return record ? record->Field(QStringLiteral("ID")) : Variant();
     } catch (const Error&) {
-        return Variant();
+        return Variant();   // no record to read: no selection
     }
 }
 

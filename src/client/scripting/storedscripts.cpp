@@ -320,7 +320,7 @@ int loadMacros(ScriptMan& manager)
                                                    rows->Field(QStringLiteral("Param")).toText(),
                                                    rows->Field(QStringLiteral("Value1")).toText()});
             } catch (const Error&) {
-                unreadable.insert(macro);
+                unreadable.insert(macro);   // the macro is marked unreadable and left out
             }
         }
         const MacroTexts texts = MacroTexts::current();

@@ -854,7 +854,7 @@ ds::CachePtr QELBrowser::GetObject(const QString& name, int mode)
         }
         const ds::FieldDef& f = headCache->fieldDefs()[std::size_t(index)];
         const int32_t both = ds::fieldattr::RowsLink | ds::fieldattr::Owned;
-        const bool saved = (f.daoType == 1000 && (f.attributes & both) == both && mode != 2) || mode == 1;
+        const bool saved = (f.daoType == ds::LinkFieldType && (f.attributes & both) == both && mode != 2) || mode == 1;
         const ds::CachePtr rows = head->LinkOB(name);
         if (!rows)
             return nullptr;

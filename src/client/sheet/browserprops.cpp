@@ -211,7 +211,7 @@ bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& v
             try {
                 cache->setOrder(value.toText());
             } catch (const Error&) {
-                cache->setOrder(old);
+                cache->setOrder(old);   // an order the rows refuse is refused as the property's value
                 return false;
             }
             b->setSlot(BrowInfo::Order, Variant(value.toText()));

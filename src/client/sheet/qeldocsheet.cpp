@@ -552,7 +552,7 @@ bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
                     try {
                         cache->setBookmark(m_doc->DataBKM);
                     } catch (const Error&) {
-                        m_doc->DataBKM = Variant::null();
+                        m_doc->DataBKM = Variant::null();   // a remembered row the cache no longer holds is forgotten
                         return;
                     }
                 }

@@ -19,7 +19,6 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QCoreApplication>
 
 namespace qel {
 
@@ -682,7 +681,7 @@ bool isTrueOrFalse(const Variant& value)
     try {
         return value.isTrue();
     } catch (const Error&) {
-        return false;
+        return false;   // an answer that is no Boolean or number counts as False
     }
 }
 
@@ -720,7 +719,7 @@ public:
                 title = text;
         }
         const int32_t answer = docMsgBox(UIStrings::GetUIString(586), msgstyle::YesNo | msgstyle::Question, title);
-        QCoreApplication::processEvents();
+        QELDoEvents();
         if (answer == answer::Yes)
             filter = current;
         else

@@ -21,8 +21,6 @@ namespace {
 
 // Texts of the boxes.
 namespace boxtext {
-constexpr int OK = 4;
-constexpr int Cancel = 5;
 constexpr int AboutVersion = 754;
 constexpr int AboutUser = 755;
 constexpr int AboutDatabase = 756;
@@ -137,7 +135,7 @@ std::unique_ptr<InfoBox> InfoBox::about(const AboutFacts& facts, QWidget* parent
     layout->addWidget(box->m_user);
     layout->addWidget(box->m_database);
     auto* buttons = new QDialogButtonBox(box.get());
-    buttons->addButton(ui(boxtext::OK), QDialogButtonBox::AcceptRole);
+    buttons->addButton(ui(buttontext::OK), QDialogButtonBox::AcceptRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, box.get(), &QDialog::accept);
     layout->addWidget(buttons, 0, Qt::AlignCenter);
     return box;
@@ -205,7 +203,7 @@ std::unique_ptr<InfoBox> InfoBox::support(const AboutFacts& facts, const QString
     if (remote)
         QObject::connect(b->m_remoteHelp, &QPushButton::clicked, b,
                          [address = remote->toString()] { OpenURL(address); });
-    auto* ok = new QPushButton(ui(boxtext::OK), b);
+    auto* ok = new QPushButton(ui(buttontext::OK), b);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, b, &QDialog::accept);
     buttons->addWidget(b->m_remoteHelp);
@@ -252,8 +250,8 @@ PasswordBox::PasswordBox(QWidget* parent) : QDialog(parent)
     m_again = field(ShellTextId::NewPasswordAgain);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ui(boxtext::OK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(ui(boxtext::Cancel), QDialogButtonBox::RejectRole);
+    buttons->addButton(ui(buttontext::OK), QDialogButtonBox::AcceptRole);
+    buttons->addButton(ui(buttontext::Cancel), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

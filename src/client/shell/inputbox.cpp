@@ -30,8 +30,6 @@ namespace qel {
 // unit, where anonymous namespaces of several files meet).
 namespace inputbox {
 
-constexpr int OkText = 4;       // "&OK"
-constexpr int CancelText = 5;   // "&Cancel"
 constexpr int TwipsPerPixel = 15;
 constexpr int InputWidthPixels = 161;   // 2415 twips
 constexpr int IconPixels = 32;
@@ -146,12 +144,12 @@ InputBox::InputBox(const std::shared_ptr<ds::IQELParamsImpl>& params, int32_t bu
 
     const bool withCancel = (buttons & ~inputbox::IconMask) == inputbox::OkCancel;
     m_buttons = new QDialogButtonBox(this);
-    QPushButton* ok = m_buttons->addButton(UIStrings::GetUIString(inputbox::OkText), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = m_buttons->addButton(UIStrings::GetUIString(buttontext::OK), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(okDefault);
     ok->setAutoDefault(okDefault);
     if (withCancel) {
-        QPushButton* cancel = m_buttons->addButton(UIStrings::GetUIString(inputbox::CancelText), QDialogButtonBox::RejectRole);
+        QPushButton* cancel = m_buttons->addButton(UIStrings::GetUIString(buttontext::Cancel), QDialogButtonBox::RejectRole);
         cancel->setObjectName(QStringLiteral("cmdCancel"));
         cancel->setAutoDefault(false);
     }

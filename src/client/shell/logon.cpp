@@ -43,8 +43,6 @@ namespace {
 
 // Texts of the client's text table.
 namespace lt {
-constexpr int OK = 4;
-constexpr int Cancel = 5;
 constexpr int Caption = 471;
 constexpr int User = 473;
 constexpr int Password = 474;
@@ -211,8 +209,8 @@ void QELLogon::applyTexts()
     setWindowTitle(lgText(m_logonRunning ? lt::CaptionBusy : lt::Caption).trimmed());
     m_userLabel->setText(lgText(lt::User) + QLatin1Char(':'));
     m_passwordLabel->setText(lgText(lt::Password) + QLatin1Char(':'));
-    m_ok->setText(lgText(lt::OK));
-    m_cancel->setText(lgText(lt::Cancel));
+    m_ok->setText(lgText(buttontext::OK));
+    m_cancel->setText(lgText(buttontext::Cancel));
     // Buttons as wide as their widest caption needs, both alike.
     const int width = qMax(qMax(m_ok->sizeHint().width(), m_cancel->sizeHint().width()), 80);
     m_ok->setFixedWidth(width);
@@ -445,7 +443,7 @@ bool QELLogon::CmdOK_Click()
     setBusy(true);
     const bool ok = p.run(false, [&] {
         if (!UIGlobal::silentMode())
-            QCoreApplication::processEvents();
+            QELDoEvents();
         const QString user = m_user->text().trimmed();
         const QString source = m_dataSource->source().trimmed();
         // The demo database is built when it is what the user opens.
@@ -565,7 +563,7 @@ void QELLogon::afterLogon(const QString& typedUser)
 
     QString user = typedUser;
     const std::shared_ptr<ds::QELConnect> c = m_session->QELConnect();
-    if (user.isEmpty() && c && c->DBKind() == ds::dbkind::PostgreSQL)
+    if (user.isEmpty() && c && !ds::dbkind::isFile(c->DBKind()))
         user = c->UserName();
     ShellValues& values = shellValues();
     values.currentUserName = user;
@@ -610,7 +608,7 @@ void QELLogon::afterLogon(const QString& typedUser)
                                         QString(), 4)));
         m_finnishTreeNames = tree && tree->fieldIndex(QStringLiteral("NameFIN")) >= 0;
     } catch (const Error&) {
-        m_finnishTreeNames = false;
+        m_finnishTreeNames = false;   // an older database without the table or column has no Finnish names
     }
     values.finnishTreeNames = m_finnishTreeNames;
     values.administrator = isAdministrator();

@@ -103,8 +103,6 @@ constexpr int LoadingForm = 700;          // "Loading form..."
 }  // namespace cmdtext
 constexpr int32_t kAskYesNo = 292;        // Yes/No, question, No the default
 constexpr int32_t kInformation = 64;
-// The database kind of a database server (1: a database file).
-constexpr int32_t kDatabaseServer = 2;
 const QString kLanguageOption = QStringLiteral("QELLanguage");
 const QString kLanguageSetting = QStringLiteral("Language");
 
@@ -357,7 +355,7 @@ IQELForm* QELMDIMain::CreateLinkForm(LinkFormRequest& link, const LinkWindowMake
         IQELForm* made = make(*request, link);
         // A close request while the new window settles is refused.
         m_closeBlocked = true;
-        QCoreApplication::processEvents();
+        QELDoEvents();
         return made;
     });
     m_closeBlocked = false;
@@ -581,7 +579,7 @@ AboutFacts QELMDIMain::aboutFacts() const
     facts.user = shellValues().currentUserName;
     if (m_host.session) {
         facts.database = m_host.session->DispName();
-        facts.onServer = m_host.session->DBType() == kDatabaseServer;
+        facts.onServer = !ds::dbkind::isFile(m_host.session->DBType());
     }
     return facts;
 }
@@ -613,7 +611,7 @@ void QELMDIMain::changePassword()
     const std::shared_ptr<ds::QELConnect> c = m_host.session ? m_host.session->QELConnect() : nullptr;
     if (!c)
         return;
-    if (m_host.session->DBType() == kDatabaseServer
+    if (!ds::dbkind::isFile(m_host.session->DBType())
         && message(UIStrings::GetUIString(cmdtext::PasswordOnServer), kAskYesNo) != answer::Yes)
         return;
     std::optional<PasswordEntry> entry;

@@ -13,7 +13,6 @@ namespace qel::printing {
 
 namespace {
 
-constexpr int kOkText = 4;   // "&OK"
 
 SetupDialog& dialogRef()
 {
@@ -55,7 +54,7 @@ std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWid
     // The dialog chooses the printer; it prints nothing.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText(UIStrings::GetUIString(kOkText));
+            ok->setText(UIStrings::GetUIString(buttontext::OK));
     return dialog;
 }
 

@@ -198,6 +198,7 @@ std::optional<std::vector<LinkBarEntry>> LinkBar::read(const Store& store)
             store.connection->ReadOption(store.userId, kCategory, kName, Variant(QString()), true).toText();
         return fromText(text);
     } catch (const Error&) {
+        reportIgnoredError();
         return std::nullopt;
     }
 }
@@ -210,6 +211,7 @@ bool LinkBar::save(const Store& store, const std::vector<LinkBarEntry>& entries)
         store.connection->WriteOption(store.userId, kCategory, kName, toText(entries), true);
         return true;
     } catch (const Error&) {
+        reportIgnoredError();
         return false;
     }
 }

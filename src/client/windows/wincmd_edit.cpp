@@ -217,7 +217,7 @@ bool documentNewByOld(CommandWindow& w, QELDocObject& doc)
 bool listNewByOld(CommandWindow& w, QELDocObject& doc)
 {
     const DataGlobalsPtr session = doc.GData();
-    if (!session || session->DBType() != ds::dbkind::PostgreSQL) {
+    if (!session || ds::dbkind::isFile(session->DBType())) {
         docMsgBox(UIStrings::GetUIString(text::NotOnAccess), msgstyle::Exclamation);
         return false;
     }

@@ -39,35 +39,10 @@ bool underHead(const Session& s, const QString& table, const QString& head)
     return false;
 }
 
-// The "#UID"s and "#."s of a row filter made ready for the translator. A
-// "#UID" inside a quoted text is the user's ID as text, whatever stands for
-// him elsewhere (a database server's policy names him by a function).
+// The "#UID"s and "#."s of a row filter made ready for the translator.
 QString plainFilter(const QString& filter, const Actor& who)
 {
-    const QString uid = QStringLiteral("#UID");
-    QString out;
-    out.reserve(filter.size());
-    QChar quote;
-    for (qsizetype i = 0; i < filter.size(); ++i) {
-        const QChar c = filter[i];
-        if (quote.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"'))) {
-            quote = c;
-        } else if (!quote.isNull() && c == quote) {
-            // A doubled quote stays inside the text.
-            if (i + 1 < filter.size() && filter[i + 1] == quote) {
-                out += c;
-                ++i;
-            } else {
-                quote = QChar();
-            }
-        } else if (QStringView(filter).mid(i, uid.size()).compare(uid, CI) == 0) {
-            out += quote.isNull() ? who.uid() : QString::number(who.id);
-            i += uid.size() - 1;
-            continue;
-        }
-        out += c;
-    }
-    return out.replace(QStringLiteral("#."), QString());
+    return fillUid(filter, who).replace(QStringLiteral("#."), QString());
 }
 
 // Conditions ANDed, each in parentheses; empty ones are left out.
@@ -347,6 +322,34 @@ RowLimits tableAccess(Session& s, const Actor& who, const LiveTable& table, int3
 }
 
 }  // namespace
+
+QString fillUid(const QString& filter, const Actor& who)
+{
+    const QString uid = QStringLiteral("#UID");
+    QString out;
+    out.reserve(filter.size());
+    QChar quote;
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QChar c = filter[i];
+        if (quote.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"'))) {
+            quote = c;
+        } else if (!quote.isNull() && c == quote) {
+            // A doubled quote stays inside the text.
+            if (i + 1 < filter.size() && filter[i + 1] == quote) {
+                out += c;
+                ++i;
+            } else {
+                quote = QChar();
+            }
+        } else if (QStringView(filter).mid(i, uid.size()).compare(uid, CI) == 0) {
+            out += quote.isNull() ? who.uid() : QString::number(who.id);
+            i += uid.size() - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 QString Actor::uid() const
 {

@@ -34,6 +34,11 @@ struct Actor {
     static Actor of(const Session& s);   // the logged-on user
 };
 
+// A row filter with its "#UID"s filled in (any case): the user as who.uid()
+// stands for him, inside a quoted text his ID as text, whatever stands for him
+// elsewhere (a database server's policy names him by a function).
+QString fillUid(const QString& filter, const Actor& who);
+
 // The category of a type and its name in the rights table: rows of another
 // table ("rightsof") take that table's; the parts of a person are asked for
 // under "WRPerson". Every table that is no system table is under rights

@@ -42,7 +42,7 @@ void QELObjCache::addRowsLinks(const TypeAccess& a, const std::function<bool(con
             f.name = r.name;
             f.kind = FieldKind::Link;
             f.link = LinkKind::Rows;
-            f.daoType = 1000;
+            f.daoType = LinkFieldType;
             f.attributes = fieldattr::RowsLink | (r.owned ? fieldattr::Owned : 0)
                            | (document && r.owned ? fieldattr::DocRows : 0);
             const ObjectType* lt = s.findObjectType(r.table);
@@ -74,7 +74,7 @@ void QELObjCache::addReferenceLinks(const TypeAccess& a, const std::function<boo
         f.name = name;
         f.kind = FieldKind::Link;
         f.link = LinkKind::Reference;
-        f.daoType = 1000;
+        f.daoType = LinkFieldType;
         f.attributes = fieldattr::Reference;
         f.linkedType = s.findObjectType(lc->column.references)->name;
         f.linkColumn = c.name;

@@ -93,12 +93,15 @@ constexpr int32_t Key = 0x0010;        // the key of the source
 constexpr int32_t Updatable = 0x0020;  // written to the database
 }  // namespace fieldattr
 
+// The type code of a link field (FieldDef::daoType, a field's Type).
+constexpr int LinkFieldType = 1000;
+
 // The description of one field of a cache.
 struct FieldDef {
     QString name;
     FieldKind kind = FieldKind::Column;
     ColumnType type = ColumnType::Memo;
-    int daoType = 12;          // the type code callers see (1000 for a link)
+    int daoType = 12;          // the type code callers see (LinkFieldType for a link)
     int size = 0;
     int32_t attributes = 0;
     bool writable = false;     // a column the server writes

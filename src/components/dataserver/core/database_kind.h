@@ -11,6 +11,13 @@ inline constexpr int SQLite = 1;       // a database file
 inline constexpr int PostgreSQL = 2;   // a database server
 inline constexpr int Oracle = 3;       // named by connection files; no backend opens it
 
+// A database that is a file on this computer, not a database server: it has a
+// path (logs and dumps go beside it), and the server keeps no logons of its own.
+inline constexpr bool isFile(int kind)
+{
+    return kind == SQLite;
+}
+
 // A kind the data server opens.
 inline constexpr bool opens(int kind)
 {

@@ -310,8 +310,7 @@ QString QELConnect::RowFilter(const QString& objectType)
     const RightsTarget target = rightsTargetOf(s, objectType);
     if (target.category.isEmpty())
         return QString();
-    QString filter = s.rights.rowFilter(s.userId, target.category, target.object);
-    return filter.replace(QStringLiteral("#UID"), QString::number(s.userId), Qt::CaseInsensitive);
+    return fillUid(s.rights.rowFilter(s.userId, target.category, target.object), Actor::of(s));
 }
 
 int32_t QELConnect::ToolRights(int32_t user, int32_t mask)
