@@ -463,7 +463,7 @@ TEST_F(MainWindowTest, HelpAndTranslatorTargetsFollowTheStartUpState)
         ASSERT_TRUE(menu);
         menu->popup(plain.mapToGlobal(QPoint(10, 40)));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(menu->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/main_menu_%1.png").arg(QString::fromLatin1(group))));
+        EXPECT_TRUE(qeltest::look::savePicture(menu, QStringLiteral("shell"), QStringLiteral("main_menu_%1").arg(QString::fromLatin1(group))));
         menu->hide();
     }
 }
@@ -624,7 +624,7 @@ TEST_F(MainWindowTest, PrinterSetupKeepsTheConfirmedChoice)
     EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
     dialog->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/print_setup.png")));
+    EXPECT_TRUE(qeltest::look::savePicture(dialog, QStringLiteral("shell"), QStringLiteral("print_setup")));
     dialog->reject();
 }
 
