@@ -15,8 +15,6 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
-#include <array>
-
 namespace qel {
 
 using namespace window;
