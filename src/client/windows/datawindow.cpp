@@ -67,22 +67,24 @@ const CommandLists& commandLists()
     return lists;
 }
 
+// The list of the kind's command set; empty when the table has none.
+const QStringList& listOf(const QHash<QString, QStringList>& lists, Kind kind)
+{
+    static const QStringList none;
+    const auto it = lists.constFind(QLatin1String(windowKind(kind).commandSet));
+    return it == lists.constEnd() ? none : *it;
+}
+
 }  // namespace
 
 const QStringList& registeredCommands(Kind kind)
 {
-    static const QStringList none;
-    const CommandLists& lists = commandLists();
-    const auto it = lists.registered.constFind(QLatin1String(windowKind(kind).commandSet));
-    return it == lists.registered.constEnd() ? none : *it;
+    return listOf(commandLists().registered, kind);
 }
 
 const QStringList& enabledAtCreation(Kind kind)
 {
-    static const QStringList none;
-    const CommandLists& lists = commandLists();
-    const auto it = lists.enabled.constFind(QLatin1String(windowKind(kind).commandSet));
-    return it == lists.enabled.constEnd() ? none : *it;
+    return listOf(commandLists().enabled, kind);
 }
 
 WindowHooks& hooks()
@@ -108,7 +110,7 @@ ScriptCall handler(const QString& name, bool noError)
 
 namespace {
 
-// The action log's word for a report form in the single-sheet window.
+// The action log's word for a report form.
 constexpr int kReportLabel = 157;
 
 std::vector<QPointer<DataWindow>>& liveWindows()
@@ -224,8 +226,8 @@ void DataWindow::logAction(const QString& what)
 QString DataWindow::kindText() const
 {
     const WindowKindInfo& info = kindInfo();
-    // A report form shows in the single-sheet window and is logged as one.
-    if (info.oneSheet && docOB && docOB->isReport())
+    // A class that opens report forms logs a report as one.
+    if ((info.formKinds & doc::formkind::Report) != 0 && docOB && docOB->isReport())
         return UIStrings::GetUIString(kReportLabel);
     return UIStrings::GetUIString(info.logLabel);
 }
