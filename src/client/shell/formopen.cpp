@@ -53,18 +53,8 @@ const char* fixedOrder(const QString& type)
 
 WindowClass windowClassFor(int32_t how)
 {
-    switch (how) {
-    case formkind::List:
-        return WindowClass::List;
-    case formkind::Document:
-    case formkind::Report:
-    case formkind::Information:
-        return WindowClass::Document;
-    case formkind::MultiSheet:
-        return WindowClass::MultiSheet;
-    default:
-        return WindowClass::None;
-    }
+    const WindowKindInfo* kind = windowKindOfForm(how);
+    return kind ? kind->windowClass : WindowClass::None;
 }
 
 int32_t linkWindowKind(int32_t formType, int32_t asked)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "client/data/dataglobals.h"
+#include "client/shell/windowkinds.h"
 #include "platform/variant.h"
 
 #include <QtCore/QObject>
@@ -35,10 +36,9 @@ class QWidget;
 
 namespace qel {
 
-enum class WindowClass { None, List, Document, MultiSheet };
-
 // The window class of a window kind (1 list, 2 document, 4 multi-sheet, 8
-// report form, 32 read-only document); None for any other kind.
+// report form, 32 read-only document; the registry of window kinds
+// decides); None for any other kind.
 WindowClass windowClassFor(int32_t how);
 // The kind a linked form opens as: the kinds the form has (formType) and the
 // caller asks for (asked, a set of kind bits; 0: the form's own).

@@ -178,17 +178,11 @@ QString proposedName(const QString& caption, const std::function<bool(const QStr
 
 int32_t shortcutKind(int32_t windowKind, int32_t formType)
 {
-    switch (windowClassFor(windowKind)) {
-    case WindowClass::List:
-        return doc::formkind::List;
-    case WindowClass::MultiSheet:
-        return doc::formkind::MultiSheet;
-    case WindowClass::Document:
-        return formType == doc::formkind::Report ? doc::formkind::Report : doc::formkind::Document;
-    case WindowClass::None:
-        break;
-    }
-    return formType;
+    // The kind of the window's class; a report form keeps its own in a class that opens reports.
+    const WindowKindInfo* kind = windowKindOfForm(windowKind);
+    if (!kind)
+        return formType;
+    return formType == doc::formkind::Report && (kind->formKinds & formType) != 0 ? formType : kind->formKind;
 }
 
 bool mayWriteForm(QELDataGlobals& session, const QString& formIndex, const Host& host)

@@ -16,6 +16,7 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -34,15 +35,11 @@ namespace window {
 
 namespace {
 
+// The commands of each command set (the table's window column).
 struct CommandLists {
-    QStringList registered[3];
-    QStringList enabled[3];
+    QHash<QString, QStringList> registered;
+    QHash<QString, QStringList> enabled;
 };
-
-int indexOf(Kind kind)
-{
-    return kind == Kind::List ? 0 : kind == Kind::Sheet ? 1 : 2;
-}
 
 // The table travels inside the program as a resource.
 const CommandLists& commandLists()
@@ -60,34 +57,34 @@ const CommandLists& commandLists()
             const QStringList cols = line.split(QLatin1Char('\t'));
             if (cols.size() < 2)
                 continue;
-            int k = -1;
-            if (cols[0] == QLatin1String("list"))
-                k = 0;
-            else if (cols[0] == QLatin1String("sheet"))
-                k = 1;
-            else if (cols[0] == QLatin1String("multisheet"))
-                k = 2;
-            if (k < 0)
-                continue;
-            l.registered[k] << cols[1];
+            const QString& set = cols[0];
+            l.registered[set] << cols[1];
             if (cols.size() > 2 && cols[2] == QLatin1String("enable"))
-                l.enabled[k] << cols[1];
+                l.enabled[set] << cols[1];
         }
         return l;
     }();
     return lists;
 }
 
+// The list of the kind's command set; empty when the table has none.
+const QStringList& listOf(const QHash<QString, QStringList>& lists, Kind kind)
+{
+    static const QStringList none;
+    const auto it = lists.constFind(QLatin1String(windowKind(kind).commandSet));
+    return it == lists.constEnd() ? none : *it;
+}
+
 }  // namespace
 
 const QStringList& registeredCommands(Kind kind)
 {
-    return commandLists().registered[indexOf(kind)];
+    return listOf(commandLists().registered, kind);
 }
 
 const QStringList& enabledAtCreation(Kind kind)
 {
-    return commandLists().enabled[indexOf(kind)];
+    return listOf(commandLists().enabled, kind);
 }
 
 WindowHooks& hooks()
@@ -113,10 +110,7 @@ ScriptCall handler(const QString& name, bool noError)
 
 namespace {
 
-// Texts of the window kinds in the action log.
-constexpr int kListLabel = 154;
-constexpr int kDocumentLabel = 155;
-constexpr int kMultiLabel = 156;
+// The action log's word for a report form.
 constexpr int kReportLabel = 157;
 
 std::vector<QPointer<DataWindow>>& liveWindows()
@@ -172,28 +166,15 @@ DataWindow::~DataWindow()
 
 QString DataWindow::className() const
 {
-    switch (m_kind) {
-    case Kind::List:
-        return QStringLiteral("MDI_Lst");
-    case Kind::Sheet:
-        return QStringLiteral("MDI_Dsh");
-    case Kind::MultiSheet:
-        return QStringLiteral("MDI_Doc");
-    }
-    return QString();
+    return QString::fromLatin1(kindInfo().className);
 }
 
 QSize DataWindow::sizeHint() const
 {
-    switch (m_kind) {
-    case Kind::List:
-        return QSize(twipsToPixels(6855), twipsToPixels(6645));
-    case Kind::Sheet:
-        return QSize(twipsToPixels(6150), twipsToPixels(4920));
-    case Kind::MultiSheet:
-        return QSize(twipsToPixels(7140), twipsToPixels(6630));
-    }
-    return QWidget::sizeHint();
+    const WindowKindInfo& info = kindInfo();
+    if (info.widthTwips <= 0 || info.heightTwips <= 0)
+        return QWidget::sizeHint();
+    return QSize(twipsToPixels(info.widthTwips), twipsToPixels(info.heightTwips));
 }
 
 QString DataWindow::procName(const char* procedure) const
@@ -244,15 +225,11 @@ void DataWindow::logAction(const QString& what)
 
 QString DataWindow::kindText() const
 {
-    switch (m_kind) {
-    case Kind::List:
-        return UIStrings::GetUIString(kListLabel);
-    case Kind::Sheet:
-        return UIStrings::GetUIString(docOB && docOB->isReport() ? kReportLabel : kDocumentLabel);
-    case Kind::MultiSheet:
-        return UIStrings::GetUIString(kMultiLabel);
-    }
-    return QString();
+    const WindowKindInfo& info = kindInfo();
+    // A class that opens report forms logs a report as one.
+    if ((info.formKinds & doc::formkind::Report) != 0 && docOB && docOB->isReport())
+        return UIStrings::GetUIString(kReportLabel);
+    return UIStrings::GetUIString(info.logLabel);
 }
 
 // ---------------------------------------------------------------- small members
@@ -392,7 +369,7 @@ bool DataWindow::Execute(const QString& command, Args& params)
         beforeCommand();
         p.setErrorAction(action::Dialog);
         if (!activated) {
-            if (m_kind == Kind::Sheet) {
+            if (kindInfo().deferredScriptRefresh) {
                 if (!(same(command, "ShowGRCompanyInfo") && isActiveForm())) {
                     if (same(command, "cmdRefreshAllFromScript"))
                         pendingRefreshAll = true;
@@ -474,7 +451,7 @@ void DataWindow::deactivate()
             d->EnableCommands(false, doc::category::All);
         deactivateHost();
         clearRecordPanel();
-        if (m_kind == Kind::Sheet)
+        if (kindInfo().oneSheet)
             QELStatus::instance().Message(QString(), 0);
         if (DocObjectPtr d = commandsDoc()) {
             if (const auto menu = d->FuncMgr())
@@ -663,7 +640,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         keyCode = 0;
         if (docOB)
             docOB->CancelUpdate(false, false);
-        if (m_kind != Kind::MultiSheet) {
+        if (!kindInfo().sheetTabs) {
             editCancelled = true;
             setUpdateOnExit(false);
         }
@@ -671,7 +648,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         m_bug.RaiseShutdownError();
         return true;
     }
-    const bool documentEscape = keyCode == keys::vk::Escape && shift == keys::shift::None && m_kind != Kind::List;
+    const bool documentEscape = keyCode == keys::vk::Escape && shift == keys::shift::None && !kindInfo().gridRows;
     if (documentEscape || (keyCode == keys::vk::F4 && shift == keys::shift::Ctrl)) {
         keyCode = 0;
         closeByCode();

@@ -4,6 +4,9 @@
 //   - SheetWindow (kinds 2 editable, 8 report, 32 read-only): one document
 //     sheet (document list, header, rows browser);
 //   - MultiSheetWindow (kind 4): a tab strip with one document sheet per tab.
+// Each class is a row of the registry of window kinds (client/shell/
+// windowkinds.h): its names, command set and the capabilities the shared
+// members and the command handlers ask instead of comparing kinds.
 //
 // DataWindow holds what the three share: the window's document object, its
 // form cache of link windows, the activation and unloading flags, the find
@@ -25,6 +28,7 @@
 #include "client/document/docobject.h"
 #include "client/document/dochooks.h"
 #include "client/document/formcache.h"
+#include "client/shell/windowkinds.h"
 #include "components/layout/layouttext.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -52,8 +56,9 @@ class DataWindow;
 
 namespace window {
 
-// The window classes.
-enum class Kind { List, Sheet, MultiSheet };
+// The window classes: their names, command sets and capabilities are the
+// registry of window kinds (client/shell/windowkinds.h).
+using Kind = WindowClass;
 
 // Deferred messages the windows post through their hosted control and get
 // back as its PostEvent.
@@ -108,7 +113,8 @@ std::optional<bool> reportRowsPrintable(const ds::CachePtr& cache);
 bool takesCommandFirst(const QString& command);
 
 // The command names a window class registers for, in order (from the
-// window-commands table); empty when the table has none for the class.
+// window-commands table, by the class's command set); empty when the table
+// has none for the class.
 const QStringList& registeredCommands(Kind kind);
 // The commands enabled at once after the registration.
 const QStringList& enabledAtCreation(Kind kind);
@@ -120,7 +126,7 @@ enum class SubCommand {
     SetCurrencyMode, SetLanguage, RefreshLayout,
 };
 // The sub-command of a name (without regard to case) when the window class
-// handles it; nullopt else.
+// handles it (each sub-command is for a set of classes, KindSet); nullopt else.
 std::optional<SubCommand> subCommandOf(Kind kind, const QString& name);
 layout::LayoutWindow layoutWindowOf(Kind kind);
 
@@ -184,6 +190,8 @@ public:
     ~DataWindow() override;
 
     window::Kind kind() const { return m_kind; }
+    // The window's row in the registry of window kinds: its names and what it can do.
+    const WindowKindInfo& kindInfo() const { return windowKind(m_kind); }
     // The window class name the error frame and the logs use ("MDI_Lst", ...).
     QString className() const;
 
@@ -356,7 +364,11 @@ protected:
 
     QString procName(const char* procedure) const;
     // --- what each window class does its own way ---
-    virtual void initializeHost() {}
+    // "Initialize": the document object's flags and the window kind of the
+    // form (param: the kind asked for, when the class opens several).
+    virtual void initializeKind(const Variant& param) = 0;
+    // The layout of a form row without a layout script of its own.
+    virtual ObjectPtr defaultLayout(SDObject& record) = 0;
     virtual bool layoutHost() = 0;
     virtual void postToHost(int msgId) = 0;
     virtual void handleMessage(int msgId) = 0;
@@ -415,7 +427,6 @@ private:
     bool queryIds(Variant& param);
     void initialize(const Variant& param);
     void runLayoutScript(const QString& text);
-    ObjectPtr defaultLayout(SDObject& record);
     void placeAndCaption(SDObject& record);
     // The title in the language the program has switched to.
     void followLanguage();

@@ -100,17 +100,16 @@ DataWindowFactory& DataWindowFactory::program()
 
 DataWindow* DataWindowFactory::newWindow(WindowClass windowClass)
 {
-    switch (windowClass) {
-    case WindowClass::List:
-        return new ListWindow;
-    case WindowClass::Document:
-        return new SheetWindow;
-    case WindowClass::MultiSheet:
-        return new MultiSheetWindow;
-    case WindowClass::None:
-        break;
-    }
-    return nullptr;
+    static const bool installed = (installWindowFactories(), true);
+    Q_UNUSED(installed);
+    const WindowKindInfo& kind = windowKind(windowClass);
+    if (!kind.create)
+        return nullptr;
+    QWidget* made = kind.create();
+    DataWindow* window = qobject_cast<DataWindow*>(made);
+    if (!window)
+        delete made;
+    return window;
 }
 
 void DataWindowFactory::freeLinkWindows()
@@ -255,8 +254,16 @@ IQELForm* DataWindowFactory::openLinkWindow(const FormRequest& request, const Li
     });
 }
 
+void installWindowFactories()
+{
+    installWindowFactory(WindowClass::List, [] { return new ListWindow; });
+    installWindowFactory(WindowClass::Sheet, [] { return new SheetWindow; });
+    installWindowFactory(WindowClass::MultiSheet, [] { return new MultiSheetWindow; });
+}
+
 void installDataWindows()
 {
+    installWindowFactories();
     documentHooks().createLinkForm = [](LinkFormRequest& request) {
         return DataWindowFactory::program().createLinkForm(request);
     };

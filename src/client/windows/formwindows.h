@@ -47,7 +47,8 @@ public:
     explicit DataWindowFactory(Host host) : m_host(std::move(host)) {}
 
     std::unique_ptr<FormWindow> create(WindowClass windowClass, const FormRequest& request) override;
-    // A new window of the class, not yet loaded.
+    // A new window of the class, not yet loaded (the factory of the class's
+    // row in the registry of window kinds); nullptr for a class without one.
     static DataWindow* newWindow(WindowClass windowClass);
 
     // The creation sequence on a new window; with data the window shows
@@ -76,7 +77,11 @@ private:
     std::function<QMdiArea*()> m_linkArea;
 };
 
-// Link windows of the form caches are made by the program's factory.
+// Each class of data window's factory in the registry of window kinds
+// (client/shell/windowkinds.h); newWindow installs them at its first call.
+void installWindowFactories();
+// Link windows of the form caches are made by the program's factory; the
+// window factories installed.
 void installDataWindows();
 
 // What the opener needs of a form object the navigator or the link bar chose.

@@ -178,6 +178,20 @@ void ListWindow::updateLayoutPrefs()
     });
 }
 
+void ListWindow::initializeKind(const Variant&)
+{
+    docOB->isEditable = true;
+    docOB->isDefaultDataEnabled = false;
+    docOB->isDeletable = true;
+    docOB->noAddNewByOld = true;
+    how = doc::formkind::List;
+}
+
+ObjectPtr ListWindow::defaultLayout(SDObject&)
+{
+    return layout::DSInfo::make();
+}
+
 bool ListWindow::layoutHost()
 {
     if (!m_grid)

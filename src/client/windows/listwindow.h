@@ -40,6 +40,8 @@ public:
     void updateLayoutPrefs() override;
 
 protected:
+    void initializeKind(const Variant& param) override;
+    ObjectPtr defaultLayout(SDObject& record) override;
     bool layoutHost() override;
     void postToHost(int msgId) override;
     void handleMessage(int msgId) override;

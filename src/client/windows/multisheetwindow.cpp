@@ -189,6 +189,28 @@ std::vector<int> MultiSheetWindow::dependentTabs() const
 
 // ---------------------------------------------------------------- layout and binding
 
+void MultiSheetWindow::initializeKind(const Variant&)
+{
+    docOB->isEditable = true;
+    docOB->canChangeCurrency = true;
+    docOB->isDefaultDataEnabled = true;
+    how = doc::formkind::MultiSheet;
+}
+
+// One sheet: the form row's first sheet form.
+ObjectPtr MultiSheetWindow::defaultLayout(SDObject& record)
+{
+    auto md = layout::MDInfo::make();
+    md->setSlot(layout::MDInfo::LOID, Variant::fromLong(window::kDefaultLayoutId));
+    auto sheet = layout::SheetInfo::make();
+    if (auto link = sheet->link()) {
+        link->setSlot(layout::LinkInfo::FormID, Variant::fromLong(record.Field(QStringLiteral("IDFirst")).toLongOr(0)));
+        link->setSlot(layout::LinkInfo::FormIndex, Variant(record.Field(QStringLiteral("First.QELIndex")).toText()));
+    }
+    md->setSheets(Variant(VariantArray::fromList({Variant(ObjectPtr(sheet))})));
+    return md;
+}
+
 bool MultiSheetWindow::layoutHost()
 {
     m_selecting = true;

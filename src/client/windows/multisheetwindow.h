@@ -53,6 +53,8 @@ public:
     static bool defaultSheetLoader(MultiSheetWindow& window, int index);
 
 protected:
+    void initializeKind(const Variant& param) override;
+    ObjectPtr defaultLayout(SDObject& record) override;
     bool layoutHost() override;
     void postToHost(int msgId) override;
     void handleMessage(int msgId) override;

@@ -82,6 +82,23 @@ SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
 
 // ---------------------------------------------------------------- layout and binding
 
+void SheetWindow::initializeKind(const Variant& param)
+{
+    how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
+    docOB->isEditable = how != doc::formkind::Information;
+    docOB->isDefaultDataEnabled = how != doc::formkind::Information;
+    docOB->canChangeCurrency = true;
+    if (how == doc::formkind::Information)
+        docOB->setLockState(doc::lock::Info, true);
+}
+
+ObjectPtr SheetWindow::defaultLayout(SDObject&)
+{
+    auto ds = layout::DSInfo::make();
+    ds->setLoid(window::kDefaultLayoutId);
+    return ds;
+}
+
 bool SheetWindow::layoutHost()
 {
     if (!m_sheet)

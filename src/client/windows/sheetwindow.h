@@ -31,6 +31,8 @@ public:
     static RowFilterFlags rowFilterFlags(const QString& status);
 
 protected:
+    void initializeKind(const Variant& param) override;
+    ObjectPtr defaultLayout(SDObject& record) override;
     bool layoutHost() override;
     void postToHost(int msgId) override;
     void handleMessage(int msgId) override;

@@ -30,7 +30,7 @@ bool edit(CommandWindow& w, QELDocObject& doc)
         doc.setLockState(doc::lock::NoAutoEdit, true);
         doc.EnableCommands(true, doc::category::EditToggle);
     }
-    if (w.kind() == WindowKind::List) {
+    if (w.kindInfo().gridRows) {
         sendTo(w.grid(), QStringLiteral("onDataEdit"));
     } else if (IQELDoc* sheet = w.sheet()) {
         sendTo(sheet, QStringLiteral("onDataEdit"));
@@ -74,7 +74,7 @@ bool listNew(CommandWindow& w, QELDocObject& doc)
 void afterNewRecord(CommandWindow& w, QELDocObject& doc)
 {
     doc.setLocked(false);
-    if (w.kind() == WindowKind::Sheet)
+    if (w.kindInfo().oneSheet)
         doc.EnableCommands(w.activated(), doc::category::Functions);
 }
 
@@ -83,7 +83,7 @@ bool documentNew(CommandWindow& w, QELDocObject& doc)
     if (doc.UnStable())
         return false;
     DocSheetApi* sheet = w.sheet();
-    if (w.kind() == WindowKind::Sheet && doc.useCustomEditFunctions) {
+    if (w.kindInfo().scriptEdits && doc.useCustomEditFunctions) {
         if (!sendTo(sheet, QStringLiteral("cmdOnAddNew")))
             return false;
         doc.isAddNew = true;
@@ -115,7 +115,7 @@ bool documentNew(CommandWindow& w, QELDocObject& doc)
         status.Message(reason, 0);
         started = false;
     }
-    if (w.kind() == WindowKind::MultiSheet)
+    if (w.kindInfo().sheetTabs)
         for (int32_t i = 1; i <= w.sheetCount(); ++i)
             if (i != w.curSheet())
                 w.markSheetForReload(i);
@@ -184,7 +184,7 @@ bool documentNewFromMenu(CommandWindow& w, QELDocObject& doc)
             started = false;
             break;
         }
-        copySequence(w, doc, Variant(chosen), newFromMenuSubCommand(entry), w.kind() == WindowKind::MultiSheet);
+        copySequence(w, doc, Variant(chosen), newFromMenuSubCommand(entry), w.kindInfo().sheetTabs);
         break;
     default:
         copySequence(w, doc, Variant(chosen), newFromMenuSubCommand(entry), false);
@@ -264,7 +264,7 @@ bool runEdit(CommandWindow& w, Command command)
     const DocObjectPtr doc = w.doc();
     if (!doc)
         return false;
-    const bool list = w.kind() == WindowKind::List;
+    const bool list = w.kindInfo().gridRows;
     switch (command) {
     case Command::DataEdit:
         return edit(w, *doc);

@@ -58,7 +58,7 @@ bool move(CommandWindow& w, Command command)
         break;
     }
     sendTo(hostedOf(w), QStringLiteral("setBookmark"), cache->Bookmark());
-    if (w.kind() == WindowKind::MultiSheet)
+    if (w.kindInfo().sheetTabs)
         w.syncTabs();
     w.postToHosted(kMsgEnableNavigation);
     return true;
@@ -86,20 +86,20 @@ bool refresh(CommandWindow& w)
     if (!doc || doc->UnStable())
         return false;
     bool result = true;
-    if (w.kind() == WindowKind::List)
+    if (w.kindInfo().gridRows)
         runRefreshScript(*doc);
     w.setNeedCacheClearing(true);
     {
         UnstableScope unstable(*doc);
-        if (w.kind() == WindowKind::List)
+        if (w.kindInfo().gridRows)
             result = sendTo(w.grid(), QStringLiteral("cmdViewRefresh"));
         else
             refreshSheet(w, *doc);
     }
-    if (w.kind() == WindowKind::List)
+    if (w.kindInfo().gridRows)
         doc->EnableCommands(true, w.isCachedList() ? doc::category::Navigation | doc::category::ListFind
                                                    : doc::category::Navigation);
-    else if (w.kind() == WindowKind::Sheet)
+    else if (w.kindInfo().oneSheet)
         doc->EnableCommands(true, doc::category::Navigation);
     return result;
 }
@@ -109,7 +109,7 @@ bool refreshAll(CommandWindow& w)
     const DocObjectPtr doc = w.doc();
     if (!doc || doc->UnStable())
         return false;
-    if (w.kind() == WindowKind::List)
+    if (w.kindInfo().gridRows)
         runRefreshScript(*doc);
     w.setNeedCacheClearing(true);
     const ds::CachePtr before = cacheOf(w);
@@ -117,19 +117,19 @@ bool refreshAll(CommandWindow& w)
     bool result = false;
     {
         UnstableScope unstable(*doc);
-        if (w.kind() == WindowKind::List) {
+        if (w.kindInfo().gridRows) {
             result = sendTo(w.grid(), QStringLiteral("cmdViewRefreshAll"));
         } else {
             result = sendTo(w.sheet(), QStringLiteral("cmdViewRefreshAll"));
             refreshSheet(w, *doc);
         }
     }
-    const bool firstSheet = w.kind() != WindowKind::MultiSheet || w.curSheet() == 1;
+    const bool firstSheet = !w.kindInfo().sheetTabs || w.curSheet() == 1;
     // A list that was empty and has records now may be worked on.
     const ds::CachePtr after = cacheOf(w);
     if (countBefore == 0 && after && after->RecordCount() > 0 && firstSheet)
         doc->setLocked(false);
-    if (w.kind() == WindowKind::List) {
+    if (w.kindInfo().gridRows) {
         doc->EnableCommands(true, w.isCachedList() ? doc::category::Navigation | doc::category::ListFind
                                                    : doc::category::Navigation);
         w.postToHosted(kMsgEnableNavigation);

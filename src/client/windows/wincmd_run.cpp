@@ -16,14 +16,14 @@ bool CommandWindow::noAutoEdit() const
 
 IQELDoc* hostedOf(CommandWindow& w)
 {
-    if (w.kind() == WindowKind::List)
+    if (w.kindInfo().gridRows)
         return w.grid();
     return w.sheet();
 }
 
 DocObjectPtr sheetDocOf(CommandWindow& w)
 {
-    if (w.kind() != WindowKind::MultiSheet)
+    if (!w.kindInfo().sheetTabs)
         return w.doc();
     DocSheetApi* sheet = w.sheet();
     return sheet ? sheet->DocOB() : nullptr;
@@ -47,10 +47,10 @@ void showRecordPanel(CommandWindow& w)
     if (!doc)
         return;
     // The filter shown is the run-time filter of the form the rows come from.
-    const DocObjectPtr filterDoc = w.kind() == WindowKind::MultiSheet ? sheetDocOf(w) : doc;
+    const DocObjectPtr filterDoc = w.kindInfo().sheetTabs ? sheetDocOf(w) : doc;
     const FormInfoPtr info = filterDoc ? filterDoc->FInfo() : nullptr;
     const bool filtered = info && !info->RTFilter.isEmpty();
-    if (w.kind() == WindowKind::List) {
+    if (w.kindInfo().gridRows) {
         QELStatus::instance().RecInfo(doc->DataOB(), filtered, false, 0, 0, -1, false);
         return;
     }

@@ -121,14 +121,12 @@ bool multiSave(CommandWindow& w, QELDocObject& doc, bool fast)
 bool save(CommandWindow& w, const DocObjectPtr& doc)
 {
     QELStatus::instance().Message(QString());
-    switch (w.kind()) {
-    case WindowKind::List:
+    if (w.kindInfo().gridRows)
         return listSave(w, *doc);
-    case WindowKind::Sheet:
-        return sheetSave(w, doc, false);
-    case WindowKind::MultiSheet:
+    if (w.kindInfo().sheetTabs)
         return multiSave(w, *doc, false);
-    }
+    if (w.kindInfo().oneSheet)
+        return sheetSave(w, doc, false);
     return false;
 }
 
@@ -136,7 +134,7 @@ bool saveFast(CommandWindow& w, const DocObjectPtr& doc)
 {
     if (!doc->isDocFunc)
         return false;
-    if (w.kind() == WindowKind::MultiSheet) {
+    if (w.kindInfo().sheetTabs) {
         if (w.curSheet() != 1)
             return false;
         return multiSave(w, *doc, true);
@@ -225,7 +223,7 @@ bool documentSaveEx(CommandWindow& w, const DocObjectPtr& docPtr)
         QELDocObject& reportDoc = sheetDoc ? *sheetDoc : doc;
         if (!saved)
             saveReportRecord(reportDoc, p);
-        if (w.kind() == WindowKind::MultiSheet) {
+        if (w.kindInfo().sheetTabs) {
             if (!reportDoc.isReport() && !reportDoc.isChanged)
                 p.step([&] { sendTo(w.sheet(), QStringLiteral("AfterDataSaveEx")); });
             return !doc.isChanged;
@@ -260,7 +258,7 @@ bool revert(CommandWindow& w, QELDocObject& doc)
     const DocObjectPtr sheetDoc = sheetDocOf(w);
     if (sheetDoc)
         sheetDoc->isRequired = false;
-    if (w.kind() == WindowKind::List) {
+    if (w.kindInfo().gridRows) {
         const bool discarded = doc.CancelUpdate(true, true);
         if (revertResetsCustomState(doc.useCustomEditFunctions, discarded)) {
             customWorkDone(doc);
@@ -276,14 +274,14 @@ bool revert(CommandWindow& w, QELDocObject& doc)
         // Nothing left to delete or edit until a new record is started.
         commandRegistry().Disable(QStringLiteral("cmdDataDelete"));
         doc.setLocked(true);
-    } else if (w.kind() == WindowKind::MultiSheet && sheetDoc) {
+    } else if (w.kindInfo().sheetTabs && sheetDoc) {
         if (const auto functions = sheetDoc->FuncMgr()) {
             functions->setEnabled(true);
             functions->setEditEnabled(true);
         }
         sheetDoc->EnableCommands(true, doc::category::Functions);
     }
-    if (w.kind() == WindowKind::MultiSheet)
+    if (w.kindInfo().sheetTabs)
         w.setTabsEnabled(!doc.isChanged);
     return !doc.isChanged;
 }
@@ -372,7 +370,7 @@ bool documentDelete(CommandWindow& w, QELDocObject& doc)
 {
     if (doc.UnStable())
         return false;
-    if (w.kind() == WindowKind::Sheet && doc.useCustomEditFunctions) {
+    if (w.kindInfo().scriptEdits && doc.useCustomEditFunctions) {
         DocSheetApi* sheet = w.sheet();
         if (!sheet || sheet->OnDelete().isEmpty() || !scriptSaysYes(doc, sheet->OnDelete()))
             return false;
@@ -383,16 +381,16 @@ bool documentDelete(CommandWindow& w, QELDocObject& doc)
     const bool deleted = doc.Delete(true);
     const ds::CachePtr cache = cacheOf(w);
     const bool empty = !cache || (cache->isBOF() && cache->isEOF());
-    if (w.kind() == WindowKind::MultiSheet)
+    if (w.kindInfo().sheetTabs)
         sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
     if (empty) {
-        if (w.kind() == WindowKind::MultiSheet)
+        if (w.kindInfo().sheetTabs)
             if (const DocObjectPtr sheetDoc = sheetDocOf(w))
                 sheetDoc->EnableCommands(true, doc::category::All);
         commandRegistry().Disable(QStringLiteral("cmdDataDelete"));
         doc.setLocked(true);
     }
-    if (w.kind() == WindowKind::Sheet)
+    if (w.kindInfo().oneSheet)
         sendTo(w.sheet(), QStringLiteral("SetFocusToHeader"));
     if (!doc.isChanged)
         showRecordPanel(w);
@@ -412,11 +410,11 @@ bool runRecord(CommandWindow& w, Command command)
     case Command::DataSaveFast:
         return saveFast(w, doc);
     case Command::DataSaveEx:
-        return w.kind() == WindowKind::List ? listSaveEx(w, doc) : documentSaveEx(w, doc);
+        return w.kindInfo().gridRows ? listSaveEx(w, doc) : documentSaveEx(w, doc);
     case Command::DataRevert:
         return revert(w, *doc);
     default:
-        return w.kind() == WindowKind::List ? listDelete(w, *doc) : documentDelete(w, *doc);
+        return w.kindInfo().gridRows ? listDelete(w, *doc) : documentDelete(w, *doc);
     }
 }
 

@@ -8,7 +8,7 @@ bool runScriptTools(CommandWindow& w, Command command)
 {
     // The multi-sheet window works on its current sheet; before any sheet
     // is loaded there is nothing to work on.
-    if (w.kind() == WindowKind::MultiSheet && w.curSheet() == 0)
+    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
         return false;
     const DocObjectPtr doc = sheetDocOf(w);
     if (!doc)

@@ -32,16 +32,11 @@ bool currencyView(CommandWindow& w, QELDocObject& doc, Command command)
 {
     const QString mode = currencyModeOf(command);
     doc.setCurrencyMode(mode);
-    switch (w.kind()) {
-    case WindowKind::List:
+    const WindowKindInfo& kind = w.kindInfo();
+    if (kind.gridRows) {
         sendTo(w.grid(), QStringLiteral("setCurrencyMode"));
         doc.EnableCommands(true, w.isCachedList() ? doc::category::ListFind : doc::category::All);
-        break;
-    case WindowKind::Sheet:
-        sendTo(w.sheet(), QStringLiteral("setCurrencyMode"));
-        doc.EnableCommands(true, doc::category::All);
-        break;
-    case WindowKind::MultiSheet:
+    } else if (kind.sheetTabs) {
         // Every loaded sheet shows the amounts in the mode.
         for (int32_t i = 1; i <= w.sheetCount(); ++i) {
             DocSheetApi* sheet = w.sheetAt(i);
@@ -54,14 +49,16 @@ bool currencyView(CommandWindow& w, QELDocObject& doc, Command command)
         }
         if (const DocObjectPtr current = sheetDocOf(w))
             current->EnableCommands(true, doc::category::NewAndCurrency);
-        break;
+    } else if (kind.oneSheet) {
+        sendTo(w.sheet(), QStringLiteral("setCurrencyMode"));
+        doc.EnableCommands(true, doc::category::All);
     }
     return true;
 }
 
 bool changeSheet(CommandWindow& w, Command command)
 {
-    if (w.kind() != WindowKind::MultiSheet)
+    if (!w.kindInfo().sheetTabs)
         return true;   // nothing to change; no other target gets the command
     const int32_t target =
         sheetToSelect(w.curSheet(), w.sheetCount(), command == Command::NextSheet, w.tabsEnabled());

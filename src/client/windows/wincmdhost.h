@@ -2,7 +2,8 @@
 // document object, hosted grid or sheets, flags and a few of its own
 // members. The window hands itself to the handlers through this interface
 // (wincommands.cpp adapts the window classes), so the handlers are written
-// once for the three kinds and tested with a fake window.
+// once for every kind, asking its capabilities (client/shell/windowkinds.h),
+// and tested with a fake window.
 #pragma once
 
 #include "client/document/docobject.h"
@@ -30,6 +31,9 @@ public:
     virtual ~CommandWindow();
 
     virtual WindowKind kind() const = 0;
+    // The kind's row in the registry of window kinds: what the window can
+    // do (the handlers ask it, never the kind itself).
+    const WindowKindInfo& kindInfo() const { return windowKind(kind()); }
     // The window's error tracker (the frames of the handlers that decide
     // their own error action).
     virtual QELBug& bug() = 0;

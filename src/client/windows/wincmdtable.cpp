@@ -2,23 +2,19 @@
 
 #include <QtCore/QHash>
 
+#include <map>
+
 namespace qel::wincmd {
 
 namespace {
 
-constexpr const char* kClassNames[] = {"MDI_Lst", "MDI_Dsh", "MDI_Doc"};
-constexpr WindowKind kKindList[] = {WindowKind::List, WindowKind::Sheet, WindowKind::MultiSheet};
-
-// Which kinds of window run a handler for a name.
-constexpr unsigned kList = 1u << unsigned(WindowKind::List);
-constexpr unsigned kSheet = 1u << unsigned(WindowKind::Sheet);
-constexpr unsigned kMulti = 1u << unsigned(WindowKind::MultiSheet);
-constexpr unsigned kDocs = kSheet | kMulti;
-constexpr unsigned kAll = kList | kDocs;
+constexpr KindSet kAll = KindSet::All;
+constexpr KindSet kGrid = KindSet::Grid;
+constexpr KindSet kSheets = KindSet::Sheets;
 
 struct DispatchRow {
     const char* name;
-    unsigned kinds;
+    KindSet kinds;
     Command command;
 };
 
@@ -36,23 +32,23 @@ constexpr DispatchRow kDispatch[] = {
     {"cmdDataEdit", kAll, Command::DataEdit},
     {"cmdDataNew", kAll, Command::DataNew},
     // The list window starts an empty record from the menu command too.
-    {"cmdDataNewFromMenu", kList, Command::DataNew},
-    {"cmdDataNewFromMenu", kDocs, Command::DataNewFromMenu},
+    {"cmdDataNewFromMenu", kGrid, Command::DataNew},
+    {"cmdDataNewFromMenu", kSheets, Command::DataNewFromMenu},
     {"cmdDataNewByOld", kAll, Command::DataNewByOld},
     {"cmdDataSave", kAll, Command::DataSave},
-    {"cmdDataSaveFast", kDocs, Command::DataSaveFast},
+    {"cmdDataSaveFast", kSheets, Command::DataSaveFast},
     {"cmdDataSaveEx", kAll, Command::DataSaveEx},
     {"cmdDataRevert", kAll, Command::DataRevert},
     {"cmdDataDelete", kAll, Command::DataDelete},
-    {"cmdSaveDefaultData", kDocs, Command::SaveDefaultData},
-    {"cmdDeleteDefaultData", kDocs, Command::DeleteDefaultData},
-    {"cmdApplyDefaultData", kDocs, Command::ApplyDefaultData},
+    {"cmdSaveDefaultData", kSheets, Command::SaveDefaultData},
+    {"cmdDeleteDefaultData", kSheets, Command::DeleteDefaultData},
+    {"cmdApplyDefaultData", kSheets, Command::ApplyDefaultData},
     {"cmdViewDocCur", kAll, Command::ViewDocCur},
     {"cmdViewBaseCur", kAll, Command::ViewBaseCur},
     {"cmdViewRefCur", kAll, Command::ViewRefCur},
-    {"cmdDocCurrency", kDocs, Command::DocCurrency},
-    {"cmd_PrevPane", kDocs, Command::PrevPane},
-    {"cmd_NextPane", kDocs, Command::NextPane},
+    {"cmdDocCurrency", kSheets, Command::DocCurrency},
+    {"cmd_PrevPane", kSheets, Command::PrevPane},
+    {"cmd_NextPane", kSheets, Command::NextPane},
     {"cmd_PrevSheet", kAll, Command::PrevSheet},
     {"cmd_NextSheet", kAll, Command::NextSheet},
     {"cmdToolsScriptEditor", kAll, Command::ToolsScriptEditor},
@@ -64,24 +60,28 @@ using DispatchMap = QHash<QString, Command>;
 // One map per kind, keyed by the case-folded name.
 const DispatchMap& dispatchMap(WindowKind kind)
 {
-    static const std::vector<DispatchMap> maps = [] {
-        std::vector<DispatchMap> m(std::size(kKindList));
-        for (WindowKind kind : kKindList)
+    static const std::map<WindowKind, DispatchMap> maps = [] {
+        std::map<WindowKind, DispatchMap> m;
+        for (const WindowKindInfo& info : windowKinds()) {
+            DispatchMap& map = m[info.windowClass];
             for (const DispatchRow& row : kDispatch) {
                 const QString key = QString::fromLatin1(row.name).toCaseFolded();
-                if ((row.kinds & (1u << unsigned(kind))) && !m[size_t(kind)].contains(key))
-                    m[size_t(kind)].insert(key, row.command);
+                if (info.in(row.kinds) && !map.contains(key))
+                    map.insert(key, row.command);
             }
+        }
         return m;
     }();
-    return maps[size_t(kind)];
+    static const DispatchMap none;
+    const auto it = maps.find(kind);
+    return it == maps.end() ? none : it->second;
 }
 
 }  // namespace
 
 QString windowClassName(WindowKind kind)
 {
-    return QString::fromLatin1(kClassNames[size_t(kind)]);
+    return QString::fromLatin1(windowKind(kind).className);
 }
 
 std::optional<Command> commandOf(WindowKind kind, const QString& name)

@@ -13,7 +13,7 @@
 
 namespace qel::wincmd {
 
-// The three kinds of data window (the window classes' own kinds).
+// The kinds of data window (the registry of window kinds).
 using WindowKind = window::Kind;
 
 // The class name scripts and error sources know a window kind by.
@@ -35,8 +35,8 @@ enum class Command {
     ToolsScriptEditor, ToolsTestScripts,
 };
 
-// The handler the kind of window runs for the command name, compared
-// without regard to case; nullopt when the window has none for it (such a
+// The handler the kind of window runs for the command name (each row of the
+// dispatch table is for a set of kinds, KindSet), compared without regard to case; nullopt when the window has none for it (such a
 // command is declined, and the registry offers it to its next target).
 std::optional<Command> commandOf(WindowKind kind, const QString& name);
 // The name a handler is known by (its first name in the dispatch table).

@@ -59,9 +59,9 @@ bool DataWindow::queryUnload(bool byUser)
         if (main)
             main->Execute(QStringLiteral("noDocRefresh"), v);
     };
-    const bool discard = shuttingDown || (m_kind != Kind::MultiSheet && isCachedList);
+    const bool discard = shuttingDown || (!kindInfo().sheetTabs && isCachedList);
     if (discard) {
-        if (m_kind == Kind::List) {
+        if (kindInfo().gridRows) {
             // This window's own filter, never whichever window the registry picks.
             runOwnCommand(QStringLiteral("cmdFilterRemove"));
         }
@@ -71,7 +71,7 @@ bool DataWindow::queryUnload(bool byUser)
         cancel = true;
     } else if (docOB->isChanged || docOB->isAddNew) {
         const SDObjectPtr data = docOB->DataOB();
-        const bool emptyNew = m_kind != Kind::List && !docOB->isChanged && data && data->Data() &&
+        const bool emptyNew = !kindInfo().gridRows && !docOB->isChanged && data && data->Data() &&
                               data->Data()->RecordCount() < 1;
         if (!emptyNew) {
             noDocRefresh(true);
@@ -101,9 +101,9 @@ bool DataWindow::unloadNow()
     logAction(QStringLiteral("frmClose:"));
     removeCommands();
     if (docOB) {
-        if (m_kind != Kind::MultiSheet)
+        if (!kindInfo().sheetTabs)
             askToSaveLayout();
-        if (m_kind == Kind::Sheet)
+        if (kindInfo().oneSheet)
             docOB->isTerminating = true;
         activated = false;
         docOB->EnableCommands(false, doc::category::All);
@@ -122,7 +122,7 @@ void DataWindow::releaseAll()
             c->ICallBack(this, QStringLiteral("remove"));
         if (const std::shared_ptr<IQELDoc> m = docOB->Master.lock())
             m->ICallBack(this, QStringLiteral("remove"));
-        if (m_kind == Kind::List)
+        if (kindInfo().gridRows)
             setUpdateOnExit(true, true);
         releaseHost();
         docCloseScript(*docOB);
@@ -197,7 +197,7 @@ void DataWindow::Cleanup()
     Proc p(m_bug, procName("IQELDoc_Cleanup"));
     p.run([&] {
         if (docOB) {
-            if (m_kind == Kind::List)
+            if (kindInfo().gridRows)
                 docCloseScript(*docOB);
             docOB->Cleanup();
             docOB.reset();
@@ -270,13 +270,13 @@ bool DataWindow::Show(ShowRequest& request)
         linkChanged = false;
         cmdSuffix = request.cmdSuffix;
         isLinkForm = true;
-        if (m_kind != Kind::MultiSheet)
+        if (!kindInfo().sheetTabs)
             step([&] {
                 if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
                     docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Show")));
             });
         step([&] { bringToFront(); });
-        if (m_kind == Kind::List)
+        if (kindInfo().gridRows)
             step([&] { selectField(request); });
         return !failed;
     });

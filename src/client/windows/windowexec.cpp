@@ -15,8 +15,6 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
-#include <array>
-
 namespace qel {
 
 using namespace window;
@@ -28,34 +26,26 @@ namespace {
 struct SubCommandRow {
     const char* name;
     SubCommand id;
-    std::array<bool, 3> handled;   // list, sheet, multi-sheet
+    KindSet handled;   // the classes that handle it
 };
-
-constexpr bool L = true;
-constexpr bool _ = false;
 
 constexpr SubCommandRow kSubCommands[] = {
-    {"SetFocusToHeader", SubCommand::SetFocusToHeader, {_, L, L}},
-    {"SetFocusToActiveCtrl", SubCommand::SetFocusToActiveCtrl, {_, L, L}},
-    {"Initialize", SubCommand::Initialize, {L, L, L}},
-    {"listSelectRecords", SubCommand::ListSelectRecords, {L, _, _}},
-    {"setReportUser", SubCommand::SetReportUser, {_, L, L}},
-    {"GenLayoutScript", SubCommand::GenLayoutScript, {L, L, L}},
-    {"ShowAsDocument", SubCommand::ShowAsDocument, {L, _, _}},
-    {"funcQueryIDs", SubCommand::FuncQueryIDs, {L, L, L}},
-    {"funcQueryFilter", SubCommand::FuncQueryFilter, {L, _, _}},
-    {"getFieldsList", SubCommand::GetFieldsList, {L, L, _}},
-    {"setScriptParent", SubCommand::SetScriptParent, {L, L, L}},
-    {"setUserFieldsSource", SubCommand::SetUserFieldsSource, {L, L, L}},
-    {"setCurrencyMode", SubCommand::SetCurrencyMode, {_, L, _}},
-    {"setLanguage", SubCommand::SetLanguage, {L, L, L}},
-    {"cmdRefreshLayout", SubCommand::RefreshLayout, {L, L, _}},
+    {"SetFocusToHeader", SubCommand::SetFocusToHeader, KindSet::Sheets},
+    {"SetFocusToActiveCtrl", SubCommand::SetFocusToActiveCtrl, KindSet::Sheets},
+    {"Initialize", SubCommand::Initialize, KindSet::All},
+    {"listSelectRecords", SubCommand::ListSelectRecords, KindSet::Grid},
+    {"setReportUser", SubCommand::SetReportUser, KindSet::Sheets},
+    {"GenLayoutScript", SubCommand::GenLayoutScript, KindSet::All},
+    {"ShowAsDocument", SubCommand::ShowAsDocument, KindSet::Grid},
+    {"funcQueryIDs", SubCommand::FuncQueryIDs, KindSet::All},
+    {"funcQueryFilter", SubCommand::FuncQueryFilter, KindSet::Grid},
+    {"getFieldsList", SubCommand::GetFieldsList, KindSet::NoTabs},
+    {"setScriptParent", SubCommand::SetScriptParent, KindSet::All},
+    {"setUserFieldsSource", SubCommand::SetUserFieldsSource, KindSet::All},
+    {"setCurrencyMode", SubCommand::SetCurrencyMode, KindSet::OneSheet},
+    {"setLanguage", SubCommand::SetLanguage, KindSet::All},
+    {"cmdRefreshLayout", SubCommand::RefreshLayout, KindSet::NoTabs},
 };
-
-int kindIndex(Kind kind)
-{
-    return kind == Kind::List ? 0 : kind == Kind::Sheet ? 1 : 2;
-}
 
 // The form row's name in a language (a window opened without a shortcut).
 QString formRowNameOf(SDObject& record, int language)
@@ -72,21 +62,13 @@ std::optional<SubCommand> subCommandOf(Kind kind, const QString& name)
 {
     for (const SubCommandRow& row : kSubCommands)
         if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return row.handled[std::size_t(kindIndex(kind))] ? std::optional<SubCommand>(row.id) : std::nullopt;
+            return windowKind(kind).in(row.handled) ? std::optional<SubCommand>(row.id) : std::nullopt;
     return std::nullopt;
 }
 
 layout::LayoutWindow layoutWindowOf(Kind kind)
 {
-    switch (kind) {
-    case Kind::List:
-        return layout::LayoutWindow::List;
-    case Kind::Sheet:
-        return layout::LayoutWindow::Sheet;
-    case Kind::MultiSheet:
-        return layout::LayoutWindow::MultiDoc;
-    }
-    return layout::LayoutWindow::List;
+    return windowKind(kind).layoutWindow;
 }
 
 QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen)
@@ -133,7 +115,7 @@ QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
 bool DataWindow::Execute(const QString& command, Variant& param)
 {
     Proc p(m_bug, procName("IQELDoc_Execute"), Proc::None, command);
-    if (m_kind == Kind::MultiSheet)
+    if (kindInfo().sheetTabs)
         p.setErrorAction(action::Dialog);
     return p.run(false, [&]() -> bool {
         const std::optional<SubCommand> id = subCommandOf(m_kind, command);
@@ -192,11 +174,11 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
     case SubCommand::SetScriptParent:
         p.setErrorAction(action::GoOn);
         scriptParent = param.isObject() ? param.toObject() : nullptr;
-        if (scriptParent && m_kind != Kind::List)
+        if (scriptParent && !kindInfo().gridRows)
             isLinkForm = true;
         return true;
     case SubCommand::SetUserFieldsSource:
-        if (m_kind == Kind::Sheet)
+        if (kindInfo().oneSheet)
             return forward(command, param);
         userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
         return true;
@@ -205,7 +187,7 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
     case SubCommand::SetLanguage:
         if (!hooks().languageLayout)
             return true;
-        if (m_kind == Kind::MultiSheet) {
+        if (kindInfo().sheetTabs) {
             p.setErrorAction(action::GoOn);
             relabel(param);
             return true;
@@ -217,7 +199,7 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
 
 bool DataWindow::queryIds(Variant& param)
 {
-    if (m_kind == Kind::List) {
+    if (kindInfo().gridRows) {
         QELGrid* g = grid();
         if (!g)
             return false;
@@ -229,7 +211,7 @@ bool DataWindow::queryIds(Variant& param)
         param = Variant(VariantArray::fromList(std::move(items)));
         return !ids.empty();
     }
-    if (m_kind == Kind::MultiSheet && currentSheetIndex() != 1)
+    if (kindInfo().sheetTabs && currentSheetIndex() != 1)
         return false;
     const SDObjectPtr data = docOB->DataOB();
     param = data ? data->Field(QStringLiteral("ID")) : Variant();
@@ -240,12 +222,12 @@ void DataWindow::initialize(const Variant& param)
 {
     docOB->ISDObject = IQELDoc::ref();
     IQELDoc* host = hostedDoc();
-    if (m_kind == Kind::List && host) {
+    if (kindInfo().gridRows && host) {
         docOB->MainOB = host->IQELDoc::ref();
         Variant none;
         host->Execute(QStringLiteral("Initialize"), none);
         docOB->AddLO(*host, this);
-    } else if (m_kind == Kind::Sheet && host) {
+    } else if (kindInfo().oneSheet && host) {
         Variant none;
         host->Execute(QStringLiteral("Initialize"), none);
         docOB->MainOB = host->IQELDoc::ref();
@@ -257,29 +239,7 @@ void DataWindow::initialize(const Variant& param)
     docOB->isDocFunc = false;
     docOB->isFilterRemoveable = false;
     docOB->cmdControl = Variant(true);
-    switch (m_kind) {
-    case Kind::List:
-        docOB->isEditable = true;
-        docOB->isDefaultDataEnabled = false;
-        docOB->isDeletable = true;
-        docOB->noAddNewByOld = true;
-        how = doc::formkind::List;
-        break;
-    case Kind::Sheet:
-        how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
-        docOB->isEditable = how != doc::formkind::Information;
-        docOB->isDefaultDataEnabled = how != doc::formkind::Information;
-        docOB->canChangeCurrency = true;
-        if (how == doc::formkind::Information)
-            docOB->setLockState(doc::lock::Info, true);
-        break;
-    case Kind::MultiSheet:
-        docOB->isEditable = true;
-        docOB->canChangeCurrency = true;
-        docOB->isDefaultDataEnabled = true;
-        how = doc::formkind::MultiSheet;
-        break;
-    }
+    initializeKind(param);
 }
 
 // ---------------------------------------------------------------- layout
@@ -287,8 +247,7 @@ void DataWindow::initialize(const Variant& param)
 QString DataWindow::generateLayoutText(const QString& text)
 {
     ObjectPtr layoutObject = docOB ? docOB->LayoutOB() : nullptr;
-    if (m_kind == Kind::MultiSheet)
-        giveSheetsBack();
+    giveSheetsBack();
     auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(layoutObject);
     if (!layout)
         qel::raise(err::ObjectRequired, procName("GenLayoutScript"));
@@ -298,7 +257,7 @@ QString DataWindow::generateLayoutText(const QString& text)
 bool DataWindow::InitLayout(const Variant& formRecord)
 {
     Proc p(m_bug, procName("IQELDoc_InitLayout"));
-    if (m_kind != Kind::Sheet)
+    if (!kindInfo().oneSheet)
         p.setErrorAction(action::Dialog);
     return p.run(false, [&]() -> bool {
         const SDObjectPtr record =
@@ -316,7 +275,7 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         if (!docOB->LayoutOB())
             docOB->setLayoutOB(defaultLayout(*record));
         if (auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(docOB->LayoutOB())) {
-            const int serverSlot = m_kind == Kind::MultiSheet ? int(layout::MDInfo::ServerID) : int(layout::DSInfo::ServerID);
+            const int serverSlot = kindInfo().sheetTabs ? int(layout::MDInfo::ServerID) : int(layout::DSInfo::ServerID);
             layout->setSlot(serverSlot, Variant::fromInteger(record->serverID()));
         }
         return layoutHost();
@@ -337,7 +296,7 @@ void DataWindow::runLayoutScript(const QString& text)
     engine->setHost(&boxes);
     std::shared_ptr<layout::LayoutObject> layout;
     if (run.style == layout::LayoutRun::NewStyle) {
-        if (m_kind == Kind::MultiSheet) {
+        if (kindInfo().sheetTabs) {
             layout = layout::MDInfo::make();
             engine->addExtension(QStringLiteral("-MD."), layout);
             engine->addExtension(QStringLiteral("*"), QELDocObject::NewSheetInfo());
@@ -345,7 +304,7 @@ void DataWindow::runLayoutScript(const QString& text)
             layout = layout::DSInfo::make();
             engine->addExtension(QStringLiteral("-DS."), layout);
             engine->addExtension(QStringLiteral("*"), QELDocObject::newCellinfo());
-            if (m_kind == Kind::Sheet)
+            if (kindInfo().oneSheet)
                 engine->addExtension(QStringLiteral("*"), QELDocObject::NewBrowinfo());
         }
     } else {
@@ -363,31 +322,6 @@ void DataWindow::runLayoutScript(const QString& text)
     }
     if (layout)
         docOB->setLayoutOB(layout);
-}
-
-ObjectPtr DataWindow::defaultLayout(SDObject& record)
-{
-    switch (m_kind) {
-    case Kind::List:
-        return layout::DSInfo::make();
-    case Kind::Sheet: {
-        auto ds = layout::DSInfo::make();
-        ds->setLoid(kDefaultLayoutId);
-        return ds;
-    }
-    case Kind::MultiSheet: {
-        auto md = layout::MDInfo::make();
-        md->setSlot(layout::MDInfo::LOID, Variant::fromLong(kDefaultLayoutId));
-        auto sheet = layout::SheetInfo::make();
-        if (auto link = sheet->link()) {
-            link->setSlot(layout::LinkInfo::FormID, Variant::fromLong(record.Field(QStringLiteral("IDFirst")).toLongOr(0)));
-            link->setSlot(layout::LinkInfo::FormIndex, Variant(record.Field(QStringLiteral("First.QELIndex")).toText()));
-        }
-        md->setSheets(Variant(VariantArray::fromList({Variant(ObjectPtr(sheet))})));
-        return md;
-    }
-    }
-    return nullptr;
 }
 
 QRect DataWindow::clientArea() const
@@ -426,7 +360,7 @@ void DataWindow::placeAndCaption(SDObject& record)
     // A list at its design size (not a place the user stored) is made wide
     // enough for its columns when it is first shown.
     const bool designPlace = storedWidth == 0 || storedWidth == designWidth;
-    m_fitToContent = m_kind == Kind::List && designPlace;
+    m_fitToContent = kindInfo().gridRows && designPlace;
     // A form designed without a position opens where the area puts a new
     // window (cascading), not every window over the last one at 0, 0.
     m_areaPosition = designPlace && place && place->left == 0 && place->top == 0;

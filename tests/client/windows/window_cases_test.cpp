@@ -6,9 +6,11 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/grid/grid_fixture.h"
+#include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/multisheetwindow.h"
 #include "client/windows/sheetwindow.h"
+#include "client/windows/wincmdtable.h"
 #include "components/layout/layout.h"
 #include "shared/bug_fixture.h"
 #include "shared/keys.h"
@@ -84,6 +86,30 @@ TEST(WindowCommandLists, EachWindowRegistersItsListFromTheTable)
     EXPECT_TRUE(window::registeredCommands(Kind::List).contains(QStringLiteral("cmdFindRowByID")));
     EXPECT_FALSE(window::registeredCommands(Kind::Sheet).contains(QStringLiteral("cmdFindRowByID")));
     EXPECT_TRUE(window::enabledAtCreation(Kind::MultiSheet).contains(QStringLiteral("cmdEditFindLocal")));
+}
+
+// Every row of the registry of window kinds is served here: a factory that
+// makes a window of the class, the row's command set in the window command
+// table, a layout section and the record commands of the dispatch table.
+TEST(WindowKinds, EveryKindHasItsClassCommandsAndHandlers)
+{
+    ASSERT_FALSE(windowKinds().empty());
+    for (const WindowKindInfo& kind : windowKinds()) {
+        SCOPED_TRACE(kind.className);
+        std::unique_ptr<DataWindow> w(DataWindowFactory::newWindow(kind.windowClass));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->kind(), kind.windowClass);
+        EXPECT_EQ(&w->kindInfo(), &kind);
+        EXPECT_EQ(w->className(), QString::fromLatin1(kind.className));
+        EXPECT_EQ(w->sizeHint(), QSize(kind.widthTwips / window::kTwipsPerPixel, kind.heightTwips / window::kTwipsPerPixel));
+        EXPECT_FALSE(window::registeredCommands(kind.windowClass).isEmpty());
+        EXPECT_EQ(window::layoutWindowOf(kind.windowClass), kind.layoutWindow);
+        for (const char* name : {"cmdDataSave", "cmdDataDelete", "cmdDataNew", "cmdViewRefresh"}) {
+            EXPECT_TRUE(wincmd::commandOf(kind.windowClass, QLatin1String(name)).has_value()) << name;
+            EXPECT_TRUE(window::registeredCommands(kind.windowClass).contains(QLatin1String(name))) << name;
+        }
+    }
+    EXPECT_EQ(DataWindowFactory::newWindow(WindowClass::None), nullptr);
 }
 
 // ---------------------------------------------------------------- sub-commands
