@@ -624,7 +624,7 @@ TEST_F(MainWindowTest, PrinterSetupKeepsTheConfirmedChoice)
     EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
     dialog->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(qeltest::look::savePicture(dialog, QStringLiteral("shell"), QStringLiteral("print_setup")));
+    EXPECT_TRUE(qeltest::look::savePicture(dialog.get(), QStringLiteral("shell"), QStringLiteral("print_setup")));
     dialog->reject();
 }
 
