@@ -2,7 +2,8 @@
 // server's Connect with what the client asks right after it (user ID, two
 // options, the tool rights) and Disconnect, against the raw SQLite
 // statements the same logon needs (open, structure version, the user by
-// name, the password check, the lock, the session mark, the options, the
+// name, the password check, the lock, the audit triggers that name the
+// user, the session mark, the options from both option tables, the
 // privileges, clearing the mark, close). Both check the password with the
 // same PBKDF2 call; the users carry hashes of 1,000 iterations so that the
 // database work is what is measured (BM_PasswordCheck shows the cost of the
@@ -23,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace qel;
@@ -117,6 +119,7 @@ void BM_LogonRawSqlite(benchmark::State& state)
         sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db, 5000);
         qel::sql::registerSqliteExtensions(db);
+        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         {
             Stmt v(db, "SELECT Value FROM QELDBInfo WHERE Name = 'StructureVersion'");
             sqlite3_step(v.s);
@@ -135,19 +138,53 @@ void BM_LogonRawSqlite(benchmark::State& state)
             Stmt l(db, "SELECT Value FROM QELDBInfo WHERE Name = 'LockedBy'");
             sqlite3_step(l.s);
         }
+        // The writes that are always audited name the user (GRFilter: one
+        // trigger per kind of write, kept for the session).
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            const char* row = std::strcmp(event, "DELETE") == 0 ? "OLD" : "NEW";
+            const int action = event[0] == 'I' ? 8 : event[0] == 'U' ? 4 : 16;
+            const QByteArray trigger =
+                QStringLiteral("CREATE TEMP TRIGGER \"qel_audit_grfilter_%1\" AFTER %2 ON main.\"GRFilter\" BEGIN "
+                               "INSERT INTO \"QELLog\" (\"TS\", \"Action\", \"QELType\", \"RecID\", "
+                               "\"IDQELUser\", \"UserName\", \"Description\", \"Detail\") VALUES "
+                               "((julianday('now', 'localtime') - 2415018.5), %3, 'GRFilter', %4.\"ID\", %5, '%6', "
+                               "%4.\"Name\", %4.\"QELType\"); END")
+                    .arg(QChar::fromLatin1(char(event[0] + 32)), QLatin1String(event))
+                    .arg(action)
+                    .arg(QLatin1String(row))
+                    .arg(id)
+                    .arg(kUser)
+                    .toUtf8();
+            if (sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                state.SkipWithError(sqlite3_errmsg(db));
+        }
         {
             Stmt m(db, "UPDATE QELUser SET Mode1 = 'BENCH' WHERE ID = ?");
             sqlite3_bind_int(m.s, 1, id);
             sqlite3_step(m.s);
         }
+        // An option is the user's own, else the one for all users (user 0 or
+        // none), each looked for in both option tables.
         for (const char* name : {"NoAutoEdit", "QELLanguage"}) {
-            Stmt o(db, "SELECT OptValue FROM QELUserOption WHERE IDQELUser = ? AND Category = ? AND Name = ? "
-                       "UNION ALL SELECT OptValue FROM QELOption WHERE IDQELUser = 0 AND Category = ? AND Name = ?");
-            sqlite3_bind_int(o.s, 1, id);
-            for (int i : {2, 4})
-                sqlite3_bind_text(o.s, i, "General", -1, SQLITE_STATIC);
-            for (int i : {3, 5})
-                sqlite3_bind_text(o.s, i, name, -1, SQLITE_STATIC);
+            Stmt o(db, "SELECT OptValue, 1 AS P FROM QELUserOption WHERE IDQELUser = ? AND Category = ? AND Name = ? "
+                       "AND OptValue IS NOT NULL UNION ALL "
+                       "SELECT OptValue, 2 AS P FROM QELOption WHERE IDQELUser = ? AND Category = ? AND Name = ? "
+                       "AND OptValue IS NOT NULL UNION ALL "
+                       "SELECT OptValue, 3 AS P FROM QELOption WHERE IDQELUser = 0 AND Category = ? AND Name = ? "
+                       "AND OptValue IS NOT NULL UNION ALL "
+                       "SELECT OptValue, 3 AS P FROM QELOption WHERE IDQELUser IS NULL AND Category = ? AND Name = ? "
+                       "AND OptValue IS NOT NULL UNION ALL "
+                       "SELECT OptValue, 4 AS P FROM QELUserOption WHERE IDQELUser = 0 AND Category = ? AND Name = ? "
+                       "AND OptValue IS NOT NULL UNION ALL "
+                       "SELECT OptValue, 4 AS P FROM QELUserOption WHERE IDQELUser IS NULL AND Category = ? "
+                       "AND Name = ? AND OptValue IS NOT NULL ORDER BY P LIMIT 1");
+            int i = 1;
+            for (int part = 0; part < 6; ++part) {
+                if (part < 2)
+                    sqlite3_bind_int(o.s, i++, id);
+                sqlite3_bind_text(o.s, i++, "General", -1, SQLITE_STATIC);
+                sqlite3_bind_text(o.s, i++, name, -1, SQLITE_STATIC);
+            }
             sqlite3_step(o.s);
         }
         {

@@ -3,6 +3,8 @@
 // whose options.
 #include "ds_fixture.h"
 
+#include <algorithm>
+
 using namespace qel;
 using namespace qel::ds;
 using dstest::errorOf;
@@ -29,6 +31,40 @@ TEST_P(DsOptions, UserZeroStandsInForUsersWithoutTheirOwn)
     c->WriteOption(clerkId, QStringLiteral("GENERAL"), QStringLiteral("noautoedit"), Variant(QStringLiteral("x")));
     EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant()).toText(), QStringLiteral("x"));
     EXPECT_EQ(dstest::rawValue(db, QStringLiteral("SELECT COUNT(*) FROM QELUserOption")).toInt(), 1);
+}
+
+// Every place an option may be kept, in the order they take precedence: the
+// user's own row in either table, then the row for all users in either table.
+// Each row is taken away in turn; the next place answers.
+TEST_P(DsOptions, EachPlaceAnswersInTurn)
+{
+    auto c = clerk->Connection();
+    auto a = admin->Connection();
+    struct Place {
+        const char* table;
+        int32_t user;
+    };
+    const Place places[] = {{"QELUserOption", clerkId}, {"QELOption", clerkId}, {"QELOption", 0}, {"QELUserOption", 0}};
+    for (int i = 0; i < 4; ++i)
+        dstest::rawExec(db, QStringLiteral("INSERT INTO %1 (IDQELUser, Category, Name, OptValue) VALUES (%2, 'Look', "
+                                           "'Width', 'p%3')")
+                                .arg(QLatin1String(places[i].table))
+                                .arg(places[i].user)
+                                .arg(i + 1));
+    const QString cat = QStringLiteral("look"), name = QStringLiteral("WIDTH");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("none"))).toText(),
+                  QStringLiteral("p%1").arg(i + 1));
+        EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("none")), true).toText(),
+                  i < 2 ? QStringLiteral("p%1").arg(i + 1) : QStringLiteral("none"));
+        EXPECT_EQ(a->ReadOption(0, cat, name, Variant(QStringLiteral("none"))).toText(),
+                  QStringLiteral("p%1").arg(std::max(i, 2) + 1));
+        dstest::rawExec(db, QStringLiteral("DELETE FROM %1 WHERE IDQELUser = %2 AND Category = 'Look'")
+                                .arg(QLatin1String(places[i].table))
+                                .arg(places[i].user));
+    }
+    EXPECT_EQ(c->ReadOption(clerkId, cat, name, Variant(QStringLiteral("none"))).toText(), QStringLiteral("none"));
 }
 
 TEST_P(DsOptions, SystemOptionsAndLateBoundReads)

@@ -100,15 +100,24 @@ void Session::loadStructure()
 {
     requireOpen();
     ++structureGeneration;
-    m_tables.clear();
-    m_columnsLoaded.clear();
-    m_tableIndex.clear();
-    m_extraTypes.clear();
-    m_extraTypeIndex.clear();
-    // What a logon before read of this structure version is not read again.
+    // What a logon before read of this structure version is not read again,
+    // nor the tables it found mapped to the schema again.
     m_structureReads = std::make_unique<StructureReads>(*backend);
+    const std::shared_ptr<const TableMap> map =
+        m_structureReads->derived<TableMap>(schema, depth() == 0, [this] { return mapTables(); });
+    m_tables = map->tables;
+    m_columnsLoaded.assign(m_tables.size(), false);
+    m_tableIndex = map->tableIndex;
+    m_extraTypes = map->extraTypes;
+    m_extraTypeIndex = map->extraTypeIndex;
+}
+
+Session::TableMap Session::mapTables() const
+{
+    TableMap map;
     QStringList names = m_structureReads->tableNames(*backend, depth() == 0);
     names += m_structureReads->viewNames(*backend, depth() == 0);
+    map.tables.reserve(std::size_t(names.size()));
     for (const QString& name : names) {
         LiveTable t;
         t.schemaTable = schema->table(name);
@@ -116,9 +125,8 @@ void Session::loadStructure()
         // answers folded names).
         const View* view = t.schemaTable ? nullptr : schema->view(name);
         t.name = t.schemaTable ? t.schemaTable->name : view ? view->name : name;
-        m_tableIndex.insert(sessionFold(name), int(m_tables.size()));
-        m_tables.push_back(std::move(t));
-        m_columnsLoaded.push_back(false);
+        map.tableIndex.insert(sessionFold(name), int(map.tables.size()));
+        map.tables.push_back(std::move(t));
         // A table of the database that the schema does not know (made by an
         // administrator) is an object type of its own, under rights like any
         // other table: nobody but administrators reaches it until granted.
@@ -127,10 +135,11 @@ void Session::loadStructure()
             ot.name = name;
             ot.table = name;
             ot.flags = tableflag::Administer;
-            m_extraTypeIndex.insert(sessionFold(name), int(m_extraTypes.size()));
-            m_extraTypes.push_back(ot);
+            map.extraTypeIndex.insert(sessionFold(name), int(map.extraTypes.size()));
+            map.extraTypes.push_back(ot);
         }
     }
+    return map;
 }
 
 void Session::loadColumns(LiveTable& t) const

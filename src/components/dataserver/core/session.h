@@ -202,6 +202,15 @@ private:
     QHash<QString, int> m_tableIndex;
     std::vector<ObjectType> m_extraTypes;   // tables the schema does not know
     QHash<QString, int> m_extraTypeIndex;
+    // The tables of a structure under a schema, before any columns are read
+    // (kept with the structure's reads, copied by each session).
+    struct TableMap {
+        std::vector<LiveTable> tables;
+        QHash<QString, int> tableIndex;
+        std::vector<ObjectType> extraTypes;
+        QHash<QString, int> extraTypeIndex;
+    };
+    TableMap mapTables() const;
 };
 
 using SessionPtr = std::shared_ptr<Session>;

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -13,6 +14,8 @@ struct StructureReads::Kept {
     std::optional<QStringList> tables;
     std::optional<QStringList> views;
     QHash<QString, std::vector<Backend::ColumnInfo>> columns;   // by the table's name as asked
+    // Values derived from the reads, each with the owner it was made for.
+    std::vector<std::pair<std::weak_ptr<const void>, std::shared_ptr<const void>>> derived;
 };
 
 namespace {
@@ -85,6 +88,28 @@ std::vector<Backend::ColumnInfo> StructureReads::columns(Backend& backend, const
     if (keep)
         m_kept->columns.insert(table, columns);
     return columns;
+}
+
+std::shared_ptr<const void> StructureReads::keptDerived(const std::shared_ptr<const void>& owner) const
+{
+    if (!m_kept)
+        return nullptr;
+    QMutexLocker lock(&m_kept->mutex);
+    for (const auto& [who, value] : m_kept->derived)
+        if (!who.expired() && !who.owner_before(owner) && !owner.owner_before(who))
+            return value;
+    return nullptr;
+}
+
+void StructureReads::keepDerived(const std::shared_ptr<const void>& owner, std::shared_ptr<const void> value)
+{
+    if (!m_kept)
+        return;
+    QMutexLocker lock(&m_kept->mutex);
+    auto& all = m_kept->derived;
+    // Values of owners that are gone make room.
+    all.erase(std::remove_if(all.begin(), all.end(), [](const auto& d) { return d.first.expired(); }), all.end());
+    all.emplace_back(owner, std::move(value));
 }
 
 }  // namespace qel::ds

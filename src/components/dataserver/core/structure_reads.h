@@ -24,9 +24,27 @@ public:
     QStringList viewNames(Backend& backend, bool keep);
     std::vector<Backend::ColumnInfo> columns(Backend& backend, const QString& table, bool keep);
 
+    // A value made from these reads for one owner (such as a schema), kept
+    // with them while the owner lives when `keep` says so, made by `make`
+    // otherwise: what a logon derives from an unchanged structure is not
+    // derived again.
+    template <class T, class Make>
+    std::shared_ptr<const T> derived(const std::shared_ptr<const void>& owner, bool keep, Make&& make)
+    {
+        if (std::shared_ptr<const void> kept = keptDerived(owner))
+            return std::static_pointer_cast<const T>(kept);
+        std::shared_ptr<const T> made = std::make_shared<const T>(make());
+        if (keep)
+            keepDerived(owner, made);
+        return made;
+    }
+
     struct Kept;   // what one structure version said (shared between sessions)
 
 private:
+    std::shared_ptr<const void> keptDerived(const std::shared_ptr<const void>& owner) const;
+    void keepDerived(const std::shared_ptr<const void>& owner, std::shared_ptr<const void> value);
+
     std::shared_ptr<Kept> m_kept;   // null: nothing is kept
 };
 

@@ -67,6 +67,63 @@ QString optionText(const Variant& v)
 const QString kOwnUser = QStringLiteral("IDQELUser = ?");
 const QString kAllUsers = QStringLiteral("(IDQELUser = 0 OR IDQELUser IS NULL)");
 
+// The statement that reads an option: one part per place it may be kept, in
+// the order they take precedence (the first value found wins). The rows of
+// all users (user 0 or none) are two parts each, so that every part is found
+// by an index: an OR on the first column of QELUserOption's index would read
+// the whole table. The parts that name the user come first and bind him.
+struct OptionRead {
+    QString sql;
+    int parts = 0;
+    int userParts = 0;
+
+    static const OptionRead& allUsers()
+    {
+        static const OptionRead r = make(false, true);
+        return r;
+    }
+    static const OptionRead& own()
+    {
+        static const OptionRead r = make(true, true);
+        return r;
+    }
+    static const OptionRead& ownOnly()
+    {
+        static const OptionRead r = make(true, false);
+        return r;
+    }
+
+private:
+    static OptionRead make(bool ownUser, bool allUsers)
+    {
+        OptionRead r;
+        int priority = 0;
+        auto part = [&](const char* table, const char* who) {
+            if (r.parts++ > 0)
+                r.sql += QStringLiteral(" UNION ALL ");
+            r.sql += QStringLiteral("SELECT OptValue, %1 AS P FROM %2 WHERE %3 AND Category = ? AND Name = ? "
+                                    "AND OptValue IS NOT NULL")
+                         .arg(priority)
+                         .arg(QLatin1String(table), QLatin1String(who));
+        };
+        if (ownUser) {
+            ++priority;
+            part("QELUserOption", "IDQELUser = ?");
+            ++priority;
+            part("QELOption", "IDQELUser = ?");
+            r.userParts = r.parts;
+        }
+        if (allUsers)
+            for (const char* table : {"QELOption", "QELUserOption"}) {
+                ++priority;
+                part(table, "IDQELUser = 0");
+                part(table, "IDQELUser IS NULL");
+            }
+        r.sql += QStringLiteral(" ORDER BY P LIMIT 1");
+        return r;
+    }
+};
+
 }  // namespace
 
 QELConnect::QELConnect(std::shared_ptr<Session> session, std::weak_ptr<QELServ> server)
@@ -162,32 +219,16 @@ Variant QELConnect::ReadOption(int32_t user, const QString& category, const QStr
     s.requireUser();
     if (user != 0 && user != s.userId && !s.admin)
         fail(err::PermissionDenied, QStringLiteral("options of another user"));
-    QString sql;
+    const OptionRead& read = user == 0 ? OptionRead::allUsers() : ownOnly ? OptionRead::ownOnly() : OptionRead::own();
     Binds binds;
-    auto part = [&](const QString& table, const QString& who, int priority, bool bindUser) {
-        if (!sql.isEmpty())
-            sql += QStringLiteral(" UNION ALL ");
-        sql += QStringLiteral("SELECT OptValue, %1 AS P FROM %2 WHERE %3 AND Category = ? AND Name = ? "
-                              "AND OptValue IS NOT NULL")
-                   .arg(priority)
-                   .arg(table, who);
-        if (bindUser)
+    binds.reserve(std::size_t(read.parts) * 3);
+    for (int i = 0; i < read.parts; ++i) {
+        if (i < read.userParts)
             binds.push_back(QVariant(user));
         binds.push_back(QVariant(category));
         binds.push_back(QVariant(name));
-    };
-    if (user == 0) {
-        part(QStringLiteral("QELOption"), kAllUsers, 1, false);
-        part(QStringLiteral("QELUserOption"), kAllUsers, 2, false);
-    } else {
-        part(QStringLiteral("QELUserOption"), kOwnUser, 1, true);
-        part(QStringLiteral("QELOption"), kOwnUser, 2, true);
-        if (!ownOnly) {
-            part(QStringLiteral("QELOption"), kAllUsers, 3, false);
-            part(QStringLiteral("QELUserOption"), kAllUsers, 4, false);
-        }
     }
-    ResultSet rs = s.query(sql + QStringLiteral(" ORDER BY P LIMIT 1"), binds);
+    ResultSet rs = s.query(read.sql, binds);
     if (rs.empty())
         return fallback;
     return Variant(rs.rows[0][0].toString());
