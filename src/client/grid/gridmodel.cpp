@@ -181,27 +181,54 @@ void GridModel::countSlice()
     // frames of the screen go on; the rows follow when the last arrived.
     if (!m_countPending)
         return;
-    bool done = true;
+    if (!m_cache || !m_cache->isOpen()) {
+        completeCount();
+        return;
+    }
+    bool done = !m_cache->CountPending();
     int read = 0;
     try {
-        if (m_cache && m_cache->isOpen()) {
-            QElapsedTimer clock;
-            clock.start();
-            int n = 0;
-            do {
-                n = m_cache->CountSlice(CountSliceKeys);
-                read += std::max(n, 0);
-            } while (n > 0 && clock.elapsed() < CountSliceMs);
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; !done;) {
+            n = m_cache->CountSlice(CountSliceKeys);
+            read += std::max(n, 0);
             done = n < 0;
+            if (n <= 0 || clock.elapsed() >= CountSliceMs)
+                break;
         }
     } catch (const Error&) {
         reportIgnoredError();
-        done = true;
+        completeCount();
+        return;
     }
     if (done)
-        completeCount();
+        insertPart();
     else
         queueCountSlice(read > 0 ? 0 : CountWaitMs);   // the database has not answered yet
+}
+
+void GridModel::insertPart()
+{
+    // Every key is read: the rows after the ones shown come into the view a
+    // part at a time (a view takes inserted rows in a time that grows with
+    // their number), the last part with the add-new row.
+    int n = m_count;
+    try {
+        n = std::max(0, m_cache->RecordCount());
+    } catch (const Error&) {
+        reportIgnoredError();
+        n = m_count;
+    }
+    if (n - m_count <= m_rowsPerPass) {
+        completeCount();
+        return;
+    }
+    m_lookRow = -1;
+    beginInsertRows(QModelIndex(), m_count, m_count + m_rowsPerPass - 1);
+    m_count += m_rowsPerPass;
+    endInsertRows();
+    queueCountSlice(0);
 }
 
 void GridModel::completeCount()

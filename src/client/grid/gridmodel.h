@@ -99,6 +99,9 @@ public:
     // add-new row follow.
     void completeCount();
     bool countPending() const { return m_countPending; }
+    // The rows a pass of the event loop inserts once every key is read
+    // (smaller parts in tests).
+    void setRowsPerPass(int rows) { m_rowsPerPass = std::max(1, rows); }
     // Re-reads one row (the others stay as read).
     // Reads the row again; with a prefix only the columns whose expression
     // begins with it (case ignored) take the new values.
@@ -149,12 +152,15 @@ private:
     int readCount();
     // A pending count goes on from the event loop in slices of keys of a few
     // milliseconds each (a frame is about 16), waiting a little while the
-    // database has not answered yet.
+    // database has not answered yet; then the rows are inserted in parts of
+    // RowsPerPass (a million rows take a view about 7 ms, a part 1.5 ms).
     static constexpr int CountSliceKeys = 4096;
     static constexpr int CountSliceMs = 4;
     static constexpr int CountWaitMs = 2;
+    static constexpr int RowsPerPass = 200000;
     void queueCountSlice(int delayMs);
     void countSlice();
+    void insertPart();
     struct Block {
         std::vector<Variant> bookmarks;
         std::vector<std::vector<Variant>> values;   // by row, then column
@@ -170,6 +176,7 @@ private:
     int m_count = 0;
     bool m_countPending = false;
     bool m_completionQueued = false;
+    int m_rowsPerPass = RowsPerPass;
     bool m_addNewRow = false;
     bool m_locked = false;
     int m_overlayRow = -1;

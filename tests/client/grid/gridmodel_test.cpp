@@ -11,6 +11,8 @@
 #include <QtCore/QDir>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtTest/QTest>
 
 namespace gridtest {
 namespace {
@@ -122,6 +124,80 @@ TEST_P(GridModelDbTest, ALargeSetShowsItsFirstRowsBeforeItsKeysAreCounted)
     rows->MoveLast();
     EXPECT_EQ(third->model()->rowOf(rows->Bookmark()), total - 1);
     EXPECT_FALSE(third->model()->countPending());
+}
+
+// The rows after the counted keys come into the view in parts, one a pass of
+// the event loop: the count grows to the whole set, the add-new row comes with
+// the last part, an edit begun in a shown row stays where it is; a key that
+// goes to the last row in the middle of the parts takes the rest at once.
+TEST_P(GridModelDbTest, TheRowsAfterTheCountComeInPartsBetweenPasses)
+{
+    const int total = dbValue(QStringLiteral("SELECT COUNT(*) FROM GRArticle")).toInt();
+    const QString lastCode = dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY ID DESC LIMIT 1"));
+    const QString name2 = dbValue(QStringLiteral("SELECT Name FROM GRArticle ORDER BY ID LIMIT 1 OFFSET 2"));
+    std::vector<int> parts;   // the rows of each insertion into the first grid
+    auto open = [&](int* known, bool noteParts) {
+        SDObjectPtr data = dataObject(QStringLiteral("GRArticle"));
+        *known = data->Data()->KnownCount();
+        auto grid = std::make_unique<QELGrid>();
+        grid->resize(900, 420);
+        grid->setAllowAddNew(true);
+        EXPECT_TRUE(grid->InitLayout(cellArray({makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))})));
+        grid->model()->setRowsPerPass(std::max(1, (total - *known) / 4));
+        if (noteParts)
+            QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, grid.get(),
+                             [&](const QModelIndex&, int first, int last) { parts.push_back(last - first + 1); });
+        grid->show();
+        EXPECT_TRUE(grid->Init(data, Variant()));
+        grid->GridCtrl()->viewport()->grab();
+        return grid;
+    };
+    // One pass of the event loop (a count in progress always has one queued).
+    auto pass = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
+
+    int known = 0;
+    auto grid = open(&known, true);
+    ASSERT_LT(known + 8, total);
+    grid::GridModel& model = *grid->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.countPending());
+    clickCell(*grid, 2, 1);
+    typeKeys(QStringLiteral("Edited"));
+    while (model.countPending())
+        pass();
+    const int step = std::max(1, (total - known) / 4);
+    int inserted = 0;
+    for (const int n : parts) {
+        EXPECT_LE(n, step + 1) << "rows inserted at once";
+        inserted += n;
+    }
+    EXPECT_GE(parts.size(), 4u);
+    EXPECT_EQ(known + inserted, total + 1);
+    EXPECT_EQ(model.rowCount(), total + 1);
+    EXPECT_TRUE(model.isAddNewRow(total));
+    EXPECT_EQ(grid->SheetOB()->XCount, total);
+    EXPECT_EQ(model.shownText(total - 1, 0), lastCode);
+    // The edit stayed in its row, not yet saved.
+    EXPECT_EQ(grid->GridCtrl()->currentIndex().row(), 2);
+    auto* line = qobject_cast<QLineEdit*>(grid->GridCtrl()->openEditor());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Edited"));
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT Name FROM GRArticle ORDER BY ID LIMIT 1 OFFSET 2")), name2);
+    pressKey(Qt::Key_Escape);
+
+    // Ctrl+Shift+End in the middle of the parts goes to the last row of the set.
+    auto second = open(&known, false);
+    grid::GridModel& model2 = *second->model();
+    while (model2.countPending() && model2.rowCount() <= known)
+        pass();
+    ASSERT_TRUE(model2.countPending());
+    ASSERT_LT(model2.rowCount(), total);
+    QTest::keyClick(second->GridCtrl(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(model2.countPending());
+    EXPECT_EQ(model2.rowCount(), total + 1);
+    EXPECT_EQ(second->GridCtrl()->currentIndex().row(), total - 1);
+    EXPECT_EQ(model2.shownText(total - 1, 0), lastCode);
+    EXPECT_TRUE(second->GridCtrl()->visualRect(model2.index(total - 1, 0)).intersects(second->GridCtrl()->viewport()->rect()));
 }
 
 TEST_P(GridModelDbTest, ColumnsFromTheDemoListLayout)

@@ -269,8 +269,8 @@ uint16_t QELObjCache::markOf(const ChangeMark& mark)
         return uint16_t(m_marks.size() - 1);
     if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
         // Out of marks: the rows read so far are checked when they are saved.
-        for (Row& r : m_store)
-            r.mark = 0;
+        for (std::size_t st = 0; st < m_store.size(); ++st)
+            m_store[st].mark = 0;
         m_marks.resize(1);
     }
     m_marks.push_back(mark);

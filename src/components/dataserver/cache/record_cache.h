@@ -34,6 +34,7 @@
 // methods; registry.cpp says what each means.
 #pragma once
 
+#include "components/dataserver/cache/chunked.h"
 #include "components/dataserver/cache/row_values.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/core/schema.h"
@@ -473,7 +474,7 @@ private:
     int m_keyColumn = -1;               // the key's place among them
     std::vector<CachePtr> m_pathHold;
 
-    std::vector<Row> m_store;
+    Chunked<Row> m_store;               // every row read or made, by store index
     RowBlocks m_blocks;                 // where reads place the values of their rows
     std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
     std::vector<int32_t> m_order;       // the rows in their order (store indices)
