@@ -13,19 +13,9 @@
 # Bottom to top.
 set(QEL_DS_LAYERS core backends schema access server cache)
 
-# Upward includes that are still to go (file -> included header), each to be
-# removed by turning it into a call through an interface of the lower folder.
-# An entry that no longer occurs fails the check, so the list only shrinks.
-set(QEL_DS_UPWARD_LEFT
-  "backends/pg_backend.cpp -> access/pg_rights.h"
-  "backends/pg_session.cpp -> access/sql_gate.h"
-  "backends/pg_session.cpp -> access/pg_rights.h"
-  "backends/pg_session.cpp -> access/pg_role_keeper.h"
-  "backends/pg_session.h -> access/users.h"
-  "schema/structure.cpp -> access/sql_gate.h"
-  "schema/structure.cpp -> access/users.h"
-  "server/server.cpp -> cache/record_cache.h"
-)
+# No upward include is tolerated: a lower folder reaches a higher one only
+# through an interface of its own that the higher one implements and installs
+# (core/access_hooks.h held by the session, the server's RecordsFactory).
 
 if(NOT ROOT)
   message(FATAL_ERROR "ds-layers: give -DROOT=<src/components/dataserver>")
@@ -39,7 +29,6 @@ endif()
 list(SORT sources)
 list(JOIN QEL_DS_LAYERS " < " order)
 set(faults "")
-set(seen "")
 foreach(file IN LISTS sources)
   string(REGEX MATCH "^[^/]+" from "${file}")
   if(from STREQUAL file)
@@ -66,21 +55,9 @@ foreach(file IN LISTS sources)
     if(toLayer LESS 0)
       list(APPEND faults "${edge}: ${to}/ is no folder of the layers")
     elseif(toLayer GREATER fromLayer)
-      list(FIND QEL_DS_UPWARD_LEFT "${edge}" known)
-      if(known LESS 0)
-        list(APPEND faults "${edge}: ${from}/ is below ${to}/ (${order})")
-      else()
-        list(APPEND seen "${edge}")
-      endif()
+      list(APPEND faults "${edge}: ${from}/ is below ${to}/ (${order})")
     endif()
   endforeach()
-endforeach()
-
-foreach(edge IN LISTS QEL_DS_UPWARD_LEFT)
-  list(FIND seen "${edge}" found)
-  if(found LESS 0)
-    list(APPEND faults "${edge}: gone, take it off QEL_DS_UPWARD_LEFT in scripts/ds-layers.cmake")
-  endif()
 endforeach()
 
 if(faults)

@@ -1,5 +1,6 @@
 #include "components/dataserver/access/pg_owner_work.h"
 
+#include "components/dataserver/access/pg_logins.h"
 #include "components/dataserver/access/pg_rights.h"
 #include "components/dataserver/backends/pg_backend.h"
 #include "components/dataserver/backends/pg_session.h"

@@ -47,14 +47,14 @@ constexpr int kRightsVersion = 5;
 // The server's own relations in the schema, named "qel_..." like its
 // functions: the map of logins to suite users (readable by the owner only)
 // and the view of the session's user that policies read "#UID" from.
-const QString kLogins = QStringLiteral("qel_logins");
-const QString kSessionUser = QStringLiteral("qel_session_user");
+const QString kLogins = QString(kLoginsRelation);
+const QString kSessionUser = QString(kSessionUserRelation);
 // "#UID" and the user of the own-rows rules in a policy, in the suite's SQL.
 const QString kSessionUid = QStringLiteral("(SELECT ID FROM qel_session_user)");
 // The one way a user's login writes the link of a follow-up document
 // (GDocRel) without rights on the generic document: an owner's view that
 // takes only rows the login's own rights allow (qel_may_link).
-const QString kDocumentLinks = QStringLiteral("qel_document_links");
+const QString kDocumentLinks = QString(kDocumentLinksRelation);
 const QString kDocumentLinksTable = QStringLiteral("GDocRel");
 
 QString ident(Session& s, const QString& name)
@@ -753,11 +753,6 @@ QString suiteLoginComment()
     return kLoginComment;
 }
 
-bool isServerRelation(const QString& name)
-{
-    return name.compare(kLogins, CI) == 0 || name.compare(kSessionUser, CI) == 0 ||
-           name.compare(kDocumentLinks, CI) == 0;
-}
 
 QString ownerRole(Session& s)
 {

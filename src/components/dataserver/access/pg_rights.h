@@ -67,9 +67,6 @@ bool roleExists(Session& s, const QString& role);
 QString textArray(const QStringList& items);
 // The comment of the logins AddUser made (kept cluster-wide with the role).
 QString suiteLoginComment();
-// Whether a relation of the schema is the server's own (the login map, the
-// view of the session's user): no table of the suite.
-bool isServerRelation(const QString& name);
 
 // Runs role statements as the login (CREATEROLE, the admin option and the
 // right to change one's own password are the login's); the session works as

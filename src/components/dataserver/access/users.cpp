@@ -1,6 +1,7 @@
 #include "components/dataserver/access/users.h"
 
 #include "components/dataserver/core/errors.h"
+#include "components/dataserver/access/pg_logins.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/core/session.h"
 

@@ -10,7 +10,6 @@
 #include "components/dataserver/backends/backends.h"
 
 #include "components/dataserver/core/errors.h"
-#include "components/dataserver/access/pg_rights.h"
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QDateTime>
@@ -203,6 +202,13 @@ PgTarget parsePgDataSource(const QString& dataSource)
 QString pgRoleName(const QString& userName)
 {
     return userName.trimmed().toLower();
+}
+
+bool pg::isServerRelation(const QString& name)
+{
+    return name.compare(kLoginsRelation, Qt::CaseInsensitive) == 0 ||
+           name.compare(kSessionUserRelation, Qt::CaseInsensitive) == 0 ||
+           name.compare(kDocumentLinksRelation, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -1364,7 +1370,7 @@ private:
                              {});
         // Names with capitals were made past the suite, which folds every
         // name it writes: it could not reach them. The server's own
-        // relations (pg_rights.h) are no tables of the suite.
+        // relations (pg_backend.h) are no tables of the suite.
         for (const auto& row : rs.rows) {
             const QString name = row[0].toString();
             if (name == name.toLower() && !pg::isServerRelation(name))

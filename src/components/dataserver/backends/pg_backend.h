@@ -73,6 +73,18 @@ PgTarget parsePgDataSource(const QString& dataSource);
 // unquoted name would be, so that logging on ignores case as QELUser does.
 QString pgRoleName(const QString& userName);
 
+namespace pg {
+// The server's own relations in a database's schema, named "qel_..." like its
+// functions (made with the rights, access/pg_rights.h): the map of logins to
+// suite users, the view of the session's user that policies read "#UID" from
+// and the owner's view through which a login links follow-up documents. No
+// tables of the suite.
+inline constexpr QLatin1String kLoginsRelation("qel_logins");
+inline constexpr QLatin1String kSessionUserRelation("qel_session_user");
+inline constexpr QLatin1String kDocumentLinksRelation("qel_document_links");
+bool isServerRelation(const QString& name);
+}  // namespace pg
+
 class PgBackend : public Backend {
 public:
     // The login of the next open(): a user name (the role is its folded

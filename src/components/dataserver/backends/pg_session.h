@@ -1,7 +1,7 @@
 // The work of the data server that only a PostgreSQL database (kind 2) has:
-// opening the session's backend with the user's login, the database's users'
-// role, suite users as login roles, the server's processes (sp_who) and the
-// key counters of the repair. Internal to the library; the callers branch on
+// opening the session's backend with the user's login, the server's processes
+// (sp_who) and the key counters of the repair; suite users as login roles are
+// access/pg_logins.h. Internal to the library; the callers branch on
 // Session::kind.
 //
 // Roles (pg_rights.h): a suite user is a login role (the user's name folded
@@ -12,7 +12,6 @@
 #pragma once
 
 #include "components/dataserver/core/backend.h"
-#include "components/dataserver/access/users.h"
 
 #include <QtCore/QString>
 
@@ -40,31 +39,6 @@ std::unique_ptr<Backend> open(const QString& dataSource, const QString& user, co
 // made; PostgreSQL 14 and later): the translator's functions of one
 // expression get one, so that they need no pinned search path and inline.
 bool hasStandardBodies(Session& s);
-
-// After connecting to a database with the structure: the session works as
-// its login (as the owner role where the login is still its member: the
-// older arrangement, pg_rights.h).
-void enterDatabase(Session& s);
-
-// Before the structure is made or brought up to date: the roles and their
-// rights on the database (pg_rights.h), citext, the support functions of the
-// translator. After it: the rights kept by the database server. Both run in
-// the structure's work (pg_owner_work.h): the suite's own definitions are
-// made as the owner.
-void prepareDatabase(Session& s);
-void finishDatabase(Session& s);
-
-// The logged-on user: PostgreSQL checked the password; the QELUser row of
-// the name (empty: of the login role) must exist and be enabled.
-UserRow authenticate(Session& s, const QString& name);
-
-// Suite users as login roles (administrators only; checked by the callers).
-// What a login may do in the database follows the user's row and rights
-// (pg_rights.h): enabling, disabling and the administrator flag need nothing
-// here; removeLogin takes it all away before the login goes.
-void addLogin(Session& s, const QString& name, const QString& password, bool admin);
-void setPassword(Session& s, const QString& name, const QString& password);
-void removeLogin(Session& s, const QString& name);
 
 // Statements of the server itself that callers may name as SQL sources:
 // "EXECUTE sp_who" (or "sp_who") lists the server's client sessions (SPID,

@@ -38,6 +38,22 @@ void registerRecordCache()
 {
     registerProgId(QStringLiteral("QELFunctions.QELObjCache"),
                    [] { return std::static_pointer_cast<Object>(QELObjCache::createClient()); });
+    setRecordsFactory({
+        [](const std::shared_ptr<QELServ>& server, const QString& source, const QString& order, const QString& filter,
+           const QString& fields, int mode) -> ObjectPtr {
+            return QELObjCache::openServer(server, source, order, filter, fields, mode);
+        },
+        [](const std::shared_ptr<QELServ>& server, const QString& source) -> ObjectPtr {
+            return QELObjCache::createServer(server, source);
+        },
+    });
+}
+
+// Declared with the server (server.h); the record cache stands above it.
+void registerComponents()
+{
+    registerServer();
+    registerRecordCache();
 }
 
 QString QELObjCache::typeName() const

@@ -69,8 +69,8 @@ class QELObjCache;
 class IQELParamsImpl;
 using CachePtr = std::shared_ptr<QELObjCache>;
 
-// Registers "QELFunctions.QELObjCache" (a client cache); registerComponents
-// calls it.
+// Registers "QELFunctions.QELObjCache" (a client cache) and gives the server
+// its factory of record caches (setRecordsFactory); registerComponents calls it.
 void registerRecordCache();
 
 enum class FieldKind : uint8_t {

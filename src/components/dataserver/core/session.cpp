@@ -69,6 +69,13 @@ Session::~Session()
     rollbackAll();
 }
 
+const AccessHooks& Session::access() const
+{
+    if (!accessHooks)
+        fail(err::NotConnected, QStringLiteral("the session has no access layer"));
+    return *accessHooks;
+}
+
 void Session::requireOpen() const
 {
     if (!backend || !backend->isOpen())

@@ -21,6 +21,7 @@
 
 namespace qel::ds {
 
+class AccessHooks;
 class StructureReads;
 
 // A column as the database has it: the schema's column when the schema knows
@@ -151,6 +152,12 @@ public:
     // user's login works as itself, and what the server writes for him
     // beyond his rights goes through the owner's functions.
     bool serverHoldsRights = false;
+
+    // What the lower folders ask of the access layer (core/access_hooks.h),
+    // given by the server that makes the session; access() throws
+    // NotConnected while none is given.
+    const AccessHooks* accessHooks = nullptr;
+    const AccessHooks& access() const;
 
     // --- callers' SQL as the gate translated it (sql_gate.cpp) ---------------------
     // Kept for this user with these rights and this structure: the stamp says

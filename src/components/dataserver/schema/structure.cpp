@@ -1,10 +1,8 @@
 #include "components/dataserver/schema/structure.h"
 
 #include "components/dataserver/core/errors.h"
-#include "components/dataserver/backends/pg_session.h"
+#include "components/dataserver/core/access_hooks.h"
 #include "components/dataserver/core/session.h"
-#include "components/dataserver/access/sql_gate.h"
-#include "components/dataserver/access/users.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
@@ -30,8 +28,7 @@ void createOrUpgrade(Session& s)
 
     TxLevel tx(s);
     // A database that holds the rights itself: its roles first.
-    if (d.holdsRights())
-        pg::prepareDatabase(s);
+    s.access().prepareStructure(s);
     // Upgrade steps first: they may rename or reshape what the comparison
     // below would otherwise add a second time.
     if (from > 0) {
@@ -39,7 +36,7 @@ void createOrUpgrade(Session& s)
             if (step.version <= from || step.version > schema.version())
                 continue;
             for (const QString& st : step.statements) {
-                Translated t = gate::view(s, st);
+                Translated t = s.access().view(s, st);
                 s.exec(t.sql, t.binds);
             }
         }
@@ -81,8 +78,7 @@ void createOrUpgrade(Session& s)
         for (const QString& st : d.referenceTriggers(t, schema))
             s.exec(st);
     s.loadStructure();
-    if (d.holdsRights())
-        pg::finishDatabase(s);
+    s.access().finishStructure(s);
     s.setInfo(QStringLiteral("StructureVersion"), QString::number(schema.version()));
     tx.commit();
     s.structureVersion = schema.version();
@@ -100,7 +96,8 @@ void createSystemRows(Session& s)
         if (s.pendingUser.trimmed().isEmpty())
             fail(err::BadArgument, QStringLiteral("the new database needs the name of its administrator"));
         // A database that checks logins keeps the password itself.
-        const QString hash = s.dialect().checksLogins() ? QString(QLatin1String("")) : hashPassword(s.pendingPassword);
+        const QString hash =
+            s.dialect().checksLogins() ? QString(QLatin1String("")) : s.access().hashPassword(s.pendingPassword);
         const int32_t id = int32_t(s.backend->insertReturningId(
             QStringLiteral("INSERT INTO QELUser (Name, PasswordHash, IsEnabled, IsAdmin, IsSysAdmin, Granted, "
                            "QELIndex) VALUES (?, ?, TRUE, TRUE, TRUE, 0, 'ADMIN')"),
@@ -148,7 +145,7 @@ void createQueries(Session& s)
     for (const View& v : schema.views()) {
         if (have.contains(v.name, Qt::CaseInsensitive))
             s.exec(QStringLiteral("DROP VIEW ") + s.q(v.name));
-        Translated t = gate::view(s, v.sql);
+        Translated t = s.access().view(s, v.sql);
         // A stored query keeps no bound values: its literals must be in its text.
         if (!t.binds.empty())
             fail(err::NotSupported, QStringLiteral("the stored query %1 needs literals the database can keep").arg(v.name));

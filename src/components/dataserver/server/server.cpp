@@ -3,7 +3,6 @@
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/errors.h"
-#include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/backends/pg_session.h"
 #include "components/dataserver/core/session.h"
 #include "components/dataserver/schema/structure.h"
@@ -11,6 +10,8 @@
 #include "components/dataserver/access/users.h"
 #include "components/dataserver/access/pg_owner_work.h"
 #include "components/dataserver/access/pg_rights.h"
+#include "components/dataserver/access/pg_logins.h"
+#include "components/dataserver/access/session_access.h"
 #include "components/dataserver/server/params.h"
 
 #include <algorithm>
@@ -137,12 +138,34 @@ QString languageColumn(int language)
 
 // --- registration -----------------------------------------------------------------------
 
-void registerComponents()
+namespace {
+
+RecordsFactory& recordsFactory()
+{
+    static RecordsFactory factory;
+    return factory;
+}
+
+const RecordsFactory& requireRecordsFactory()
+{
+    const RecordsFactory& f = recordsFactory();
+    if (!f.open || !f.create)
+        fail(err::NotSupported, QStringLiteral("no record cache is registered"));
+    return f;
+}
+
+}  // namespace
+
+void registerServer()
 {
     registerProgId(QStringLiteral("QELServer.QELServ"), [] { return std::static_pointer_cast<Object>(QELServ::create()); });
     registerProgId(QStringLiteral("QELServer.IQELParamsImpl"),
                    [] { return std::static_pointer_cast<Object>(IQELParamsImpl::create()); });
-    registerRecordCache();
+}
+
+void setRecordsFactory(RecordsFactory factory)
+{
+    recordsFactory() = std::move(factory);
 }
 
 // --- the server -------------------------------------------------------------------------
@@ -240,6 +263,7 @@ void QELServ::Connect(const QString& dataSource, const QString& user, const QStr
     session->computerName = m_props.value(serverprop::ComputerName).toText();
     session->appName = m_appName;
     installRightsLoader(session);
+    session->accessHooks = &sessionAccess();
     // A database that holds the rights keeps its own copy of them (pg_rights.h).
     if (dialect.holdsRights())
         session->keepRightsInStep = [](Session& s) { pg::syncRights(s); };
@@ -634,8 +658,8 @@ ObjectPtr QELServ::OpenRecords(const QString& source, const QString& order, cons
     // Nothing; the reason is kept for the error log of the caller.
     m_lastOpenError.clear();
     try {
-        return QELObjCache::openServer(std::static_pointer_cast<QELServ>(shared_from_this()), source, order, filter,
-                                       fields, mode);
+        return requireRecordsFactory().open(std::static_pointer_cast<QELServ>(shared_from_this()), source, order,
+                                            filter, fields, mode);
     } catch (const Error& e) {
         m_lastOpenError = QStringLiteral("%1 (0x%2)").arg(e.description()).arg(uint32_t(e.number()), 8, 16, QLatin1Char('0'));
         return ObjectPtr();
@@ -645,7 +669,7 @@ ObjectPtr QELServ::OpenRecords(const QString& source, const QString& order, cons
 ObjectPtr QELServ::NewRecords(const QString& source)
 {
     requireSession();
-    return QELObjCache::createServer(std::static_pointer_cast<QELServ>(shared_from_this()), source);
+    return requireRecordsFactory().create(std::static_pointer_cast<QELServ>(shared_from_this()), source);
 }
 
 // --- member table -----------------------------------------------------------------------------------

@@ -14,16 +14,33 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace qel::ds {
 
 class QELConnect;
+class QELServ;
 class Session;
 
-// Registers "QELServer.QELServ" and "QELServer.IQELParamsImpl"; the programs
-// call it once at start-up. Calling it again does no harm.
+// Registers "QELServer.QELServ", "QELServer.IQELParamsImpl" and the record
+// cache's "QELFunctions.QELObjCache" with its factory; the programs call it
+// once at start-up. Calling it again does no harm. Defined with the record
+// cache (cache/record_cache.cpp), which stands above the server.
 void registerComponents();
+// The server's own part: "QELServer.QELServ" and "QELServer.IQELParamsImpl".
+void registerServer();
+
+// How the server makes record caches (cache/record_cache.h, above the
+// server): OpenRecords calls open, NewRecords create. The record cache's
+// registration installs it; without one both fail with NotSupported.
+struct RecordsFactory {
+    std::function<ObjectPtr(const std::shared_ptr<QELServ>& server, const QString& source, const QString& order,
+                            const QString& filter, const QString& fields, int mode)>
+        open;
+    std::function<ObjectPtr(const std::shared_ptr<QELServ>& server, const QString& source)> create;
+};
+void setRecordsFactory(RecordsFactory factory);
 
 class QELServ : public Object {
 public:
