@@ -3,12 +3,6 @@
 // (sp_who) and the key counters of the repair; suite users as login roles are
 // access/pg_logins.h. Internal to the library; the callers branch on
 // Session::kind.
-//
-// Roles (pg_rights.h): a suite user is a login role (the user's name folded
-// to lower case); PostgreSQL checks the password at logon (SCRAM) and the
-// session works as the login, an administrator's too (his owner work goes
-// through the owner's functions, pg_owner_functions.h). QELUser carries the suite's own flags and rights, which the database
-// server keeps a copy of.
 #pragma once
 
 #include "components/dataserver/core/backend.h"
