@@ -753,7 +753,6 @@ QString suiteLoginComment()
     return kLoginComment;
 }
 
-
 QString ownerRole(Session& s)
 {
     return roleName(s, QStringLiteral("UserRole"), QStringLiteral("qel_"));
