@@ -153,7 +153,7 @@ private:
     // A pending count goes on from the event loop in slices of keys of a few
     // milliseconds each (a frame is about 16), waiting a little while the
     // database has not answered yet; then the rows are inserted in parts of
-    // RowsPerPass (a million rows take a view about 7 ms, a part 1.5 ms).
+    // RowsPerPass (a million rows take a view about 7 ms, 200,000 rows about 1.5 ms).
     static constexpr int CountSliceKeys = 4096;
     static constexpr int CountSliceMs = 4;
     static constexpr int CountWaitMs = 2;
