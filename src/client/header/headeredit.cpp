@@ -21,6 +21,9 @@
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerlinks.h"
+#include "client/header/headerlookup.h"
+#include "client/header/headerrates.h"
 #include "client/header/headerview.h"
 #include "client/grid/quickfind.h"
 #include "components/dataserver/server/params.h"
@@ -151,16 +154,16 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
         if (text.trimmed().isEmpty()) {
             out.value = Variant::null();
             out.ok = true;
-        } else if (const auto id = lookupId(cell, text.trimmed())) {
+        } else if (const auto id = m_lookup->idOf(cell, text.trimmed())) {
             out.value = *id;
             out.ok = true;
-        } else if (kind == celltype::LinkCombo && hasLinkForm(cell)) {
+        } else if (kind == celltype::LinkCombo && header::LinkForms::hasLinkForm(cell)) {
             out.opensLinkForm = true;
         } else {
             out.error = notInList();
         }
         if (kind == celltype::LinkCombo && isLinkPath(expr))
-            out.field = lookupSource(cell).keyField;
+            out.field = m_lookup->source(cell).keyField;
         return out;
     }
     if (isLinkPath(expr) || expr.startsWith(QLatin1Char('@'))) {
@@ -262,14 +265,12 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
     Proc p(m_bug, QStringLiteral("QELHeader.HG_AfterColUpdate"));
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
-        if (!cell || !cell->editable() || !Editable() || m_quickFindActive)
+        if (!cell || !cell->editable() || !Editable() || m_lookup->quickFindActive())
             return false;
         const Conversion c = convert(cell, text);
         if (c.opensLinkForm) {
             // The cell keeps its value; the link form opens after the edit ends.
-            m_linkFormPending = true;
-            m_linkFormRow = row;
-            m_linkFormCol = col;
+            m_links->markPending(row, col);
             postInternal(header::msg::OpenLinkForm);
             return false;
         }
@@ -303,14 +304,13 @@ bool QELHeader::storeCellValue(int row, int col, const CellPtr& cell, const QStr
     bool recheck = false;
     if (m_doc->isDocFunc && field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
         && cache->Field(field).toLongOr(0) != value.toLongOr(0)) {
-        backupCurrency();
-        m_currencyChanged = true;
+        m_rates->backup(true);
         recheck = true;
     } else if (m_doc->isDocFunc && field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
                && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
                && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
                && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
-        backupCurrency();
+        m_rates->backup(false);
         recheck = true;
     }
     try {
@@ -360,64 +360,9 @@ QString QELHeader::linkIdField(const QString& expr) const
     return QStringLiteral("ID") + link;
 }
 
-grid::LinkSource QELHeader::lookupSource(const CellPtr& cell) const
-{
-    if (!cell || !m_source || !m_source->Data())
-        return {};
-    if (cell->editKind() == header::kind::OwnList) {
-        // The head table's own records, found by the cell's field.
-        grid::LinkSource own;
-        own.objectType = m_source->Data()->TypeName();
-        own.shownField = cell->expr();
-        own.keyField = QStringLiteral("ID");
-        own.filter = cell->text(CellInfo::ListFilter);
-        own.valid = !own.objectType.isEmpty() && !own.shownField.isEmpty();
-        return own;
-    }
-    if (cell->editKind() != celltype::LinkCombo)
-        return {};
-    const ds::CachePtr cache = headCache();
-    return grid::linkSourceOf(*cell, [&](const QString& link) {
-        grid::LinkedField f;
-        const int i = cache ? cache->fieldIndex(link) : -1;
-        if (i < 0)
-            return f;
-        f.objectType = cache->fieldDefs()[std::size_t(i)].linkedType;
-        f.keyColumn = linkIdField(link + QLatin1Char('.'));
-        return f;
-    });
-}
-
-ds::CachePtr QELHeader::lookupCache(const CellPtr& cell) const
-{
-    const auto list = lookupList(cell);
-    return list ? list->cache() : nullptr;
-}
-
-std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
-{
-    const grid::LinkSource link = lookupSource(cell);
-    if (!m_source || !link.valid)
-        return nullptr;
-    const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
-    const bool reread = cell->flag(CellInfo::NeedsRequery) || FormInfo::archiveSettingsStale();
-    cell->setSlot(CellInfo::NeedsRequery, Variant(false));
-    // The list filter is part of the layout; typed text never reaches it.
-    return m_listStore.rows(key, link, m_source->Data(), reread,
-                            [this](const QString& type) { return archiveCondition(type); });
-}
-
-QString QELHeader::archiveCondition(const QString& objectType) const
-{
-    return m_doc->GetArchiveFilter(objectType, QString());
-}
-
 std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
 {
-    if (!cell || !m_source || !m_source->Data())
-        return std::nullopt;
-    return grid::csvCompletion(m_source->Data(), *cell, prefix,
-                               [this](const QString& type) { return archiveCondition(type); });
+    return m_lookup->csvCompletion(cell, prefix);
 }
 
 bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
@@ -425,7 +370,7 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
     const CellPtr cell = aCells(currentRow(), currentCol());
     if (!cell)
         return false;
-    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && lookupSource(cell).valid) {
+    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && m_lookup->source(cell).valid) {
         // Text typed into a link cell narrows its list as the user types:
         // the list opens with the editor's text and the key as its search.
         editor->insert(QString(key));
@@ -438,25 +383,7 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
 {
-    const grid::LinkSource source = lookupSource(cell);
-    if (!source.valid)
-        return std::nullopt;
-    return header::findCriteria(source.shownField, op, typed);
-}
-
-std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& text) const
-{
-    const auto criteria = lookupCriteria(cell, text, header::findop::Equal);
-    if (!criteria)
-        return std::nullopt;
-    try {
-        const ds::CachePtr cache = lookupCache(cell);
-        if (!cache || !cache->Find(*criteria, 0))
-            return std::nullopt;
-        return cache->Field(QStringLiteral("ID"));
-    } catch (const Error&) {
-        return std::nullopt;   // a text the look-up cannot search for matches nothing
-    }
+    return m_lookup->criteria(cell, typed, op);
 }
 
 std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
@@ -480,10 +407,10 @@ std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
     }
     if (kind == celltype::LinkCombo || kind == header::kind::OwnList) {
         try {
-            const ds::CachePtr cache = lookupCache(cell);
+            const ds::CachePtr cache = m_lookup->cache(cell);
             if (!cache)
                 return rows;
-            const QString shown = lookupSource(cell).shownField;
+            const QString shown = m_lookup->source(cell).shownField;
             int n = 0;
             for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
                 rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
@@ -574,7 +501,7 @@ bool QELHeader::hasButton(int row, int col) const
         // Read only: a link stays reachable and a memo readable; nothing else has a button.
         const int kind = cell->editKind();
         if (kind == header::kind::OwnList)
-            return lookupSource(cell).valid;   // moving to another record changes nothing
+            return m_lookup->source(cell).valid;   // moving to another record changes nothing
         return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
     }
     switch (cell->editKind()) {
@@ -589,7 +516,7 @@ bool QELHeader::hasButton(int row, int col) const
         return true;
     case celltype::LinkCombo:
     case header::kind::OwnList:
-        return lookupSource(cell).valid;
+        return m_lookup->source(cell).valid;
     case celltype::Data:
         return header::offersDatePicker(*cell);
     default:
@@ -684,17 +611,14 @@ bool QELHeader::handleKeyDown(int keyCode, int shiftState)
         const int kind = cell ? cell->editKind() : celltype::Label;
         if (kind == celltype::Link || kind == celltype::LinkCombo || kind == celltype::MultiLink
             || kind == celltype::CsvList) {
-            if (m_drop)
-                m_drop->hide();
+            m_lookup->hideDropDown();
             // The text typed so far finds the record the link form starts on.
+            QString seek;
             if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
                 line && kind == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
-                m_seekText = line->text().trimmed();
+                seek = line->text().trimmed();
             m_view->closeCellEditor(false);
-            m_linkAsDocument = asDocument;
-            buttonClick(row, col, true);
-            m_linkAsDocument = false;
-            m_seekText.clear();
+            m_links->openByKey(row, col, asDocument, seek);
             return true;
         }
     }
@@ -937,7 +861,7 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
         case header::kind::OwnList:
             // The button opens the list; Shift+F4 (or typed text no row
             // matched) opens a link combo's link form.
-            if (!keyOpen && !m_linkChosen) {
+            if (!keyOpen && !m_links->chosen()) {
                 // An own list moves the document, so it opens in a locked one too.
                 if (usable || (cell->editKind() == header::kind::OwnList && !m_doc->DesignMode()))
                     OpenDropDown(row, col);
@@ -945,16 +869,16 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
             }
             if (cell->editKind() == header::kind::OwnList)
                 return;
-            openLinkForm(cell, !usable || m_doc->InfoMode());
+            m_links->open(cell, !usable || m_doc->InfoMode());
             return;
         case celltype::Link:
         case celltype::CsvList:
         case celltype::MultiLink:
-            openLinkForm(cell, !usable || m_doc->InfoMode());
+            m_links->open(cell, !usable || m_doc->InfoMode());
             return;
         case celltype::Structure:
             if (usable)
-                openPathPicker(row, col, cell, current.trimmed());
+                m_lookup->openPathPicker(row, col, cell, current.trimmed());
             return;
         default:
             return;
@@ -962,355 +886,40 @@ void QELHeader::buttonClick(int row, int col, bool keyOpen)
     });
 }
 
-void QELHeader::openLinkForm(const CellPtr& cell, bool locked)
-{
-    const bool multi = cell->editKind() == celltype::MultiLink;
-    const QString expr = cell->expr();
-    // A multi-link cell shows the rows of a link of the record.
-    if (multi && !isLinkPath(expr))
-        return;
-    dropLinkWait();
-    // The answer comes back under a suffix only the opened window is told;
-    // no other window can answer for it, and it is taken once. A read-only
-    // form gets no suffix and nothing waits for it.
-    const QString suffix = locked ? QString()
-                                  : QStringLiteral("#H%1#%2")
-                                        .arg(m_targetId)
-                                        .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
-    if (isSignalConnected(QMetaMethod::fromSignal(&QELHeader::LinkFormRequested))) {
-        // The host opens the form.
-        if (!suffix.isEmpty())
-            waitForLink(cell, suffix, multi);
-        Q_EMIT LinkFormRequested(cell, suffix, locked);
-        return;
-    }
-    const QString shown = showLinkForm(cell, suffix, locked);
-    if (!shown.isEmpty() && !suffix.isEmpty() && !m_doc->InfoMode() && (!multi || cell->text(CellInfo::ListSource).isEmpty()))
-        waitForLink(cell, shown, multi);
-}
-
-void QELHeader::waitForLink(const CellPtr& cell, const QString& suffix, bool multi)
-{
-    m_linkSuffix = suffix;
-    m_linkCell = cell;
-    QELCommands::instance().AddTarget(linkCommand(multi), *this);
-    m_waitSelect = !multi;
-    m_waitMLink = multi;
-    // The header waits for the multi-link window before it takes input again.
-    if (multi)
-        m_view->setEnabled(false);
-}
-
-QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool locked)
-{
-    DocWindow* window = m_doc->OBForm();
-    const FormCachePtr forms = window ? window->linkFCache() : nullptr;
-    if (!forms || !m_source)
-        return QString();
-    const LinkRequest link = LinkRequest::fromObject(cell->linkInfo());
-    if (link.formId == 0 && !cell->linkInfo()->namesForm()) {
-        docMsgBox(UIStrings::GetUIString(header::textid::LinkFormNotDetermined), 0);
-        return QString();
-    }
-    const bool multi = cell->editKind() == celltype::MultiLink;
-    const QString expr = cell->expr();
-    const QString linkName = isLinkPath(expr) ? expr.left(expr.indexOf(QLatin1Char('.'), 1)) : QString();
-    SDObjectPtr data;
-    if (const QString listSource = cell->text(CellInfo::ListSource); !listSource.isEmpty()) {
-        const DataGlobalsPtr g = m_doc->GData();
-        data = g ? g->GetObject(listSource, cell->text(CellInfo::ListFilter), cell->text(CellInfo::ListOrder)) : nullptr;
-        if (!data)
-            return QString();
-    } else if (multi) {
-        data = m_source->GetCache(linkName);
-        if (!data)
-            return QString();
-    }
-    int32_t id = 0;
-    QString text;
-    if (!multi) {
-        const ds::CachePtr cache = headCache();
-        const grid::LinkSource source = lookupSource(cell);
-        const QString keyField = source.valid ? source.keyField : (linkName.isEmpty() ? QString() : linkIdField(expr));
-        if (!m_seekText.isEmpty())
-            id = lookupId(cell, m_seekText).value_or(Variant()).toLongOr(0);
-        if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
-            id = cache->Field(keyField).toLongOr(0);
-        text = id != 0 ? QString::number(id) : QString();
-    }
-    // A link path tells the form which field the header shows.
-    ObjectPtr params;
-    if (!multi && !linkName.isEmpty()) {
-        auto bag = ds::IQELParamsImpl::create();
-        bag->setItem(QStringLiteral("SelectField"), Variant(expr.mid(linkName.size() + 1)));
-        params = bag;
-    }
-    // Typed text no row matched: the form starts with the cell's input filter.
-    const QString inputFilter = m_linkChosen ? m_doc->LoadInputFilter(ObjectPtr(cell)) : QString();
-    const bool asDocument = m_linkAsDocument
-                            || (cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
-                                && cell->number(CellInfo::LinkFType) != 2);
-    // The form's scripts get this window's "Doc" as their Parent.
-    return forms->ShowLinkByInfo(link, id, QString(), data, suffix, docScriptProxy(*m_doc), QString(),
-                                 false, locked, inputFilter, params, asDocument);
-}
-
-QString QELHeader::linkCommand(bool multi) const
-{
-    return (multi ? QStringLiteral("cmdMLinkChanged") : QStringLiteral("cmdSelectRecordID")) + m_linkSuffix;
-}
-
-void QELHeader::dropLinkWait()
-{
-    if (m_waitSelect || m_waitMLink)
-        QELCommands::instance().RemoveTarget(linkCommand(m_waitMLink), *this);
-    if (m_waitMLink)
-        m_view->setEnabled(true);
-    m_waitSelect = m_waitMLink = false;
-    m_linkSuffix.clear();
-}
-
-bool QELHeader::hasLinkForm(const CellPtr& cell)
-{
-    return cell && (cell->idLinkForm() != 0 || cell->linkInfo()->namesForm());
-}
-
-void QELHeader::openPendingLinkForm()
-{
-    if (!m_linkFormPending)
-        return;
-    m_linkFormPending = false;
-    // Not over a message or input box that is still open.
-    if (QApplication::activeModalWidget())
-        return;
-    m_linkChosen = true;
-    buttonClick(m_linkFormRow, m_linkFormCol);
-    // A chosen record sets it again while it is written.
-    m_linkChosen = false;
-}
-
 // ---------------------------------------------------------------- quick find
 
 bool QELHeader::InvokeQFind(bool fromRegister)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.InvokeQFind"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        const grid::QuickFindDialog& dialog = grid::quickFindDialog();
-        const int row = currentRow(), col = currentCol();
-        const CellPtr cell = aCells(row, col);
-        const ds::CachePtr head = headCache();
-        if (!dialog || !cell || !head || !m_source || !m_source->Data())
-            return false;
-        const QString expr = cell->expr();
-        grid::QuickFindRequest request;
-        request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
-        QString caption = expr;
-        if (const DataGlobalsPtr g = m_doc->GData())
-            caption = g->Translate(expr, 2, UIStrings::UILanguage());
-        request.caption = UIStrings::GetUIString(header::textid::Find) + QStringLiteral(": ") + caption;
-        request.fromRegister = fromRegister;
-        const ds::CachePtr documents = m_source->Data();
-        // A chosen document other than the shown one becomes the shown one.
-        const auto moveTo = [&](const Variant& id) {
-            const int32_t chosen = id.toLongOr(0);
-            if (chosen == 0 || chosen == head->Field(QStringLiteral("ID")).toLongOr(0))
-                return;
-            if (documents->Find(QStringLiteral("ID=") + QString::number(chosen), 0))
-                Refresh(m_source, documents->Bookmark(), Variant());
-        };
-        struct Active {
-            bool& flag;
-            ~Active() { flag = false; }
-        } active{m_quickFindActive};
-        m_quickFindActive = true;
-        if (fromRegister) {
-            // The register's rows that have a value in the cell's field.
-            const QString field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
-            const QString oldFilter = grid::narrowToFilled(documents, field);
-            request.rows = documents;
-            request.filter = documents->Filter();
-            request.startId = head->Field(QStringLiteral("ID"));
-            const std::optional<Variant> chosen = dialog(request);
-            if (documents->Filter() != oldFilter)
-                documents->setFilter(oldFilter);
-            if (chosen)
-                moveTo(*chosen);
-            return true;
-        }
-        const grid::LinkSource link = lookupSource(cell);
-        request.filter = cell->text(CellInfo::ListFilter);
-        request.rows = lookupCache(cell);
-        if (!link.valid || !request.rows)
-            return false;
-        if (cell->editKind() == header::kind::OwnList) {
-            request.startId = head->Field(QStringLiteral("ID"));
-            if (const std::optional<Variant> chosen = dialog(request))
-                moveTo(*chosen);
-            return true;
-        }
-        request.startId = head->Field(link.keyField);
-        const std::optional<Variant> chosen = dialog(request);
-        m_quickFindActive = false;
-        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
-            return true;
-        if (!cell->editable() || !Editable())
-            return true;
-        storeCellValue(row, col, cell, link.keyField, *chosen);
-        return true;
-    });
+    return m_lookup->invokeQFind(fromRegister);
 }
 
 // ---------------------------------------------------------------- the field-path picker
-
-void QELHeader::openPathPicker(int row, int col, const CellPtr& cell, const QString& current)
-{
-    // The click that closed the picker does not open it again.
-    constexpr qint64 ReopenGuardMs = 864;
-    if (m_pathPicker && m_pathCol == col && m_pathRow == row && m_pathPicker->LastDeactivate().isValid()
-        && m_pathPicker->LastDeactivate().msecsTo(QDateTime::currentDateTimeUtc()) < ReopenGuardMs)
-        return;
-    // The cell's script decides whether it offers a tree now.
-    if (!runScript(cell->text(CellInfo::Script), cell).isTrue() || !m_source)
-        return;
-    if (!m_pathPicker) {
-        m_pathPicker = new header::FieldPathPicker(this);
-        connect(m_pathPicker, &header::FieldPathPicker::chosen, this, [this](const QString& path) {
-            commitCellText(m_pathRow, m_pathCol, path);
-            m_view->setFocus();
-        });
-    }
-    const DataGlobalsPtr g = m_doc->GData();
-    m_pathPicker->setTranslate([g](const QString& name) {
-        return g ? g->Translate(name, 2, UIStrings::UILanguage()) : name;
-    });
-    m_pathPicker->setChoices(cell->flag(CellInfo::FolderSelect), cell->flag(CellInfo::OfferID));
-    if (!m_pathPicker->CreateTree(m_source->Server(), cell->text(CellInfo::TreeObjectName),
-                                  cell->number(CellInfo::TreeAttributes)))
-        return;
-    m_pathRow = row;
-    m_pathCol = col;
-    // Under the cell, or above it where the screen ends.
-    const QRect rect = m_view->visualRect(m_model->index(row, col));
-    QPoint at = m_view->viewport()->mapToGlobal(rect.bottomLeft()) + QPoint(-2, 1);
-    if (const QScreen* screen = m_view->screen();
-        screen && at.y() + m_pathPicker->height() > screen->geometry().bottom())
-        at.setY(m_view->viewport()->mapToGlobal(rect.topLeft()).y() - m_pathPicker->height() - 1);
-    m_pathPicker->popup(at, rect.width(), current);
-}
 
 // ---------------------------------------------------------------- the drop-down
 
 bool QELHeader::CheckOpenCombos() const
 {
-    return m_drop && m_drop->isVisible();
+    return m_lookup->dropDownOpen();
+}
+
+grid::DropDown* QELHeader::dropDown() const
+{
+    return m_lookup->dropDown();
+}
+
+header::FieldPathPicker* QELHeader::pathPicker() const
+{
+    return m_lookup->pathPicker();
 }
 
 bool QELHeader::OpenDropDown(int row, int col)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownOpen"), Proc::LocalTop);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(row, col);
-        const grid::LinkSource link = lookupSource(cell);
-        if (!link.valid || m_doc->DesignMode())
-            return false;
-        // An own list only moves the document: it needs no edit of the record.
-        const bool ownList = cell->editKind() == header::kind::OwnList;
-        if (!ownList && !beginCellEdit(row, col, 0))
-            return false;
-        std::unique_ptr<grid::LinkList> rows = lookupList(cell);
-        if (!rows)
-            return false;
-        // Text typed into the cell's editor is where the search starts.
-        QString typed;
-        if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-            line && currentRow() == row && currentCol() == col
-            && (line->isModified() || line->property("qelTyped").toBool()))
-            typed = line->text();
-        m_view->closeCellEditor(false);
-        if (!m_drop) {
-            m_drop = new grid::DropDown(this);
-            m_drop->list()->installEventFilter(this);
-            connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
-                m_drop->hide();
-                chooseDropRow(chosenRow);
-                m_view->setFocus();
-            });
-            connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
-                setStatus(reason);
-                docBeep();
-            });
-        }
-        Variant stored;
-        if (const ds::CachePtr cache = headCache(); cache && !cache->isBOF() && !cache->isEOF())
-            stored = cache->Field(link.keyField);
-        const int current = rows->rowOfId(stored);
-        m_drop->model().setLinkList(std::move(rows));
-        m_dropRow = row;
-        m_dropCol = col;
-        m_dropTextAtOpen = shownText(row, col).trimmed();
-        CellSelect(row, col);
-        const QRect rect = m_view->visualRect(m_model->index(row, col));
-        m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        if (!typed.isEmpty())
-            m_drop->typeText(typed);
-        return true;
-    });
-}
-
-bool QELHeader::eventFilter(QObject* object, QEvent* event)
-{
-    if (m_drop && object == m_drop->list() && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && enterInDropDown())
-            return true;
-    }
-    return QWidget::eventFilter(object, event);
-}
-
-bool QELHeader::enterInDropDown()
-{
-    // Once the link form for the typed text is pending, the header moves on
-    // (the message comes back before the form opens).
-    postInternal(header::msg::LinkFormKey);
-    const QString typed = m_drop->searchText();
-    if (typed.isEmpty() || m_drop->model().find(typed, 0) >= 0)
-        return false;
-    const int row = m_dropRow, col = m_dropCol;
-    QString error;
-    if (!acceptsText(row, col, typed, &error)) {
-        // Refused: the list stays open on the typed text, with the reason.
-        m_cellError = error;
-        setStatus(error);
-        Q_EMIT CellError(row, col, error);
-        docBeep();
-        return true;
-    }
-    m_drop->hide();
-    commitCellText(row, col, typed);
-    m_view->setFocus();
-    return true;
+    return m_lookup->openDropDown(row, col);
 }
 
 bool QELHeader::chooseDropRow(int listRow)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownClose"), Proc::LocalTop);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(m_dropRow, m_dropCol);
-        grid::LinkList* rows = m_drop ? m_drop->model().linkList() : nullptr;
-        if (!cell || !rows || listRow < 0 || listRow >= rows->count())
-            return false;
-        // The text the cell had: nothing changes and nothing is announced.
-        if (rows->textAt(listRow).trimmed() == m_dropTextAtOpen)
-            return true;
-        const grid::LinkSource link = lookupSource(cell);
-        const Variant id = rows->idAt(listRow);
-        if (!link.valid || id.isEmpty() || id.isNull())
-            return false;
-        if (cell->editKind() != header::kind::OwnList && (!cell->editable() || !Editable()))
-            return false;
-        return storeCellValue(m_dropRow, m_dropCol, cell, link.keyField, id);
-    });
+    return m_lookup->chooseRow(listRow);
 }
 
 // ---------------------------------------------------------------- the cell menu
