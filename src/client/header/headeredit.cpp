@@ -20,6 +20,7 @@
 #include "client/grid/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
+#include "client/header/headerbuttons.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
@@ -494,39 +495,12 @@ CellPtr QELHeader::moveOn(int row, int col, bool back)
 
 bool QELHeader::hasButton(int row, int col) const
 {
-    const CellPtr cell = aCells(row, col);
-    if (!cell || cell->type() == celltype::Label)
-        return false;
-    if (!Editable() || !cell->editable()) {
-        // Read only: a link stays reachable and a memo readable; nothing else has a button.
-        const int kind = cell->editKind();
-        if (kind == header::kind::OwnList)
-            return m_lookup->source(cell).valid;   // moving to another record changes nothing
-        return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
-    }
-    switch (cell->editKind()) {
-    case celltype::Memo:
-    case celltype::FileName:
-    case celltype::FolderName:
-    case celltype::Address:
-    case celltype::Link:
-    case celltype::MultiLink:
-    case celltype::CsvList:
-    case celltype::Structure:
-        return true;
-    case celltype::LinkCombo:
-    case header::kind::OwnList:
-        return m_lookup->source(cell).valid;
-    case celltype::Data:
-        return header::offersDatePicker(*cell);
-    default:
-        return false;
-    }
+    return m_buttons->hasButton(row, col);
 }
 
 bool QELHeader::handleKeyDown(int keyCode, int shiftState)
 {
-    if (m_buttonBusy)
+    if (m_buttons->busy())
         return true;
     const int row = currentRow(), col = currentCol();
     // Ctrl+Tab and Ctrl+PageUp/PageDown/Home/End are the program's hot keys (next window, pages).
@@ -731,159 +705,12 @@ bool QELHeader::deleteListValue(int row, int col)
 
 bool QELHeader::openCellFile(int row, int col)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.OpenCellFile"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(row, col);
-        const QString text = shownText(row, col).trimmed();
-        if (!cell || text.isEmpty())
-            return false;
-        grid::CellDialogs& dialogs = m_cellDialogs ? *m_cellDialogs : grid::standardCellDialogs();
-        const auto refuse = [&](const QString& reason) {
-            setStatus(reason);
-            dialogs.refuse(this, reason);
-            return false;
-        };
-        if (cell->editKind() == celltype::FolderName) {
-            // A folder opens in the desktop's file manager; nothing else does.
-            const QFileInfo folder(grid::fullFileName(text, DocumentsFolder));
-            if (!folder.isDir())
-                return refuse(UIStrings::GetUIString(header::textid::CannotOpenFolder).arg(folder.absoluteFilePath()));
-            return dialogs.confirmOpen(this, folder.absoluteFilePath())
-                   && dialogs.openWithDesktop(QUrl::fromLocalFile(folder.absoluteFilePath()));
-        }
-        // A file cell follows the grid's rule: web and mail addresses, and
-        // existing documents that are no programs after the user agreed.
-        const grid::OpenTarget target = grid::openTargetOf(text, DocumentsFolder);
-        if (target.refused)
-            return refuse(target.refusal);
-        if (target.kind == grid::OpenTarget::None)
-            return false;
-        if (target.kind == grid::OpenTarget::Document && !dialogs.confirmOpen(this, target.path))
-            return false;
-        return dialogs.openWithDesktop(target.url);
-    });
+    return m_buttons->openCellFile(row, col);
 }
 
 void QELHeader::buttonClick(int row, int col, bool keyOpen)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
-    // Keys wait while the button's dialog or form opens.
-    struct Busy {
-        bool& flag;
-        const bool was = flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = was; }
-    } busy(m_buttonBusy);
-    p.run([&] {
-        const CellPtr cell = aCells(row, col);
-        if (!cell)
-            return;
-        const bool usable = cell->editable() && (cell->visible() || m_doc->ViewAllFieldsMode()) && Editable()
-                            && !m_doc->DesignMode();
-        if (usable && !runScript(cell->text(CellInfo::When), cell).isTrue())
-            return;
-        const QString current = shownText(row, col);
-        switch (cell->editKind()) {
-        case celltype::Data: {
-            if (!usable || !header::offersDatePicker(*cell))
-                return;
-            QDate date;
-            if (const auto parsed = DatePattern::current().parse(current))
-                date = parsed->date();
-            bool chosen = false;
-            if (pickDate) {
-                chosen = pickDate(date);
-            } else {
-                header::DatePicker picker(this);
-                picker.setValue(date);
-                picker.exec();
-                chosen = !picker.Canceled();
-                date = picker.Value();
-            }
-            if (chosen)
-                commitCellText(row, col, DatePattern::current().format(date));
-            return;
-        }
-        case celltype::Memo: {
-            // A long memo is read from the record, not from the placeholder.
-            const ds::CachePtr cache = headCache();
-            QString text = current;
-            if (cell->flag(CellInfo::LongText) && cache)
-                text = cache->Field(cell->expr()).toText();
-            const bool locked = !usable;
-            const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
-            bool chosen = false;
-            // Titled with the field's caption as the user reads it, over the cell.
-            const QString caption = fieldCaption(row, col);
-            if (editMemo) {
-                chosen = editMemo(text, caption, locked, fixed);
-            } else {
-                grid::MemoEditor editor(this);
-                editor.setWindowTitle(caption);
-                editor.setText(text);
-                editor.setFixedFont(fixed);
-                editor.setLocked(locked);
-                editor.placeOver(cellOnScreen(row, col));
-                editor.exec();
-                chosen = !editor.Canceled();
-                text = editor.Text();
-            }
-            if (!chosen || locked || !cache)
-                return;
-            cache->setField(cell->expr(), text.isEmpty() ? Variant::null() : Variant(text));
-            announce();
-            validateCell(cell);
-            RefreshData(cell->expr());
-            return;
-        }
-        case celltype::FileName:
-        case celltype::FolderName: {
-            if (!usable)
-                return;
-            const bool folder = cell->editKind() == celltype::FolderName;
-            QString chosen;
-            if (chooseFile)
-                chosen = chooseFile(current, folder);
-            else
-                chosen = filedialog::choose(folder ? filedialog::Kind::Folder : filedialog::Kind::OpenFile, this,
-                                            QString(), current);
-            if (!chosen.isEmpty())
-                commitCellText(row, col, QDir::toNativeSeparators(chosen));
-            return;
-        }
-        case celltype::Address:
-            // Only web and mail addresses open, through the program's browser hook.
-            if (!current.trimmed().isEmpty() && documentHooks().openUrl)
-                documentHooks().openUrl(current.trimmed());
-            return;
-        case celltype::LinkCombo:
-        case header::kind::OwnList:
-            // The button opens the list; Shift+F4 (or typed text no row
-            // matched) opens a link combo's link form.
-            if (!keyOpen && !m_links->chosen()) {
-                // An own list moves the document, so it opens in a locked one too.
-                if (usable || (cell->editKind() == header::kind::OwnList && !m_doc->DesignMode()))
-                    OpenDropDown(row, col);
-                return;
-            }
-            if (cell->editKind() == header::kind::OwnList)
-                return;
-            m_links->open(cell, !usable || m_doc->InfoMode());
-            return;
-        case celltype::Link:
-        case celltype::CsvList:
-        case celltype::MultiLink:
-            m_links->open(cell, !usable || m_doc->InfoMode());
-            return;
-        case celltype::Structure:
-            if (usable)
-                m_lookup->openPathPicker(row, col, cell, current.trimmed());
-            return;
-        default:
-            return;
-        }
-    });
+    m_buttons->click(row, col, keyOpen);
 }
 
 // ---------------------------------------------------------------- quick find

@@ -5,6 +5,7 @@
 // the layout script of the form designer is given under "QELHead".
 #include "client/header/qelheader.h"
 
+#include "client/header/headerdesigner.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
 
@@ -165,7 +166,7 @@ Variant QELHeader::cellScriptValue(const CellPtr& cell, const QString& shown) co
     case celltype::Link:
         return Variant(m_links->linkId());
     case celltype::Structure:
-        return Variant(translated(shown, UIStrings::UILanguage(), header::IdentifierLanguage));
+        return Variant(m_designer->translated(shown, UIStrings::UILanguage(), header::IdentifierLanguage));
     case celltype::LinkCombo:
     case celltype::Select:
     case header::kind::OwnList: {

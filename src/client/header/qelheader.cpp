@@ -9,6 +9,8 @@
 #include "client/document/prophandler.h"
 #include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerbuttons.h"
+#include "client/header/headerdesigner.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
 #include "client/header/headerrates.h"
@@ -51,6 +53,8 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::cre
     m_rates = std::make_unique<header::ExchangeRates>(*this);
     m_links = std::make_unique<header::LinkForms>(*this);
     m_lookup = std::make_unique<header::HeaderLookup>(*this);
+    m_designer = std::make_unique<header::HeaderDesigner>(*this);
+    m_buttons = std::make_unique<header::CellButtons>(*this);
     m_doc->ISDObject = IQELDoc::ref();
     m_targetId = QELCommands::instance().tID();
     m_display = layout::DisplayArray::make();
@@ -870,7 +874,7 @@ void QELHeader::Cleanup()
         ph.setOB(nullptr);
         ph.setScriptOB(nullptr);
     }
-    m_sheetILP.reset();
+    m_designer->setSheet(nullptr);
     m_lookup->clearStore();
     m_packing.clear();
     m_packingMade = false;
@@ -974,6 +978,93 @@ bool QELHeader::ValidateCurrency(bool keepRates)
 bool QELHeader::ShowCurrency()
 {
     return m_rates->show();
+}
+
+// ---------------------------------------------------------------- the designer (headerdesigner.h)
+
+Variant QELHeader::ReadProp(int32_t group, const QString& name)
+{
+    return m_designer->readProp(group, name);
+}
+
+bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    return m_designer->changeProp(group, name, value);
+}
+
+bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
+{
+    return m_designer->addPropOB(group, loid);
+}
+
+bool QELHeader::RemovePropOB(int32_t group)
+{
+    return m_designer->removePropOB(group);
+}
+
+int32_t QELHeader::GetLayoutID(int32_t group)
+{
+    return m_designer->layoutID(group);
+}
+
+int16_t QELHeader::GetServerID()
+{
+    return m_designer->serverID();
+}
+
+QString QELHeader::GetPropOBName(int32_t group, int16_t position)
+{
+    return m_designer->propOBName(group, position);
+}
+
+bool QELHeader::SelectProbOB(int32_t group, int16_t position)
+{
+    return m_designer->selectPropOB(group, position);
+}
+
+int16_t QELHeader::GetSelectedPropOB(int32_t group)
+{
+    return m_designer->selectedPropOB(group);
+}
+
+bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
+{
+    return m_designer->shiftPropOB(group, direction);
+}
+
+SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
+{
+    return m_designer->masterSDO(group);
+}
+
+bool QELHeader::ButtonBusy() const
+{
+    return m_buttons->busy();
+}
+
+void QELHeader::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_buttons->setDialogs(dialogs);
+}
+
+int32_t QELHeader::lastShiftedLoid() const
+{
+    return m_designer->lastShiftedLoid();
+}
+
+void QELHeader::bindPropHandler()
+{
+    m_designer->bindPropHandler();
+}
+
+void QELHeader::setSheetILP(ILayoutProps* props)
+{
+    m_designer->setSheet(props);
+}
+
+ILayoutProps* QELHeader::SheetILP() const
+{
+    return m_designer->sheetProps();
 }
 
 }  // namespace qel

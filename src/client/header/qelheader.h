@@ -52,6 +52,8 @@ struct LinkSource;
 namespace header {
 class CurrencyDialog;
 class ExchangeRates;
+class CellButtons;
+class HeaderDesigner;
 class HeaderLookup;
 class LinkForms;
 class SubCommands;
@@ -132,7 +134,7 @@ public:
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
 
-    // --- ILayoutProps: the designer (headerprops.cpp) ------------------------------------------------
+    // --- ILayoutProps: the designer (headerdesigner.h) ------------------------------------------------
     // Group 8 is the cell at the current position, group 4 the grid's Rows,
     // Cols and ColWidth; other group-4 calls go to the sheet (SheetILP).
     Variant ReadProp(int32_t group, const QString& name) override;
@@ -147,7 +149,7 @@ public:
     bool ShiftPropOB(int32_t group, int32_t direction) override;
     SDObjectPtr GetMasterSDO(int32_t group) override;
     // The LOID of the cell the last move changed places with (0: an empty place or no move).
-    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    int32_t lastShiftedLoid() const;
     ILayoutProps* ILP() { return this; }
     // Binds the designer's property browser to this header (InitPropH).
     void bindPropHandler();
@@ -259,9 +261,9 @@ public:
     // anything missing is refused with the reason. Never starts a program.
     bool openCellFile(int row, int col);
     // A cell button is at work (its dialog or link form opening): keys do nothing meanwhile.
-    bool ButtonBusy() const { return m_buttonBusy; }
+    bool ButtonBusy() const;
     // The dialogs of opening a file (the grid's; tests give their own).
-    void setCellDialogs(grid::CellDialogs* dialogs) { m_cellDialogs = dialogs; }
+    void setCellDialogs(grid::CellDialogs* dialogs);
     // Where file cells' relative names lie (set by the host).
     QString DocumentsFolder;
 
@@ -330,6 +332,8 @@ private:
     // The collaborators: each does one job over the face's record, cells and view.
     friend class header::HeaderView;
     friend class header::ExchangeRates;
+    friend class header::CellButtons;
+    friend class header::HeaderDesigner;
     friend class header::LinkForms;
     friend class header::HeaderLookup;
     friend class header::SubCommands;
@@ -363,17 +367,6 @@ private:
     void startNewRecord(const ds::CachePtr& edit);
     void refreshLayoutCommand();
 
-    // headerprops.cpp
-    QString translated(const QString& text, int from, int to) const;
-    void markLayoutChanged();
-    std::optional<Variant> designValue(const QString& expr) const;
-    void designCheckEditable(const header::CellPtr& cell);
-    void designShow(int row, int col, const header::CellPtr& cell);
-    bool designChangeType(int row, int col, const header::CellPtr& cell, int type);
-    bool designChangeExpr(int row, int col, const header::CellPtr& cell, const QString& text);
-    bool designChangeLocked(const header::CellPtr& cell, bool locked);
-    bool changeRowsOrCols(bool rows, int count);
-
     // headeredit.cpp
     // A typed text as the value a field takes, or why it does not fit.
     struct Conversion {
@@ -405,8 +398,6 @@ private:
     // What answers the form scripts' requests, and the script owner it is registered with.
     std::shared_ptr<ScriptDocEvents> m_scriptEvents;
     std::weak_ptr<QELDocObject> m_scriptEventsOwner;
-    bool m_buttonBusy = false;
-    grid::CellDialogs* m_cellDialogs = nullptr;
     ObjectPtr m_scriptObject;
     header::HeaderModel* m_model = nullptr;
     header::HeaderView* m_view = nullptr;
@@ -432,9 +423,9 @@ private:
     QString m_cellError;
     QString m_status;
     int32_t m_saveErrorNumber = 0;
-    std::weak_ptr<ILayoutProps> m_sheetILP;
-    int32_t m_lastShiftedLoid = 0;
-    // The collaborators (headerlinks.h, headerlookup.h, headerrates.h).
+    // The collaborators (headerdesigner.h, headerlinks.h, headerlookup.h, headerrates.h).
+    std::unique_ptr<header::HeaderDesigner> m_designer;
+    std::unique_ptr<header::CellButtons> m_buttons;
     std::unique_ptr<header::LinkForms> m_links;
     std::unique_ptr<header::HeaderLookup> m_lookup;
     // The exchange rates (headerrates.h).
