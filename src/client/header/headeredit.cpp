@@ -22,6 +22,7 @@
 #include "client/header/fieldpathpicker.h"
 #include "client/header/headerbuttons.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerkeys.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
 #include "client/header/headerrates.h"
@@ -500,112 +501,7 @@ bool QELHeader::hasButton(int row, int col) const
 
 bool QELHeader::handleKeyDown(int keyCode, int shiftState)
 {
-    if (m_buttons->busy())
-        return true;
-    const int row = currentRow(), col = currentCol();
-    // Ctrl+Tab and Ctrl+PageUp/PageDown/Home/End are the program's hot keys (next window, pages).
-    const bool ctrl = (shiftState & shiftkey::Ctrl) != 0;
-    const bool hotKey = (ctrl && keyCode == Qt::Key_Tab)
-                        || (shiftState == shiftkey::Ctrl
-                            && (keyCode == Qt::Key_PageUp || keyCode == Qt::Key_PageDown || keyCode == Qt::Key_Home
-                                || keyCode == Qt::Key_End));
-    if (hotKey) {
-        int16_t code = keys::fromQtKey(keyCode);
-        QELCommands::instance().HotkeyExecute(code, int16_t(shiftState));
-        return true;
-    }
-    if (keyCode == Qt::Key_Delete && shiftState == shiftkey::None)
-        if (const CellPtr cell = aCells(row, col); cell && header::hasValueList(*cell))
-            return deleteListValue(row, col);
-    const bool tab = keyCode == Qt::Key_Tab || keyCode == Qt::Key_Backtab || keyCode == Qt::Key_Return
-                     || keyCode == Qt::Key_Enter;
-    if (tab) {
-        if (!m_view->closeCellEditor(true))
-            return true;   // a refused text stays in its editor
-        // Shift+Tab and Shift+Enter go back; past the last cell the host
-        // (the document's sheet) takes the focus on to the rows.
-        const bool back = keyCode == Qt::Key_Backtab || (shiftState & shiftkey::Shift);
-        if (!moveOn(row, col, back) && !back)
-            Q_EMIT TabNext();
-        return true;
-    }
-    const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
-    const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
-    if (f4 && grid::quickFindDialog()) {
-        // F4 is quick find: a look-up cell chooses its value, a plain cell
-        // of a register searches the register.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        const bool lookUp = kind == celltype::LinkCombo || kind == header::kind::OwnList;
-        const bool locked = !Editable() || m_doc->Locked();
-        const bool register_ = kind == celltype::Data && m_source && m_source->Data()
-                               && docsupport::isRegisterType(m_source->Data()->TypeName());
-        if (lookUp && (!locked || kind == header::kind::OwnList)) {
-            m_view->closeCellEditor(false);
-            InvokeQFind(false);
-            return true;
-        }
-        if (register_ && !locked) {
-            m_view->closeCellEditor(false);
-            InvokeQFind(true);
-            return true;
-        }
-    }
-    if ((f4 || altDown) && hasButton(row, col)) {
-        // A dialog's button takes the typed text first (a refused one stays
-        // in its editor); a look-up list starts its search from it.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        const bool list = kind == celltype::LinkCombo || kind == header::kind::OwnList;
-        if (!list && !m_view->closeCellEditor(true))
-            return true;
-        buttonClick(row, col);
-        return true;
-    }
-    if (keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) {
-        // Shift+F4 opens what a file, folder or address cell names.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        if (kind == celltype::FileName || kind == celltype::FolderName) {
-            m_view->closeCellEditor(false);
-            openCellFile(row, col);
-            return true;
-        }
-        if (kind == celltype::Address) {
-            m_view->closeCellEditor(false);
-            buttonClick(row, col);
-            return true;
-        }
-    }
-    const bool asDocument = keyCode == Qt::Key_F2 && shiftState == (shiftkey::Shift | shiftkey::Ctrl);
-    if ((keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) || asDocument) {
-        // Shift+F4 on a link cell opens its link form (a link combo's too);
-        // Ctrl+Shift+F2 opens the linked record's document form.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        if (kind == celltype::Link || kind == celltype::LinkCombo || kind == celltype::MultiLink
-            || kind == celltype::CsvList) {
-            m_lookup->hideDropDown();
-            // The text typed so far finds the record the link form starts on.
-            QString seek;
-            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-                line && kind == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
-                seek = line->text().trimmed();
-            m_view->closeCellEditor(false);
-            m_links->openByKey(row, col, asDocument, seek);
-            return true;
-        }
-    }
-    if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && proposeNextCode(nullptr))
-        return true;
-    if (keyCode == Qt::Key_Escape && m_view->editorOpen()) {
-        m_view->closeCellEditor(false);
-        return true;
-    }
-    int code = keyCode == Qt::Key_Escape ? key::Escape : keyCode;
-    int shift = shiftState;
-    Q_EMIT KeyDown(code, shift);
-    return code == 0;
+    return m_keys->handle(keyCode, shiftState);
 }
 
 QString QELHeader::FilterBySel(const QString& alias, const CellPtr& given, const QString& value)
@@ -687,21 +583,6 @@ bool QELHeader::proposeNextCode(QLineEdit* editor)
 }
 
 // ---------------------------------------------------------------- cell buttons
-
-bool QELHeader::deleteListValue(int row, int col)
-{
-    // Only the whole value goes: an editor with part of its text selected refuses the key.
-    if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-        line && !(line->hasSelectedText() && line->selectedText() == line->text())) {
-        docBeep();
-        return true;
-    }
-    m_view->closeCellEditor(false);
-    if (shownText(row, col).trimmed().isEmpty() || !beginCellEdit(row, col, key::Delete))
-        return true;
-    commitCellText(row, col, QString());
-    return true;
-}
 
 bool QELHeader::openCellFile(int row, int col)
 {

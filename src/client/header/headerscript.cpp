@@ -13,6 +13,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 

@@ -11,6 +11,7 @@
 #include "client/header/headerconst.h"
 #include "client/header/headerbuttons.h"
 #include "client/header/headerdesigner.h"
+#include "client/header/headerkeys.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
 #include "client/header/headerrates.h"
@@ -55,6 +56,7 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::cre
     m_lookup = std::make_unique<header::HeaderLookup>(*this);
     m_designer = std::make_unique<header::HeaderDesigner>(*this);
     m_buttons = std::make_unique<header::CellButtons>(*this);
+    m_keys = std::make_unique<header::HeaderKeys>(*this);
     m_doc->ISDObject = IQELDoc::ref();
     m_targetId = QELCommands::instance().tID();
     m_display = layout::DisplayArray::make();

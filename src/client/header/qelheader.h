@@ -52,6 +52,7 @@ struct LinkSource;
 namespace header {
 class CurrencyDialog;
 class ExchangeRates;
+class HeaderKeys;
 class CellButtons;
 class HeaderDesigner;
 class HeaderLookup;
@@ -332,6 +333,7 @@ private:
     // The collaborators: each does one job over the face's record, cells and view.
     friend class header::HeaderView;
     friend class header::ExchangeRates;
+    friend class header::HeaderKeys;
     friend class header::CellButtons;
     friend class header::HeaderDesigner;
     friend class header::LinkForms;
@@ -390,8 +392,6 @@ private:
     // change, the Valid script runs. False when the record refuses it.
     bool storeCellValue(int row, int col, const header::CellPtr& cell, const QString& field, const Variant& value);
     void validateCell(const header::CellPtr& cell);
-    // Delete in a value-list cell: the value is cleared when all of it is selected.
-    bool deleteListValue(int row, int col);
 
     QELBug m_bug;
     DocObjectPtr m_doc;
@@ -426,6 +426,7 @@ private:
     // The collaborators (headerdesigner.h, headerlinks.h, headerlookup.h, headerrates.h).
     std::unique_ptr<header::HeaderDesigner> m_designer;
     std::unique_ptr<header::CellButtons> m_buttons;
+    std::unique_ptr<header::HeaderKeys> m_keys;
     std::unique_ptr<header::LinkForms> m_links;
     std::unique_ptr<header::HeaderLookup> m_lookup;
     // The exchange rates (headerrates.h).
