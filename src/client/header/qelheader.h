@@ -13,11 +13,14 @@
 // (aCells), so hidden feature groups leave no holes.
 //
 // Files: qelheader.cpp (life, layout, binding, display, record operations),
-// headeredit.cpp (the edit pipeline, look-ups, navigation, keys, cell
-// buttons), headercommands.cpp (sub-commands and command targets),
+// headeredit.cpp (the edit pipeline, navigation, the cell menu),
+// headercommands.cpp (sub-commands and command targets), headerscript.cpp,
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
 // widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
-// (client/grid/memoeditor.h).
+// (client/grid/memoeditor.h). The work of one job each is done by the
+// collaborators the face owns: HeaderLookup (look-ups, drop-down, quick
+// find, path picker), LinkForms, ExchangeRates, CellButtons, HeaderKeys,
+// HeaderDesigner (ILayoutProps) and SubCommands.
 #pragma once
 
 #include "client/document/dochooks.h"
