@@ -593,11 +593,14 @@ bool CurrencyDialog::eventFilter(QObject* object, QEvent* event)
 
 void CurrencyDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
-        reject();   // its own frame
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    Proc p(m_bug, QStringLiteral("CurrencyDialog.Form_KeyDown"), Proc::LocalTop);
+    p.run([&] {
+        if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::ControlModifier)) {
+            reject();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 void CurrencyDialog::savePlace()

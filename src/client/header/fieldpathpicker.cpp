@@ -302,9 +302,12 @@ bool GridPathPicker::open(const grid::PathPickRequest& request)
         FieldPathPicker* window = m_picker;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
         QObject::connect(m_picker, &FieldPathPicker::chosen, m_picker, [this](const QString& path) {
-            if (m_write)
-                m_write(path);
-            QELCommands::instance().Execute(QStringLiteral("cmdTreeDataChanged"));
+            Proc p(Proc::Module, QStringLiteral("GridPathPicker.Tree_Chosen"), Proc::LocalTop);
+            p.run([&] {
+                if (m_write)
+                    m_write(path);
+                QELCommands::instance().Execute(QStringLiteral("cmdTreeDataChanged"));
+            });
         });
     }
     if (m_picker->isVisible())

@@ -20,7 +20,12 @@
 #include "client/grid/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
+#include "client/header/headerbuttons.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerkeys.h"
+#include "client/header/headerlinks.h"
+#include "client/header/headerlookup.h"
+#include "client/header/headerrates.h"
 #include "client/header/headerview.h"
 #include "client/grid/quickfind.h"
 #include "components/dataserver/server/params.h"
@@ -151,16 +156,16 @@ QELHeader::Conversion QELHeader::convert(const CellPtr& cell, const QString& typ
         if (text.trimmed().isEmpty()) {
             out.value = Variant::null();
             out.ok = true;
-        } else if (const auto id = lookupId(cell, text.trimmed())) {
+        } else if (const auto id = m_lookup->idOf(cell, text.trimmed())) {
             out.value = *id;
             out.ok = true;
-        } else if (kind == celltype::LinkCombo && hasLinkForm(cell)) {
+        } else if (kind == celltype::LinkCombo && header::LinkForms::hasLinkForm(cell)) {
             out.opensLinkForm = true;
         } else {
             out.error = notInList();
         }
         if (kind == celltype::LinkCombo && isLinkPath(expr))
-            out.field = lookupSource(cell).keyField;
+            out.field = m_lookup->source(cell).keyField;
         return out;
     }
     if (isLinkPath(expr) || expr.startsWith(QLatin1Char('@'))) {
@@ -262,14 +267,12 @@ bool QELHeader::commitCellText(int row, int col, const QString& text)
     Proc p(m_bug, QStringLiteral("QELHeader.HG_AfterColUpdate"));
     return p.run(false, [&] {
         const CellPtr cell = aCells(row, col);
-        if (!cell || !cell->editable() || !Editable() || m_quickFindActive)
+        if (!cell || !cell->editable() || !Editable() || m_lookup->quickFindActive())
             return false;
         const Conversion c = convert(cell, text);
         if (c.opensLinkForm) {
             // The cell keeps its value; the link form opens after the edit ends.
-            m_linkFormPending = true;
-            m_linkFormRow = row;
-            m_linkFormCol = col;
+            m_links->markPending(row, col);
             postInternal(header::msg::OpenLinkForm);
             return false;
         }
@@ -303,14 +306,13 @@ bool QELHeader::storeCellValue(int row, int col, const CellPtr& cell, const QStr
     bool recheck = false;
     if (m_doc->isDocFunc && field.compare(QLatin1String("IDGRCurrency"), Qt::CaseInsensitive) == 0
         && cache->Field(field).toLongOr(0) != value.toLongOr(0)) {
-        backupCurrency();
-        m_currencyChanged = true;
+        m_rates->backup(true);
         recheck = true;
     } else if (m_doc->isDocFunc && field.compare(QLatin1String("DocDate"), Qt::CaseInsensitive) == 0
                && cache->fieldIndex(QStringLiteral("IDGRCurrency")) >= 0
                && cache->Field(QStringLiteral("IDGRCurrency")).toLongOr(0) != 0
                && cache->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0) != 0) {
-        backupCurrency();
+        m_rates->backup(false);
         recheck = true;
     }
     try {
@@ -360,64 +362,9 @@ QString QELHeader::linkIdField(const QString& expr) const
     return QStringLiteral("ID") + link;
 }
 
-grid::LinkSource QELHeader::lookupSource(const CellPtr& cell) const
-{
-    if (!cell || !m_source || !m_source->Data())
-        return {};
-    if (cell->editKind() == header::kind::OwnList) {
-        // The head table's own records, found by the cell's field.
-        grid::LinkSource own;
-        own.objectType = m_source->Data()->TypeName();
-        own.shownField = cell->expr();
-        own.keyField = QStringLiteral("ID");
-        own.filter = cell->text(CellInfo::ListFilter);
-        own.valid = !own.objectType.isEmpty() && !own.shownField.isEmpty();
-        return own;
-    }
-    if (cell->editKind() != celltype::LinkCombo)
-        return {};
-    const ds::CachePtr cache = headCache();
-    return grid::linkSourceOf(*cell, [&](const QString& link) {
-        grid::LinkedField f;
-        const int i = cache ? cache->fieldIndex(link) : -1;
-        if (i < 0)
-            return f;
-        f.objectType = cache->fieldDefs()[std::size_t(i)].linkedType;
-        f.keyColumn = linkIdField(link + QLatin1Char('.'));
-        return f;
-    });
-}
-
-ds::CachePtr QELHeader::lookupCache(const CellPtr& cell) const
-{
-    const auto list = lookupList(cell);
-    return list ? list->cache() : nullptr;
-}
-
-std::unique_ptr<grid::LinkList> QELHeader::lookupList(const CellPtr& cell) const
-{
-    const grid::LinkSource link = lookupSource(cell);
-    if (!m_source || !link.valid)
-        return nullptr;
-    const int key = cell->number(CellInfo::Row) * header::LookupKeyRow + cell->number(CellInfo::Col);
-    const bool reread = cell->flag(CellInfo::NeedsRequery) || FormInfo::archiveSettingsStale();
-    cell->setSlot(CellInfo::NeedsRequery, Variant(false));
-    // The list filter is part of the layout; typed text never reaches it.
-    return m_listStore.rows(key, link, m_source->Data(), reread,
-                            [this](const QString& type) { return archiveCondition(type); });
-}
-
-QString QELHeader::archiveCondition(const QString& objectType) const
-{
-    return m_doc->GetArchiveFilter(objectType, QString());
-}
-
 std::optional<QString> QELHeader::csvCompletion(const CellPtr& cell, const QString& prefix) const
 {
-    if (!cell || !m_source || !m_source->Data())
-        return std::nullopt;
-    return grid::csvCompletion(m_source->Data(), *cell, prefix,
-                               [this](const QString& type) { return archiveCondition(type); });
+    return m_lookup->csvCompletion(cell, prefix);
 }
 
 bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
@@ -425,7 +372,7 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
     const CellPtr cell = aCells(currentRow(), currentCol());
     if (!cell)
         return false;
-    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && lookupSource(cell).valid) {
+    if (cell->editKind() == celltype::LinkCombo && key.isPrint() && editor && m_lookup->source(cell).valid) {
         // Text typed into a link cell narrows its list as the user types:
         // the list opens with the editor's text and the key as its search.
         editor->insert(QString(key));
@@ -438,25 +385,7 @@ bool QELHeader::typeAhead(QLineEdit* editor, QChar key)
 
 std::optional<QString> QELHeader::lookupCriteria(const CellPtr& cell, const QString& typed, int op) const
 {
-    const grid::LinkSource source = lookupSource(cell);
-    if (!source.valid)
-        return std::nullopt;
-    return header::findCriteria(source.shownField, op, typed);
-}
-
-std::optional<Variant> QELHeader::lookupId(const CellPtr& cell, const QString& text) const
-{
-    const auto criteria = lookupCriteria(cell, text, header::findop::Equal);
-    if (!criteria)
-        return std::nullopt;
-    try {
-        const ds::CachePtr cache = lookupCache(cell);
-        if (!cache || !cache->Find(*criteria, 0))
-            return std::nullopt;
-        return cache->Field(QStringLiteral("ID"));
-    } catch (const Error&) {
-        return std::nullopt;   // a text the look-up cannot search for matches nothing
-    }
+    return m_lookup->criteria(cell, typed, op);
 }
 
 std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
@@ -480,10 +409,10 @@ std::vector<header::ValueRow> QELHeader::listOf(const CellPtr& cell)
     }
     if (kind == celltype::LinkCombo || kind == header::kind::OwnList) {
         try {
-            const ds::CachePtr cache = lookupCache(cell);
+            const ds::CachePtr cache = m_lookup->cache(cell);
             if (!cache)
                 return rows;
-            const QString shown = lookupSource(cell).shownField;
+            const QString shown = m_lookup->source(cell).shownField;
             int n = 0;
             for (cache->MoveFirst(); !cache->isEOF() && n < MaxLookupRows; cache->MoveNext(), ++n)
                 rows.push_back({cache->Field(shown).toText(), cache->Field(QStringLiteral("ID"))});
@@ -567,147 +496,12 @@ CellPtr QELHeader::moveOn(int row, int col, bool back)
 
 bool QELHeader::hasButton(int row, int col) const
 {
-    const CellPtr cell = aCells(row, col);
-    if (!cell || cell->type() == celltype::Label)
-        return false;
-    if (!Editable() || !cell->editable()) {
-        // Read only: a link stays reachable and a memo readable; nothing else has a button.
-        const int kind = cell->editKind();
-        if (kind == header::kind::OwnList)
-            return lookupSource(cell).valid;   // moving to another record changes nothing
-        return kind == celltype::Memo || ((kind == celltype::Link || kind == celltype::MultiLink) && cell->editable());
-    }
-    switch (cell->editKind()) {
-    case celltype::Memo:
-    case celltype::FileName:
-    case celltype::FolderName:
-    case celltype::Address:
-    case celltype::Link:
-    case celltype::MultiLink:
-    case celltype::CsvList:
-    case celltype::Structure:
-        return true;
-    case celltype::LinkCombo:
-    case header::kind::OwnList:
-        return lookupSource(cell).valid;
-    case celltype::Data:
-        return header::offersDatePicker(*cell);
-    default:
-        return false;
-    }
+    return m_buttons->hasButton(row, col);
 }
 
 bool QELHeader::handleKeyDown(int keyCode, int shiftState)
 {
-    if (m_buttonBusy)
-        return true;
-    const int row = currentRow(), col = currentCol();
-    // Ctrl+Tab and Ctrl+PageUp/PageDown/Home/End are the program's hot keys (next window, pages).
-    const bool ctrl = (shiftState & shiftkey::Ctrl) != 0;
-    const bool hotKey = (ctrl && keyCode == Qt::Key_Tab)
-                        || (shiftState == shiftkey::Ctrl
-                            && (keyCode == Qt::Key_PageUp || keyCode == Qt::Key_PageDown || keyCode == Qt::Key_Home
-                                || keyCode == Qt::Key_End));
-    if (hotKey) {
-        int16_t code = keys::fromQtKey(keyCode);
-        QELCommands::instance().HotkeyExecute(code, int16_t(shiftState));
-        return true;
-    }
-    if (keyCode == Qt::Key_Delete && shiftState == shiftkey::None)
-        if (const CellPtr cell = aCells(row, col); cell && header::hasValueList(*cell))
-            return deleteListValue(row, col);
-    const bool tab = keyCode == Qt::Key_Tab || keyCode == Qt::Key_Backtab || keyCode == Qt::Key_Return
-                     || keyCode == Qt::Key_Enter;
-    if (tab) {
-        if (!m_view->closeCellEditor(true))
-            return true;   // a refused text stays in its editor
-        // Shift+Tab and Shift+Enter go back; past the last cell the host
-        // (the document's sheet) takes the focus on to the rows.
-        const bool back = keyCode == Qt::Key_Backtab || (shiftState & shiftkey::Shift);
-        if (!moveOn(row, col, back) && !back)
-            Q_EMIT TabNext();
-        return true;
-    }
-    const bool f4 = keyCode == Qt::Key_F4 && shiftState == shiftkey::None;
-    const bool altDown = keyCode == Qt::Key_Down && shiftState == shiftkey::Alt;
-    if (f4 && grid::quickFindDialog()) {
-        // F4 is quick find: a look-up cell chooses its value, a plain cell
-        // of a register searches the register.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        const bool lookUp = kind == celltype::LinkCombo || kind == header::kind::OwnList;
-        const bool locked = !Editable() || m_doc->Locked();
-        const bool register_ = kind == celltype::Data && m_source && m_source->Data()
-                               && docsupport::isRegisterType(m_source->Data()->TypeName());
-        if (lookUp && (!locked || kind == header::kind::OwnList)) {
-            m_view->closeCellEditor(false);
-            InvokeQFind(false);
-            return true;
-        }
-        if (register_ && !locked) {
-            m_view->closeCellEditor(false);
-            InvokeQFind(true);
-            return true;
-        }
-    }
-    if ((f4 || altDown) && hasButton(row, col)) {
-        // A dialog's button takes the typed text first (a refused one stays
-        // in its editor); a look-up list starts its search from it.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        const bool list = kind == celltype::LinkCombo || kind == header::kind::OwnList;
-        if (!list && !m_view->closeCellEditor(true))
-            return true;
-        buttonClick(row, col);
-        return true;
-    }
-    if (keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) {
-        // Shift+F4 opens what a file, folder or address cell names.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        if (kind == celltype::FileName || kind == celltype::FolderName) {
-            m_view->closeCellEditor(false);
-            openCellFile(row, col);
-            return true;
-        }
-        if (kind == celltype::Address) {
-            m_view->closeCellEditor(false);
-            buttonClick(row, col);
-            return true;
-        }
-    }
-    const bool asDocument = keyCode == Qt::Key_F2 && shiftState == (shiftkey::Shift | shiftkey::Ctrl);
-    if ((keyCode == Qt::Key_F4 && shiftState == shiftkey::Shift) || asDocument) {
-        // Shift+F4 on a link cell opens its link form (a link combo's too);
-        // Ctrl+Shift+F2 opens the linked record's document form.
-        const CellPtr cell = aCells(row, col);
-        const int kind = cell ? cell->editKind() : celltype::Label;
-        if (kind == celltype::Link || kind == celltype::LinkCombo || kind == celltype::MultiLink
-            || kind == celltype::CsvList) {
-            if (m_drop)
-                m_drop->hide();
-            // The text typed so far finds the record the link form starts on.
-            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-                line && kind == celltype::LinkCombo && (line->isModified() || line->property("qelTyped").toBool()))
-                m_seekText = line->text().trimmed();
-            m_view->closeCellEditor(false);
-            m_linkAsDocument = asDocument;
-            buttonClick(row, col, true);
-            m_linkAsDocument = false;
-            m_seekText.clear();
-            return true;
-        }
-    }
-    if (keyCode == Qt::Key_D && shiftState == shiftkey::Ctrl && proposeNextCode(nullptr))
-        return true;
-    if (keyCode == Qt::Key_Escape && m_view->editorOpen()) {
-        m_view->closeCellEditor(false);
-        return true;
-    }
-    int code = keyCode == Qt::Key_Escape ? key::Escape : keyCode;
-    int shift = shiftState;
-    Q_EMIT KeyDown(code, shift);
-    return code == 0;
+    return m_keys->handle(keyCode, shiftState);
 }
 
 QString QELHeader::FilterBySel(const QString& alias, const CellPtr& given, const QString& value)
@@ -790,527 +584,50 @@ bool QELHeader::proposeNextCode(QLineEdit* editor)
 
 // ---------------------------------------------------------------- cell buttons
 
-bool QELHeader::deleteListValue(int row, int col)
-{
-    // Only the whole value goes: an editor with part of its text selected refuses the key.
-    if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-        line && !(line->hasSelectedText() && line->selectedText() == line->text())) {
-        docBeep();
-        return true;
-    }
-    m_view->closeCellEditor(false);
-    if (shownText(row, col).trimmed().isEmpty() || !beginCellEdit(row, col, key::Delete))
-        return true;
-    commitCellText(row, col, QString());
-    return true;
-}
-
 bool QELHeader::openCellFile(int row, int col)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.OpenCellFile"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(row, col);
-        const QString text = shownText(row, col).trimmed();
-        if (!cell || text.isEmpty())
-            return false;
-        grid::CellDialogs& dialogs = m_cellDialogs ? *m_cellDialogs : grid::standardCellDialogs();
-        const auto refuse = [&](const QString& reason) {
-            setStatus(reason);
-            dialogs.refuse(this, reason);
-            return false;
-        };
-        if (cell->editKind() == celltype::FolderName) {
-            // A folder opens in the desktop's file manager; nothing else does.
-            const QFileInfo folder(grid::fullFileName(text, DocumentsFolder));
-            if (!folder.isDir())
-                return refuse(UIStrings::GetUIString(header::textid::CannotOpenFolder).arg(folder.absoluteFilePath()));
-            return dialogs.confirmOpen(this, folder.absoluteFilePath())
-                   && dialogs.openWithDesktop(QUrl::fromLocalFile(folder.absoluteFilePath()));
-        }
-        // A file cell follows the grid's rule: web and mail addresses, and
-        // existing documents that are no programs after the user agreed.
-        const grid::OpenTarget target = grid::openTargetOf(text, DocumentsFolder);
-        if (target.refused)
-            return refuse(target.refusal);
-        if (target.kind == grid::OpenTarget::None)
-            return false;
-        if (target.kind == grid::OpenTarget::Document && !dialogs.confirmOpen(this, target.path))
-            return false;
-        return dialogs.openWithDesktop(target.url);
-    });
+    return m_buttons->openCellFile(row, col);
 }
 
 void QELHeader::buttonClick(int row, int col, bool keyOpen)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
-    // Keys wait while the button's dialog or form opens.
-    struct Busy {
-        bool& flag;
-        const bool was = flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = was; }
-    } busy(m_buttonBusy);
-    p.run([&] {
-        const CellPtr cell = aCells(row, col);
-        if (!cell)
-            return;
-        const bool usable = cell->editable() && (cell->visible() || m_doc->ViewAllFieldsMode()) && Editable()
-                            && !m_doc->DesignMode();
-        if (usable && !runScript(cell->text(CellInfo::When), cell).isTrue())
-            return;
-        const QString current = shownText(row, col);
-        switch (cell->editKind()) {
-        case celltype::Data: {
-            if (!usable || !header::offersDatePicker(*cell))
-                return;
-            QDate date;
-            if (const auto parsed = DatePattern::current().parse(current))
-                date = parsed->date();
-            bool chosen = false;
-            if (pickDate) {
-                chosen = pickDate(date);
-            } else {
-                header::DatePicker picker(this);
-                picker.setValue(date);
-                picker.exec();
-                chosen = !picker.Canceled();
-                date = picker.Value();
-            }
-            if (chosen)
-                commitCellText(row, col, DatePattern::current().format(date));
-            return;
-        }
-        case celltype::Memo: {
-            // A long memo is read from the record, not from the placeholder.
-            const ds::CachePtr cache = headCache();
-            QString text = current;
-            if (cell->flag(CellInfo::LongText) && cache)
-                text = cache->Field(cell->expr()).toText();
-            const bool locked = !usable;
-            const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
-            bool chosen = false;
-            // Titled with the field's caption as the user reads it, over the cell.
-            const QString caption = fieldCaption(row, col);
-            if (editMemo) {
-                chosen = editMemo(text, caption, locked, fixed);
-            } else {
-                grid::MemoEditor editor(this);
-                editor.setWindowTitle(caption);
-                editor.setText(text);
-                editor.setFixedFont(fixed);
-                editor.setLocked(locked);
-                editor.placeOver(cellOnScreen(row, col));
-                editor.exec();
-                chosen = !editor.Canceled();
-                text = editor.Text();
-            }
-            if (!chosen || locked || !cache)
-                return;
-            cache->setField(cell->expr(), text.isEmpty() ? Variant::null() : Variant(text));
-            announce();
-            validateCell(cell);
-            RefreshData(cell->expr());
-            return;
-        }
-        case celltype::FileName:
-        case celltype::FolderName: {
-            if (!usable)
-                return;
-            const bool folder = cell->editKind() == celltype::FolderName;
-            QString chosen;
-            if (chooseFile)
-                chosen = chooseFile(current, folder);
-            else
-                chosen = filedialog::choose(folder ? filedialog::Kind::Folder : filedialog::Kind::OpenFile, this,
-                                            QString(), current);
-            if (!chosen.isEmpty())
-                commitCellText(row, col, QDir::toNativeSeparators(chosen));
-            return;
-        }
-        case celltype::Address:
-            // Only web and mail addresses open, through the program's browser hook.
-            if (!current.trimmed().isEmpty() && documentHooks().openUrl)
-                documentHooks().openUrl(current.trimmed());
-            return;
-        case celltype::LinkCombo:
-        case header::kind::OwnList:
-            // The button opens the list; Shift+F4 (or typed text no row
-            // matched) opens a link combo's link form.
-            if (!keyOpen && !m_linkChosen) {
-                // An own list moves the document, so it opens in a locked one too.
-                if (usable || (cell->editKind() == header::kind::OwnList && !m_doc->DesignMode()))
-                    OpenDropDown(row, col);
-                return;
-            }
-            if (cell->editKind() == header::kind::OwnList)
-                return;
-            openLinkForm(cell, !usable || m_doc->InfoMode());
-            return;
-        case celltype::Link:
-        case celltype::CsvList:
-        case celltype::MultiLink:
-            openLinkForm(cell, !usable || m_doc->InfoMode());
-            return;
-        case celltype::Structure:
-            if (usable)
-                openPathPicker(row, col, cell, current.trimmed());
-            return;
-        default:
-            return;
-        }
-    });
-}
-
-void QELHeader::openLinkForm(const CellPtr& cell, bool locked)
-{
-    const bool multi = cell->editKind() == celltype::MultiLink;
-    const QString expr = cell->expr();
-    // A multi-link cell shows the rows of a link of the record.
-    if (multi && !isLinkPath(expr))
-        return;
-    dropLinkWait();
-    // The answer comes back under a suffix only the opened window is told;
-    // no other window can answer for it, and it is taken once. A read-only
-    // form gets no suffix and nothing waits for it.
-    const QString suffix = locked ? QString()
-                                  : QStringLiteral("#H%1#%2")
-                                        .arg(m_targetId)
-                                        .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
-    if (isSignalConnected(QMetaMethod::fromSignal(&QELHeader::LinkFormRequested))) {
-        // The host opens the form.
-        if (!suffix.isEmpty())
-            waitForLink(cell, suffix, multi);
-        Q_EMIT LinkFormRequested(cell, suffix, locked);
-        return;
-    }
-    const QString shown = showLinkForm(cell, suffix, locked);
-    if (!shown.isEmpty() && !suffix.isEmpty() && !m_doc->InfoMode() && (!multi || cell->text(CellInfo::ListSource).isEmpty()))
-        waitForLink(cell, shown, multi);
-}
-
-void QELHeader::waitForLink(const CellPtr& cell, const QString& suffix, bool multi)
-{
-    m_linkSuffix = suffix;
-    m_linkCell = cell;
-    QELCommands::instance().AddTarget(linkCommand(multi), *this);
-    m_waitSelect = !multi;
-    m_waitMLink = multi;
-    // The header waits for the multi-link window before it takes input again.
-    if (multi)
-        m_view->setEnabled(false);
-}
-
-QString QELHeader::showLinkForm(const CellPtr& cell, const QString& suffix, bool locked)
-{
-    DocWindow* window = m_doc->OBForm();
-    const FormCachePtr forms = window ? window->linkFCache() : nullptr;
-    if (!forms || !m_source)
-        return QString();
-    const LinkRequest link = LinkRequest::fromObject(cell->linkInfo());
-    if (link.formId == 0 && !cell->linkInfo()->namesForm()) {
-        docMsgBox(UIStrings::GetUIString(header::textid::LinkFormNotDetermined), 0);
-        return QString();
-    }
-    const bool multi = cell->editKind() == celltype::MultiLink;
-    const QString expr = cell->expr();
-    const QString linkName = isLinkPath(expr) ? expr.left(expr.indexOf(QLatin1Char('.'), 1)) : QString();
-    SDObjectPtr data;
-    if (const QString listSource = cell->text(CellInfo::ListSource); !listSource.isEmpty()) {
-        const DataGlobalsPtr g = m_doc->GData();
-        data = g ? g->GetObject(listSource, cell->text(CellInfo::ListFilter), cell->text(CellInfo::ListOrder)) : nullptr;
-        if (!data)
-            return QString();
-    } else if (multi) {
-        data = m_source->GetCache(linkName);
-        if (!data)
-            return QString();
-    }
-    int32_t id = 0;
-    QString text;
-    if (!multi) {
-        const ds::CachePtr cache = headCache();
-        const grid::LinkSource source = lookupSource(cell);
-        const QString keyField = source.valid ? source.keyField : (linkName.isEmpty() ? QString() : linkIdField(expr));
-        if (!m_seekText.isEmpty())
-            id = lookupId(cell, m_seekText).value_or(Variant()).toLongOr(0);
-        if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
-            id = cache->Field(keyField).toLongOr(0);
-        text = id != 0 ? QString::number(id) : QString();
-    }
-    // A link path tells the form which field the header shows.
-    ObjectPtr params;
-    if (!multi && !linkName.isEmpty()) {
-        auto bag = ds::IQELParamsImpl::create();
-        bag->setItem(QStringLiteral("SelectField"), Variant(expr.mid(linkName.size() + 1)));
-        params = bag;
-    }
-    // Typed text no row matched: the form starts with the cell's input filter.
-    const QString inputFilter = m_linkChosen ? m_doc->LoadInputFilter(ObjectPtr(cell)) : QString();
-    const bool asDocument = m_linkAsDocument
-                            || (cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument)
-                                && cell->number(CellInfo::LinkFType) != 2);
-    // The form's scripts get this window's "Doc" as their Parent.
-    return forms->ShowLinkByInfo(link, id, QString(), data, suffix, docScriptProxy(*m_doc), QString(),
-                                 false, locked, inputFilter, params, asDocument);
-}
-
-QString QELHeader::linkCommand(bool multi) const
-{
-    return (multi ? QStringLiteral("cmdMLinkChanged") : QStringLiteral("cmdSelectRecordID")) + m_linkSuffix;
-}
-
-void QELHeader::dropLinkWait()
-{
-    if (m_waitSelect || m_waitMLink)
-        QELCommands::instance().RemoveTarget(linkCommand(m_waitMLink), *this);
-    if (m_waitMLink)
-        m_view->setEnabled(true);
-    m_waitSelect = m_waitMLink = false;
-    m_linkSuffix.clear();
-}
-
-bool QELHeader::hasLinkForm(const CellPtr& cell)
-{
-    return cell && (cell->idLinkForm() != 0 || cell->linkInfo()->namesForm());
-}
-
-void QELHeader::openPendingLinkForm()
-{
-    if (!m_linkFormPending)
-        return;
-    m_linkFormPending = false;
-    // Not over a message or input box that is still open.
-    if (QApplication::activeModalWidget())
-        return;
-    m_linkChosen = true;
-    buttonClick(m_linkFormRow, m_linkFormCol);
-    // A chosen record sets it again while it is written.
-    m_linkChosen = false;
+    m_buttons->click(row, col, keyOpen);
 }
 
 // ---------------------------------------------------------------- quick find
 
 bool QELHeader::InvokeQFind(bool fromRegister)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.InvokeQFind"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        const grid::QuickFindDialog& dialog = grid::quickFindDialog();
-        const int row = currentRow(), col = currentCol();
-        const CellPtr cell = aCells(row, col);
-        const ds::CachePtr head = headCache();
-        if (!dialog || !cell || !head || !m_source || !m_source->Data())
-            return false;
-        const QString expr = cell->expr();
-        grid::QuickFindRequest request;
-        request.field = expr.mid(expr.lastIndexOf(QLatin1Char('.')) + 1);
-        QString caption = expr;
-        if (const DataGlobalsPtr g = m_doc->GData())
-            caption = g->Translate(expr, 2, UIStrings::UILanguage());
-        request.caption = UIStrings::GetUIString(header::textid::Find) + QStringLiteral(": ") + caption;
-        request.fromRegister = fromRegister;
-        const ds::CachePtr documents = m_source->Data();
-        // A chosen document other than the shown one becomes the shown one.
-        const auto moveTo = [&](const Variant& id) {
-            const int32_t chosen = id.toLongOr(0);
-            if (chosen == 0 || chosen == head->Field(QStringLiteral("ID")).toLongOr(0))
-                return;
-            if (documents->Find(QStringLiteral("ID=") + QString::number(chosen), 0))
-                Refresh(m_source, documents->Bookmark(), Variant());
-        };
-        struct Active {
-            bool& flag;
-            ~Active() { flag = false; }
-        } active{m_quickFindActive};
-        m_quickFindActive = true;
-        if (fromRegister) {
-            // The register's rows that have a value in the cell's field.
-            const QString field = cell->text(CellInfo::FieldName).isEmpty() ? expr : cell->text(CellInfo::FieldName);
-            const QString oldFilter = grid::narrowToFilled(documents, field);
-            request.rows = documents;
-            request.filter = documents->Filter();
-            request.startId = head->Field(QStringLiteral("ID"));
-            const std::optional<Variant> chosen = dialog(request);
-            if (documents->Filter() != oldFilter)
-                documents->setFilter(oldFilter);
-            if (chosen)
-                moveTo(*chosen);
-            return true;
-        }
-        const grid::LinkSource link = lookupSource(cell);
-        request.filter = cell->text(CellInfo::ListFilter);
-        request.rows = lookupCache(cell);
-        if (!link.valid || !request.rows)
-            return false;
-        if (cell->editKind() == header::kind::OwnList) {
-            request.startId = head->Field(QStringLiteral("ID"));
-            if (const std::optional<Variant> chosen = dialog(request))
-                moveTo(*chosen);
-            return true;
-        }
-        request.startId = head->Field(link.keyField);
-        const std::optional<Variant> chosen = dialog(request);
-        m_quickFindActive = false;
-        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
-            return true;
-        if (!cell->editable() || !Editable())
-            return true;
-        storeCellValue(row, col, cell, link.keyField, *chosen);
-        return true;
-    });
+    return m_lookup->invokeQFind(fromRegister);
 }
 
 // ---------------------------------------------------------------- the field-path picker
-
-void QELHeader::openPathPicker(int row, int col, const CellPtr& cell, const QString& current)
-{
-    // The click that closed the picker does not open it again.
-    constexpr qint64 ReopenGuardMs = 864;
-    if (m_pathPicker && m_pathCol == col && m_pathRow == row && m_pathPicker->LastDeactivate().isValid()
-        && m_pathPicker->LastDeactivate().msecsTo(QDateTime::currentDateTimeUtc()) < ReopenGuardMs)
-        return;
-    // The cell's script decides whether it offers a tree now.
-    if (!runScript(cell->text(CellInfo::Script), cell).isTrue() || !m_source)
-        return;
-    if (!m_pathPicker) {
-        m_pathPicker = new header::FieldPathPicker(this);
-        connect(m_pathPicker, &header::FieldPathPicker::chosen, this, [this](const QString& path) {
-            commitCellText(m_pathRow, m_pathCol, path);
-            m_view->setFocus();
-        });
-    }
-    const DataGlobalsPtr g = m_doc->GData();
-    m_pathPicker->setTranslate([g](const QString& name) {
-        return g ? g->Translate(name, 2, UIStrings::UILanguage()) : name;
-    });
-    m_pathPicker->setChoices(cell->flag(CellInfo::FolderSelect), cell->flag(CellInfo::OfferID));
-    if (!m_pathPicker->CreateTree(m_source->Server(), cell->text(CellInfo::TreeObjectName),
-                                  cell->number(CellInfo::TreeAttributes)))
-        return;
-    m_pathRow = row;
-    m_pathCol = col;
-    // Under the cell, or above it where the screen ends.
-    const QRect rect = m_view->visualRect(m_model->index(row, col));
-    QPoint at = m_view->viewport()->mapToGlobal(rect.bottomLeft()) + QPoint(-2, 1);
-    if (const QScreen* screen = m_view->screen();
-        screen && at.y() + m_pathPicker->height() > screen->geometry().bottom())
-        at.setY(m_view->viewport()->mapToGlobal(rect.topLeft()).y() - m_pathPicker->height() - 1);
-    m_pathPicker->popup(at, rect.width(), current);
-}
 
 // ---------------------------------------------------------------- the drop-down
 
 bool QELHeader::CheckOpenCombos() const
 {
-    return m_drop && m_drop->isVisible();
+    return m_lookup->dropDownOpen();
+}
+
+grid::DropDown* QELHeader::dropDown() const
+{
+    return m_lookup->dropDown();
+}
+
+header::FieldPathPicker* QELHeader::pathPicker() const
+{
+    return m_lookup->pathPicker();
 }
 
 bool QELHeader::OpenDropDown(int row, int col)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownOpen"), Proc::LocalTop);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(row, col);
-        const grid::LinkSource link = lookupSource(cell);
-        if (!link.valid || m_doc->DesignMode())
-            return false;
-        // An own list only moves the document: it needs no edit of the record.
-        const bool ownList = cell->editKind() == header::kind::OwnList;
-        if (!ownList && !beginCellEdit(row, col, 0))
-            return false;
-        std::unique_ptr<grid::LinkList> rows = lookupList(cell);
-        if (!rows)
-            return false;
-        // Text typed into the cell's editor is where the search starts.
-        QString typed;
-        if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
-            line && currentRow() == row && currentCol() == col
-            && (line->isModified() || line->property("qelTyped").toBool()))
-            typed = line->text();
-        m_view->closeCellEditor(false);
-        if (!m_drop) {
-            m_drop = new grid::DropDown(this);
-            m_drop->list()->installEventFilter(this);
-            connect(m_drop, &grid::DropDown::chosen, this, [this](int chosenRow) {
-                m_drop->hide();
-                chooseDropRow(chosenRow);
-                m_view->setFocus();
-            });
-            connect(m_drop, &grid::DropDown::searchRefused, this, [this](const QString& reason) {
-                setStatus(reason);
-                docBeep();
-            });
-        }
-        Variant stored;
-        if (const ds::CachePtr cache = headCache(); cache && !cache->isBOF() && !cache->isEOF())
-            stored = cache->Field(link.keyField);
-        const int current = rows->rowOfId(stored);
-        m_drop->model().setLinkList(std::move(rows));
-        m_dropRow = row;
-        m_dropCol = col;
-        m_dropTextAtOpen = shownText(row, col).trimmed();
-        CellSelect(row, col);
-        const QRect rect = m_view->visualRect(m_model->index(row, col));
-        m_drop->popup(QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size()), current);
-        if (!typed.isEmpty())
-            m_drop->typeText(typed);
-        return true;
-    });
-}
-
-bool QELHeader::eventFilter(QObject* object, QEvent* event)
-{
-    if (m_drop && object == m_drop->list() && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && enterInDropDown())
-            return true;
-    }
-    return QWidget::eventFilter(object, event);
-}
-
-bool QELHeader::enterInDropDown()
-{
-    // Once the link form for the typed text is pending, the header moves on
-    // (the message comes back before the form opens).
-    postInternal(header::msg::LinkFormKey);
-    const QString typed = m_drop->searchText();
-    if (typed.isEmpty() || m_drop->model().find(typed, 0) >= 0)
-        return false;
-    const int row = m_dropRow, col = m_dropCol;
-    QString error;
-    if (!acceptsText(row, col, typed, &error)) {
-        // Refused: the list stays open on the typed text, with the reason.
-        m_cellError = error;
-        setStatus(error);
-        Q_EMIT CellError(row, col, error);
-        docBeep();
-        return true;
-    }
-    m_drop->hide();
-    commitCellText(row, col, typed);
-    m_view->setFocus();
-    return true;
+    return m_lookup->openDropDown(row, col);
 }
 
 bool QELHeader::chooseDropRow(int listRow)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.DD_DropDownClose"), Proc::LocalTop);
-    return p.run(false, [&] {
-        const CellPtr cell = aCells(m_dropRow, m_dropCol);
-        grid::LinkList* rows = m_drop ? m_drop->model().linkList() : nullptr;
-        if (!cell || !rows || listRow < 0 || listRow >= rows->count())
-            return false;
-        // The text the cell had: nothing changes and nothing is announced.
-        if (rows->textAt(listRow).trimmed() == m_dropTextAtOpen)
-            return true;
-        const grid::LinkSource link = lookupSource(cell);
-        const Variant id = rows->idAt(listRow);
-        if (!link.valid || id.isEmpty() || id.isNull())
-            return false;
-        if (cell->editKind() != header::kind::OwnList && (!cell->editable() || !Editable()))
-            return false;
-        return storeCellValue(m_dropRow, m_dropCol, cell, link.keyField, id);
-    });
+    return m_lookup->chooseRow(listRow);
 }
 
 // ---------------------------------------------------------------- the cell menu

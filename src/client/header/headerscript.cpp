@@ -5,10 +5,15 @@
 // the layout script of the form designer is given under "QELHead".
 #include "client/header/qelheader.h"
 
+#include "client/header/headerdesigner.h"
+#include "client/header/headerlinks.h"
+#include "client/header/headerlookup.h"
+
 #include "client/document/docobject.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerview.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
@@ -160,9 +165,9 @@ Variant QELHeader::cellScriptValue(const CellPtr& cell, const QString& shown) co
 {
     switch (cell->editKind()) {
     case celltype::Link:
-        return Variant(m_linkId);
+        return Variant(m_links->linkId());
     case celltype::Structure:
-        return Variant(translated(shown, UIStrings::UILanguage(), header::IdentifierLanguage));
+        return Variant(m_designer->translated(shown, UIStrings::UILanguage(), header::IdentifierLanguage));
     case celltype::LinkCombo:
     case celltype::Select:
     case header::kind::OwnList: {
@@ -172,7 +177,7 @@ Variant QELHeader::cellScriptValue(const CellPtr& cell, const QString& shown) co
         const ds::CachePtr cache = headCache();
         if (!cache || cache->isBOF() || cache->isEOF())
             return Variant();
-        const QString key = cell->editKind() == header::kind::OwnList ? QStringLiteral("ID") : lookupSource(cell).keyField;
+        const QString key = cell->editKind() == header::kind::OwnList ? QStringLiteral("ID") : m_lookup->source(cell).keyField;
         return key.isEmpty() ? Variant() : Variant(cache->Field(key).toText());
     }
     case celltype::YesNo:
@@ -206,7 +211,7 @@ void QELHeader::initProxies(CellPtr cell, int row, int col, bool asButton)
         const QString shown = shownText(row, col);
         context.editKind = cell->editKind();
         context.text = shown;
-        context.linkText = m_linkText;
+        context.linkText = m_links->linkText();
         context.value = cellScriptValue(cell, shown);
     } catch (const Error&) {
         // the script runs with what was filled in

@@ -9,6 +9,12 @@
 #include "client/document/prophandler.h"
 #include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
+#include "client/header/headerbuttons.h"
+#include "client/header/headerdesigner.h"
+#include "client/header/headerkeys.h"
+#include "client/header/headerlinks.h"
+#include "client/header/headerlookup.h"
+#include "client/header/headerrates.h"
 #include "client/header/headerview.h"
 #include "components/basic/builtins.h"
 #include "platform/error.h"
@@ -45,6 +51,12 @@ bool isValueField(const ds::FieldDef& f)
 QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create())
 {
     m_bug.Register(QStringLiteral("QELHeader"));
+    m_rates = std::make_unique<header::ExchangeRates>(*this);
+    m_links = std::make_unique<header::LinkForms>(*this);
+    m_lookup = std::make_unique<header::HeaderLookup>(*this);
+    m_designer = std::make_unique<header::HeaderDesigner>(*this);
+    m_buttons = std::make_unique<header::CellButtons>(*this);
+    m_keys = std::make_unique<header::HeaderKeys>(*this);
     m_doc->ISDObject = IQELDoc::ref();
     m_targetId = QELCommands::instance().tID();
     m_display = layout::DisplayArray::make();
@@ -159,7 +171,7 @@ bool QELHeader::designOrViewAll() const
 
 void QELHeader::startPacking()
 {
-    m_listStore.clear();   // the look-up keys are display positions
+    m_lookup->clearStore();   // the look-up keys are display positions
     m_packing.clear();
     m_packing.setCells(m_cells);
     m_packing.setRowSplit(m_layout ? m_layout->number(layout::DSInfo::RowSplit) : 0);
@@ -864,8 +876,8 @@ void QELHeader::Cleanup()
         ph.setOB(nullptr);
         ph.setScriptOB(nullptr);
     }
-    m_sheetILP.reset();
-    m_listStore.clear();
+    m_designer->setSheet(nullptr);
+    m_lookup->clearStore();
     m_packing.clear();
     m_packingMade = false;
     m_head.reset();
@@ -932,15 +944,15 @@ void QELHeader::handleMessage(int message)
             RefreshData();
             break;
         case header::msg::CurrencyCheck:
-            recheckCurrency();
+            m_rates->recheck();
             break;
         case header::msg::OpenLinkForm:
-            openPendingLinkForm();
+            m_links->openPending();
             break;
         case header::msg::LinkFormKey:
             // Enter took typed text to a link form: the header moves on as Enter does.
-            if (m_linkFormPending)
-                moveOn(m_linkFormRow, m_linkFormCol, false);
+            if (m_links->pending())
+                moveOn(m_links->pendingRow(), m_links->pendingCol(), false);
             break;
         case header::msg::SelectFirst:
             if (isVisible())
@@ -955,115 +967,106 @@ void QELHeader::handleMessage(int message)
 
 // ---------------------------------------------------------------- exchange rates
 
-namespace {
-const QString hdCurrencyField = QStringLiteral("IDGRCurrency");
-const QString hdRateField = QStringLiteral("ExchangeRate");
-const QString hdRefRateField = QStringLiteral("ExchangeRateRef");
-const QString hdChangeRateHandler = QStringLiteral("Doc_ChangeCurRate");
-
-double hdRateOf(const ds::CachePtr& cache, const QString& field)
-{
-    if (cache->fieldIndex(field) < 0)
-        return 0;
-    const Variant v = cache->Field(field);
-    return v.isNull() || v.isEmpty() ? 0.0 : v.toDouble();
-}
-}  // namespace
-
 header::CurrencyDialog* QELHeader::currencyDialog()
 {
-    if (!m_currencyDialog)
-        m_currencyDialog = new header::CurrencyDialog(this);
-    return m_currencyDialog;
+    return m_rates->dialog();
 }
 
 bool QELHeader::ValidateCurrency(bool keepRates)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ValidateCurrency"));
-    return p.run(false, [&] {
-        header::CurrencyDialog* dialog = currencyDialog();
-        dialog->setGData(m_doc->GData());
-        dialog->setDataOB(m_head);
-        const ds::CachePtr cache = headCache();
-        if (!keepRates && cache && !cache->isBOF() && !cache->isEOF()) {
-            cache->setField(hdRateField, Variant(0.0));
-            if (cache->fieldIndex(hdRefRateField) >= 0)
-                cache->setField(hdRefRateField, Variant(0.0));
-        }
-        dialog->setLocked(m_doc->Locked());
-        dialog->setCanceled(false);
-        const bool result = dialog->CheckCurrency();
-        runScript(hdChangeRateHandler, nullptr);
-        return result;
-    });
+    return m_rates->validate(keepRates);
 }
 
 bool QELHeader::ShowCurrency()
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ShowCurrency"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        header::CurrencyDialog* dialog = currencyDialog();
-        dialog->setGData(m_doc->GData());
-        dialog->setDataOB(m_head);
-        dialog->setLocked(m_doc->LockedByNoAutoEdit());
-        if (!dialog->ShowCurrency())
-            return false;
-        if (dialog->Changed()) {
-            RefreshData(hdRateField);
-            Q_EMIT DataChanged();
-            p.RaiseShutdownError();
-            m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-            runScript(hdChangeRateHandler, nullptr);
-        }
-        return true;
-    });
+    return m_rates->show();
 }
 
-void QELHeader::backupCurrency()
+// ---------------------------------------------------------------- the designer (headerdesigner.h)
+
+Variant QELHeader::ReadProp(int32_t group, const QString& name)
 {
-    const ds::CachePtr cache = headCache();
-    if (!cache || cache->isBOF() || cache->isEOF())
-        return;
-    m_oldCurrencyID = cache->Field(hdCurrencyField).toLongOr(0);
-    m_oldExchangeRate = hdRateOf(cache, hdRateField);
-    m_oldExchangeRateRef = hdRateOf(cache, hdRefRateField);
+    return m_designer->readProp(group, name);
 }
 
-void QELHeader::recheckCurrency()
+bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
-    // The first arrival lets pending events (the cell's after-update) finish.
-    if (!m_rateCheckRepost) {
-        m_rateCheckRepost = true;
-        postInternal(header::msg::CurrencyCheck);
-        return;
-    }
-    const ds::CachePtr cache = headCache();
-    if (m_currencyChanged) {
-        // A newly chosen currency is tested when the document is saved; the
-        // old currency's rates do not apply to it meanwhile.
-        m_currencyChanged = false;
-        if (cache && !cache->isBOF() && !cache->isEOF()) {
-            cache->setField(hdRateField, Variant(0.0));
-            if (cache->fieldIndex(hdRefRateField) >= 0)
-                cache->setField(hdRefRateField, Variant(0.0));
-        }
-        RefreshData(hdRateField);
-        return;
-    }
-    m_rateCheckRepost = false;
-    if (!ValidateCurrency(false) && cache && !cache->isBOF() && !cache->isEOF()) {
-        try {
-            cache->setField(hdCurrencyField, Variant(m_oldCurrencyID));
-            cache->setField(hdRateField, Variant(m_oldExchangeRate));
-            if (cache->fieldIndex(hdRefRateField) >= 0)
-                cache->setField(hdRefRateField, Variant(m_oldExchangeRateRef));
-        } catch (const Error&) {
-            reportIgnoredError();
-        }
-        RefreshData(QStringLiteral("GRCurrency."));
-    }
-    RefreshData(hdRateField);
+    return m_designer->changeProp(group, name, value);
+}
+
+bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
+{
+    return m_designer->addPropOB(group, loid);
+}
+
+bool QELHeader::RemovePropOB(int32_t group)
+{
+    return m_designer->removePropOB(group);
+}
+
+int32_t QELHeader::GetLayoutID(int32_t group)
+{
+    return m_designer->layoutID(group);
+}
+
+int16_t QELHeader::GetServerID()
+{
+    return m_designer->serverID();
+}
+
+QString QELHeader::GetPropOBName(int32_t group, int16_t position)
+{
+    return m_designer->propOBName(group, position);
+}
+
+bool QELHeader::SelectProbOB(int32_t group, int16_t position)
+{
+    return m_designer->selectPropOB(group, position);
+}
+
+int16_t QELHeader::GetSelectedPropOB(int32_t group)
+{
+    return m_designer->selectedPropOB(group);
+}
+
+bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
+{
+    return m_designer->shiftPropOB(group, direction);
+}
+
+SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
+{
+    return m_designer->masterSDO(group);
+}
+
+bool QELHeader::ButtonBusy() const
+{
+    return m_buttons->busy();
+}
+
+void QELHeader::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_buttons->setDialogs(dialogs);
+}
+
+int32_t QELHeader::lastShiftedLoid() const
+{
+    return m_designer->lastShiftedLoid();
+}
+
+void QELHeader::bindPropHandler()
+{
+    m_designer->bindPropHandler();
+}
+
+void QELHeader::setSheetILP(ILayoutProps* props)
+{
+    m_designer->setSheet(props);
+}
+
+ILayoutProps* QELHeader::SheetILP() const
+{
+    return m_designer->sheetProps();
 }
 
 }  // namespace qel

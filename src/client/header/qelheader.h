@@ -13,11 +13,14 @@
 // (aCells), so hidden feature groups leave no holes.
 //
 // Files: qelheader.cpp (life, layout, binding, display, record operations),
-// headeredit.cpp (the edit pipeline, look-ups, navigation, keys, cell
-// buttons), headercommands.cpp (sub-commands and command targets),
+// headeredit.cpp (the edit pipeline, navigation, the cell menu),
+// headercommands.cpp (sub-commands and command targets), headerscript.cpp,
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
 // widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
-// (client/grid/memoeditor.h).
+// (client/grid/memoeditor.h). The work of one job each is done by the
+// collaborators the face owns: HeaderLookup (look-ups, drop-down, quick
+// find, path picker), LinkForms, ExchangeRates, CellButtons, HeaderKeys,
+// HeaderDesigner (ILayoutProps) and SubCommands.
 #pragma once
 
 #include "client/document/dochooks.h"
@@ -51,6 +54,13 @@ struct LinkSource;
 
 namespace header {
 class CurrencyDialog;
+class ExchangeRates;
+class HeaderKeys;
+class CellButtons;
+class HeaderDesigner;
+class HeaderLookup;
+class LinkForms;
+class SubCommands;
 class FieldPathPicker;
 class HeaderModel;
 class HeaderView;
@@ -128,7 +138,7 @@ public:
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return m_targetId; }
 
-    // --- ILayoutProps: the designer (headerprops.cpp) ------------------------------------------------
+    // --- ILayoutProps: the designer (headerdesigner.h) ------------------------------------------------
     // Group 8 is the cell at the current position, group 4 the grid's Rows,
     // Cols and ColWidth; other group-4 calls go to the sheet (SheetILP).
     Variant ReadProp(int32_t group, const QString& name) override;
@@ -143,7 +153,7 @@ public:
     bool ShiftPropOB(int32_t group, int32_t direction) override;
     SDObjectPtr GetMasterSDO(int32_t group) override;
     // The LOID of the cell the last move changed places with (0: an empty place or no move).
-    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    int32_t lastShiftedLoid() const;
     ILayoutProps* ILP() { return this; }
     // Binds the designer's property browser to this header (InitPropH).
     void bindPropHandler();
@@ -255,9 +265,9 @@ public:
     // anything missing is refused with the reason. Never starts a program.
     bool openCellFile(int row, int col);
     // A cell button is at work (its dialog or link form opening): keys do nothing meanwhile.
-    bool ButtonBusy() const { return m_buttonBusy; }
+    bool ButtonBusy() const;
     // The dialogs of opening a file (the grid's; tests give their own).
-    void setCellDialogs(grid::CellDialogs* dialogs) { m_cellDialogs = dialogs; }
+    void setCellDialogs(grid::CellDialogs* dialogs);
     // Where file cells' relative names lie (set by the host).
     QString DocumentsFolder;
 
@@ -277,9 +287,9 @@ public:
     bool InvokeQFind(bool fromRegister);
     // A drop-down is open (the sheet's "CheckOpenCombos").
     bool CheckOpenCombos() const;
-    grid::DropDown* dropDown() const { return m_drop; }
+    grid::DropDown* dropDown() const;
     // The field-path picker of structure cells (made on first use).
-    header::FieldPathPicker* pathPicker() const { return m_pathPicker; }
+    header::FieldPathPicker* pathPicker() const;
 
     // --- exchange rates (qelheader.cpp) -----------------------------------------------------------
     // Fills missing exchange rates of the document from the currency register
@@ -318,25 +328,24 @@ Q_SIGNALS:
     void LinkFormRequested(const qel::header::CellPtr& cell, const QString& suffix, bool locked);
 
 protected:
-    // Enter in the open drop-down (see enterInDropDown).
-    bool eventFilter(QObject* object, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The collaborators: each does one job over the face's record, cells and view.
     friend class header::HeaderView;
+    friend class header::ExchangeRates;
+    friend class header::HeaderKeys;
+    friend class header::CellButtons;
+    friend class header::HeaderDesigner;
+    friend class header::LinkForms;
+    friend class header::HeaderLookup;
+    friend class header::SubCommands;
 
     // headeredit.cpp
     // Selects the next (back: previous) enterable cell after the position; nullptr when none.
     header::CellPtr moveOn(int row, int col, bool back);
-    // Enter in the open drop-down: the typed text no row begins with goes
-    // through the edit pipeline as typed (a link form opens for it, and the
-    // header then moves on; otherwise it is refused and stays in the cell's
-    // editor). True when the key was taken; false lets the list choose its row.
-    bool enterInDropDown();
-    // The archive condition of a look-up's register as the user's archive options say.
-    QString archiveCondition(const QString& objectType) const;
 
     // qelheader.cpp
     void startPacking();
@@ -361,26 +370,7 @@ private:
     bool executeLayoutScript(Variant& host);
     // A new row in the row-edit cache over the document's rows.
     void startNewRecord(const ds::CachePtr& edit);
-    QString copyAsHtml() const;
     void refreshLayoutCommand();
-    bool selectAnswer(Args& params);
-    bool multiLinkAnswer(Args& params);
-    // A change of the currency or deal date: keeps the rates to put back and
-    // re-checks them after the pending events.
-    void backupCurrency();
-    void recheckCurrency();
-    bool forceEditAnswer(Args& params);
-
-    // headerprops.cpp
-    QString translated(const QString& text, int from, int to) const;
-    void markLayoutChanged();
-    std::optional<Variant> designValue(const QString& expr) const;
-    void designCheckEditable(const header::CellPtr& cell);
-    void designShow(int row, int col, const header::CellPtr& cell);
-    bool designChangeType(int row, int col, const header::CellPtr& cell, int type);
-    bool designChangeExpr(int row, int col, const header::CellPtr& cell, const QString& text);
-    bool designChangeLocked(const header::CellPtr& cell, bool locked);
-    bool changeRowsOrCols(bool rows, int count);
 
     // headeredit.cpp
     // A typed text as the value a field takes, or why it does not fit.
@@ -400,45 +390,17 @@ private:
     // kind the script left in "Doc" becomes the cell's.
     void runEntryScript(const header::CellPtr& cell);
     QString linkIdField(const QString& expr) const;
-    // Where a look-up cell's rows come from (the grid's rules; an own-list
-    // cell: the head table); valid false when it has none.
-    grid::LinkSource lookupSource(const header::CellPtr& cell) const;
-    ds::CachePtr lookupCache(const header::CellPtr& cell) const;
-    // The look-up rows of a cell from the list store (grid::LinkListStore:
-    // read again when another window saved the looked-up table since, or
-    // when the cell asks for it, NeedsRequery); archived rows are left out as
-    // the document's archive filter says.
-    std::unique_ptr<grid::LinkList> lookupList(const header::CellPtr& cell) const;
     // Writes a converted value into the head record: the document moves for
     // an own-list cell, rates are checked again after a currency or date
     // change, the Valid script runs. False when the record refuses it.
     bool storeCellValue(int row, int col, const header::CellPtr& cell, const QString& field, const Variant& value);
-    std::optional<Variant> lookupId(const header::CellPtr& cell, const QString& text) const;
     void validateCell(const header::CellPtr& cell);
-    void openLinkForm(const header::CellPtr& cell, bool locked);
-    // Delete in a value-list cell: the value is cleared when all of it is selected.
-    bool deleteListValue(int row, int col);
-    // A structure cell's button: the field-path picker under the cell.
-    void openPathPicker(int row, int col, const header::CellPtr& cell, const QString& current);
-    // Registers the header for the answer of the link form opened under the suffix.
-    void waitForLink(const header::CellPtr& cell, const QString& suffix, bool multi);
-    // Opens the cell's link form through the window's form cache; the
-    // suffix the form answers under, "" when nothing opened.
-    QString showLinkForm(const header::CellPtr& cell, const QString& suffix, bool locked);
-    QString linkCommand(bool multi) const;
-    // The cell names a form its link opens.
-    static bool hasLinkForm(const header::CellPtr& cell);
-    // Message 10: the link form of the cell whose typed text matched no row.
-    void openPendingLinkForm();
-    void dropLinkWait();
 
     QELBug m_bug;
     DocObjectPtr m_doc;
     // What answers the form scripts' requests, and the script owner it is registered with.
     std::shared_ptr<ScriptDocEvents> m_scriptEvents;
     std::weak_ptr<QELDocObject> m_scriptEventsOwner;
-    bool m_buttonBusy = false;
-    grid::CellDialogs* m_cellDialogs = nullptr;
     ObjectPtr m_scriptObject;
     header::HeaderModel* m_model = nullptr;
     header::HeaderView* m_view = nullptr;
@@ -464,48 +426,14 @@ private:
     QString m_cellError;
     QString m_status;
     int32_t m_saveErrorNumber = 0;
-    // The link form the header waits for: the suffix of the answer commands
-    // (known only to the window it opened) and what it waits for.
-    QString m_linkSuffix;
-    bool m_waitSelect = false;
-    bool m_waitMLink = false;
-    // The opener's one-shot grant of "cmdBQForceEdit" for a source type.
-    QString m_forceEditGrant;
-    header::CellPtr m_linkCell;
-    // The open drop-down, its cell and the cell's text when it opened.
-    grid::DropDown* m_drop = nullptr;
-    int m_dropRow = -1;
-    int m_dropCol = -1;
-    QString m_dropTextAtOpen;
-    // The list store: the look-up rows read for a cell, by its look-up key
-    // (row * 100 + column).
-    mutable grid::LinkListStore m_listStore;
-    std::weak_ptr<ILayoutProps> m_sheetILP;
-    int32_t m_lastShiftedLoid = 0;
-    // The quick look-up dialog is open: typed text is not taken meanwhile.
-    bool m_quickFindActive = false;
-    // The field-path picker and the cell it was opened for.
-    header::FieldPathPicker* m_pathPicker = nullptr;
-    int m_pathRow = -1;
-    int m_pathCol = -1;
-    // Typed text matched no look-up row: message 10 opens the cell's link form.
-    bool m_linkFormPending = false;
-    int m_linkFormRow = -1;
-    int m_linkFormCol = -1;
-    int32_t m_linkId = 0;
-    QString m_linkText;
-    bool m_linkChosen = false;
-    // Ctrl+Shift+F2: the link opens the linked record's document form.
-    bool m_linkAsDocument = false;
-    // Shift+F4 in a link combo's editor: the typed text whose record the link form starts on.
-    QString m_seekText;
-    // The rates dialog and the currency and rates before a currency or date change.
-    header::CurrencyDialog* m_currencyDialog = nullptr;
-    int32_t m_oldCurrencyID = 0;
-    double m_oldExchangeRate = 0;
-    double m_oldExchangeRateRef = 0;
-    bool m_currencyChanged = false;
-    bool m_rateCheckRepost = false;
+    // The collaborators (headerdesigner.h, headerlinks.h, headerlookup.h, headerrates.h).
+    std::unique_ptr<header::HeaderDesigner> m_designer;
+    std::unique_ptr<header::CellButtons> m_buttons;
+    std::unique_ptr<header::HeaderKeys> m_keys;
+    std::unique_ptr<header::LinkForms> m_links;
+    std::unique_ptr<header::HeaderLookup> m_lookup;
+    // The exchange rates (headerrates.h).
+    std::unique_ptr<header::ExchangeRates> m_rates;
 };
 
 }  // namespace qel

@@ -1,8 +1,5 @@
-// The header's layout properties for the form designer (ILayoutProps): the
-// cell at the current position (group 8: its properties, adding, removing,
-// moving, naming and selecting cells) and the grid's size (group 4: Rows,
-// Cols, ColWidth); every other group-4 call goes to the hosting sheet. In
-// design mode the packing is off, so a position is the cell array's own.
+#include "client/header/headerdesigner.h"
+
 #include "client/header/qelheader.h"
 
 #include "client/data/datamap.h"
@@ -16,7 +13,7 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-namespace qel {
+namespace qel::header {
 
 using header::CellPtr;
 using layout::CellInfo;
@@ -87,46 +84,46 @@ bool isPath(const QString& expr)
 
 }  // namespace
 
-void QELHeader::setSheetILP(ILayoutProps* props)
+void HeaderDesigner::setSheet(ILayoutProps* props)
 {
-    m_sheetILP = props ? props->ref() : std::weak_ptr<ILayoutProps>();
+    m_sheet = props ? props->ref() : std::weak_ptr<ILayoutProps>();
 }
 
-ILayoutProps* QELHeader::SheetILP() const
+ILayoutProps* HeaderDesigner::sheetProps() const
 {
-    return m_sheetILP.lock().get();
+    return m_sheet.lock().get();
 }
 
-void QELHeader::bindPropHandler()
+void HeaderDesigner::bindPropHandler()
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.InitPropH"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_doc->ScriptOB());
+        ph.setScriptOB(m_h.m_doc->ScriptOB());
         ph.setPBType(int16_t(CellGroup | SheetGroup));
-        ph.setOB(this);
+        ph.setOB(&m_h);
         ph.setEnabled(true);
         ph.Refresh();
     });
 }
 
-QString QELHeader::translated(const QString& text, int from, int to) const
+QString HeaderDesigner::translated(const QString& text, int from, int to) const
 {
-    const Variant v = QELDataMap::instance().Translate(text, from, to, m_source ? m_source->serverID() : 1);
+    const Variant v = QELDataMap::instance().Translate(text, from, to, m_h.m_source ? m_h.m_source->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
-void QELHeader::markLayoutChanged()
+void HeaderDesigner::markLayoutChanged()
 {
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    (owner ? *owner : *m_doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_h.m_doc->ScriptOB();
+    (owner ? *owner : *m_h.m_doc).isLayoutChanged = true;
 }
 
 // The value of a field of the record, or nullopt when the record has no such field.
-std::optional<Variant> QELHeader::designValue(const QString& expr) const
+std::optional<Variant> HeaderDesigner::designValue(const QString& expr) const
 {
-    const ds::CachePtr cache = headCache();
+    const ds::CachePtr cache = m_h.headCache();
     if (!cache || expr.isEmpty() || isPath(expr) || cache->fieldIndex(expr) < 0)
         return std::nullopt;
     if (cache->isBOF() || cache->isEOF())
@@ -135,7 +132,7 @@ std::optional<Variant> QELHeader::designValue(const QString& expr) const
 }
 
 // A field cell may be edited only where the record has the field.
-void QELHeader::designCheckEditable(const CellPtr& cell)
+void HeaderDesigner::designCheckEditable(const CellPtr& cell)
 {
     const int type = cell->type();
     if (groupOf(type) == TypeGroup::Link || !cell->editable())
@@ -148,12 +145,12 @@ void QELHeader::designCheckEditable(const CellPtr& cell)
 }
 
 // Shows the cell's value (or label) at its position after a designer change.
-void QELHeader::designShow(int row, int col, const CellPtr& cell)
+void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
 {
     Variant shown;
     switch (groupOf(cell->type())) {
     case TypeGroup::Label:
-        shown = Variant(labelOf(cell));
+        shown = Variant(m_h.labelOf(cell));
         break;
     case TypeGroup::Formula:
         break;
@@ -161,43 +158,43 @@ void QELHeader::designShow(int row, int col, const CellPtr& cell)
         if (const auto v = designValue(cell->expr()); v && v->kind() == Variant::Kind::Boolean)
             shown = Variant(UIStrings::GetUIString(v->isTrue() ? header::textid::Yes : header::textid::No));
         else
-            shown = m_display->value(row, col);
+            shown = m_h.m_display->value(row, col);
         break;
     default:
         if (const auto v = designValue(cell->expr()); v && !v->isNull())
             shown = Variant(v->toText());
         break;
     }
-    m_display->setValue(row, col, shown);
-    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, designOrViewAll())));
-    m_model->changed(row, col);
+    m_h.m_display->setValue(row, col, shown);
+    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, m_h.designOrViewAll())));
+    m_h.m_model->changed(row, col);
 }
 
-Variant QELHeader::ReadProp(int32_t group, const QString& name)
+Variant HeaderDesigner::readProp(int32_t group, const QString& name)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group == SheetGroup) {
             if (isProp(name, "Rows"))
-                return Variant(int(m_cells.rows()));
+                return Variant(int(m_h.m_cells.rows()));
             if (isProp(name, "Cols"))
-                return Variant(int(m_cells.cols()));
+                return Variant(int(m_h.m_cells.cols()));
             if (isProp(name, "ColWidth"))
-                return Variant(ColumnsWidth());
-            ILayoutProps* sheet = SheetILP();
+                return Variant(m_h.ColumnsWidth());
+            ILayoutProps* sheet = sheetProps();
             return sheet ? sheet->ReadProp(group, name) : Variant();
         }
         if (group != CellGroup)
             return Variant();
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_doc->FInfo();
+            const FormInfoPtr form = m_h.m_doc->FInfo();
             return Variant(form && form->NoUpdate());
         }
         if (isProp(name, "Row"))
-            return Variant(currentRow());
+            return Variant(m_h.currentRow());
         if (isProp(name, "Col"))
-            return Variant(currentCol());
-        const CellPtr cell = aCells(currentRow(), currentCol());
+            return Variant(m_h.currentCol());
+        const CellPtr cell = m_h.aCells(m_h.currentRow(), m_h.currentCol());
         if (!cell)
             return Variant();
         const int type = cell->type();
@@ -225,10 +222,10 @@ Variant QELHeader::ReadProp(int32_t group, const QString& name)
             return Variant(!cell->editable());
         if (isProp(name, "LinkQELIndex")) {
             const QString index = cell->linkQELIndex();
-            if (index.isEmpty() || !m_source)
+            if (index.isEmpty() || !m_h.m_source)
                 return Variant(QString());
             // The linked form's name (the index is quoted as a literal).
-            const ds::CachePtr forms = SDObject::openRecords(m_source->Server(), QStringLiteral("QELForms"), QString(),
+            const ds::CachePtr forms = SDObject::openRecords(m_h.m_source->Server(), QStringLiteral("QELForms"), QString(),
                                                              QStringLiteral("QELIndex=") + text::SQLQuote(index),
                                                              QString(), QString());
             if (!forms || forms->RecordCount() == 0)
@@ -253,26 +250,26 @@ Variant QELHeader::ReadProp(int32_t group, const QString& name)
     });
 }
 
-bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
+bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             if (isProp(name, "Rows") || isProp(name, "Cols")) {
                 const bool changed = changeRowsOrCols(isProp(name, "Rows"), int(value.toText().toDouble()));
-                applyColumnWidths();
-                m_model->changedAll();
+                m_h.applyColumnWidths();
+                m_h.m_model->changedAll();
                 if (changed)
                     markLayoutChanged();
                 return changed;
             }
-            ILayoutProps* sheet = SheetILP();
+            ILayoutProps* sheet = sheetProps();
             return sheet && sheet->ChangeProp(group, name, value);
         }
         if (group != CellGroup)
             return false;
-        const int row = currentRow(), col = currentCol();
-        const CellPtr cell = aCells(row, col);
+        const int row = m_h.currentRow(), col = m_h.currentCol();
+        const CellPtr cell = m_h.aCells(row, col);
         if (!cell)
             return false;
         cell->setSlot(CellInfo::Untouched, Variant(false));
@@ -297,8 +294,8 @@ bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& va
             cell->setSlot(t->slot, Variant(value.toText()));
             if (t->requery)
                 cell->setSlot(CellInfo::NeedsRequery, Variant(true));
-            if (t->slot == CellInfo::Format && !m_doc->isChanged)
-                RefreshData(cell->expr());
+            if (t->slot == CellInfo::Format && !m_h.m_doc->isChanged)
+                m_h.RefreshData(cell->expr());
             result = true;
         } else if (isProp(name, "Skip")) {
             cell->setSlot(CellInfo::Skip, Variant(value.isTrue()));
@@ -340,14 +337,14 @@ bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& va
                 cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
             result = true;
         }
-        m_model->changedAll();
+        m_h.m_model->changedAll();
         if (result)
             markLayoutChanged();
         return result;
     });
 }
 
-bool QELHeader::designChangeType(int row, int col, const CellPtr& cell, int type)
+bool HeaderDesigner::designChangeType(int row, int col, const CellPtr& cell, int type)
 {
     const int old = cell->type();
     const QString oldExpr = cell->expr();
@@ -414,7 +411,7 @@ bool QELHeader::designChangeType(int row, int col, const CellPtr& cell, int type
     return true;
 }
 
-bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QString& text)
+bool HeaderDesigner::designChangeExpr(int row, int col, const CellPtr& cell, const QString& text)
 {
     switch (groupOf(cell->type())) {
     case TypeGroup::Label:
@@ -426,7 +423,7 @@ bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QS
         const QString old = cell->expr();
         cell->setExpr(text);
         try {
-            runScript(text, cell);
+            m_h.runScript(text, cell);
         } catch (const Error&) {
             cell->setExpr(old);   // a formula that does not run is refused
             return false;
@@ -442,7 +439,7 @@ bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QS
         cell->setExpr(expr);
         cell->setEditable(!expr.startsWith(QLatin1Char('@')));
         if (groupOf(cell->type()) == TypeGroup::Plain) {
-            const ds::CachePtr cache = headCache();
+            const ds::CachePtr cache = m_h.headCache();
             if (const int i = cache ? cache->fieldIndex(expr) : -1; i >= 0)
                 cell->setSlot(CellInfo::DataType, Variant(cache->fieldDefs()[std::size_t(i)].daoType));
         }
@@ -458,7 +455,7 @@ bool QELHeader::designChangeExpr(int row, int col, const CellPtr& cell, const QS
     return true;
 }
 
-bool QELHeader::designChangeLocked(const CellPtr& cell, bool locked)
+bool HeaderDesigner::designChangeLocked(const CellPtr& cell, bool locked)
 {
     const int type = cell->type();
     if (type == celltype::Select) {
@@ -475,44 +472,44 @@ bool QELHeader::designChangeLocked(const CellPtr& cell, bool locked)
     return true;
 }
 
-bool QELHeader::changeRowsOrCols(bool rows, int count)
+bool HeaderDesigner::changeRowsOrCols(bool rows, int count)
 {
-    const int oldRows = m_cells.rows(), oldCols = m_cells.cols();
+    const int oldRows = m_h.m_cells.rows(), oldCols = m_h.m_cells.cols();
     if (count < 1)
         return false;
     const int newRows = rows ? count : oldRows, newCols = rows ? oldCols : count;
     // A cell in the rows or columns that would go refuses the change.
     for (int r = 0; r < oldRows; ++r)
         for (int c = 0; c < oldCols; ++c)
-            if ((r >= newRows || c >= newCols) && m_cells.at(r, c))
+            if ((r >= newRows || c >= newCols) && m_h.m_cells.at(r, c))
                 return false;
     header::CellGrid resized(newRows, newCols);
     for (int r = 0; r < std::min(oldRows, newRows); ++r)
         for (int c = 0; c < std::min(oldCols, newCols); ++c)
-            resized.set(r, c, m_cells.at(r, c));
-    m_cells = resized;
-    m_layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
-    m_layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
-    m_layout->setCellArray(m_cells.toVariant());
-    startPacking();
-    refreshLayoutDisplay();
+            resized.set(r, c, m_h.m_cells.at(r, c));
+    m_h.m_cells = resized;
+    m_h.m_layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
+    m_h.m_layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
+    m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
+    m_h.startPacking();
+    m_h.refreshLayoutDisplay();
     return true;
 }
 
-bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
+bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
-            ILayoutProps* sheet = SheetILP();
+            ILayoutProps* sheet = sheetProps();
             return sheet && sheet->AddPropOB(group, loid);
         }
         if (group != CellGroup) {
             markLayoutChanged();
             return false;
         }
-        const int row = currentRow(), col = currentCol();
-        if (!m_cells.contains(row, col))
+        const int row = m_h.currentRow(), col = m_h.currentCol();
+        if (!m_h.m_cells.contains(row, col))
             return false;
         auto cell = CellInfo::make();
         cell->setType(celltype::Label);
@@ -521,136 +518,136 @@ bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
         cell->setSlot(CellInfo::LOID, Variant(int(loid)));
         cell->setSlot(CellInfo::Row, Variant(row));
         cell->setSlot(CellInfo::Col, Variant(col));
-        m_cells.set(row, col, cell);
-        m_layout->setCellArray(m_cells.toVariant());
-        m_packing.setCells(m_cells);
+        m_h.m_cells.set(row, col, cell);
+        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
+        m_h.m_packing.setCells(m_h.m_cells);
         designShow(row, col, cell);
         markLayoutChanged();
         return true;
     });
 }
 
-bool QELHeader::RemovePropOB(int32_t group)
+bool HeaderDesigner::removePropOB(int32_t group)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
-            ILayoutProps* sheet = SheetILP();
+            ILayoutProps* sheet = sheetProps();
             return sheet && sheet->RemovePropOB(group);
         }
         markLayoutChanged();
-        const int row = currentRow(), col = currentCol();
-        if (group != CellGroup || !aCells(row, col))
+        const int row = m_h.currentRow(), col = m_h.currentCol();
+        if (group != CellGroup || !m_h.aCells(row, col))
             return false;
-        m_cells.set(row, col, nullptr);
-        m_layout->setCellArray(m_cells.toVariant());
-        m_packing.setCells(m_cells);
-        m_display->setValue(row, col, Variant());
-        m_model->changed(row, col);
+        m_h.m_cells.set(row, col, nullptr);
+        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
+        m_h.m_packing.setCells(m_h.m_cells);
+        m_h.m_display->setValue(row, col, Variant());
+        m_h.m_model->changed(row, col);
         return true;
     });
 }
 
-int32_t QELHeader::GetLayoutID(int32_t group)
+int32_t HeaderDesigner::layoutID(int32_t group)
 {
     if (group == SheetGroup) {
-        ILayoutProps* sheet = SheetILP();
+        ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetLayoutID(group) : 0;
     }
     if (group != CellGroup)
         return 0;
-    const CellPtr cell = aCells(currentRow(), currentCol());
-    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_formId;
+    const CellPtr cell = m_h.aCells(m_h.currentRow(), m_h.currentCol());
+    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_h.m_formId;
 }
 
-int16_t QELHeader::GetServerID()
+int16_t HeaderDesigner::serverID()
 {
-    return m_source ? m_source->serverID() : 0;
+    return m_h.m_source ? m_h.m_source->serverID() : 0;
 }
 
-QString QELHeader::GetPropOBName(int32_t group, int16_t position)
+QString HeaderDesigner::propOBName(int32_t group, int16_t position)
 {
     if (group == SheetGroup) {
-        ILayoutProps* sheet = SheetILP();
+        ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetPropOBName(group, position) : QString();
     }
-    const int cols = m_cells.cols();
-    if (group != CellGroup || cols == 0 || position < 0 || position >= m_cells.rows() * cols)
+    const int cols = m_h.m_cells.cols();
+    if (group != CellGroup || cols == 0 || position < 0 || position >= m_h.m_cells.rows() * cols)
         return QString();
     const int row = position / cols, col = position % cols;
-    return header::designerName(m_cells.at(row, col).get(), row, col, [this](const QString& expr) {
+    return header::designerName(m_h.m_cells.at(row, col).get(), row, col, [this](const QString& expr) {
         return translated(expr, IdentifierLanguage, UIStrings::UILanguage());
     });
 }
 
-bool QELHeader::SelectProbOB(int32_t group, int16_t position)
+bool HeaderDesigner::selectPropOB(int32_t group, int16_t position)
 {
     if (group == SheetGroup) {
-        ILayoutProps* sheet = SheetILP();
+        ILayoutProps* sheet = sheetProps();
         return sheet && sheet->SelectProbOB(group, position);
     }
-    const int cols = m_cells.cols();
+    const int cols = m_h.m_cells.cols();
     if (group != CellGroup || cols == 0)
         return false;
-    CellSelect(position / cols, position % cols);
+    m_h.CellSelect(position / cols, position % cols);
     return true;
 }
 
-int16_t QELHeader::GetSelectedPropOB(int32_t group)
+int16_t HeaderDesigner::selectedPropOB(int32_t group)
 {
     if (group == SheetGroup) {
-        ILayoutProps* sheet = SheetILP();
+        ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetSelectedPropOB(group) : 0;
     }
-    if (group != CellGroup || currentRow() < 0)
+    if (group != CellGroup || m_h.currentRow() < 0)
         return 0;
-    return int16_t(currentRow() * m_cells.cols() + currentCol());
+    return int16_t(m_h.currentRow() * m_h.m_cells.cols() + m_h.currentCol());
 }
 
-bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
+bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
+    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
-            ILayoutProps* sheet = SheetILP();
+            ILayoutProps* sheet = sheetProps();
             return sheet && sheet->ShiftPropOB(group, direction);
         }
         markLayoutChanged();
         m_lastShiftedLoid = 0;
         if (group != CellGroup)
             return false;
-        const int row = currentRow(), col = currentCol();
+        const int row = m_h.currentRow(), col = m_h.currentCol();
         std::vector<int> widths;
-        for (int c = 0; c < m_cells.cols(); ++c)
-            widths.push_back(m_view->columnWidth(c));
-        const auto target = header::shiftTarget(row, col, m_cells.rows(), widths, direction);
-        if (!target || !m_cells.contains(row, col))
+        for (int c = 0; c < m_h.m_cells.cols(); ++c)
+            widths.push_back(m_h.m_view->columnWidth(c));
+        const auto target = header::shiftTarget(row, col, m_h.m_cells.rows(), widths, direction);
+        if (!target || !m_h.m_cells.contains(row, col))
             return false;
-        const CellPtr moved = m_cells.at(row, col);
-        const CellPtr other = m_cells.at(target->first, target->second);
-        m_cells.set(target->first, target->second, moved);
-        m_cells.set(row, col, other);
+        const CellPtr moved = m_h.m_cells.at(row, col);
+        const CellPtr other = m_h.m_cells.at(target->first, target->second);
+        m_h.m_cells.set(target->first, target->second, moved);
+        m_h.m_cells.set(row, col, other);
         if (moved)
             moved->setSlot(CellInfo::Untouched, Variant(false));
-        const Variant shown = m_display->value(row, col);
-        m_display->setValue(row, col, m_display->value(target->first, target->second));
-        m_display->setValue(target->first, target->second, shown);
-        m_layout->setCellArray(m_cells.toVariant());
-        m_packing.setCells(m_cells);
+        const Variant shown = m_h.m_display->value(row, col);
+        m_h.m_display->setValue(row, col, m_h.m_display->value(target->first, target->second));
+        m_h.m_display->setValue(target->first, target->second, shown);
+        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
+        m_h.m_packing.setCells(m_h.m_cells);
         m_lastShiftedLoid = other ? int32_t(other->number(CellInfo::LOID)) : 0;
-        m_model->changedAll();
-        CellSelect(target->first, target->second);
+        m_h.m_model->changedAll();
+        m_h.CellSelect(target->first, target->second);
         return true;
     });
 }
 
-SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
+SDObjectPtr HeaderDesigner::masterSDO(int32_t group)
 {
     if (group == SheetGroup) {
-        ILayoutProps* sheet = SheetILP();
+        ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetMasterSDO(group) : nullptr;
     }
-    return group == CellGroup ? m_source : nullptr;
+    return group == CellGroup ? m_h.m_source : nullptr;
 }
 
-}  // namespace qel
+}  // namespace qel::header

@@ -1,0 +1,46 @@
+// ExchangeRates: the header's exchange rates of a document in a foreign
+// currency. It fills missing rates from the currency register, shows the
+// rates dialog, and after a change of the currency or the deal date keeps
+// the old currency and rates to put back when the new ones fail the check.
+#pragma once
+
+#include <cstdint>
+
+namespace qel {
+
+class QELHeader;
+
+namespace header {
+
+class CurrencyDialog;
+
+class ExchangeRates {
+public:
+    explicit ExchangeRates(QELHeader& header) : m_h(header) {}
+
+    // Fills missing rates (asks when none is found); keepRates false takes
+    // the rates for the current deal date afresh. Runs "Doc_ChangeCurRate".
+    bool validate(bool keepRates);
+    // Shows and edits the document's rates.
+    bool show();
+    // The rates dialog, made on first use and kept (a child of the header).
+    CurrencyDialog* dialog();
+    // A value is about to change the currency (currencyChanged) or the deal
+    // date: the current currency and rates are kept to put back.
+    void backup(bool currencyChanged);
+    // The posted check after such a change (the first arrival posts it again
+    // so that the cell's pending events finish first).
+    void recheck();
+
+private:
+    QELHeader& m_h;
+    CurrencyDialog* m_dialog = nullptr;
+    int32_t m_oldCurrencyID = 0;
+    double m_oldExchangeRate = 0;
+    double m_oldExchangeRateRef = 0;
+    bool m_currencyChanged = false;
+    bool m_rateCheckRepost = false;
+};
+
+}  // namespace header
+}  // namespace qel
