@@ -19,7 +19,7 @@
 #include "client/scripting/scriptman.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/shellservices.h"
 #include "client/windows/formwindows.h"
 #include "client/windows/listwindow.h"

@@ -1,13 +1,13 @@
 #include "client/navigator/navigatorwindow.h"
 
 #include "client/navigator/navtexts.h"
-#include "client/shell/logon.h"
-#include "shared/uiglobal.h"
+#include "client/shell/logon/logon.h"
 #include "shared/actionlog.h"
 #include "shared/appicons.h"
 #include "shared/keys.h"
 #include "shared/languagenotice.h"
 #include "shared/settings.h"
+#include "shared/uiglobal.h"
 #include "shared/uistrings.h"
 
 #include <QtGui/QCloseEvent>

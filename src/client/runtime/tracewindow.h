@@ -4,7 +4,7 @@
 // trace lines (QELTrace); lines whose flags meet the trace mask then appear
 // in it. The switch "-l d" opens it at start; the Tools menu (for
 // administrators) and Ctrl+Shift+click on the main window's status bar open
-// it later (see client/shell/traceswitch.h).
+// it later (see client/shell/mainwin/traceswitch.h).
 #pragma once
 
 #include <QtWidgets/QWidget>

@@ -1,12 +1,12 @@
 #include "client/shell/shellservices.h"
 
-#include "client/shell/funcmgr.h"
+#include "client/shell/functions/funcmgr.h"
 
 #include "client/data/datahooks.h"
 #include "client/data/sessions.h"
 #include "client/document/dochooks.h"
+#include "client/shell/mainwin/status.h"
 #include "client/shell/shelltexts.h"
-#include "client/shell/status.h"
 #include "shared/commands.h"
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"

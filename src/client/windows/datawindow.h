@@ -15,7 +15,7 @@
 // control, activation, closing and showing again. Each window is a command
 // target of the names of its kind (data/commands/window-commands.tsv); a
 // command that passes the activation gate goes to executeWindowCommand
-// (wincommands.h).
+// (commands/execute.h).
 //
 // Files: datawindow.cpp (life, fields, small members, the command gate,
 // activation, keys, fonts), windowexec.cpp (sub-commands, layout script,
@@ -24,11 +24,11 @@
 // factory the main window opens forms with).
 #pragma once
 
+#include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
 #include "client/document/docobject.h"
-#include "client/document/dochooks.h"
 #include "client/document/formcache.h"
-#include "client/shell/windowkinds.h"
+#include "client/shell/forms/windowkinds.h"
 #include "components/layout/layouttext.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -57,7 +57,7 @@ class DataWindow;
 namespace window {
 
 // The window classes: their names, command sets and capabilities are the
-// registry of window kinds (client/shell/windowkinds.h).
+// registry of window kinds (client/shell/forms/windowkinds.h).
 using Kind = WindowClass;
 
 // Deferred messages the windows post through their hosted control and get
@@ -296,7 +296,7 @@ public:
     void checkPrintable();
 
     // --- IQELCommands ----------------------------------------------------------------------------------------
-    // The activation gate, then executeWindowCommand (wincommands.h).
+    // The activation gate, then executeWindowCommand (commands/execute.h).
     bool Execute(const QString& command, Args& params) override;
     int32_t QueryID() override { return targetId; }
 

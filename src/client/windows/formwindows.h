@@ -6,7 +6,7 @@
 #pragma once
 
 #include "client/document/formcache.h"
-#include "client/shell/formopen.h"
+#include "client/shell/forms/formopen.h"
 #include "client/windows/datawindow.h"
 
 #include <QtCore/QPointer>
@@ -78,7 +78,7 @@ private:
 };
 
 // Each class of data window's factory in the registry of window kinds
-// (client/shell/windowkinds.h); newWindow installs them at its first call.
+// (client/shell/forms/windowkinds.h); newWindow installs them at its first call.
 void installWindowFactories();
 // Link windows of the form caches are made by the program's factory; the
 // window factories installed.

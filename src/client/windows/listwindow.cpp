@@ -6,8 +6,8 @@
 #include "client/document/forminfo.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/shell/formlookup.h"
-#include "client/shell/status.h"
+#include "client/shell/forms/formlookup.h"
+#include "client/shell/mainwin/status.h"
 #include "components/layout/layout.h"
 #include "shared/keys.h"
 

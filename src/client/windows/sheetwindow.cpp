@@ -3,9 +3,9 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/scripting/defaultdata.h"
-#include "client/shell/status.h"
 #include "client/sheet/docsheetapi.h"
-#include "client/windows/wincmd_internal.h"
+#include "client/shell/mainwin/status.h"
+#include "client/windows/commands/handlers.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 

@@ -6,9 +6,9 @@
 #include "client/data/dataglobals.h"
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
-#include "client/shell/status.h"
-#include "client/windows/wincmdhost.h"
-#include "client/windows/wincommands.h"
+#include "client/shell/mainwin/status.h"
+#include "client/windows/commands/command_window.h"
+#include "client/windows/commands/execute.h"
 #include "components/dataserver/server/connection.h"
 #include "shared/uistrings.h"
 

@@ -3,8 +3,8 @@
 #include "demo_on_server.h"
 
 #include "client/program/clientprogram.h"
-#include "client/shell/logon.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/logon/logon.h"
+#include "client/shell/mainwin/mainwindow.h"
 #include "shared/settings.h"
 #include "shared/templatebuild.h"
 

@@ -6,7 +6,7 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
-#include "client/shell/inputbox.h"
+#include "client/shell/dialogs/inputbox.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>

@@ -1,9 +1,9 @@
 // The batch script runner: the row a reference selects, the script's run
 // with its published objects, its outcome and log; and the client program
 // started with "-x" as a real process on an SQLite database.
-#include "client/shell/batchrun.h"
-#include "client/shell/inputbox.h"
-#include "client/shell/progress.h"
+#include "client/shell/dialogs/inputbox.h"
+#include "client/shell/dialogs/progress.h"
+#include "client/shell/functions/batchrun.h"
 
 #include "../data/servfunc_fixture.h"
 #include "client/document/dochooks.h"

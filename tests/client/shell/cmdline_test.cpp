@@ -1,4 +1,4 @@
-#include "client/shell/cmdline.h"
+#include "client/shell/logon/cmdline.h"
 
 #include <gtest/gtest.h>
 

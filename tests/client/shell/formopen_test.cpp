@@ -1,6 +1,6 @@
-#include "client/shell/formopen.h"
-#include "client/shell/mainwindow.h"
 #include "client/document/docconst.h"
+#include "client/shell/forms/formopen.h"
+#include "client/shell/mainwin/mainwindow.h"
 
 #include "../data/servfunc_fixture.h"
 #include "shared/uistrings.h"

@@ -4,8 +4,8 @@
 // document interface; the forms are rows of a real database, written by a
 // user with the screen-design privilege (not an administrator, so the
 // system-form rule of the server applies).
-#include "client/shell/formsave.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/forms/formsave.h"
+#include "client/shell/mainwin/mainwindow.h"
 
 #include "../data/servfunc_fixture.h"
 #include "client/data/sessions.h"

@@ -2,7 +2,7 @@
 // program's registry, a fake server side and a fake owner: which items for
 // which descriptors, rights, enabling by the document's state, reports with
 // hot keys, script items and hooks, and the server functions' parameters.
-#include "client/shell/funcmgr.h"
+#include "client/shell/functions/funcmgr.h"
 
 #include "../data/servfunc_fixture.h"
 

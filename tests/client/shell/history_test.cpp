@@ -1,4 +1,4 @@
-#include "client/shell/history.h"
+#include "client/shell/logon/history.h"
 
 #include "shared/settings.h"
 

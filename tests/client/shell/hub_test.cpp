@@ -1,6 +1,6 @@
 // The hidden logon window as the message hub, and the logon window's look.
-#include "client/shell/logon.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/logon/logon.h"
+#include "client/shell/mainwin/mainwindow.h"
 
 #include "shared/bug_fixture.h"
 #include "shared/commands.h"

@@ -3,7 +3,7 @@
 // Cancel), OK refused while a required input is empty, and the box shown
 // modally through the documents' hook, in silent mode not at all.
 #include "client/document/dochooks.h"
-#include "client/shell/inputbox.h"
+#include "client/shell/dialogs/inputbox.h"
 #include "components/dataserver/server/params.h"
 #include "shared/datetyping.h"
 #include "shared/uiglobal.h"

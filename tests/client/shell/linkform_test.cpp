@@ -1,15 +1,15 @@
 // Which form a link opens (resolveLinkForm) on a real database, and the main
 // window's CreateLinkForm around the window maker.
-#include "client/shell/linkform.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/forms/linkform.h"
+#include "client/shell/mainwin/mainwindow.h"
 
 #include "../data/servfunc_fixture.h"
 #include "client/data/datahooks.h"
 #include "client/data/sessions.h"
-#include "client/document/document.h"
 #include "client/document/docconst.h"
+#include "client/document/document.h"
+#include "client/shell/mainwin/status.h"
 #include "components/layout/linkinfo.h"
-#include "client/shell/status.h"
 #include "shared/settings.h"
 #include "shared/uistrings.h"
 

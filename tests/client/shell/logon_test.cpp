@@ -2,14 +2,14 @@
 // PostgreSQL cluster): passwords, disabled users, out-of-date structures,
 // attempt counting, silent mode, the history and the single-session check
 // between two processes.
-#include "client/shell/logon.h"
+#include "client/shell/logon/logon.h"
 
 #include "../data/servfunc_fixture.h"
 
 #include "client/data/sessions.h"
 #include "client/runtime/tracewindow.h"
-#include "client/shell/history.h"
-#include "client/shell/menutable.h"
+#include "client/shell/logon/history.h"
+#include "client/shell/mainwin/menutable.h"
 #include "client/shell/shellservices.h"
 #include "client/shell/shelltexts.h"
 #include "components/dataserver/core/schema.h"

@@ -1,4 +1,4 @@
-#include "client/shell/mainwindow.h"
+#include "client/shell/mainwin/mainwindow.h"
 
 #include "../data/servfunc_fixture.h"
 #include "client/shell/shellservices.h"

@@ -3,7 +3,7 @@
 // start, unreadable values as their defaults), the date pattern of the
 // system's short date, the background picture, the busy animation's timing.
 #include "client/document/cellstyles.h"
-#include "client/shell/mainlook.h"
+#include "client/shell/mainwin/mainlook.h"
 #include "shared/settings.h"
 
 #include <QtCore/QFile>

@@ -1,4 +1,4 @@
-#include "client/shell/menutable.h"
+#include "client/shell/mainwin/menutable.h"
 
 #include "client/data/datahooks.h"
 #include "client/shell/shellservices.h"

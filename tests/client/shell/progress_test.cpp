@@ -1,7 +1,7 @@
 // The progress window and the function processor: the bar's range, the
 // notifications a job sends, the cancel question, the job's result and its
 // errors, plug-in jobs.
-#include "client/shell/progress.h"
+#include "client/shell/dialogs/progress.h"
 
 #include "client/document/dochooks.h"
 #include "components/dataserver/server/params.h"

@@ -3,7 +3,7 @@
 // of text boxes, OK and Cancel of a button box, the input dialog) speak the
 // program's language: every text they ask Qt for has an answer in Estonian,
 // Latvian and Finnish; and each looks whole in every look.
-#include "client/shell/printsetup.h"
+#include "client/shell/print/printsetup.h"
 #include "shared/filedialog.h"
 #include "shared/qttexts.h"
 #include "shared/uistrings.h"

@@ -1,10 +1,10 @@
 // Rights look-ups, the next free code and the form look-ups against real
 // databases (SQLite and the test run's PostgreSQL cluster).
 #include "client/document/cellcheck.h"
-#include "client/shell/formlookup.h"
+#include "client/shell/forms/formlookup.h"
+#include "client/shell/mainwin/status.h"
 #include "client/shell/rights.h"
 #include "client/shell/shellservices.h"
-#include "client/shell/status.h"
 
 #include "../data/servfunc_fixture.h"
 

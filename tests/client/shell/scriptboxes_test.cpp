@@ -7,7 +7,7 @@
 #include "client/scripteditor/scripteditor.h"
 #include "client/scripting/explanation.h"
 #include "client/scripting/scriptman.h"
-#include "client/shell/inputbox.h"
+#include "client/shell/dialogs/inputbox.h"
 #include "shared/bug_fixture.h"
 #include "shared/settings.h"
 #include "shared/uiglobal.h"

@@ -1,7 +1,7 @@
 // A second client for the single-session test: answers for a database and
 // user ("ready" on standard output once it does) until its standard input
 // closes.
-#include "client/shell/singlesession.h"
+#include "client/shell/logon/singlesession.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "client/shell/status.h"
+#include "client/shell/mainwin/status.h"
 
 #include "client/document/dochooks.h"
 

@@ -2,7 +2,7 @@
 // sets of classes the command tables name, and the factories installed
 // from above.
 #include "client/document/docconst.h"
-#include "client/shell/windowkinds.h"
+#include "client/shell/forms/windowkinds.h"
 
 #include <QtCore/QSet>
 #include <QtWidgets/QLabel>

@@ -1,4 +1,4 @@
-#include "client/shell/windowstate.h"
+#include "client/shell/mainwin/windowstate.h"
 
 #include "shared/bug_fixture.h"
 #include "shared/settings.h"

@@ -4,10 +4,10 @@
 // Each case checks what the screen shows and what the database holds.
 #include "docflow_fixture.h"
 
+#include "client/header/headerview.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
-#include "client/header/headerview.h"
-#include "client/windows/wincmd_defaultdata.h"
+#include "client/windows/commands/defaultdata_choosers.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"
 

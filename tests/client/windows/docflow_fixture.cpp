@@ -9,7 +9,7 @@
 #include "client/scripting/scriptman.h"
 #include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
-#include "client/shell/formlookup.h"
+#include "client/shell/forms/formlookup.h"
 #include "client/shell/shellservices.h"
 #include "client/windows/formwindows.h"
 #include "shared/commands.h"

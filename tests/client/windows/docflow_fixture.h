@@ -9,7 +9,7 @@
 #include "../grid/grid_fixture.h"
 
 #include "client/header/qelheader.h"
-#include "client/shell/mainwindow.h"
+#include "client/shell/mainwin/mainwindow.h"
 #include "client/windows/listwindow.h"
 #include "client/windows/sheetwindow.h"
 

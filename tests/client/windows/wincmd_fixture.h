@@ -6,7 +6,7 @@
 
 #include "client/document/docobject.h"
 #include "client/sheet/docsheetapi.h"
-#include "client/windows/wincmdhost.h"
+#include "client/windows/commands/command_window.h"
 #include "shared/msgbox.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The command handlers over a fake window: what each command does to the
 // document object, the sheets and the window, and what it answers.
-#include "client/shell/status.h"
-#include "client/windows/wincmd_defaultdata.h"
+#include "client/shell/mainwin/status.h"
+#include "client/windows/commands/defaultdata_choosers.h"
 #include "client/windows/wincmd_fixture.h"
 #include "shared/uistrings.h"
 #include "support/qstring_print.h"

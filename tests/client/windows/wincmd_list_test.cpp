@@ -2,7 +2,7 @@
 // window is opened as the main window opens it, and commands reach it
 // through its command target.
 #include "client/grid/grid_fixture.h"
-#include "client/shell/formopen.h"
+#include "client/shell/forms/formopen.h"
 #include "client/windows/datawindow.h"
 #include "client/windows/formwindows.h"
 #include "shared/commands.h"

@@ -2,8 +2,8 @@
 # handlers over a fake window, and a list window on the demo database (with
 # the grid tests' fixture, which the program already holds).
 set(QEL_WINCMD_TEST_SOURCES
-  wincmdtable_test.cpp
-  wincmddecide_test.cpp
+  wincmd_dispatch_test.cpp
+  wincmd_decisions_test.cpp
   wincmd_fixture.h wincmd_fixture.cpp
   wincmd_handlers_test.cpp
   wincmd_list_test.cpp

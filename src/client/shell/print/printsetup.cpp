@@ -1,0 +1,86 @@
+#include "client/shell/print/printsetup.h"
+
+#include "shared/uistrings.h"
+
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QPushButton>
+
+#include <memory>
+
+namespace qel::printing {
+
+namespace {
+
+
+SetupDialog& dialogRef()
+{
+    static SetupDialog dialog;
+    return dialog;
+}
+
+bool systemDialog(QPrinter& printer, int flags, QWidget* parent)
+{
+    return makeSetupDialog(printer, flags, parent)->exec() == QDialog::Accepted;
+}
+
+// What the setup dialog chooses, carried from one printer to another.
+void copyChoice(const QPrinter& from, QPrinter& to)
+{
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        to.setPrinterName(from.printerName());
+    to.setOutputFileName(from.outputFileName());
+    to.setPageLayout(from.pageLayout());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setPaperSource(from.paperSource());
+}
+
+}  // namespace
+
+std::unique_ptr<QPrintDialog> makeSetupDialog(QPrinter& printer, int flags, QWidget* parent)
+{
+    auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
+    // A PDF file is a printer too (the only one where no printer is set up).
+    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize
+                                                       | QAbstractPrintDialog::PrintToFile;
+    if (flags & setupflag::PageRange)
+        options |= QAbstractPrintDialog::PrintPageRange;
+    dialog->setOptions(options);
+    // The dialog chooses the printer; it prints nothing.
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(UIStrings::GetUIString(buttontext::OK));
+    return dialog;
+}
+
+QPrinter& currentPrinter()
+{
+    static QPrinter printer;
+    return printer;
+}
+
+void setSetupDialog(SetupDialog dialog)
+{
+    dialogRef() = std::move(dialog);
+}
+
+bool ShowPSetupDlg(QWidget* parent, int copies, int flags)
+{
+    QPrinter& current = currentPrinter();
+    // The dialog works on a copy, so that a cancelled one changes nothing.
+    QPrinter choice;
+    copyChoice(current, choice);
+    choice.setCopyCount(copies > 0 ? copies : 1);
+    const SetupDialog& dialog = dialogRef();
+    const bool confirmed = dialog ? dialog(choice, flags, parent) : systemDialog(choice, flags, parent);
+    if (confirmed)
+        copyChoice(choice, current);
+    return confirmed;
+}
+
+}  // namespace qel::printing

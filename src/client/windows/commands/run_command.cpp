@@ -1,0 +1,110 @@
+#include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
+#include "client/sheet/docsheetapi.h"
+#include "client/shell/mainwin/status.h"
+#include "client/windows/commands/handlers.h"
+#include "client/windows/sheetwindow.h"
+
+namespace qel::wincmd {
+
+CommandWindow::~CommandWindow() = default;
+
+bool CommandWindow::noAutoEdit() const
+{
+    return dataProgramValues().NoAutoEdit;
+}
+
+IQELDoc* hostedOf(CommandWindow& w)
+{
+    if (w.kindInfo().gridRows)
+        return w.grid();
+    return w.sheet();
+}
+
+DocObjectPtr sheetDocOf(CommandWindow& w)
+{
+    if (!w.kindInfo().sheetTabs)
+        return w.doc();
+    DocSheetApi* sheet = w.sheet();
+    return sheet ? sheet->DocOB() : nullptr;
+}
+
+bool sendTo(IQELDoc* participant, const QString& subCommand, Variant param)
+{
+    return participant && participant->Execute(subCommand, param);
+}
+
+ds::CachePtr cacheOf(CommandWindow& w)
+{
+    const DocObjectPtr doc = w.doc();
+    const SDObjectPtr data = doc ? doc->DataOB() : nullptr;
+    return data ? data->Data() : nullptr;
+}
+
+void showRecordPanel(CommandWindow& w)
+{
+    const DocObjectPtr doc = w.doc();
+    if (!doc)
+        return;
+    // The filter shown is the run-time filter of the form the rows come from.
+    const DocObjectPtr filterDoc = w.kindInfo().sheetTabs ? sheetDocOf(w) : doc;
+    const FormInfoPtr info = filterDoc ? filterDoc->FInfo() : nullptr;
+    const bool filtered = info && !info->RTFilter.isEmpty();
+    if (w.kindInfo().gridRows) {
+        QELStatus::instance().RecInfo(doc->DataOB(), filtered, false, 0, 0, -1, false);
+        return;
+    }
+    sheetRecordPanel(w.sheet(), doc, sheetDocOf(w), filtered);
+}
+
+QString handlerSource(CommandWindow& w, Command command)
+{
+    return windowClassName(w.kind()) + QLatin1Char('.') + commandName(command);
+}
+
+bool runWindowCommand(CommandWindow& window, const QString& command, Args&)
+{
+    // None of these handlers reads the parameters.
+    const std::optional<Command> c = commandOf(window.kind(), command);
+    if (!c)
+        return false;
+    switch (*c) {
+    case Command::DataTop:
+    case Command::DataPrev:
+    case Command::DataNext:
+    case Command::DataBottom:
+    case Command::ViewRefresh:
+    case Command::ViewRefreshAll:
+    case Command::ToolsSavePosition:
+        return runNavigation(window, *c);
+    case Command::DataEdit:
+    case Command::DataNew:
+    case Command::DataNewFromMenu:
+    case Command::DataNewByOld:
+        return runEdit(window, *c);
+    case Command::DataSave:
+    case Command::DataSaveFast:
+    case Command::DataSaveEx:
+    case Command::DataRevert:
+    case Command::DataDelete:
+        return runRecord(window, *c);
+    case Command::SaveDefaultData:
+    case Command::DeleteDefaultData:
+    case Command::ApplyDefaultData:
+    case Command::ViewDocCur:
+    case Command::ViewBaseCur:
+    case Command::ViewRefCur:
+    case Command::DocCurrency:
+    case Command::PrevPane:
+    case Command::NextPane:
+    case Command::PrevSheet:
+    case Command::NextSheet:
+        return runViewAndSheet(window, *c);
+    case Command::ToolsScriptEditor:
+    case Command::ToolsTestScripts:
+        return runScriptTools(window, *c);
+    }
+    return false;
+}
+
+}  // namespace qel::wincmd

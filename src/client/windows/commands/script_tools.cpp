@@ -1,0 +1,33 @@
+// The script tools of the data windows: the script editor on the document's
+// own form script, and its test handler.
+#include "client/windows/commands/handlers.h"
+
+namespace qel::wincmd {
+
+bool runScriptTools(CommandWindow& w, Command command)
+{
+    // The multi-sheet window works on its current sheet; before any sheet
+    // is loaded there is nothing to work on.
+    if (w.kindInfo().sheetTabs && w.curSheet() == 0)
+        return false;
+    const DocObjectPtr doc = sheetDocOf(w);
+    if (!doc)
+        return false;
+    Proc p(w.bug(), handlerSource(w, command));
+    p.setErrorAction(action::GoOn);
+    return p.run(false, [&]() -> bool {
+        if (command == Command::ToolsScriptEditor) {
+            // A window without a form script leaves the command to the
+            // session's editor (the next target).
+            return docEditScript(*doc, QString());
+        }
+        ScriptCall call;
+        call.name = QStringLiteral("*Doc_TestScript");
+        call.noError = true;
+        const DocObjectPtr owner = doc->ScriptOB() ? doc->ScriptOB() : doc;
+        docEvaluateScript(*owner, call);
+        return true;
+    });
+}
+
+}  // namespace qel::wincmd
