@@ -16,8 +16,8 @@
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/server.h"
-#include "shared/servfunctions_period.h"
-#include "shared/servfunctions_stock.h"
+#include "shared/servfunctions/servfunctions_period.h"
+#include "shared/servfunctions/servfunctions_stock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/session.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

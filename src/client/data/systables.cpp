@@ -7,7 +7,7 @@
 
 #include "shared/collections.h"
 #include "shared/msgbox.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

@@ -3,7 +3,7 @@
 #include "client/document/cellvalue.h"
 #include "client/grid/gridconst.h"
 #include "components/layout/linkinfo.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

@@ -10,7 +10,7 @@
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"
 #include "platform/error.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

@@ -11,7 +11,7 @@
 #include "client/sheet/browserrules.h"
 #include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QHash>

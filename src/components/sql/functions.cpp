@@ -15,6 +15,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,63 @@ constexpr std::size_t kFnCount = std::size_t(Fn::Max) + 1;
 constexpr uint8_t Arg0 = 1u;
 constexpr uint8_t Arg1 = 2u;
 constexpr uint8_t Arg2 = 4u;
+
+// ------------------------------------------------------------ calls reshaped by dialect and arity
+
+// ISNULL(x, y) is T-SQL's Coalesce; ISNULL(x) the test.
+void isNullWithDefault(Expr& e, const FnSource&)
+{
+    if (e.args.size() == 2)
+        e.fn = Fn::Coalesce;
+}
+
+// T-SQL's LEN leaves trailing blanks out.
+void lenOfTSql(Expr& e, const FnSource& src)
+{
+    if (src.dialect == Dialect::TSql)
+        e.fn = Fn::LenTrim;
+}
+
+// T-SQL's ISNUMERIC answers 1 or 0.
+void isNumericOfTSql(Expr& e, const FnSource& src)
+{
+    if (src.dialect == Dialect::TSql)
+        e.intResult = true;
+}
+
+// Jet's ROUND takes one or two arguments; T-SQL's two, or three with a
+// third of 0 (no truncation), and rounds half away from zero.
+void roundByDialect(Expr& e, const FnSource& src)
+{
+    const std::size_t n = e.args.size();
+    if (src.dialect != Dialect::TSql) {
+        if (n == 3)
+            syntaxError(src.text, e.pos, QStringLiteral("Wrong number of arguments"));
+        return;
+    }
+    if (n < 2)
+        syntaxError(src.text, e.pos, QStringLiteral("Wrong number of arguments"));
+    if (n == 3) {
+        const Expr& f = *e.args[2];
+        if (f.kind != ExprKind::Literal || f.value.toDoubleOr(1) != 0)
+            translateFail(err::NotSupported, QStringLiteral("ROUND with truncation is not supported"), src.nextPos);
+        e.args.pop_back();
+    }
+    e.fn = Fn::RoundAway;
+}
+
+// Arguments become (start, text, search): CHARINDEX(search, text [, start])
+// is reordered, a call without a start starts at 1.
+void inStrArguments(Expr& e, const FnSource& src)
+{
+    if (qstrcmp(src.spelling.name, "CHARINDEX") == 0) {
+        std::swap(e.args[0], e.args[1]);
+        if (e.args.size() == 3)
+            std::rotate(e.args.begin(), e.args.begin() + 2, e.args.end());
+    }
+    if (e.args.size() == 2)
+        e.args.insert(e.args.begin(), makeLiteral(Variant(1), e.pos));
+}
 
 }  // namespace
 
@@ -432,14 +490,14 @@ struct FnWriters {
         using T = FnType;
         using I = Interval;
         // Columns: Fn, {spellings}, flags, type, firstDate, endDate, SQLite, PostgreSQL, evaluation, SQLite's qel_*
-        // (name, argument counts, date arguments, type argument, intResult argument).
+        // (name, argument counts, date arguments, type argument, intResult argument), the parser's reshaping.
         const Row rows[] = {
             {Fn::IIf, {{"IIF", 3, 3}}, FnKeepsNulls, T::BothBranches, 0, 0, iif, iif,
              [](const FnArgs& a) { return truthOf(a[0]).value_or(false) ? a[1] : a[2]; }, {}},
             {Fn::Nz, {{"NZ", 1, 2}}, FnKeepsNulls, T::FirstArg, 0, 0, nz, nz,
              [](const FnArgs& a) { return !a[0].isNull() ? a[0] : a.size() > 1 ? a[1] : Variant(); }, {}},
             {Fn::IsNullFn, {{"ISNULL", 1, 2}}, FnKeepsNulls, T::Boolean, 0, 0, isNull, isNull,
-             [](const FnArgs& a) { return Variant(a[0].isNull()); }, {}},
+             [](const FnArgs& a) { return Variant(a[0].isNull()); }, {}, isNullWithDefault},
             {Fn::Coalesce, {{"COALESCE", 1, 64}}, FnKeepsNulls, T::AllArgs, 0, 0, coalesce, coalesce,
              [](const FnArgs& a) {
                  for (const Variant& v : a.values)
@@ -539,12 +597,12 @@ struct FnWriters {
              mid, {"qel_mid", 2, 3}},
             {Fn::Len, {{"LEN", 1, 1}}, 0, T::Integer, 0, 0, [](W& w, const Expr& e) { length(w, e, false); },
              [](W& w, const Expr& e) { length(w, e, false); },
-             [](const FnArgs& a) { return Variant(int(textOf(a[0]).size())); }, {}},
+             [](const FnArgs& a) { return Variant(int(textOf(a[0]).size())); }, {}, lenOfTSql},
             {Fn::LenTrim, {}, 0, T::Integer, 0, 0, [](W& w, const Expr& e) { length(w, e, true); },
              [](W& w, const Expr& e) { length(w, e, true); },
              [](const FnArgs& a) { return Variant(int(trimBlanks(textOf(a[0]), false, true).size())); }, {}},
             {Fn::InStr, {{"INSTR", 2, 3}, {"CHARINDEX", 2, 3}}, 0, T::Integer, 0, 0, inStr, inStr, inStrValue,
-             {"qel_instr", 3, 3}},
+             {"qel_instr", 3, 3}, inStrArguments},
             {Fn::UCase, {{"UCASE", 1, 1}, {"UPPER", 1, 1}}, 0, T::Text, 0, 0,
              [](W& w, const Expr& e) { w.textFn("qel_upper", *e.args[0]); },
              [](W& w, const Expr& e) { w.textFn("upper", *e.args[0]); },
@@ -576,7 +634,8 @@ struct FnWriters {
              [](const FnArgs& a) { return absIntFix(a, Fn::Fix); }, {"qel_fix", 1, 1}},
             // qel_round(x, decimals, awayFromZero) is registered by hand (sqliteext.cpp).
             {Fn::Round, {{"ROUND", 1, 3}}, FnNumberArg, T::NumberOfFirst, 0, 0, sqliteRound,
-             [](W& w, const Expr& e) { w.fn("qel_round", e); }, [](const FnArgs& a) { return round(a, true); }, {}},
+             [](W& w, const Expr& e) { w.fn("qel_round", e); }, [](const FnArgs& a) { return round(a, true); }, {},
+             roundByDialect},
             {Fn::RoundAway, {}, FnNumberArg, T::NumberOfFirst, 0, 0, sqliteRound, postgresRoundAway,
              [](const FnArgs& a) { return round(a, false); }, {}},
             {Fn::IsNumeric, {{"ISNUMERIC", 1, 1}}, 0, T::BooleanOrInteger, 0, 0, sqliteIsNumeric, postgresIsNumeric,
@@ -584,7 +643,7 @@ struct FnWriters {
                  const bool numeric = a[0].kind() != Variant::Kind::Date && a[0].isNumeric();
                  return a.intResult ? Variant(numeric ? 1 : 0) : Variant(numeric);
              },
-             {"qel_isnumeric", 2, 2, 0, -1, 1}},
+             {"qel_isnumeric", 2, 2, 0, -1, 1}, isNumericOfTSql},
             {Fn::Count, {{"COUNT", 1, 1}}, FnAggregate, T::Integer, 0, 0,
              [](W& w, const Expr& e) { aggregate(w, e, "count", Target::SQLite); },
              [](W& w, const Expr& e) { aggregate(w, e, "count", Target::PostgreSQL); }, nullptr, {}},

@@ -1,6 +1,7 @@
 // The function table of the translator (internal): one row per function of
 // the source dialects (Fn) with everything the steps know of it: its names
-// and argument counts (parser), the type of its value and the arguments read
+// and argument counts and the reshaping of a call by dialect or arity
+// (parser), the type of its value and the arguments read
 // as dates (analyzer), how SQLite and PostgreSQL write it (emitter), its
 // value in memory (evaluator, runtime) and the qel_* function registered on
 // SQLite connections for it (sqliteext). The steps look a row up by the Fn
@@ -63,6 +64,20 @@ struct FnArgs {
 using FnEmit = void (*)(Emitter& w, const Expr& call);
 using FnEval = Variant (*)(const FnArgs& args);
 
+// A call as the parser read it: the source dialect, the spelling found and,
+// for an error, the text and the position of the token after the call.
+struct FnSource {
+    const QString& text;
+    Dialect dialect;
+    const FnSpelling& spelling;
+    int nextPos = 0;
+};
+// Makes a call whose meaning depends on the dialect, the spelling or the
+// number of arguments into the one form the later steps know (another Fn,
+// arguments reordered or added); raises err::Syntax or err::NotSupported for
+// a form it refuses.
+using FnReshape = void (*)(Expr& call, const FnSource& source);
+
 // The qel_* function SQLite calls for a function (registered by
 // registerSqliteExtensions, evaluated by the row's eval): its name and
 // argument counts there, which arguments are dates (bit i: argument i), the
@@ -91,6 +106,7 @@ struct FnRow {
     FnEmit postgres = nullptr;   // how PostgreSQL writes it
     FnEval eval = nullptr;       // its value in memory; nullptr for the aggregates
     SqliteFn sqliteFn;           // the function registered on SQLite for it, if any
+    FnReshape reshape = nullptr; // the parser's reshaping of a call, if any
 
     bool has(FnFlag f) const { return (flags & f) != 0; }
 };
@@ -106,8 +122,7 @@ struct FnName {
     const FnSpelling* spelling = nullptr;
 };
 // The function of an upper-case name; row nullptr when there is none. A few
-// names differ by dialect or arity; the parser sorts those out
-// (Parser::dialectForm).
+// names differ by dialect or arity; their rows' `reshape` sorts those out.
 FnName functionByName(const QString& upperName);
 
 // A date interval by name ("yyyy", "q", "month", ...), Interval::None for

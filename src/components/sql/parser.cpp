@@ -4,6 +4,7 @@
 #include "components/sql/functions.h"
 #include "components/sql/lexer.h"
 #include "components/sql/runtime.h"
+#include "components/sql/treeutil.h"
 
 #include "platform/error.h"
 
@@ -18,13 +19,6 @@ namespace {
 // Deeper nesting than this is refused, so that no input can exhaust the stack.
 constexpr int kMaxDepth = 200;
 
-ExprPtr makeExpr(ExprKind kind, int pos)
-{
-    auto e = std::make_unique<Expr>();
-    e->kind = kind;
-    e->pos = pos;
-    return e;
-}
 
 ExprPtr makeBinary(Op op, ExprPtr a, ExprPtr b, int pos)
 {
@@ -33,13 +27,6 @@ ExprPtr makeBinary(Op op, ExprPtr a, ExprPtr b, int pos)
     e->args.reserve(2);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
-    return e;
-}
-
-ExprPtr makeLiteral(Variant v, int pos)
-{
-    auto e = makeExpr(ExprKind::Literal, pos);
-    e->value = std::move(v);
     return e;
 }
 
@@ -471,8 +458,7 @@ private:
 
     [[noreturn]] void syntaxErrorNotSupported(const QString& what) const
     {
-        throw qel::Error(err::NotSupported, QStringLiteral("qel::sql"),
-                         QStringLiteral("%1 is not supported (position %2)").arg(what).arg(cur().pos + 1));
+        translateFail(err::NotSupported, QStringLiteral("%1 is not supported").arg(what), cur().pos);
     }
 
     SelectItem selectItem()
@@ -1592,7 +1578,8 @@ private:
         const int n = int(e->args.size());
         if (n < minArgs || n > maxArgs)
             syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
-        dialectForm(*e, upper);
+        if (found.row->reshape)
+            found.row->reshape(*e, FnSource{m_text, m_dialect, *found.spelling, cur().pos});
         return e;
     }
 
@@ -1632,45 +1619,6 @@ private:
             return part;
         }
         return e;
-    }
-
-    // A call whose meaning depends on the dialect or on the arity, made
-    // into the one form the later steps know.
-    void dialectForm(Expr& e, const QString& upper)
-    {
-        const int pos = e.pos;
-        const int n = int(e.args.size());
-        if (e.fn == Fn::IsNullFn && n == 2)
-            e.fn = Fn::Coalesce;
-        if (e.fn == Fn::Len && m_dialect == Dialect::TSql)
-            e.fn = Fn::LenTrim;
-        if (e.fn == Fn::IsNumeric && m_dialect == Dialect::TSql)
-            e.intResult = true;
-        if (e.fn == Fn::Round) {
-            if (m_dialect == Dialect::TSql) {
-                if (n < 2)
-                    syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
-                if (n == 3) {
-                    const Expr& f = *e.args[2];
-                    if (f.kind != ExprKind::Literal || f.value.toDoubleOr(1) != 0)
-                        syntaxErrorNotSupported(QStringLiteral("ROUND with truncation"));
-                    e.args.pop_back();
-                }
-                e.fn = Fn::RoundAway;
-            } else if (n == 3) {
-                syntaxError(m_text, pos, QStringLiteral("Wrong number of arguments"));
-            }
-        }
-        if (e.fn == Fn::InStr) {
-            // Arguments become (start, text, search).
-            if (upper == QLatin1String("CHARINDEX")) {
-                std::swap(e.args[0], e.args[1]);
-                if (n == 3)
-                    std::rotate(e.args.begin(), e.args.begin() + 2, e.args.end());
-            }
-            if (e.args.size() == 2)
-                e.args.insert(e.args.begin(), makeLiteral(Variant(1), pos));
-        }
     }
 
     const QString& m_text;

@@ -13,6 +13,21 @@ void translateFail(int32_t number, const QString& message, int pos)
     throw qel::Error(number, QStringLiteral("qel::sql"), text);
 }
 
+ExprPtr makeExpr(ExprKind kind, int pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->pos = pos;
+    return e;
+}
+
+ExprPtr makeLiteral(Variant v, int pos)
+{
+    auto e = makeExpr(ExprKind::Literal, pos);
+    e->value = std::move(v);
+    return e;
+}
+
 ValueType widen(ValueType a, ValueType b)
 {
     if (a == b)

@@ -12,6 +12,10 @@ namespace qel::sql::detail {
 // Raises a qel::Error of the translator; pos (0-based) goes into the message.
 [[noreturn]] void translateFail(int32_t number, const QString& message, int pos = -1);
 
+// A new node of the tree at text position pos; a literal of value v.
+ExprPtr makeExpr(ExprKind kind, int pos);
+ExprPtr makeLiteral(Variant v, int pos);
+
 // Names alike without regard to case. Such names have the same length; ASCII
 // is compared here, a name with any other character by Qt's case folding.
 inline bool sameName(QStringView a, QStringView b)

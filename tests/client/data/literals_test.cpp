@@ -4,7 +4,7 @@
 #include "data_fixture.h"
 
 #include "components/dataserver/server/connection.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 
 namespace {

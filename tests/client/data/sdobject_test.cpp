@@ -4,7 +4,7 @@
 
 #include "client/data/uiglobaldata.h"
 #include "components/dataserver/server/connection.h"
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

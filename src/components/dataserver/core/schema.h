@@ -153,6 +153,8 @@ public:
     const View* view(const QString& name) const;
 
 private:
+    friend class SchemaReader;   // fills a schema from its text (schema.cpp)
+
     int m_version = 0;
     std::vector<Table> m_tables;
     std::vector<ObjectType> m_types;

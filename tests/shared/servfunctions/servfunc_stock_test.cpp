@@ -1,10 +1,10 @@
 // Stock quantity and cost after receipts, issues, movements between stores
 // and pending rows; kits; stored balances after the store period is closed;
 // the cost methods.
-#include "shared/servfunctions_period.h"
-#include "shared/servfunctions_stock.h"
+#include "shared/servfunctions/servfunctions_period.h"
+#include "shared/servfunctions/servfunctions_stock.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "shared/servfunctions_assets.h"
+#include "shared/servfunctions/servfunctions_assets.h"
 
-#include "shared/servfunctions_db.h"
-#include "shared/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_db.h"
+#include "shared/servfunctions/servfunctions_money.h"
 
 #include <QtCore/QDate>
 

@@ -1,6 +1,6 @@
-#include "shared/servfunctions_words.h"
+#include "shared/servfunctions/servfunctions_words.h"
 
-#include "shared/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_money.h"
 
 #include <QtCore/QStringList>
 

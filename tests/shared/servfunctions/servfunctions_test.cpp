@@ -1,8 +1,8 @@
 // The stateless server utility functions: literals, values, sorting, blob
 // files, rounding, quotes, working days, check digits, document types.
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 
-#include "data_fixture.h"
+#include "client/data/data_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_money.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,9 +1,9 @@
 // Capital assets: monthly straight-line depreciation over a year with a
 // disposal, from the receipt's own month or the next, never beyond what
 // remains, from the last depreciation run, and rows of the same day.
-#include "shared/servfunctions_assets.h"
+#include "shared/servfunctions/servfunctions_assets.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shared/servfunctions.h"
+#include "shared/servfunctions/servfunctions.h"
 
-#include "shared/servfunctions_db.h"
+#include "shared/servfunctions/servfunctions_db.h"
 #include "shared/textutil.h"
 
 #include <QtCore/QDate>

@@ -1,7 +1,7 @@
-#include "shared/servfunctions_params.h"
+#include "shared/servfunctions/servfunctions_params.h"
 
-#include "shared/servfunctions.h"
-#include "shared/servfunctions_db.h"
+#include "shared/servfunctions/servfunctions.h"
+#include "shared/servfunctions/servfunctions_db.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

@@ -1,9 +1,9 @@
-#include "shared/servfunctions_stock.h"
+#include "shared/servfunctions/servfunctions_stock.h"
 
-#include "shared/servfunctions_db.h"
-#include "shared/servfunctions_money.h"
-#include "shared/servfunctions_period.h"
-#include "shared/servfunctions_rates.h"
+#include "shared/servfunctions/servfunctions_db.h"
+#include "shared/servfunctions/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_period.h"
+#include "shared/servfunctions/servfunctions_rates.h"
 
 #include <QtCore/QStringList>
 

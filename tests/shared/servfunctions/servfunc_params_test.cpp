@@ -1,9 +1,9 @@
 // Filter values between codes and IDs, and report-parameter records: lists
 // cleaned of records that are gone, codes filled in for printing; names
 // only from the catalogue, values bound.
-#include "shared/servfunctions_params.h"
+#include "shared/servfunctions/servfunctions_params.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include <gtest/gtest.h>
 

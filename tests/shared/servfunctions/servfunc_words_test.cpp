@@ -1,10 +1,10 @@
 // Amounts in words in the four languages, and the exact money arithmetic
 // every server function rounds with.
-#include "shared/servfunctions_money.h"
-#include "shared/servfunctions_rates.h"
-#include "shared/servfunctions_words.h"
+#include "shared/servfunctions/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_rates.h"
+#include "shared/servfunctions/servfunctions_words.h"
 
-#include "data_fixture.h"
+#include "client/data/data_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Period closing: certifying after asking, refusing what is reserved, closed
 // already or out of order (and saying why in the user's language), the
 // accountancy closing the other areas first, one transaction per area.
-#include "shared/servfunctions_period.h"
+#include "shared/servfunctions/servfunctions_period.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/access/users.h"

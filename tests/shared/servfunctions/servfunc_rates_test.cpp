@@ -1,9 +1,9 @@
 // Currency rates on and between dates, conversion to the base currency,
 // the price of an article through price lists, contracts, categories and
 // quantity breaks, and the balances of bank accounts and cash desks.
-#include "shared/servfunctions_rates.h"
+#include "shared/servfunctions/servfunctions_rates.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include <gtest/gtest.h>
 

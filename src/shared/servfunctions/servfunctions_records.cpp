@@ -1,9 +1,9 @@
-#include "shared/servfunctions_records.h"
+#include "shared/servfunctions/servfunctions_records.h"
 
-#include "shared/servfunctions_db.h"
-#include "shared/servfunctions_money.h"
-#include "shared/servfunctions_period.h"
-#include "shared/servfunctions_stock.h"
+#include "shared/servfunctions/servfunctions_db.h"
+#include "shared/servfunctions/servfunctions_money.h"
+#include "shared/servfunctions/servfunctions_period.h"
+#include "shared/servfunctions/servfunctions_stock.h"
 #include "shared/uistrings.h"
 
 #include <QtCore/QHash>

@@ -1,9 +1,9 @@
 // Record maintenance: merging records with all their references in one
 // transaction, balances added day by day, refusals, unique codes, record
 // codes, category groups, the order of rows and statements in a transaction.
-#include "shared/servfunctions_records.h"
+#include "shared/servfunctions/servfunctions_records.h"
 
-#include "servfunc_fixture.h"
+#include "client/data/servfunc_fixture.h"
 
 #include "components/dataserver/access/users.h"
 
