@@ -7,14 +7,15 @@
 // object has the window's as container and the three parts' as layout
 // children. It is the face the windows and scripts call; the work is done by
 // collaborators of one job each, over the state they share (SheetState):
+//   SheetBinding     binding a document, refresh, reload, editability (sheetbinding.*)
 //   SheetCommands    the sub-commands of Execute (sheetcommands.*)
 //   SheetSave        save, new, delete, cancel; the save's one transaction (sheetsave.*)
 //   SheetLayoutPass  user fields, run-time features, layout preferences (sheetlayout.*)
 //   SheetDesignProps the designer properties of group 4 (sheetprops.*)
 //   SheetFocus       the active part and the focus cycle (sheetfocus.*)
 //   SheetSplit       the two splitters' shares (sheetsplit.*)
-// The sheet itself keeps its life, the binding of a document, refresh, the
-// parts' notices and the deferred messages (qeldocsheet.cpp).
+// The sheet itself keeps its life, the parts' notices and events, the
+// deferred messages and the members of the parts (qeldocsheet.cpp).
 //
 // The header and the rows are reached through IQELDoc and SheetPartOps
 // (sheetparts.h), so the sequence runs (and is tested) with other parts in
@@ -42,6 +43,7 @@ class QSplitter;
 
 namespace qel {
 
+class SheetBinding;
 class SheetCommands;
 class SheetDesignProps;
 class SheetFocus;
@@ -179,8 +181,6 @@ private:
 
     void makeParts(const SheetParts& parts);
     void connectParts();
-    void connectHeader(QELHeader* header);
-    void applyLayoutSettings();
     void onHeadPostEvent(int msgId);
     void handleMessage(int msgId);
     void postToSelf(int msgId);
@@ -188,12 +188,7 @@ private:
     void partDataChanged(bool head);
     void listRowChange(Variant& bookmark, int addNewRow);
     void listPostEvent(int msgId);
-    bool reloadSheet(const QString& notice);
-    bool runWhen();
     void splitterMoved(QSplitter* splitter);
-    // The document folder and the cell dialogs to the parts that show file cells.
-    void giveFileCellSettings();
-    static Variant currentBookmark(const SDObjectPtr& data);
     // The sheet as the scripts reach it ("_sheet_"): Properties(name).
     std::shared_ptr<UIObject> uiObject();
 
@@ -207,12 +202,10 @@ private:
     std::unique_ptr<SheetSave> m_save;
     std::unique_ptr<SheetLayoutPass> m_layoutPass;
     std::unique_ptr<SheetDesignProps> m_props;
+    std::unique_ptr<SheetBinding> m_binding;
     int32_t m_targetId = 0;
-    grid::CellDialogs* m_cellDialogs = nullptr;
     std::shared_ptr<UIObject> m_uiObject;
     bool m_commandRegistered = false;
-    int m_refreshNesting = 0;
-    int m_refreshAllSkip = 0;
 };
 
 // Makes the data windows' sheets QELDocSheets (the client's main calls it).

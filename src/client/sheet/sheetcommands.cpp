@@ -41,16 +41,16 @@ bool activeIsRows(SheetCommands& c)
 void toEveryPart(SheetCommands& c, const QString& command)
 {
     if (c.state().lister)
-        c.passAlone(listOf(c), command);
-    c.passAlone(headOf(c), command);
-    c.passAlone(rowsOf(c), command);
+        passAlone(listOf(c), command);
+    passAlone(headOf(c), command);
+    passAlone(rowsOf(c), command);
 }
 
 // The rows take the command with the parameter; true.
 template <const char* Command>
 bool toRows(SheetCommands& c, Variant& p)
 {
-    c.passTo(rowsOf(c), QString::fromLatin1(Command), p);
+    passTo(rowsOf(c), QString::fromLatin1(Command), p);
     return true;
 }
 
@@ -76,7 +76,7 @@ bool headNotRequired(SheetCommands& c, Variant&)
 
 bool copyHeaderToHtml(SheetCommands& c, Variant& p)
 {
-    c.passTo(headOf(c), QStringLiteral("cmdEditCopyHeaderToHTML"), p);
+    passTo(headOf(c), QStringLiteral("cmdEditCopyHeaderToHTML"), p);
     return true;
 }
 
@@ -90,7 +90,7 @@ bool setFilterIcon(SheetCommands& c, Variant& p)
 bool selectAllRecords(SheetCommands& c, Variant&)
 {
     if (activeIsRows(c))
-        c.passAlone(rowsOf(c), QStringLiteral("SelectAllRecords"));
+        passAlone(rowsOf(c), QStringLiteral("SelectAllRecords"));
     return true;
 }
 
@@ -98,7 +98,7 @@ bool listSelectRecords(SheetCommands& c, Variant& p)
 {
     if (!activeIsRows(c))
         return false;
-    c.passTo(rowsOf(c), QStringLiteral("listSelectRecords"), p);
+    passTo(rowsOf(c), QStringLiteral("listSelectRecords"), p);
     return true;
 }
 
@@ -137,7 +137,7 @@ bool listRebind(SheetCommands& c, Variant&)
 
 bool refreshAll(SheetCommands& c, Variant&)
 {
-    return c.passAlone(listOf(c), QStringLiteral("cmdViewRefreshAll"));
+    return passAlone(listOf(c), QStringLiteral("cmdViewRefreshAll"));
 }
 
 bool checkOpenCombos(SheetCommands& c, Variant&)
@@ -157,10 +157,10 @@ bool show(SheetCommands& c, Variant&)
     if (s.doc)
         docCompileScript(*s.doc);
     if (s.layoutFlag(layout::DSInfo::List))
-        c.passAlone(listOf(c), QStringLiteral("Show"));
-    c.passAlone(headOf(c), QStringLiteral("Show"));
+        passAlone(listOf(c), QStringLiteral("Show"));
+    passAlone(headOf(c), QStringLiteral("Show"));
     if (s.layoutFlag(layout::DSInfo::Browser))
-        c.passAlone(rowsOf(c), QStringLiteral("Show"));
+        passAlone(rowsOf(c), QStringLiteral("Show"));
     return true;
 }
 
@@ -168,12 +168,12 @@ bool addFirst(SheetCommands& c, Variant&)
 {
     SheetState& s = c.state();
     if (s.layoutFlag(layout::DSInfo::List)) {
-        c.passAlone(listOf(c), QStringLiteral("cmdGridDisable"));
-        c.passAlone(listOf(c), QStringLiteral("AddFirst"));
+        passAlone(listOf(c), QStringLiteral("cmdGridDisable"));
+        passAlone(listOf(c), QStringLiteral("AddFirst"));
     }
-    c.passAlone(headOf(c), QStringLiteral("AddFirst"));
+    passAlone(headOf(c), QStringLiteral("AddFirst"));
     if (s.layoutFlag(layout::DSInfo::Browser))
-        c.passAlone(rowsOf(c), QStringLiteral("AddFirst"));
+        passAlone(rowsOf(c), QStringLiteral("AddFirst"));
     s.doc->setLocked(false);
     s.doc->isBlank = true;
     s.parts.list->setEnabled(false);
@@ -193,12 +193,12 @@ bool setCurrencyMode(SheetCommands& c, Variant&)
 
 bool docCurrency(SheetCommands& c, Variant&)
 {
-    return c.passAlone(headOf(c), QStringLiteral("cmdDocCurrency"));
+    return passAlone(headOf(c), QStringLiteral("cmdDocCurrency"));
 }
 
 bool setRowBookmark(SheetCommands& c, Variant& p)
 {
-    c.passTo(rowsOf(c), QStringLiteral("setRowBookmark"), p);
+    passTo(rowsOf(c), QStringLiteral("setRowBookmark"), p);
     return false;
 }
 
@@ -222,7 +222,7 @@ bool clearLastFilterBySel(SheetCommands& c, Variant& p)
 bool clearFilterBySel(SheetCommands& c, Variant&)
 {
     for (IQELDoc* part : {listOf(c), headOf(c), rowsOf(c)})
-        c.passAlone(part, QStringLiteral("clearFilterBySel"));
+        passAlone(part, QStringLiteral("clearFilterBySel"));
     return true;
 }
 
@@ -274,7 +274,7 @@ bool getActiveObject(SheetCommands& c, Variant& p)
 bool getActiveContext(SheetCommands& c, Variant& p)
 {
     if (activeIsRows(c))
-        c.passTo(rowsOf(c), QStringLiteral("getActiveContext"), p);
+        passTo(rowsOf(c), QStringLiteral("getActiveContext"), p);
     return true;
 }
 
@@ -287,30 +287,30 @@ bool setUserFieldsSource(SheetCommands& c, Variant& p)
 
 bool beforeNewByOld(SheetCommands& c, Variant& p)
 {
-    c.passTo(headOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
-    c.passTo(rowsOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
+    passTo(headOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
+    passTo(rowsOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
     return true;
 }
 
 // The rows compute anew, the header shows the totals.
 bool newAmountByOld(SheetCommands& c, Variant&)
 {
-    c.passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByOld"));
+    passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByOld"));
     c.state().parts.head.ops->refreshData(QString());
     return true;
 }
 
 bool newAmountByQuantity(SheetCommands& c, Variant&)
 {
-    c.passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByQuantity"));
+    passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByQuantity"));
     c.state().parts.head.ops->refreshData(QString());
     return true;
 }
 
 bool newCreditByOld(SheetCommands& c, Variant&)
 {
-    c.passAlone(headOf(c), QStringLiteral("cmdNewCreditByOld"));
-    c.passAlone(rowsOf(c), QStringLiteral("cmdNewCreditByOld"));
+    passAlone(headOf(c), QStringLiteral("cmdNewCreditByOld"));
+    passAlone(rowsOf(c), QStringLiteral("cmdNewCreditByOld"));
     c.state().parts.head.ops->refreshData(QString());
     return true;
 }
@@ -331,21 +331,21 @@ bool recomputeAmounts(SheetCommands& c, Variant&)
 
 bool onDataEdit(SheetCommands& c, Variant&)
 {
-    c.passAlone(headOf(c), QStringLiteral("ReloadCell"));
-    c.passAlone(rowsOf(c), QStringLiteral("onDataEdit"));
+    passAlone(headOf(c), QStringLiteral("ReloadCell"));
+    passAlone(rowsOf(c), QStringLiteral("onDataEdit"));
     return true;
 }
 
 bool clearData(SheetCommands& c, Variant&)
 {
-    c.passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
-    c.passAlone(rowsOf(c), QStringLiteral("ClearData"));
+    passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
+    passAlone(rowsOf(c), QStringLiteral("ClearData"));
     return true;
 }
 
 bool clearHeaderData(SheetCommands& c, Variant&)
 {
-    c.passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
+    passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
     return true;
 }
 
@@ -356,7 +356,7 @@ bool setLanguage(SheetCommands& c, Variant& p)
 
 bool forceEdit(SheetCommands& c, Variant& p)
 {
-    c.passTo(headOf(c), QStringLiteral("ForceEdit"), p);
+    passTo(headOf(c), QStringLiteral("ForceEdit"), p);
     return true;
 }
 
@@ -452,17 +452,6 @@ void SheetCommands::dropSalesDialog()
         std::unique_ptr<CompletionDialog> dialog = std::move(m_salesDialog);
         dialog->Destroy();
     }
-}
-
-bool SheetCommands::passTo(IQELDoc* part, const QString& command, Variant& param)
-{
-    return part ? part->Execute(command, param) : false;
-}
-
-bool SheetCommands::passAlone(IQELDoc* part, const QString& command)
-{
-    Variant none = Variant::missing();
-    return passTo(part, command, none);
 }
 
 bool SheetCommands::passToActive(const QString& command, Variant& param)

@@ -36,8 +36,6 @@ public:
     QELDocSheet& sheet() { return m_sheet; }
     SheetState& state() { return m_state; }
     SheetFocus& focus() { return m_focus; }
-    bool passTo(IQELDoc* part, const QString& command, Variant& param);
-    bool passAlone(IQELDoc* part, const QString& command);
     // To the active part, which becomes the part of the last filter.
     bool passToActive(const QString& command, Variant& param);
 

@@ -18,13 +18,6 @@ QString named(const char* part)
     return QString::fromLatin1(part);
 }
 
-void passAlone(IQELDoc* part, const char* command)
-{
-    Variant none = Variant::missing();
-    if (part)
-        part->Execute(QString::fromLatin1(command), none);
-}
-
 }  // namespace
 
 SheetFocus::SheetFocus(QWidget& host, SheetState& state, QELBug& bug) : m_host(host), m_state(state), m_bug(bug) {}
@@ -158,7 +151,7 @@ void SheetFocus::focusHeader()
         if (!head.widget || head.widget->isHidden())
             return;
         p.step([&] { focusPart(named(sheetpart::Head)); });
-        p.step([&] { passAlone(head.doc, "setFocusToFirst"); });
+        p.step([&] { sheet::passAlone(head.doc, QStringLiteral("setFocusToFirst")); });
     });
 }
 
@@ -178,7 +171,7 @@ void SheetFocus::focusActive()
             return;
         p.step([&] { focusPart(name); });
         if (name == QLatin1String(sheetpart::Head))
-            p.step([&] { passAlone(m_state.parts.head.doc, "RestoreFocus"); });
+            p.step([&] { sheet::passAlone(m_state.parts.head.doc, QStringLiteral("RestoreFocus")); });
     });
 }
 

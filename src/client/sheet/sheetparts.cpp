@@ -161,4 +161,15 @@ QWidget* SheetPartSet::widget(const QString& name) const
     return nullptr;
 }
 
+bool sheet::passTo(IQELDoc* part, const QString& command, Variant& param)
+{
+    return part ? part->Execute(command, param) : false;
+}
+
+bool sheet::passAlone(IQELDoc* part, const QString& command)
+{
+    Variant none = Variant::missing();
+    return passTo(part, command, none);
+}
+
 }  // namespace qel

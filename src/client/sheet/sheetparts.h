@@ -102,4 +102,10 @@ struct SheetPartSet {
     static QString spelled(const QString& name);
 };
 
+namespace sheet {
+// A sub-command to a part (none: false), with the caller's parameter or without one.
+bool passTo(IQELDoc* part, const QString& command, Variant& param);
+bool passAlone(IQELDoc* part, const QString& command);
+}  // namespace sheet
+
 }  // namespace qel

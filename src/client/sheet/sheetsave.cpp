@@ -86,17 +86,6 @@ bool scriptAccepts(const Variant& answer)
     }
 }
 
-bool passTo(IQELDoc* part, const QString& command, Variant& param)
-{
-    return part ? part->Execute(command, param) : false;
-}
-
-bool passAlone(IQELDoc* part, const QString& command)
-{
-    Variant none = Variant::missing();
-    return passTo(part, command, none);
-}
-
 }  // namespace
 
 SheetSave::SheetSave(QELDocSheet& sheet, SheetState& state, QELBug& bug) : m_sheet(sheet), m_state(state), m_bug(bug) {}
