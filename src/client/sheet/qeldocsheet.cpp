@@ -652,12 +652,6 @@ void QELDocSheet::SetLanguage(const QString& language)
     m_state.parts.rows.ops->setLanguage(language);
 }
 
-void QELDocSheet::EvaluateAllValidScripts()
-{
-    m_state.parts.head.ops->evaluateAllValidScripts();
-    m_state.parts.rows.ops->evaluateAllValidScripts();
-}
-
 std::shared_ptr<UIObject> QELDocSheet::uiObject()
 {
     if (!m_uiObject)

@@ -129,7 +129,6 @@ public:
     void setCellDialogs(grid::CellDialogs* dialogs);
     // Drops the parts' edits (asking unless noAsk); false when the user kept them.
     bool DiscardChanges(bool noAsk = false);
-    void EvaluateAllValidScripts();
     // A report form: laid out at every binding, never a new record, list and rows hidden.
     bool IsItReport() const { return m_state.isReport; }
     void setIsItReport(bool on) { m_state.isReport = on; }

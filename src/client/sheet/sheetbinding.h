@@ -5,6 +5,7 @@
 // NoAutoEdit).
 #pragma once
 
+#include "client/document/docinterfaces.h"
 #include "platform/variant.h"
 
 #include <QtCore/QString>

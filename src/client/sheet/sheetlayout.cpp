@@ -1,13 +1,9 @@
-// The sheet's layout pass (user fields, the form's run-time features, the
-// user's layout preferences, then the parts lay themselves out), its
-// designer properties (group 4) and the layout preferences it keeps.
 #include "client/sheet/sheetlayout.h"
 
-#include "client/grid/qelgrid.h"
-#include "client/sheet/sheetstate.h"
-
 #include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
 #include "client/sheet/sheetconst.h"
+#include "client/sheet/sheetstate.h"
 #include "client/sheet/userfields.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -120,6 +116,8 @@ QString sheetPrefsKey(const layout::BrowInfo& b)
 }  // namespace
 
 // --- the layout pass ---------------------------------------------------------------------------------------------
+
+SheetLayoutPass::SheetLayoutPass(SheetState& state, QELBug& bug) : m_state(state), m_bug(bug) {}
 
 void SheetLayoutPass::initListLayout()
 {
@@ -369,7 +367,5 @@ void SheetLayoutPass::writePrefs()
                 });
     });
 }
-
-SheetLayoutPass::SheetLayoutPass(SheetState& state, QELBug& bug) : m_state(state), m_bug(bug) {}
 
 }  // namespace qel

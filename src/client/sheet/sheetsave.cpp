@@ -1,11 +1,3 @@
-// The document's record operations: save (one transaction for the header,
-// the rows with their link tables, "*Doc_OnUpdate" and the server's
-// after-save work), new, delete, cancel, and committing or dropping the
-// parts' edits.
-//
-// A save or delete that did not happen is never reported as done: the
-// transaction is rolled back, the user's edits stay in the window and the
-// user is told what happened.
 #include "client/sheet/sheetsave.h"
 
 #include "client/grid/qelgrid.h"
