@@ -15,6 +15,7 @@
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
 namespace qel {

@@ -1,9 +1,16 @@
 // The document sheet: life, composition, binding a document, refresh,
-// notices of the parts, deferred messages, editability, splitters and the
-// focus cycle between list, header and rows.
+// notices of the parts, deferred messages, editability, and the members
+// that forward to its collaborators.
 #include "client/sheet/qeldocsheet.h"
 
+#include "client/sheet/sheetbinding.h"
+#include "client/sheet/sheetcommands.h"
 #include "client/sheet/sheetconst.h"
+#include "client/sheet/sheetfocus.h"
+#include "client/sheet/sheetlayout.h"
+#include "client/sheet/sheetprops.h"
+#include "client/sheet/sheetsave.h"
+#include "client/sheet/sheetsplit.h"
 
 #include "client/data/datahooks.h"
 #include "client/document/docsupport.h"
@@ -28,17 +35,10 @@
 
 namespace qel {
 
-SheetPartOps::~SheetPartOps() = default;
-
 namespace {
 
 using layout::DSInfo;
 
-// The splitter shares of the list and the header are kept as the designer
-// (or the user's drag) wrote them, in percent of the pane; shares of 5 and
-// less keep the splitter. A header without a share is as high as its cells.
-constexpr int MinimumShare = 6;
-constexpr int DefaultListShare = 30;
 // Messages the sheet posts to itself through the header: below HostBase;
 // the window's come back with HostBase added.
 constexpr int HostBase = 256;
@@ -48,106 +48,8 @@ constexpr int Nothing = 4;
 constexpr int RebindHeader = 21;
 }  // namespace msg
 constexpr int EscapeKey = 27;
-// The number of refreshes that do not ask for a full reload again.
-constexpr int RefreshAllSkipCount = 4;
-
-SheetPartFactory& rowsFactory()
-{
-    static SheetPartFactory f;
-    return f;
-}
-
-// The header's operations for the sheet.
-class HeaderOps : public SheetPartOps {
-public:
-    explicit HeaderOps(QELHeader* h) : m_h(h) {}
-    void saveChanges() override { m_h->SaveChanges(); }
-    void discardChanges() override { m_h->DiscardChanges(); }
-    void evaluateAllValidScripts() override { m_h->EvaluateAllValidScripts(); }
-    void refreshData(const QString& what) override { m_h->RefreshData(what); }
-    QString defaultDataScript() override { return m_h->DefaultDataScript(); }
-    void setIsItAddNewByOld(bool on) override { m_h->setIsItAddNewByOld(on); }
-    void setDocName(const QString& name) override { m_h->DocName = name; }
-    void setTableName(const QString& name) override { m_h->TableName = name; }
-    void setDocNr(int nr) override { m_h->DocNr = nr; }
-    void setRequiredFieldsExist(bool on) override { m_h->setRequiredFieldsExist(on); }
-    QString emptyRequired(bool focus) override
-    {
-        const auto at = m_h->firstEmptyRequired();
-        if (!at)
-            return QString();
-        const header::CellPtr cell = m_h->aCells(at->first, at->second);
-        if (focus) {
-            m_h->CellSelect(at->first, at->second);
-            m_h->view()->setFocus(Qt::OtherFocusReason);
-        }
-        const QString caption = cell->caption().trimmed();
-        return caption.isEmpty() ? cell->expr() : caption;
-    }
-    void setAuthor(int32_t userId) override
-    {
-        const SDObjectPtr head = m_h->headData();
-        const ds::CachePtr record = head ? head->Data() : nullptr;
-        if (userId != 0 && record && !record->isBOF() && !record->isEOF()
-            && record->fieldIndex(QStringLiteral("REFTYPE")) >= 0 && record->fieldIndex(QStringLiteral("IDQELUser")) >= 0)
-            record->setField(QStringLiteral("IDQELUser"), Variant(int(userId)));
-    }
-    bool checkOpenCombos() override
-    {
-        Variant none;
-        return m_h->Execute(QStringLiteral("CheckOpenCombos"), none);
-    }
-    QString lastError() override { return m_h->statusText(); }
-    int32_t lastErrorNumber() override { return m_h->saveErrorNumber(); }
-
-private:
-    QPointer<QELHeader> m_h;
-};
-
-// The rows browser's operations for the sheet.
-class BrowserOps : public SheetPartOps {
-public:
-    explicit BrowserOps(QELBrowser* b) : m_b(b) {}
-    void saveChanges() override { m_b->SaveChanges(); }
-    void discardChanges() override { m_b->DiscardChanges(); }
-    void evaluateAllValidScripts() override { m_b->EvaluateAllValidScripts(); }
-    void refreshData(const QString& what) override { m_b->RefreshData(what); }
-    QString defaultDataScript() override { return m_b->DefaultDataScript(); }
-    void setIsItAddNewByOld(bool on) override { m_b->setIsItAddNewByOld(on); }
-    void setDocName(const QString& name) override { m_b->DocName = name; }
-    void setDocNr(int nr) override { m_b->DocNr = nr; }
-    void setLanguage(const QString& language) override { m_b->SetLanguage(Variant(language)); }
-    bool checkOpenCombos() override { return m_b->CheckOpenCombos(); }
-    void rebind() override { m_b->Rebind(); }
-    QString activeSheetName() override { return m_b->ActiveSheetName(); }
-    SDObjectPtr rowOB(bool first) override { return m_b->GetOB(first); }
-    bool shiftFocus(const QString& how) override { return m_b->ShiftFocus(how); }
-    bool hasDeepLinks() override { return m_b->hasDeepLinks(); }
-    Variant parametersCollection() override
-    {
-        auto bag = std::make_shared<SCollection>();
-        for (const auto& [key, value] : m_b->ParametersCollection())
-            bag->Add(value, key);
-        return Variant(ObjectPtr(bag));
-    }
-    bool importParameters(const QString& reportName, const QString& tableName) override
-    {
-        return m_b->ImportParameters(reportName, tableName);
-    }
-    void cleanup() override { m_b->CleanupAll(); }
-    QString lastError() override { return m_b->lastSaveError(); }
-    int32_t lastErrorNumber() override { return m_b->lastSaveErrorNumber(); }
-
-private:
-    QPointer<QELBrowser> m_b;
-};
 
 }  // namespace
-
-void setRowsPartFactory(SheetPartFactory factory)
-{
-    rowsFactory() = std::move(factory);
-}
 
 // --- life ---------------------------------------------------------------------------------------------------
 
@@ -155,10 +57,17 @@ QELDocSheet::QELDocSheet(QWidget* parent, const SheetParts& parts) : DocSheetApi
 {
     m_bug.Register(QStringLiteral("QELDocSheet"));
     m_targetId = QELCommands::instance().tID();
-    m_doc = QELDocObject::create();
-    m_doc->setControlEx(this);
+    m_state.doc = QELDocObject::create();
+    m_state.doc->setControlEx(this);
     setFocusPolicy(Qt::StrongFocus);
     makeParts(parts);
+    m_split = std::make_unique<SheetSplit>(m_splitLD, m_splitHB);
+    m_focus = std::make_unique<SheetFocus>(*this, m_state, m_bug);
+    m_commands = std::make_unique<SheetCommands>(*this, m_state, *m_focus, m_bug);
+    m_save = std::make_unique<SheetSave>(*this, m_state, m_bug);
+    m_layoutPass = std::make_unique<SheetLayoutPass>(m_state, m_bug);
+    m_props = std::make_unique<SheetDesignProps>(*this, m_state, *m_split, *m_focus);
+    m_binding = std::make_unique<SheetBinding>(*this, m_state, *m_split, *m_layoutPass, m_bug);
     connectParts();
 }
 
@@ -182,43 +91,43 @@ void QELDocSheet::makeParts(const SheetParts& parts)
     m_splitLD->setObjectName(QStringLiteral("SplitLD"));
     m_splitLD->setHandleWidth(4);
     layoutBox->addWidget(m_splitLD);
-    m_list = new QELGrid(m_splitLD);
-    m_list->setObjectName(QString::fromLatin1(sheetpart::List));
-    m_list->setLocked(true);
-    m_picDoc = new QWidget(m_splitLD);
-    m_picDoc->setObjectName(QStringLiteral("PicDoc"));
-    auto* picBox = new QVBoxLayout(m_picDoc);
+    m_state.parts.list = new QELGrid(m_splitLD);
+    m_state.parts.list->setObjectName(QString::fromLatin1(sheetpart::List));
+    m_state.parts.list->setLocked(true);
+    auto* picDoc = new QWidget(m_splitLD);
+    picDoc->setObjectName(QStringLiteral("PicDoc"));
+    auto* picBox = new QVBoxLayout(picDoc);
     picBox->setContentsMargins(0, 0, 0, 0);
-    m_splitHB = new QSplitter(Qt::Vertical, m_picDoc);
+    m_splitHB = new QSplitter(Qt::Vertical, picDoc);
     m_splitHB->setObjectName(QStringLiteral("SplitHB"));
     m_splitHB->setHandleWidth(4);
     picBox->addWidget(m_splitHB);
 
     if (parts.head) {
-        m_head = parts.head(m_splitHB);
+        m_state.parts.head = parts.head(m_splitHB);
     } else {
-        m_header = new QELHeader(m_splitHB);
-        m_head = {m_header, m_header, std::make_shared<HeaderOps>(m_header)};
+        m_state.parts.header = new QELHeader(m_splitHB);
+        m_state.parts.head = headerPart(m_state.parts.header);
     }
     if (parts.rows)
-        m_rows = parts.rows(m_splitHB);
-    else if (rowsFactory())
-        m_rows = rowsFactory()(m_splitHB);
-    if (!m_rows.doc) {
-        m_browser = new QELBrowser(m_splitHB);
-        m_rows = {m_browser, m_browser, std::make_shared<BrowserOps>(m_browser)};
+        m_state.parts.rows = parts.rows(m_splitHB);
+    else if (rowsPartFactory())
+        m_state.parts.rows = rowsPartFactory()(m_splitHB);
+    if (!m_state.parts.rows.doc) {
+        m_state.parts.browser = new QELBrowser(m_splitHB);
+        m_state.parts.rows = browserPart(m_state.parts.browser);
     }
-    if (!m_head.ops)
-        m_head.ops = std::make_shared<SheetPartOps>();
-    if (!m_rows.ops)
-        m_rows.ops = std::make_shared<SheetPartOps>();
-    m_head.widget->setObjectName(QString::fromLatin1(sheetpart::Head));
-    m_rows.widget->setObjectName(QString::fromLatin1(sheetpart::Rows));
-    m_splitHB->addWidget(m_head.widget);
-    m_splitHB->addWidget(m_rows.widget);
+    if (!m_state.parts.head.ops)
+        m_state.parts.head.ops = std::make_shared<SheetPartOps>();
+    if (!m_state.parts.rows.ops)
+        m_state.parts.rows.ops = std::make_shared<SheetPartOps>();
+    m_state.parts.head.widget->setObjectName(QString::fromLatin1(sheetpart::Head));
+    m_state.parts.rows.widget->setObjectName(QString::fromLatin1(sheetpart::Rows));
+    m_splitHB->addWidget(m_state.parts.head.widget);
+    m_splitHB->addWidget(m_state.parts.rows.widget);
     m_splitLD->setStretchFactor(1, 1);
     m_splitHB->setStretchFactor(1, 1);
-    for (QWidget* w : {static_cast<QWidget*>(m_list), m_head.widget, m_rows.widget})
+    for (QWidget* w : {static_cast<QWidget*>(m_state.parts.list), m_state.parts.head.widget, m_state.parts.rows.widget})
         w->installEventFilter(this);
     m_splitLD->installEventFilter(this);
     m_splitHB->installEventFilter(this);
@@ -228,21 +137,21 @@ void QELDocSheet::connectParts()
 {
     connect(m_splitLD, &QSplitter::splitterMoved, this, [this](int, int) { splitterMoved(m_splitLD); });
     connect(m_splitHB, &QSplitter::splitterMoved, this, [this](int, int) { splitterMoved(m_splitHB); });
-    connect(m_list, &QELGrid::RowChange, this, [this](Variant& bookmark, int addNewRow) {
+    connect(m_state.parts.list, &QELGrid::RowChange, this, [this](Variant& bookmark, int addNewRow) {
         listRowChange(bookmark, addNewRow);
     });
-    connect(m_list, &QELGrid::PostEvent, this, [this](int m) { listPostEvent(m); });
-    if (m_header) {
-        connect(m_header, &QELHeader::PostEvent, this, [this](int m) { onHeadPostEvent(m); });
-        connect(m_header, &QELHeader::DataChanged, this, [this] { partDataChanged(true); });
-        connect(m_header, &QELHeader::ReBindSheets, this, [this] {
+    connect(m_state.parts.list, &QELGrid::PostEvent, this, [this](int m) { listPostEvent(m); });
+    if (m_state.parts.header) {
+        connect(m_state.parts.header, &QELHeader::PostEvent, this, [this](int m) { onHeadPostEvent(m); });
+        connect(m_state.parts.header, &QELHeader::DataChanged, this, [this] { partDataChanged(true); });
+        connect(m_state.parts.header, &QELHeader::ReBindSheets, this, [this] {
             Proc p(m_bug, QStringLiteral("QELDocSheet.DocHead_ReBindSheets"), Proc::LocalTop);
             p.run([&] {
-                if (!m_isReport)
-                    m_rows.ops->rebind();
+                if (!m_state.isReport)
+                    m_state.parts.rows.ops->rebind();
             });
         });
-        connect(m_header, &QELHeader::KeyDown, this, [this](int& keyCode, int& shift) {
+        connect(m_state.parts.header, &QELHeader::KeyDown, this, [this](int& keyCode, int& shift) {
             Proc p(m_bug, QStringLiteral("QELDocSheet.DocHead_KeyDown"), Proc::LocalTop);
             p.run([&] {
                 if (keyCode != EscapeKey)
@@ -252,20 +161,20 @@ void QELDocSheet::connectParts()
                 keyCode = 0;
             });
         });
-        connect(m_header, &QELHeader::TabNext, this, [this] {
+        connect(m_state.parts.header, &QELHeader::TabNext, this, [this] {
             Proc p(m_bug, QStringLiteral("QELDocSheet.DocHead_TabNext"), Proc::LocalTop);
             p.run([&] {
-                if (!partVisible(QString::fromLatin1(sheetpart::Rows)))
+                if (!m_state.partVisible(QString::fromLatin1(sheetpart::Rows)))
                     return;
                 QELDoEvents();
-                if (!m_rows.ops->shiftFocus(QStringLiteral("First")))
-                    m_rows.widget->setFocus();
+                if (!m_state.parts.rows.ops->shiftFocus(QStringLiteral("First")))
+                    m_state.parts.rows.widget->setFocus();
             });
         });
     }
     // The rows browser's events, when it has them (connected by name, so
     // any rows part with these signals takes part).
-    QWidget* rows = m_rows.widget;
+    QWidget* rows = m_state.parts.rows.widget;
     if (rows->metaObject()->indexOfSignal("DataChanged()") >= 0)
         connect(rows, SIGNAL(DataChanged()), this, SLOT(onRowsDataChanged()));
     if (rows->metaObject()->indexOfSignal("AllDataSheetsDeleted()") >= 0)
@@ -280,7 +189,7 @@ void QELDocSheet::onRowValueCommitted()
 {
     // The rows' scripts keep the document's totals: the header shows them at once.
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_RowValueCommitted"), Proc::LocalTop);
-    p.run([&] { m_head.ops->refreshData(QString()); });
+    p.run([&] { m_state.parts.head.ops->refreshData(QString()); });
 }
 
 void QELDocSheet::onRowsDataChanged()
@@ -292,9 +201,9 @@ void QELDocSheet::onAllDataSheetsDeleted()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_AllDataSheetsDeleted"), Proc::LocalTop);
     p.run([&] {
-        m_rows.widget->hide();
-        m_rows.doc->Cleanup();
-        focusPart(QString::fromLatin1(sheetpart::Head));
+        m_state.parts.rows.widget->hide();
+        m_state.parts.rows.doc->Cleanup();
+        m_focus->focusPart(QString::fromLatin1(sheetpart::Head));
     });
 }
 
@@ -303,16 +212,16 @@ void QELDocSheet::onRowsKeyDown(int& keyCode, int& shift)
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocBrow_KeyDown"), Proc::LocalTop);
     p.run([&] {
         const QString head = QString::fromLatin1(sheetpart::Head);
-        if (keyCode == keys::vk::Tab && shift == keys::shift::Shift && partVisible(head)) {
+        if (keyCode == keys::vk::Tab && shift == keys::shift::Shift && m_state.partVisible(head)) {
             // Shift+Tab before the rows' first cell: back to the header's last cell.
-            focusPart(head);
-            passAlone(m_head.doc, QStringLiteral("setFocusToLast"));
+            m_focus->focusPart(head);
+            sheet::passAlone(m_state.parts.head.doc, QStringLiteral("setFocusToLast"));
             keyCode = 0;
             return;
         }
         if (keyCode != EscapeKey)
             return;
-        focusPart(QString::fromLatin1(sheetpart::Head));
+        m_focus->focusPart(QString::fromLatin1(sheetpart::Head));
         keyCode = 0;
     });
 }
@@ -326,13 +235,13 @@ void installDocSheet()
 
 bool QELDocSheet::SetMaster(IQELDoc* master)
 {
-    m_doc->Master = master ? master->ref() : std::weak_ptr<IQELDoc>();
+    m_state.doc->Master = master ? master->ref() : std::weak_ptr<IQELDoc>();
     return true;
 }
 
 bool QELDocSheet::SetContainer(IQELDoc* container)
 {
-    m_doc->Container = container ? container->ref() : std::weak_ptr<IQELDoc>();
+    m_state.doc->Container = container ? container->ref() : std::weak_ptr<IQELDoc>();
     return true;
 }
 
@@ -343,272 +252,24 @@ int32_t QELDocSheet::GetLayoutType()
 
 bool QELDocSheet::ScanRelations()
 {
-    return m_doc->ScanRelations();
+    return m_state.doc->ScanRelations();
 }
 
 int32_t QELDocSheet::GetUID()
 {
-    return m_doc->UID;
+    return m_state.doc->UID;
 }
 
 DocWindow* QELDocSheet::Frm()
 {
-    if (IQELDoc* c = m_doc->Container.lock().get())
+    if (IQELDoc* c = m_state.doc->Container.lock().get())
         return c->Frm();
     return nullptr;
 }
 
-QELDocObject* QELDocSheet::containerDoc() const
-{
-    if (IQELDoc* c = m_doc->Container.lock().get())
-        if (DocObjectPtr d = c->DocOB())
-            return d.get();
-    return nullptr;
-}
-
-ds::CachePtr QELDocSheet::sheetCache() const
-{
-    const SDObjectPtr data = m_doc->DataOB() ? m_doc->DataOB() : m_sheetOB;
-    return data ? data->Data() : nullptr;
-}
-
-void QELDocSheet::reread(bool withLinks)
-{
-    if (const ds::CachePtr c = sheetCache(); c && !c->isBOF() && !c->isEOF())
-        c->Refresh(false, withLinks);
-}
-
-Variant QELDocSheet::runScript(const QString& name, bool noError)
-{
-    if (name.isEmpty())
-        return Variant();
-    DocObjectPtr owner = m_doc->ScriptOB();
-    ScriptCall call;
-    call.name = name;
-    call.noError = noError;
-    return docEvaluateScript(owner ? *owner : *m_doc, call);
-}
-
 // --- binding ---------------------------------------------------------------------------------------------------
 
-bool QELDocSheet::Init(const SDObjectPtr& data, const Variant& bookmark)
-{
-    Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Init"));
-    return p.run(false, [&] {
-        DocObjectPtr owner = m_doc->ScriptOB();
-        // The scripts reach the list (when it offers itself) and the sheet by name.
-        Variant list;
-        if (m_list->Execute(QStringLiteral("GetIQELUIObject"), list) && list.isObject())
-            docScriptObject(*m_doc, QStringLiteral("_list_"), list.toObject());
-        docScriptObject(*m_doc, QStringLiteral("_sheet_"), uiObject());
-        m_doc->setDataOB(data);
-        m_doc->DataBKM = bookmark.isEmpty() ? currentBookmark(data) : bookmark;
-        SDObjectPtr sheet = data;
-        Init(sheet, bookmark, m_doc->LOID, false, false, false);
-        bool bound = m_head.doc->Init(m_sheetOB, m_sheetBookmark);
-        if (bound)
-            bound = m_rows.doc->Init(m_sheetOB, m_sheetBookmark);
-        if (owner && !owner->isDocInitialized) {
-            owner->isDocInitialized = true;
-            runScript(QStringLiteral("*Doc_Initialize"), true);
-        }
-        if (!When.isEmpty())
-            m_whenLocked = m_doc->isAddNew ? false : !runWhen();
-        setEditable(!m_editLocked);
-        return bound;
-    });
-}
-
-Variant QELDocSheet::currentBookmark(const SDObjectPtr& data)
-{
-    const ds::CachePtr c = data ? data->Data() : nullptr;
-    return c && !c->isBOF() && !c->isEOF() ? c->Bookmark() : Variant::null();
-}
-
-bool QELDocSheet::runWhen()
-{
-    return runScript(When).isTrue();
-}
-
-void QELDocSheet::Init(SDObjectPtr& sheetOB, const Variant& bookmark, int32_t formId, bool recreate, bool addNew,
-                       bool noRequery)
-{
-    Proc p(m_bug, QStringLiteral("QELDocSheet.Init"));
-    p.run([&] {
-        if (recreate || (addNew && !m_doc->isAddNew))
-            m_needLayout = true;
-        // A report form never holds a new record.
-        m_doc->isAddNew = m_isReport ? false : addNew;
-        if (sheetOB) {
-            m_sheetOB = sheetOB;
-            m_sheetBookmark = bookmark;
-            m_formId = formId;
-        }
-        const bool layoutDue = m_needLayout || m_isReport;
-        // A list already laid out is brought to the document.
-        if (!m_isReport && m_lister && !layoutDue && !noRequery) {
-            Variant chosen = bookmark;
-            if (!sheetOB)
-                passTo(m_list, QStringLiteral("setBookmark"), chosen);
-            else if (m_list->SheetOB() && m_list->SheetOB()->Data() == sheetOB->Data())
-                m_list->Refresh(nullptr, bookmark, Variant());
-            else
-                m_list->Refresh(sheetOB, bookmark, Variant());
-        }
-        if (m_header && m_sheetOB)
-            m_header->Init(m_sheetOB, m_sheetBookmark, formId, recreate || layoutDue, addNew && !m_isReport);
-        if (!layoutDue)
-            return;
-        applyLayoutSettings(formId);
-        if (m_isReport)
-            return;   // laid out again at every binding: list and rows stay hidden
-        if (m_browser && m_sheetOB && !m_rows.widget->isHidden())
-            m_browser->Init(m_sheetOB, formId);
-        m_needLayout = false;
-    });
-}
-
-void QELDocSheet::applyLayoutSettings(int32_t formId)
-{
-    Q_UNUSED(formId);
-    if (!m_layout)
-        return;
-    When = m_layout->text(DSInfo::When);
-    Valid = m_layout->text(DSInfo::Valid);
-    OnAddNew = m_layout->text(DSInfo::OnAddNew);
-    m_onDelete = m_layout->text(DSInfo::OnDelete);
-    OnGetStyle = m_layout->text(DSInfo::OnGetStyle);
-    m_editLocked = m_layout->locked();
-    if (m_isReport) {
-        m_lister = false;
-        m_list->hide();
-        m_rows.widget->hide();
-        return;
-    }
-    // A connection without a document list (flag 4) keeps the list hidden.
-    bool withList = m_layout->flag(DSInfo::List);
-    if (const DataGlobalsPtr g = m_doc->GData())
-        withList = withList && (g->DBFlags() & dbflag::NoDocList) == 0;
-    setLister(withList);
-    const bool rowsShown =
-        m_browserShown && m_layout->flag(DSInfo::Browser) && m_layout->browArray().kind() == Variant::Kind::Array;
-    m_rows.widget->setVisible(rowsShown);
-    m_head.widget->setVisible(m_headerShown);
-    m_doc->isBrowserVisible = rowsShown;
-    setLHeight(m_layout->number(DSInfo::LHeight));
-    setBHeight(m_layout->number(DSInfo::BHeight));
-    giveFileCellSettings();
-}
-
-void QELDocSheet::giveFileCellSettings()
-{
-    // Relative names of file cells lie in the document folder (option DocFiles).
-    const DataGlobalsPtr g = m_doc->GData();
-    const QString folder = g ? g->DocFilePath() : QString();
-    m_list->DocumentsFolder = folder;
-    m_list->setCellDialogs(m_cellDialogs);
-    if (m_header) {
-        m_header->DocumentsFolder = folder;
-        m_header->setCellDialogs(m_cellDialogs);
-    }
-    if (m_browser) {
-        m_browser->setDocumentsFolder(folder);
-        m_browser->setCellDialogs(m_cellDialogs);
-    }
-}
-
-void QELDocSheet::setCellDialogs(grid::CellDialogs* dialogs)
-{
-    m_cellDialogs = dialogs;
-    giveFileCellSettings();
-}
-
 // --- refresh ---------------------------------------------------------------------------------------------------
-
-bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param)
-{
-    Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Refresh"));
-    p.setErrorAction(action::GoOn);
-    return p.run(false, [&] {
-        SDObjectPtr target = data;
-        if (target) {
-            p.step([&] { m_doc->setDataOB(target); });
-            m_doc->DataBKM = bookmark;
-        } else {
-            target = m_doc->DataOB();
-        }
-        const ds::CachePtr cache = target ? target->Data() : nullptr;
-        bool fullReloadDue = false;
-        if (cache) {
-            p.step([&] {
-                if (cache->RecordCount() == 0) {
-                    m_doc->DataBKM = Variant::null();
-                    return;
-                }
-                if (m_doc->DataBKM.isEmpty() || m_doc->DataBKM.isNull()) {
-                    if (cache->isBOF() || cache->isEOF())
-                        cache->MoveFirst();
-                } else {
-                    try {
-                        cache->setBookmark(m_doc->DataBKM);
-                    } catch (const Error&) {
-                        m_doc->DataBKM = Variant::null();   // a remembered row the cache no longer holds is forgotten
-                        return;
-                    }
-                }
-                p.setErrorNumber(0);
-                // The document is read afresh, its rows too (another user may
-                // have changed them), unless they hold the user's edits or are
-                // the ones this sheet has just written.
-                const bool rowsAfresh = !m_rowsJustSaved && !m_headChanged && !m_browChanged;
-                try {
-                    cache->SetProp(ds::cacheprop::RefreshLinked, Variant(true));
-                    cache->Refresh(false, rowsAfresh || m_rows.ops->hasDeepLinks());
-                    cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));
-                } catch (const Error& e) {
-                    cache->SetProp(ds::cacheprop::RefreshLinked, Variant(false));
-                    if (e.number() != ds::err::RecordDeleted)
-                        throw;
-                    fullReloadDue = true;
-                }
-                m_doc->DataBKM = cache->isBOF() || cache->isEOF() ? Variant::null() : cache->Bookmark();
-            });
-        }
-        if (m_refreshAllSkip > 0) {
-            --m_refreshAllSkip;
-        } else if (fullReloadDue) {
-            m_refreshAllSkip = RefreshAllSkipCount;
-            commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
-            return false;
-        }
-        p.step([&] { m_rows.doc->Refresh(target, m_doc->DataBKM, param); });
-        p.step([&] {
-            passAlone(m_list, QStringLiteral("cmdGridEnable"));
-            docStatusMessage(QString());
-        });
-        ++m_refreshNesting;
-        p.step([&] {
-            struct Down {
-                int& n;
-                ~Down() { --n; }
-            } down{m_refreshNesting};
-            SDObjectPtr sheet = target;
-            Init(sheet, m_doc->DataBKM, m_doc->LOID, false, false, true);
-            if (sheet && !m_header)
-                m_head.doc->Init(sheet, m_doc->DataBKM);
-        });
-        m_doc->isBlank = false;
-        if (m_refreshNesting < 1) {
-            p.step([&] {
-                if (!When.isEmpty())
-                    m_whenLocked = m_doc->isAddNew ? false : !runWhen();
-                setEditable(!m_editLocked);
-            });
-        }
-        setListEnabled(true);
-        return true;
-    });
-}
 
 // --- clean-up ----------------------------------------------------------------------------------------------------
 
@@ -619,21 +280,18 @@ void QELDocSheet::Cleanup()
     p.run([&] {
         if (PropHandler::instance().OB() == static_cast<ILayoutProps*>(this))
             p.step([&] { PropHandler::instance().setOB(nullptr); });
-        if (m_salesDialog) {
-            p.step([&] { m_salesDialog->Destroy(); });
-            m_salesDialog.reset();
-        }
-        m_sheetOB.reset();
-        if (m_head.doc)
-            p.step([&] { m_head.doc->Cleanup(); });
-        if (m_browser)
-            p.step([&] { m_rows.ops->cleanup(); });   // sheets, data and grids
-        else if (m_rows.doc)
-            p.step([&] { m_rows.doc->Cleanup(); });
-        p.step([&] { m_doc->Cleanup(); });
-        m_docILP.reset();
-        m_layout.reset();
-        m_userFieldsSource.reset();
+        p.step([&] { m_commands->dropSalesDialog(); });
+        m_state.sheetOB.reset();
+        if (m_state.parts.head.doc)
+            p.step([&] { m_state.parts.head.doc->Cleanup(); });
+        if (m_state.parts.browser)
+            p.step([&] { m_state.parts.rows.ops->cleanup(); });   // sheets, data and grids
+        else if (m_state.parts.rows.doc)
+            p.step([&] { m_state.parts.rows.doc->Cleanup(); });
+        p.step([&] { m_state.doc->Cleanup(); });
+        m_props->forgetWindowProps();
+        m_state.layout.reset();
+        m_state.userFieldsSource.reset();
         if (m_commandRegistered) {
             m_commandRegistered = false;
             p.step([&] { QELCommands::instance().RemoveTarget(QStringLiteral("cmdReCalculateHeader"), *this); });
@@ -648,13 +306,13 @@ bool QELDocSheet::ICallBack(IQELDoc*, const QString& notice)
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_ICallBack"));
     return p.run(false, [&] {
         bool result = false;
-        const bool info = m_doc->InfoMode();
+        const bool info = m_state.doc->InfoMode();
         auto changeNotice = [&](bool head) {
             if (info)
                 return false;
-            m_doc->isChanged = true;
-            (head ? m_headChanged : m_browChanged) = true;
-            return m_doc->NotifyContainer(QStringLiteral("DataChanged"));
+            m_state.doc->isChanged = true;
+            (head ? m_state.headChanged : m_state.browChanged) = true;
+            return m_state.doc->NotifyContainer(QStringLiteral("DataChanged"));
         };
         if (sheet::sameName(notice, "HeaderDataChanged")) {
             if (info)
@@ -663,45 +321,27 @@ bool QELDocSheet::ICallBack(IQELDoc*, const QString& notice)
         } else if (sheet::sameName(notice, "HeaderDataRestored") || sheet::sameName(notice, "BrowserDataRestored")) {
             if (info)
                 return false;
-            (sheet::sameName(notice, "HeaderDataRestored") ? m_headChanged : m_browChanged) = false;
-            m_doc->isChanged = m_headChanged || m_browChanged;
-            result = m_doc->isChanged ? true : m_doc->NotifyContainer(QStringLiteral("DataRestored"));
+            (sheet::sameName(notice, "HeaderDataRestored") ? m_state.headChanged : m_state.browChanged) = false;
+            m_state.doc->isChanged = m_state.headChanged || m_state.browChanged;
+            result = m_state.doc->isChanged ? true : m_state.doc->NotifyContainer(QStringLiteral("DataRestored"));
         } else if (sheet::sameName(notice, "BrowserDataChanged")) {
             if (info)
                 return false;
             result = changeNotice(false);
         } else if (sheet::sameName(notice, "ntfyOrderChanged") || sheet::sameName(notice, "ntfyActiveControlChanged")
                    || sheet::sameName(notice, "ntfyBrowTabClicked")) {
-            result = m_doc->NotifyContainer(notice);
+            result = m_state.doc->NotifyContainer(notice);
         } else if (sheet::sameName(notice, "ntfySetFocusToHeader")) {
             Variant none;
             result = Execute(QStringLiteral("SetFocusToHeader"), none);
         } else if (notice.contains(QLatin1String("ReloadSheet"), Qt::CaseInsensitive)) {
-            result = reloadSheet(notice);
+            result = m_binding->reload(notice);
         } else {
             return false;
         }
-        setListEnabled(!m_doc->isChanged);
+        m_state.parts.list->setEnabled(!m_state.doc->isChanged);
         return result;
     });
-}
-
-bool QELDocSheet::reloadSheet(const QString& notice)
-{
-    const ds::CachePtr cache = sheetCache();
-    bool isNumber = false;
-    const int32_t id = notice.mid(12).trimmed().toInt(&isNumber);
-    if (!cache || !isNumber)
-        return false;
-    if (!cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
-        return false;
-    const Variant bookmark = cache->Bookmark();
-    m_head.ops->discardChanges();
-    m_rows.ops->discardChanges();
-    m_headChanged = m_browChanged = false;
-    SDObjectPtr sheet = m_sheetOB;
-    Init(sheet, bookmark, m_formId, false, false, false);
-    return m_doc->NotifyContainer(notice);
 }
 
 void QELDocSheet::partDataChanged(bool head)
@@ -709,10 +349,10 @@ void QELDocSheet::partDataChanged(bool head)
     Proc p(m_bug, head ? QStringLiteral("QELDocSheet.DocHead_DataChanged") : QStringLiteral("QELDocSheet.DocBrow_DataChanged"),
            Proc::LocalTop);
     p.run([&] {
-        if (m_doc->InfoMode())
+        if (m_state.doc->InfoMode())
             return;
-        (head ? m_headChanged : m_browChanged) = true;
-        if (m_doc->isAddNew)
+        (head ? m_state.headChanged : m_state.browChanged) = true;
+        if (m_state.doc->isAddNew)
             Q_EMIT DataChanged();
         p.RaiseShutdownError();
     });
@@ -723,11 +363,11 @@ void QELDocSheet::listRowChange(Variant& bookmark, int)
     Proc p(m_bug, QStringLiteral("QELDocSheet.DocList_RowChange"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (text::SameBookmark(bookmark, m_doc->DataBKM))
+        if (text::SameBookmark(bookmark, m_state.doc->DataBKM))
             return;
-        if (const SDObjectPtr data = m_doc->DataOB())
+        if (const SDObjectPtr data = m_state.doc->DataOB())
             data->setBookmark(bookmark);
-        m_doc->NotifyContainer(QStringLiteral("ListBookmarkChanged"));
+        m_state.doc->NotifyContainer(QStringLiteral("ListBookmarkChanged"));
     });
 }
 
@@ -740,11 +380,6 @@ void QELDocSheet::listPostEvent(int msgId)
     });
 }
 
-void QELDocSheet::setListEnabled(bool on)
-{
-    m_list->setEnabled(on);
-}
-
 // --- deferred messages -------------------------------------------------------------------------------------------
 
 void QELDocSheet::PostMsg(int msgId)
@@ -752,10 +387,15 @@ void QELDocSheet::PostMsg(int msgId)
     postToSelf(msgId + HostBase);
 }
 
+void QELDocSheet::postEditCheck()
+{
+    postToSelf(msg::EditCheck);
+}
+
 void QELDocSheet::postToSelf(int msgId)
 {
-    if (m_header) {
-        m_header->PostMsg(msgId);
+    if (m_state.parts.header) {
+        m_state.parts.header->PostMsg(msgId);
         return;
     }
     QPointer<QELDocSheet> self(this);
@@ -781,34 +421,19 @@ void QELDocSheet::onHeadPostEvent(int msgId)
 void QELDocSheet::handleMessage(int msgId)
 {
     switch (msgId) {
-    case msg::EditCheck: {
-        if (!When.isEmpty()) {
-            if (m_doc->isAddNew) {
-                m_whenLocked = false;
-            } else {
-                const ds::CachePtr cache = sheetCache();
-                const Variant before = cache && !cache->isBOF() && !cache->isEOF() ? cache->Bookmark() : Variant();
-                m_whenLocked = !runWhen();
-                const Variant after = cache && !cache->isBOF() && !cache->isEOF() ? cache->Bookmark() : Variant();
-                if (!text::SameBookmark(before, after)) {
-                    postToSelf(msg::EditCheck);
-                    return;
-                }
-            }
+    case msg::EditCheck:
+        if (!m_binding->editCheck()) {
+            postToSelf(msg::EditCheck);   // the When script moved the record: once more
+            return;
         }
-        m_doc->setLockState(doc::lock::Unstable, false);
-        setEditable(!m_editLocked);
-        passAlone(m_head.doc, QStringLiteral("ReloadCell"));
-        m_editCheckPending = false;
-        m_doc->EnableCommands(true, doc::category::Functions);
+        m_commands->editCheckDone();
         break;
-    }
     case msg::RebindHeader:
-        if (m_sheetOB)
-            m_head.doc->Init(m_sheetOB, Variant());
-        if (m_header && m_sheetOB)
-            m_header->Init(m_sheetOB, Variant(), m_formId);
-        m_doc->NotifyContainer(QStringLiteral("ChangeButtons"));
+        if (m_state.sheetOB)
+            m_state.parts.head.doc->Init(m_state.sheetOB, Variant());
+        if (m_state.parts.header && m_state.sheetOB)
+            m_state.parts.header->Init(m_state.sheetOB, Variant(), m_state.formId);
+        m_state.doc->NotifyContainer(QStringLiteral("ChangeButtons"));
         break;
     case msg::Nothing:
     default:
@@ -818,110 +443,16 @@ void QELDocSheet::handleMessage(int msgId)
 
 // --- list, editability -----------------------------------------------------------------------------------------
 
-void QELDocSheet::setLister(bool on)
-{
-    m_lister = on;
-    m_list->setVisible(on);
-    if (on && m_sheetOB && m_formId != 0) {
-        initListLayout();
-        m_list->Init(m_sheetOB, m_sheetBookmark);
-    }
-}
-
-void QELDocSheet::setEditable(bool on)
-{
-    m_editLocked = !on;
-    m_doc->setLocked(m_editLocked || m_whenLocked);
-    QELDocObject* window = containerDoc();
-    if (window)
-        window->setLockState(doc::lock::Certified, false);
-    if (!m_editLocked && !m_whenLocked) {
-        const ds::CachePtr cache = sheetCache();
-        if (cache && cache->fieldIndex(QStringLiteral("IsCertified")) >= 0 && !cache->isBOF() && !cache->isEOF()) {
-            const Variant v = cache->Field(QStringLiteral("IsCertified"));
-            const bool numeric = v.isNumericKind();
-            if (numeric && v.isTrue() && window)
-                window->setLockState(doc::lock::Certified, true);
-        }
-    }
-    if (dataProgramValues().NoAutoEdit && !m_doc->isReport() && window)
-        window->setLockState(doc::lock::NoAutoEdit, true);
-}
-
 // --- splitters and sizing ----------------------------------------------------------------------------------------
-
-namespace {
-
-// The first pane's share of a splitter, in percent.
-int shareOf(const QSplitter* s)
-{
-    const QList<int> sizes = s->sizes();
-    int total = 0;
-    for (int v : sizes)
-        total += v;
-    return total > 0 && !sizes.isEmpty() ? sizes.first() * 100 / total : 0;
-}
-
-// A share the splitters take: 5 and less keep the splitter where it is.
-bool takenShare(int share)
-{
-    return share >= MinimumShare && share <= 100;
-}
-
-}  // namespace
-
-void QELDocSheet::setLHeight(int share)
-{
-    share = share > 0 ? share : DefaultListShare;
-    if (!takenShare(share))
-        return;
-    m_listShare = share;
-    placeSplit(m_splitLD);
-}
 
 int QELDocSheet::LHeight() const
 {
-    return shareOf(m_splitLD);
-}
-
-void QELDocSheet::setBHeight(int share)
-{
-    if (share > 0 && !takenShare(share))
-        return;
-    m_headShare = std::max(share, 0);
-    placeSplit(m_splitHB);
+    return m_split->listShown();
 }
 
 int QELDocSheet::BHeight() const
 {
-    return m_rows.widget->isVisibleTo(this) ? shareOf(m_splitHB) : 0;
-}
-
-int QELDocSheet::fittedHeadHeight(int room) const
-{
-    const int needed = m_head.widget->sizeHint().height();
-    const int rowsLeast = m_rows.widget->minimumSizeHint().height();
-    // A window too low for both: the rows keep their least height, or half.
-    return std::clamp(std::min(needed, std::max(room - rowsLeast, room / 2)), 0, room);
-}
-
-void QELDocSheet::placeSplit(QSplitter* splitter)
-{
-    if (splitter->count() != 2 || splitter->widget(0)->isHidden() || splitter->widget(1)->isHidden())
-        return;
-    const int room = splitter->contentsRect().height() - splitter->handleWidth();
-    if (room <= 0)
-        return;
-    int first = 0;
-    if (splitter == m_splitLD) {
-        if (m_listShare == 0)
-            return;
-        first = room * m_listShare / 100;
-    } else {
-        first = m_headShare > 0 ? room * m_headShare / 100 : fittedHeadHeight(room);
-    }
-    if (splitter->sizes() != QList<int>{first, room - first})
-        splitter->setSizes({first, room - first});
+    return m_state.parts.rows.widget->isVisibleTo(this) ? m_split->headShown() : 0;
 }
 
 void QELDocSheet::splitterMoved(QSplitter* splitter)
@@ -929,14 +460,11 @@ void QELDocSheet::splitterMoved(QSplitter* splitter)
     Proc p(m_bug, QStringLiteral("QELDocSheet.Split_BarMoved"), Proc::LocalTop);
     p.run([&] {
         const bool list = splitter == m_splitLD;
-        double position = shareOf(splitter);
+        double position = m_split->userMoved(splitter);
         const QString name = list ? QStringLiteral("LHeight") : QStringLiteral("BHeight");
         PropHandler::instance().ChangeInPB(propgroup::Page, name, Variant(int(position)));
-        if (m_layout)
-            m_layout->setSlot(list ? DSInfo::LHeight : DSInfo::BHeight, Variant(int(position)));
-        // The user's split holds when the window changes size.
-        if (takenShare(int(position)))
-            (list ? m_listShare : m_headShare) = int(position);
+        if (m_state.layout)
+            m_state.layout->setSlot(list ? DSInfo::LHeight : DSInfo::BHeight, Variant(int(position)));
         if (list)
             Q_EMIT ChangeLHeight(position);
         else
@@ -947,7 +475,7 @@ void QELDocSheet::splitterMoved(QSplitter* splitter)
 
 void QELDocSheet::resizeEvent(QResizeEvent* event)
 {
-    QWidget* active = m_hasFocus ? QApplication::focusWidget() : nullptr;
+    QWidget* active = m_focus->sheetHasFocus() ? QApplication::focusWidget() : nullptr;
     DocSheetApi::resizeEvent(event);
     if (active && active->isVisible() && isAncestorOf(active))
         active->setFocus();
@@ -956,64 +484,20 @@ void QELDocSheet::resizeEvent(QResizeEvent* event)
 void QELDocSheet::showEvent(QShowEvent* event)
 {
     DocSheetApi::showEvent(event);
-    m_list->setAllowRowSelect(true);
+    m_state.parts.list->setAllowRowSelect(true);
 }
 
 // --- focus and keys ---------------------------------------------------------------------------------------------
 
-IQELDoc* QELDocSheet::partDoc(const QString& part) const
-{
-    if (sheet::sameName(part, sheetpart::List))
-        return m_list;
-    if (sheet::sameName(part, sheetpart::Head))
-        return m_head.doc;
-    if (sheet::sameName(part, sheetpart::Rows))
-        return m_rows.doc;
-    return nullptr;
-}
-
-QWidget* QELDocSheet::partWidget(const QString& part) const
-{
-    if (sheet::sameName(part, sheetpart::List))
-        return m_list;
-    if (sheet::sameName(part, sheetpart::Head))
-        return m_head.widget;
-    if (sheet::sameName(part, sheetpart::Rows))
-        return m_rows.widget;
-    return nullptr;
-}
-
-bool QELDocSheet::partVisible(const QString& part) const
-{
-    const QWidget* w = partWidget(part);
-    return w && !w->isHidden() && (!sheet::sameName(part, sheetpart::List) || m_lister);
-}
-
-void QELDocSheet::focusPart(const QString& part)
-{
-    if (QWidget* w = partWidget(part)) {
-        w->setFocus(Qt::OtherFocusReason);
-        partGotFocus(QString::fromLatin1(sheet::sameName(part, sheetpart::List)   ? sheetpart::List
-                                         : sheet::sameName(part, sheetpart::Head) ? sheetpart::Head
-                                                                           : sheetpart::Rows));
-    }
-}
-
 QString QELDocSheet::ActiveControlName() const
 {
-    const QWidget* focus = QApplication::focusWidget();
-    for (const char* name : {sheetpart::List, sheetpart::Head, sheetpart::Rows}) {
-        const QWidget* w = partWidget(QString::fromLatin1(name));
-        if (focus && w && (focus == w || w->isAncestorOf(focus)))
-            return QString::fromLatin1(name);
-    }
-    return m_lastFocusedPart;
+    return m_focus->activePart();
 }
 
 QString QELDocSheet::ActiveSheetName(bool wanted) const
 {
     if (wanted || ActiveControlName() == QLatin1String(sheetpart::Rows))
-        return m_rows.ops->activeSheetName();
+        return m_state.parts.rows.ops->activeSheetName();
     return QString();
 }
 
@@ -1022,47 +506,23 @@ bool QELDocSheet::eventFilter(QObject* watched, QEvent* event)
     // The splitters take their split again whenever they change size or a
     // pane asks for another (the header's cells changed).
     if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
-        && (watched == m_splitLD || watched == m_splitHB))
-        placeSplit(static_cast<QSplitter*>(watched));
+        && m_split->isSplitter(watched))
+        m_split->place(static_cast<QSplitter*>(watched));
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_list)
-            partGotFocus(QString::fromLatin1(sheetpart::List));
-        else if (watched == m_head.widget)
-            partGotFocus(QString::fromLatin1(sheetpart::Head));
-        else if (watched == m_rows.widget)
-            partGotFocus(QString::fromLatin1(sheetpart::Rows));
+        if (watched == m_state.parts.list)
+            m_focus->partGotFocus(QString::fromLatin1(sheetpart::List));
+        else if (watched == m_state.parts.head.widget)
+            m_focus->partGotFocus(QString::fromLatin1(sheetpart::Head));
+        else if (watched == m_state.parts.rows.widget)
+            m_focus->partGotFocus(QString::fromLatin1(sheetpart::Rows));
     }
     return DocSheetApi::eventFilter(watched, event);
-}
-
-void QELDocSheet::partGotFocus(const QString& part)
-{
-    Proc p(m_bug, QStringLiteral("QELDocSheet.Part_GotFocus"), Proc::LocalTop);
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        if (part == m_lastFocusedPart && m_hasFocus)
-            return;
-        m_lastFocusedPart = part;
-        if (part == QLatin1String(sheetpart::Head) && m_browChanged)
-            p.step([&] { m_rows.doc->Update(true, false); });
-        if (part == QLatin1String(sheetpart::Rows) && m_doc->isChanged)
-            p.step([&] { m_head.doc->Update(true, false); });
-        p.step([&] { m_doc->NotifyContainer(QStringLiteral("ntfyActiveControlChanged")); });
-        if (part == QLatin1String(sheetpart::List))
-            p.step([&] { attachListProps(); });
-    });
-}
-
-void QELDocSheet::attachListProps()
-{
-    if (PropHandler::instance().OB() != m_list->ILP())
-        m_list->InitPropH();
 }
 
 void QELDocSheet::focusInEvent(QFocusEvent* event)
 {
     DocSheetApi::focusInEvent(event);
-    m_hasFocus = true;
+    m_focus->setSheetHasFocus(true);
     if (!m_commandRegistered) {
         m_commandRegistered = true;
         QELCommands::instance().AddTarget(QStringLiteral("cmdReCalculateHeader"), *this);
@@ -1072,7 +532,7 @@ void QELDocSheet::focusInEvent(QFocusEvent* event)
 void QELDocSheet::focusOutEvent(QFocusEvent* event)
 {
     DocSheetApi::focusOutEvent(event);
-    m_hasFocus = false;
+    m_focus->setSheetHasFocus(false);
     if (m_commandRegistered) {
         m_commandRegistered = false;
         QELCommands::instance().RemoveTarget(QStringLiteral("cmdReCalculateHeader"), *this);
@@ -1097,84 +557,17 @@ void QELDocSheet::keyPressEvent(QKeyEvent* event)
 
 bool QELDocSheet::Execute(const QString& command, Args&)
 {
-    return m_hasFocus && sheet::sameName(command, "cmdReCalculateHeader");
+    return m_focus->sheetHasFocus() && sheet::sameName(command, "cmdReCalculateHeader");
 }
 
 void QELDocSheet::ToggleNextUserControl()
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.ToggleNextUserControl"));
-    p.setErrorAction(action::Quiet);
-    const bool done = p.run(false, [&] {
-        const QString active = ActiveControlName();
-        const QString list = QString::fromLatin1(sheetpart::List);
-        const QString head = QString::fromLatin1(sheetpart::Head);
-        const QString rows = QString::fromLatin1(sheetpart::Rows);
-        const bool listOpen = partVisible(list) && m_list->isEnabled();
-        if (active == head) {
-            if (partVisible(rows)) {
-                if (m_head.doc->Update(true, false)) {
-                    if (!m_rows.ops->shiftFocus(QStringLiteral("First")))
-                        focusPart(rows);
-                    else
-                        m_lastFocusedPart = rows;
-                }
-            } else if (listOpen) {
-                focusPart(list);
-            }
-        } else if (active == rows) {
-            m_rows.doc->Update(true, false);
-            if (m_rows.ops->shiftFocus(QStringLiteral("Next")))
-                return true;
-            if (listOpen)
-                focusPart(list);
-            else if (partVisible(head))
-                focusPart(head);
-        } else if (active == list) {
-            if (partVisible(head))
-                focusPart(head);
-            else if (partVisible(rows) && !m_rows.ops->shiftFocus(QStringLiteral("First")))
-                focusPart(rows);
-        }
-        return true;
-    });
-    if (!done)
-        setFocus();
+    m_focus->toggleNext();
 }
 
 void QELDocSheet::TogglePrevuserControl()
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.TogglePrevuserControl"));
-    p.run([&] {
-        const QString active = ActiveControlName();
-        const QString list = QString::fromLatin1(sheetpart::List);
-        const QString head = QString::fromLatin1(sheetpart::Head);
-        const QString rows = QString::fromLatin1(sheetpart::Rows);
-        const bool listOpen = partVisible(list) && m_list->isEnabled();
-        auto lastRows = [&] {
-            if (!m_rows.ops->shiftFocus(QStringLiteral("Last")))
-                focusPart(rows);
-            else
-                m_lastFocusedPart = rows;
-        };
-        if (active == list) {
-            if (partVisible(rows))
-                lastRows();
-            else if (partVisible(head))
-                focusPart(head);
-        } else if (active == head) {
-            if (listOpen)
-                focusPart(list);
-            else if (partVisible(rows))
-                lastRows();
-        } else if (active == rows) {
-            if (m_rows.ops->shiftFocus(QStringLiteral("Prev")))
-                return;
-            if (partVisible(head))
-                focusPart(head);
-            else if (listOpen)
-                focusPart(list);
-        }
-    });
+    m_focus->togglePrev();
 }
 
 // --- members of the parts ---------------------------------------------------------------------------------------
@@ -1182,27 +575,27 @@ void QELDocSheet::TogglePrevuserControl()
 Variant QELDocSheet::CellArray(const QString& part) const
 {
     const QString name = part.isEmpty() ? ActiveControlName() : part;
-    if (sheet::sameName(name, sheetpart::Head) && m_header)
-        return m_header->CellArray();
+    if (sheet::sameName(name, sheetpart::Head) && m_state.parts.header)
+        return m_state.parts.header->CellArray();
     if (sheet::sameName(name, sheetpart::List))
-        return m_layout ? m_layout->listCells() : Variant();
+        return m_state.layout ? m_state.layout->listCells() : Variant();
     if (sheet::sameName(name, sheetpart::Rows))
-        return m_layout ? m_layout->browArray() : Variant();
+        return m_state.layout ? m_state.layout->browArray() : Variant();
     return Variant();
 }
 
 Variant QELDocSheet::CurrentCellInfo(const QString& part) const
 {
     const QString name = part.isEmpty() ? ActiveControlName() : part;
-    if (sheet::sameName(name, sheetpart::Head) && m_header) {
-        if (header::CellPtr c = m_header->CurrentCellInfo())
+    if (sheet::sameName(name, sheetpart::Head) && m_state.parts.header) {
+        if (header::CellPtr c = m_state.parts.header->CurrentCellInfo())
             return Variant(ObjectPtr(c));
         return Variant::nothing();
     }
     if (sheet::sameName(name, sheetpart::List)) {
-        const int col = m_list->Col();
-        if (col >= 0 && col < m_list->cellCount())
-            return Variant(ObjectPtr(m_list->cells()[std::size_t(col)]));
+        const int col = m_state.parts.list->Col();
+        if (col >= 0 && col < m_state.parts.list->cellCount())
+            return Variant(ObjectPtr(m_state.parts.list->cells()[std::size_t(col)]));
         return Variant::nothing();
     }
     return Variant::nothing();
@@ -1212,76 +605,51 @@ QString QELDocSheet::Text(const QString& part) const
 {
     const QString name = part.isEmpty() ? ActiveControlName() : part;
     if (sheet::sameName(name, sheetpart::List))
-        return m_list->Text();
-    if (sheet::sameName(name, sheetpart::Head) && m_header) {
-        const int r = m_header->currentRow();
-        const int c = m_header->currentCol();
-        return r >= 0 && c >= 0 ? m_header->shownText(r, c) : QString();
+        return m_state.parts.list->Text();
+    if (sheet::sameName(name, sheetpart::Head) && m_state.parts.header) {
+        const int r = m_state.parts.header->currentRow();
+        const int c = m_state.parts.header->currentCol();
+        return r >= 0 && c >= 0 ? m_state.parts.header->shownText(r, c) : QString();
     }
     return QString();
 }
 
 SDObjectPtr QELDocSheet::GetRowOB(bool first) const
 {
-    return m_rows.ops->rowOB(first);
+    return m_state.parts.rows.ops->rowOB(first);
 }
 
 void QELDocSheet::setIsItAddNewByOld(bool on)
 {
-    m_addNewByOld = on;
-    m_head.ops->setIsItAddNewByOld(on);
-    m_rows.ops->setIsItAddNewByOld(on);
+    m_state.addNewByOld = on;
+    m_state.parts.head.ops->setIsItAddNewByOld(on);
+    m_state.parts.rows.ops->setIsItAddNewByOld(on);
 }
 
 QString QELDocSheet::HeaderDefaultDataScript()
 {
-    return m_head.ops->defaultDataScript();
+    return m_state.parts.head.ops->defaultDataScript();
 }
 
 QString QELDocSheet::BrowserDefaultDataScript()
 {
-    return m_rows.ops->defaultDataScript();
+    return m_state.parts.rows.ops->defaultDataScript();
 }
 
 Variant QELDocSheet::ParametersCollection() const
 {
-    return m_rows.ops->parametersCollection();
+    return m_state.parts.rows.ops->parametersCollection();
 }
 
 bool QELDocSheet::ImportParameters(const QString& reportName, const QString& tableName)
 {
-    return m_rows.ops->importParameters(reportName, tableName);
+    return m_state.parts.rows.ops->importParameters(reportName, tableName);
 }
 
 void QELDocSheet::SetLanguage(const QString& language)
 {
-    m_head.ops->setLanguage(language);
-    m_rows.ops->setLanguage(language);
-}
-
-void QELDocSheet::setDocName(const QString& name)
-{
-    m_docName = name;
-    m_head.ops->setDocName(name);
-    m_rows.ops->setDocName(name);
-}
-
-void QELDocSheet::setTableName(const QString& name)
-{
-    m_tableName = name;
-    m_head.ops->setTableName(name);
-}
-
-void QELDocSheet::setDocNr(int nr)
-{
-    m_head.ops->setDocNr(nr);
-    m_rows.ops->setDocNr(nr);
-}
-
-void QELDocSheet::EvaluateAllValidScripts()
-{
-    m_head.ops->evaluateAllValidScripts();
-    m_rows.ops->evaluateAllValidScripts();
+    m_state.parts.head.ops->setLanguage(language);
+    m_state.parts.rows.ops->setLanguage(language);
 }
 
 std::shared_ptr<UIObject> QELDocSheet::uiObject()
@@ -1296,7 +664,7 @@ std::shared_ptr<UIObject> QELDocSheet::uiObject()
 Variant QELDocSheet::Properties(const QString& name) const
 {
     if (sheet::sameName(name, "KeepFocusOnSave"))
-        return Variant(m_keepFocusOnSave);
+        return Variant(m_state.keepFocusOnSave);
     return Variant();
 }
 
@@ -1305,10 +673,109 @@ void QELDocSheet::setProperties(const QString& name, const Variant& value)
     if (!sheet::sameName(name, "KeepFocusOnSave"))
         return;
     try {
-        m_keepFocusOnSave = value.toBool();
+        m_state.keepFocusOnSave = value.toBool();
     } catch (const Error&) {
         // a value that is no Boolean changes nothing
     }
+}
+
+// --- the collaborators' members -----------------------------------------------------------------------------------
+
+bool QELDocSheet::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Execute"));
+    return p.run(false, [&] { return m_commands->run(command, param); });
+}
+
+bool QELDocSheet::Update(bool ask, bool fastSave)
+{
+    return m_save->update(ask, fastSave);
+}
+
+bool QELDocSheet::AddNew()
+{
+    return m_save->addNew();
+}
+
+bool QELDocSheet::Delete(bool ask)
+{
+    return m_save->remove(ask);
+}
+
+bool QELDocSheet::CancelUpdate(bool ask)
+{
+    return m_save->cancelUpdate(ask);
+}
+
+bool QELDocSheet::DiscardChanges(bool noAsk)
+{
+    return m_save->discardChanges(noAsk);
+}
+
+bool QELDocSheet::InitLayout(const Variant& param)
+{
+    return m_layoutPass->initLayout(param, OnGetStyle);
+}
+
+void QELDocSheet::UpdateLayoutPrefs()
+{
+    m_layoutPass->writePrefs();
+}
+
+Variant QELDocSheet::ReadProp(int32_t group, const QString& name)
+{
+    return m_props->read(group, name);
+}
+
+bool QELDocSheet::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    return m_props->change(group, name, value);
+}
+
+void QELDocSheet::setDocILP(ILayoutProps* props)
+{
+    m_props->setWindowProps(props);
+}
+
+bool QELDocSheet::hasFocus() const
+{
+    return m_focus->sheetHasFocus();
+}
+
+QString QELDocSheet::lastFocusedPart() const
+{
+    return m_focus->lastFocusedPart();
+}
+
+bool QELDocSheet::Init(const SDObjectPtr& data, const Variant& bookmark)
+{
+    return m_binding->initDocument(data, bookmark, uiObject());
+}
+
+void QELDocSheet::Init(SDObjectPtr& sheetOB, const Variant& bookmark, int32_t formId, bool recreate, bool addNew,
+                       bool noRequery)
+{
+    m_binding->bind(sheetOB, bookmark, formId, recreate, addNew, noRequery);
+}
+
+bool QELDocSheet::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant& param)
+{
+    return m_binding->refresh(data, bookmark, param);
+}
+
+void QELDocSheet::setLister(bool on)
+{
+    m_binding->setLister(on);
+}
+
+void QELDocSheet::setEditable(bool on)
+{
+    m_binding->setEditable(on);
+}
+
+void QELDocSheet::setCellDialogs(grid::CellDialogs* dialogs)
+{
+    m_binding->setCellDialogs(dialogs);
 }
 
 }  // namespace qel

@@ -1,340 +1,492 @@
-// The sub-commands of the document sheet (IQELDoc::Execute): one table of
-// names in the order they are tested, each passing the command on to its
-// parts (list, header, rows) or handling it here. A name the table does not
-// hold answers false and changes nothing.
-#include "client/sheet/qeldocsheet.h"
+#include "client/sheet/sheetcommands.h"
 
+#include "client/grid/qelgrid.h"
+#include "client/sheet/completiondialog.h"
+#include "client/sheet/qeldocsheet.h"
 #include "client/sheet/sheetconst.h"
+#include "client/sheet/sheetfocus.h"
+#include "client/sheet/sheetstate.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/params.h"
 #include "shared/uistrings.h"
-
-#include <QtWidgets/QApplication>
 
 namespace qel {
 
 namespace {
 
 using namespace sheet;
-using Handler = bool (*)(QELDocSheet&, Variant&);
+using Handler = bool (*)(SheetCommands&, Variant&);
 
-QString partName(const char* p)
+IQELDoc* listOf(SheetCommands& c)
 {
-    return QString::fromLatin1(p);
+    return c.state().parts.list;
 }
 
-}  // namespace
-
-bool QELDocSheet::passTo(IQELDoc* part, const QString& command, Variant& param)
+IQELDoc* headOf(SheetCommands& c)
 {
-    return part ? part->Execute(command, param) : false;
+    return c.state().parts.head.doc;
 }
 
-bool QELDocSheet::passAlone(IQELDoc* part, const QString& command)
+IQELDoc* rowsOf(SheetCommands& c)
 {
-    Variant none = Variant::missing();
-    return passTo(part, command, none);
+    return c.state().parts.rows.doc;
 }
 
-bool QELDocSheet::passToActive(const QString& command, Variant& param, bool quietly)
+bool activeIsRows(SheetCommands& c)
 {
-    const QString active = ActiveControlName();
-    m_lastFilterPart = active;
-    if (IQELDoc* part = partDoc(active))
-        return passTo(part, command, param);
-    if (!quietly)
+    return c.sheet().ActiveControlName() == QLatin1String(sheetpart::Rows);
+}
+
+// The command to each part in turn (the list only while it is shown), without a parameter.
+void toEveryPart(SheetCommands& c, const QString& command)
+{
+    if (c.state().lister)
+        passAlone(listOf(c), command);
+    passAlone(headOf(c), command);
+    passAlone(rowsOf(c), command);
+}
+
+// The rows take the command with the parameter; true.
+template <const char* Command>
+bool toRows(SheetCommands& c, Variant& p)
+{
+    passTo(rowsOf(c), QString::fromLatin1(Command), p);
+    return true;
+}
+
+constexpr char SetRequiredFieldsExist[] = "setRequiredFieldsExist";
+constexpr char ClearRequiredFieldsExist[] = "clearRequiredFieldsExist";
+constexpr char GetSelRowCount[] = "getSelRowCount";
+constexpr char SetRowFilter[] = "setRowFilter";
+constexpr char SetExRowFilter[] = "setExRowFilter";
+constexpr char ClearRowFilter[] = "clearRowFilter";
+constexpr char AfterNewByOld[] = "cmdAfterNewByOld";
+
+bool headRequired(SheetCommands& c, Variant&)
+{
+    c.state().parts.head.ops->setRequiredFieldsExist(true);
+    return true;
+}
+
+bool headNotRequired(SheetCommands& c, Variant&)
+{
+    c.state().parts.head.ops->setRequiredFieldsExist(false);
+    return true;
+}
+
+bool copyHeaderToHtml(SheetCommands& c, Variant& p)
+{
+    passTo(headOf(c), QStringLiteral("cmdEditCopyHeaderToHTML"), p);
+    return true;
+}
+
+bool setFilterIcon(SheetCommands& c, Variant& p)
+{
+    if (IQELDoc* part = c.state().parts.doc(c.sheet().ActiveControlName()))
+        part->Execute(QStringLiteral("SetFilterIcon"), p);
+    return true;
+}
+
+bool selectAllRecords(SheetCommands& c, Variant&)
+{
+    if (activeIsRows(c))
+        passAlone(rowsOf(c), QStringLiteral("SelectAllRecords"));
+    return true;
+}
+
+bool listSelectRecords(SheetCommands& c, Variant& p)
+{
+    if (!activeIsRows(c))
         return false;
+    passTo(rowsOf(c), QStringLiteral("listSelectRecords"), p);
+    return true;
+}
+
+bool focusHeader(SheetCommands& c, Variant&)
+{
+    c.focus().focusHeader();
+    return true;
+}
+
+bool focusActive(SheetCommands& c, Variant&)
+{
+    c.focus().focusActive();
+    return true;
+}
+
+bool initialize(SheetCommands& c, Variant&)
+{
+    return c.initialize();
+}
+
+bool selectRecordID(SheetCommands& c, Variant& p)
+{
+    return c.selectRecord(p);
+}
+
+bool onAddNew(SheetCommands& c, Variant&)
+{
+    return c.onAddNew();
+}
+
+bool listRebind(SheetCommands& c, Variant&)
+{
+    c.state().parts.list->Rebind();
+    return true;
+}
+
+bool refreshAll(SheetCommands& c, Variant&)
+{
+    return passAlone(listOf(c), QStringLiteral("cmdViewRefreshAll"));
+}
+
+bool checkOpenCombos(SheetCommands& c, Variant&)
+{
+    const SheetState& s = c.state();
+    bool open = s.parts.head.ops->checkOpenCombos();
+    if (!open && s.layoutFlag(layout::DSInfo::Browser))
+        open = s.parts.rows.ops->checkOpenCombos();
+    return open;
+}
+
+bool show(SheetCommands& c, Variant&)
+{
+    const SheetState& s = c.state();
+    // The form script is compiled once the sheet shows, so that a text that
+    // does not compile is told at once.
+    if (s.doc)
+        docCompileScript(*s.doc);
+    if (s.layoutFlag(layout::DSInfo::List))
+        passAlone(listOf(c), QStringLiteral("Show"));
+    passAlone(headOf(c), QStringLiteral("Show"));
+    if (s.layoutFlag(layout::DSInfo::Browser))
+        passAlone(rowsOf(c), QStringLiteral("Show"));
+    return true;
+}
+
+bool addFirst(SheetCommands& c, Variant&)
+{
+    SheetState& s = c.state();
+    if (s.layoutFlag(layout::DSInfo::List)) {
+        passAlone(listOf(c), QStringLiteral("cmdGridDisable"));
+        passAlone(listOf(c), QStringLiteral("AddFirst"));
+    }
+    passAlone(headOf(c), QStringLiteral("AddFirst"));
+    if (s.layoutFlag(layout::DSInfo::Browser))
+        passAlone(rowsOf(c), QStringLiteral("AddFirst"));
+    s.doc->setLocked(false);
+    s.doc->isBlank = true;
+    s.parts.list->setEnabled(false);
+    return true;
+}
+
+bool setBookmark(SheetCommands& c, Variant& p)
+{
+    return c.setBookmark(p);
+}
+
+bool setCurrencyMode(SheetCommands& c, Variant&)
+{
+    toEveryPart(c, QStringLiteral("setCurrencyMode"));
+    return true;
+}
+
+bool docCurrency(SheetCommands& c, Variant&)
+{
+    return passAlone(headOf(c), QStringLiteral("cmdDocCurrency"));
+}
+
+bool setRowBookmark(SheetCommands& c, Variant& p)
+{
+    passTo(rowsOf(c), QStringLiteral("setRowBookmark"), p);
     return false;
 }
 
-bool QELDocSheet::Execute(const QString& command, Variant& param)
+bool getActiveCell(SheetCommands& c, Variant& p)
 {
-    struct Entry {
-        const char* name;
-        Handler handler;
-    };
-    // In the order the names are tested.
-    static const Entry table[] = {
-        {"setHeadRequiredFieldsExist",
-         [](QELDocSheet& s, Variant&) { s.m_head.ops->setRequiredFieldsExist(true); return true; }},
-        {"clearHeadRequiredFieldsExist",
-         [](QELDocSheet& s, Variant&) { s.m_head.ops->setRequiredFieldsExist(false); return true; }},
-        {"setBrowRequiredFieldsExist",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("setRequiredFieldsExist"), p); return true; }},
-        {"clearBrowRequiredFieldsExist",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("clearRequiredFieldsExist"), p); return true; }},
-        {"cmdEditCopyHeaderToHTML",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_head.doc, QStringLiteral("cmdEditCopyHeaderToHTML"), p); return true; }},
-        {"getSelRowCount",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("getSelRowCount"), p); return true; }},
-        {"SetFilterIcon",
-         [](QELDocSheet& s, Variant& p) {
-             if (IQELDoc* part = s.partDoc(s.ActiveControlName()))
-                 part->Execute(QStringLiteral("SetFilterIcon"), p);
-             return true;
-         }},
-        {"SelectAllRecords",
-         [](QELDocSheet& s, Variant&) {
-             if (s.ActiveControlName() == QLatin1String(sheetpart::Rows))
-                 s.passAlone(s.m_rows.doc, QStringLiteral("SelectAllRecords"));
-             return true;
-         }},
-        {"listSelectRecords",
-         [](QELDocSheet& s, Variant& p) {
-             if (s.ActiveControlName() != QLatin1String(sheetpart::Rows))
-                 return false;
-             s.passTo(s.m_rows.doc, QStringLiteral("listSelectRecords"), p);
-             return true;
-         }},
-        {"SetFocusToHeader", [](QELDocSheet& s, Variant&) { s.setFocusToHeader(); return true; }},
-        {"SetFocusToActiveCtrl", [](QELDocSheet& s, Variant&) { s.setFocusToActiveCtrl(); return true; }},
-        {"Initialize", [](QELDocSheet& s, Variant&) { return s.initializeCommand(); }},
-        {"cmdSelectRecordID", [](QELDocSheet& s, Variant& p) { return s.selectRecordCommand(p); }},
-        {"cmdOnAddNew", [](QELDocSheet& s, Variant&) { return s.cmdOnAddNew(); }},
-        {"cmdDocListRebind", [](QELDocSheet& s, Variant&) { s.m_list->Rebind(); return true; }},
-        {"cmdViewRefreshAll",
-         [](QELDocSheet& s, Variant&) { return s.passAlone(s.m_list, QStringLiteral("cmdViewRefreshAll")); }},
-        {"CheckOpenCombos",
-         [](QELDocSheet& s, Variant&) {
-             bool open = s.m_head.ops->checkOpenCombos();
-             if (!open && s.m_layout && s.m_layout->flag(layout::DSInfo::Browser))
-                 open = s.m_rows.ops->checkOpenCombos();
-             return open;
-         }},
-        {"Show",
-         [](QELDocSheet& s, Variant&) {
-             // The form script is compiled once the sheet shows, so that a
-             // text that does not compile is told at once.
-             if (s.m_doc)
-                 docCompileScript(*s.m_doc);
-             if (s.m_layout && s.m_layout->flag(layout::DSInfo::List))
-                 s.passAlone(s.m_list, QStringLiteral("Show"));
-             s.passAlone(s.m_head.doc, QStringLiteral("Show"));
-             if (s.m_layout && s.m_layout->flag(layout::DSInfo::Browser))
-                 s.passAlone(s.m_rows.doc, QStringLiteral("Show"));
-             return true;
-         }},
-        {"AddFirst",
-         [](QELDocSheet& s, Variant&) {
-             const bool list = s.m_layout && s.m_layout->flag(layout::DSInfo::List);
-             if (list) {
-                 s.passAlone(s.m_list, QStringLiteral("cmdGridDisable"));
-                 s.passAlone(s.m_list, QStringLiteral("AddFirst"));
-             }
-             s.passAlone(s.m_head.doc, QStringLiteral("AddFirst"));
-             if (s.m_layout && s.m_layout->flag(layout::DSInfo::Browser))
-                 s.passAlone(s.m_rows.doc, QStringLiteral("AddFirst"));
-             s.m_doc->setLocked(false);
-             s.m_doc->isBlank = true;
-             s.setListEnabled(false);
-             return true;
-         }},
-        {"setBookmark", [](QELDocSheet& s, Variant& p) { return s.setBookmarkCommand(p); }},
-        {"setCurrencyMode",
-         [](QELDocSheet& s, Variant&) {
-             if (s.m_lister)
-                 s.passAlone(s.m_list, QStringLiteral("setCurrencyMode"));
-             s.passAlone(s.m_head.doc, QStringLiteral("setCurrencyMode"));
-             s.passAlone(s.m_rows.doc, QStringLiteral("setCurrencyMode"));
-             return true;
-         }},
-        {"cmdDocCurrency",
-         [](QELDocSheet& s, Variant&) { return s.passAlone(s.m_head.doc, QStringLiteral("cmdDocCurrency")); }},
-        {"setRowBookmark",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("setRowBookmark"), p); return false; }},
-        {"getActiveCell",
-         [](QELDocSheet& s, Variant& p) { s.passToActive(QStringLiteral("getActiveCell"), p, true); return false; }},
-        {"getFilterBySel",
-         [](QELDocSheet& s, Variant& p) { s.passToActive(QStringLiteral("getFilterBySel"), p, true); return true; }},
-        {"clearLastFilterBySel", [](QELDocSheet& s, Variant& p) { return s.clearLastFilterBySel(p); }},
-        {"clearFilterBySel",
-         [](QELDocSheet& s, Variant&) {
-             for (IQELDoc* part : {static_cast<IQELDoc*>(s.m_list), s.m_head.doc, s.m_rows.doc})
-                 s.passAlone(part, QStringLiteral("clearFilterBySel"));
-             return true;
-         }},
-        {"getRowFilterStatus", [](QELDocSheet& s, Variant& p) { return s.rowFilterStatus(p); }},
-        {"setRowFilter",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("setRowFilter"), p); return true; }},
-        {"setExRowFilter",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("setExRowFilter"), p); return true; }},
-        {"clearRowFilter",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("clearRowFilter"), p); return true; }},
-        {"noDocRefresh",
-         [](QELDocSheet& s, Variant& p) {
-             s.m_noDocRefresh = p.isTrue();
-             return true;
-         }},
-        {"funcQueryIDs",
-         [](QELDocSheet& s, Variant& p) {
-             const ds::CachePtr c = s.sheetCache();
-             p = c && !c->isBOF() && !c->isEOF() ? c->Field(QStringLiteral("ID")) : Variant();
-             return true;
-         }},
-        {"getFieldsList",
-         [](QELDocSheet& s, Variant& p) {
-             Variant list{QString()};
-             if (s.m_lister)
-                 s.passTo(s.m_list, QStringLiteral("getFieldsList"), list);
-             const bool answer = s.passTo(s.m_head.doc, QStringLiteral("getFieldsList"), list);
-             // The record is read with these fields only: the rows links the
-             // browser shows go with them, or the document would come without rows.
-             if (answer && s.m_browser && !list.toText().isEmpty()) {
-                 QStringList fields = list.toText().split(QLatin1Char(','));
-                 for (const QString& link : s.m_browser->headLinks())
-                     if (!fields.contains(link, Qt::CaseInsensitive))
-                         fields << link;
-                 list = Variant(fields.join(QLatin1Char(',')));
-             }
-             p = list;
-             return answer;
-         }},
-        {"cmdRefreshLayout",
-         [](QELDocSheet& s, Variant&) {
-             if (s.m_lister)
-                 s.passAlone(s.m_list, QStringLiteral("cmdRefreshLayout"));
-             s.passAlone(s.m_head.doc, QStringLiteral("cmdRefreshLayout"));
-             s.passAlone(s.m_rows.doc, QStringLiteral("cmdRefreshLayout"));
-             return true;
-         }},
-        {"AfterDataSaveEx", [](QELDocSheet& s, Variant&) { return s.afterDataSaveEx(); }},
-        {"getActiveObject",
-         [](QELDocSheet& s, Variant& p) {
-             const QString active = s.ActiveControlName();
-             if (active == QLatin1String(sheetpart::List))
-                 p = s.m_doc->DataOB() ? Variant(ObjectPtr(s.m_doc->DataOB())) : Variant::nothing();
-             else if (IQELDoc* part = s.partDoc(active))
-                 part->Execute(QStringLiteral("getActiveObject"), p);
-             return true;
-         }},
-        {"getActiveContext",
-         [](QELDocSheet& s, Variant& p) {
-             if (s.ActiveControlName() == QLatin1String(sheetpart::Rows))
-                 s.passTo(s.m_rows.doc, QStringLiteral("getActiveContext"), p);
-             return true;
-         }},
-        {"setUserFieldsSource",
-         [](QELDocSheet& s, Variant& p) {
-             s.m_userFieldsSource = p.kind() == Variant::Kind::Object
-                                        ? std::dynamic_pointer_cast<SDObject>(p.toObject())
-                                        : nullptr;
-             return true;
-         }},
-        {"cmdAfterNewByOld",
-         [](QELDocSheet& s, Variant& p) { s.passTo(s.m_rows.doc, QStringLiteral("cmdAfterNewByOld"), p); return true; }},
-        {"cmdBeforeNewByOld",
-         [](QELDocSheet& s, Variant& p) {
-             s.passTo(s.m_head.doc, QStringLiteral("cmdBeforeNewByOld"), p);
-             s.passTo(s.m_rows.doc, QStringLiteral("cmdBeforeNewByOld"), p);
-             return true;
-         }},
-        {"cmdNewAmountByOld",
-         [](QELDocSheet& s, Variant&) {
-             s.passAlone(s.m_rows.doc, QStringLiteral("cmdNewAmountByOld"));
-             s.m_head.ops->refreshData(QString());
-             return true;
-         }},
-        {"cmdNewAmountByQuantity",
-         [](QELDocSheet& s, Variant&) {
-             s.passAlone(s.m_rows.doc, QStringLiteral("cmdNewAmountByQuantity"));
-             s.m_head.ops->refreshData(QString());
-             return true;
-         }},
-        {"cmdNewCreditByOld",
-         [](QELDocSheet& s, Variant&) {
-             s.passAlone(s.m_head.doc, QStringLiteral("cmdNewCreditByOld"));
-             s.passAlone(s.m_rows.doc, QStringLiteral("cmdNewCreditByOld"));
-             s.m_head.ops->refreshData(QString());
-             return true;
-         }},
-        {"cmdRecomputeAmounts",
-         [](QELDocSheet& s, Variant&) {
-             try {
-                 const QString option = s.m_doc->ReadUserOption(QStringLiteral("GDocument"), QStringLiteral("TemplatePriceCalc"));
-                 const bool on = option.isEmpty() || Variant(option).isTrue() || option == QLatin1String("1");
-                 if (on)
-                     s.runScript(QStringLiteral("@RecomputeDocAmounts"), true);
-             } catch (const Error&) {
-                 qel::reportIgnoredError();   // a missing function is no error
-             }
-             return true;
-         }},
-        {"onDataEdit",
-         [](QELDocSheet& s, Variant&) {
-             s.passAlone(s.m_head.doc, QStringLiteral("ReloadCell"));
-             s.passAlone(s.m_rows.doc, QStringLiteral("onDataEdit"));
-             return true;
-         }},
-        {"ClearData",
-         [](QELDocSheet& s, Variant&) {
-             s.passAlone(s.m_head.doc, QStringLiteral("ClearHeaderData"));
-             s.passAlone(s.m_rows.doc, QStringLiteral("ClearData"));
-             return true;
-         }},
-        {"ClearHeaderData",
-         [](QELDocSheet& s, Variant&) { s.passAlone(s.m_head.doc, QStringLiteral("ClearHeaderData")); return true; }},
-        {"setLanguage",
-         [](QELDocSheet& s, Variant& p) {
-             QString exportOld;
-             try {
-                 exportOld = s.m_doc->ReadUserOption(QStringLiteral("QELForms"), QStringLiteral("ExportOldForms"));
-             } catch (const Error&) {
-                 exportOld.clear();   // without a database the option is off
-             }
-             // The option is a stored text ("1", "-1", "True"; anything else is off).
-             const QString oldForms = exportOld.trimmed();
-             if (oldForms == QLatin1String("1") || oldForms == QLatin1String("-1")
-                 || oldForms.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                 return true;
-             if (s.m_lister)
-                 s.passTo(s.m_list, QStringLiteral("setLanguage"), p);
-             s.passTo(s.m_head.doc, QStringLiteral("setLanguage"), p);
-             s.passTo(s.m_rows.doc, QStringLiteral("setLanguage"), p);
-             return true;
-         }},
-        {"ForceEdit", [](QELDocSheet& s, Variant& p) { s.passTo(s.m_head.doc, QStringLiteral("ForceEdit"), p); return true; }},
-        {"cmdAttachPropH",
-         [](QELDocSheet& s, Variant& p) {
-             const QString active = s.ActiveControlName();
-             if (active == QLatin1String(sheetpart::List))
-                 s.attachListProps();
-             else if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
-                 s.partDoc(active)->Execute(QStringLiteral("cmdAttachPropH"), p);
-             return true;
-         }},
-    };
-    Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Execute"));
-    return p.run(false, [&] {
-        for (const Entry& e : table)
-            if (sheet::sameName(command, e.name))
-                return e.handler(*this, param);
-        return false;
-    });
+    c.passToActive(QStringLiteral("getActiveCell"), p);
+    return false;
+}
+
+bool getFilterBySel(SheetCommands& c, Variant& p)
+{
+    c.passToActive(QStringLiteral("getFilterBySel"), p);
+    return true;
+}
+
+bool clearLastFilterBySel(SheetCommands& c, Variant& p)
+{
+    return c.clearLastFilterBySel(p);
+}
+
+bool clearFilterBySel(SheetCommands& c, Variant&)
+{
+    for (IQELDoc* part : {listOf(c), headOf(c), rowsOf(c)})
+        passAlone(part, QStringLiteral("clearFilterBySel"));
+    return true;
+}
+
+bool rowFilterStatus(SheetCommands& c, Variant& p)
+{
+    return c.rowFilterStatus(p);
+}
+
+bool noDocRefresh(SheetCommands& c, Variant& p)
+{
+    c.state().noDocRefresh = p.isTrue();
+    return true;
+}
+
+bool queryIDs(SheetCommands& c, Variant& p)
+{
+    const ds::CachePtr cache = c.state().cache();
+    p = cache && !cache->isBOF() && !cache->isEOF() ? cache->Field(QStringLiteral("ID")) : Variant();
+    return true;
+}
+
+bool fieldsList(SheetCommands& c, Variant& p)
+{
+    return c.fieldsList(p);
+}
+
+bool refreshLayout(SheetCommands& c, Variant&)
+{
+    toEveryPart(c, QStringLiteral("cmdRefreshLayout"));
+    return true;
+}
+
+bool afterDataSaveEx(SheetCommands& c, Variant&)
+{
+    return c.afterDataSaveEx();
+}
+
+bool getActiveObject(SheetCommands& c, Variant& p)
+{
+    const QString active = c.sheet().ActiveControlName();
+    const DocObjectPtr& doc = c.state().doc;
+    if (active == QLatin1String(sheetpart::List))
+        p = doc->DataOB() ? Variant(ObjectPtr(doc->DataOB())) : Variant::nothing();
+    else if (IQELDoc* part = c.state().parts.doc(active))
+        part->Execute(QStringLiteral("getActiveObject"), p);
+    return true;
+}
+
+bool getActiveContext(SheetCommands& c, Variant& p)
+{
+    if (activeIsRows(c))
+        passTo(rowsOf(c), QStringLiteral("getActiveContext"), p);
+    return true;
+}
+
+bool setUserFieldsSource(SheetCommands& c, Variant& p)
+{
+    c.state().userFieldsSource =
+        p.kind() == Variant::Kind::Object ? std::dynamic_pointer_cast<SDObject>(p.toObject()) : nullptr;
+    return true;
+}
+
+bool beforeNewByOld(SheetCommands& c, Variant& p)
+{
+    passTo(headOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
+    passTo(rowsOf(c), QStringLiteral("cmdBeforeNewByOld"), p);
+    return true;
+}
+
+// The rows compute anew, the header shows the totals.
+bool newAmountByOld(SheetCommands& c, Variant&)
+{
+    passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByOld"));
+    c.state().parts.head.ops->refreshData(QString());
+    return true;
+}
+
+bool newAmountByQuantity(SheetCommands& c, Variant&)
+{
+    passAlone(rowsOf(c), QStringLiteral("cmdNewAmountByQuantity"));
+    c.state().parts.head.ops->refreshData(QString());
+    return true;
+}
+
+bool newCreditByOld(SheetCommands& c, Variant&)
+{
+    passAlone(headOf(c), QStringLiteral("cmdNewCreditByOld"));
+    passAlone(rowsOf(c), QStringLiteral("cmdNewCreditByOld"));
+    c.state().parts.head.ops->refreshData(QString());
+    return true;
+}
+
+bool recomputeAmounts(SheetCommands& c, Variant&)
+{
+    try {
+        const QString option =
+            c.state().doc->ReadUserOption(QStringLiteral("GDocument"), QStringLiteral("TemplatePriceCalc"));
+        const bool on = option.isEmpty() || Variant(option).isTrue() || option == QLatin1String("1");
+        if (on)
+            c.state().runScript(QStringLiteral("@RecomputeDocAmounts"), true);
+    } catch (const Error&) {
+        qel::reportIgnoredError();   // a missing function is no error
+    }
+    return true;
+}
+
+bool onDataEdit(SheetCommands& c, Variant&)
+{
+    passAlone(headOf(c), QStringLiteral("ReloadCell"));
+    passAlone(rowsOf(c), QStringLiteral("onDataEdit"));
+    return true;
+}
+
+bool clearData(SheetCommands& c, Variant&)
+{
+    passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
+    passAlone(rowsOf(c), QStringLiteral("ClearData"));
+    return true;
+}
+
+bool clearHeaderData(SheetCommands& c, Variant&)
+{
+    passAlone(headOf(c), QStringLiteral("ClearHeaderData"));
+    return true;
+}
+
+bool setLanguage(SheetCommands& c, Variant& p)
+{
+    return c.setLanguage(p);
+}
+
+bool forceEdit(SheetCommands& c, Variant& p)
+{
+    passTo(headOf(c), QStringLiteral("ForceEdit"), p);
+    return true;
+}
+
+bool attachPropH(SheetCommands& c, Variant& p)
+{
+    const QString active = c.sheet().ActiveControlName();
+    if (active == QLatin1String(sheetpart::List))
+        c.focus().attachListProps();
+    else if (active == QLatin1String(sheetpart::Head) || active == QLatin1String(sheetpart::Rows))
+        c.state().parts.doc(active)->Execute(QStringLiteral("cmdAttachPropH"), p);
+    return true;
+}
+
+struct Entry {
+    const char* name;
+    Handler handler;
+};
+
+const Entry commandTable[] = {
+    {"setHeadRequiredFieldsExist", headRequired},
+    {"clearHeadRequiredFieldsExist", headNotRequired},
+    {"setBrowRequiredFieldsExist", toRows<SetRequiredFieldsExist>},
+    {"clearBrowRequiredFieldsExist", toRows<ClearRequiredFieldsExist>},
+    {"cmdEditCopyHeaderToHTML", copyHeaderToHtml},
+    {"getSelRowCount", toRows<GetSelRowCount>},
+    {"SetFilterIcon", setFilterIcon},
+    {"SelectAllRecords", selectAllRecords},
+    {"listSelectRecords", listSelectRecords},
+    {"SetFocusToHeader", focusHeader},
+    {"SetFocusToActiveCtrl", focusActive},
+    {"Initialize", initialize},
+    {"cmdSelectRecordID", selectRecordID},
+    {"cmdOnAddNew", onAddNew},
+    {"cmdDocListRebind", listRebind},
+    {"cmdViewRefreshAll", refreshAll},
+    {"CheckOpenCombos", checkOpenCombos},
+    {"Show", show},
+    {"AddFirst", addFirst},
+    {"setBookmark", setBookmark},
+    {"setCurrencyMode", setCurrencyMode},
+    {"cmdDocCurrency", docCurrency},
+    {"setRowBookmark", setRowBookmark},
+    {"getActiveCell", getActiveCell},
+    {"getFilterBySel", getFilterBySel},
+    {"clearLastFilterBySel", clearLastFilterBySel},
+    {"clearFilterBySel", clearFilterBySel},
+    {"getRowFilterStatus", rowFilterStatus},
+    {"setRowFilter", toRows<SetRowFilter>},
+    {"setExRowFilter", toRows<SetExRowFilter>},
+    {"clearRowFilter", toRows<ClearRowFilter>},
+    {"noDocRefresh", noDocRefresh},
+    {"funcQueryIDs", queryIDs},
+    {"getFieldsList", fieldsList},
+    {"cmdRefreshLayout", refreshLayout},
+    {"AfterDataSaveEx", afterDataSaveEx},
+    {"getActiveObject", getActiveObject},
+    {"getActiveContext", getActiveContext},
+    {"setUserFieldsSource", setUserFieldsSource},
+    {"cmdAfterNewByOld", toRows<AfterNewByOld>},
+    {"cmdBeforeNewByOld", beforeNewByOld},
+    {"cmdNewAmountByOld", newAmountByOld},
+    {"cmdNewAmountByQuantity", newAmountByQuantity},
+    {"cmdNewCreditByOld", newCreditByOld},
+    {"cmdRecomputeAmounts", recomputeAmounts},
+    {"onDataEdit", onDataEdit},
+    {"ClearData", clearData},
+    {"ClearHeaderData", clearHeaderData},
+    {"setLanguage", setLanguage},
+    {"ForceEdit", forceEdit},
+    {"cmdAttachPropH", attachPropH},
+};
+
+}  // namespace
+
+SheetCommands::SheetCommands(QELDocSheet& sheet, SheetState& state, SheetFocus& focus, QELBug& bug)
+    : m_sheet(sheet), m_state(state), m_focus(focus), m_bug(bug)
+{
+}
+
+SheetCommands::~SheetCommands() = default;
+
+bool SheetCommands::run(const QString& command, Variant& param)
+{
+    for (const Entry& e : commandTable)
+        if (sheet::sameName(command, e.name))
+            return e.handler(*this, param);
+    return false;
+}
+
+void SheetCommands::dropSalesDialog()
+{
+    if (m_salesDialog) {
+        std::unique_ptr<CompletionDialog> dialog = std::move(m_salesDialog);
+        dialog->Destroy();
+    }
+}
+
+bool SheetCommands::passToActive(const QString& command, Variant& param)
+{
+    const QString active = m_sheet.ActiveControlName();
+    m_lastFilterPart = active;
+    if (IQELDoc* part = m_state.parts.doc(active))
+        return passTo(part, command, param);
+    return false;
 }
 
 // --- the longer sub-commands ---------------------------------------------------------------------------------------
 
-bool QELDocSheet::initializeCommand()
+bool SheetCommands::initialize()
 {
-    m_doc->ISDObject = IQELDoc::ref();
-    m_doc->MainOB = m_head.doc->ref();
-    m_doc->AddLO(*m_head.doc, this);
-    m_doc->AddLO(*m_rows.doc, this);
-    m_doc->AddLO(*m_list, this);
+    SheetPartSet& parts = m_state.parts;
+    m_state.doc->ISDObject = m_sheet.IQELDoc::ref();
+    m_state.doc->MainOB = parts.head.doc->ref();
+    m_state.doc->AddLO(*parts.head.doc, &m_sheet);
+    m_state.doc->AddLO(*parts.rows.doc, &m_sheet);
+    m_state.doc->AddLO(*parts.list, &m_sheet);
     // Designer calls the header and the rows do not answer reach the sheet.
-    if (m_header)
-        m_header->setSheetILP(this);
-    if (m_browser)
-        m_browser->setSheetILP(this);
-    m_list->setVisible(false);
-    m_lister = false;
+    if (parts.header)
+        parts.header->setSheetILP(&m_sheet);
+    if (parts.browser)
+        parts.browser->setSheetILP(&m_sheet);
+    parts.list->setVisible(false);
+    m_state.lister = false;
     return true;
 }
 
-bool QELDocSheet::selectRecordCommand(const Variant& param)
+bool SheetCommands::selectRecord(const Variant& param)
 {
-    const SDObjectPtr data = m_doc->DataOB();
-    if (!data || m_doc->DataBKM.isNull() || m_doc->DataBKM.isEmpty())
+    const SDObjectPtr data = m_state.doc->DataOB();
+    if (!data || m_state.doc->DataBKM.isNull() || m_state.doc->DataBKM.isEmpty())
         return false;
     const Variant id = data->Data()->Field(QStringLiteral("ID"));
     QString name = QStringLiteral("cmdSelectRecordID");
@@ -350,40 +502,41 @@ bool QELDocSheet::selectRecordCommand(const Variant& param)
     return true;
 }
 
-bool QELDocSheet::cmdOnAddNew()
+bool SheetCommands::onAddNew()
 {
-    m_doc->EnableCommands(true, doc::category::Functions);
+    m_state.doc->EnableCommands(true, doc::category::Functions);
     bool result = true;
-    if (!OnAddNew.isEmpty()) {
-        result = runScript(OnAddNew).isTrue();
+    if (!m_sheet.OnAddNew.isEmpty()) {
+        result = m_state.runScript(m_sheet.OnAddNew).isTrue();
         // The header shows what the script filled in (date, currency, ...).
-        m_head.ops->refreshData(QString());
+        m_state.parts.head.ops->refreshData(QString());
     }
     if (dataProgramValues().NoAutoEdit) {
         Variant on(true);
-        passTo(m_rows.doc, QStringLiteral("onDataEdit"), on);
+        passTo(m_state.parts.rows.doc, QStringLiteral("onDataEdit"), on);
     }
-    passAlone(m_head.doc, QStringLiteral("cmdOnAddNew"));
-    passAlone(m_rows.doc, QStringLiteral("cmdOnAddNew"));
-    setFocusToHeader();
+    passAlone(m_state.parts.head.doc, QStringLiteral("cmdOnAddNew"));
+    passAlone(m_state.parts.rows.doc, QStringLiteral("cmdOnAddNew"));
+    m_focus.focusHeader();
     return result;
 }
 
-bool QELDocSheet::setBookmarkCommand(const Variant& bookmark)
+bool SheetCommands::setBookmark(const Variant& bookmark)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.setBookmark"));
     p.setErrorAction(action::GoOn);
+    IQELDoc* rows = m_state.parts.rows.doc;
     return p.run(false, [&] {
         if (m_bookmarkDepth == 0) {
             p.step([&] { docStatusMessage(UIStrings::textOr(textid::LoadingData, QStringLiteral("Loading data..."))); });
-            p.step([&] { passAlone(m_rows.doc, QStringLiteral("cmdCloseGrids")); });
+            p.step([&] { passAlone(rows, QStringLiteral("cmdCloseGrids")); });
         }
         ++m_bookmarkDepth;
         struct Depth {
-            QELDocSheet& s;
+            int& depth;
             ~Depth()
             {
-                if (--s.m_bookmarkDepth == 0) {
+                if (--depth == 0) {
                     try {
                         docStatusMessage(QString());
                     } catch (...) {
@@ -391,36 +544,36 @@ bool QELDocSheet::setBookmarkCommand(const Variant& bookmark)
                     }
                 }
             }
-        } depth{*this};
+        } depth{m_bookmarkDepth};
         m_chosenBookmark = bookmark;
-        m_doc->DataBKM = bookmark;
-        m_doc->setLockState(doc::lock::Unstable, true);
+        m_state.doc->DataBKM = bookmark;
+        m_state.doc->setLockState(doc::lock::Unstable, true);
         p.step([&] {
-            if (const ds::CachePtr c = sheetCache()) {
+            if (const ds::CachePtr c = m_state.cache()) {
                 c->setBookmark(bookmark);
-                c->Refresh(false, m_rows.ops->hasDeepLinks());
+                c->Refresh(false, m_state.parts.rows.ops->hasDeepLinks());
             }
         });
-        if (m_lister) {
-            p.step([&] { passTo(m_list, QStringLiteral("SetBookmarkFromList"), m_chosenBookmark); });
+        if (m_state.lister) {
+            p.step([&] { passTo(m_state.parts.list, QStringLiteral("SetBookmarkFromList"), m_chosenBookmark); });
             if (m_bookmarkDepth > 2)
                 return true;
             p.step([&] { QELDoEvents(); });
         }
-        p.step([&] { passTo(m_head.doc, QStringLiteral("setBookmark"), m_chosenBookmark); });
+        p.step([&] { passTo(m_state.parts.head.doc, QStringLiteral("setBookmark"), m_chosenBookmark); });
         if (m_bookmarkDepth > 1)
             return true;
-        p.step([&] { passTo(m_rows.doc, QStringLiteral("setBookmark"), m_chosenBookmark); });
-        p.step([&] { passTo(m_rows.doc, QStringLiteral("cmdReOpenGrids"), m_chosenBookmark); });
+        p.step([&] { passTo(rows, QStringLiteral("setBookmark"), m_chosenBookmark); });
+        p.step([&] { passTo(rows, QStringLiteral("cmdReOpenGrids"), m_chosenBookmark); });
         if (m_bookmarkDepth == 1 && !m_editCheckPending) {
             m_editCheckPending = true;
-            postToSelf(3);
+            m_sheet.postEditCheck();
         }
         return true;
     });
 }
 
-bool QELDocSheet::clearLastFilterBySel(Variant& param)
+bool SheetCommands::clearLastFilterBySel(Variant& param)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.clearLastFilterBySel"));
     p.setErrorAction(action::Quiet);
@@ -430,29 +583,30 @@ bool QELDocSheet::clearLastFilterBySel(Variant& param)
             if (!bag)
                 return false;
             const bool list = bag->text(QStringLiteral("Context")).isEmpty();
-            passTo(list ? static_cast<IQELDoc*>(m_list) : m_rows.doc, QStringLiteral("clearLastFilterBySel"), param);
+            passTo(list ? static_cast<IQELDoc*>(m_state.parts.list) : m_state.parts.rows.doc,
+                   QStringLiteral("clearLastFilterBySel"), param);
             return true;
         }
         if (m_lastFilterPart.isEmpty())
-            m_lastFilterPart = ActiveControlName();
-        passAlone(partDoc(m_lastFilterPart), QStringLiteral("clearLastFilterBySel"));
+            m_lastFilterPart = m_sheet.ActiveControlName();
+        passAlone(m_state.parts.doc(m_lastFilterPart), QStringLiteral("clearLastFilterBySel"));
         return true;
     });
 }
 
-bool QELDocSheet::rowFilterStatus(Variant& param)
+bool SheetCommands::rowFilterStatus(Variant& param)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.getRowFilterStatus"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         m_lastFilterPart.clear();
         QString status;
-        m_lastFilterPart = ActiveControlName();
+        m_lastFilterPart = m_sheet.ActiveControlName();
         if (m_lastFilterPart == QLatin1String(sheetpart::Rows))
             status = QStringLiteral("E");
-        if (partVisible(partName(sheetpart::Rows))) {
+        if (m_state.partVisible(QString::fromLatin1(sheetpart::Rows))) {
             Variant filter;
-            passTo(m_rows.doc, QStringLiteral("getRowFilter"), filter);
+            passTo(m_state.parts.rows.doc, QStringLiteral("getRowFilter"), filter);
             const QString f = filter.toText();
             if (f.left(4).compare(QLatin1String("(NOT"), Qt::CaseInsensitive) == 0)
                 status.prepend(QLatin1Char('X'));
@@ -464,9 +618,9 @@ bool QELDocSheet::rowFilterStatus(Variant& param)
     });
 }
 
-bool QELDocSheet::afterDataSaveEx()
+bool SheetCommands::afterDataSaveEx()
 {
-    const ds::CachePtr cache = sheetCache();
+    const ds::CachePtr cache = m_state.cache();
     const QString table = cache ? cache->TypeName() : QString();
     auto oneOf = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
@@ -477,18 +631,18 @@ bool QELDocSheet::afterDataSaveEx()
     if (oneOf({"SDInvoice", "PDInvoice", "SDConsignmD", "PDReceiptD", "SDOrder", "PDOrder"})) {
         if (!m_salesDialog)
             m_salesDialog = newCompletionDialog();
-        if (!m_salesDialog || !m_salesDialog->Create(m_doc))
+        if (!m_salesDialog || !m_salesDialog->Create(m_state.doc))
             return true;
         m_salesDialog->showModal();
         if (m_salesDialog && m_salesDialog->Changed()) {
             // What the dialog did (a payment, an invoice) shows in the document.
-            runScript(QStringLiteral("*Doc_AfterSalesDialog"), true);
-            Refresh(nullptr, m_doc->DataBKM, Variant::missing());
+            m_state.runScript(QStringLiteral("*Doc_AfterSalesDialog"), true);
+            m_sheet.Refresh(nullptr, m_state.doc->DataBKM, Variant::missing());
         }
         return true;
     }
     if (oneOf({"BQStatement", "BQList", "BQBudget", "WQStatement", "WQList"})) {
-        if (!m_layout || !m_layout->linkInfo())
+        if (!m_state.layout || !m_state.layout->linkInfo())
             return false;
         Args args{Variant(table), cache->Field(QStringLiteral("ID"))};
         return commandRegistry().Execute(QStringLiteral("cmdBQForceEdit"), args) || true;
@@ -498,36 +652,43 @@ bool QELDocSheet::afterDataSaveEx()
     return false;
 }
 
-void QELDocSheet::setFocusToHeader()
+bool SheetCommands::fieldsList(Variant& param)
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.SetFocusToHeader"));
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        if (!m_head.widget || m_head.widget->isHidden())
-            return;
-        p.step([&] { focusPart(partName(sheetpart::Head)); });
-        p.step([&] { passAlone(m_head.doc, QStringLiteral("setFocusToFirst")); });
-    });
+    Variant list{QString()};
+    if (m_state.lister)
+        passTo(m_state.parts.list, QStringLiteral("getFieldsList"), list);
+    const bool answer = passTo(m_state.parts.head.doc, QStringLiteral("getFieldsList"), list);
+    // The record is read with these fields only: the rows links the browser
+    // shows go with them, or the document would come without rows.
+    if (answer && m_state.parts.browser && !list.toText().isEmpty()) {
+        QStringList fields = list.toText().split(QLatin1Char(','));
+        for (const QString& link : m_state.parts.browser->headLinks())
+            if (!fields.contains(link, Qt::CaseInsensitive))
+                fields << link;
+        list = Variant(fields.join(QLatin1Char(',')));
+    }
+    param = list;
+    return answer;
 }
 
-void QELDocSheet::setFocusToActiveCtrl()
+bool SheetCommands::setLanguage(Variant& param)
 {
-    Proc p(m_bug, QStringLiteral("QELDocSheet.SetFocusToActiveCtrl"));
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        QString name = ActiveControlName();
-        if (name.isEmpty())
-            name = m_lastFocusedPart;
-        if (name.isEmpty()) {
-            setFocus();
-            return;
-        }
-        if (!partVisible(name))
-            return;
-        p.step([&] { focusPart(name); });
-        if (name == QLatin1String(sheetpart::Head))
-            p.step([&] { passAlone(m_head.doc, QStringLiteral("RestoreFocus")); });
-    });
+    QString exportOld;
+    try {
+        exportOld = m_state.doc->ReadUserOption(QStringLiteral("QELForms"), QStringLiteral("ExportOldForms"));
+    } catch (const Error&) {
+        exportOld.clear();   // without a database the option is off
+    }
+    // The option is a stored text ("1", "-1", "True"; anything else is off).
+    const QString oldForms = exportOld.trimmed();
+    if (oldForms == QLatin1String("1") || oldForms == QLatin1String("-1")
+        || oldForms.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (m_state.lister)
+        passTo(m_state.parts.list, QStringLiteral("setLanguage"), param);
+    passTo(m_state.parts.head.doc, QStringLiteral("setLanguage"), param);
+    passTo(m_state.parts.rows.doc, QStringLiteral("setLanguage"), param);
+    return true;
 }
 
 }  // namespace qel

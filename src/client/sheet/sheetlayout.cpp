@@ -1,10 +1,9 @@
-// The sheet's layout pass (user fields, the form's run-time features, the
-// user's layout preferences, then the parts lay themselves out), its
-// designer properties (group 4) and the layout preferences it keeps.
-#include "client/sheet/qeldocsheet.h"
+#include "client/sheet/sheetlayout.h"
 
 #include "client/document/forminfo.h"
+#include "client/grid/qelgrid.h"
 #include "client/sheet/sheetconst.h"
+#include "client/sheet/sheetstate.h"
 #include "client/sheet/userfields.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/dataserver/server/connection.h"
@@ -118,61 +117,63 @@ QString sheetPrefsKey(const layout::BrowInfo& b)
 
 // --- the layout pass ---------------------------------------------------------------------------------------------
 
-void QELDocSheet::initListLayout()
+SheetLayoutPass::SheetLayoutPass(SheetState& state, QELBug& bug) : m_state(state), m_bug(bug) {}
+
+void SheetLayoutPass::initListLayout()
 {
     // The list gets its cells as a bare array, which no layout object owns:
     // the writer puts the designer's changes into the layout it came from.
-    const std::weak_ptr<DSInfo> owner = m_layout;
-    m_list->cellArrayWriter = [owner](const Variant& cells) {
+    const std::weak_ptr<DSInfo> owner = m_state.layout;
+    m_state.parts.list->cellArrayWriter = [owner](const Variant& cells) {
         if (const auto layout = owner.lock())
             layout->setSlot(DSInfo::ListCells, cells);
     };
-    m_list->InitLayout(m_layout ? Variant(m_layout->listCells()) : Variant());
+    m_state.parts.list->InitLayout(m_state.layout ? Variant(m_state.layout->listCells()) : Variant());
 }
 
-bool QELDocSheet::InitLayout(const Variant& param)
+bool SheetLayoutPass::initLayout(const Variant& param, const QString& onGetStyle)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_InitLayout"));
     return p.run(false, [&] {
-        m_layout = std::dynamic_pointer_cast<DSInfo>(m_doc->LayoutOB());
-        if (!m_layout)
-            m_layout = DSInfo::make();
-        m_doc->LOID = m_layout->loid();
-        CreateUserFields();
-        SetRTFeatures();
+        m_state.layout = std::dynamic_pointer_cast<DSInfo>(m_state.doc->LayoutOB());
+        if (!m_state.layout)
+            m_state.layout = DSInfo::make();
+        m_state.doc->LOID = m_state.layout->loid();
+        addUserFields();
+        applyRTFeatures();
         // A text parameter asks for the layout as designed, without the user's preferences.
         if (param.isEmpty() || param.isMissing() || param.isNumeric())
-            SetLayoutPrefs();
-        const Variant layoutObject{ObjectPtr(m_layout)};
-        if (m_layout->flag(DSInfo::List)) {
-            m_list->OnGetStyle = OnGetStyle;
+            applyPrefs();
+        const Variant layoutObject{ObjectPtr(m_state.layout)};
+        if (m_state.layout->flag(DSInfo::List)) {
+            m_state.parts.list->OnGetStyle = onGetStyle;
             initListLayout();
         }
-        m_editLocked = m_layout->locked();
-        m_head.doc->InitLayout(layoutObject);
-        m_rows.doc->InitLayout(layoutObject);
+        m_state.editLocked = m_state.layout->locked();
+        m_state.parts.head.doc->InitLayout(layoutObject);
+        m_state.parts.rows.doc->InitLayout(layoutObject);
         // The rows learn which of their sheets have required cells.
-        const Variant sheets = m_layout->browArray();
+        const Variant sheets = m_state.layout->browArray();
         if (sheets.kind() == Variant::Kind::Array) {
             const std::vector<Variant>& items = sheets.array().items();
             for (std::size_t i = 0; i < items.size() && sheetOf(items[i]); ++i) {
                 Variant position(int(i) + sheets.array().lbound());
-                m_rows.doc->Execute(QStringLiteral("setRequiredFieldsExist"), position);
+                m_state.parts.rows.doc->Execute(QStringLiteral("setRequiredFieldsExist"), position);
             }
         }
-        m_needLayout = true;
+        m_state.needLayout = true;
         return true;
     });
 }
 
-void QELDocSheet::CreateUserFields()
+void SheetLayoutPass::addUserFields()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.CreateUserFields"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (!m_userFieldsSource || !m_layout)
+        if (!m_state.userFieldsSource || !m_state.layout)
             return;
-        const ds::CachePtr source = m_userFieldsSource->Data();
+        const ds::CachePtr source = m_state.userFieldsSource->Data();
         if (!source)
             return;
         const std::shared_ptr<ds::QELConnect> connection = source->Connection();
@@ -192,17 +193,17 @@ void QELDocSheet::CreateUserFields()
         };
         const sheet::UserFieldList head = sheet::readUserFields(true, table, table, QString(), fields, settings);
         if (!head.empty()) {
-            m_layout->setSlot(DSInfo::ListCells, sheet::addColumnCells(m_layout->listCells(), head, table, QString(),
+            m_state.layout->setSlot(DSInfo::ListCells, sheet::addColumnCells(m_state.layout->listCells(), head, table, QString(),
                                                                        document, typeIn(fields), settings));
             int rowSplit = 0;
-            const header::CellGrid cells = sheet::addHeaderCells(header::CellGrid::fromVariant(m_layout->cellArray()),
+            const header::CellGrid cells = sheet::addHeaderCells(header::CellGrid::fromVariant(m_state.layout->cellArray()),
                                                                  head, table, document, typeIn(fields), settings,
                                                                  rowSplit);
-            m_layout->setSlot(DSInfo::RowSplit, Variant(rowSplit));
-            m_layout->setCellArray(cells.toVariant());
-            m_layout->setSlot(DSInfo::Rows, Variant(cells.rows()));
+            m_state.layout->setSlot(DSInfo::RowSplit, Variant(rowSplit));
+            m_state.layout->setCellArray(cells.toVariant());
+            m_state.layout->setSlot(DSInfo::Rows, Variant(cells.rows()));
         }
-        const Variant sheets = m_layout->browArray();
+        const Variant sheets = m_state.layout->browArray();
         if (sheets.kind() != Variant::Kind::Array)
             return;
         for (const Variant& v : sheets.array().items()) {
@@ -233,18 +234,17 @@ void QELDocSheet::CreateUserFields()
     });
 }
 
-void QELDocSheet::SetRTFeatures()
+void SheetLayoutPass::applyRTFeatures()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.SetRTFeatures"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-        const FormInfoPtr form = owner->FInfo();
-        if (!form || !form->RTFeatures || !m_layout)
+        const FormInfoPtr form = m_state.form();
+        if (!form || !form->RTFeatures || !m_state.layout)
             return;
         p.setErrorAction(action::GoOn);
         // List columns: visibility and locks only.
-        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+        forEachCell(m_state.layout->listCells(), [&](CellInfo& c) {
             p.step([&] {
                 c.setSlot(CellInfo::RTLocked, Variant());
                 applyCode(c, form->CheckRTFeature(c.feature(), c.expr()), false);
@@ -253,7 +253,7 @@ void QELDocSheet::SetRTFeatures()
         });
         // Header cells; a label is asked with its Expr and " (text)".
         bool required = false;
-        const header::CellGrid cells = header::CellGrid::fromVariant(m_layout->cellArray());
+        const header::CellGrid cells = header::CellGrid::fromVariant(m_state.layout->cellArray());
         const QString labelSuffix =
             QStringLiteral(" (") + UIStrings::textOr(sheet::LabelTextId, QStringLiteral("Text")).toLower() + QLatin1Char(')');
         for (int r = 0; r < cells.rows(); ++r)
@@ -278,9 +278,9 @@ void QELDocSheet::SetRTFeatures()
                     c->setSlot(CellInfo::Description, Variant(form->CheckFDescription(c->expr(), QString())));
                 });
             }
-        m_head.ops->setRequiredFieldsExist(required);
+        m_state.parts.head.ops->setRequiredFieldsExist(required);
         // Row sheets: keys "sheet.cell".
-        const Variant sheets = m_layout->browArray();
+        const Variant sheets = m_state.layout->browArray();
         if (sheets.kind() != Variant::Kind::Array)
             return;
         for (const Variant& v : sheets.array().items()) {
@@ -307,14 +307,13 @@ void QELDocSheet::SetRTFeatures()
 
 // --- layout preferences ------------------------------------------------------------------------------------------
 
-void QELDocSheet::SetLayoutPrefs()
+void SheetLayoutPass::applyPrefs()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.SetLayoutPrefs"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-        const FormInfoPtr form = owner->FInfo();
-        if (!form || !m_layout)
+        const FormInfoPtr form = m_state.form();
+        if (!form || !m_state.layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
         // A preference that is missing, no number or not positive (0) changes nothing.
@@ -322,14 +321,14 @@ void QELDocSheet::SetLayoutPrefs()
             return std::max(prefs->sectionValue(group, name).toLongOr(0), int32_t(0));
         };
         if (const auto list = value(QStringLiteral("Sheet"), QStringLiteral("ListHeight")))
-            m_layout->setSlot(DSInfo::LHeight, Variant(int(list)));
+            m_state.layout->setSlot(DSInfo::LHeight, Variant(int(list)));
         if (const auto head = value(QStringLiteral("Sheet"), QStringLiteral("HeadHeight")))
-            m_layout->setSlot(DSInfo::BHeight, Variant(int(head)));
-        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+            m_state.layout->setSlot(DSInfo::BHeight, Variant(int(head)));
+        forEachCell(m_state.layout->listCells(), [&](CellInfo& c) {
             if (const auto w = value(QStringLiteral("ListColWidths"), c.expr()))
                 c.setWidth(w);
         });
-        const Variant sheets = m_layout->browArray();
+        const Variant sheets = m_state.layout->browArray();
         if (sheets.kind() != Variant::Kind::Array)
             return;
         for (const Variant& v : sheets.array().items())
@@ -341,25 +340,24 @@ void QELDocSheet::SetLayoutPrefs()
     });
 }
 
-void QELDocSheet::UpdateLayoutPrefs()
+void SheetLayoutPass::writePrefs()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.UpdateLayoutPrefs"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-        const FormInfoPtr form = owner->FInfo();
-        if (!form || !m_layout)
+        const FormInfoPtr form = m_state.form();
+        if (!form || !m_state.layout)
             return;
         const SectionTreePtr prefs = form->LayoutPrefs();
         auto put = [&](const QString& group, const QString& name, const Variant& v) {
             prefs->setSectionValue(group, name, v);
         };
-        put(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), Variant(m_layout->number(DSInfo::LHeight)));
-        put(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), Variant(m_layout->number(DSInfo::BHeight)));
-        forEachCell(m_layout->listCells(), [&](CellInfo& c) {
+        put(QStringLiteral("Sheet"), QStringLiteral("ListHeight"), Variant(m_state.layout->number(DSInfo::LHeight)));
+        put(QStringLiteral("Sheet"), QStringLiteral("HeadHeight"), Variant(m_state.layout->number(DSInfo::BHeight)));
+        forEachCell(m_state.layout->listCells(), [&](CellInfo& c) {
             put(QStringLiteral("ListColWidths"), c.expr(), Variant(int(c.width())));
         });
-        const Variant sheets = m_layout->browArray();
+        const Variant sheets = m_state.layout->browArray();
         if (sheets.kind() != Variant::Kind::Array)
             return;
         for (const Variant& v : sheets.array().items())
@@ -368,98 +366,6 @@ void QELDocSheet::UpdateLayoutPrefs()
                     put(sheetPrefsKey(*b) + QStringLiteral(".ColWidths"), c.expr(), Variant(int(c.width())));
                 });
     });
-}
-
-// --- designer properties (group 4) ----------------------------------------------------------------------------------
-
-Variant QELDocSheet::ReadProp(int32_t group, const QString& name)
-{
-    if (!(group & propgroup::Page) || !m_layout) {
-        if (auto up = m_docILP.lock())
-            return up->ReadProp(group, name);
-        return Variant();
-    }
-    const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-    const FormInfoPtr form = owner->FInfo();
-    struct Entry {
-        const char* name;
-        int slot;
-    };
-    static const Entry slots[] = {{"Locked", DSInfo::Locked},         {"List", DSInfo::List},
-                                  {"LHeight", DSInfo::LHeight},       {"BHeight", DSInfo::BHeight},
-                                  {"When", DSInfo::When},             {"Valid", DSInfo::Valid},
-                                  {"OnGetStyle", DSInfo::OnGetStyle}, {"Header", DSInfo::Header},
-                                  {"Browser", DSInfo::Browser},       {"BrowMode", DSInfo::BrowMode},
-                                  {"ListMode", DSInfo::ListMode},     {"ListMaster", DSInfo::ListMaster},
-                                  {"OnAddNew", DSInfo::OnAddNew},     {"OnDelete", DSInfo::OnDelete}};
-    if (sheet::sameName(name, "_noedit_"))
-        return Variant(form && form->NoUpdate());
-    if (sheet::sameName(name, "QELIndex"))
-        return Variant(form ? form->stored().QELIndex : QString());
-    for (const Entry& e : slots)
-        if (sheet::sameName(name, e.name))
-            return m_layout->slot(e.slot);
-    return Variant();
-}
-
-bool QELDocSheet::ChangeProp(int32_t group, const QString& name, const Variant& value)
-{
-    if (!(group & propgroup::Page) || !m_layout) {
-        if (auto up = m_docILP.lock())
-            return up->ChangeProp(group, name, value);
-        return false;
-    }
-    bool changed = true;
-    if (sheet::sameName(name, "Locked")) {
-        m_layout->setSlot(DSInfo::Locked, value);
-        setEditable(!value.isTrue());
-    } else if (sheet::sameName(name, "List")) {
-        m_layout->setSlot(DSInfo::List, value);
-        setLister(value.isTrue());
-    } else if (sheet::sameName(name, "LHeight")) {
-        m_layout->setSlot(DSInfo::LHeight, value);
-        setLHeight(int(value.toLongOr(0)));
-    } else if (sheet::sameName(name, "BHeight")) {
-        m_layout->setSlot(DSInfo::BHeight, value);
-        setBHeight(int(value.toLongOr(0)));
-    } else if (sheet::sameName(name, "When")) {
-        When = value.toText();
-        m_layout->setSlot(DSInfo::When, value);
-    } else if (sheet::sameName(name, "Valid")) {
-        Valid = value.toText();
-        m_layout->setSlot(DSInfo::Valid, value);
-    } else if (sheet::sameName(name, "OnGetStyle")) {
-        OnGetStyle = value.toText();
-        m_layout->setSlot(DSInfo::OnGetStyle, value);
-    } else if (sheet::sameName(name, "OnAddNew")) {
-        OnAddNew = value.toText();
-        m_layout->setSlot(DSInfo::OnAddNew, value);
-    } else if (sheet::sameName(name, "OnDelete")) {
-        m_onDelete = value.toText();
-        m_layout->setSlot(DSInfo::OnDelete, value);
-    } else if (sheet::sameName(name, "Header")) {
-        m_layout->setSlot(DSInfo::Header, value);
-        m_headerShown = value.isTrue();
-        m_head.widget->setVisible(m_headerShown);
-    } else if (sheet::sameName(name, "Browser")) {
-        m_layout->setSlot(DSInfo::Browser, value);
-        m_browserShown = value.isTrue();
-        m_rows.widget->setVisible(m_browserShown);
-        if (!m_browserShown)
-            setFocusToHeader();
-    } else if (sheet::sameName(name, "QELIndex")) {
-        const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
-        const FormInfoPtr form = owner->FInfo();
-        changed = form && form->stored().QELIndex.isEmpty();
-        if (changed)
-            form->stored().QELIndex = value.toText();
-    } else {
-        changed = false;
-    }
-    if (changed)
-        if (QELDocObject* window = containerDoc())
-            window->isLayoutChanged = true;
-    return changed;
 }
 
 }  // namespace qel

@@ -1,12 +1,8 @@
-// The document's record operations: save (one transaction for the header,
-// the rows with their link tables, "*Doc_OnUpdate" and the server's
-// after-save work), new, delete, cancel, and committing or dropping the
-// parts' edits.
-//
-// A save or delete that did not happen is never reported as done: the
-// transaction is rolled back, the user's edits stay in the window and the
-// user is told what happened.
+#include "client/sheet/sheetsave.h"
+
+#include "client/grid/qelgrid.h"
 #include "client/sheet/qeldocsheet.h"
+#include "client/sheet/sheetstate.h"
 
 #include "client/document/saveerror.h"
 #include "client/sheet/sheetconst.h"
@@ -70,9 +66,8 @@ QString refusalOf(SheetPartOps& part, saveerror::Of what)
     return conflict.isEmpty() ? part.lastError() : conflict;
 }
 
-}  // namespace
-
-bool QELDocSheet::scriptAccepts(const Variant& answer)
+// The script's answer lets the save go on (Empty does; an answer that is no Boolean refuses).
+bool scriptAccepts(const Variant& answer)
 {
     if (answer.isEmpty())
         return true;
@@ -83,29 +78,39 @@ bool QELDocSheet::scriptAccepts(const Variant& answer)
     }
 }
 
+}  // namespace
+
+SheetSave::SheetSave(QELDocSheet& sheet, SheetState& state, QELBug& bug) : m_sheet(sheet), m_state(state), m_bug(bug) {}
+
+void SheetSave::reread()
+{
+    if (const ds::CachePtr c = m_state.cache(); c && !c->isBOF() && !c->isEOF())
+        c->Refresh(false, false);
+}
+
 // --- save -------------------------------------------------------------------------------------------------------
 
-bool QELDocSheet::Update(bool ask, bool fastSave)
+bool SheetSave::update(bool ask, bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Update"));
     return p.run(false, [&] {
-        const SDObjectPtr data = m_doc->DataOB();
-        if (!data || !m_doc->isChanged)
+        const SDObjectPtr data = m_state.doc->DataOB();
+        if (!data || !m_state.doc->isChanged)
             return true;
         // The parts commit their edits in progress and check them.
-        if (!m_head.doc->Update(true, fastSave) || !m_rows.doc->Update(true, fastSave))
+        if (!m_state.parts.head.doc->Update(true, fastSave) || !m_state.parts.rows.doc->Update(true, fastSave))
             return false;
         // A required field left empty: the user fills it in before any script or write runs.
-        if (const QString missing = m_head.ops->emptyRequired(false); !missing.isEmpty()) {
+        if (const QString missing = m_state.parts.head.ops->emptyRequired(false); !missing.isEmpty()) {
             docMsgBox(UIStrings::GetUIString(textid::RequiredEmpty, {Variant(missing)}), msgstyle::Exclamation);
-            m_head.ops->emptyRequired(true);
+            m_state.parts.head.ops->emptyRequired(true);
             return false;
         }
-        if (!Valid.isEmpty() && !runScript(Valid).isTrue())
+        if (!m_sheet.Valid.isEmpty() && !m_state.runScript(m_sheet.Valid).isTrue())
             return false;
         if (ask)
             return true;
-        if (!scriptAccepts(runScript(QStringLiteral("*Doc_Valid"))))
+        if (!scriptAccepts(m_state.runScript(QStringLiteral("*Doc_Valid"))))
             return false;
         const ds::CachePtr cache = data->Data();
         if (!cache)
@@ -121,18 +126,18 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         bool inTransaction = false;
         bool saved = false;
         try {
-            beginTransaction(*connection);
+            m_sheet.beginTransaction(*connection);
             inTransaction = true;
-            saved = saveInTransaction(fastSave, *connection, inTransaction);
+            saved = saveInTransaction(fastSave);
             if (saved) {
-                commitTransaction(*connection);
+                m_sheet.commitTransaction(*connection);
                 inTransaction = false;
             }
         } catch (const Error& e) {
             if (inTransaction) {
                 inTransaction = false;
                 try {
-                    rollbackTransaction(*connection);
+                    m_sheet.rollbackTransaction(*connection);
                 } catch (...) {
                     qel::reportIgnoredError();
                 }
@@ -149,7 +154,7 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
         }
         if (!saved) {
             if (inTransaction)
-                rollbackTransaction(*connection);
+                m_sheet.rollbackTransaction(*connection);
             tellNotSaved(m_refusal);
             return false;
         }
@@ -158,87 +163,87 @@ bool QELDocSheet::Update(bool ask, bool fastSave)
     });
 }
 
-bool QELDocSheet::saveInTransaction(bool fastSave, ds::QELConnect&, bool&)
+bool SheetSave::saveInTransaction(bool fastSave)
 {
-    const SDObjectPtr data = m_doc->DataOB();
+    const SDObjectPtr data = m_state.doc->DataOB();
     const ds::CachePtr cache = data->Data();
     m_refusal.clear();
     // A business document's author is the user who saves it first.
-    if (m_doc->isAddNew || m_doc->isBlank)
-        if (const DataGlobalsPtr session = m_doc->GData())
-            m_head.ops->setAuthor(session->UserID());
-    if (!m_head.doc->Update(false, fastSave)) {
-        m_refusal = refusalOf(*m_head.ops, saveerror::Of::Document);
+    if (m_state.doc->isAddNew || m_state.doc->isBlank)
+        if (const DataGlobalsPtr session = m_state.doc->GData())
+            m_state.parts.head.ops->setAuthor(session->UserID());
+    if (!m_state.parts.head.doc->Update(false, fastSave)) {
+        m_refusal = refusalOf(*m_state.parts.head.ops, saveerror::Of::Document);
         return false;
     }
     // A new document's row is read back: its ID and defaults for the rows.
-    if ((m_doc->isAddNew || m_doc->isBlank) && isRowFree(cache))
+    if ((m_state.doc->isAddNew || m_state.doc->isBlank) && isRowFree(cache))
         cache->Refresh(false, false);
     if (fastSave) {
-        m_head.ops->refreshData(QStringLiteral("Bookstate"));
-        if (m_lister)
-            m_list->RefreshRow();
+        m_state.parts.head.ops->refreshData(QStringLiteral("Bookstate"));
+        if (m_state.lister)
+            m_state.parts.list->RefreshRow();
     }
-    if (!m_rows.doc->Update(false, fastSave)) {
-        m_refusal = refusalOf(*m_rows.ops, saveerror::Of::DocumentRows);
+    if (!m_state.parts.rows.doc->Update(false, fastSave)) {
+        m_refusal = refusalOf(*m_state.parts.rows.ops, saveerror::Of::DocumentRows);
         return false;
     }
     if (fastSave)
         return true;
-    if (!scriptAccepts(runScript(QStringLiteral("*Doc_OnUpdate"))))
+    if (!scriptAccepts(m_state.runScript(QStringLiteral("*Doc_OnUpdate"))))
         return false;
     // The server's after-save work belongs to the save: inside the transaction.
-    afterUpdate(cache);
+    m_sheet.afterUpdate(cache);
     return true;
 }
 
-void QELDocSheet::afterSave(bool fastSave)
+void SheetSave::afterSave(bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.AfterSave"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        const SDObjectPtr data = m_doc->DataOB();
+        const SDObjectPtr data = m_state.doc->DataOB();
         const ds::CachePtr cache = data ? data->Data() : nullptr;
         if (!fastSave) {
-            m_doc->isChanged = false;
-            m_headChanged = m_browChanged = false;
+            m_state.doc->isChanged = false;
+            m_state.headChanged = m_state.browChanged = false;
         }
         // Stamped only after the commit: views read the table again when it changed.
         if (cache)
             p.step([&] { QELRefreshHandler::Update(cache->TypeName(), cache.get()); });
         if (fastSave) {
-            p.step([&] { passAlone(m_head.doc, QStringLiteral("clearCacheAddNew")); });
-            p.step([&] { passAlone(m_rows.doc, QStringLiteral("clearCacheAddNew")); });
+            p.step([&] { passAlone(m_state.parts.head.doc, QStringLiteral("clearCacheAddNew")); });
+            p.step([&] { passAlone(m_state.parts.rows.doc, QStringLiteral("clearCacheAddNew")); });
         }
-        m_doc->isAddNew = false;
-        m_doc->isBlank = false;
+        m_state.doc->isAddNew = false;
+        m_state.doc->isBlank = false;
         if (!fastSave)
-            p.step([&] { runScript(QStringLiteral("*Doc_AfterUpdate")); });
+            p.step([&] { m_state.runScript(QStringLiteral("*Doc_AfterUpdate")); });
         Variant rowBookmark;
-        if (m_keepFocusOnSave)
-            p.step([&] { passTo(m_rows.doc, QStringLiteral("getRowBookmark"), rowBookmark); });
+        if (m_state.keepFocusOnSave)
+            p.step([&] { passTo(m_state.parts.rows.doc, QStringLiteral("getRowBookmark"), rowBookmark); });
         if (!fastSave && data)
             p.step([&] {
-                m_rowsJustSaved = true;
+                m_state.rowsJustSaved = true;
                 const struct Reset {
                     bool& flag;
                     ~Reset() { flag = false; }
-                } reset{m_rowsJustSaved};
-                Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant(), Variant());
+                } reset{m_state.rowsJustSaved};
+                m_sheet.Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant(), Variant());
             });
-        if (m_keepFocusOnSave)
+        if (m_state.keepFocusOnSave)
             p.step([&] {
-                if (DocObjectPtr rowsDoc = m_rows.doc->DocOB())
+                if (DocObjectPtr rowsDoc = m_state.parts.rows.doc->DocOB())
                     rowsDoc->isChanged = false;
-                passTo(m_rows.doc, QStringLiteral("setRowBookmark"), rowBookmark);
+                passTo(m_state.parts.rows.doc, QStringLiteral("setRowBookmark"), rowBookmark);
             });
-        setListEnabled(true);
-        if (!fastSave && m_lister)
-            p.step([&] { m_list->RefreshDisplay(); });
+        m_state.parts.list->setEnabled(true);
+        if (!fastSave && m_state.lister)
+            p.step([&] { m_state.parts.list->RefreshDisplay(); });
     });
 }
 
-void QELDocSheet::tellNotSaved(const QString& reason)
+void SheetSave::tellNotSaved(const QString& reason)
 {
     const QString text =
         reason.trimmed().isEmpty()
@@ -277,32 +282,32 @@ void QELDocSheet::afterUpdate(const ds::CachePtr& cache)
 
 // --- new document ------------------------------------------------------------------------------------------------
 
-bool QELDocSheet::AddNew()
+bool SheetSave::addNew()
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_AddNew"));
     return p.run(false, [&] {
-        const bool wasLocked = m_doc->LockState(doc::lock::Locked);
-        m_doc->setLocked(false);
-        if (!m_addNewByOld)
-            m_head.doc->AddNew();
-        const ds::CachePtr cache = sheetCache();
+        const bool wasLocked = m_state.doc->LockState(doc::lock::Locked);
+        m_state.doc->setLocked(false);
+        if (!m_state.addNewByOld)
+            m_state.parts.head.doc->AddNew();
+        const ds::CachePtr cache = m_state.cache();
         const QString table = cache ? cache->TypeName() : QString();
         if (table.compare(QLatin1String("VDBALANCEDOC"), Qt::CaseInsensitive) == 0
             || table.startsWith(QLatin1String("CD"), Qt::CaseInsensitive))
-            m_rows.ops->setIsItAddNewByOld(false);   // such documents never copy their rows
-        bool result = m_rows.doc->AddNew();
+            m_state.parts.rows.ops->setIsItAddNewByOld(false);   // such documents never copy their rows
+        bool result = m_state.parts.rows.doc->AddNew();
         if (!result)
-            m_head.doc->CancelUpdate(false);
+            m_state.parts.head.doc->CancelUpdate(false);
         else
-            m_doc->isAddNew = true;
-        if (m_addNewByOld)
-            result = m_head.doc->AddNew();
-        if (m_doc->isAddNew) {
-            setListEnabled(false);
-            if (QELDocObject* window = containerDoc())
+            m_state.doc->isAddNew = true;
+        if (m_state.addNewByOld)
+            result = m_state.parts.head.doc->AddNew();
+        if (m_state.doc->isAddNew) {
+            m_state.parts.list->setEnabled(false);
+            if (QELDocObject* window = m_state.containerDoc())
                 window->setLockState(doc::lock::Certified, false);
         } else {
-            m_doc->setLocked(wasLocked);
+            m_state.doc->setLocked(wasLocked);
         }
         return result;
     });
@@ -310,23 +315,23 @@ bool QELDocSheet::AddNew()
 
 // --- delete ------------------------------------------------------------------------------------------------------
 
-bool QELDocSheet::Delete(bool ask)
+bool SheetSave::remove(bool ask)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Delete"));
     return p.run(false, [&] {
-        if (!m_onDelete.isEmpty() && !runScript(m_onDelete).isTrue())
+        if (!m_state.onDelete.isEmpty() && !m_state.runScript(m_state.onDelete).isTrue())
             return false;
-        if (m_doc->isAddNew)
-            return CancelUpdate(ask);   // the new document is only dropped
-        if (m_doc->isChanged)
-            CancelUpdate(false);
-        const SDObjectPtr data = m_doc->DataOB();
+        if (m_state.doc->isAddNew)
+            return m_sheet.CancelUpdate(ask);   // the new document is only dropped
+        if (m_state.doc->isChanged)
+            m_sheet.CancelUpdate(false);
+        const SDObjectPtr data = m_state.doc->DataOB();
         const ds::CachePtr cache = data ? data->Data() : nullptr;
         if (!cache)
             return false;
         try {
-            if (!m_doc->DataBKM.isEmpty() && !m_doc->DataBKM.isNull())
-                cache->setBookmark(m_doc->DataBKM);
+            if (!m_state.doc->DataBKM.isEmpty() && !m_state.doc->DataBKM.isNull())
+                cache->setBookmark(m_state.doc->DataBKM);
             cache->Delete();
         } catch (const Error& e) {
             deleteFailed(e);
@@ -335,14 +340,14 @@ bool QELDocSheet::Delete(bool ask)
         QELRefreshHandler::Update(cache->TypeName(), cache.get());
         if (cache->isEOF() && cache->RecordCount() > 0)
             cache->MoveLast();
-        Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant::null(), Variant());
-        if (m_lister)
-            m_list->Rebind();
+        m_sheet.Refresh(data, isRowFree(cache) ? cache->Bookmark() : Variant::null(), Variant());
+        if (m_state.lister)
+            m_state.parts.list->Rebind();
         return true;
     });
 }
 
-void QELDocSheet::deleteFailed(const Error& e)
+void SheetSave::deleteFailed(const Error& e)
 {
     if (e.number() == ds::err::RuleRefused) {
         docMsgBox(e.description(), msgstyle::Exclamation);
@@ -350,9 +355,9 @@ void QELDocSheet::deleteFailed(const Error& e)
     }
     if (e.number() == ds::err::RecordDeleted) {
         docMsgBox(saveerror::conflictText(e.number(), saveerror::Of::Document), msgstyle::Exclamation);
-        moveAfterGone(sheetCache());
+        moveAfterGone(m_state.cache());
         commandRegistry().Execute(QStringLiteral("cmdViewRefresh"));
-        passAlone(m_list, QStringLiteral("cmdViewRefreshAll"));
+        passAlone(m_state.parts.list, QStringLiteral("cmdViewRefreshAll"));
         return;
     }
     docMsgBox(UIStrings::textOr(textid::Deletion, QStringLiteral("Deletion aborted")) + QStringLiteral("! ")
@@ -360,7 +365,7 @@ void QELDocSheet::deleteFailed(const Error& e)
               msgstyle::Exclamation);
 }
 
-void QELDocSheet::moveAfterGone(const ds::CachePtr& cache)
+void SheetSave::moveAfterGone(const ds::CachePtr& cache)
 {
     if (!cache)
         return;
@@ -378,51 +383,51 @@ void QELDocSheet::moveAfterGone(const ds::CachePtr& cache)
 
 // --- cancel, commit and drop edits --------------------------------------------------------------------------------
 
-bool QELDocSheet::CancelUpdate(bool ask)
+bool SheetSave::cancelUpdate(bool ask)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_CancelUpdate"));
     return p.run(false, [&] {
         // "No" to the question keeps the edits: nothing else happens.
-        if (!DiscardChanges(!ask))
+        if (!discardChanges(!ask))
             return false;
-        if (m_doc->isAddNew) {
-            m_doc->isAddNew = false;
-            Refresh(nullptr, Variant::null(), Variant());
+        if (m_state.doc->isAddNew) {
+            m_state.doc->isAddNew = false;
+            m_sheet.Refresh(nullptr, Variant::null(), Variant());
         } else {
-            Refresh(nullptr, m_doc->DataBKM, Variant());
+            m_sheet.Refresh(nullptr, m_state.doc->DataBKM, Variant());
         }
-        m_doc->isChanged = false;
-        setListEnabled(true);
+        m_state.doc->isChanged = false;
+        m_state.parts.list->setEnabled(true);
         return true;
     });
 }
 
-void QELDocSheet::SaveChanges(bool)
+void SheetSave::saveChanges()
 {
-    if (!m_headChanged && !m_browChanged)
+    if (!m_state.headChanged && !m_state.browChanged)
         return;
-    m_head.ops->saveChanges();
-    if (m_doc->isAddNew)
-        reread(false);
-    m_rows.ops->saveChanges();
-    Q_EMIT DataChanged();
-    m_browChanged = m_headChanged = false;
+    m_state.parts.head.ops->saveChanges();
+    if (m_state.doc->isAddNew)
+        reread();
+    m_state.parts.rows.ops->saveChanges();
+    Q_EMIT m_sheet.DataChanged();
+    m_state.browChanged = m_state.headChanged = false;
 }
 
-bool QELDocSheet::DiscardChanges(bool noAsk)
+bool SheetSave::discardChanges(bool noAsk)
 {
-    if (!m_headChanged && !m_browChanged)
+    if (!m_state.headChanged && !m_state.browChanged)
         return true;
     if (!noAsk
         && docMsgBox(UIStrings::textOr(textid::DiscardChanges, QStringLiteral("Discard changes?")),
                      msgstyle::YesNo | msgstyle::Question)
                != answer::Yes)
         return false;
-    m_head.ops->discardChanges();
-    m_rows.ops->discardChanges();
-    m_browChanged = m_headChanged = false;
+    m_state.parts.head.ops->discardChanges();
+    m_state.parts.rows.ops->discardChanges();
+    m_state.browChanged = m_state.headChanged = false;
     // The record is read again: the pending edits of the rows go.
-    const ds::CachePtr cache = sheetCache();
+    const ds::CachePtr cache = m_state.cache();
     if (isRowFree(cache) && cache->typeName().compare(ClientCacheType, Qt::CaseInsensitive) != 0) {
         try {
             cache->CancelUpdate();
@@ -430,8 +435,8 @@ bool QELDocSheet::DiscardChanges(bool noAsk)
             qel::reportIgnoredError();   // nothing was pending
         }
     }
-    if (!m_noDocRefresh)
-        Refresh(nullptr, Variant::null(), Variant());
+    if (!m_state.noDocRefresh)
+        m_sheet.Refresh(nullptr, Variant::null(), Variant());
     return true;
 }
 

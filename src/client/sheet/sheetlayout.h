@@ -1,0 +1,39 @@
+// The document sheet's layout pass: user fields added to the layout, the
+// form's run-time features (visible, locked, required cells), the user's
+// layout preferences (split shares, column widths), then the parts lay
+// themselves out. It writes the preferences back too.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <QtCore/QString>
+
+namespace qel {
+
+class QELBug;
+struct SheetState;
+
+class SheetLayoutPass {
+public:
+    SheetLayoutPass(SheetState& state, QELBug& bug);
+
+    // The whole pass over the document object's layout; a text parameter asks
+    // for the layout as designed, without the user's preferences. onGetStyle:
+    // the list's style script.
+    bool initLayout(const Variant& param, const QString& onGetStyle);
+    // The list's columns from the layout's ListCells; the designer's added,
+    // removed and moved columns are written back there.
+    void initListLayout();
+    // The user's preferences into the layout, and the layout's into the preferences.
+    void applyPrefs();
+    void writePrefs();
+
+private:
+    void addUserFields();
+    void applyRTFeatures();
+
+    SheetState& m_state;
+    QELBug& m_bug;
+};
+
+}  // namespace qel

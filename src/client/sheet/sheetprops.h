@@ -1,0 +1,36 @@
+// The document sheet's designer properties (group 4: Locked, List, LHeight,
+// BHeight, the script names, Header, Browser, QELIndex, ...), kept in its
+// layout; other groups, and every group while the sheet has no layout, go
+// to the window's properties.
+#pragma once
+
+#include "client/document/docinterfaces.h"
+
+#include <memory>
+
+namespace qel {
+
+class QELDocSheet;
+class SheetFocus;
+class SheetSplit;
+struct SheetState;
+
+class SheetDesignProps {
+public:
+    SheetDesignProps(QELDocSheet& sheet, SheetState& state, SheetSplit& split, SheetFocus& focus);
+
+    Variant read(int32_t group, const QString& name);
+    bool change(int32_t group, const QString& name, const Variant& value);
+    // The window's properties (the multi-sheet window's).
+    void setWindowProps(ILayoutProps* props);
+    void forgetWindowProps() { m_docILP.reset(); }
+
+private:
+    QELDocSheet& m_sheet;
+    SheetState& m_state;
+    SheetSplit& m_split;
+    SheetFocus& m_focus;
+    std::weak_ptr<ILayoutProps> m_docILP;
+};
+
+}  // namespace qel
