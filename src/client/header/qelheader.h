@@ -12,13 +12,14 @@
 // for value lists). Cells are reached through the field-group packing
 // (aCells), so hidden feature groups leave no holes.
 //
-// Files: qelheader.cpp (life, layout, binding, display, record operations),
-// headeredit.cpp (the edit pipeline, navigation, the cell menu),
-// headercommands.cpp (sub-commands and command targets), headerscript.cpp,
+// Files: qelheader.cpp (life, binding, display, record operations),
+// headeredit.cpp (the face's forwards of editing and navigation),
+// headercommands.cpp (sub-commands and command targets),
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
 // widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
 // (client/grid/memoeditor.h). The work of one job each is done by the
-// collaborators the face owns: HeaderLookup (look-ups, drop-down, quick
+// collaborators in the HeaderContext the face owns: HeaderLayout,
+// CellEditing, HeaderNavigation, HeaderScripting, HeaderLookup (look-ups, drop-down, quick
 // find, path picker), LinkForms, ExchangeRates, CellButtons, HeaderKeys,
 // HeaderDesigner (ILayoutProps) and SubCommands.
 #pragma once
