@@ -1,5 +1,11 @@
 #include "client/header/headerbuttons.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headernavigation.h"
+#include "client/header/headerscripting.h"
+
 #include "client/document/docobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/memoeditor.h"
@@ -22,6 +28,9 @@ namespace qel::header {
 
 using layout::CellInfo;
 
+
+CellButtons::CellButtons(HeaderContext& context) : m_c(context), m_h(context.face) {}
+
 bool CellButtons::hasButton(int row, int col) const
 {
     const CellPtr cell = m_h.aCells(row, col);
@@ -31,7 +40,7 @@ bool CellButtons::hasButton(int row, int col) const
         // Read only: a link stays reachable and a memo readable; nothing else has a button.
         const int k = cell->editKind();
         if (k == kind::OwnList)
-            return m_h.m_lookup->source(cell).valid;   // moving to another record changes nothing
+            return m_c.lookup->source(cell).valid;   // moving to another record changes nothing
         return k == celltype::Memo || ((k == celltype::Link || k == celltype::MultiLink) && cell->editable());
     }
     switch (cell->editKind()) {
@@ -46,7 +55,7 @@ bool CellButtons::hasButton(int row, int col) const
         return true;
     case celltype::LinkCombo:
     case kind::OwnList:
-        return m_h.m_lookup->source(cell).valid;
+        return m_c.lookup->source(cell).valid;
     case celltype::Data:
         return offersDatePicker(*cell);
     default:
@@ -56,7 +65,7 @@ bool CellButtons::hasButton(int row, int col) const
 
 bool CellButtons::openCellFile(int row, int col)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.OpenCellFile"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.OpenCellFile"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const CellPtr cell = m_h.aCells(row, col);
@@ -65,7 +74,7 @@ bool CellButtons::openCellFile(int row, int col)
             return false;
         grid::CellDialogs& dialogs = m_dialogs ? *m_dialogs : grid::standardCellDialogs();
         const auto refuse = [&](const QString& reason) {
-            m_h.setStatus(reason);
+            m_c.setStatus(reason);
             dialogs.refuse(&m_h, reason);
             return false;
         };
@@ -92,7 +101,7 @@ bool CellButtons::openCellFile(int row, int col)
 
 void CellButtons::click(int row, int col, bool keyOpen)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_c.bug, QStringLiteral("QELHeader.HG_ButtonClick"), Proc::LocalTop);
     // Keys wait while the button's dialog or form opens.
     struct Busy {
         bool& flag;
@@ -104,10 +113,10 @@ void CellButtons::click(int row, int col, bool keyOpen)
         const CellPtr cell = m_h.aCells(row, col);
         if (!cell)
             return;
-        QELDocObject& doc = *m_h.m_doc;
+        QELDocObject& doc = *m_c.doc;
         const bool usable = cell->editable() && (cell->visible() || doc.ViewAllFieldsMode()) && m_h.Editable()
                             && !doc.DesignMode();
-        if (usable && !m_h.runScript(cell->text(CellInfo::When), cell).isTrue())
+        if (usable && !m_c.scripting->run(cell->text(CellInfo::When), cell).isTrue())
             return;
         const QString current = m_h.shownText(row, col);
         switch (cell->editKind()) {
@@ -133,11 +142,11 @@ void CellButtons::click(int row, int col, bool keyOpen)
         case celltype::Link:
         case celltype::CsvList:
         case celltype::MultiLink:
-            m_h.m_links->open(cell, !usable || doc.InfoMode());
+            m_c.links->open(cell, !usable || doc.InfoMode());
             return;
         case celltype::Structure:
             if (usable)
-                m_h.m_lookup->openPathPicker(row, col, cell, current.trimmed());
+                m_c.lookup->openPathPicker(row, col, cell, current.trimmed());
             return;
         default:
             return;
@@ -163,13 +172,13 @@ void CellButtons::pickDate(int row, int col, const CellPtr& cell, const QString&
         date = picker.Value();
     }
     if (chosen)
-        m_h.commitCellText(row, col, DatePattern::current().format(date));
+        m_c.editing->commit(row, col, DatePattern::current().format(date));
 }
 
 void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString& current, bool usable)
 {
     // A long memo is read from the record, not from the placeholder.
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     QString text = current;
     if (cell->flag(CellInfo::LongText) && cache)
         text = cache->Field(cell->expr()).toText();
@@ -177,7 +186,7 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
     const bool fixed = cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0;
     bool chosen = false;
     // Titled with the field's caption as the user reads it, over the cell.
-    const QString caption = m_h.fieldCaption(row, col);
+    const QString caption = m_c.navigation->fieldCaption(row, col);
     if (m_h.editMemo) {
         chosen = m_h.editMemo(text, caption, locked, fixed);
     } else {
@@ -186,7 +195,7 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
         editor.setText(text);
         editor.setFixedFont(fixed);
         editor.setLocked(locked);
-        editor.placeOver(m_h.cellOnScreen(row, col));
+        editor.placeOver(m_c.navigation->cellOnScreen(row, col));
         editor.exec();
         chosen = !editor.Canceled();
         text = editor.Text();
@@ -194,8 +203,8 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
     if (!chosen || locked || !cache)
         return;
     cache->setField(cell->expr(), text.isEmpty() ? Variant::null() : Variant(text));
-    m_h.announce();
-    m_h.validateCell(cell);
+    m_c.announce();
+    m_c.editing->validate(cell);
     m_h.RefreshData(cell->expr());
 }
 
@@ -211,15 +220,15 @@ void CellButtons::chooseFile(int row, int col, const CellPtr& cell, const QStrin
         chosen = filedialog::choose(folder ? filedialog::Kind::Folder : filedialog::Kind::OpenFile, &m_h, QString(),
                                     current);
     if (!chosen.isEmpty())
-        m_h.commitCellText(row, col, QDir::toNativeSeparators(chosen));
+        m_c.editing->commit(row, col, QDir::toNativeSeparators(chosen));
 }
 
 void CellButtons::openLookup(int row, int col, const CellPtr& cell, bool keyOpen, bool usable)
 {
-    QELDocObject& doc = *m_h.m_doc;
+    QELDocObject& doc = *m_c.doc;
     // The button opens the list; Shift+F4 (or typed text no row matched)
     // opens a link combo's link form.
-    if (!keyOpen && !m_h.m_links->chosen()) {
+    if (!keyOpen && !m_c.links->chosen()) {
         // An own list moves the document, so it opens in a locked one too.
         if (usable || (cell->editKind() == kind::OwnList && !doc.DesignMode()))
             m_h.OpenDropDown(row, col);
@@ -227,7 +236,7 @@ void CellButtons::openLookup(int row, int col, const CellPtr& cell, bool keyOpen
     }
     if (cell->editKind() == kind::OwnList)
         return;
-    m_h.m_links->open(cell, !usable || doc.InfoMode());
+    m_c.links->open(cell, !usable || doc.InfoMode());
 }
 
 }  // namespace qel::header

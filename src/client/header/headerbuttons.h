@@ -19,9 +19,11 @@ class CellDialogs;
 
 namespace header {
 
+struct HeaderContext;
+
 class CellButtons {
 public:
-    explicit CellButtons(QELHeader& header) : m_h(header) {}
+    explicit CellButtons(HeaderContext& context);
 
     bool hasButton(int row, int col) const;
     // keyOpen: opened by Shift+F4, which opens a link combo's link form instead of its list.
@@ -37,6 +39,7 @@ private:
     void chooseFile(int row, int col, const CellPtr& cell, const QString& current, bool usable);
     void openLookup(int row, int col, const CellPtr& cell, bool keyOpen, bool usable);
 
+    HeaderContext& m_c;
     QELHeader& m_h;
     bool m_busy = false;
     grid::CellDialogs* m_dialogs = nullptr;

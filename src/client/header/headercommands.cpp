@@ -4,6 +4,8 @@
 // statement link.
 #include "client/header/qelheader.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerlayout.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headersubcommands.h"
 #include "client/header/headerview.h"
@@ -19,40 +21,34 @@ bool same(const QString& a, const char* b)
 
 bool QELHeader::Execute(const QString& command, Variant& param)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
     return p.run(false, [&] {
         const header::SubCommands::Handler run = header::SubCommands::find(command);
-        return run && run(*this, param);
+        return run && run(*m_c, param);
     });
 }
 
 bool QELHeader::Execute(const QString& command, Args& params)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.IQELCommands_Execute"), Proc::LocalTop);
+    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELCommands_Execute"), Proc::LocalTop);
     return p.run(false, [&] {
         bool handled = false;
-        const bool answered = m_links->answer(command, params, handled);
+        const bool answered = m_c->links->answer(command, params, handled);
         if (handled)
             return answered;
         if (same(command, "icmdToggleTetrisMode")) {
-            refreshLayoutCommand();
+            m_c->layoutWork->refreshAll();
             return false;
         }
         if (same(command, "icmdRefetch")) {
-            m_model->changedAll();
+            m_c->model->changedAll();
             return false;
         }
         if (same(command, "cmdBQForceEdit"))
-            return m_links->forceEditAnswer(params);
+            return m_c->links->forceEditAnswer(params);
         return false;
     });
 }
 
-void QELHeader::refreshLayoutCommand()
-{
-    startPacking();
-    refreshLayoutDisplay();
-    RefreshData();
-}
 
 }  // namespace qel

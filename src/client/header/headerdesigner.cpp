@@ -1,5 +1,11 @@
 #include "client/header/headerdesigner.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headernavigation.h"
+#include "client/header/headerscripting.h"
+
 #include "client/header/qelheader.h"
 
 #include "client/data/datamap.h"
@@ -84,6 +90,9 @@ bool isPath(const QString& expr)
 
 }  // namespace
 
+
+HeaderDesigner::HeaderDesigner(HeaderContext& context) : m_c(context), m_h(context.face) {}
+
 void HeaderDesigner::setSheet(ILayoutProps* props)
 {
     m_sheet = props ? props->ref() : std::weak_ptr<ILayoutProps>();
@@ -96,11 +105,11 @@ ILayoutProps* HeaderDesigner::sheetProps() const
 
 void HeaderDesigner::bindPropHandler()
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.InitPropH"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_h.m_doc->ScriptOB());
+        ph.setScriptOB(m_c.doc->ScriptOB());
         ph.setPBType(int16_t(CellGroup | SheetGroup));
         ph.setOB(&m_h);
         ph.setEnabled(true);
@@ -110,20 +119,20 @@ void HeaderDesigner::bindPropHandler()
 
 QString HeaderDesigner::translated(const QString& text, int from, int to) const
 {
-    const Variant v = QELDataMap::instance().Translate(text, from, to, m_h.m_source ? m_h.m_source->serverID() : 1);
+    const Variant v = QELDataMap::instance().Translate(text, from, to, m_c.source ? m_c.source->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
 void HeaderDesigner::markLayoutChanged()
 {
-    const DocObjectPtr owner = m_h.m_doc->ScriptOB();
-    (owner ? *owner : *m_h.m_doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_c.doc->ScriptOB();
+    (owner ? *owner : *m_c.doc).isLayoutChanged = true;
 }
 
 // The value of a field of the record, or nullopt when the record has no such field.
 std::optional<Variant> HeaderDesigner::designValue(const QString& expr) const
 {
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     if (!cache || expr.isEmpty() || isPath(expr) || cache->fieldIndex(expr) < 0)
         return std::nullopt;
     if (cache->isBOF() || cache->isEOF())
@@ -150,7 +159,7 @@ void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
     Variant shown;
     switch (groupOf(cell->type())) {
     case TypeGroup::Label:
-        shown = Variant(m_h.labelOf(cell));
+        shown = Variant(m_c.layoutWork->labelOf(cell));
         break;
     case TypeGroup::Formula:
         break;
@@ -158,27 +167,27 @@ void HeaderDesigner::designShow(int row, int col, const CellPtr& cell)
         if (const auto v = designValue(cell->expr()); v && v->kind() == Variant::Kind::Boolean)
             shown = Variant(UIStrings::GetUIString(v->isTrue() ? header::textid::Yes : header::textid::No));
         else
-            shown = m_h.m_display->value(row, col);
+            shown = m_c.display->value(row, col);
         break;
     default:
         if (const auto v = designValue(cell->expr()); v && !v->isNull())
             shown = Variant(v->toText());
         break;
     }
-    m_h.m_display->setValue(row, col, shown);
-    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, m_h.designOrViewAll())));
-    m_h.m_model->changed(row, col);
+    m_c.display->setValue(row, col, shown);
+    cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, m_c.designOrViewAll())));
+    m_c.model->changed(row, col);
 }
 
 Variant HeaderDesigner::readProp(int32_t group, const QString& name)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group == SheetGroup) {
             if (isProp(name, "Rows"))
-                return Variant(int(m_h.m_cells.rows()));
+                return Variant(int(m_c.cells.rows()));
             if (isProp(name, "Cols"))
-                return Variant(int(m_h.m_cells.cols()));
+                return Variant(int(m_c.cells.cols()));
             if (isProp(name, "ColWidth"))
                 return Variant(m_h.ColumnsWidth());
             ILayoutProps* sheet = sheetProps();
@@ -187,7 +196,7 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
         if (group != CellGroup)
             return Variant();
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_h.m_doc->FInfo();
+            const FormInfoPtr form = m_c.doc->FInfo();
             return Variant(form && form->NoUpdate());
         }
         if (isProp(name, "Row"))
@@ -222,10 +231,10 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
             return Variant(!cell->editable());
         if (isProp(name, "LinkQELIndex")) {
             const QString index = cell->linkQELIndex();
-            if (index.isEmpty() || !m_h.m_source)
+            if (index.isEmpty() || !m_c.source)
                 return Variant(QString());
             // The linked form's name (the index is quoted as a literal).
-            const ds::CachePtr forms = SDObject::openRecords(m_h.m_source->Server(), QStringLiteral("QELForms"), QString(),
+            const ds::CachePtr forms = SDObject::openRecords(m_c.source->Server(), QStringLiteral("QELForms"), QString(),
                                                              QStringLiteral("QELIndex=") + text::SQLQuote(index),
                                                              QString(), QString());
             if (!forms || forms->RecordCount() == 0)
@@ -252,13 +261,13 @@ Variant HeaderDesigner::readProp(int32_t group, const QString& name)
 
 bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             if (isProp(name, "Rows") || isProp(name, "Cols")) {
                 const bool changed = changeRowsOrCols(isProp(name, "Rows"), int(value.toText().toDouble()));
-                m_h.applyColumnWidths();
-                m_h.m_model->changedAll();
+                m_c.layoutWork->applyColumnWidths();
+                m_c.model->changedAll();
                 if (changed)
                     markLayoutChanged();
                 return changed;
@@ -294,7 +303,7 @@ bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Varian
             cell->setSlot(t->slot, Variant(value.toText()));
             if (t->requery)
                 cell->setSlot(CellInfo::NeedsRequery, Variant(true));
-            if (t->slot == CellInfo::Format && !m_h.m_doc->isChanged)
+            if (t->slot == CellInfo::Format && !m_c.doc->isChanged)
                 m_h.RefreshData(cell->expr());
             result = true;
         } else if (isProp(name, "Skip")) {
@@ -337,7 +346,7 @@ bool HeaderDesigner::changeProp(int32_t group, const QString& name, const Varian
                 cell->setSlot(CellInfo::LinkInfoSlot, Variant(ObjectPtr(link)));
             result = true;
         }
-        m_h.m_model->changedAll();
+        m_c.model->changedAll();
         if (result)
             markLayoutChanged();
         return result;
@@ -423,7 +432,7 @@ bool HeaderDesigner::designChangeExpr(int row, int col, const CellPtr& cell, con
         const QString old = cell->expr();
         cell->setExpr(text);
         try {
-            m_h.runScript(text, cell);
+            m_c.scripting->run(text, cell);
         } catch (const Error&) {
             cell->setExpr(old);   // a formula that does not run is refused
             return false;
@@ -439,7 +448,7 @@ bool HeaderDesigner::designChangeExpr(int row, int col, const CellPtr& cell, con
         cell->setExpr(expr);
         cell->setEditable(!expr.startsWith(QLatin1Char('@')));
         if (groupOf(cell->type()) == TypeGroup::Plain) {
-            const ds::CachePtr cache = m_h.headCache();
+            const ds::CachePtr cache = m_c.headCache();
             if (const int i = cache ? cache->fieldIndex(expr) : -1; i >= 0)
                 cell->setSlot(CellInfo::DataType, Variant(cache->fieldDefs()[std::size_t(i)].daoType));
         }
@@ -474,31 +483,31 @@ bool HeaderDesigner::designChangeLocked(const CellPtr& cell, bool locked)
 
 bool HeaderDesigner::changeRowsOrCols(bool rows, int count)
 {
-    const int oldRows = m_h.m_cells.rows(), oldCols = m_h.m_cells.cols();
+    const int oldRows = m_c.cells.rows(), oldCols = m_c.cells.cols();
     if (count < 1)
         return false;
     const int newRows = rows ? count : oldRows, newCols = rows ? oldCols : count;
     // A cell in the rows or columns that would go refuses the change.
     for (int r = 0; r < oldRows; ++r)
         for (int c = 0; c < oldCols; ++c)
-            if ((r >= newRows || c >= newCols) && m_h.m_cells.at(r, c))
+            if ((r >= newRows || c >= newCols) && m_c.cells.at(r, c))
                 return false;
     header::CellGrid resized(newRows, newCols);
     for (int r = 0; r < std::min(oldRows, newRows); ++r)
         for (int c = 0; c < std::min(oldCols, newCols); ++c)
-            resized.set(r, c, m_h.m_cells.at(r, c));
-    m_h.m_cells = resized;
-    m_h.m_layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
-    m_h.m_layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
-    m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
-    m_h.startPacking();
-    m_h.refreshLayoutDisplay();
+            resized.set(r, c, m_c.cells.at(r, c));
+    m_c.cells = resized;
+    m_c.layout->setSlot(layout::DSInfo::Rows, Variant(newRows));
+    m_c.layout->setSlot(layout::DSInfo::Cols, Variant(newCols));
+    m_c.layout->setCellArray(m_c.cells.toVariant());
+    m_c.layoutWork->startPacking();
+    m_c.layoutWork->refreshLayoutDisplay();
     return true;
 }
 
 bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -509,7 +518,7 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
             return false;
         }
         const int row = m_h.currentRow(), col = m_h.currentCol();
-        if (!m_h.m_cells.contains(row, col))
+        if (!m_c.cells.contains(row, col))
             return false;
         auto cell = CellInfo::make();
         cell->setType(celltype::Label);
@@ -518,9 +527,9 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
         cell->setSlot(CellInfo::LOID, Variant(int(loid)));
         cell->setSlot(CellInfo::Row, Variant(row));
         cell->setSlot(CellInfo::Col, Variant(col));
-        m_h.m_cells.set(row, col, cell);
-        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
-        m_h.m_packing.setCells(m_h.m_cells);
+        m_c.cells.set(row, col, cell);
+        m_c.layout->setCellArray(m_c.cells.toVariant());
+        m_c.packing.setCells(m_c.cells);
         designShow(row, col, cell);
         markLayoutChanged();
         return true;
@@ -529,7 +538,7 @@ bool HeaderDesigner::addPropOB(int32_t group, int32_t& loid)
 
 bool HeaderDesigner::removePropOB(int32_t group)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -539,11 +548,11 @@ bool HeaderDesigner::removePropOB(int32_t group)
         const int row = m_h.currentRow(), col = m_h.currentCol();
         if (group != CellGroup || !m_h.aCells(row, col))
             return false;
-        m_h.m_cells.set(row, col, nullptr);
-        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
-        m_h.m_packing.setCells(m_h.m_cells);
-        m_h.m_display->setValue(row, col, Variant());
-        m_h.m_model->changed(row, col);
+        m_c.cells.set(row, col, nullptr);
+        m_c.layout->setCellArray(m_c.cells.toVariant());
+        m_c.packing.setCells(m_c.cells);
+        m_c.display->setValue(row, col, Variant());
+        m_c.model->changed(row, col);
         return true;
     });
 }
@@ -557,12 +566,12 @@ int32_t HeaderDesigner::layoutID(int32_t group)
     if (group != CellGroup)
         return 0;
     const CellPtr cell = m_h.aCells(m_h.currentRow(), m_h.currentCol());
-    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_h.m_formId;
+    return cell ? int32_t(cell->number(CellInfo::LOID)) : -m_c.formId;
 }
 
 int16_t HeaderDesigner::serverID()
 {
-    return m_h.m_source ? m_h.m_source->serverID() : 0;
+    return m_c.source ? m_c.source->serverID() : 0;
 }
 
 QString HeaderDesigner::propOBName(int32_t group, int16_t position)
@@ -571,11 +580,11 @@ QString HeaderDesigner::propOBName(int32_t group, int16_t position)
         ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetPropOBName(group, position) : QString();
     }
-    const int cols = m_h.m_cells.cols();
-    if (group != CellGroup || cols == 0 || position < 0 || position >= m_h.m_cells.rows() * cols)
+    const int cols = m_c.cells.cols();
+    if (group != CellGroup || cols == 0 || position < 0 || position >= m_c.cells.rows() * cols)
         return QString();
     const int row = position / cols, col = position % cols;
-    return header::designerName(m_h.m_cells.at(row, col).get(), row, col, [this](const QString& expr) {
+    return header::designerName(m_c.cells.at(row, col).get(), row, col, [this](const QString& expr) {
         return translated(expr, IdentifierLanguage, UIStrings::UILanguage());
     });
 }
@@ -586,7 +595,7 @@ bool HeaderDesigner::selectPropOB(int32_t group, int16_t position)
         ILayoutProps* sheet = sheetProps();
         return sheet && sheet->SelectProbOB(group, position);
     }
-    const int cols = m_h.m_cells.cols();
+    const int cols = m_c.cells.cols();
     if (group != CellGroup || cols == 0)
         return false;
     m_h.CellSelect(position / cols, position % cols);
@@ -601,12 +610,12 @@ int16_t HeaderDesigner::selectedPropOB(int32_t group)
     }
     if (group != CellGroup || m_h.currentRow() < 0)
         return 0;
-    return int16_t(m_h.currentRow() * m_h.m_cells.cols() + m_h.currentCol());
+    return int16_t(m_h.currentRow() * m_c.cells.cols() + m_h.currentCol());
 }
 
 bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group == SheetGroup) {
             ILayoutProps* sheet = sheetProps();
@@ -618,24 +627,24 @@ bool HeaderDesigner::shiftPropOB(int32_t group, int32_t direction)
             return false;
         const int row = m_h.currentRow(), col = m_h.currentCol();
         std::vector<int> widths;
-        for (int c = 0; c < m_h.m_cells.cols(); ++c)
-            widths.push_back(m_h.m_view->columnWidth(c));
-        const auto target = header::shiftTarget(row, col, m_h.m_cells.rows(), widths, direction);
-        if (!target || !m_h.m_cells.contains(row, col))
+        for (int c = 0; c < m_c.cells.cols(); ++c)
+            widths.push_back(m_c.view->columnWidth(c));
+        const auto target = header::shiftTarget(row, col, m_c.cells.rows(), widths, direction);
+        if (!target || !m_c.cells.contains(row, col))
             return false;
-        const CellPtr moved = m_h.m_cells.at(row, col);
-        const CellPtr other = m_h.m_cells.at(target->first, target->second);
-        m_h.m_cells.set(target->first, target->second, moved);
-        m_h.m_cells.set(row, col, other);
+        const CellPtr moved = m_c.cells.at(row, col);
+        const CellPtr other = m_c.cells.at(target->first, target->second);
+        m_c.cells.set(target->first, target->second, moved);
+        m_c.cells.set(row, col, other);
         if (moved)
             moved->setSlot(CellInfo::Untouched, Variant(false));
-        const Variant shown = m_h.m_display->value(row, col);
-        m_h.m_display->setValue(row, col, m_h.m_display->value(target->first, target->second));
-        m_h.m_display->setValue(target->first, target->second, shown);
-        m_h.m_layout->setCellArray(m_h.m_cells.toVariant());
-        m_h.m_packing.setCells(m_h.m_cells);
+        const Variant shown = m_c.display->value(row, col);
+        m_c.display->setValue(row, col, m_c.display->value(target->first, target->second));
+        m_c.display->setValue(target->first, target->second, shown);
+        m_c.layout->setCellArray(m_c.cells.toVariant());
+        m_c.packing.setCells(m_c.cells);
         m_lastShiftedLoid = other ? int32_t(other->number(CellInfo::LOID)) : 0;
-        m_h.m_model->changedAll();
+        m_c.model->changedAll();
         m_h.CellSelect(target->first, target->second);
         return true;
     });
@@ -647,7 +656,7 @@ SDObjectPtr HeaderDesigner::masterSDO(int32_t group)
         ILayoutProps* sheet = sheetProps();
         return sheet ? sheet->GetMasterSDO(group) : nullptr;
     }
-    return group == CellGroup ? m_h.m_source : nullptr;
+    return group == CellGroup ? m_c.source : nullptr;
 }
 
 }  // namespace qel::header

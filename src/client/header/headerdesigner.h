@@ -21,9 +21,11 @@ class QELHeader;
 
 namespace header {
 
+struct HeaderContext;
+
 class HeaderDesigner {
 public:
-    explicit HeaderDesigner(QELHeader& header) : m_h(header) {}
+    explicit HeaderDesigner(HeaderContext& context);
 
     Variant readProp(int32_t group, const QString& name);
     bool changeProp(int32_t group, const QString& name, const Variant& value);
@@ -56,6 +58,7 @@ private:
     bool designChangeLocked(const CellPtr& cell, bool locked);
     bool changeRowsOrCols(bool rows, int count);
 
+    HeaderContext& m_c;
     QELHeader& m_h;
     std::weak_ptr<ILayoutProps> m_sheet;
     int32_t m_lastShiftedLoid = 0;

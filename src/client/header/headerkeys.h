@@ -13,9 +13,11 @@ class QELHeader;
 
 namespace header {
 
+struct HeaderContext;
+
 class HeaderKeys {
 public:
-    explicit HeaderKeys(QELHeader& header) : m_h(header) {}
+    explicit HeaderKeys(HeaderContext& context);
 
     // True when the key was consumed.
     bool handle(int keyCode, int shiftState);
@@ -32,6 +34,7 @@ private:
     // Delete in a value-list cell: the value is cleared when all of it is selected.
     bool deleteListValue(int row, int col);
 
+    HeaderContext& m_c;
     QELHeader& m_h;
 };
 

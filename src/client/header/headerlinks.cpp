@@ -1,5 +1,11 @@
 #include "client/header/headerlinks.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headernavigation.h"
+#include "client/header/headerscripting.h"
+
 #include "client/data/dataglobals.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
@@ -22,12 +28,9 @@ namespace qel::header {
 
 using layout::CellInfo;
 
-namespace {
-bool isLinkPath(const QString& expr)
-{
-    return expr.indexOf(QLatin1Char('.'), 1) > 0;
-}
-}  // namespace
+
+
+LinkForms::LinkForms(HeaderContext& context) : m_c(context), m_h(context.face) {}
 
 bool LinkForms::hasLinkForm(const CellPtr& cell)
 {
@@ -47,9 +50,9 @@ void LinkForms::open(const CellPtr& cell, bool locked)
     // form gets no suffix and nothing waits for it.
     const QString suffix = locked ? QString()
                                   : QStringLiteral("#H%1#%2")
-                                        .arg(m_h.m_targetId)
+                                        .arg(m_c.targetId)
                                         .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
-    if (m_h.isSignalConnected(QMetaMethod::fromSignal(&QELHeader::LinkFormRequested))) {
+    if (m_h.hostOpensLinkForms()) {
         // The host opens the form.
         if (!suffix.isEmpty())
             waitFor(cell, suffix, multi);
@@ -57,7 +60,7 @@ void LinkForms::open(const CellPtr& cell, bool locked)
         return;
     }
     const QString shown = showForm(cell, suffix, locked);
-    if (!shown.isEmpty() && !suffix.isEmpty() && !m_h.m_doc->InfoMode()
+    if (!shown.isEmpty() && !suffix.isEmpty() && !m_c.doc->InfoMode()
         && (!multi || cell->text(CellInfo::ListSource).isEmpty()))
         waitFor(cell, shown, multi);
 }
@@ -80,15 +83,15 @@ void LinkForms::waitFor(const CellPtr& cell, const QString& suffix, bool multi)
     m_waitMLink = multi;
     // The header waits for the multi-link window before it takes input again.
     if (multi)
-        m_h.m_view->setEnabled(false);
+        m_c.view->setEnabled(false);
 }
 
 QString LinkForms::showForm(const CellPtr& cell, const QString& suffix, bool locked)
 {
-    QELDocObject& doc = *m_h.m_doc;
+    QELDocObject& doc = *m_c.doc;
     DocWindow* window = doc.OBForm();
     const FormCachePtr forms = window ? window->linkFCache() : nullptr;
-    if (!forms || !m_h.m_source)
+    if (!forms || !m_c.source)
         return QString();
     const LinkRequest link = LinkRequest::fromObject(cell->linkInfo());
     if (link.formId == 0 && !cell->linkInfo()->namesForm()) {
@@ -105,18 +108,18 @@ QString LinkForms::showForm(const CellPtr& cell, const QString& suffix, bool loc
         if (!data)
             return QString();
     } else if (multi) {
-        data = m_h.m_source->GetCache(linkName);
+        data = m_c.source->GetCache(linkName);
         if (!data)
             return QString();
     }
     int32_t id = 0;
     if (!multi) {
-        const ds::CachePtr cache = m_h.headCache();
-        const grid::LinkSource source = m_h.m_lookup->source(cell);
+        const ds::CachePtr cache = m_c.headCache();
+        const grid::LinkSource source = m_c.lookup->source(cell);
         const QString keyField = source.valid ? source.keyField
-                                              : (linkName.isEmpty() ? QString() : m_h.linkIdField(expr));
+                                              : (linkName.isEmpty() ? QString() : m_c.editing->linkIdField(expr));
         if (!m_seekText.isEmpty())
-            id = m_h.m_lookup->idOf(cell, m_seekText).value_or(Variant()).toLongOr(0);
+            id = m_c.lookup->idOf(cell, m_seekText).value_or(Variant()).toLongOr(0);
         if (id == 0 && cache && !keyField.isEmpty() && !cache->isBOF() && !cache->isEOF())
             id = cache->Field(keyField).toLongOr(0);
     }
@@ -147,7 +150,7 @@ void LinkForms::dropWait()
     if (m_waitSelect || m_waitMLink)
         QELCommands::instance().RemoveTarget(command(m_waitMLink), m_h);
     if (m_waitMLink)
-        m_h.m_view->setEnabled(true);
+        m_c.view->setEnabled(true);
     m_waitSelect = m_waitMLink = false;
     m_suffix.clear();
 }
@@ -200,7 +203,7 @@ bool LinkForms::selectAnswer(Args& params)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_chosen};
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     if (!cache || !m_h.Editable())
         return true;
     const QString expr = cell->expr();
@@ -208,12 +211,12 @@ bool LinkForms::selectAnswer(Args& params)
     QString field = expr;
     Variant value = Variant(m_linkText);
     if (dot > 0) {
-        field = m_h.linkIdField(expr);
+        field = m_c.editing->linkIdField(expr);
         value = Variant(int(m_linkId));
     } else if (cell->editKind() == celltype::CsvList && !cell->text(CellInfo::ListShowTable).isEmpty()) {
         const QString save = cell->text(CellInfo::ListSave);
         if (!save.isEmpty() && save.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0) {
-            const DataGlobalsPtr g = m_h.m_doc->GData();
+            const DataGlobalsPtr g = m_c.doc->GData();
             if (!g)
                 return true;
             value = Variant(g->TranslateList(m_linkText, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
@@ -222,9 +225,9 @@ bool LinkForms::selectAnswer(Args& params)
         return true;
     }
     cache->setField(field, value);
-    m_h.announce();
+    m_c.announce();
     if (cell->editKind() == celltype::CsvList)
-        m_h.validateCell(cell);
+        m_c.editing->validate(cell);
     m_h.RefreshData(dot > 0 ? expr.left(dot + 1) : expr);
     return true;
 }
@@ -233,19 +236,19 @@ bool LinkForms::multiLinkAnswer(Args& params)
 {
     const CellPtr cell = m_cell;
     dropWait();
-    m_h.m_view->setEnabled(true);
+    m_c.view->setEnabled(true);
     const Variant changed = params.empty() ? Variant() : params[0];
     if (cell && !changed.isEmpty() && !changed.isMissing() && !changed.isNull()) {
         const QString expr = cell->expr();
         if (changed.isTrue()) {
-            m_h.announce();
+            m_c.announce();
             m_h.RefreshData(expr);
-        } else if (m_h.m_source && isLinkPath(expr)) {
+        } else if (m_c.source && isLinkPath(expr)) {
             // Cancelled in the window: its rows are read again when next shown.
-            m_h.m_source->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'), 1)));
+            m_c.source->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'), 1)));
         }
     }
-    m_h.m_view->setFocus();
+    m_c.view->setFocus();
     return true;
 }
 
@@ -266,7 +269,7 @@ bool LinkForms::forceEditAnswer(Args& params)
     if (m_forceEditGrant.isEmpty() || m_forceEditGrant.compare(sourceType, Qt::CaseInsensitive) != 0)
         return false;
     m_forceEditGrant.clear();
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     if (!cache || params.size() < 2)
         return false;
     const QString table = m_h.TableName.isEmpty() ? cache->TypeName() : m_h.TableName;
@@ -280,8 +283,8 @@ bool LinkForms::forceEditAnswer(Args& params)
             return false;   // a record that does not take the link refuses the command
         }
         m_h.RefreshData();
-        m_h.m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-        m_h.m_doc->isChanged = true;
+        m_c.doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+        m_c.doc->isChanged = true;
         return false;
     }
     return false;

@@ -19,9 +19,11 @@ class QELHeader;
 
 namespace header {
 
+struct HeaderContext;
+
 class LinkForms {
 public:
-    explicit LinkForms(QELHeader& header) : m_h(header) {}
+    explicit LinkForms(HeaderContext& context);
 
     // The cell names a form its link opens.
     static bool hasLinkForm(const CellPtr& cell);
@@ -60,6 +62,7 @@ private:
     bool selectAnswer(Args& params);
     bool multiLinkAnswer(Args& params);
 
+    HeaderContext& m_c;
     QELHeader& m_h;
     // The link form waited for: the suffix of the answer commands (known
     // only to the window it opened) and what it waits for.

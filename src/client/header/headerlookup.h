@@ -24,12 +24,14 @@ class DropDown;
 
 namespace header {
 
+struct HeaderContext;
+
 class FieldPathPicker;
 
 class HeaderLookup : public QObject {
     Q_OBJECT
 public:
-    explicit HeaderLookup(QELHeader& header) : m_h(header) {}
+    explicit HeaderLookup(HeaderContext& context);
 
     // Where a look-up cell's rows come from (the grid's rules; an own-list
     // cell: the head table); valid false when it has none.
@@ -75,6 +77,7 @@ private:
     // The cell's place in the view's viewport, in global coordinates.
     QRect globalRect(int row, int col) const;
 
+    HeaderContext& m_c;
     QELHeader& m_h;
     // The look-up rows read for a cell, by its look-up key (row * 100 + column).
     mutable grid::LinkListStore m_store;

@@ -1,5 +1,11 @@
 #include "client/header/headerrates.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headernavigation.h"
+#include "client/header/headerscripting.h"
+
 #include "client/document/docobject.h"
 #include "client/header/currencydialog.h"
 #include "client/header/headerconst.h"
@@ -35,6 +41,9 @@ void clearRates(const ds::CachePtr& cache)
 }
 }  // namespace
 
+
+ExchangeRates::ExchangeRates(HeaderContext& context) : m_c(context), m_h(context.face) {}
+
 CurrencyDialog* ExchangeRates::dialog()
 {
     if (!m_dialog)
@@ -44,39 +53,39 @@ CurrencyDialog* ExchangeRates::dialog()
 
 bool ExchangeRates::validate(bool keepRates)
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ValidateCurrency"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ValidateCurrency"));
     return p.run(false, [&] {
         CurrencyDialog* d = dialog();
-        d->setGData(m_h.m_doc->GData());
-        d->setDataOB(m_h.m_head);
-        const ds::CachePtr cache = m_h.headCache();
+        d->setGData(m_c.doc->GData());
+        d->setDataOB(m_c.head);
+        const ds::CachePtr cache = m_c.headCache();
         if (!keepRates && onRecord(cache))
             clearRates(cache);
-        d->setLocked(m_h.m_doc->Locked());
+        d->setLocked(m_c.doc->Locked());
         d->setCanceled(false);
         const bool result = d->CheckCurrency();
-        m_h.runScript(hdChangeRateHandler, nullptr);
+        m_c.scripting->run(hdChangeRateHandler, nullptr);
         return result;
     });
 }
 
 bool ExchangeRates::show()
 {
-    Proc p(m_h.m_bug, QStringLiteral("QELHeader.ShowCurrency"));
+    Proc p(m_c.bug, QStringLiteral("QELHeader.ShowCurrency"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         CurrencyDialog* d = dialog();
-        d->setGData(m_h.m_doc->GData());
-        d->setDataOB(m_h.m_head);
-        d->setLocked(m_h.m_doc->LockedByNoAutoEdit());
+        d->setGData(m_c.doc->GData());
+        d->setDataOB(m_c.head);
+        d->setLocked(m_c.doc->LockedByNoAutoEdit());
         if (!d->ShowCurrency())
             return false;
         if (d->Changed()) {
             m_h.RefreshData(hdRateField);
             Q_EMIT m_h.DataChanged();
             p.RaiseShutdownError();
-            m_h.m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-            m_h.runScript(hdChangeRateHandler, nullptr);
+            m_c.doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+            m_c.scripting->run(hdChangeRateHandler, nullptr);
         }
         return true;
     });
@@ -86,7 +95,7 @@ void ExchangeRates::backup(bool currencyChanged)
 {
     if (currencyChanged)
         m_currencyChanged = true;
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     if (!onRecord(cache))
         return;
     m_oldCurrencyID = cache->Field(hdCurrencyField).toLongOr(0);
@@ -99,10 +108,10 @@ void ExchangeRates::recheck()
     // The first arrival lets pending events (the cell's after-update) finish.
     if (!m_rateCheckRepost) {
         m_rateCheckRepost = true;
-        m_h.postInternal(msg::CurrencyCheck);
+        m_c.post(msg::CurrencyCheck);
         return;
     }
-    const ds::CachePtr cache = m_h.headCache();
+    const ds::CachePtr cache = m_c.headCache();
     if (m_currencyChanged) {
         // A newly chosen currency is tested when the document is saved; the
         // old currency's rates do not apply to it meanwhile.

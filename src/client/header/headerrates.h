@@ -12,11 +12,13 @@ class QELHeader;
 
 namespace header {
 
+struct HeaderContext;
+
 class CurrencyDialog;
 
 class ExchangeRates {
 public:
-    explicit ExchangeRates(QELHeader& header) : m_h(header) {}
+    explicit ExchangeRates(HeaderContext& context);
 
     // Fills missing rates (asks when none is found); keepRates false takes
     // the rates for the current deal date afresh. Runs "Doc_ChangeCurRate".
@@ -33,6 +35,7 @@ public:
     void recheck();
 
 private:
+    HeaderContext& m_c;
     QELHeader& m_h;
     CurrencyDialog* m_dialog = nullptr;
     int32_t m_oldCurrencyID = 0;

@@ -75,6 +75,11 @@ void fitLabelColumns(std::vector<int>& widths, const std::vector<int>& labels)
 
 // ---------------------------------------------------------------- display
 
+bool isLinkPath(const QString& expr)
+{
+    return expr.indexOf(QLatin1Char('.'), 1) > 0;
+}
+
 QString labelText(const QString& filled)
 {
     return QLatin1Char(' ') + filled.trimmed();

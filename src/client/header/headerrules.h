@@ -41,6 +41,9 @@ void fitLabelColumns(std::vector<int>& widths, const std::vector<int>& labels);
 // ---- display
 // A label's shown text: a blank, then the filled text trimmed.
 QString labelText(const QString& filled);
+
+// A path through a link ("Partner.Name"): a dot after the first character.
+bool isLinkPath(const QString& expr);
 // The named style of a cell: labels "NoText"; shown editable cells "Linked"
 // (link kinds) or "Normal"; shown locked cells "Locked"; hidden cells
 // "Hidden" in design or view-all-fields mode, else "NoText".

@@ -1,5 +1,9 @@
 #include "client/header/headersubcommands.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headerscripting.h"
+
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/header/headerconst.h"
@@ -81,123 +85,123 @@ QString SubCommands::copyAsHtml(const QELHeader& h)
     return headerHtml(rows);
 }
 
-bool SubCommands::beforeNewByOld(QELHeader& h, Variant& v)
+bool SubCommands::beforeNewByOld(HeaderContext& ctx, Variant& v)
 {
-    h.m_newByOldMode = v.toText();
+    ctx.newByOldMode = v.toText();
     return true;
 }
 
-bool SubCommands::onAddNew(QELHeader& h, Variant&)
+bool SubCommands::onAddNew(HeaderContext& ctx, Variant&)
 {
-    h.ScanRequiredFields();
+    ctx.scanRequiredFields();
     return true;
 }
 
-bool SubCommands::copyHtml(QELHeader& h, Variant&)
+bool SubCommands::copyHtml(HeaderContext& ctx, Variant&)
 {
-    QGuiApplication::clipboard()->setText(copyAsHtml(h));
+    QGuiApplication::clipboard()->setText(copyAsHtml(ctx.face));
     return true;
 }
 
-bool SubCommands::clearCacheAddNew(QELHeader& h, Variant&)
+bool SubCommands::clearCacheAddNew(HeaderContext& ctx, Variant&)
 {
-    if (const ds::CachePtr c = h.headCache())
+    if (const ds::CachePtr c = ctx.headCache())
         c->SetProp(ds::cacheprop::NewRow, Variant(false));
     return true;
 }
 
-bool SubCommands::activeCell(QELHeader& h, Variant& v)
+bool SubCommands::activeCell(HeaderContext& ctx, Variant& v)
 {
-    const CellPtr cell = h.CurrentCellInfo();
+    const CellPtr cell = ctx.face.CurrentCellInfo();
     if (!cell)
         return false;
     v = Variant(ObjectPtr(cell));
     return true;
 }
 
-bool SubCommands::refused(QELHeader&, Variant&)
+bool SubCommands::refused(HeaderContext&, Variant&)
 {
     return false;
 }
 
-bool SubCommands::initLayoutScript(QELHeader& h, Variant& v)
+bool SubCommands::initLayoutScript(HeaderContext& ctx, Variant& v)
 {
-    return h.initLayoutScript(v);
+    return ctx.scripting->initLayoutScript(v);
 }
 
-bool SubCommands::executeLayoutScript(QELHeader& h, Variant& v)
+bool SubCommands::executeLayoutScript(HeaderContext& ctx, Variant& v)
 {
-    return h.executeLayoutScript(v);
+    return ctx.scripting->executeLayoutScript(v);
 }
 
-bool SubCommands::addFirst(QELHeader& h, Variant&)
+bool SubCommands::addFirst(HeaderContext& ctx, Variant&)
 {
-    return h.AddFirst();
+    return ctx.face.AddFirst();
 }
 
-bool SubCommands::show(QELHeader& h, Variant&)
+bool SubCommands::show(HeaderContext& ctx, Variant&)
 {
-    h.show();
+    ctx.face.show();
     return true;
 }
 
-bool SubCommands::setCurrencyMode(QELHeader& h, Variant&)
+bool SubCommands::setCurrencyMode(HeaderContext& ctx, Variant&)
 {
-    const QString mode = h.m_doc->CurrencyMode();
-    forEachLayoutCell(h.m_cells, [&](const CellPtr& cell) {
+    const QString mode = ctx.doc->CurrencyMode();
+    forEachLayoutCell(ctx.cells, [&](const CellPtr& cell) {
         if (cell->type() == celltype::Currency || cell->type() == celltype::RefCurrency)
             cell->setCurrencyView(mode);
     });
-    h.RefreshData();
+    ctx.face.RefreshData();
     return true;
 }
 
-bool SubCommands::setValueTexts(QELHeader& h, Variant& v)
+bool SubCommands::setValueTexts(HeaderContext& ctx, Variant& v)
 {
     const auto items = v.kind() == Variant::Kind::Object ? std::dynamic_pointer_cast<layout::ValueItems>(v.toObject())
                                                          : nullptr;
     if (!items)
         return true;
     const QString field = items->text(layout::ValueItems::Name);
-    forEachLayoutCell(h.m_cells, [&](const CellPtr& cell) {
+    forEachLayoutCell(ctx.cells, [&](const CellPtr& cell) {
         if (cell->type() == celltype::Select && cell->expr().compare(field, Qt::CaseInsensitive) == 0)
             cell->setSlot(CellInfo::ListItems, v);
     });
     return true;
 }
 
-bool SubCommands::docCurrency(QELHeader& h, Variant&)
+bool SubCommands::docCurrency(HeaderContext& ctx, Variant&)
 {
-    return h.ShowCurrency();
+    return ctx.face.ShowCurrency();
 }
 
-bool SubCommands::filterBySel(QELHeader& h, Variant& v)
+bool SubCommands::filterBySel(HeaderContext& ctx, Variant& v)
 {
-    v = Variant(h.FilterBySel(v.isMissing() || v.isEmpty() || v.isNull() ? QString() : v.toText()));
+    v = Variant(ctx.face.FilterBySel(v.isMissing() || v.isEmpty() || v.isNull() ? QString() : v.toText()));
     return true;
 }
 
-bool SubCommands::focusToFirst(QELHeader& h, Variant&)
+bool SubCommands::focusToFirst(HeaderContext& ctx, Variant&)
 {
-    h.postInternal(msg::SelectFirst);
+    ctx.post(msg::SelectFirst);
     return true;
 }
 
-bool SubCommands::focusToLast(QELHeader& h, Variant&)
+bool SubCommands::focusToLast(HeaderContext& ctx, Variant&)
 {
     // Coming back from the rows: the last cell a Tab would have left.
-    if (const CellPtr last = h.LastCell())
-        h.CellSelect(last->number(CellInfo::Row), last->number(CellInfo::Col));
-    h.m_view->setFocus(Qt::BacktabFocusReason);
+    if (const CellPtr last = ctx.face.LastCell())
+        ctx.face.CellSelect(last->number(CellInfo::Row), last->number(CellInfo::Col));
+    ctx.view->setFocus(Qt::BacktabFocusReason);
     return true;
 }
 
-bool SubCommands::fieldsList(QELHeader& h, Variant& v)
+bool SubCommands::fieldsList(HeaderContext& ctx, Variant& v)
 {
-    if (h.m_cells.empty())
+    if (ctx.cells.empty())
         return false;
     QString list = v.isEmpty() || v.isNull() ? QString() : v.toText();
-    const QString own = h.ShownFieldsList();
+    const QString own = ctx.layoutWork->shownFieldsList();
     if (!list.isEmpty() && !own.isEmpty())
         list += QLatin1Char(',');
     list += own;
@@ -207,68 +211,68 @@ bool SubCommands::fieldsList(QELHeader& h, Variant& v)
     return true;
 }
 
-bool SubCommands::refreshLayout(QELHeader& h, Variant&)
+bool SubCommands::refreshLayout(HeaderContext& ctx, Variant&)
 {
-    h.refreshLayoutCommand();
+    ctx.layoutWork->refreshAll();
     return true;
 }
 
-bool SubCommands::activeObject(QELHeader& h, Variant& v)
+bool SubCommands::activeObject(HeaderContext& ctx, Variant& v)
 {
-    v = h.m_head ? Variant(ObjectPtr(h.m_head)) : Variant::nothing();
+    v = ctx.head ? Variant(ObjectPtr(ctx.head)) : Variant::nothing();
     return true;
 }
 
-bool SubCommands::setBookmark(QELHeader& h, Variant& v)
+bool SubCommands::setBookmark(HeaderContext& ctx, Variant& v)
 {
-    if (v.toText() != h.m_doc->DataBKM.toText())
-        h.Refresh(nullptr, v, Variant());
-    h.m_model->changedAll();
+    if (v.toText() != ctx.doc->DataBKM.toText())
+        ctx.face.Refresh(nullptr, v, Variant());
+    ctx.model->changedAll();
     return true;
 }
 
-bool SubCommands::reloadCell(QELHeader& h, Variant&)
+bool SubCommands::reloadCell(HeaderContext& ctx, Variant&)
 {
-    if (h.CurrentCellInfo())
-        h.m_model->changed(h.currentRow(), h.currentCol());
+    if (ctx.face.CurrentCellInfo())
+        ctx.model->changed(ctx.face.currentRow(), ctx.face.currentCol());
     return true;
 }
 
 // The sheet sends it only where the forms are kept in several languages:
 // the cells take the language and the shown labels are read again in it.
-bool SubCommands::setLanguage(QELHeader& h, Variant& v)
+bool SubCommands::setLanguage(HeaderContext& ctx, Variant& v)
 {
-    if (h.m_cells.empty())
+    if (ctx.cells.empty())
         return true;
     const int language = int(v.toLongOr(0));
-    const bool all = h.designOrViewAll();
-    forEachLayoutCell(h.m_cells, [&](const CellPtr& cell) { cell->setLanguage(language); });
-    for (int r = 0; r < h.displayRows(); ++r)
-        for (int c = 0; c < h.ColumnsNr(); ++c)
-            if (const CellPtr cell = h.aCells(r, c);
+    const bool all = ctx.designOrViewAll();
+    forEachLayoutCell(ctx.cells, [&](const CellPtr& cell) { cell->setLanguage(language); });
+    for (int r = 0; r < ctx.face.displayRows(); ++r)
+        for (int c = 0; c < ctx.face.ColumnsNr(); ++c)
+            if (const CellPtr cell = ctx.face.aCells(r, c);
                 cell && cell->type() == celltype::Label && (cell->visible() || all))
-                h.m_display->setValue(r, c, Variant(h.labelOf(cell)));
-    h.applyColumnWidths();   // the labels of the language may be longer
-    if (h.headCache())
-        h.RefreshData();
-    h.m_model->changedAll();
+                ctx.display->setValue(r, c, Variant(ctx.layoutWork->labelOf(cell)));
+    ctx.layoutWork->applyColumnWidths();   // the labels of the language may be longer
+    if (ctx.headCache())
+        ctx.face.RefreshData();
+    ctx.model->changedAll();
     return true;
 }
 
-bool SubCommands::forceEdit(QELHeader& h, Variant&)
+bool SubCommands::forceEdit(HeaderContext& ctx, Variant&)
 {
-    h.m_doc->isChanged = true;
-    h.m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-    h.m_model->changedAll();
+    ctx.doc->isChanged = true;
+    ctx.doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+    ctx.model->changedAll();
     return true;
 }
 
-bool SubCommands::clearHeaderData(QELHeader& h, Variant&)
+bool SubCommands::clearHeaderData(HeaderContext& ctx, Variant&)
 {
-    const ds::CachePtr cache = h.headCache();
-    for (int r = 0; r < h.displayRows(); ++r)
-        for (int c = 0; c < h.ColumnsNr(); ++c) {
-            const CellPtr cell = h.aCells(r, c);
+    const ds::CachePtr cache = ctx.headCache();
+    for (int r = 0; r < ctx.face.displayRows(); ++r)
+        for (int c = 0; c < ctx.face.ColumnsNr(); ++c) {
+            const CellPtr cell = ctx.face.aCells(r, c);
             if (!cell || cell->type() == celltype::Label)
                 continue;
             const QString field = cell->text(CellInfo::FieldName);
@@ -278,18 +282,18 @@ bool SubCommands::clearHeaderData(QELHeader& h, Variant&)
             } catch (const Error&) {
                 // A field the record does not take keeps its value.
             }
-            h.m_display->setValue(r, c, Variant());
+            ctx.display->setValue(r, c, Variant());
         }
     if (cache)
-        h.RefreshData();
-    h.m_model->changedAll();
+        ctx.face.RefreshData();
+    ctx.model->changedAll();
     return true;
 }
 
-bool SubCommands::newCreditByOld(QELHeader& h, Variant&)
+bool SubCommands::newCreditByOld(HeaderContext& ctx, Variant&)
 {
-    const ds::CachePtr cache = h.headCache();
-    const ds::CachePtr base = h.m_source ? h.m_source->Data() : nullptr;
+    const ds::CachePtr cache = ctx.headCache();
+    const ds::CachePtr base = ctx.source ? ctx.source->Data() : nullptr;
     if (!cache || !base)
         return true;
     QString sourceNo, explanation;
@@ -310,25 +314,25 @@ bool SubCommands::newCreditByOld(QELHeader& h, Variant&)
     return true;
 }
 
-bool SubCommands::attachPropHandler(QELHeader& h, Variant&)
+bool SubCommands::attachPropHandler(HeaderContext& ctx, Variant&)
 {
-    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&h))
-        h.bindPropHandler();
+    if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&ctx.face))
+        ctx.face.bindPropHandler();
     return true;
 }
 
-bool SubCommands::restoreFocus(QELHeader& h, Variant&)
+bool SubCommands::restoreFocus(HeaderContext& ctx, Variant&)
 {
     QELDoEvents();
-    h.m_view->viewport()->update();
+    ctx.view->viewport()->update();
     return true;
 }
 
 // The window that opened this header's form for a statement, list or budget
 // link grants it the one "cmdBQForceEdit" it is to answer.
-bool SubCommands::allowForceEdit(QELHeader& h, Variant& v)
+bool SubCommands::allowForceEdit(HeaderContext& ctx, Variant& v)
 {
-    h.m_links->grantForceEdit(v.toText());
+    ctx.links->grantForceEdit(v.toText());
     return true;
 }
 

@@ -12,9 +12,11 @@ class QELHeader;
 
 namespace header {
 
+struct HeaderContext;
+
 class SubCommands {
 public:
-    using Handler = bool (*)(QELHeader& header, Variant& param);
+    using Handler = bool (*)(HeaderContext& context, Variant& param);
     // The handler of a sub-command; null when the header has none of that name.
     static Handler find(const QString& name);
     // The header's cells as an HTML table (#RRGGBB colours, escaped texts).
@@ -27,34 +29,34 @@ private:
     };
     static const Entry table[];
 
-    static bool beforeNewByOld(QELHeader& h, Variant& v);
-    static bool onAddNew(QELHeader& h, Variant& v);
-    static bool copyHtml(QELHeader& h, Variant& v);
-    static bool clearCacheAddNew(QELHeader& h, Variant& v);
-    static bool activeCell(QELHeader& h, Variant& v);
-    static bool refused(QELHeader& h, Variant& v);
-    static bool initLayoutScript(QELHeader& h, Variant& v);
-    static bool executeLayoutScript(QELHeader& h, Variant& v);
-    static bool addFirst(QELHeader& h, Variant& v);
-    static bool show(QELHeader& h, Variant& v);
-    static bool setCurrencyMode(QELHeader& h, Variant& v);
-    static bool setValueTexts(QELHeader& h, Variant& v);
-    static bool docCurrency(QELHeader& h, Variant& v);
-    static bool filterBySel(QELHeader& h, Variant& v);
-    static bool focusToFirst(QELHeader& h, Variant& v);
-    static bool focusToLast(QELHeader& h, Variant& v);
-    static bool fieldsList(QELHeader& h, Variant& v);
-    static bool refreshLayout(QELHeader& h, Variant& v);
-    static bool activeObject(QELHeader& h, Variant& v);
-    static bool setBookmark(QELHeader& h, Variant& v);
-    static bool reloadCell(QELHeader& h, Variant& v);
-    static bool setLanguage(QELHeader& h, Variant& v);
-    static bool forceEdit(QELHeader& h, Variant& v);
-    static bool clearHeaderData(QELHeader& h, Variant& v);
-    static bool newCreditByOld(QELHeader& h, Variant& v);
-    static bool attachPropHandler(QELHeader& h, Variant& v);
-    static bool restoreFocus(QELHeader& h, Variant& v);
-    static bool allowForceEdit(QELHeader& h, Variant& v);
+    static bool beforeNewByOld(HeaderContext& ctx, Variant& v);
+    static bool onAddNew(HeaderContext& ctx, Variant& v);
+    static bool copyHtml(HeaderContext& ctx, Variant& v);
+    static bool clearCacheAddNew(HeaderContext& ctx, Variant& v);
+    static bool activeCell(HeaderContext& ctx, Variant& v);
+    static bool refused(HeaderContext& ctx, Variant& v);
+    static bool initLayoutScript(HeaderContext& ctx, Variant& v);
+    static bool executeLayoutScript(HeaderContext& ctx, Variant& v);
+    static bool addFirst(HeaderContext& ctx, Variant& v);
+    static bool show(HeaderContext& ctx, Variant& v);
+    static bool setCurrencyMode(HeaderContext& ctx, Variant& v);
+    static bool setValueTexts(HeaderContext& ctx, Variant& v);
+    static bool docCurrency(HeaderContext& ctx, Variant& v);
+    static bool filterBySel(HeaderContext& ctx, Variant& v);
+    static bool focusToFirst(HeaderContext& ctx, Variant& v);
+    static bool focusToLast(HeaderContext& ctx, Variant& v);
+    static bool fieldsList(HeaderContext& ctx, Variant& v);
+    static bool refreshLayout(HeaderContext& ctx, Variant& v);
+    static bool activeObject(HeaderContext& ctx, Variant& v);
+    static bool setBookmark(HeaderContext& ctx, Variant& v);
+    static bool reloadCell(HeaderContext& ctx, Variant& v);
+    static bool setLanguage(HeaderContext& ctx, Variant& v);
+    static bool forceEdit(HeaderContext& ctx, Variant& v);
+    static bool clearHeaderData(HeaderContext& ctx, Variant& v);
+    static bool newCreditByOld(HeaderContext& ctx, Variant& v);
+    static bool attachPropHandler(HeaderContext& ctx, Variant& v);
+    static bool restoreFocus(HeaderContext& ctx, Variant& v);
+    static bool allowForceEdit(HeaderContext& ctx, Variant& v);
 };
 
 }  // namespace header

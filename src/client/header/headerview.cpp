@@ -1,5 +1,9 @@
 #include "client/header/headerview.h"
 
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headernavigation.h"
+
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
 #include "client/document/prophandler.h"
@@ -24,7 +28,10 @@ using layout::CellInfo;
 
 // --- the model ---------------------------------------------------------------------------------------------------
 
-HeaderModel::HeaderModel(QELHeader& header, QObject* parent) : QAbstractTableModel(parent), m_header(header) {}
+HeaderModel::HeaderModel(HeaderContext& context, QObject* parent)
+    : QAbstractTableModel(parent), m_c(context), m_header(context.face)
+{
+}
 
 void HeaderModel::reset()
 {
@@ -120,7 +127,10 @@ bool HeaderModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 // --- the delegate --------------------------------------------------------------------------------------------
 
-HeaderDelegate::HeaderDelegate(QELHeader& header, QObject* parent) : QStyledItemDelegate(parent), m_header(header) {}
+HeaderDelegate::HeaderDelegate(HeaderContext& context, QObject* parent)
+    : QStyledItemDelegate(parent), m_c(context), m_header(context.face)
+{
+}
 
 QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
@@ -155,8 +165,8 @@ QWidget* HeaderDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
             QString error;
             return header->acceptsText(row, col, text, &error) ? QString() : error;
         },
-        m_header.fieldCaption(row, col));
-    connect(editor, &QLineEdit::textEdited, &m_header, [header = &m_header] { header->noteTyping(); });
+        m_c.navigation->fieldCaption(row, col));
+    connect(editor, &QLineEdit::textEdited, &m_header, [editing = m_c.editing.get()] { editing->noteTyping(); });
     editor->installEventFilter(const_cast<HeaderDelegate*>(this));
     return editor;
 }
@@ -242,7 +252,7 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
         const QChar typed = key->key() == Qt::Key_Backspace ? QChar(keys::vk::Back)
                             : key->text().isEmpty()         ? QChar()
                                                             : key->text().at(0);
-        if (!chord && !typed.isNull() && m_header.typeAhead(line, typed))
+        if (!chord && !typed.isNull() && m_c.editing->typeAhead(line, typed))
             return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -250,11 +260,12 @@ bool HeaderDelegate::eventFilter(QObject* object, QEvent* event)
 
 // --- the view ----------------------------------------------------------------------------------------------------
 
-HeaderView::HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent) : QTableView(parent), m_header(header)
+HeaderView::HeaderView(HeaderContext& context, HeaderModel* model, QWidget* parent)
+    : QTableView(parent), m_c(context), m_header(context.face)
 {
     setModel(model);
     setSelectionModel(new grid::CellSelectionModel(*this, model));
-    setItemDelegate(new HeaderDelegate(header, this));
+    setItemDelegate(new HeaderDelegate(context, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -291,7 +302,7 @@ bool HeaderView::closeCellEditor(bool commit)
         return true;
     if (commit) {
         if (auto* line = qobject_cast<grid::CellEditor*>(editor); line && !line->mayLeave(true)) {
-            m_header.m_cellError = line->refusal();
+            m_c.editing->refuse(line->refusal());
             Q_EMIT m_header.CellError(currentIndex().row(), currentIndex().column(), line->refusal());
             return false;   // the text stays for correction
         }
@@ -339,7 +350,7 @@ void HeaderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
     // Enter): a close never moves it again. Esc tells the header the edit is off.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (hint == QAbstractItemDelegate::RevertModelCache)
-        m_header.editCancelled();
+        m_c.editing->cancelled();
 }
 
 bool HeaderView::event(QEvent* event)
@@ -371,7 +382,7 @@ void HeaderView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex i = indexAt(event->pos());
     if (i.isValid())
-        m_header.cellMenu(i.row(), i.column(), event->globalPos());
+        m_c.navigation->cellMenu(i.row(), i.column(), event->globalPos());
     event->accept();
 }
 

@@ -19,10 +19,12 @@ class QELHeader;
 
 namespace qel::header {
 
+struct HeaderContext;
+
 class HeaderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit HeaderModel(QELHeader& header, QObject* parent = nullptr);
+    explicit HeaderModel(HeaderContext& context, QObject* parent = nullptr);
     // The shape or the texts changed.
     void reset();
     void changed(int row, int col);
@@ -35,13 +37,14 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
+    HeaderContext& m_c;
     QELHeader& m_header;
 };
 
 class HeaderDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    HeaderDelegate(QELHeader& header, QObject* parent);
+    HeaderDelegate(HeaderContext& context, QObject* parent);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -52,13 +55,14 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    HeaderContext& m_c;
     QELHeader& m_header;
 };
 
 class HeaderView : public QTableView {
     Q_OBJECT
 public:
-    HeaderView(QELHeader& header, HeaderModel* model, QWidget* parent);
+    HeaderView(HeaderContext& context, HeaderModel* model, QWidget* parent);
     // Opens the editor of a cell as a key or click would; false when refused.
     bool editCell(const QModelIndex& index, int keyAscii = 0);
     // Ends the open editor: commit (false: drop the text). False when the
@@ -86,6 +90,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    HeaderContext& m_c;
     QELHeader& m_header;
     int m_editKey = 0;
     QPersistentModelIndex m_clickedCell;   // a click on it asks for its editor

@@ -10,6 +10,11 @@
 #include "client/document/saveerror.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerbuttons.h"
+#include "client/header/headercontext.h"
+#include "client/header/headerediting.h"
+#include "client/header/headerlayout.h"
+#include "client/header/headernavigation.h"
+#include "client/header/headerscripting.h"
 #include "client/header/headerdesigner.h"
 #include "client/header/headerkeys.h"
 #include "client/header/headerlinks.h"
@@ -21,6 +26,7 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QMetaMethod>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -40,32 +46,31 @@ const QLatin1String ClientCacheType("QELObjCache");
 // A layout without stored size: rows and columns of the default layout.
 constexpr int DefaultRows = 4;
 constexpr int DefaultCols = 3;
-
-bool isValueField(const ds::FieldDef& f)
-{
-    return f.kind == ds::FieldKind::Column && f.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0
-           && !(f.attributes & ds::fieldattr::Key);
-}
 }  // namespace
 
-QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create())
+QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_c(std::make_unique<header::HeaderContext>(*this))
 {
-    m_bug.Register(QStringLiteral("QELHeader"));
-    m_rates = std::make_unique<header::ExchangeRates>(*this);
-    m_links = std::make_unique<header::LinkForms>(*this);
-    m_lookup = std::make_unique<header::HeaderLookup>(*this);
-    m_designer = std::make_unique<header::HeaderDesigner>(*this);
-    m_buttons = std::make_unique<header::CellButtons>(*this);
-    m_keys = std::make_unique<header::HeaderKeys>(*this);
-    m_doc->ISDObject = IQELDoc::ref();
-    m_targetId = QELCommands::instance().tID();
-    m_display = layout::DisplayArray::make();
-    m_model = new header::HeaderModel(*this, this);
-    m_view = new header::HeaderView(*this, m_model, this);
+    m_c->bug.Register(QStringLiteral("QELHeader"));
+    m_c->postMessage = [this](int msgId) { QTimer::singleShot(0, this, [this, msgId] { handleMessage(msgId); }); };
+    m_c->layoutWork = std::make_unique<header::HeaderLayout>(*m_c);
+    m_c->editing = std::make_unique<header::CellEditing>(*m_c);
+    m_c->navigation = std::make_unique<header::HeaderNavigation>(*m_c);
+    m_c->scripting = std::make_unique<header::HeaderScripting>(*m_c);
+    m_c->rates = std::make_unique<header::ExchangeRates>(*m_c);
+    m_c->links = std::make_unique<header::LinkForms>(*m_c);
+    m_c->lookup = std::make_unique<header::HeaderLookup>(*m_c);
+    m_c->designer = std::make_unique<header::HeaderDesigner>(*m_c);
+    m_c->buttons = std::make_unique<header::CellButtons>(*m_c);
+    m_c->keys = std::make_unique<header::HeaderKeys>(*m_c);
+    m_c->doc->ISDObject = IQELDoc::ref();
+    m_c->targetId = QELCommands::instance().tID();
+    m_c->display = layout::DisplayArray::make();
+    m_c->model = new header::HeaderModel(*m_c, this);
+    m_c->view = new header::HeaderView(*m_c, m_c->model, this);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(m_view);
-    setFocusProxy(m_view);
+    box->addWidget(m_c->view);
+    setFocusProxy(m_c->view);
     // Copy as HTML is offered while the focus is in the header (its view,
     // a cell's editor or list).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -83,43 +88,103 @@ QELHeader::QELHeader(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::cre
 QELHeader::~QELHeader()
 {
     QELCommands::instance().RemoveTargets(*this);
-    delete m_view;
-    m_view = nullptr;
+    delete m_c->view;
+    m_c->view = nullptr;
+}
+
+// ---------------------------------------------------------------- state
+
+Variant QELHeader::CellArray() const
+{
+    return m_c->cells.toVariant();
+}
+
+int QELHeader::ColumnsNr() const
+{
+    return m_c->cells.cols();
+}
+
+bool QELHeader::RequiredFieldsExist() const
+{
+    return m_c->requiredFieldsExist;
+}
+
+void QELHeader::setRequiredFieldsExist(bool on)
+{
+    m_c->requiredFieldsExist = on;
+}
+
+void QELHeader::setIsItAddNewByOld(bool on)
+{
+    m_c->addNewByOld = on;
+}
+
+bool QELHeader::AddingNew() const
+{
+    return m_c->addingNew;
+}
+
+SDObjectPtr QELHeader::headData() const
+{
+    return m_c->head;
+}
+
+header::HeaderView* QELHeader::view() const
+{
+    return m_c->view;
+}
+
+header::HeaderModel* QELHeader::model() const
+{
+    return m_c->model;
+}
+
+DocObjectPtr QELHeader::DocOB()
+{
+    return m_c->doc;
+}
+
+int32_t QELHeader::QueryID()
+{
+    return m_c->targetId;
+}
+
+const QString& QELHeader::cellError() const
+{
+    return m_c->editing->error();
+}
+
+const QString& QELHeader::statusText() const
+{
+    return m_c->status;
+}
+
+int32_t QELHeader::saveErrorNumber() const
+{
+    return m_c->saveErrorNumber;
 }
 
 // ---------------------------------------------------------------- cells and layout
 
 std::shared_ptr<layout::DSInfo> QELHeader::DocSheetInfo()
 {
-    if (!m_layout)
-        m_layout = layout::DSInfo::make();
-    m_layout->setCellArray(m_cells.toVariant());
-    return m_layout;
-}
-
-void QELHeader::setDocSheetInfo(const std::shared_ptr<layout::DSInfo>& layout)
-{
-    m_layout = layout;
-    m_cells = layout ? CellGrid::fromVariant(layout->cellArray()) : CellGrid();
+    if (!m_c->layout)
+        m_c->layout = layout::DSInfo::make();
+    m_c->layout->setCellArray(m_c->cells.toVariant());
+    return m_c->layout;
 }
 
 CellPtr QELHeader::aCells(int row, int col) const
 {
-    if (!m_packingMade) {
-        const CellPtr c = m_cells.at(row, col);
+    if (!m_c->packingMade) {
+        const CellPtr c = m_c->cells.at(row, col);
         if (c) {
             c->setSlot(CellInfo::Row, Variant(row));
             c->setSlot(CellInfo::Col, Variant(col));
         }
         return c;
     }
-    return m_packing.cell(row, col);
-}
-
-void QELHeader::setACells(int row, int col, const CellPtr& cell)
-{
-    m_cells.set(row, col, cell);
-    m_packing.setCells(m_cells);
+    return m_c->packing.cell(row, col);
 }
 
 CellPtr QELHeader::CurrentCellInfo() const
@@ -129,128 +194,80 @@ CellPtr QELHeader::CurrentCellInfo() const
 
 int QELHeader::displayRows() const
 {
-    if (m_cells.empty())
+    if (m_c->cells.empty())
         return 0;
-    return (m_packingMade ? m_packing.rows() : m_cells.rows() - 1) + 1;
+    return (m_c->packingMade ? m_c->packing.rows() : m_c->cells.rows() - 1) + 1;
 }
 
 QSize QELHeader::sizeHint() const
 {
-    int height = 2 * m_view->frameWidth();
+    int height = 2 * m_c->view->frameWidth();
     for (int r = 0; r < displayRows(); ++r)
-        height += m_view->rowHeight(r);
+        height += m_c->view->rowHeight(r);
     return {QWidget::sizeHint().width(), height};
 }
 
 QString QELHeader::ColumnsWidth() const
 {
-    return m_layout ? m_layout->text(layout::DSInfo::ColWidth) : QString();
+    return m_c->layout ? m_c->layout->text(layout::DSInfo::ColWidth) : QString();
 }
 
 void QELHeader::setColumnsWidth(const QString& widths)
 {
     DocSheetInfo()->setSlot(layout::DSInfo::ColWidth, Variant(widths));
-    applyColumnWidths();
+    m_c->layoutWork->applyColumnWidths();
 }
 
 bool QELHeader::Editable() const
 {
-    return !(m_layout && m_layout->locked()) && !m_doc->Locked();
+    return !(m_c->layout && m_c->layout->locked()) && !m_c->doc->Locked();
 }
 
 void QELHeader::setEditable(bool on)
 {
     DocSheetInfo()->setSlot(layout::DSInfo::Locked, Variant(!on));
-    m_model->changedAll();
+    m_c->model->changedAll();
 }
 
-bool QELHeader::designOrViewAll() const
-{
-    return m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
-}
 
-void QELHeader::startPacking()
-{
-    m_lookup->clearStore();   // the look-up keys are display positions
-    m_packing.clear();
-    m_packing.setCells(m_cells);
-    m_packing.setRowSplit(m_layout ? m_layout->number(layout::DSInfo::RowSplit) : 0);
-    m_packing.shuffle();
-    m_packing.setShuffleMode(!designOrViewAll());
-    m_packingMade = true;
-    m_display->redim(0, std::max(0, displayRows() - 1), 0, std::max(0, m_cells.cols() - 1));
-    m_model->reset();
-    applyColumnWidths();
-    updateGeometry();   // the host sizes the header to its rows again
-}
 
-void QELHeader::applyColumnWidths()
-{
-    const int cols = m_cells.cols();
-    if (cols == 0)
-        return;
-    const int available = m_view->viewport()->width();
-    const int widthTwips = available * header::TwipsPerPixel;
-    const QString text = ColumnsWidth();
-    std::vector<int> widths(std::size_t(cols), 0);
-    for (int c = 0; c < cols; ++c) {
-        if (!text.isEmpty())
-            widths[std::size_t(c)] = std::max(
-                0, header::columnWidthTwips(text, c, cols, widthTwips, header::TwipsPerPixel) / header::TwipsPerPixel);
-        else if (c < 2)
-            widths[std::size_t(c)] = c == 0 ? available / 4 : available / 2;
-        else
-            widths[std::size_t(c)] = m_view->columnWidth(c);
-    }
-    // A column of labels is as wide as its widest label at the header's font
-    // (another language, a larger font); the columns of values give up the room.
-    std::vector<int> labels(std::size_t(cols), 0);
-    const QFontMetrics metrics(m_view->font());
-    for (int r = 0; r < displayRows(); ++r)
-        for (int c = 0; c < cols; ++c)
-            if (const header::CellPtr cell = aCells(r, c); cell && cell->type() == celltype::Label)
-                labels[std::size_t(c)] = std::max(labels[std::size_t(c)],
-                                                  metrics.horizontalAdvance(shownText(r, c)) + header::LabelMarginPixels);
-    header::fitLabelColumns(widths, labels);
-    for (int c = 0; c < cols; ++c)
-        m_view->setColumnWidth(c, widths[std::size_t(c)]);
-}
 
 void QELHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    applyColumnWidths();
+    m_c->layoutWork->applyColumnWidths();
 }
 
 void QELHeader::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        applyColumnWidths();
+        m_c->layoutWork->applyColumnWidths();
 }
 
 void QELHeader::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    applyColumnWidths();
-    if (m_loadPending) {
-        m_loadPending = false;
+    m_c->layoutWork->applyColumnWidths();
+    if (m_c->loadPending) {
+        m_c->loadPending = false;
         RefreshData();
     }
 }
 
 bool QELHeader::InitLayout(const Variant& layoutValue)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_InitLayout"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELDoc_InitLayout"));
     return p.run(false, [&] {
-        ObjectPtr object = layoutValue.kind() == Variant::Kind::Object ? layoutValue.toObject() : m_doc->LayoutOB();
+        ObjectPtr object = layoutValue.kind() == Variant::Kind::Object ? layoutValue.toObject() : m_c->doc->LayoutOB();
         auto ds = std::dynamic_pointer_cast<layout::DSInfo>(object);
         if (!ds)
             ds = layout::DSInfo::make();
-        setDocSheetInfo(ds);
-        if (!m_cells.empty())
-            startPacking();
-        m_doc->LOID = ds->loid();
+        m_c->layout = ds;
+        m_c->cells = CellGrid::fromVariant(ds->cellArray());
+        if (!m_c->cells.empty())
+            m_c->layoutWork->startPacking();
+        m_c->doc->LOID = ds->loid();
         QELCommands& commands = QELCommands::instance();
         for (const char* cmd : {"icmdToggleTetrisMode", "cmdBQForceEdit", "icmdRefetch"})
             commands.AddTarget(QString::fromLatin1(cmd), *this);
@@ -260,72 +277,72 @@ bool QELHeader::InitLayout(const Variant& layoutValue)
 
 bool QELHeader::Init(const SDObjectPtr& data, const Variant&)
 {
-    m_doc->setDataOB(data);
+    m_c->doc->setDataOB(data);
     // The form scripts' requests (Doc.RefreshData ...) reach the header from now on.
-    takeScriptEvents();
-    m_doc->DataBKM = m_bookmark;
-    if (m_head)
-        docScriptObject(*m_doc, QStringLiteral("DocData"), m_head->Data());
+    m_c->scripting->takeEvents();
+    m_c->doc->DataBKM = m_c->bookmark;
+    if (m_c->head)
+        docScriptObject(*m_c->doc, QStringLiteral("DocData"), m_c->head->Data());
     return true;
 }
 
 void QELHeader::Init(const SDObjectPtr& head, const Variant& bookmark, int32_t formId, bool recreate, bool addNew)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.Init"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.Init"));
     p.run([&] {
         if (!head)
             qel::raise(91);
-        m_addingNew = addNew;
+        m_c->addingNew = addNew;
         bool rebuild = false;
-        if (formId != m_formId || recreate) {
-            m_formId = formId;
-            rebuild = m_cells.rows() <= 1;
+        if (formId != m_c->formId || recreate) {
+            m_c->formId = formId;
+            rebuild = m_c->cells.rows() <= 1;
             recreate = true;
         }
         bindHead(head, bookmark);
-        m_doc->isDocFunc = head->Data()->fieldIndex(QStringLiteral("REFTYPE")) >= 0;
+        m_c->doc->isDocFunc = head->Data()->fieldIndex(QStringLiteral("REFTYPE")) >= 0;
         if (recreate) {
             Q_EMIT RemoveSheets();
             p.RaiseShutdownError();
-            if (!m_layout)
-                m_layout = layout::DSInfo::make();
-            if (m_cells.empty()) {
-                const int rows = m_layout->number(layout::DSInfo::Rows);
-                const int cols = m_layout->number(layout::DSInfo::Cols);
-                m_cells = CellGrid(rows > 0 ? rows : DefaultRows, cols > 0 ? cols : DefaultCols);
+            if (!m_c->layout)
+                m_c->layout = layout::DSInfo::make();
+            if (m_c->cells.empty()) {
+                const int rows = m_c->layout->number(layout::DSInfo::Rows);
+                const int cols = m_c->layout->number(layout::DSInfo::Cols);
+                m_c->cells = CellGrid(rows > 0 ? rows : DefaultRows, cols > 0 ? cols : DefaultCols);
             } else {
-                m_layout->setSlot(layout::DSInfo::Cols, Variant(m_cells.cols()));
-                m_layout->setSlot(layout::DSInfo::Rows, Variant(m_cells.rows()));
+                m_c->layout->setSlot(layout::DSInfo::Cols, Variant(m_c->cells.cols()));
+                m_c->layout->setSlot(layout::DSInfo::Rows, Variant(m_c->cells.rows()));
             }
             if (rebuild)
-                makeDefaultLayout();
-            startPacking();
+                m_c->layoutWork->makeDefaultLayout();
+            m_c->layoutWork->startPacking();
             // The record cache keeps its whole field list: narrowing it to the
             // shown fields would read the document's rows again.
-            refreshLayoutDisplay();
-            postInternal(header::msg::SelectFirst);
+            m_c->layoutWork->refreshLayoutDisplay();
+            m_c->post(header::msg::SelectFirst);
         } else {
             Q_EMIT ReBindSheets();
             p.RaiseShutdownError();
         }
         if (!isVisible())
-            m_loadPending = true;
+            m_c->loadPending = true;
         else
             RefreshData();
-        m_layout->setCellArray(m_cells.toVariant());
+        m_c->layout->setCellArray(m_c->cells.toVariant());
     });
 }
 
 void QELHeader::bindHead(const SDObjectPtr& head, const Variant& bookmark)
 {
-    m_source = head;
-    m_doc->setDataOB(head);
+    m_c->source = head;
+    m_c->doc->setDataOB(head);
     if (!bookmark.isEmpty() && !bookmark.isNull())
         head->setBookmark(bookmark);
     const ds::CachePtr data = head->Data();
-    m_fullCache = data->typeName().compare(ClientCacheType, Qt::CaseInsensitive) == 0;
-    if (m_fullCache) {
-        m_head = head;
+    m_c->fullCache = data->typeName().compare(ClientCacheType, Qt::CaseInsensitive) == 0;
+    if (m_c->fullCache) {
+        m_c->head = head;
     } else {
         // The header edits a row-edit cache over the document's current row.
         auto edit = ds::QELObjCache::createClient();
@@ -334,171 +351,45 @@ void QELHeader::bindHead(const SDObjectPtr& head, const Variant& bookmark)
         edit->Attach(data);
         if (edit->RecordCount() > 0)
             edit->MoveFirst();
-        m_head = SDObject::create();
-        m_head->InitInDirect(edit, head->serverID());
+        m_c->head = SDObject::create();
+        m_c->head->InitInDirect(edit, head->serverID());
     }
-    m_bookmark = data->isBOF() || data->isEOF() ? Variant() : data->Bookmark();
-    m_doc->DataBKM = m_bookmark;
-    m_doc->isChanged = false;
-    docScriptObject(*m_doc, QStringLiteral("DocData"), m_head->Data());
+    m_c->bookmark = data->isBOF() || data->isEOF() ? Variant() : data->Bookmark();
+    m_c->doc->DataBKM = m_c->bookmark;
+    m_c->doc->isChanged = false;
+    docScriptObject(*m_c->doc, QStringLiteral("DocData"), m_c->head->Data());
 }
 
-ds::CachePtr QELHeader::headCache() const
-{
-    return m_head ? m_head->Data() : nullptr;
-}
 
-void QELHeader::makeDefaultLayout()
-{
-    const ds::CachePtr cache = headCache();
-    if (!cache)
-        return;
-    bool made = false;
-    for (const ds::FieldDef& f : cache->fieldDefs()) {
-        if (f.kind == ds::FieldKind::Link) {
-            if (f.attributes & ds::fieldattr::RowsLink)
-                Q_EMIT LoadSheet(f.name);
-            continue;
-        }
-        if (made || !isValueField(f))
-            continue;
-        made = true;
-        auto label = CellInfo::make();
-        label->setType(celltype::Label);
-        label->setEditable(false);
-        QString caption = f.name;
-        if (const DataGlobalsPtr g = m_doc->GData())
-            caption = g->Translate(f.name, 2, UIStrings::UILanguage());
-        caption = text::ConvertCase(Variant(caption), 3).toText();
-        label->setExpr(caption);
-        m_cells.set(1, 0, label);
-        auto value = CellInfo::make();
-        value->setType(celltype::Data);
-        value->setEditable(true);
-        value->setExpr(f.name);
-        value->setSlot(CellInfo::DataType, Variant(f.daoType));
-        if (f.daoType == datatype::Text)
-            value->setSlot(CellInfo::MaxLength, Variant(f.size));
-        m_cells.set(1, 1, value);
-    }
-}
 
-QString QELHeader::labelOf(const CellPtr& cell) const
-{
-    QString filled = cell->expr();
-    if (const DataGlobalsPtr g = m_doc->GData())
-        filled = g->TextEx(filled);
-    return header::labelText(filled);
-}
 
-void QELHeader::refreshLayoutDisplay()
-{
-    const ds::CachePtr cache = headCache();
-    const bool viewAll = m_doc->ViewAllFieldsMode();
-    for (int r = 0; r < displayRows(); ++r)
-        for (int c = 0; c < m_cells.cols(); ++c) {
-            const CellPtr cell = aCells(r, c);
-            if (!cell) {
-                m_display->setValue(r, c, Variant());
-                continue;
-            }
-            cell->setSlot(CellInfo::EditKind, Variant(cell->type()));
-            if (cell->type() == celltype::Label) {
-                const bool shown = cell->visible() || designOrViewAll() || !m_packing.shuffleMode();
-                m_display->setValue(r, c, shown ? Variant(labelOf(cell)) : Variant());
-            } else if (!cell->visible() && !viewAll) {
-                m_display->setValue(r, c, Variant());
-            }
-            if (cell->type() == celltype::Expression)
-                cell->setEditable(false);
-            const QString expr = cell->expr();
-            if (cache && cell->type() != celltype::Label && !expr.contains(QLatin1Char('.'))
-                && !expr.startsWith(QLatin1Char('@'))) {
-                const int i = cache->fieldIndex(expr);
-                if (i >= 0) {
-                    const ds::FieldDef& f = cache->fieldDefs()[std::size_t(i)];
-                    cell->setSlot(CellInfo::DataType, Variant(f.daoType));
-                    cell->setSlot(CellInfo::FieldName, Variant(f.name));
-                    if (f.daoType == datatype::Text)
-                        cell->setSlot(CellInfo::MaxLength, Variant(f.size));
-                }
-            }
-            cell->setSlot(CellInfo::DisplayStyle, Variant(header::displayStyleOf(*cell, designOrViewAll())));
-        }
-    m_model->changedAll();
-}
 
-QString QELHeader::ShownFieldsList() const
-{
-    QStringList names;
-    const bool all = designOrViewAll();
-    const auto add = [&names](const QString& name) {
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    };
-    for (int r = 0; r < displayRows(); ++r)
-        for (int c = 0; c < m_cells.cols(); ++c) {
-            const CellPtr cell = aCells(r, c);
-            if (!cell || !(cell->visible() || all) || cell->type() == celltype::Label
-                || cell->expr().startsWith(QLatin1Char('@')))
-                continue;
-            const int type = cell->type();
-            if (type == celltype::Currency || type == celltype::RefCurrency) {
-                const QString saved = cell->currencyView();
-                QStringList views = {QString(), QStringLiteral("BASE"), QStringLiteral("REF")};
-                if (type == celltype::RefCurrency)
-                    views = {QString(), QStringLiteral("REF")};
-                for (const QString& v : views) {
-                    cell->setCurrencyView(v);
-                    add(cell->expr());
-                }
-                cell->setCurrencyView(saved);
-            } else {
-                add(cell->expr());
-            }
-        }
-    return names.join(QLatin1Char(','));
-}
 
 // ---------------------------------------------------------------- values
 
-Variant QELHeader::runScript(const QString& name, const CellPtr& cell, bool asButton)
-{
-    if (name.isEmpty())
-        return Variant(true);
-    if (cell) {
-        const int row = int(cell->number(CellInfo::Row)), col = int(cell->number(CellInfo::Col));
-        cell->setSlot(CellInfo::DisplayValue, Variant(shownText(row, col)));
-        initProxies(cell, row, col, asButton);
-    }
-    ScriptCall call;
-    call.name = name;
-    call.noError = true;
-    return docEvaluateScript(*scriptOwner(), call);
-}
 
 void QELHeader::RefreshData(const QString& what)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.RefreshData"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.RefreshData"));
     p.run([&] {
-        const ds::CachePtr cache = headCache();
+        const ds::CachePtr cache = m_c->headCache();
         if (!cache)
             return;
         const bool current = !cache->isBOF() && !cache->isEOF();
-        const bool packingOff = !m_packing.inForce();
+        const bool packingOff = !m_c->packing.inForce();
         for (int r = 0; r < displayRows(); ++r)
-            for (int c = 0; c < m_cells.cols(); ++c) {
+            for (int c = 0; c < m_c->cells.cols(); ++c) {
                 const CellPtr cell = aCells(r, c);
                 if (!cell || cell->type() == celltype::Label || cell->type() == celltype::MultiLink)
                     continue;
-                if (!cell->visible() && !packingOff && !m_doc->ViewAllFieldsMode())
+                if (!cell->visible() && !packingOff && !m_c->doc->ViewAllFieldsMode())
                     continue;
                 if (!what.isEmpty() && !cell->expr().startsWith(what, Qt::CaseInsensitive))
                     continue;
                 Variant shown;
                 try {
                     if (cell->type() == celltype::Expression) {
-                        const Variant v = runScript(cell->expr(), cell);
+                        const Variant v = m_c->scripting->run(cell->expr(), cell);
                         if (v.isNull())
                             continue;
                         shown = v.kind() == Variant::Kind::Currency
@@ -514,25 +405,25 @@ void QELHeader::RefreshData(const QString& what)
                             cell->setSlot(CellInfo::NeedsRequery, Variant(true));
                     }
                     if (const QString onDisplay = cell->text(CellInfo::OnDisplay); !onDisplay.isEmpty()) {
-                        const Variant v = runScript(onDisplay, cell);
+                        const Variant v = m_c->scripting->run(onDisplay, cell);
                         if (!v.isEmpty())
                             shown = Variant(v.toText());
                     }
                 } catch (const Error&) {
                     continue;   // the cell keeps what it showed
                 }
-                m_display->setValue(r, c, shown);
+                m_c->display->setValue(r, c, shown);
             }
-        m_model->changedAll();
+        m_c->model->changedAll();
     });
 }
 
 QString QELHeader::shownText(int row, int col) const
 {
     try {
-        if (row < 0 || col < 0 || row >= m_display->count(1) || col >= m_display->count(2))
+        if (row < 0 || col < 0 || row >= m_c->display->count(1) || col >= m_c->display->count(2))
             return QString();
-        return m_display->value(row, col).toText();
+        return m_c->display->value(row, col).toText();
     } catch (const Error&) {
         return QString();   // a cell outside the display shows nothing
     }
@@ -540,25 +431,25 @@ QString QELHeader::shownText(int row, int col) const
 
 int QELHeader::SelStart() const
 {
-    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    const auto* line = qobject_cast<QLineEdit*>(m_c->view->openEditor());
     return line && line->hasSelectedText() ? int(line->selectionStart()) : (line ? int(line->cursorPosition()) : 0);
 }
 
 int QELHeader::SelLength() const
 {
-    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    const auto* line = qobject_cast<QLineEdit*>(m_c->view->openEditor());
     return line ? int(line->selectedText().size()) : 0;
 }
 
 QString QELHeader::SelText() const
 {
-    const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor());
+    const auto* line = qobject_cast<QLineEdit*>(m_c->view->openEditor());
     return line ? line->selectedText() : QString();
 }
 
 QString QELHeader::Text() const
 {
-    if (const auto* line = qobject_cast<QLineEdit*>(m_view->openEditor()))
+    if (const auto* line = qobject_cast<QLineEdit*>(m_c->view->openEditor()))
         return line->text();
     return currentRow() < 0 ? QString() : shownText(currentRow(), currentCol());
 }
@@ -568,16 +459,16 @@ QString QELHeader::styleAt(int row, int col) const
     const CellPtr cell = aCells(row, col);
     if (!cell)
         return QString::fromLatin1(cellstyle::NoText);
-    const QString name = header::displayStyleOf(*cell, designOrViewAll());
+    const QString name = header::displayStyleOf(*cell, m_c->designOrViewAll());
     // A style script may name another of the program's styles for the cell.
     const QString script = cell->text(CellInfo::OnGetStyle);
     if (script.isEmpty() || name.compare(QLatin1String(cellstyle::NoText), Qt::CaseInsensitive) == 0)
         return name;
     // The script context is put back: a cell painted while another cell's
     // script runs leaves that one its cell.
-    ScriptCellContext& context = scriptOwner()->scriptCell();
+    ScriptCellContext& context = m_c->scripting->owner()->scriptCell();
     const ScriptCellContext before = context;
-    const QString scripted = const_cast<QELHeader*>(this)->runScript(script, cell).toText();
+    const QString scripted = m_c->scripting->run(script, cell).toText();
     context = before;
     return !scripted.isEmpty() && cellstyle::CellStyles::program().find(scripted) ? scripted : name;
 }
@@ -590,8 +481,8 @@ QColor QELHeader::backgroundAt(int row, int col) const
     const CellPtr cell = aCells(row, col);
     if (!cell || cell->editKind() == celltype::Label)
         return back;
-    const ds::CachePtr cache = headCache();
-    if (m_doc->isChanged && cache && !cache->isBOF() && !cache->isEOF()) {
+    const ds::CachePtr cache = m_c->headCache();
+    if (m_c->doc->isChanged && cache && !cache->isBOF() && !cache->isEOF()) {
         try {
             const Variant valid = cache->Field(QLatin1String(header::ValidPrefix) + QString::number(row)
                                                + QLatin1Char('@') + QString::number(col));
@@ -601,8 +492,8 @@ QColor QELHeader::backgroundAt(int row, int col) const
             // No validity field for the cell: the cell counts as valid.
         }
     }
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    if ((m_doc->isChanged || (owner && owner->isRequired) || m_doc->isRequired)
+    const DocObjectPtr owner = m_c->doc->ScriptOB();
+    if ((m_c->doc->isChanged || (owner && owner->isRequired) || m_c->doc->isRequired)
         && cell->flag(CellInfo::Required) && shownText(row, col).trimmed().isEmpty())
         back = cellstyle::fromWinColor(styles.requiredColor());
     return back;
@@ -614,27 +505,13 @@ QColor QELHeader::foregroundAt(int row, int col) const
     return style ? cellstyle::fromWinColor(style->fore) : QColor(Qt::black);
 }
 
-bool QELHeader::ScanRequiredFields()
-{
-    if (!m_requiredFieldsExist)
-        return false;
-    bool anyRequired = false;
-    const bool empty = firstEmptyRequired(&anyRequired).has_value();
-    if (anyRequired) {
-        m_doc->isRequired = true;
-        if (const DocObjectPtr owner = m_doc->ScriptOB())
-            owner->isRequired = true;
-    }
-    return empty;
-}
-
 std::optional<std::pair<int, int>> QELHeader::firstEmptyRequired(bool* anyRequired) const
 {
     std::optional<std::pair<int, int>> empty;
     for (int r = 0; r < displayRows(); ++r)
-        for (int c = 0; c < m_cells.cols(); ++c) {
+        for (int c = 0; c < m_c->cells.cols(); ++c) {
             const CellPtr cell = aCells(r, c);
-            if (!cell || !(cell->visible() || m_doc->ViewAllFieldsMode()) || !cell->flag(CellInfo::Required))
+            if (!cell || !(cell->visible() || m_c->doc->ViewAllFieldsMode()) || !cell->flag(CellInfo::Required))
                 continue;
             if (anyRequired)
                 *anyRequired = true;
@@ -649,14 +526,14 @@ std::optional<std::pair<int, int>> QELHeader::firstEmptyRequired(bool* anyRequir
 bool QELHeader::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Variant&)
 {
     try {
-        SDObjectPtr d = data ? data : m_source;
+        SDObjectPtr d = data ? data : m_c->source;
         if (!d)
             return false;
         bindHead(d, bookmark);
         if (isVisible())
             RefreshData();
         else
-            m_loadPending = true;
+            m_c->loadPending = true;
         return true;
     } catch (const Error&) {
         reportIgnoredError();
@@ -666,11 +543,11 @@ bool QELHeader::Refresh(const SDObjectPtr& data, const Variant& bookmark, const 
 
 bool QELHeader::AddNew()
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_AddNew"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELDoc_AddNew"));
     return p.run(false, [&] {
-        if (!m_source)
+        if (!m_c->source)
             qel::raise(91);
-        const ds::CachePtr edit = headCache();
+        const ds::CachePtr edit = m_c->headCache();
         // The old document's values, for a new document by old.
         QHash<QString, Variant> old;
         std::vector<header::RecordField> fields;
@@ -684,14 +561,14 @@ bool QELHeader::AddNew()
             if (f.kind == ds::FieldKind::Extra)
                 continue;
             fields.push_back(rf);
-            if (m_addNewByOld && f.kind == ds::FieldKind::Column && !edit->isBOF() && !edit->isEOF())
+            if (m_c->addNewByOld && f.kind == ds::FieldKind::Column && !edit->isBOF() && !edit->isEOF())
                 old.insert(f.name.toLower(), edit->Field(f.name));
         }
         startNewRecord(edit);
-        if (m_addNewByOld) {
+        if (m_c->addNewByOld) {
             header::NewByOldContext context;
             context.table = TableName.isEmpty() ? edit->TypeName() : TableName;
-            context.creditNote = m_newByOldMode == UIStrings::GetUIString(header::textid::NewCreditByOld);
+            context.creditNote = m_c->newByOldMode == UIStrings::GetUIString(header::textid::NewCreditByOld);
             context.old = [&old](const QString& name) { return old.value(name.toLower()); };
             for (const header::RecordField& f : fields) {
                 if (!header::copiedByOld(context, f))
@@ -705,7 +582,7 @@ bool QELHeader::AddNew()
                     && !context.creditNote) {
                     // The tax that applies on the old document's date; the old tax when that is no date.
                     try {
-                        value = Variant(m_doc->ChangeTax(v.toLongOr(0), old.value(QStringLiteral("docdate")).toDate()));
+                        value = Variant(m_c->doc->ChangeTax(v.toLongOr(0), old.value(QStringLiteral("docdate")).toDate()));
                     } catch (const Error&) {
                         value = v;   // the old tax stays where the old date is no date
                     }
@@ -718,82 +595,82 @@ bool QELHeader::AddNew()
             }
         }
         RefreshData();
-        m_doc->isAddNew = true;
-        m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-        postInternal(header::msg::SelectFirst);
+        m_c->doc->isAddNew = true;
+        m_c->doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+        m_c->post(header::msg::SelectFirst);
         return true;
     });
 }
 
 void QELHeader::startNewRecord(const ds::CachePtr& edit)
 {
-    m_addingNew = true;
-    m_head->ClearCaches();
-    if (!m_fullCache) {
+    m_c->addingNew = true;
+    m_c->head->ClearCaches();
+    if (!m_c->fullCache) {
         edit->SetProp(cp::AttachRows, Variant(0));
-        edit->Attach(m_source->Data());
+        edit->Attach(m_c->source->Data());
     }
     edit->AddNew();
 }
 
 bool QELHeader::AddFirst()
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.AddFirst"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.AddFirst"));
     return p.run(false, [&] {
-        const ds::CachePtr edit = headCache();
-        if (!m_source || !edit)
+        const ds::CachePtr edit = m_c->headCache();
+        if (!m_c->source || !edit)
             qel::raise(91);
         startNewRecord(edit);
         // Written at once: the document's rows can refer to it from the start.
         edit->SetProp(cp::Save, Variant(true));
-        m_addingNew = false;
+        m_c->addingNew = false;
         QELRefreshHandler::Update(edit->TypeName(), edit.get());
         RefreshData();
-        m_doc->isAddNew = true;
+        m_c->doc->isAddNew = true;
         return true;
     });
 }
 
 bool QELHeader::Update(bool ask, bool fastSave)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.IQELDoc_Update"));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELDoc_Update"));
     return p.run(false, [&] {
-        if (!m_view->closeCellEditor(true))
+        if (!m_c->view->closeCellEditor(true))
             return false;
         if (ask) {
             // The check step of a save: the document's rates are filled in first.
-            if (m_doc->isDocFunc)
+            if (m_c->doc->isDocFunc)
                 ValidateCurrency(true);
             return true;
         }
-        if ((m_doc->isChanged || (m_doc->ScriptOB() && m_doc->ScriptOB()->isChanged)) && ScanRequiredFields()) {
-            setStatus(UIStrings::GetUIString(header::textid::RequiredFields));
+        if ((m_c->doc->isChanged || (m_c->doc->ScriptOB() && m_c->doc->ScriptOB()->isChanged)) && m_c->scanRequiredFields()) {
+            m_c->setStatus(UIStrings::GetUIString(header::textid::RequiredFields));
             return false;
         }
-        const ds::CachePtr cache = headCache();
+        const ds::CachePtr cache = m_c->headCache();
         if (!cache)
             return false;
-        if (fastSave && m_doc->isDocFunc)
+        if (fastSave && m_c->doc->isDocFunc)
             cache->setField(QStringLiteral("Bookstate"), Variant(QStringLiteral("BE")));
-        const bool wasNew = m_addingNew;
-        m_saveErrorNumber = 0;
+        const bool wasNew = m_c->addingNew;
+        m_c->saveErrorNumber = 0;
         try {
             cache->SetProp(cp::Save, Variant(true));
         } catch (const Error& e) {
-            m_saveErrorNumber = e.number();
-            setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));
+            m_c->saveErrorNumber = e.number();
+            m_c->setStatus(saveerror::text(*cache, saveerror::Of::Document, e.description()));
             docBeep();
             return false;
         }
         // The write went through: that alone decides the result.
-        setStatus(QString());
-        m_addingNew = false;
-        m_doc->isChanged = false;
-        m_doc->isAddNew = false;
+        m_c->setStatus(QString());
+        m_c->addingNew = false;
+        m_c->doc->isChanged = false;
+        m_c->doc->isAddNew = false;
         if (wasNew)
             QELRefreshHandler::Update(cache->TypeName(), cache.get());
-        m_bookmark = m_source && !m_source->Data()->isEOF() && !m_source->Data()->isBOF() ? m_source->Data()->Bookmark()
-                                                                                           : m_bookmark;
+        m_c->bookmark = m_c->source && !m_c->source->Data()->isEOF() && !m_c->source->Data()->isBOF() ? m_c->source->Data()->Bookmark()
+                                                                                           : m_c->bookmark;
         RefreshData();
         return true;
     });
@@ -801,7 +678,7 @@ bool QELHeader::Update(bool ask, bool fastSave)
 
 QString QELHeader::DefaultDataScript()
 {
-    const ds::CachePtr cache = headCache();
+    const ds::CachePtr cache = m_c->headCache();
     if (!cache || cache->isBOF() || cache->isEOF())
         return QString();
     std::vector<header::RecordField> fields;
@@ -828,109 +705,97 @@ QString QELHeader::DefaultDataScript()
 
 bool QELHeader::ReloadSheet(int32_t newId)
 {
-    return m_doc->NotifyContainer(QStringLiteral("ReloadSheet:") + QString::number(newId));
+    return m_c->doc->NotifyContainer(QStringLiteral("ReloadSheet:") + QString::number(newId));
 }
 
 void QELHeader::EvaluateAllValidScripts()
 {
     for (int r = 0; r < displayRows(); ++r)
-        for (int c = 0; c < m_cells.cols(); ++c) {
+        for (int c = 0; c < m_c->cells.cols(); ++c) {
             const CellPtr cell = aCells(r, c);
             if (cell && cell->type() != celltype::Label && !cell->text(CellInfo::Valid).isEmpty()
                 && !shownText(r, c).isEmpty())
-                runScript(cell->text(CellInfo::Valid), cell);
+                m_c->scripting->run(cell->text(CellInfo::Valid), cell);
         }
-    m_model->changedAll();
+    m_c->model->changedAll();
 }
 
 void QELHeader::SaveChanges()
 {
-    m_view->closeCellEditor(true);
-    if (const ds::CachePtr cache = headCache(); cache && !m_fullCache) {
+    m_c->view->closeCellEditor(true);
+    if (const ds::CachePtr cache = m_c->headCache(); cache && !m_c->fullCache) {
         try {
             cache->Update();
         } catch (const Error&) {
             reportIgnoredError();
         }
     }
-    m_addingNew = false;
+    m_c->addingNew = false;
 }
 
 void QELHeader::DiscardChanges()
 {
-    m_addingNew = false;
-    m_view->closeCellEditor(false);
-    if (!m_refreshPosted) {
-        m_refreshPosted = true;
-        postInternal(header::msg::Refresh);
+    m_c->addingNew = false;
+    m_c->view->closeCellEditor(false);
+    if (!m_c->refreshPosted) {
+        m_c->refreshPosted = true;
+        m_c->post(header::msg::Refresh);
     }
 }
 
 void QELHeader::Cleanup()
 {
     QELCommands::instance().RemoveTargets(*this);
-    dropScriptEvents();
+    m_c->scripting->dropEvents();
     // The designer's browser lets go of this header.
     PropHandler& ph = PropHandler::instance();
     if (ph.OB() == static_cast<ILayoutProps*>(this)) {
         ph.setOB(nullptr);
         ph.setScriptOB(nullptr);
     }
-    m_designer->setSheet(nullptr);
-    m_lookup->clearStore();
-    m_packing.clear();
-    m_packingMade = false;
-    m_head.reset();
-    m_source.reset();
-    m_doc->Cleanup();
+    m_c->designer->setSheet(nullptr);
+    m_c->lookup->clearStore();
+    m_c->packing.clear();
+    m_c->packingMade = false;
+    m_c->head.reset();
+    m_c->source.reset();
+    m_c->doc->Cleanup();
 }
 
 bool QELHeader::SetMaster(IQELDoc* master)
 {
-    m_doc->Master = master ? master->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+    m_c->doc->Master = master ? master->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
     return true;
 }
 
 bool QELHeader::SetContainer(IQELDoc* container)
 {
-    m_doc->Container = container ? container->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
+    m_c->doc->Container = container ? container->IQELDoc::ref() : std::weak_ptr<IQELDoc>();
     return true;
 }
 
 int32_t QELHeader::GetUID()
 {
-    return m_doc->UID;
+    return m_c->doc->UID;
 }
 
-void QELHeader::announce()
-{
-    if (!m_doc->isChanged)
-        m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
-    m_doc->isChanged = true;
-    Q_EMIT DataChanged();
-}
 
-void QELHeader::setStatus(const QString& text)
+
+bool QELHeader::hostOpensLinkForms() const
 {
-    m_status = text;
-    docStatusMessage(text);
+    return isSignalConnected(QMetaMethod::fromSignal(&QELHeader::LinkFormRequested));
 }
 
 // ---------------------------------------------------------------- deferred messages
 
 void QELHeader::PostMsg(int msgId)
 {
-    postInternal(msgId + header::msg::HostBase);
-}
-
-void QELHeader::postInternal(int msgId)
-{
-    QTimer::singleShot(0, this, [this, msgId] { handleMessage(msgId); });
+    m_c->post(msgId + header::msg::HostBase);
 }
 
 void QELHeader::handleMessage(int message)
 {
-    Proc p(m_bug, QStringLiteral("QELHeader.HeadGrid_PostEvent"), Proc::LocalTop, QString::number(message));
+    Proc p(m_c->bug, QStringLiteral("QELHeader.HeadGrid_PostEvent"), Proc::LocalTop, QString::number(message));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         if (message >= header::msg::HostBase) {
@@ -940,19 +805,19 @@ void QELHeader::handleMessage(int message)
         }
         switch (message) {
         case header::msg::Refresh:
-            m_refreshPosted = false;
+            m_c->refreshPosted = false;
             RefreshData();
             break;
         case header::msg::CurrencyCheck:
-            m_rates->recheck();
+            m_c->rates->recheck();
             break;
         case header::msg::OpenLinkForm:
-            m_links->openPending();
+            m_c->links->openPending();
             break;
         case header::msg::LinkFormKey:
             // Enter took typed text to a link form: the header moves on as Enter does.
-            if (m_links->pending())
-                moveOn(m_links->pendingRow(), m_links->pendingCol(), false);
+            if (m_c->links->pending())
+                m_c->navigation->moveOn(m_c->links->pendingRow(), m_c->links->pendingCol(), false);
             break;
         case header::msg::SelectFirst:
             if (isVisible())
@@ -969,104 +834,104 @@ void QELHeader::handleMessage(int message)
 
 header::CurrencyDialog* QELHeader::currencyDialog()
 {
-    return m_rates->dialog();
+    return m_c->rates->dialog();
 }
 
 bool QELHeader::ValidateCurrency(bool keepRates)
 {
-    return m_rates->validate(keepRates);
+    return m_c->rates->validate(keepRates);
 }
 
 bool QELHeader::ShowCurrency()
 {
-    return m_rates->show();
+    return m_c->rates->show();
 }
 
 // ---------------------------------------------------------------- the designer (headerdesigner.h)
 
 Variant QELHeader::ReadProp(int32_t group, const QString& name)
 {
-    return m_designer->readProp(group, name);
+    return m_c->designer->readProp(group, name);
 }
 
 bool QELHeader::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
-    return m_designer->changeProp(group, name, value);
+    return m_c->designer->changeProp(group, name, value);
 }
 
 bool QELHeader::AddPropOB(int32_t group, int32_t& loid)
 {
-    return m_designer->addPropOB(group, loid);
+    return m_c->designer->addPropOB(group, loid);
 }
 
 bool QELHeader::RemovePropOB(int32_t group)
 {
-    return m_designer->removePropOB(group);
+    return m_c->designer->removePropOB(group);
 }
 
 int32_t QELHeader::GetLayoutID(int32_t group)
 {
-    return m_designer->layoutID(group);
+    return m_c->designer->layoutID(group);
 }
 
 int16_t QELHeader::GetServerID()
 {
-    return m_designer->serverID();
+    return m_c->designer->serverID();
 }
 
 QString QELHeader::GetPropOBName(int32_t group, int16_t position)
 {
-    return m_designer->propOBName(group, position);
+    return m_c->designer->propOBName(group, position);
 }
 
 bool QELHeader::SelectProbOB(int32_t group, int16_t position)
 {
-    return m_designer->selectPropOB(group, position);
+    return m_c->designer->selectPropOB(group, position);
 }
 
 int16_t QELHeader::GetSelectedPropOB(int32_t group)
 {
-    return m_designer->selectedPropOB(group);
+    return m_c->designer->selectedPropOB(group);
 }
 
 bool QELHeader::ShiftPropOB(int32_t group, int32_t direction)
 {
-    return m_designer->shiftPropOB(group, direction);
+    return m_c->designer->shiftPropOB(group, direction);
 }
 
 SDObjectPtr QELHeader::GetMasterSDO(int32_t group)
 {
-    return m_designer->masterSDO(group);
+    return m_c->designer->masterSDO(group);
 }
 
 bool QELHeader::ButtonBusy() const
 {
-    return m_buttons->busy();
+    return m_c->buttons->busy();
 }
 
 void QELHeader::setCellDialogs(grid::CellDialogs* dialogs)
 {
-    m_buttons->setDialogs(dialogs);
+    m_c->buttons->setDialogs(dialogs);
 }
 
 int32_t QELHeader::lastShiftedLoid() const
 {
-    return m_designer->lastShiftedLoid();
+    return m_c->designer->lastShiftedLoid();
 }
 
 void QELHeader::bindPropHandler()
 {
-    m_designer->bindPropHandler();
+    m_c->designer->bindPropHandler();
 }
 
 void QELHeader::setSheetILP(ILayoutProps* props)
 {
-    m_designer->setSheet(props);
+    m_c->designer->setSheet(props);
 }
 
 ILayoutProps* QELHeader::SheetILP() const
 {
-    return m_designer->sheetProps();
+    return m_c->designer->sheetProps();
 }
 
 }  // namespace qel

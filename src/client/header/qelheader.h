@@ -12,13 +12,14 @@
 // for value lists). Cells are reached through the field-group packing
 // (aCells), so hidden feature groups leave no holes.
 //
-// Files: qelheader.cpp (life, layout, binding, display, record operations),
-// headeredit.cpp (the edit pipeline, navigation, the cell menu),
-// headercommands.cpp (sub-commands and command targets), headerscript.cpp,
+// Files: qelheader.cpp (life, binding, display, record operations),
+// headeredit.cpp (the face's forwards of editing and navigation),
+// headercommands.cpp (sub-commands and command targets),
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
 // widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
 // (client/grid/memoeditor.h). The work of one job each is done by the
-// collaborators the face owns: HeaderLookup (look-ups, drop-down, quick
+// collaborators in the HeaderContext the face owns: HeaderLayout,
+// CellEditing, HeaderNavigation, HeaderScripting, HeaderLookup (look-ups, drop-down, quick
 // find, path picker), LinkForms, ExchangeRates, CellButtons, HeaderKeys,
 // HeaderDesigner (ILayoutProps) and SubCommands.
 #pragma once
@@ -53,6 +54,7 @@ struct LinkSource;
 }  // namespace grid
 
 namespace header {
+struct HeaderContext;
 class CurrencyDialog;
 class ExchangeRates;
 class HeaderKeys;
@@ -74,13 +76,11 @@ public:
 
     // --- layout and cells ---------------------------------------------------------------------
     std::shared_ptr<layout::DSInfo> DocSheetInfo();
-    void setDocSheetInfo(const std::shared_ptr<layout::DSInfo>& layout);
     // The cell shown at a display position (Row and Col set to it); null when none.
     header::CellPtr aCells(int row, int col) const;
-    void setACells(int row, int col, const header::CellPtr& cell);
-    Variant CellArray() const { return m_cells.toVariant(); }
+    Variant CellArray() const;
     header::CellPtr CurrentCellInfo() const;
-    int ColumnsNr() const { return m_cells.cols(); }
+    int ColumnsNr() const;
     // The last display row + 1 (the rows the grid shows).
     int displayRows() const;
     // As high as its cells: every display row and the view's frame.
@@ -89,14 +89,13 @@ public:
     void setColumnsWidth(const QString& widths);
     bool Editable() const;
     void setEditable(bool on);
-    bool RequiredFieldsExist() const { return m_requiredFieldsExist; }
-    void setRequiredFieldsExist(bool on) { m_requiredFieldsExist = on; }
-    void setIsItAddNewByOld(bool on) { m_addNewByOld = on; }
+    bool RequiredFieldsExist() const;
+    void setRequiredFieldsExist(bool on);
+    void setIsItAddNewByOld(bool on);
     QString TableName;
     QString DocName;
     int DocNr = 0;
-    bool FullCache() const { return m_fullCache; }
-    bool AddingNew() const { return m_addingNew; }
+    bool AddingNew() const;
     // The current cell's editor: its selection and text (0 or "" without an editor);
     // Text is the current cell's shown text when no editor is open.
     int SelStart() const;
@@ -111,9 +110,9 @@ public:
     QColor backgroundAt(int row, int col) const;
     QColor foregroundAt(int row, int col) const;
     // The data the header edits (the row-edit cache's data object).
-    SDObjectPtr headData() const { return m_head; }
-    header::HeaderView* view() const { return m_view; }
-    header::HeaderModel* model() const { return m_model; }
+    SDObjectPtr headData() const;
+    header::HeaderView* view() const;
+    header::HeaderModel* model() const;
 
     // --- IQELDoc --------------------------------------------------------------------------------
     // Takes the layout object of the document object (LayoutOB), or the given DSInfo.
@@ -127,7 +126,7 @@ public:
     bool SetMaster(IQELDoc* master) override;
     bool SetContainer(IQELDoc* container) override;
     int32_t GetUID() override;
-    DocObjectPtr DocOB() override { return m_doc; }
+    DocObjectPtr DocOB() override;
     bool AddNew() override;
     bool Update(bool ask, bool fastSave) override;
     bool CancelUpdate(bool) override { return false; }
@@ -136,7 +135,7 @@ public:
 
     // --- IQELCommands -----------------------------------------------------------------------------
     bool Execute(const QString& command, Args& params) override;
-    int32_t QueryID() override { return m_targetId; }
+    int32_t QueryID() override;
 
     // --- ILayoutProps: the designer (headerdesigner.h) ------------------------------------------------
     // Group 8 is the cell at the current position, group 4 the grid's Rows,
@@ -161,16 +160,6 @@ public:
     ILayoutProps* SheetILP() const;
 
     // --- the scripts (headerscript.cpp) ------------------------------------------------------------
-    // The script context of a cell (Init_Proxies): the cell a cell script
-    // runs for, as "Doc" shows it (row, col -1: the current position; a null
-    // cell: the cell there). asButton: only the button cell is set.
-    void initProxies(header::CellPtr cell, int row = -1, int col = -1, bool asButton = false);
-    // The window's script owner (the header's own document object without one).
-    DocObjectPtr scriptOwner() const;
-    // The header's own script object (what a layout script knows as "QELHead").
-    ObjectPtr scriptObject();
-    // "Doc.DataChanged" of a form script: the container is told the header's data changed.
-    void DoDataChanged();
     // A new record added and written at once, then shown as being added (the sub-command "AddFirst").
     bool AddFirst();
 
@@ -184,8 +173,6 @@ public:
     // Commits the open editor into the record.
     void SaveChanges();
     void DiscardChanges();
-    // True when a shown required cell is empty.
-    bool ScanRequiredFields();
     // The first shown required cell (the layout's or the run-time features'
     // mark) that is empty, in display order; nullopt when all are filled.
     // anyRequired: whether the header has shown required cells at all.
@@ -194,36 +181,23 @@ public:
     // --- editing (headeredit.cpp) -----------------------------------------------------------------
     // May the cell be edited (keyAscii: the key that starts the edit, 0 none).
     bool beginCellEdit(int row, int col, int keyAscii = 0);
-    // The open editor was closed without its text (Esc): a document that only
-    // this typing had changed is unchanged again.
-    void editCancelled();
     // A typed text for a cell: checked, converted, written, validated; false
     // when refused (cellError() says why, nothing is written).
     bool commitCellText(int row, int col, const QString& text);
     // Whether the typed text would be taken (the editor keeps a refused one).
     bool acceptsText(int row, int col, const QString& text, QString* error = nullptr) const;
-    // The name of a value cell's field as the user sees it: the label
-    // before it on its display row, else the field's name.
-    QString fieldCaption(int row, int col) const;
-    // The display position of a cell; nullopt when the header does not show it.
-    std::optional<std::pair<int, int>> positionOf(const header::CellPtr& cell) const;
     // A cell's place on the screen (global coordinates).
     QRect cellOnScreen(int row, int col) const;
-    // Text is being typed into a cell's editor: the document has a change
-    // (a save then meets the editor's text, and refuses a text that does not fit).
-    void noteTyping();
-    const QString& cellError() const { return m_cellError; }
-    const QString& statusText() const { return m_status; }
+    const QString& cellError() const;
+    const QString& statusText() const;
     // The error number of the last save the database refused (0 when it went through).
-    int32_t saveErrorNumber() const { return m_saveErrorNumber; }
+    int32_t saveErrorNumber() const;
     // The value list of a cell (Yes/No, Select) and the look-up rows of a link combo.
     std::vector<header::ValueRow> listOf(const header::CellPtr& cell);
     // The condition that keeps the documents whose field matches the cell's
     // value or its selected part (the current cell and its editor's selection
     // when cell is null; else the whole value given); "" when none can be made.
     QString FilterBySel(const QString& alias, const header::CellPtr& cell = nullptr, const QString& value = QString());
-    // The criteria of a look-up search of the cell for a typed text, or nullopt.
-    std::optional<QString> lookupCriteria(const header::CellPtr& cell, const QString& typed, int op) const;
 
     // --- navigation and keys ------------------------------------------------------------------------
     header::CellPtr NextCell(int row, int col);
@@ -235,22 +209,10 @@ public:
     int currentCol() const;
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
-    // A key typed into the editor of a CSV-list cell holding one value: the
-    // text typed so far is completed by the first name of the list table
-    // that begins with it (the completion selected). In a link combo a
-    // printable key opens the drop-down with the editor's text as its
-    // search. True when the key was taken; false leaves it to the editor.
-    bool typeAhead(QLineEdit* editor, QChar key);
-    // The first name of a CSV-list cell's list table (in name order, within
-    // its list filter) that begins with the prefix; nullopt when none.
-    std::optional<QString> csvCompletion(const header::CellPtr& cell, const QString& prefix) const;
     // Ctrl+D in the code cell of a register: the next free code after the
     // typed one goes into the cell's editor (opened when needed), selected.
     // False when the cell is no code cell or no code can be proposed.
     bool proposeNextCode(QLineEdit* editor);
-    // The context menu of a display position at a screen position (no menu
-    // on labels and empty positions); runs the chosen item.
-    void cellMenu(int row, int col, const QPoint& globalPos);
     // Runs a menu item on a cell (the menu's numbers, header::menuitem).
     void runMenuItem(int item, const header::CellPtr& cell, const QString& cellText, bool editedCell);
     // Edits a cell's field description in the memo editor; true unless it failed.
@@ -276,15 +238,6 @@ public:
     // typed into the cell's editor starts the search. False when the cell
     // has no look-up or may not be edited.
     bool OpenDropDown(int row, int col);
-    // Writes the look-up row chosen in the open drop-down into its cell;
-    // choosing the text the cell had changes nothing.
-    bool chooseDropRow(int listRow);
-    // Quick find from the current cell through the installed quick look-up
-    // dialog (grid::quickFindDialog): fromRegister searches the document
-    // list by the cell's field and moves to the chosen document; otherwise
-    // the chosen look-up record goes into the cell (an own list moves the
-    // document). False when no dialog is installed or nothing can be searched.
-    bool InvokeQFind(bool fromRegister);
     // A drop-down is open (the sheet's "CheckOpenCombos").
     bool CheckOpenCombos() const;
     grid::DropDown* dropDown() const;
@@ -304,12 +257,14 @@ public:
     // --- deferred messages ------------------------------------------------------------------------
     // Posts the host's message (MsgId + 256), handed back as PostEvent(MsgId).
     void PostMsg(int msgId);
-    void postInternal(int msgId);
 
     // Dialogs the tests answer: the date picker and the memo editor run through these.
     std::function<bool(QDate& date)> pickDate;
     std::function<bool(QString& text, const QString& caption, bool locked, bool fixedFont)> editMemo;
     std::function<QString(const QString& start, bool folder)> chooseFile;
+
+    // A host opens the link forms (LinkFormRequested is connected).
+    bool hostOpensLinkForms() const;
 
 Q_SIGNALS:
     void KeyDown(int& keyCode, int& shiftState);
@@ -333,107 +288,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The collaborators: each does one job over the face's record, cells and view.
-    friend class header::HeaderView;
-    friend class header::ExchangeRates;
-    friend class header::HeaderKeys;
-    friend class header::CellButtons;
-    friend class header::HeaderDesigner;
-    friend class header::LinkForms;
-    friend class header::HeaderLookup;
-    friend class header::SubCommands;
-
-    // headeredit.cpp
-    // Selects the next (back: previous) enterable cell after the position; nullptr when none.
-    header::CellPtr moveOn(int row, int col, bool back);
-
-    // qelheader.cpp
-    void startPacking();
-    void applyColumnWidths();
-    void makeDefaultLayout();
-    QString ShownFieldsList() const;
-    void bindHead(const SDObjectPtr& head, const Variant& bookmark);
-    void refreshCell(const header::CellPtr& cell);
-    void refreshLayoutDisplay();
-    QString labelOf(const header::CellPtr& cell) const;
+    // A queued message of the header's own (header::msg) or the host's.
     void handleMessage(int message);
-    bool designOrViewAll() const;
-    ds::CachePtr headCache() const;
-    void announce();
-    void setStatus(const QString& text);
-    Variant runScript(const QString& name, const header::CellPtr& cell, bool asButton = false);
-    // headerscript.cpp
-    void takeScriptEvents();
-    void dropScriptEvents();
-    Variant cellScriptValue(const header::CellPtr& cell, const QString& shown) const;
-    bool initLayoutScript(const Variant& host);
-    bool executeLayoutScript(Variant& host);
+    void bindHead(const SDObjectPtr& head, const Variant& bookmark);
     // A new row in the row-edit cache over the document's rows.
     void startNewRecord(const ds::CachePtr& edit);
-    void refreshLayoutCommand();
 
-    // headeredit.cpp
-    // A typed text as the value a field takes, or why it does not fit.
-    struct Conversion {
-        bool ok = false;
-        Variant value;
-        QString field;
-        QString error;
-        // Typed text no look-up row matched in a link combo with a link
-        // form: the form opens instead (message 10), nothing is written.
-        bool opensLinkForm = false;
-    };
-    Conversion convert(const header::CellPtr& cell, const QString& typed) const;
-    bool enterable(const header::CellPtr& cell, bool forward);
-    // The cell's Script when its list or value must be worked out again on
-    // entering it (NeedsRequery, or a Data cell marked Refresh); the edit
-    // kind the script left in "Doc" becomes the cell's.
-    void runEntryScript(const header::CellPtr& cell);
-    QString linkIdField(const QString& expr) const;
-    // Writes a converted value into the head record: the document moves for
-    // an own-list cell, rates are checked again after a currency or date
-    // change, the Valid script runs. False when the record refuses it.
-    bool storeCellValue(int row, int col, const header::CellPtr& cell, const QString& field, const Variant& value);
-    void validateCell(const header::CellPtr& cell);
-
-    QELBug m_bug;
-    DocObjectPtr m_doc;
-    // What answers the form scripts' requests, and the script owner it is registered with.
-    std::shared_ptr<ScriptDocEvents> m_scriptEvents;
-    std::weak_ptr<QELDocObject> m_scriptEventsOwner;
-    ObjectPtr m_scriptObject;
-    header::HeaderModel* m_model = nullptr;
-    header::HeaderView* m_view = nullptr;
-    std::shared_ptr<layout::DSInfo> m_layout;
-    header::CellGrid m_cells;
-    header::FieldPacking m_packing;
-    bool m_packingMade = false;
-    std::shared_ptr<layout::DisplayArray> m_display;
-    SDObjectPtr m_source;    // the document's data object
-    SDObjectPtr m_head;      // the row-edit cache the header edits
-    Variant m_bookmark;
-    int32_t m_formId = 0;
-    int32_t m_targetId = 0;
-    bool m_fullCache = false;
-    bool m_addingNew = false;
-    bool m_addNewByOld = false;
-    bool m_changedByOpenEdit = false;   // the open edit alone made the document changed
-    QString m_newByOldMode;
-    bool m_loadPending = false;
-    bool m_refreshPosted = false;
-    bool m_requiredFieldsExist = false;
-    int m_moveDirection = 0;
-    QString m_cellError;
-    QString m_status;
-    int32_t m_saveErrorNumber = 0;
-    // The collaborators (headerdesigner.h, headerlinks.h, headerlookup.h, headerrates.h).
-    std::unique_ptr<header::HeaderDesigner> m_designer;
-    std::unique_ptr<header::CellButtons> m_buttons;
-    std::unique_ptr<header::HeaderKeys> m_keys;
-    std::unique_ptr<header::LinkForms> m_links;
-    std::unique_ptr<header::HeaderLookup> m_lookup;
-    // The exchange rates (headerrates.h).
-    std::unique_ptr<header::ExchangeRates> m_rates;
+    // The state and the collaborators (headercontext.h).
+    std::unique_ptr<header::HeaderContext> m_c;
 };
 
 }  // namespace qel

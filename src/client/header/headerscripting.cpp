@@ -1,13 +1,12 @@
-// The header as the scripts see it: the cell context a cell script runs in
-// ("Doc"'s CurrentCell, EditKind, Text, LinkText, Value, ButtonCell), the
-// requests of the form's scripts it answers (Doc.DataChanged, RefreshData,
-// RefreshHeader with a field, ReloadSheet), and its own script object, which
-// the layout script of the form designer is given under "QELHead".
-#include "client/header/qelheader.h"
+// The header's scripting collaborator (headerscripting.h): the cell
+// context, the scripts' requests and the header's script object.
+#include "client/header/headerscripting.h"
 
+#include "client/header/headercontext.h"
 #include "client/header/headerdesigner.h"
 #include "client/header/headerlinks.h"
 #include "client/header/headerlookup.h"
+#include "client/header/qelheader.h"
 
 #include "client/document/docobject.h"
 #include "client/header/headerconst.h"
@@ -19,9 +18,8 @@
 
 #include <QtCore/QPointer>
 
-namespace qel {
+namespace qel::header {
 
-using header::CellPtr;
 using layout::CellInfo;
 
 namespace {
@@ -33,7 +31,7 @@ public:
     void DoDataChanged() override
     {
         if (m_header)
-            m_header->DoDataChanged();
+            m_header->DocOB()->NotifyContainer(QStringLiteral("HeaderDataChanged"));
     }
     void DoRefreshData(const QString& what) override
     {
@@ -133,70 +131,85 @@ const MemberTable* HeaderScriptObject::memberTable() const
 
 }  // namespace
 
-DocObjectPtr QELHeader::scriptOwner() const
+HeaderScripting::HeaderScripting(HeaderContext& context) : m_c(context), m_h(context.face) {}
+
+HeaderScripting::~HeaderScripting() = default;
+
+DocObjectPtr HeaderScripting::owner() const
 {
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    return owner ? owner : m_doc;
+    const DocObjectPtr scriptOwner = m_c.doc->ScriptOB();
+    return scriptOwner ? scriptOwner : m_c.doc;
 }
 
-void QELHeader::takeScriptEvents()
+void HeaderScripting::takeEvents()
 {
-    if (!m_scriptEvents)
-        m_scriptEvents = std::make_shared<HeaderScriptEvents>(*this);
-    dropScriptEvents();
-    const DocObjectPtr owner = scriptOwner();
-    owner->addScriptEvents(m_scriptEvents);
-    m_scriptEventsOwner = owner;
+    if (!m_events)
+        m_events = std::make_shared<HeaderScriptEvents>(m_h);
+    dropEvents();
+    const DocObjectPtr scriptOwner = owner();
+    scriptOwner->addScriptEvents(m_events);
+    m_eventsOwner = scriptOwner;
 }
 
-void QELHeader::dropScriptEvents()
+void HeaderScripting::dropEvents()
 {
-    if (const DocObjectPtr owner = m_scriptEventsOwner.lock(); owner && m_scriptEvents)
-        owner->removeScriptEvents(m_scriptEvents.get());
-    m_scriptEventsOwner.reset();
+    if (const DocObjectPtr scriptOwner = m_eventsOwner.lock(); scriptOwner && m_events)
+        scriptOwner->removeScriptEvents(m_events.get());
+    m_eventsOwner.reset();
 }
 
-void QELHeader::DoDataChanged()
+Variant HeaderScripting::run(const QString& name, const CellPtr& cell, bool asButton)
 {
-    m_doc->NotifyContainer(QStringLiteral("HeaderDataChanged"));
+    if (name.isEmpty())
+        return Variant(true);
+    if (cell) {
+        const int row = int(cell->number(CellInfo::Row)), col = int(cell->number(CellInfo::Col));
+        cell->setSlot(CellInfo::DisplayValue, Variant(m_h.shownText(row, col)));
+        initProxies(cell, row, col, asButton);
+    }
+    ScriptCall call;
+    call.name = name;
+    call.noError = true;
+    return docEvaluateScript(*owner(), call);
 }
 
-Variant QELHeader::cellScriptValue(const CellPtr& cell, const QString& shown) const
+
+Variant HeaderScripting::cellValue(const CellPtr& cell, const QString& shown) const
 {
     switch (cell->editKind()) {
     case celltype::Link:
-        return Variant(m_links->linkId());
+        return Variant(m_c.links->linkId());
     case celltype::Structure:
-        return Variant(m_designer->translated(shown, UIStrings::UILanguage(), header::IdentifierLanguage));
+        return Variant(m_c.designer->translated(shown, UIStrings::UILanguage(), IdentifierLanguage));
     case celltype::LinkCombo:
     case celltype::Select:
-    case header::kind::OwnList: {
+    case kind::OwnList: {
         // The stored key behind the shown text, as text; nothing without a list.
         if (const auto items = cell->listItems(); items && items->count() > 0)
             return Variant(items->keyOf(shown).toText());
-        const ds::CachePtr cache = headCache();
+        const ds::CachePtr cache = m_c.headCache();
         if (!cache || cache->isBOF() || cache->isEOF())
             return Variant();
-        const QString key = cell->editKind() == header::kind::OwnList ? QStringLiteral("ID") : m_lookup->source(cell).keyField;
+        const QString key = cell->editKind() == kind::OwnList ? QStringLiteral("ID") : m_c.lookup->source(cell).keyField;
         return key.isEmpty() ? Variant() : Variant(cache->Field(key).toText());
     }
     case celltype::YesNo:
-        return Variant(shown.trimmed() == UIStrings::GetUIString(header::textid::Yes));
+        return Variant(shown.trimmed() == UIStrings::GetUIString(textid::Yes));
     default:
         return Variant(shown);
     }
 }
 
-void QELHeader::initProxies(CellPtr cell, int row, int col, bool asButton)
+void HeaderScripting::initProxies(CellPtr cell, int row, int col, bool asButton)
 {
     try {
         if (row < 0)
-            row = currentRow();
+            row = m_h.currentRow();
         if (col < 0)
-            col = currentCol();
+            col = m_h.currentCol();
         if (!cell)
-            cell = aCells(row, col);
-        ScriptCellContext& context = scriptOwner()->scriptCell();
+            cell = m_h.aCells(row, col);
+        ScriptCellContext& context = owner()->scriptCell();
         if (asButton) {
             context.buttonCell = cell;
             return;
@@ -208,24 +221,24 @@ void QELHeader::initProxies(CellPtr cell, int row, int col, bool asButton)
             context.value = Variant();
             return;
         }
-        const QString shown = shownText(row, col);
+        const QString shown = m_h.shownText(row, col);
         context.editKind = cell->editKind();
         context.text = shown;
-        context.linkText = m_links->linkText();
-        context.value = cellScriptValue(cell, shown);
+        context.linkText = m_c.links->linkText();
+        context.value = cellValue(cell, shown);
     } catch (const Error&) {
         // the script runs with what was filled in
     }
 }
 
-ObjectPtr QELHeader::scriptObject()
+ObjectPtr HeaderScripting::scriptObject()
 {
-    if (!m_scriptObject)
-        m_scriptObject = std::make_shared<HeaderScriptObject>(*this);
-    return m_scriptObject;
+    if (!m_object)
+        m_object = std::make_shared<HeaderScriptObject>(m_h);
+    return m_object;
 }
 
-bool QELHeader::initLayoutScript(const Variant& host)
+bool HeaderScripting::initLayoutScript(const Variant& host)
 {
     if (!host.isObject() || host.isNothing())
         return false;
@@ -233,7 +246,7 @@ bool QELHeader::initLayoutScript(const Variant& host)
     return true;
 }
 
-bool QELHeader::executeLayoutScript(Variant& host)
+bool HeaderScripting::executeLayoutScript(Variant& host)
 {
     if (!host.isObject() || host.isNothing())
         return false;
@@ -242,4 +255,4 @@ bool QELHeader::executeLayoutScript(Variant& host)
     return answer.kind() == Variant::Kind::Boolean ? answer.isTrue() : !answer.isEmpty();
 }
 
-}  // namespace qel
+}  // namespace qel::header
