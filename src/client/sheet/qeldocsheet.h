@@ -23,11 +23,11 @@
 // field definitions and their cells).
 #pragma once
 
+#include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 #include "client/document/uiobject.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/completiondialog.h"
 #include "client/sheet/docsheetapi.h"
 #include "components/layout/sheetinfo.h"

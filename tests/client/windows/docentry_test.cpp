@@ -4,9 +4,9 @@
 // Each case checks what the screen shows and what the database holds.
 #include "docflow_fixture.h"
 
-#include "client/sheet/qelbrowser.h"
-#include "client/sheet/qeldocsheet.h"
+#include "client/browser/qelbrowser.h"
 #include "client/header/headerview.h"
+#include "client/sheet/qeldocsheet.h"
 #include "client/windows/wincmd_defaultdata.h"
 #include "shared/commands.h"
 #include "shared/uistrings.h"

@@ -1,14 +1,14 @@
 // The rows browser's life, layout, display modes, tab strip, grids, sizing,
 // focus and keys, and the public members that read the active sheet's grid.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "components/layout/cellinfo.h"
 #include "shared/keys.h"
 #include "shared/uistrings.h"

@@ -18,9 +18,9 @@
 // widget).
 #pragma once
 
+#include "client/browser/browserrules.h"
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
-#include "client/sheet/browserrules.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
 

@@ -2,16 +2,16 @@
 // row sheet's properties (group 16), adding, removing, moving and selecting
 // sheets; the document sheet's group (4) goes to the hosting sheet and the
 // column group (2) to the active sheet's grid.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
 #include "client/data/datamap.h"
-#include "client/document/docobject.h"
 #include "client/document/dochooks.h"
+#include "client/document/docobject.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 

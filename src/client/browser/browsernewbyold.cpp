@@ -3,12 +3,12 @@
 // identity left out), then rescaled to a new total (by amount or by
 // quantity) or negated for a credit note, and stock quantities are cleared
 // after a plain copy of a stock document.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
 #include "shared/servfunctions.h"

@@ -3,13 +3,13 @@
 // the browser holds or which one is active. Names are compared without
 // regard to case, in the order of the table; an unknown name answers False
 // and changes nothing.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/cellinfo.h"
 #include "components/layout/linkinfo.h"

@@ -3,16 +3,18 @@
 // the edits until the document is saved), its load, refresh and save, the
 // master and detail sheets of the split display, the scripts' requests for
 // rows and the rows' default-data script.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
 #include "client/document/docobject.h"
 #include "client/document/docsupport.h"
 #include "client/document/saveerror.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/headerrules.h"
-#include "client/sheet/browserrules.h"
 #include "components/dataserver/server/params.h"
+#include "shared/msgbox.h"
 #include "shared/textutil.h"
+#include "shared/uistrings.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QTabBar>
