@@ -16,71 +16,21 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QTabBar>
 
 #include <set>
 
 namespace qel {
 
+using browser::dataOver;
+using browser::isWrapper;
+using browser::newWrapper;
+using browser::reattach;
 using browser::sameName;
 using layout::BrowInfo;
 namespace cp = ds::cacheprop;
 
 namespace {
-
-const QString ClientCache = QStringLiteral("QELObjCache");
-
-// Hands the requests of the window's scripts for rows to the browser while it lives.
-class BrowserScriptEvents : public ScriptDocEvents {
-public:
-    explicit BrowserScriptEvents(QELBrowser& browser) : m_browser(&browser) {}
-    void DoGetCache(const QString& data, const QString& link, ObjectPtr& cache) override
-    {
-        if (m_browser)
-            if (ds::CachePtr rows = m_browser->DoGetCache(data, link))
-                cache = rows;
-    }
-    void DoCheckCache(const QString& data, const QString& link, bool& exists) override
-    {
-        if (m_browser && m_browser->DoCheckCache(data, link))
-            exists = true;
-    }
-    void DoReleaseCache(const QString& data, const QString& link) override
-    {
-        if (m_browser)
-            m_browser->DoReleaseCache(data, link);
-    }
-    void DoOnNewRow(bool& retVal) override
-    {
-        if (m_browser)
-            if (const std::optional<bool> onNew = m_browser->DoOnNewRow())
-                retVal = *onNew;
-    }
-    void DoRefreshBrowser(const QString& what) override
-    {
-        if (m_browser)
-            m_browser->DoRefreshBrowser(what);
-    }
-    void DoRefreshData(const QString& what) override
-    {
-        if (m_browser)
-            m_browser->DoRefreshData(what);
-    }
-
-private:
-    QPointer<QELBrowser> m_browser;
-};
-
-bool isWrapper(const ds::CachePtr& cache)
-{
-    return cache && sameName(cache->typeName(), ClientCache);
-}
-
-bool isWrapper(const SDObjectPtr& data)
-{
-    return data && isWrapper(data->Data());
-}
 
 // The linked rows of a sheet: the link of the source, or its clone under the key name with the sheet's filter.
 ds::CachePtr linkedRows(const SDObjectPtr& source, const BrowInfo& b, const QString& keyName)
@@ -94,31 +44,6 @@ ds::CachePtr linkedRows(const SDObjectPtr& source, const BrowInfo& b, const QStr
     return rows;
 }
 
-// A wrapper over the rows (a free, empty one without base).
-ds::CachePtr newWrapper(const ds::CachePtr& base)
-{
-    ds::CachePtr cache = ds::QELObjCache::createClient();
-    if (base)
-        cache->Attach(base);
-    else
-        cache->Open();
-    return cache;
-}
-
-SDObjectPtr dataOver(const ds::CachePtr& cache, int16_t serverID)
-{
-    SDObjectPtr d = SDObject::create();
-    d->InitInDirect(cache, serverID);
-    return d;
-}
-
-// The wrapper shows the rows its base holds for the current head record again.
-void reattach(const ds::CachePtr& cache)
-{
-    if (const ds::CachePtr base = cache->Source())
-        cache->Attach(base);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the sheet data objects
@@ -130,87 +55,17 @@ SDObjectPtr QELBrowser::headData() const
 
 SDObjectPtr QELBrowser::sheetData(const QString& key) const
 {
-    for (const auto& [k, d] : m_data)
-        if (sameName(k, key))
-            return d;
-    return nullptr;
+    return m_sheetData.find(key);
 }
 
 std::vector<QString> QELBrowser::sheetDataKeys() const
 {
-    std::vector<QString> keys;
-    for (const auto& entry : m_data)
-        keys.push_back(entry.first);
-    return keys;
+    return m_sheetData.keys();
 }
 
 bool QELBrowser::CheckData(const QString& name) const
 {
     return sheetData(name + QLatin1Char('_')) != nullptr;
-}
-
-// Registers a data object; one there under the key stays.
-void QELBrowser::registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link)
-{
-    if (sheetData(key))
-        return;
-    m_data.emplace_back(key, data);
-    if (link)
-        m_links[data.get()] = *link;
-}
-
-// The rows a wrapper's link holds for the current head record; null for a
-// wrapper without a link, or when the head record has none.
-ds::CachePtr QELBrowser::headRows(const SDObjectPtr& data) const
-{
-    const auto it = m_links.find(data.get());
-    const SDObjectPtr head = headData();
-    if (it == m_links.end() || !head)
-        return nullptr;
-    const RowsLink& l = it->second;
-    SDObjectPtr source = head;
-    if (!l.master.isEmpty()) {
-        const ds::CachePtr rows = head->LinkOB(l.master);
-        source = rows ? dataOver(rows, head->serverID()) : nullptr;
-    }
-    if (!source)
-        return nullptr;
-    const ds::CachePtr base = l.clone.isEmpty() ? source->LinkOB(l.link) : source->LinkOB(l.link, nullptr, l.clone);
-    if (base && !l.filter.isEmpty())
-        base->setFilter(l.filter);
-    return base;
-}
-
-// A wrapper shows the rows its link holds for the current head record (its
-// own base again when it has no link).
-void QELBrowser::rebase(const SDObjectPtr& data)
-{
-    const ds::CachePtr cache = data->Data();
-    ds::CachePtr base = headRows(data);
-    if (!base)
-        base = cache->Source();
-    if (base)
-        cache->Attach(base);
-}
-
-// Sets the wrapper onto the rows of the current head record, its edits and
-// its rows' secondary caches dropped.
-void QELBrowser::followHead(const SDObjectPtr& data)
-{
-    data->ClearCaches();
-    data->Data()->SetProp(cp::AttachRows, Variant(true));
-    rebase(data);
-    data->needUpdate = true;
-}
-
-void QELBrowser::replaceData(const QString& key, const SDObjectPtr& data)
-{
-    for (auto& entry : m_data)
-        if (sameName(entry.first, key)) {
-            entry.second = data;
-            return;
-        }
-    m_data.emplace_back(key, data);
 }
 
 // The rows reach the form's scripts under the name.
@@ -238,7 +93,7 @@ void QELBrowser::prepareSheetData(const QString& expr)
     const ds::CachePtr cache = newWrapper(base);
     const SDObjectPtr data = dataOver(cache, head ? head->serverID() : 0);
     data->needUpdate = true;
-    registerData(expr + QLatin1Char('_'), data, base ? std::optional<RowsLink>(RowsLink{{}, expr, {}, {}}) : std::nullopt);
+    m_sheetData.add(expr + QLatin1Char('_'), data, base ? std::optional<browser::RowsLink>(browser::RowsLink{{}, expr, {}, {}}) : std::nullopt);
     publishRows(expr, cache);
 }
 
@@ -252,12 +107,9 @@ bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_doc->DataBKM = bookmark;
         m_doc->isChanged = false;
         // The window's scripts reach the rows through "Doc".
-        if (!m_scriptEvents)
-            m_scriptEvents = std::make_shared<BrowserScriptEvents>(*this);
-        m_scriptLink.attach(*m_doc, m_scriptEvents);
+        m_rowRequests.attach(*m_doc);
         enableScriptSheets(true);
-        m_data.clear();
-        m_links.clear();
+        m_sheetData.clear();
         for (int i = 0; i < m_sheetCount; ++i)
             BIDataLoad(i);
         // Grids loaded before show the new data objects.
@@ -340,15 +192,15 @@ bool QELBrowser::BIDataLoad(int position)
                 data->needUpdate = !locked;
                 if (deep)
                     sourceCache->SetProp(cp::FollowUpSwitch, Variant(true));
-                std::optional<RowsLink> link;
+                std::optional<browser::RowsLink> link;
                 if (!locked && !browser::isScriptRows(expr))
-                    link = RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
-                registerData(key + QLatin1Char('_'), data, link);
+                    link = browser::RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
+                m_sheetData.add(key + QLatin1Char('_'), data, link);
                 publishRows(key, cache);
             } else if (locked) {
-                registerData(QStringLiteral("_"), source);
+                m_sheetData.add(QStringLiteral("_"), source);
             } else {
-                registerData(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
+                m_sheetData.add(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
             }
         }
         const SDObjectPtr data = sheetData(key + QLatin1Char('_'));
@@ -391,7 +243,7 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
     p.setErrorAction(action::GoOn);
     p.run([&] {
         if (splitDisplay())
-            for (const auto& entry : m_data)
+            for (const auto& entry : m_sheetData.entries())
                 p.step([&] { entry.second->ClearCaches(); });
         m_doc->isChanged = false;
         bool show = false;
@@ -403,14 +255,14 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
         // Rows the head record read again (another user may have changed
         // them): the wrappers show them, and so do their grids.
         std::set<const SDObject*> moved;
-        for (const auto& [key, d] : m_data)
+        for (const auto& [key, d] : m_sheetData.entries())
             p.step([&] {
                 if (key == QLatin1String("_") || !isWrapper(d))
                     return;
-                const ds::CachePtr rows = headRows(d);
+                const ds::CachePtr rows = m_sheetData.headRows(d, headData());
                 if (!rows || rows == d->Data()->Source())
                     return;
-                followHead(d);
+                m_sheetData.followHead(d, headData());
                 moved.insert(d.get());
             });
         for (const auto& b : m_sheets) {
@@ -460,9 +312,9 @@ void QELBrowser::Rebind()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
     p.run([&] {
-        for (const auto& [key, data] : m_data) {
+        for (const auto& [key, data] : m_sheetData.entries()) {
             if (key != QLatin1String("_") && isWrapper(data))
-                followHead(data);
+                m_sheetData.followHead(data, headData());
         }
         for (const auto& b : m_sheets)
             if (b && b->flag(BrowInfo::GridLoaded))
@@ -570,7 +422,7 @@ void QELBrowser::masterDetail(int number, const Variant& bookmark, int addNewRow
 // The detail sheet shows the secondary cache of the master's current row.
 void QELBrowser::showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows)
 {
-    replaceData(expr + QLatin1Char('_'), rows);
+    m_sheetData.replace(expr + QLatin1Char('_'), rows);
     publishRows(expr, rows->Data());
     // The grid keeps its columns and shows the rows from the first.
     Variant swapped = Variant(ObjectPtr(rows));
@@ -591,7 +443,7 @@ bool QELBrowser::Update(bool ask, bool fastSave)
             if (b)
                 b->setSlot(BrowInfo::AlreadyUpdated, Variant(false));
         if (!ask)
-            for (const auto& [key, data] : m_data)
+            for (const auto& [key, data] : m_sheetData.entries())
                 if (key != QLatin1String("_") && isWrapper(data))
                     data->needUpdate = true;
         for (int i = 0; i < m_sheetCount; ++i) {
@@ -631,7 +483,7 @@ bool QELBrowser::Update(bool ask, bool fastSave)
                 b->setSlot(BrowInfo::AlreadyUpdated, Variant(true));
                 continue;
             }
-            if (browser::isScriptRows(expr) || ask || !m_rowsCopied)
+            if (browser::isScriptRows(expr) || ask || !m_newByOld.rowsCopied())
                 continue;
             // Rows copied by new by old into a sheet never shown.
             const SDObjectPtr d = sheetData(expr + QLatin1Char('_'));
@@ -643,8 +495,8 @@ bool QELBrowser::Update(bool ask, bool fastSave)
         }
         if (ask)
             return true;
-        m_rowsCopied = false;
-        for (const auto& [key, data] : m_data) {
+        m_newByOld.clearRowsCopied();
+        for (const auto& [key, data] : m_sheetData.entries()) {
             if (!data->needUpdate)
                 continue;
             const ds::CachePtr cache = data->Data();
@@ -712,9 +564,9 @@ void QELBrowser::followHeadId(const SDObjectPtr& data)
 {
     const ds::CachePtr cache = data ? data->Data() : nullptr;
     const ds::CachePtr base = cache ? cache->Source() : nullptr;
-    const auto link = m_links.find(data.get());
+    const browser::RowsLink* link = m_sheetData.linkOf(data);
     const SDObjectPtr head = headData();
-    if (base && head && link != m_links.end() && link->second.master.isEmpty() && !base->Link().field.isEmpty()) {
+    if (base && head && link && link->master.isEmpty() && !base->Link().field.isEmpty()) {
         const int32_t headId = head->Data()->Field(QStringLiteral("@@ID")).toLongOr(0);
         if (headId != 0)
             base->Link().masterId = headId;
@@ -789,10 +641,10 @@ bool QELBrowser::AddNew()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
     return p.run(false, [&] {
-        const auto entries = m_data;
+        const auto entries = m_sheetData.entries();
         for (const auto& [key, data] : entries) {
-            copyRowsByOld(data->Data(), data, true);
-            if (!m_addNewByOld && isWrapper(data))
+            m_newByOld.copyRows(data->Data(), data, true);
+            if (!m_newByOld.active() && isWrapper(data))
                 data->ClearCaches();
         }
         // The loaded grids show the new document's rows (none, or the
@@ -829,7 +681,7 @@ void QELBrowser::DiscardChanges()
         for (auto& [k, g] : m_grids)
             g->CancelUpdate(false);
         if (splitDisplay())
-            for (const auto& entry : m_data)
+            for (const auto& entry : m_sheetData.entries())
                 entry.second->ClearCaches();
     });
 }
@@ -838,91 +690,32 @@ void QELBrowser::DiscardChanges()
 
 ds::CachePtr QELBrowser::GetObject(const QString& name, int mode)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_GetObject"));
-    p.setErrorAction(action::Quiet);
-    return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
-        const QString key = name + QLatin1Char('_');
-        if (const SDObjectPtr d = sheetData(key))
-            return d->Data();
-        const SDObjectPtr head = headData();
-        const ds::CachePtr headCache = head ? head->Data() : nullptr;
-        const int index = headCache ? headCache->fieldIndex(name) : -1;
-        if (index < 0) {
-            if (!name.startsWith(QLatin1Char('@')))
-                return nullptr;
-            const ds::CachePtr free = newWrapper(nullptr);
-            registerData(key, dataOver(free, head ? head->serverID() : 0));
-            return free;
-        }
-        const ds::FieldDef& f = headCache->fieldDefs()[std::size_t(index)];
-        const int32_t both = ds::fieldattr::RowsLink | ds::fieldattr::Owned;
-        const bool saved = (f.daoType == ds::LinkFieldType && (f.attributes & both) == both && mode != 2) || mode == 1;
-        const ds::CachePtr rows = head->LinkOB(name);
-        if (!rows)
-            return nullptr;
-        if (saved) {
-            const ds::CachePtr wrapper = newWrapper(rows);
-            const SDObjectPtr d = dataOver(wrapper, head->serverID());
-            d->needUpdate = true;
-            registerData(key, d, RowsLink{{}, name, {}, {}});
-            return wrapper;
-        }
-        registerData(key, dataOver(rows, head->serverID()));
-        return rows;
-    });
+    return m_rowRequests.object(name, mode);
 }
 
 ds::CachePtr QELBrowser::DoGetCache(const QString& dataName, const QString& link)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoGetCache"));
-    p.setErrorAction(action::Quiet);
-    return p.run(ds::CachePtr(), [&]() -> ds::CachePtr {
-        const SDObjectPtr d = sheetData(dataName + QLatin1Char('_'));
-        const SDObjectPtr rows = d ? d->GetCache(link) : nullptr;
-        return rows ? rows->Data() : nullptr;
-    });
+    return m_rowRequests.cache(dataName, link);
 }
 
 bool QELBrowser::DoCheckCache(const QString& dataName, const QString& link)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoCheckCache"));
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        const SDObjectPtr d = sheetData(dataName + QLatin1Char('_'));
-        return d && d->CheckCache(link);
-    });
+    return m_rowRequests.hasCache(dataName, link);
 }
 
 void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ScriptDoc_DoReleaseCache"));
-    p.setErrorAction(action::Quiet);
-    p.run([&] {
-        if (const SDObjectPtr d = sheetData(dataName + QLatin1Char('_')))
-            d->ClearCache(link);
-    });
+    m_rowRequests.releaseCache(dataName, link);
 }
 
 // ---------------------------------------------------------------- the rows' default-data script
-
-// The head record's link field whose sheet data object is data; nullopt for none.
-std::optional<ds::FieldDef> QELBrowser::headLinkOf(const SDObjectPtr& data) const
-{
-    const SDObjectPtr head = headData();
-    if (!head || !data)
-        return std::nullopt;
-    for (const ds::FieldDef& f : head->Data()->fieldDefs())
-        if (f.kind == ds::FieldKind::Link && sheetData(f.name + QLatin1Char('_')) == data)
-            return f;
-    return std::nullopt;
-}
 
 QString QELBrowser::DefaultDataScript()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.DefaultDataScript"));
     return p.run(QString(), [&] {
         QString text;
-        const auto entries = m_data;
+        const auto entries = m_sheetData.entries();
         for (const auto& [key, data] : entries) {
             const QString part = rowsDefaultData(data->Data(), data, true);
             if (part.isEmpty())
@@ -941,7 +734,7 @@ QString QELBrowser::rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr
         if (!cache)
             return QString();
         if (top) {
-            const auto link = headLinkOf(data);
+            const auto link = m_sheetData.headLinkOf(headData(), data);
             if (!link)
                 return QString();
             const SDObjectPtr head = headData();

@@ -2,6 +2,7 @@
 // focus and keys, and the public members that read the active sheet's grid.
 #include "client/browser/qelbrowser.h"
 
+#include "client/browser/browsercommands.h"
 #include "client/browser/browserrules.h"
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
@@ -900,6 +901,12 @@ std::optional<bool> QELBrowser::DoOnNewRow() const
     return g->AddNewMode() == 1;
 }
 
+bool QELBrowser::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
+    return p.run(false, [&] { return browser::Commands::run(*this, command, param); });
+}
+
 // ---------------------------------------------------------------- clean-up
 
 void QELBrowser::CleanupAll()
@@ -908,13 +915,12 @@ void QELBrowser::CleanupAll()
     p.setErrorAction(action::GoOn);
     p.run([&] {
         m_active = 0;
-        m_data.clear();
-        m_links.clear();
+        m_sheetData.clear();
         for (auto& s : m_sheets)
             s.reset();
         m_sheetCount = 0;
         m_master.reset();
-        m_scriptLink.detach();
+        m_rowRequests.detach();
         p.step([&] { m_doc->Cleanup(); });
         for (auto& [k, g] : m_grids)
             p.step([&] { g->Cleanup(); });
@@ -935,10 +941,9 @@ void QELBrowser::Cleanup()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_CleanUp"));
     p.run([&] {
-        m_scriptLink.detach();
+        m_rowRequests.detach();
         m_doc->Cleanup();
-        m_data.clear();
-        m_links.clear();
+        m_sheetData.clear();
     });
 }
 
