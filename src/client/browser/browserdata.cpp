@@ -1,20 +1,16 @@
 // The rows browser's data: one data object per sheet over the head record's
 // linked rows (a client record cache in front of the linked one, which keeps
-// the edits until the document is saved), its load, refresh and save, the
-// master and detail sheets of the split display, the scripts' requests for
-// rows and the rows' default-data script.
+// the edits until the document is saved), its load and refresh, the master
+// and detail sheets of the split display; the save (rowssave.*), the scripts'
+// requests (rowrequests.*) and the default-data script (defaultdata.*) are
+// their collaborators' and answered here by one-line forwards.
 #include "client/browser/qelbrowser.h"
 
 #include "client/browser/browserrules.h"
+#include "client/browser/defaultdata.h"
 #include "client/document/docobject.h"
-#include "client/document/docsupport.h"
-#include "client/document/saveerror.h"
 #include "client/grid/qelgrid.h"
-#include "client/header/headerrules.h"
 #include "components/dataserver/server/params.h"
-#include "shared/msgbox.h"
-#include "shared/textutil.h"
-#include "shared/uistrings.h"
 
 #include <QtWidgets/QTabBar>
 
@@ -56,11 +52,6 @@ SDObjectPtr QELBrowser::headData() const
 SDObjectPtr QELBrowser::sheetData(const QString& key) const
 {
     return m_sheetData.find(key);
-}
-
-std::vector<QString> QELBrowser::sheetDataKeys() const
-{
-    return m_sheetData.keys();
 }
 
 bool QELBrowser::CheckData(const QString& name) const
@@ -434,205 +425,7 @@ void QELBrowser::showDetail(QELGrid& detail, const QString& expr, const SDObject
 bool QELBrowser::Update(bool ask, bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
-    return p.run(false, [&] {
-        if (!ask) {
-            m_lastSaveError.clear();
-            m_lastSaveErrorNumber = 0;
-        }
-        for (const auto& b : m_sheets)
-            if (b)
-                b->setSlot(BrowInfo::AlreadyUpdated, Variant(false));
-        if (!ask)
-            for (const auto& [key, data] : m_sheetData.entries())
-                if (key != QLatin1String("_") && isWrapper(data))
-                    data->needUpdate = true;
-        for (int i = 0; i < m_sheetCount; ++i) {
-            const auto b = sheet(i);
-            if (!b || b->flag(BrowInfo::AlreadyUpdated))
-                continue;
-            const QString expr = b->expr();
-            if (b->flag(BrowInfo::GridLoaded)) {
-                QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
-                bool ok = true;
-                if (!b->text(BrowInfo::Master).isEmpty()) {
-                    // A detail sheet's rows are written with its master's row.
-                    if (ask && g)
-                        ok = g->Update(ask, fastSave);
-                    else if (const SDObjectPtr d = sheetData(expr + QLatin1Char('_')))
-                        d->needUpdate = false;
-                } else {
-                    const QString prog = b->text(BrowInfo::ProgName);
-                    const QString key = !b->text(BrowInfo::Filter).isEmpty() && !prog.isEmpty() ? prog : expr;
-                    const SDObjectPtr d = sheetData(key + QLatin1Char('_'));
-                    if (!ask && d && isWrapper(d)) {
-                        followHeadId(d);
-                        renumberRows(d->Data(), b->text(BrowInfo::Order));   // the order the grid shows
-                    }
-                    ok = !g || g->Update(ask, fastSave);
-                    // The grid told the user; another user's change is the document's too.
-                    if (!ok && !ask && d && saveerror::isConflict(d->Data()->lastErrorNumber()))
-                        noteSaveError(*d->Data(), QString());
-                    if (ok && ask && g && d && isWrapper(d) && !b->flag(BrowInfo::Locked))
-                        ok = rowsHaveTheirLink(*g, d);
-                    // A disabled grid saves nothing: its rows are written below.
-                    if (ok && g && g->isEnabled() && d)
-                        d->needUpdate = false;
-                }
-                if (!ok)
-                    return false;
-                b->setSlot(BrowInfo::AlreadyUpdated, Variant(true));
-                continue;
-            }
-            if (browser::isScriptRows(expr) || ask || !m_newByOld.rowsCopied())
-                continue;
-            // Rows copied by new by old into a sheet never shown.
-            const SDObjectPtr d = sheetData(expr + QLatin1Char('_'));
-            if (d && isWrapper(d)) {
-                if (!saveWrapper(d))
-                    return false;
-                d->needUpdate = false;
-            }
-        }
-        if (ask)
-            return true;
-        m_newByOld.clearRowsCopied();
-        for (const auto& [key, data] : m_sheetData.entries()) {
-            if (!data->needUpdate)
-                continue;
-            const ds::CachePtr cache = data->Data();
-            if (isWrapper(cache) && !sameName(cache->TypeName(), QStringLiteral("GDTax")) && cache->Source()) {
-                if (!saveWrapper(data))
-                    return false;
-            }
-            data->needUpdate = false;
-        }
-        return true;
-    });
-}
-
-// Rows without a value in the sheet's first editable link column (an
-// invoice row without its article): a new one with nothing else typed into
-// it goes; any other refuses the save with a message naming the row and the
-// column, whose cell becomes current.
-bool QELBrowser::rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d)
-{
-    const std::shared_ptr<layout::CellInfo> link = browser::mainLinkCell(g.cells());
-    const ds::CachePtr cache = d->Data();
-    if (!link || !cache || !cache->isOpen() || (cache->isBOF() && cache->isEOF()))
-        return true;
-    std::vector<QString> typed;
-    for (const auto& c : g.cells())
-        if (c != link && c->editable() && !c->expr().contains(QLatin1Char('.')) && !c->expr().isEmpty())
-            typed.push_back(c->expr());
-    std::vector<Variant> untouched;
-    int shown = 0;
-    int refused = 0;   // the shown number of the first row to correct
-    for (cache->MoveFirst(); !cache->isEOF() && refused == 0; cache->MoveNext()) {
-        if (cache->GetProp(cp::Deleted).isTrue())
-            continue;
-        ++shown;
-        if (!browser::blankValue(cache->Field(link->expr())))
-            continue;
-        const bool blank = std::all_of(typed.begin(), typed.end(), [&](const QString& field) {
-            return cache->fieldIndex(field) < 0 || browser::blankValue(cache->Field(field));
-        });
-        if (blank && cache->GetProp(cp::NewRow).isTrue()) {
-            untouched.push_back(cache->Bookmark());
-            --shown;
-        } else {
-            refused = shown;
-        }
-    }
-    for (const Variant& bookmark : untouched) {
-        cache->setBookmark(bookmark);
-        cache->Delete();
-    }
-    if (!untouched.empty())
-        g.Rebind();
-    if (refused == 0)
-        return true;
-    docMsgBox(UIStrings::GetUIString(browser::textid::RowWithoutLink, {Variant(refused), Variant(link->caption())}),
-              msgstyle::Exclamation);
-    g.setCurrentCell(refused - 1, int(link->number(layout::CellInfo::Col)));
-    g.GridCtrl()->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
-// The rows of a head record saved since they were read (a new document) go
-// under the head's ID as it is now, whether the wrapper or its grid writes them.
-void QELBrowser::followHeadId(const SDObjectPtr& data)
-{
-    const ds::CachePtr cache = data ? data->Data() : nullptr;
-    const ds::CachePtr base = cache ? cache->Source() : nullptr;
-    const browser::RowsLink* link = m_sheetData.linkOf(data);
-    const SDObjectPtr head = headData();
-    if (base && head && link && link->master.isEmpty() && !base->Link().field.isEmpty()) {
-        const int32_t headId = head->Data()->Field(QStringLiteral("@@ID")).toLongOr(0);
-        if (headId != 0)
-            base->Link().masterId = headId;
-    }
-}
-
-// Writes a wrapper's rows through its base: numbers them by SortNo when the
-// rows are ordered so, saves, and shows the saved rows again. A save counts
-// as done only when the cache says it succeeded; a failure is told on the
-// status line with a beep.
-bool QELBrowser::saveWrapper(const SDObjectPtr& data)
-{
-    const ds::CachePtr cache = data->Data();
-    followHeadId(data);
-    renumberRows(cache);
-    bool ok = false;
-    QString reason;
-    try {
-        cache->SetProp(cp::Save, Variant(true));
-        ok = cache->LastSaveOK();
-    } catch (const Error& e) {
-        ok = false;
-        reason = e.description();
-    }
-    if (!ok) {
-        noteSaveError(*cache, reason);
-        docStatusMessage(m_lastSaveError);
-        docBeep();
-        return false;
-    }
-    reattach(cache);
-    return true;
-}
-
-// Why a sheet's rows were not saved: the cache's error number and the text
-// the user reads (the reason raised when the cache has none).
-void QELBrowser::noteSaveError(const ds::QELObjCache& cache, const QString& reason)
-{
-    m_lastSaveErrorNumber = cache.lastErrorNumber();
-    m_lastSaveError = saveerror::text(cache, saveerror::Of::Row, reason);
-}
-
-// The rows numbered 1, 2, ... in their current order when they are ordered
-// by SortNo (the cache's order, else its base's, else the sheet's).
-void QELBrowser::renumberRows(const ds::CachePtr& cache, const QString& sheetOrder)
-{
-    try {
-        if (!cache->GetProp(cp::HasSortNumber).isTrue())
-            return;
-        const ds::CachePtr base = cache->Source();
-        const QString order = !cache->Order().isEmpty()            ? cache->Order()
-                              : base && !base->Order().isEmpty() ? base->Order()
-                                                                  : sheetOrder;
-        if (!browser::ordersBySortNo(order))
-            return;
-        // Rows marked deleted keep no number.
-        int n = 0;
-        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
-            if (cache->GetProp(cp::Deleted).isTrue())
-                continue;
-            cache->setField(QStringLiteral("SortNo"), Variant::fromInteger(int16_t(++n)));
-            cache->Update();
-        }
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    return p.run(false, [&] { return m_rowsSave.update(ask, fastSave); });
 }
 
 // ---------------------------------------------------------------- new document, discarding
@@ -712,109 +505,7 @@ void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
 
 QString QELBrowser::DefaultDataScript()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.DefaultDataScript"));
-    return p.run(QString(), [&] {
-        QString text;
-        const auto entries = m_sheetData.entries();
-        for (const auto& [key, data] : entries) {
-            const QString part = rowsDefaultData(data->Data(), data, true);
-            if (part.isEmpty())
-                continue;
-            text += QStringLiteral("\tWith Doc.DataObject(") + text::QuoteString(data->Data()->TypeName())
-                  + QStringLiteral(")\r\n") + part + QStringLiteral("\r\n\tEnd With\r\n");
-        }
-        return text;
-    });
-}
-
-QString QELBrowser::rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top)
-{
-    Proc p(m_bug, QStringLiteral("QELBrowser.BrowserDefaultDataScript"));
-    return p.run(QString(), [&]() -> QString {
-        if (!cache)
-            return QString();
-        if (top) {
-            const auto link = m_sheetData.headLinkOf(headData(), data);
-            if (!link)
-                return QString();
-            const SDObjectPtr head = headData();
-            const bool document = docsupport::isDocumentType(head->Data()->TypeName());
-            const int32_t both = ds::fieldattr::RowsLink | ds::fieldattr::Owned;
-            const bool written = document ? (link->attributes & ds::fieldattr::DocRows) != 0
-                                          : (link->attributes & both) == both;
-            if (!written)
-                return QString();
-        }
-        const QString table = cache->TypeName();
-        if (m_doc->isReport() && table.endsWith(QLatin1String("Row"), Qt::CaseInsensitive))
-            return QString();
-        // The rows are written wherever the cache stands; a cache without rows writes nothing.
-        if (!cache->isOpen() || cache->RecordCount() == 0)
-            return QString();
-        const bool onRow = !cache->isEOF() && !cache->isBOF();
-        const Variant at = onRow ? cache->Bookmark() : Variant();
-        QString text;
-        for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
-            if (cache->GetProp(cp::Deleted).isTrue())
-                continue;
-            QString rowText;
-            bool added = false;
-            const auto addNew = [&] {
-                if (!added)
-                    rowText += QStringLiteral("\t\t.AddNew\r\n");
-                added = true;
-            };
-            for (const ds::FieldDef& f : cache->fieldDefs()) {
-                if (f.kind == ds::FieldKind::Column) {
-                    if (!browser::writtenAsDefault(f.name))
-                        continue;
-                    const auto expr = browser::defaultValueExpr(valueKindOf(cache, f), cache->Field(f.name));
-                    if (!expr)
-                        continue;
-                    addNew();
-                    rowText += header::defaultDataLine(f.name, *expr);
-                } else if (f.kind == ds::FieldKind::Link && (f.attributes & ds::fieldattr::Reference)) {
-                    if (!browser::keyWrittenAsDefault(f.linkColumn))
-                        continue;
-                    const Variant id = cache->Field(f.linkColumn);
-                    if (id.isNull() || id.isEmpty() || id.toDouble() == 0)
-                        continue;
-                    addNew();
-                    rowText += header::defaultDataLine(f.linkColumn, id.toText());
-                } else if (f.kind == ds::FieldKind::Link && (f.attributes & ds::fieldattr::RowsLink)) {
-                    if (!sameName(f.name, QStringLiteral("Next")) || !table.endsWith(QLatin1String("Row"), Qt::CaseInsensitive)
-                        || !data || cache->fieldIndex(QStringLiteral("CompletionType")) < 0
-                        || cache->Field(QStringLiteral("CompletionType")).toText().isEmpty())
-                        continue;
-                    const SDObjectPtr next = data->GetCache(QStringLiteral("Next"));
-                    const QString part = next ? rowsDefaultData(next->Data(), nullptr, false) : QString();
-                    if (part.isEmpty())
-                        continue;
-                    rowText += QStringLiteral("\t\tWith Doc.CachedRows(\"") + table + QStringLiteral("\", \"Next\")\r\n")
-                             + part + QStringLiteral("\r\n\t\tEnd With\r\n");
-                }
-            }
-            if (added)
-                rowText += QStringLiteral("\t\t.Update\r\n");
-            text += rowText;
-        }
-        if (onRow)
-            cache->setBookmark(at);
-        return text;
-    });
-}
-
-browser::ValueKind QELBrowser::valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& f)
-{
-    if (f.daoType == 1)
-        return browser::ValueKind::YesNo;
-    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsNumber).isTrue())
-        return browser::ValueKind::Number;
-    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsText).isTrue())
-        return browser::ValueKind::Text;
-    if (browser::fieldProp(cache, f.name, ds::fieldprop::IsDate).isTrue())
-        return browser::ValueKind::Date;
-    return browser::ValueKind::Other;
+    return browser::DefaultData(m_bug, m_sheetData, *m_doc).script();
 }
 
 }  // namespace qel

@@ -22,6 +22,7 @@
 #include "client/browser/browserrules.h"
 #include "client/browser/newbyold.h"
 #include "client/browser/rowrequests.h"
+#include "client/browser/rowssave.h"
 #include "client/browser/sheetdata.h"
 #include "client/document/docinterfaces.h"
 #include "components/layout/sheetinfo.h"
@@ -67,7 +68,6 @@ public:
 
     // The browser as its document interface and as its layout-property interface.
     IQELDoc* GetISDObject() { return this; }
-    ILayoutProps* ILP() { return this; }
 
     // --- values given by the container ------------------------------------------------------------
     QString DocName;
@@ -200,16 +200,14 @@ public:
     QELGrid* grid(int number) const;
     // The sheet data object registered under the key (key name + "_"; "_" the head's).
     SDObjectPtr sheetData(const QString& key) const;
-    std::vector<QString> sheetDataKeys() const;
     // The new-by-old rows were copied and wait for the save.
     bool rowsCopied() const { return m_newByOld.rowsCopied(); }
     const QString& newByOldCaption() const { return m_newByOld.caption(); }
     // The reason of the last failed save of a sheet's rows ("" after a good one).
-    const QString& lastSaveError() const { return m_lastSaveError; }
+    const QString& lastSaveError() const { return m_rowsSave.lastError(); }
     // Its error number (0 when the rows were saved or nothing said why not).
-    int32_t lastSaveErrorNumber() const { return m_lastSaveErrorNumber; }
+    int32_t lastSaveErrorNumber() const { return m_rowsSave.lastErrorNumber(); }
     QTabBar* tabStrip() const { return m_tabs; }
-    QScrollBar* tabScroll() const { return m_hscroll; }
     QSplitter* splitter() const { return m_split; }
     // Selects tab t (1-based), which runs the tab choice.
     void selectTab(int t);
@@ -262,20 +260,13 @@ private:
     void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
-    void followHeadId(const SDObjectPtr& data);
-    bool saveWrapper(const SDObjectPtr& data);
-    void noteSaveError(const ds::QELObjCache& cache, const QString& reason);
-    static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
     void masterDetail(int number, const Variant& bookmark, int addNewRow);
     void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
-    bool rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d);
     // A grid of a new document: current on its add-new row's first cell.
     static void waitOnAddNewRow(QELGrid& g);
-    QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
-    static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);
 
     // browserprops.cpp
     ILayoutProps* forwardOf(int32_t group) const;
@@ -297,6 +288,7 @@ private:
     browser::SheetData m_sheetData;                         // sheet data objects in the order made
     browser::RowRequests m_rowRequests{*this, m_bug, m_sheetData};
     browser::NewByOld m_newByOld{*this, m_bug, m_sheetData};
+    browser::RowsSave m_rowsSave{*this, m_sheetData, m_newByOld};
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;
@@ -315,8 +307,6 @@ private:
     bool m_tabReload = false;
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
-    QString m_lastSaveError;
-    int32_t m_lastSaveErrorNumber = 0;
 };
 
 }  // namespace qel
