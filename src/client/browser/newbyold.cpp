@@ -172,7 +172,8 @@ std::vector<NewByOld::OldRow> NewByOld::readRows(const ds::CachePtr& cache, cons
             }
             if (f.kind != ds::FieldKind::Link || !data || !(f.attributes & ds::fieldattr::RowsLink))
                 continue;
-            const bool next = sameName(f.name, QStringLiteral("Next")) && isRowTable(table) && !completionOf(cache).isEmpty();
+            const bool next =
+                sameName(f.name, QStringLiteral("Next")) && isRowTable(table) && !completionOf(cache).isEmpty();
             const bool refOnly = (f.attributes & ds::fieldattr::DocRows) == 0;
             if (!next && !linkCopied(table, f.name, reservations, refOnly))
                 continue;

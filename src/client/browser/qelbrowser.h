@@ -20,6 +20,7 @@
 #pragma once
 
 #include "client/browser/browserrules.h"
+#include "client/browser/columnscroll.h"
 #include "client/browser/newbyold.h"
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
@@ -241,11 +242,6 @@ private:
     void placeGrids();
     void tabChosen(int t);
     void showActiveGrid(bool focus);
-    void initHScroll();
-    static int firstVisibleColumn(QELGrid& grid);
-    static int visibleColumns(QELGrid& grid);
-    void scrollGridTo(int column);
-    void followGridColumn();
     void splitMoved();
     void gridKeyDown(int number, int& keyCode, int& shiftState);
     void gridGotFocus(int number);
@@ -294,7 +290,7 @@ private:
     std::weak_ptr<ILayoutProps> m_sheetILP;
     QWidget* m_strip = nullptr;
     QTabBar* m_tabs = nullptr;
-    QScrollBar* m_hscroll = nullptr;
+    browser::ColumnScroll m_columnScroll{m_bug};            // the scroll bar beside the tabs
     QSplitter* m_split = nullptr;
     int m_sheetCount = 0;
     int m_highestGrid = 0;

@@ -178,7 +178,7 @@ bool SheetPropChange::order()
 
 bool SheetPropChange::multiRow()
 {
-    m_browser.m_hscroll->setVisible(!m_value.isTrue());
+    m_browser.m_columnScroll.bar()->setVisible(!m_value.isTrue());
     if (m_grid)
         m_grid->setMultiRow(m_value.isTrue());
     m_sheet->setSlot(BrowInfo::MultiRow, Variant(m_value.isTrue()));
