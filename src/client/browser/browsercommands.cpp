@@ -158,37 +158,6 @@ void Commands::setRowFilter(QELBrowser& b, Variant& param, bool exclude)
     s->setSlot(BrowInfo::RowFilter, Variant(filter));
 }
 
-// The grids reopened; the detail sheet of a split display follows the master's current row.
-void Commands::reopenGrids(QELBrowser& b)
-{
-    toEveryGrid(b, QStringLiteral("cmdReOpenGrid"));
-    const auto first = b.sheet(0);
-    const auto second = b.sheet(1);
-    if (!b.splitDisplay() || b.m_active == 0 || !first || !second || !first->text(BrowInfo::Master).isEmpty()
-        || first->expr().isEmpty() || !sameName(second->text(BrowInfo::Master), first->expr())
-        || !second->flag(BrowInfo::GridLoaded))
-        return;
-    const SDObjectPtr data = b.sheetData(first->expr() + QLatin1Char('_'));
-    if (!data || !sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
-        return;
-    QELGrid* detail = b.grid(2);
-    if (!detail)
-        return;
-    const SDObjectPtr rows = data->GetCache(second->expr());
-    const auto disable = [&] {
-        Variant arg = Variant::missing();
-        detail->Execute(QStringLiteral("cmdGridDisable"), arg);
-        detail->setEnabled(false);
-    };
-    if (!rows) {
-        disable();
-        return;
-    }
-    b.showDetail(*detail, second->expr(), rows);
-    if (rows->Data()->isEOF() || rows->Data()->isBOF())
-        disable();
-}
-
 // ---------------------------------------------------------------- the handlers
 
 bool Commands::setRequiredFieldsExist(QELBrowser& b, Variant& v)
@@ -432,9 +401,11 @@ bool Commands::closeGrids(QELBrowser& b, Variant&)
     return true;
 }
 
+// The grids reopened; the detail sheet of a split display follows the master's current row.
 bool Commands::reopenGridsCmd(QELBrowser& b, Variant&)
 {
-    reopenGrids(b);
+    toEveryGrid(b, QStringLiteral("cmdReOpenGrid"));
+    b.m_masterDetail.afterReopen();
     return false;
 }
 

@@ -37,7 +37,6 @@ private:
     static void toLoadedSheets(QELBrowser& b, const QString& name, Variant& param);
     static bool toActiveGrid(QELBrowser& b, const QString& name);
     static void setRowFilter(QELBrowser& b, Variant& param, bool exclude);
-    static void reopenGrids(QELBrowser& b);
 
     // The handlers, one per command.
     static bool setRequiredFieldsExist(QELBrowser& b, Variant& v);

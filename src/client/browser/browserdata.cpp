@@ -59,12 +59,6 @@ bool QELBrowser::CheckData(const QString& name) const
     return sheetData(name + QLatin1Char('_')) != nullptr;
 }
 
-// The rows reach the form's scripts under the name.
-void QELBrowser::publishRows(const QString& name, const ds::CachePtr& cache)
-{
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    docScriptObject(owner ? *owner : *m_doc, name, cache);
-}
 
 // The rows of a sheet made by the split display or the designer: a wrapper
 // over the head record's linked table (free for "@" rows).
@@ -85,7 +79,7 @@ void QELBrowser::prepareSheetData(const QString& expr)
     const SDObjectPtr data = dataOver(cache, head ? head->serverID() : 0);
     data->needUpdate = true;
     m_sheetData.add(expr + QLatin1Char('_'), data, base ? std::optional<browser::RowsLink>(browser::RowsLink{{}, expr, {}, {}}) : std::nullopt);
-    publishRows(expr, cache);
+    browser::publishRows(*m_doc, expr, cache);
 }
 
 // ---------------------------------------------------------------- load
@@ -187,7 +181,7 @@ bool QELBrowser::BIDataLoad(int position)
                 if (!locked && !browser::isScriptRows(expr))
                     link = browser::RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
                 m_sheetData.add(key + QLatin1Char('_'), data, link);
-                publishRows(key, cache);
+                browser::publishRows(*m_doc, key, cache);
             } else if (locked) {
                 m_sheetData.add(QStringLiteral("_"), source);
             } else {
@@ -365,59 +359,7 @@ QStringList QELBrowser::headLinks() const
 void QELBrowser::gridRowChange(int number, const Variant& bookmark, int addNewRow)
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.QELBrow_RowChange"), Proc::LocalTop);
-    p.run([&] { masterDetail(number, bookmark, addNewRow); });
-}
-
-void QELBrowser::masterDetail(int number, const Variant& bookmark, int addNewRow)
-{
-    if (!splitDisplay() || m_active == 0 || (number != 1 && number != 2))
-        return;
-    const auto self = sheet(number - 1);
-    const int otherPos = number == 1 ? 1 : 0;
-    const auto other = sheet(otherPos);
-    if (!self || !other || !self->text(BrowInfo::Master).isEmpty() || self->expr().isEmpty()
-        || !sameName(other->text(BrowInfo::Master), self->expr()) || !other->flag(BrowInfo::GridLoaded))
-        return;
-    QELGrid* detail = grid(otherPos + 1);
-    if (!detail)
-        return;
-    Variant none = Variant::missing();
-    if (addNewRow == 1) {
-        detail->Execute(QStringLiteral("cmdGridDisable"), none);
-        detail->setEnabled(false);
-        return;
-    }
-    detail->Execute(QStringLiteral("cmdGridEnable"), none);
-    detail->setEnabled(true);
-    detail->Update(true, false);
-    const SDObjectPtr data = sheetData(self->expr() + QLatin1Char('_'));
-    if (!data)
-        return;
-    const QString otherKey = other->expr() + QLatin1Char('_');
-    if (isWrapper(data)) {
-        data->setBookmark(bookmark);
-        const SDObjectPtr rows = data->GetCache(other->expr());
-        if (!rows)
-            return;
-        showDetail(*detail, other->expr(), rows);
-        return;
-    }
-    data->Data()->Refresh(false, false);
-    const SDObjectPtr otherData = sheetData(otherKey);
-    if (isWrapper(otherData))
-        if (const ds::CachePtr rows = data->Data()->linkCache(other->expr()))
-            otherData->Data()->Attach(rows);
-    detail->Refresh(otherData, Variant::null(), Variant::missing());
-}
-
-// The detail sheet shows the secondary cache of the master's current row.
-void QELBrowser::showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows)
-{
-    m_sheetData.replace(expr + QLatin1Char('_'), rows);
-    publishRows(expr, rows->Data());
-    // The grid keeps its columns and shows the rows from the first.
-    Variant swapped = Variant(ObjectPtr(rows));
-    detail.Execute(QStringLiteral("cmdSwapCache"), swapped);
+    p.run([&] { m_masterDetail.follow(number, bookmark, addNewRow); });
 }
 
 // ---------------------------------------------------------------- save

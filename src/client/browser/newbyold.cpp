@@ -237,7 +237,7 @@ void NewByOld::followSplitMaster(const QString& table)
         if (const SDObjectPtr shown = g->DocOB()->DataOB(); shown && sameName(shown->Data()->TypeName(), table)) {
             shown->Data()->MoveFirst();
             if (!shown->Data()->isEOF())
-                m_browser.masterDetail(1, shown->Data()->Bookmark(), 0);
+                m_browser.m_masterDetail.follow(1, shown->Data()->Bookmark(), 0);
             m_bug.RaiseShutdownError();
         }
 }

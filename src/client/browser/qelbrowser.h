@@ -21,6 +21,7 @@
 
 #include "client/browser/browserrules.h"
 #include "client/browser/columnscroll.h"
+#include "client/browser/masterdetail.h"
 #include "client/browser/newbyold.h"
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
@@ -253,12 +254,9 @@ private:
     // browserdata.cpp
     static QString keyName(const layout::BrowInfo& sheet);
     SDObjectPtr headData() const;
-    void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
-    void masterDetail(int number, const Variant& bookmark, int addNewRow);
-    void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
     // A grid of a new document: current on its add-new row's first cell.
@@ -285,6 +283,7 @@ private:
     browser::RowRequests m_rowRequests{*this, m_bug, m_sheetData};
     browser::NewByOld m_newByOld{*this, m_bug, m_sheetData};
     browser::RowsSave m_rowsSave{*this, m_sheetData, m_newByOld};
+    browser::MasterDetail m_masterDetail{*this, m_sheetData};
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;

@@ -1,6 +1,8 @@
 #include "client/browser/sheetdata.h"
 
 #include "client/browser/browserrules.h"
+#include "client/document/dochooks.h"
+#include "client/document/docobject.h"
 
 #include <algorithm>
 
@@ -39,6 +41,12 @@ void reattach(const ds::CachePtr& cache)
 {
     if (const ds::CachePtr base = cache->Source())
         cache->Attach(base);
+}
+
+void publishRows(QELDocObject& doc, const QString& name, const ds::CachePtr& cache)
+{
+    const DocObjectPtr owner = doc.ScriptOB();
+    docScriptObject(owner ? *owner : doc, name, cache);
 }
 
 SDObjectPtr SheetData::find(const QString& key) const

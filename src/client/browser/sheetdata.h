@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace qel {
+class QELDocObject;
+}
+
 namespace qel::browser {
 
 // Where a wrapper's rows come from: the head record's link (through a master
@@ -33,6 +37,8 @@ ds::CachePtr newWrapper(const ds::CachePtr& base);
 SDObjectPtr dataOver(const ds::CachePtr& cache, int16_t serverID);
 // The wrapper shows the rows its base holds for the current head record again.
 void reattach(const ds::CachePtr& cache);
+// The rows reach the document's scripts (its script owner's) under the name.
+void publishRows(QELDocObject& doc, const QString& name, const ds::CachePtr& cache);
 
 class SheetData {
 public:
