@@ -7,6 +7,7 @@
 // compares the two.
 #include "measure.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
 #include "client/data/sessions.h"
@@ -17,7 +18,6 @@
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
 #include "client/scripting/scriptman.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/shellservices.h"

@@ -22,11 +22,11 @@
 // their place (SheetParts). The data windows see the sheet only as DocSheetApi.
 #pragma once
 
+#include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 #include "client/document/uiobject.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/docsheetapi.h"
 #include "client/sheet/sheetparts.h"
 #include "client/sheet/sheetstate.h"

@@ -1,10 +1,10 @@
 #include "client/sheet/sheetbinding.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/data/datahooks.h"
 #include "client/document/docsupport.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/sheet/sheetlayout.h"
 #include "client/sheet/sheetsplit.h"

@@ -2,10 +2,10 @@
 // look-up of a part by its name.
 #include "client/sheet/sheetparts.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/grid/qelgrid.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/sheetconst.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "shared/collections.h"

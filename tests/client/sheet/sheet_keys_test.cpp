@@ -7,10 +7,10 @@
 #include "invoice_parts.h"
 #include "sheet_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/grid/gridview.h"
 #include "client/header/headerview.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>

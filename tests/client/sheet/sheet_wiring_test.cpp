@@ -4,8 +4,8 @@
 // the sheet and its rows browser into the first row sheet's grid.
 #include "sheet_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/grid/gridreport.h"
-#include "client/sheet/qelbrowser.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "components/layout/cellinfo.h"
 

@@ -7,10 +7,10 @@
 // the real main window, on SQLite and on PostgreSQL.
 #include "docflow_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/data/sdobject.h"
 #include "client/document/saveerror.h"
 #include "client/header/qelheader.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/sheet/sheetconst.h"
 #include "client/windows/listwindow.h"

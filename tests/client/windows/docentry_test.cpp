@@ -4,8 +4,8 @@
 // Each case checks what the screen shows and what the database holds.
 #include "docflow_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/header/headerview.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/windows/commands/defaultdata_choosers.h"
 #include "shared/commands.h"

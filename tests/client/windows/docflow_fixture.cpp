@@ -1,5 +1,6 @@
 #include "docflow_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/data/dataglobals.h"
 #include "client/document/document.h"
 #include "client/document/formcache.h"
@@ -7,7 +8,6 @@
 #include "client/grid/gridlookup.h"
 #include "client/header/headerview.h"
 #include "client/scripting/scriptman.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/shellservices.h"

@@ -7,6 +7,7 @@
 // no document.
 #include "docflow_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/data/dataglobals.h"
 #include "client/document/document.h"
 #include "client/document/formcache.h"
@@ -18,7 +19,6 @@
 #include "client/scripting/docscripts.h"
 #include "client/scripting/scriptman.h"
 #include "client/scripting/scriptrun.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/mainwindow.h"

@@ -5,8 +5,8 @@
 // number says why and writes nothing; Ctrl+A in a date editor keeps the date.
 #include "docflow_fixture.h"
 
+#include "client/browser/qelbrowser.h"
 #include "client/header/headerview.h"
-#include "client/sheet/qelbrowser.h"
 #include "client/sheet/qeldocsheet.h"
 #include "shared/datetyping.h"
 

@@ -8,12 +8,12 @@
 #include "../grid/grid_fixture.h"
 #include "../grid/recording_dialogs.h"
 
+#include "client/browser/browserrules.h"
+#include "client/browser/qelbrowser.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
-#include "client/sheet/browserrules.h"
-#include "client/sheet/qelbrowser.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/server/params.h"
 #include "shared/keys.h"
@@ -735,6 +735,47 @@ TEST_F(RowsTest, TheDesignerMovesRemovesAndReadsRowSheets)
 }
 
 // ---------------------------------------------------------------- the grids of the row sheets
+
+TEST_F(RowsTest, EachRowSheetPropertyChangeReachesTheSheetAndItsGrid)
+{
+    QELBrowser& b = browseInvoice(invoiceWithRows(3), true);
+    ASSERT_EQ(b.activeSheet(), 1);
+    QELGrid* g = b.grid(1);
+    ASSERT_TRUE(g);
+    struct Case {
+        const char* name;
+        Variant value;
+        bool (*shown)(QELBrowser&, QELGrid&);
+        bool marksLayout;
+    };
+    const Case cases[] = {
+        {"Caption", Variant(QStringLiteral("Lines")),
+         [](QELBrowser& b, QELGrid&) { return b.tabStrip()->tabText(0) == QLatin1String("Lines"); }, true},
+        {"MultiRow", Variant(true), [](QELBrowser&, QELGrid& g) { return g.multiRow(); }, true},
+        {"Alternate", Variant(true), [](QELBrowser&, QELGrid& g) { return g.alternateRows(); }, true},
+        {"Locked", Variant(true), [](QELBrowser&, QELGrid& g) { return !g.AllowUpdate() && !g.AllowAddNew(); }, true},
+        {"Locked", Variant(false), [](QELBrowser&, QELGrid& g) { return g.AllowUpdate() && g.AllowDelete(); }, true},
+        {"When", Variant(QStringLiteral("w = 1")), [](QELBrowser&, QELGrid& g) { return g.When == QLatin1String("w = 1"); },
+         true},
+        {"OnDelete", Variant(QStringLiteral("d = 2")),
+         [](QELBrowser&, QELGrid& g) { return g.OnDelete == QLatin1String("d = 2") && g.When == QLatin1String("w = 1"); },
+         true},
+        // The order is the rows' own, not the layout's.
+        {"Order", Variant(QStringLiteral("ID DESC")),
+         [](QELBrowser& b, QELGrid&) {
+             return b.sheetData(QStringLiteral("SDInvoiceRow_"))->Data()->Source()->Order() == QLatin1String("ID DESC");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        b.DocOB()->isLayoutChanged = false;
+        EXPECT_TRUE(b.ChangeProp(propgroup::List, name, c.value)) << c.name;
+        EXPECT_TRUE(c.shown(b, *g)) << c.name;
+        EXPECT_EQ(b.ReadProp(propgroup::List, name).toText(), c.value.toText()) << c.name;
+        EXPECT_EQ(b.DocOB()->isLayoutChanged, c.marksLayout) << c.name;
+    }
+}
 
 TEST_F(RowsTest, EachGridTakesItsSheetsDescriptionAndLanguage)
 {

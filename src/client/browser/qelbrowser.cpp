@@ -1,14 +1,15 @@
 // The rows browser's life, layout, display modes, tab strip, grids, sizing,
 // focus and keys, and the public members that read the active sheet's grid.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browsercommands.h"
+#include "client/browser/browserrules.h"
 #include "client/document/cellstyles.h"
 #include "client/document/cellvalue.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "components/layout/cellinfo.h"
 #include "shared/keys.h"
 #include "shared/uistrings.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -53,15 +53,15 @@ QELBrowser::QELBrowser(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::c
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
     m_tabs->setFocusPolicy(Qt::TabFocus);
-    m_hscroll = new QScrollBar(Qt::Horizontal, m_strip);
-    m_hscroll->hide();
+    QScrollBar* columns = m_columnScroll.make(m_strip);
     row->addWidget(m_tabs, 0);
-    row->addWidget(m_hscroll, 1);
+    row->addWidget(columns, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_tabClickLock)
             tabChosen(index + 1);
     });
-    connect(m_hscroll, &QScrollBar::valueChanged, this, [this](int value) { scrollGridTo(value); });
+    connect(columns, &QScrollBar::valueChanged, this,
+            [this](int value) { m_columnScroll.scrollTo(activeGrid(), value); });
     m_tabs->installEventFilter(this);
 
     m_split = new QSplitter(this);
@@ -386,7 +386,7 @@ QELGrid* QELBrowser::loadGrid(int number)
     });
     connect(g, &QELGrid::RowColChange, this, [this, g](const Variant&, int) {
         if (m_dispMode == dispmode::Tabs && g == activeGrid())
-            followGridColumn();
+            m_columnScroll.follow(g);
     });
     g->GridCtrl()->installEventFilter(this);
     g->installEventFilter(this);
@@ -456,7 +456,7 @@ void QELBrowser::showEvent(QShowEvent* event)
         if (m_dispMode == dispmode::Tabs) {
             if (m_active == 0)
                 selectTab(1);
-            initHScroll();
+            m_columnScroll.init(activeInfo().get(), activeGrid());
         } else if (m_dispMode == dispmode::Single) {
             GridLoad(1);
         } else {
@@ -496,7 +496,7 @@ void QELBrowser::showActiveGrid(bool focus)
         if (focus)
             g->GridCtrl()->setFocus();
     }
-    initHScroll();
+    m_columnScroll.init(activeInfo().get(), activeGrid());
     PropHandler::instance().Refresh();
 }
 
@@ -525,73 +525,6 @@ void QELBrowser::tabChosen(int t)
         showActiveGrid(true);
         m_doc->NotifyContainer(QStringLiteral("ntfyBrowTabClicked"));
     });
-}
-
-void QELBrowser::initHScroll()
-{
-    Proc p(m_bug, QStringLiteral("QELBrowser.InitHScroll"));
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        const auto b = activeInfo();
-        QELGrid* g = activeGrid();
-        if (!b || !g) {
-            m_hscroll->hide();
-            return;
-        }
-        m_hscroll->setVisible(!b->flag(BrowInfo::MultiRow));
-        const QSignalBlocker quiet(m_hscroll);
-        m_hscroll->setMinimum(0);
-        m_hscroll->setMaximum(std::max(0, b->columnCount() - 1));
-        m_hscroll->setValue(std::max(0, firstVisibleColumn(*g)));
-        const int visible = visibleColumns(*g);
-        if (visible > 0) {
-            m_hscroll->setSingleStep(1);
-            m_hscroll->setPageStep(visible > 1 ? visible - 1 : visible);
-        }
-    });
-}
-
-int QELBrowser::firstVisibleColumn(QELGrid& g)
-{
-    return g.GridCtrl()->columnAt(0);
-}
-
-int QELBrowser::visibleColumns(QELGrid& g)
-{
-    QHeaderView* h = g.GridCtrl()->horizontalHeader();
-    const int first = h->logicalIndexAt(0);
-    if (first < 0)
-        return 0;
-    int n = 0;
-    for (int c = first; c < h->count() && h->sectionViewportPosition(c) < h->viewport()->width(); ++c)
-        if (!h->isSectionHidden(c))
-            ++n;
-    return n;
-}
-
-void QELBrowser::scrollGridTo(int column)
-{
-    Proc p(m_bug, QStringLiteral("QELBrowser.HScroll_Change"), Proc::LocalTop);
-    p.setErrorAction(action::GoOn);
-    p.run([&] {
-        QELGrid* g = activeGrid();
-        if (!g || firstVisibleColumn(*g) == column)
-            return;
-        QHeaderView* h = g->GridCtrl()->horizontalHeader();
-        g->GridCtrl()->horizontalScrollBar()->setValue(h->sectionPosition(std::max(0, column)));
-    });
-}
-
-void QELBrowser::followGridColumn()
-{
-    QELGrid* g = activeGrid();
-    if (!g)
-        return;
-    const int first = firstVisibleColumn(*g);
-    if (first >= 0 && first != m_hscroll->value()) {
-        const QSignalBlocker quiet(m_hscroll);
-        m_hscroll->setValue(first);
-    }
 }
 
 void QELBrowser::resizeEvent(QResizeEvent* event)
@@ -900,6 +833,12 @@ std::optional<bool> QELBrowser::DoOnNewRow() const
     return g->AddNewMode() == 1;
 }
 
+bool QELBrowser::Execute(const QString& command, Variant& param)
+{
+    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
+    return p.run(false, [&] { return browser::Commands::run(*this, command, param); });
+}
+
 // ---------------------------------------------------------------- clean-up
 
 void QELBrowser::CleanupAll()
@@ -908,13 +847,12 @@ void QELBrowser::CleanupAll()
     p.setErrorAction(action::GoOn);
     p.run([&] {
         m_active = 0;
-        m_data.clear();
-        m_links.clear();
+        m_sheetData.clear();
         for (auto& s : m_sheets)
             s.reset();
         m_sheetCount = 0;
         m_master.reset();
-        m_scriptLink.detach();
+        m_rowRequests.detach();
         p.step([&] { m_doc->Cleanup(); });
         for (auto& [k, g] : m_grids)
             p.step([&] { g->Cleanup(); });
@@ -935,10 +873,9 @@ void QELBrowser::Cleanup()
 {
     Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_CleanUp"));
     p.run([&] {
-        m_scriptLink.detach();
+        m_rowRequests.detach();
         m_doc->Cleanup();
-        m_data.clear();
-        m_links.clear();
+        m_sheetData.clear();
     });
 }
 

@@ -12,15 +12,21 @@
 //
 // Files: qelbrowser.cpp (life, layout, display modes, tabs, sizing, focus and
 // keys, public members), browserdata.cpp (load, refresh, save, master and
-// detail, the scripts' requests, the default-data script), browsercommands.cpp
-// (the sub-commands), browsernewbyold.cpp (new document by old),
-// browserprops.cpp (designer properties), browserrules.* (rules without a
-// widget).
+// detail, the default-data script), browserprops.cpp (designer properties);
+// its collaborators: sheetdata.* (the sheet data objects and their links),
+// rowrequests.* (the scripts' requests for rows), newbyold.* (new document
+// by old), browsercommands.* (the sub-commands), sheetpropchange.* (a change
+// of a row-sheet property), browserrules.* (rules without a widget).
 #pragma once
 
-#include "client/document/dochooks.h"
+#include "client/browser/browserrules.h"
+#include "client/browser/columnscroll.h"
+#include "client/browser/masterdetail.h"
+#include "client/browser/newbyold.h"
+#include "client/browser/rowrequests.h"
+#include "client/browser/rowssave.h"
+#include "client/browser/sheetdata.h"
 #include "client/document/docinterfaces.h"
-#include "client/sheet/browserrules.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
 
@@ -43,6 +49,10 @@ class QELGrid;
 namespace grid {
 class CellDialogs;
 }
+namespace browser {
+class Commands;
+class SheetPropChange;
+}  // namespace browser
 
 // Display modes of the rows browser (DispMode, the layout's BrowMode).
 namespace dispmode {
@@ -60,15 +70,14 @@ public:
 
     // The browser as its document interface and as its layout-property interface.
     IQELDoc* GetISDObject() { return this; }
-    ILayoutProps* ILP() { return this; }
 
     // --- values given by the container ------------------------------------------------------------
     QString DocName;
     int DocNr = 0;
     QString SheetNames;
     // True while the new record being started is a copy of the current document.
-    bool IsItAddNewByOld() const { return m_addNewByOld; }
-    void setIsItAddNewByOld(bool on) { m_addNewByOld = on; }
+    bool IsItAddNewByOld() const { return m_newByOld.active(); }
+    void setIsItAddNewByOld(bool on) { m_newByOld.setActive(on); }
     // Set by the load of a sheet reached through a dotted link or a master sheet;
     // never set back (the sheet then re-reads the linked tables on refresh).
     bool hasDeepLinks() const { return m_hasDeepLinks; }
@@ -193,16 +202,14 @@ public:
     QELGrid* grid(int number) const;
     // The sheet data object registered under the key (key name + "_"; "_" the head's).
     SDObjectPtr sheetData(const QString& key) const;
-    std::vector<QString> sheetDataKeys() const;
     // The new-by-old rows were copied and wait for the save.
-    bool rowsCopied() const { return m_rowsCopied; }
-    const QString& newByOldCaption() const { return m_newByOldCaption; }
+    bool rowsCopied() const { return m_newByOld.rowsCopied(); }
+    const QString& newByOldCaption() const { return m_newByOld.caption(); }
     // The reason of the last failed save of a sheet's rows ("" after a good one).
-    const QString& lastSaveError() const { return m_lastSaveError; }
+    const QString& lastSaveError() const { return m_rowsSave.lastError(); }
     // Its error number (0 when the rows were saved or nothing said why not).
-    int32_t lastSaveErrorNumber() const { return m_lastSaveErrorNumber; }
+    int32_t lastSaveErrorNumber() const { return m_rowsSave.lastErrorNumber(); }
     QTabBar* tabStrip() const { return m_tabs; }
-    QScrollBar* tabScroll() const { return m_hscroll; }
     QSplitter* splitter() const { return m_split; }
     // Selects tab t (1-based), which runs the tab choice.
     void selectTab(int t);
@@ -236,11 +243,6 @@ private:
     void placeGrids();
     void tabChosen(int t);
     void showActiveGrid(bool focus);
-    void initHScroll();
-    static int firstVisibleColumn(QELGrid& grid);
-    static int visibleColumns(QELGrid& grid);
-    void scrollGridTo(int column);
-    void followGridColumn();
     void splitMoved();
     void gridKeyDown(int number, int& keyCode, int& shiftState);
     void gridGotFocus(int number);
@@ -252,76 +254,42 @@ private:
     // browserdata.cpp
     static QString keyName(const layout::BrowInfo& sheet);
     SDObjectPtr headData() const;
-    // Where a wrapper's rows come from: the head record's link (through a
-    // master sheet's link, as a filtered clone); the wrapper is set onto the
-    // link of the current head record again by rebase.
-    struct RowsLink {
-        QString master;
-        QString link;
-        QString clone;
-        QString filter;
-    };
-    void registerData(const QString& key, const SDObjectPtr& data, const std::optional<RowsLink>& link = std::nullopt);
-    ds::CachePtr headRows(const SDObjectPtr& data) const;
-    void rebase(const SDObjectPtr& data);
-    void followHead(const SDObjectPtr& data);
-    void replaceData(const QString& key, const SDObjectPtr& data);
-    void publishRows(const QString& name, const ds::CachePtr& cache);
     void prepareSheetData(const QString& expr);
     ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
-    void followHeadId(const SDObjectPtr& data);
-    bool saveWrapper(const SDObjectPtr& data);
-    void noteSaveError(const ds::QELObjCache& cache, const QString& reason);
-    static void renumberRows(const ds::CachePtr& cache, const QString& sheetOrder = QString());
     void gridRowChange(int number, const Variant& bookmark, int addNewRow);
-    void masterDetail(int number, const Variant& bookmark, int addNewRow);
-    void showDetail(QELGrid& detail, const QString& expr, const SDObjectPtr& rows);
     void enableScriptSheets(bool on);
     void rowsChanged();
-    bool rowsHaveTheirLink(QELGrid& g, const SDObjectPtr& d);
     // A grid of a new document: current on its add-new row's first cell.
     static void waitOnAddNewRow(QELGrid& g);
-    QString rowsDefaultData(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
-    std::optional<ds::FieldDef> headLinkOf(const SDObjectPtr& data) const;
-    static browser::ValueKind valueKindOf(const ds::CachePtr& cache, const ds::FieldDef& field);
-
-    // browsernewbyold.cpp
-    void copyRowsByOld(const ds::CachePtr& cache, const SDObjectPtr& data, bool top);
-    void copyLinkedRows(const ds::CachePtr& from, const ds::CachePtr& to);
-    void newAmountByOld(bool byQuantity);
-    double newAmountAsked(double total, bool byQuantity);
-    void newCreditByOld();
-    void linkCreditToOld(const QString& headTable);
-    void afterNewByOld();
-    ds::CachePtr rowTableCache(QString* rowTable);
 
     // browserprops.cpp
     ILayoutProps* forwardOf(int32_t group) const;
     QString translated(const QString& text, int from, int to) const;
     void markLayoutChanged();
 
-    // browsercommands.cpp
-    bool runCommand(const QString& command, Variant& param);
-    void setRowFilter(Variant& param, bool exclude);
-    void reopenGrids();
+    // The collaborators reach the browser's sheets, grids and helpers.
+    friend class browser::Commands;
+    friend class browser::NewByOld;
+    friend class browser::SheetPropChange;
 
     QELBug m_bug;
     DocObjectPtr m_doc;
-    std::shared_ptr<ScriptDocEvents> m_scriptEvents;   // the browser's answers to "Doc"
-    ScriptEventsLink m_scriptLink;                     // registered from Init until the clean-up
     std::shared_ptr<layout::DSInfo> m_layout;
     std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
     std::map<int, QELGrid*> m_grids;
     QString m_documentsFolder;
     grid::CellDialogs* m_cellDialogs = nullptr;
-    std::vector<std::pair<QString, SDObjectPtr>> m_data;   // sheet data objects in the order made
-    std::map<const SDObject*, RowsLink> m_links;            // the wrappers' links
+    browser::SheetData m_sheetData;                         // sheet data objects in the order made
+    browser::RowRequests m_rowRequests{*this, m_bug, m_sheetData};
+    browser::NewByOld m_newByOld{*this, m_bug, m_sheetData};
+    browser::RowsSave m_rowsSave{*this, m_sheetData, m_newByOld};
+    browser::MasterDetail m_masterDetail{*this, m_sheetData};
     SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
     int32_t m_formId = 0;
     std::weak_ptr<ILayoutProps> m_sheetILP;
     QWidget* m_strip = nullptr;
     QTabBar* m_tabs = nullptr;
-    QScrollBar* m_hscroll = nullptr;
+    browser::ColumnScroll m_columnScroll{m_bug};            // the scroll bar beside the tabs
     QSplitter* m_split = nullptr;
     int m_sheetCount = 0;
     int m_highestGrid = 0;
@@ -330,16 +298,10 @@ private:
     double m_hsHeight = 0;
     int32_t m_lastShiftedLoid = 0;
     bool m_hasDeepLinks = false;
-    bool m_addNewByOld = false;
-    bool m_rowsCopied = false;
-    bool m_noReservationCopy = false;
-    QString m_newByOldCaption;
     bool m_tabClickLock = false;
     bool m_tabReload = false;
     bool m_headerFocusPassed = false;
     bool m_keyGuard = false;
-    QString m_lastSaveError;
-    int32_t m_lastSaveErrorNumber = 0;
 };
 
 }  // namespace qel

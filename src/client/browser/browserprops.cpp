@@ -2,16 +2,17 @@
 // row sheet's properties (group 16), adding, removing, moving and selecting
 // sheets; the document sheet's group (4) goes to the hosting sheet and the
 // column group (2) to the active sheet's grid.
-#include "client/sheet/qelbrowser.h"
+#include "client/browser/qelbrowser.h"
 
+#include "client/browser/browserrules.h"
+#include "client/browser/sheetpropchange.h"
 #include "client/data/datamap.h"
-#include "client/document/docobject.h"
 #include "client/document/dochooks.h"
+#include "client/document/docobject.h"
 #include "client/document/forminfo.h"
 #include "client/document/prophandler.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
-#include "client/sheet/browserrules.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
@@ -116,152 +117,12 @@ bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& v
             markChanged = false;
             return to && to->ChangeProp(group, name, value);
         }
-        const auto b = activeInfo();
-        if (!b)
+        if (!activeInfo())
             return false;
-        const int position = m_active - 1;
-        QELGrid* g = activeGrid();
-        const int slot = slotOf(name);
-        const auto reloadTab = [&] {
-            if (m_dispMode == dispmode::Tabs) {
-                const int t = m_active;
-                m_active = 0;
-                tabChosen(t);
-                m_bug.RaiseShutdownError();
-            } else if (g) {
-                g->Rebind();
-            }
-        };
-        switch (slot) {
-        case BrowInfo::Caption:
-            if (m_tabs->currentIndex() < 0)
-                m_tabs->setCurrentIndex(position);
-            m_tabs->setTabText(m_tabs->currentIndex(), value.toText());
-            b->setSlot(BrowInfo::Caption, Variant(value.toText()));
-            return true;
-        case BrowInfo::Expr: {
-            const QString expr = translated(value.toText(), UIStrings::UILanguage(), SystemLanguage);
-            if (expr == b->expr())
-                return false;
-            const QString old = b->expr();
-            b->setSlot(BrowInfo::Expr, Variant(expr));
-            if (!BIDataLoad(position)) {
-                b->setSlot(BrowInfo::Expr, Variant(old));
-                BIDataLoad(position);
-                return false;
-            }
-            b->setCellArray(Variant());
-            b->setSlot(BrowInfo::GridLoaded, Variant(false));
-            const int k = int(b->number(BrowInfo::QELBrowNr));
-            if (QELGrid* old = grid(k)) {
-                m_doc->RemoveLO(*old);
-                old->Cleanup();
-                old->deleteLater();
-                m_grids.erase(k);
-            }
-            if (m_dispMode == dispmode::Tabs) {
-                reloadTab();
-            } else {
-                GridLoad(k);
-                if (QELGrid* fresh = grid(k))
-                    fresh->Rebind();
-            }
-            return true;
-        }
-        case BrowInfo::Master: {
-            if (browser::isScriptRows(b->expr()))
-                return false;
-            const QString master = translated(value.toText(), UIStrings::UILanguage(), SystemLanguage);
-            if (master == b->text(BrowInfo::Master))
-                return false;
-            b->setSlot(BrowInfo::Master, Variant(master));
-            if (BIDataLoad(position) && g)
-                if (const SDObjectPtr d = sheetData(b->expr() + QLatin1Char('_')))
-                    g->Init(d, Variant::null());
-            PropHandler::instance().Refresh();
-            return true;
-        }
-        case BrowInfo::Filter: {
-            if (sameName(value.toText(), b->text(BrowInfo::Filter)))
-                return false;
-            const QString old = b->text(BrowInfo::Filter);
-            const QString prog = b->text(BrowInfo::ProgName);
-            if (!prog.isEmpty())
-                m_data.erase(std::remove_if(m_data.begin(), m_data.end(),
-                                            [&](const auto& e) { return sameName(e.first, prog + QLatin1Char('_')); }),
-                             m_data.end());
-            b->setSlot(BrowInfo::Filter, Variant(value.toText()));
-            if (BIDataLoad(position)) {
-                reloadTab();
-            } else {
-                b->setSlot(BrowInfo::Filter, Variant(old));
-                BIDataLoad(position);
-            }
-            return true;
-        }
-        case BrowInfo::Order: {
-            if (browser::isScriptRows(b->expr()))
-                return false;
-            const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
-            if (!d)
-                return false;
-            ds::CachePtr cache = d->Data();
-            if (sameName(cache->typeName(), QStringLiteral("QELObjCache")) && cache->Source())
-                cache = cache->Source();
-            const QString old = cache->Order();
-            try {
-                cache->setOrder(value.toText());
-            } catch (const Error&) {
-                cache->setOrder(old);   // an order the rows refuse is refused as the property's value
-                return false;
-            }
-            b->setSlot(BrowInfo::Order, Variant(value.toText()));
-            if (g)
-                g->Rebind();
-            markChanged = false;
-            return true;
-        }
-        case BrowInfo::MultiRow:
-            m_hscroll->setVisible(!value.isTrue());
-            if (g)
-                g->setMultiRow(value.isTrue());
-            b->setSlot(BrowInfo::MultiRow, Variant(value.isTrue()));
-            return true;
-        case BrowInfo::Alternate: {
-            const DocObjectPtr owner = m_doc->ScriptOB();
-            const bool on = value.isTrue() || (owner && owner->isAlternatedRowsFromMenu);
-            if (g)
-                g->setAlternateRows(on);
-            if (owner)
-                owner->isAlternatingRowsFromDesign = value.isTrue();
-            b->setSlot(BrowInfo::Alternate, Variant(value.isTrue()));
-            return true;
-        }
-        case BrowInfo::Locked:
-            if (g) {
-                g->setAllowUpdate(!value.isTrue());
-                g->setAllowAddNew(!value.isTrue());
-                g->setAllowDelete(!value.isTrue());
-            }
-            b->setSlot(BrowInfo::Locked, Variant(value.isTrue()));
-            return true;
-        case BrowInfo::When:
-        case BrowInfo::Valid:
-        case BrowInfo::OnGetStyle:
-        case BrowInfo::OnAddNew:
-        case BrowInfo::OnDelete:
-            b->setSlot(slot, Variant(value.toText()));
-            if (g) {
-                g->When = b->text(BrowInfo::When);
-                g->Valid = b->text(BrowInfo::Valid);
-                g->OnGetStyle = b->text(BrowInfo::OnGetStyle);
-                g->OnAddNew = b->text(BrowInfo::OnAddNew);
-                g->OnDelete = b->text(BrowInfo::OnDelete);
-            }
-            return true;
-        default:
-            return false;
-        }
+        browser::SheetPropChange change(*this, value);
+        const bool changed = change.apply(slotOf(name));
+        markChanged = change.marksLayout();
+        return changed;
     });
     if (result && markChanged)
         markLayoutChanged();

@@ -3,7 +3,7 @@
 // default-data script writes.
 #include "support/qstring_print.h"
 
-#include "client/sheet/browserrules.h"
+#include "client/browser/browserrules.h"
 
 #include <gtest/gtest.h>
 

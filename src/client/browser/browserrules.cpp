@@ -1,4 +1,4 @@
-#include "client/sheet/browserrules.h"
+#include "client/browser/browserrules.h"
 
 #include "client/header/headerrules.h"
 #include "shared/textutil.h"
