@@ -12,7 +12,7 @@
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridreport.h"
 #include "client/grid/gridview.h"
-#include "client/scripteditor/scripteditor.h"
+#include "client/scripting/scriptman.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/linkinfo.h"
 #include "components/layout/sheetinfo.h"
@@ -365,14 +365,7 @@ bool QELGrid::openRowAsDocument()
 
 Variant QELGrid::runCellScript(const ScriptCall& call)
 {
-    // The flag goes back to what it was, also when the script fails: a
-    // cell painted while another script runs leaves that one busy.
-    struct Busy {
-        const bool was = scripteditor::SbeMacroForm::EngineIdle();
-        Busy() { scripteditor::SbeMacroForm::setEngineIdle(false); }
-        ~Busy() { scripteditor::SbeMacroForm::setEngineIdle(was); }
-    } busy;
-    return docEvaluateScript(*m_doc, call);
+    return scripting::ScriptMan::runCellScript(*m_doc, call);
 }
 
 // --- script properties ------------------------------------------------------------------------------------------------

@@ -673,8 +673,8 @@ private:
     void setStatus(const QString& text);
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
-    // A cell's script or display script: the engine counts as busy while it
-    // runs (SbeMacroForm::EngineIdle), so its events pump no messages.
+    // A cell's script or display script, run by the script manager (which
+    // counts the engine as busy meanwhile).
     Variant runCellScript(const ScriptCall& call);
 
     // griddrop.cpp
