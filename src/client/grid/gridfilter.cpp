@@ -82,6 +82,7 @@ namespace {
 // written (qualified), its type after the aggregates, and the value with its
 // selected part (numbers written as the condition writes them).
 struct FilterContext {
+    explicit FilterContext(const FilterInput& input) : in(input) {}
     const FilterInput& in;
     QString x;               // the field as the condition writes it
     int dt = 0;              // its data type (Double for a SUM, Long for a COUNT)
@@ -116,7 +117,7 @@ StepResult refused(cellvalue::Misfit misfit)
 
 FilterContext contextOf(const FilterInput& in)
 {
-    FilterContext c{in};
+    FilterContext c(in);
     const QString& f = in.field;
     c.x = in.qualifier.isEmpty() ? f : in.qualifier + QLatin1Char('.') + f;
     c.dt = in.dataType;

@@ -11,6 +11,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridreport.h"
+#include "client/grid/gridrequests.h"
 #include "client/grid/gridview.h"
 #include "client/scripting/scriptman.h"
 #include "components/dataserver/server/params.h"
@@ -30,19 +31,6 @@ namespace {
 bool named(const QString& name, const char* what)
 {
     return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
-}
-
-// The row IDs of a comma-separated text; parts that are no whole number are left out.
-std::vector<int32_t> idsOf(const QString& text)
-{
-    std::vector<int32_t> ids;
-    for (const QString& part : text.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int32_t id = part.trimmed().toInt(&ok);
-        if (ok)
-            ids.push_back(id);
-    }
-    return ids;
 }
 
 // The condition that finds a row by its ID; nullopt for a value that is no ID.
@@ -372,136 +360,25 @@ Variant QELGrid::runCellScript(const ScriptCall& call)
 
 Variant QELGrid::GetProperty(const QString& name)
 {
-    try {
-        if (named(name, "Cells")) {
-            std::vector<Variant> cells;
-            for (const auto& c : m_cells)
-                cells.push_back(Variant(ObjectPtr(c)));
-            return Variant(VariantArray::fromList(std::move(cells)));
-        }
-        if (named(name, "EditOnly"))
-            return Variant(EditOnly);
-        if (named(name, "Active")) {
-            QWidget* focus = QApplication::focusWidget();
-            return Variant(focus && (focus == m_view || m_view->isAncestorOf(focus)));
-        }
-        if (named(name, "Enabled"))
-            return Variant(isEnabled());
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
-    return Variant();
+    return requests().getProperty(name);
 }
 
 void QELGrid::LetProperty(const QString& name, const Variant& value)
 {
-    try {
-        const bool on = value.toBool();
-        const auto buttons = [this] {
-            if (const DocObjectPtr owner = m_doc->ScriptOB()) {
-                owner->noDeleteBtn = EditOnly && !FullEdit;
-                owner->noAddNewBtn = EditOnly && !FullEdit;
-            }
-        };
-        if (named(name, "EditOnly")) {
-            if (on == EditOnly)
-                return;
-            EditOnly = on;
-            setAllowAddNew(m_allowAddNew);
-            setAllowDelete(m_allowDelete);
-            buttons();
-        } else if (named(name, "Active")) {
-            if (on && m_view->isVisible())
-                PostMsg(grid::msg::Focus);
-        } else if (named(name, "Enabled")) {
-            setEnabled(on);
-        } else if (named(name, "FullEdit")) {
-            m_autoSave = on;
-            FullEdit = on;
-            buttons();
-        }
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    requests().letProperty(name, value);
 }
 
 void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
 {
-    if (!bag)
-        return;
-    try {
-        if (named(name, "ColumnInfo"))
-            columnInfo(*bag);
-        else if (named(name, "TreeInfo")) {
-            TreeSrc = bag->text(QStringLiteral("TreeSrc"));
-            TreeName = bag->text(QStringLiteral("TreeName"));
-            if (TreeName.isEmpty())
-                TreeName = QStringLiteral("Description");
-            TreeFields = bag->text(QStringLiteral("TreeFields"));
-            if (const DocObjectPtr owner = m_doc->ScriptOB(); owner && !owner->canViewStructure)
-                owner->canViewStructure = true;
-        }
-    } catch (const Error&) {
-        reportIgnoredError();
-    }
+    if (bag)
+        requests().setPropertyObject(name, *bag);
 }
 
-void QELGrid::columnInfo(const ds::IQELParamsImpl& bag)
+grid::GridRequests& QELGrid::requests()
 {
-    const bool allShown = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
-    for (const ds::ParamsPtr& section : bag.items()) {
-        if (!section || section->items().empty())
-            continue;
-        const QString n = section->Name();
-        bool matched = false;
-        for (int i = 0; i < cellCount(); ++i) {
-            const auto& cell = m_cells[std::size_t(i)];
-            const QString script = cell->text(CellInfo::ScriptName);
-            const QString id = script.isEmpty() ? cell->expr() : script;
-            if (id.compare(n, Qt::CaseInsensitive) != 0)
-                continue;
-            matched = true;
-            bool changed = false;
-            if (section->Exists(QStringLiteral("Expr"))) {
-                cell->setExpr(section->text(QStringLiteral("Expr")));
-                changed = true;
-            }
-            if (section->Exists(QStringLiteral("ValueFilter"))) {
-                cell->setSlot(CellInfo::ValueFilter, Variant(section->text(QStringLiteral("ValueFilter"))));
-                changed = true;
-            }
-            if (section->Exists(QStringLiteral("Caption")))
-                cell->setCaption(section->text(QStringLiteral("Caption")));
-            if (changed) {
-                columnLoad(*cell);
-                cell->setSlot(CellInfo::Stale, Variant(true));
-            }
-            if (section->Exists(QStringLiteral("Visible"))) {
-                cell->setVisible(section->flag(QStringLiteral("Visible")));
-                if (!allShown)
-                    m_view->setColumnHidden(i, !cell->visible());
-            }
-        }
-        if (!matched && section->Exists(QStringLiteral("AddColumn"))) {
-            auto cell = CellInfo::make();
-            cell->setType(celltype::Data);
-            cell->setEditable(!section->flag(QStringLiteral("Locked")));
-            cell->setVisible(section->Exists(QStringLiteral("Visible")) ? section->flag(QStringLiteral("Visible")) : true);
-            cell->setExpr(section->Exists(QStringLiteral("Expr")) ? section->text(QStringLiteral("Expr")) : n);
-            cell->setCaption(section->text(QStringLiteral("Caption")));
-            for (const auto& [key, slot] : {std::pair{"Valid", CellInfo::Valid}, std::pair{"When", CellInfo::When},
-                                            std::pair{"OnDisplay", CellInfo::OnDisplay},
-                                            std::pair{"OnGetStyle", CellInfo::OnGetStyle}})
-                if (section->Exists(QLatin1String(key)))
-                    cell->setSlot(slot, Variant(section->text(QLatin1String(key))));
-            if (section->Exists(QStringLiteral("Width")))
-                cell->setWidth(section->Item(QStringLiteral("Width")).toLongOr(0));
-            columnLoad(*cell);
-            m_cells.push_back(cell);
-        }
-    }
-    applyColumns();
-    m_model->reload();
+    if (!m_requests)
+        m_requests = std::make_unique<grid::GridRequests>(*this);
+    return *m_requests;
 }
 
 // --- document sub-commands --------------------------------------------------------------------------------------------
@@ -510,142 +387,7 @@ bool QELGrid::Execute(const QString& command, Variant& param)
 {
     Proc p(m_bug, QStringLiteral("QELGrid.IQELDoc_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
-    return p.run(false, [&]() -> bool {
-        const QString& c = command;
-        if (named(c, "UnloadLinkForm"))
-            return UnloadLinkForm();
-        if (named(c, "ShowAsDocument"))
-            return ShowAsDocument(param);
-        if (named(c, kSelectRecord))
-            return answerChoice(param);
-        if (bool result = false; sheetCommand(c, param, result))
-            return result;
-        if (named(c, "cmdRefreshLayout"))
-            return RefreshLayout();
-        if (named(c, "getActiveCell")) {
-            const auto cell = cellAt(Col());
-            param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
-            return true;
-        }
-        if (named(c, "setFilter")) {
-            if (!m_sheet)
-                return false;
-            const ds::CachePtr cache = m_sheet->Data();
-            if (cache->Filter().trimmed().isEmpty() && param.toText().trimmed().isEmpty())
-                return false;
-            cache->setFilter(param.toText());
-            Rebind();
-            return true;
-        }
-        if (named(c, "setOrder")) {
-            if (!m_sheet)
-                return false;
-            const ds::CachePtr cache = m_sheet->Data();
-            if (cache->Order().compare(param.toText(), Qt::CaseInsensitive) == 0)
-                return false;
-            cache->setOrder(param.toText());
-            PrepareSort(param.toText());
-            Rebind();
-            return true;
-        }
-        if (named(c, "listSetID")) {
-            const auto condition = idCondition(param);
-            if (!m_sheet || !condition || !m_sheet->Data()->Find(*condition, 0))
-                return false;
-            m_doc->DataBKM = m_sheet->Data()->Bookmark();
-            setBookmark(m_doc->DataBKM);
-            return true;
-        }
-        if (named(c, "SelectAllRecords")) {
-            selectRows({}, true);
-            PostHostMsg(grid::msg::SelectionChanged);
-            return true;
-        }
-        if (named(c, "listSelectRecords")) {
-            selectRows(idsOf(param.toText()), false);
-            PostHostMsg(grid::msg::SelectionChanged);
-            return true;
-        }
-        if (named(c, "GetSelBookmarks")) {
-            // The selected rows for the scripts (Doc.SelBookmarks): of a list
-            // with its own row cache, or of a row sheet or linked list shown.
-            if (!rowCache && !(isVisible() && (!LinkName.isEmpty() || m_fullCache)))
-                return false;
-            param = Variant(VariantArray::fromList(SelBookmarks()));
-            return true;
-        }
-        if (named(c, "setBookmark")) {
-            if (!m_sheet || m_dataChanged)
-                return false;
-            setBookmark(param);
-            return true;
-        }
-        if (named(c, "getBookmark")) {
-            if (!m_sheet)
-                return false;
-            param = m_gridClosed ? m_deferredBookmark : Bookmark();
-            return true;
-        }
-        if (named(c, "cmdCloseGrid") || named(c, "cmdReOpenGrid")) {
-            if (!m_sheet)
-                return false;
-            m_gridClosed = named(c, "cmdCloseGrid");
-            if (!m_gridClosed) {
-                if (!param.isEmpty() && !param.isMissing())
-                    m_deferredBookmark = param;
-                reBind();
-            }
-            return true;
-        }
-        if (named(c, "getFilterBySel")) {
-            param = Variant(FilterBySel(param.isMissing() ? QString() : param.toText(), false, false));
-            return true;
-        }
-        if (named(c, "getRowFilter") || named(c, "getExRowFilter")) {
-            const bool exclude = named(c, "getExRowFilter");
-            param = Variant(FilterBySel(QString(), !exclude, exclude));
-            return true;
-        }
-        if (named(c, "clearFilterBySel") || named(c, "clearLastFilterBySel")) {
-            for (const auto& cell : m_cells)
-                cell->setSlot(CellInfo::SelFilter, Variant(QString()));
-            m_view->horizontalHeader()->viewport()->update();
-            return true;
-        }
-        if (named(c, "cmdClearSelection")) {
-            m_view->selectionModel()->clearSelection();
-            FooterRefresh(false);
-            return true;
-        }
-        if (named(c, "cmdCellUpdate")) {
-            if (m_view->editorOpen())
-                m_view->closeCellEditor(true);
-            return true;
-        }
-        if (named(c, "cmdViewRefresh") || named(c, "cmdViewRefreshAll")) {
-            if (!m_sheet)
-                return false;
-            const Variant at = Bookmark();
-            m_sheet->Data()->Refresh(true);
-            m_doc->DataBKM = at;
-            reBind();
-            return true;
-        }
-        if (named(c, "setValueTexts")) {
-            const auto list = std::dynamic_pointer_cast<layout::ValueItems>(param.isObject() ? param.toObject() : nullptr);
-            if (!list)
-                return false;
-            for (const auto& cell : m_cells)
-                if (cell->type() == celltype::Select && cell->expr().compare(list->text(layout::ValueItems::Name),
-                                                                             Qt::CaseInsensitive) == 0) {
-                    cell->setSlot(CellInfo::ListItems, Variant(ObjectPtr(list)));
-                    cell->setSlot(CellInfo::Stale, Variant(true));
-                }
-            m_model->reload();
-            return true;
-        }
-        return false;
-    });
+    return p.run(false, [&] { return requests().execute(command, param); });
 }
 
 std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
@@ -670,37 +412,6 @@ std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
     }
     positionSheet(saved);
     return grid::parameterValues(rows);
-}
-
-void QELGrid::selectRows(const std::vector<int32_t>& ids, bool all)
-{
-    auto* selection = m_view->selectionModel();
-    selection->clearSelection();
-    if (!m_sheet)
-        return;
-    const ds::CachePtr cache = m_sheet->Data();
-    QItemSelection rows;
-    const int col = std::max(Col(), 0);
-    const auto add = [&](int row) {
-        if (row >= 0)
-            rows.select(m_model->index(row, col), m_model->index(row, col));
-    };
-    if (all) {
-        if (m_model->allRows() > 0)
-            rows.select(m_model->index(0, col), m_model->index(m_model->cacheRows() - 1, col));
-    } else {
-        for (int32_t id : ids) {
-            try {
-                if (cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
-                    add(m_model->rowOf(cache->Bookmark()));
-            } catch (const Error&) {
-                reportIgnoredError();
-            }
-        }
-        positionSheet(Bookmark());
-    }
-    selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    FooterRefresh(false);
 }
 
 }  // namespace qel

@@ -159,8 +159,8 @@ QELGrid::~QELGrid()
     // A window the grid opened may still name it as the target of its choice.
     if (m_target)
         QELCommands::instance().RemoveTargets(*m_target);
-    if (m_uiObject)
-        m_uiObject->detach();
+    if (m_requests)
+        m_requests->detach();
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);

@@ -39,6 +39,7 @@
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
+#include "client/grid/gridrequests.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
@@ -656,9 +657,6 @@ private:
     int m_fixedCols = 0;
     QTableView* m_frozen = nullptr;  // the frozen columns' view over the same rows
 
-    // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
-    bool sheetCommand(const QString& command, Variant& param, bool& result);
-
     // qelgrid.cpp
     void handleMessage(int message);
     void reBind();
@@ -700,10 +698,6 @@ private:
     int treeColumn(const QString& field);
     int treeSelectedRow() const;
     void updateTreeMenu();
-
-    // gridscript.cpp
-    void columnInfo(const ds::IQELParamsImpl& bag);
-    void selectRows(const std::vector<int32_t>& ids, bool all);
 
     // gridscript.cpp: the "ShowAsDocument" registration
     void dropSelectTarget();
@@ -868,7 +862,6 @@ private:
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
     QString m_groupLink;
-    std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
     std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
@@ -912,6 +905,12 @@ private:
     bool m_treeTargetAdded = false;  // waiting for "cmdTreeDataChanged"
     int m_treeColumn = -1;           // the column the field-path picker was last shown for
     std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
+
+    // --- collaborators (filter, tree, design, scripts) ---
+    // The sub-commands and script properties by name (gridrequests.h), made on first use.
+    friend class grid::GridRequests;
+    grid::GridRequests& requests();
+    std::unique_ptr<grid::GridRequests> m_requests;
 };
 
 }  // namespace qel
