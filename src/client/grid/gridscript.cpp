@@ -374,13 +374,6 @@ void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
         requests().setPropertyObject(name, *bag);
 }
 
-grid::GridRequests& QELGrid::requests()
-{
-    if (!m_requests)
-        m_requests = std::make_unique<grid::GridRequests>(*this);
-    return *m_requests;
-}
-
 // --- document sub-commands --------------------------------------------------------------------------------------------
 
 bool QELGrid::Execute(const QString& command, Variant& param)

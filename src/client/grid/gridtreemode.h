@@ -23,6 +23,7 @@ namespace qel {
 class QELGrid;
 namespace ds {
 class QELObjCache;
+class IQELParamsImpl;
 }
 }  // namespace qel
 
@@ -71,10 +72,15 @@ public:
     // At the first show: the per-user "TreeVisible" setting of the shortcut.
     void restoreTreeVisible();
 
+    // One field of the properties box and the column that shows it (gridtreeedit.cpp).
+    struct BoxItem;
+
 private:
     void buildPane();
     // A new row as a child of row or after it (a clone of it).
     bool addRow(TreeAction action, RowTree& tree, std::vector<int32_t> levels, int row);
+    // The fields of TreeFields the box offers, put into the bag with the values of the row at from.
+    std::vector<BoxItem> boxItems(ds::IQELParamsImpl& bag, const Variant& from);
     bool toggleDeleted(const RowTree& tree, int row);
     void applyTreeOrder(const RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected);
     void treeDataChanged();

@@ -159,8 +159,7 @@ QELGrid::~QELGrid()
     // A window the grid opened may still name it as the target of its choice.
     if (m_target)
         QELCommands::instance().RemoveTargets(*m_target);
-    if (m_requests)
-        m_requests->detach();
+    m_requests->detach();
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
@@ -721,7 +720,7 @@ void QELGrid::showEvent(QShowEvent* event)
         m_refreshPending = false;
     }
     m_doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
-    restoreTreeVisible();
+    m_treeMode->restoreTreeVisible();
 }
 
 void QELGrid::hideEvent(QHideEvent* event)

@@ -40,6 +40,7 @@
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
 #include "client/grid/gridrequests.h"
+#include "client/grid/gridtreemode.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
@@ -217,37 +218,20 @@ public:
     // engine or no such report.
     bool ImportParameters(const QString& reportName, const QString& tableName);
 
-    // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
-    enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
+    // --- the tree pane (grid::GridTreeMode, gridtreemode.h) ---------------------------------------------------
+    using TreeAction = grid::TreeAction;
     // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
-    bool ToggleTree();
-    bool TreeShown() const;
-    // Rebuilds the tree from the rows; skipLayout: the stored expanded nodes
-    // are neither saved before nor read after.
-    bool TreePopulate(bool skipLayout = false);
-    QString TreeNodeCaption(int row);
-    // The properties box of the current row (gridtreeedit.cpp): the fields of
-    // TreeFields, shown with the values of the source row when one is given;
-    // true when confirmed and written. False without tree fields or input box.
-    bool TreeProperties(const Variant& source = Variant());
-    // The stored layout of the tree (gridtreelayout.cpp): the full paths
-    // ("#" between captions) of the expanded nodes, CR LF between them; read
-    // and written per user, form and document in QELMOption.
-    QString GetExpandedNodes() const;
-    void RestoreExpandedNodes(const QString& paths);
-    bool LoadTreeLayout();
-    bool SaveTreeLayout();
-    bool treeLayoutChanged() const { return m_treeLayoutChanged; }
-    QTreeWidget* treePane() const { return m_tree; }
-    QMenu* treeMenu();
-    // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
-    bool treeActionPossible(TreeAction action) const;
-    // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
-    bool TreeCommand(TreeAction action);
-    // A key in the tree: Shift+F10 the menu; with Ctrl, Enter clones, Y deletes
-    // or restores, the arrows move, Tab and the page keys go to the program's
-    // hot keys. True when consumed.
-    bool treeKeyDown(int16_t keyCode, int16_t shift);
+    bool ToggleTree() { return m_treeMode->ToggleTree(); }
+    bool TreeShown() const { return m_treeMode->TreeShown(); }
+    // Rebuilds the tree from the rows (skipLayout: the stored expanded nodes untouched).
+    bool TreePopulate(bool skipLayout = false) { return m_treeMode->TreePopulate(skipLayout); }
+    // Writes the expanded nodes when the user changed them.
+    bool SaveTreeLayout() { return m_treeMode->SaveTreeLayout(); }
+    QTreeWidget* treePane() const { return m_treeMode->pane(); }
+    QMenu* treeMenu() { return m_treeMode->treeMenu(); }
+    bool treeActionPossible(TreeAction action) const { return m_treeMode->treeActionPossible(action); }
+    bool TreeCommand(TreeAction action) { return m_treeMode->TreeCommand(action); }
+    grid::GridTreeMode& treeMode() { return *m_treeMode; }
 
     // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
     enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
@@ -684,21 +668,6 @@ private:
     // gridmenu.cpp
     QLineEdit* menuEditor() const;
 
-    // gridtreepane.cpp
-    void applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected);
-    void treeDataChanged();
-    // gridtreeedit.cpp: a new row as a child of row or after it (a clone of it).
-    bool treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int32_t> levels, int row);
-    // gridtreelayout.cpp: the per-user "TreeVisible" setting of the shortcut.
-    void storeTreeVisible(bool shown);
-    void restoreTreeVisible();
-    // The user's option row of the last read tree layout (opened for writing).
-    ds::CachePtr treeLayoutRows() const;
-    std::vector<int32_t> treeLevels();
-    int treeColumn(const QString& field);
-    int treeSelectedRow() const;
-    void updateTreeMenu();
-
     // gridscript.cpp: the "ShowAsDocument" registration
     void dropSelectTarget();
     bool chosenRecord(const Args& params);
@@ -801,17 +770,9 @@ private:
     ScriptEventsLink m_scriptLink;                     // registered with the window's script owner
     std::unique_ptr<IQELCommands> m_target;
     grid::DropDown* m_drop = nullptr;
-    QTreeWidget* m_tree = nullptr;
-    QMenu* m_treeMenu = nullptr;
     QMenu* m_gridMenu = nullptr;
     int m_menuRow = -1;
     int m_menuCol = -1;
-    bool m_treeFilling = false;
-    bool m_treeLayoutChanged = false;   // expanded or collapsed since the layout was read or written
-    int32_t m_treeLayoutDocId = 0;      // the document whose layout was read last (0: none)
-    QString m_treeLayoutCategory;       // its option row's category and name
-    QString m_treeLayoutName;
-    bool m_treeVisibleRead = false;     // the "TreeVisible" setting was read at the first show
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     QString m_rowFilter;
@@ -907,10 +868,13 @@ private:
     std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
 
     // --- collaborators (filter, tree, design, scripts) ---
-    // The sub-commands and script properties by name (gridrequests.h), made on first use.
+    // The sub-commands and script properties by name (gridrequests.h).
     friend class grid::GridRequests;
-    grid::GridRequests& requests();
-    std::unique_ptr<grid::GridRequests> m_requests;
+    grid::GridRequests& requests() { return *m_requests; }
+    std::unique_ptr<grid::GridRequests> m_requests = std::make_unique<grid::GridRequests>(*this);
+    // The tree pane, its menu and stored layout (gridtreemode.h).
+    friend class grid::GridTreeMode;
+    std::unique_ptr<grid::GridTreeMode> m_treeMode = std::make_unique<grid::GridTreeMode>(*this);
 };
 
 }  // namespace qel
