@@ -854,7 +854,7 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         else
             m_groupLink.clear();
         m_cells.clear();
-        noteLayoutOwner(layout, cells);
+        m_designer->noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
             for (const Variant& v : cells.array().items()) {
                 if (!v.isObject())

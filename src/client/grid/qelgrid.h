@@ -33,6 +33,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
+#include "client/grid/griddesigner.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
@@ -102,27 +103,33 @@ public:
     // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
     bool GridDisabled() const { return m_gridDisabled; }
 
-    // --- the form designer (griddesign.cpp) -------------------------------------------------------
+    // --- the form designer (grid::GridDesigner, griddesigner.h) ------------------------------------------------
     // Group 2 (propgroup::Column) is the grid's columns, the selected one the
     // current column; other groups go to the host's layout properties.
     ILayoutProps* ILP() { return this; }
-    void setBrowseILP(ILayoutProps* host);
-    ILayoutProps* browseILP() const;
+    void setBrowseILP(ILayoutProps* host) { m_designer->setBrowseILP(host); }
+    ILayoutProps* browseILP() const { return m_designer->browseILP(); }
     // Binds the form designer's property handler to the grid.
-    void InitPropH();
-    Variant ReadProp(int32_t group, const QString& name) override;
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
-    bool AddPropOB(int32_t group, int32_t& layoutId) override;
-    bool RemovePropOB(int32_t group) override;
-    bool ShiftPropOB(int32_t group, int32_t direction) override;
-    int32_t GetLayoutID(int32_t group) override;
+    void InitPropH() { m_designer->InitPropH(); }
+    Variant ReadProp(int32_t group, const QString& name) override { return m_designer->ReadProp(group, name); }
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
+    {
+        return m_designer->ChangeProp(group, name, value);
+    }
+    bool AddPropOB(int32_t group, int32_t& layoutId) override { return m_designer->AddPropOB(group, layoutId); }
+    bool RemovePropOB(int32_t group) override { return m_designer->RemovePropOB(group); }
+    bool ShiftPropOB(int32_t group, int32_t direction) override { return m_designer->ShiftPropOB(group, direction); }
+    int32_t GetLayoutID(int32_t group) override { return m_designer->GetLayoutID(group); }
     int16_t GetServerID() override;
-    QString GetPropOBName(int32_t group, int16_t position) override;
-    bool SelectProbOB(int32_t group, int16_t position) override;
-    int16_t GetSelectedPropOB(int32_t group) override;
-    SDObjectPtr GetMasterSDO(int32_t group) override;
+    QString GetPropOBName(int32_t group, int16_t position) override
+    {
+        return m_designer->GetPropOBName(group, position);
+    }
+    bool SelectProbOB(int32_t group, int16_t position) override { return m_designer->SelectProbOB(group, position); }
+    int16_t GetSelectedPropOB(int32_t group) override { return m_designer->GetSelectedPropOB(group); }
+    SDObjectPtr GetMasterSDO(int32_t group) override { return m_designer->GetMasterSDO(group); }
     // The layout id of the column the last ShiftPropOB changed places with (0: nothing moved).
-    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    int32_t lastShiftedLoid() const { return m_designer->lastShiftedLoid(); }
     // Where added, removed and moved columns are written when the cells came
     // as a bare array (no layout object or row-sheet description owns them).
     std::function<void(const Variant& cellArray)> cellArrayWriter;
@@ -603,17 +610,6 @@ private:
     std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
-    // griddesign.cpp
-    std::shared_ptr<layout::CellInfo> selectedCell() const;
-    int designColumn() const;
-    bool showsStandIn() const;
-    void designSelect(int col);
-    void layoutChanged();
-    // InitLayout: who owns the cell array (a DSInfo or BrowInfo) and its size.
-    void noteLayoutOwner(const ObjectPtr& owner, const Variant& cells);
-    void writeCellArray();
-    QString designTranslated(const QString& text, bool toStored) const;
-    QString linkedFormName(const QString& index) const;
     // qelgrid.cpp: the column's designed width, when it has one, at least
     // its least width.
     void applyColumnWidth(int col);
@@ -796,12 +792,6 @@ private:
     SDObjectPtr m_rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> m_cells;
     int m_buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
-    // The form designer (griddesign.cpp).
-    std::weak_ptr<Object> m_layoutOwner;
-    int m_cellCapacity = 0;         // elements of the owner's cell array
-    int m_designColumn = -1;        // the designer's column while the grid has no current cell
-    bool m_removingColumn = false;
-    int32_t m_lastShiftedLoid = 0;
 
     bool m_fullCache = false;
     bool m_locked = false;
@@ -823,7 +813,6 @@ private:
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
     QString m_groupLink;
-    std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;
@@ -875,6 +864,9 @@ private:
     // The tree pane, its menu and stored layout (gridtreemode.h).
     friend class grid::GridTreeMode;
     std::unique_ptr<grid::GridTreeMode> m_treeMode = std::make_unique<grid::GridTreeMode>(*this);
+    // The form designer's work on the columns (griddesigner.h).
+    friend class grid::GridDesigner;
+    std::unique_ptr<grid::GridDesigner> m_designer = std::make_unique<grid::GridDesigner>(*this);
 };
 
 }  // namespace qel
