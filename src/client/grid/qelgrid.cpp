@@ -384,8 +384,7 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_onAddNewRan = false;
         m_pendingValid.reset();
         endRowEdit();
-        m_rowFilter.clear();
-        m_rowFilterBase.reset();
+        m_filters->reset();
         m_data = data;
         m_doc->setDataOB(data);
         m_rowEdit.reset();

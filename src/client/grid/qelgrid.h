@@ -35,6 +35,7 @@
 #include "client/grid/gridbutton.h"
 #include "client/grid/griddesigner.h"
 #include "client/grid/gridclip.h"
+#include "client/grid/gridfilterstate.h"
 #include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
@@ -232,8 +233,15 @@ public:
     bool TreeShown() const { return m_treeMode->TreeShown(); }
     // Rebuilds the tree from the rows (skipLayout: the stored expanded nodes untouched).
     bool TreePopulate(bool skipLayout = false) { return m_treeMode->TreePopulate(skipLayout); }
+    // The properties box of the current row (the fields of TreeFields); true when confirmed and written.
+    bool TreeProperties(const Variant& source = Variant()) { return m_treeMode->TreeProperties(source); }
+    // The expanded nodes' full paths, CR LF between them; whether the user changed them since read or written.
+    QString GetExpandedNodes() const { return m_treeMode->GetExpandedNodes(); }
+    bool treeLayoutChanged() const { return m_treeMode->treeLayoutChanged(); }
     // Writes the expanded nodes when the user changed them.
     bool SaveTreeLayout() { return m_treeMode->SaveTreeLayout(); }
+    // A key in the tree pane; true when consumed.
+    bool treeKeyDown(int16_t keyCode, int16_t shift) { return m_treeMode->treeKeyDown(keyCode, shift); }
     QTreeWidget* treePane() const { return m_treeMode->pane(); }
     QMenu* treeMenu() { return m_treeMode->treeMenu(); }
     bool treeActionPossible(TreeAction action) const { return m_treeMode->treeActionPossible(action); }
@@ -522,20 +530,24 @@ public:
     std::vector<int32_t> MakeDocIDArray();
     // The selected rows' bookmarks in the order they were selected.
     std::vector<Variant> selBookmarksInSelectionOrder() const;
+    // Sorting and filters (grid::GridFilterState, gridfilterstate.h).
     // Marks the columns from an order text (the header's sort arrows).
-    bool PrepareSort(const QString& orderText);
+    bool PrepareSort(const QString& orderText) { return m_filters->PrepareSort(orderText); }
     // A click on a column's header: the next order of the column (Shift: kept
     // beside the other columns' order). False when the rows cannot be sorted now.
-    bool HeaderClick(int col, bool shift);
-    grid::GridHeader::Marks headerMarks(int col) const;
+    bool HeaderClick(int col, bool shift) { return m_filters->HeaderClick(col, shift); }
+    grid::GridHeader::Marks headerMarks(int col) const { return m_filters->headerMarks(col); }
     // The filter-by-selection condition of the current cell's selection (col
     // -1) or of a column's value; "" when none can be made (a text that does
     // not fit the column gives its reason through CellError).
     QString FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col = -1,
-                        const QString& value = QString());
+                        const QString& value = QString())
+    {
+        return m_filters->FilterBySel(qualifier, rowFilter, exclude, col, value);
+    }
     // Narrows the rows to the condition ("" none); the column (-1 the current) gets the mark.
-    bool LetRowFilter(const QString& filter, int col = -1);
-    const QString& RowFilter() const { return m_rowFilter; }
+    bool LetRowFilter(const QString& filter, int col = -1) { return m_filters->LetRowFilter(filter, col); }
+    const QString& RowFilter() const { return m_filters->RowFilter(); }
     // The footer totals (F9 shows and hides them).
     bool ToggleFooter();
     bool FooterShown() const;
@@ -730,7 +742,6 @@ private:
     bool pasteHandledByScript(const ds::ParamsPtr& bag);
 
     // gridselect.cpp
-    std::vector<int32_t> listSelectionIds();
     // The field of each row (the data left on the last one); unreadable rows are left out.
     std::vector<int32_t> fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field);
     grid::clip::CopiedRows copiedRows();
@@ -771,12 +782,10 @@ private:
     int m_menuCol = -1;
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
-    QString m_rowFilter;
     grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
     bool m_multiRow = false;
-    std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;
@@ -867,6 +876,9 @@ private:
     // The form designer's work on the columns (griddesigner.h).
     friend class grid::GridDesigner;
     std::unique_ptr<grid::GridDesigner> m_designer = std::make_unique<grid::GridDesigner>(*this);
+    // The order, filter by selection and row filter (gridfilterstate.h).
+    friend class grid::GridFilterState;
+    std::unique_ptr<grid::GridFilterState> m_filters = std::make_unique<grid::GridFilterState>(*this);
 };
 
 }  // namespace qel
