@@ -95,7 +95,7 @@ bool QELGrid::gridMenuEnabled(MenuItem item) const
     case MenuItem::Delete: return menuEditor() != nullptr;
     case MenuItem::Copy: return !text.isEmpty();
     case MenuItem::PasteSpecial:
-        return !pasteRefused() && m_allowAddNew && !EditOnly
+        return !m_clipboard->pasteRefused() && m_allowAddNew && !EditOnly
                && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(grid::clip::MimeType);
     case MenuItem::DuplicateRows: return duplicatePossible();
     case MenuItem::Find:

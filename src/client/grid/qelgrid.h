@@ -35,6 +35,7 @@
 #include "client/grid/gridbutton.h"
 #include "client/grid/griddesigner.h"
 #include "client/grid/gridclip.h"
+#include "client/grid/gridclipboard.h"
 #include "client/grid/gridfilterstate.h"
 #include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
@@ -553,25 +554,24 @@ public:
     bool FooterShown() const;
     bool FooterRefresh(bool force = false);
     grid::GridFooter* footer() const { return m_footer; }
+    // Copy and paste (grid::GridClipboard, gridclipboard.h).
     // Copies the selected rows to the clipboard (text and the program's own form).
-    bool CopyRows();
+    bool CopyRows() { return m_clipboard->CopyRows(); }
     // Adds the copied rows of the same database as new rows (only the
     // fields of the user's paste-special choice, when there is one).
-    bool EditPaste();
+    bool EditPaste() { return m_clipboard->EditPaste(); }
 
-    // --- paste special and duplicated rows (gridpaste.cpp) ---------------------------------------------
+    // --- paste special and duplicated rows (grid::GridClipboard) ----------------------------------------------
     // Ctrl+Shift+V: the user chooses the fields to paste (kept per form
     // shortcut), then the rows are pasted. False (the key not taken) when
     // the grid may not paste or the clipboard holds no copied rows.
-    bool PasteSpecial();
+    bool PasteSpecial() { return m_clipboard->PasteSpecial(); }
     // Copies the current row of the data (with its child rows where they
     // belong to it) right after it; the copy's bookmark, Empty when none.
-    Variant DuplicateRows(const SDObjectPtr& data);
+    Variant DuplicateRows(const SDObjectPtr& data) { return m_clipboard->DuplicateRows(data); }
     // Ctrl+Enter in full-cache mode: the current row duplicated and made current.
-    bool duplicateCurrentRow();
-    bool duplicatePossible() const;
-    // The identity of the grid's database (what copied rows carry).
-    QString databaseIdentity() const;
+    bool duplicateCurrentRow() { return m_clipboard->duplicateCurrentRow(); }
+    bool duplicatePossible() const { return m_clipboard->duplicatePossible(); }
 
     // --- column widths, cell tips, translated fields, frozen columns (gridcolumns.cpp) ----------------
     // The displayed width of a column in twips (0 when there is none). A
@@ -722,29 +722,9 @@ private:
     bool treeDataChangedCommand();
     void dropTreeTarget();
 
-    // gridpaste.cpp
-    QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
-    // Writes the rows of a paste, each value through its cell's When and
-    // Valid scripts, the list's Valid after each row. The window's variable
-    // "@PastingRows" is True meanwhile and "*Doc_AfterPaste" runs once after
-    // the last row (what depends on all rows is worked out once per paste);
-    // the last row written becomes current.
-    bool writePastedRows(const std::vector<grid::paste::Row>& rows);
-    // Tab-separated text of another program pasted into the shown columns
-    // from the current cell on: from the current row on, new rows past the
-    // last. A line with a value its cell refuses is not written at all; the
-    // refusals are told in one message.
-    bool pasteText(const QString& text);
-    bool pasteRefused() const;
-    std::optional<QSet<QString>> pasteChoice() const;
-    // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
-    // first; true when it pasted them itself.
-    bool pasteHandledByScript(const ds::ParamsPtr& bag);
-
     // gridselect.cpp
     // The field of each row (the data left on the last one); unreadable rows are left out.
     std::vector<int32_t> fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field);
-    grid::clip::CopiedRows copiedRows();
 
     // gridedit.cpp
     // What a text pasted into a cell writes, checked as a typed text is (a
@@ -879,6 +859,9 @@ private:
     // The order, filter by selection and row filter (gridfilterstate.h).
     friend class grid::GridFilterState;
     std::unique_ptr<grid::GridFilterState> m_filters = std::make_unique<grid::GridFilterState>(*this);
+    // Copy, paste and duplicated rows (gridclipboard.h).
+    friend class grid::GridClipboard;
+    std::unique_ptr<grid::GridClipboard> m_clipboard = std::make_unique<grid::GridClipboard>(*this);
 };
 
 }  // namespace qel
