@@ -131,7 +131,7 @@ bool GridRequests::showAsDocument(Variant& param)
 
 bool GridRequests::answerChoice(Variant& param)
 {
-    return m_grid.answerChoice(param);
+    return m_grid.m_rowDocument->answerChoice(param);
 }
 
 bool GridRequests::refreshLayout(Variant&)

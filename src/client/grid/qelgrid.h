@@ -43,6 +43,7 @@
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
 #include "client/grid/gridrequests.h"
+#include "client/grid/gridrowdocument.h"
 #include "client/grid/gridtreemode.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -275,28 +276,18 @@ public:
     // Set while a link form is being opened from a grid.
     static bool linkFormOpening();
     // "ShowAsDocument": opens the current row in its own form through the
-    // owning window's form cache: the list's link form over the grid's data
-    // (the grid then follows the record chosen there), or else the document
-    // form of the record. Refused (false) while the row or the document has
-    // unsaved changes, on the add-new row, when the handle is not the grid's
-    // view or its editor, or when no form is found.
-    bool ShowAsDocument(const Variant& windowHandle);
-    // The handle "ShowAsDocument" accepts for the grid's view.
-    double viewHandle() const;
+    // owning window's form cache (grid::GridRowDocument): the list's link form
+    // over the grid's data (the grid then follows the record chosen there),
+    // or else the document form of the record. Refused (false) while the row
+    // or the document has unsaved changes, on the add-new row, when the
+    // handle is not the grid's view or its editor, or when no form is found.
+    bool ShowAsDocument(const Variant& windowHandle) { return m_rowDocument->ShowAsDocument(windowHandle); }
     // "UnloadLinkForm": unloads the window "ShowAsDocument" opened; false when none.
-    bool UnloadLinkForm();
-    const QString& linkCommandSuffix() const { return m_linkCommandSuffix; }
-    bool docSelectTargetAdded() const { return m_docSelectTargetAdded; }
+    bool UnloadLinkForm() { return m_rowDocument->UnloadLinkForm(); }
+    bool docSelectTargetAdded() const { return m_rowDocument->docSelectTargetAdded(); }
     // A double click on a row's selector or on a cell that cannot be edited
     // (and Enter on a whole selected row) runs "cmdViewAsDoc".
-    bool openRowAsDocument();
-    // Sub-command "cmdSelectRecordID" (the suffix of the window waiting for
-    // a choice and the cancel flag, or the suffix alone): runs
-    // "cmdSelectRecordID" & suffix with the current record's ID, the IDs of
-    // the selected rows ("," between; the current ID alone when it is not
-    // among them) and False; a cancelled choice with 0, "" and True. False
-    // without a current row.
-    bool answerChoice(const Variant& param);
+    bool openRowAsDocument() { return m_rowDocument->openRowAsDocument(); }
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -676,10 +667,8 @@ private:
     // gridmenu.cpp
     QLineEdit* menuEditor() const;
 
-    // gridscript.cpp: the "ShowAsDocument" registration
-    void dropSelectTarget();
-    bool chosenRecord(const Args& params);
-    bool pendingChanges() const;
+    // The "ShowAsDocument" window's choice is no longer awaited.
+    void dropSelectTarget() { m_rowDocument->dropSelectTarget(); }
 
     // gridlinkform.cpp
     bool showCellLinkForm(const grid::CellLinkRequest& request);
@@ -834,9 +823,6 @@ private:
     int m_lastAddNewMode = 0;
     QString m_cellError;
     QString m_status;
-    QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
-    QString m_docLinkSuffix;         // that of the form "ShowAsDocument" opened
-    bool m_docSelectTargetAdded = false;
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;
     bool m_cellLinkSubObject = false;
@@ -862,6 +848,9 @@ private:
     // Copy, paste and duplicated rows (gridclipboard.h).
     friend class grid::GridClipboard;
     std::unique_ptr<grid::GridClipboard> m_clipboard = std::make_unique<grid::GridClipboard>(*this);
+    // The current row opened as a document and the choices answered (gridrowdocument.h).
+    friend class grid::GridRowDocument;
+    std::unique_ptr<grid::GridRowDocument> m_rowDocument = std::make_unique<grid::GridRowDocument>(*this);
 };
 
 }  // namespace qel
