@@ -42,6 +42,7 @@
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
+#include "client/grid/gridpopupmenu.h"
 #include "client/grid/gridrequests.h"
 #include "client/grid/gridrowdocument.h"
 #include "client/grid/gridtreemode.h"
@@ -250,14 +251,12 @@ public:
     bool TreeCommand(TreeAction action) { return m_treeMode->TreeCommand(action); }
     grid::GridTreeMode& treeMode() { return *m_treeMode; }
 
-    // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
-    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
-                          DuplicateRows = 70, Find = 100, Filter = 110, HideShow = 140, Describe = 160,
-                          FieldName = 999 };
+    // --- the pop-up menu (grid::GridPopupMenu, gridpopupmenu.h) ---------------------------------------------
+    using MenuItem = grid::MenuItem;
     // The menu for a right click on a cell, its items enabled for that cell.
-    QMenu* GridMenu(int row, int col);
-    bool gridMenuEnabled(MenuItem item) const;
-    bool GridMenuClick(MenuItem item);
+    QMenu* GridMenu(int row, int col) { return m_popupMenu->GridMenu(row, col); }
+    bool gridMenuEnabled(MenuItem item) const { return m_popupMenu->gridMenuEnabled(item); }
+    bool GridMenuClick(MenuItem item) { return m_popupMenu->GridMenuClick(item); }
 
     // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
     // "cmdViewTree", "icmdEditCopy", "icmdEditPaste" and "cmdEditPasteSpecial"
@@ -664,9 +663,6 @@ private:
     Variant linkedIdOf(int col);
     Variant cellScriptValue(int col, const QString& text);
 
-    // gridmenu.cpp
-    QLineEdit* menuEditor() const;
-
     // The "ShowAsDocument" window's choice is no longer awaited.
     void dropSelectTarget() { m_rowDocument->dropSelectTarget(); }
 
@@ -746,9 +742,6 @@ private:
     ScriptEventsLink m_scriptLink;                     // registered with the window's script owner
     std::unique_ptr<IQELCommands> m_target;
     grid::DropDown* m_drop = nullptr;
-    QMenu* m_gridMenu = nullptr;
-    int m_menuRow = -1;
-    int m_menuCol = -1;
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
     grid::StyleColours m_colours = grid::StyleColours::program();
@@ -851,6 +844,9 @@ private:
     // The current row opened as a document and the choices answered (gridrowdocument.h).
     friend class grid::GridRowDocument;
     std::unique_ptr<grid::GridRowDocument> m_rowDocument = std::make_unique<grid::GridRowDocument>(*this);
+    // The pop-up menu (gridpopupmenu.h).
+    friend class grid::GridPopupMenu;
+    std::unique_ptr<grid::GridPopupMenu> m_popupMenu = std::make_unique<grid::GridPopupMenu>(*this);
 };
 
 }  // namespace qel
