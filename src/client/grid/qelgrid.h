@@ -112,7 +112,6 @@ public:
     // current column; other groups go to the host's layout properties.
     ILayoutProps* ILP() { return this; }
     void setBrowseILP(ILayoutProps* host) { m_designer->setBrowseILP(host); }
-    ILayoutProps* browseILP() const { return m_designer->browseILP(); }
     // Binds the form designer's property handler to the grid.
     void InitPropH() { m_designer->InitPropH(); }
     Variant ReadProp(int32_t group, const QString& name) override { return m_designer->ReadProp(group, name); }
@@ -249,7 +248,6 @@ public:
     QMenu* treeMenu() { return m_treeMode->treeMenu(); }
     bool treeActionPossible(TreeAction action) const { return m_treeMode->treeActionPossible(action); }
     bool TreeCommand(TreeAction action) { return m_treeMode->TreeCommand(action); }
-    grid::GridTreeMode& treeMode() { return *m_treeMode; }
 
     // --- the pop-up menu (grid::GridPopupMenu, gridpopupmenu.h) ---------------------------------------------
     using MenuItem = grid::MenuItem;
