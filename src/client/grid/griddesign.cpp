@@ -6,6 +6,7 @@
 // expression rebuilds the column. Adding, removing and moving columns write
 // the whole cell array back to its owner (the layout object or the row
 // sheet's description), which grows in steps of 20 cells.
+#include "client/grid/griddesigner.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/data/datamap.h"
@@ -23,7 +24,7 @@
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 
-namespace qel {
+namespace qel::grid {
 
 using layout::CellInfo;
 
@@ -132,54 +133,54 @@ bool fitsKind(const CellInfo& cell, Fits fits)
 
 }  // namespace
 
-void QELGrid::setBrowseILP(ILayoutProps* host)
+void GridDesigner::setBrowseILP(ILayoutProps* host)
 {
     m_browseILP = host ? host->ILayoutProps::ref() : std::weak_ptr<ILayoutProps>();
 }
 
-ILayoutProps* QELGrid::browseILP() const
+ILayoutProps* GridDesigner::browseILP() const
 {
     return m_browseILP.lock().get();
 }
 
-void QELGrid::InitPropH()
+void GridDesigner::InitPropH()
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.InitPropH"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_doc->ScriptOB());
+        ph.setScriptOB(m_grid.m_doc->ScriptOB());
         ph.setPBType(int16_t(browseILP() ? propgroup::Column | propgroup::List : propgroup::Column));
-        ph.setOB(this);
+        ph.setOB(&m_grid);
         ph.setEnabled(true);
         ph.Refresh();
     });
 }
 
-int QELGrid::designColumn() const
+int GridDesigner::designColumn() const
 {
-    const int col = Col() >= 0 ? Col() : m_designColumn;
-    return col >= 0 && col < int(m_cells.size()) && !showsStandIn() ? col : -1;
+    const int col = m_grid.Col() >= 0 ? m_grid.Col() : m_designColumn;
+    return col >= 0 && col < int(m_grid.m_cells.size()) && !showsStandIn() ? col : -1;
 }
 
-bool QELGrid::showsStandIn() const
+bool GridDesigner::showsStandIn() const
 {
-    return m_cells.size() == 1 && m_cells.front()->number(CellInfo::LOID) == grid::StandInLoid;
+    return m_grid.m_cells.size() == 1 && m_grid.m_cells.front()->number(CellInfo::LOID) == StandInLoid;
 }
 
-std::shared_ptr<CellInfo> QELGrid::selectedCell() const
+std::shared_ptr<CellInfo> GridDesigner::selectedCell() const
 {
     const int col = designColumn();
-    return col >= 0 ? m_cells[std::size_t(col)] : nullptr;
+    return col >= 0 ? m_grid.m_cells[std::size_t(col)] : nullptr;
 }
 
-void QELGrid::layoutChanged()
+void GridDesigner::layoutChanged()
 {
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    (owner ? *owner : *m_doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
+    (owner ? *owner : *m_grid.m_doc).isLayoutChanged = true;
 }
 
-void QELGrid::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
+void GridDesigner::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
 {
     const bool owns = std::dynamic_pointer_cast<layout::DSInfo>(owner) || std::dynamic_pointer_cast<layout::BrowInfo>(owner);
     m_layoutOwner = owns ? owner : nullptr;
@@ -187,13 +188,13 @@ void QELGrid::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
     m_designColumn = -1;
 }
 
-void QELGrid::writeCellArray()
+void GridDesigner::writeCellArray()
 {
-    m_cellCapacity = std::max(m_cellCapacity, cellCount());
+    m_cellCapacity = std::max(m_cellCapacity, m_grid.cellCount());
     std::vector<Variant> items;
     items.reserve(std::size_t(m_cellCapacity));
     if (!showsStandIn())
-        for (const auto& cell : m_cells)
+        for (const auto& cell : m_grid.m_cells)
             items.push_back(Variant(ObjectPtr(cell)));
     items.resize(std::size_t(m_cellCapacity));   // Empty after the last cell
     const Variant array(VariantArray::fromList(std::move(items)));
@@ -202,39 +203,39 @@ void QELGrid::writeCellArray()
         ds->setCellArray(array);
     else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(owner))
         brow->setCellArray(array);
-    else if (cellArrayWriter)
-        cellArrayWriter(array);
+    else if (m_grid.cellArrayWriter)
+        m_grid.cellArrayWriter(array);
 }
 
-QString QELGrid::designTranslated(const QString& text, bool toStored) const
+QString GridDesigner::designTranslated(const QString& text, bool toStored) const
 {
     const int ui = UIStrings::UILanguage();
     const Variant v = QELDataMap::instance().Translate(text, toStored ? ui : IdentifierLanguage,
                                                        toStored ? IdentifierLanguage : ui,
-                                                       m_sheet ? m_sheet->serverID() : 1);
+                                                       m_grid.m_sheet ? m_grid.m_sheet->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
-void QELGrid::designSelect(int col)
+void GridDesigner::designSelect(int col)
 {
     m_designColumn = col;
-    if (col < 0 || col >= cellCount())
+    if (col < 0 || col >= m_grid.cellCount())
         return;
     // A grid without rows has no current cell: the designer's choice is kept instead.
-    if (m_model->rowCount() > 0)
-        setCurrentCell(std::max(Row(), 0), col);
+    if (m_grid.m_model->rowCount() > 0)
+        m_grid.setCurrentCell(std::max(m_grid.Row(), 0), col);
 }
 
-Variant QELGrid::ReadProp(int32_t group, const QString& name)
+Variant GridDesigner::ReadProp(int32_t group, const QString& name)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host ? host->ReadProp(group, name) : Variant();
     }
-    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_doc->FInfo();
+            const FormInfoPtr form = m_grid.m_doc->FInfo();
             return Variant(form && form->NoUpdate());
         }
         const auto cell = selectedCell();
@@ -273,12 +274,12 @@ Variant QELGrid::ReadProp(int32_t group, const QString& name)
     });
 }
 
-QString QELGrid::linkedFormName(const QString& index) const
+QString GridDesigner::linkedFormName(const QString& index) const
 {
-    if (index.isEmpty() || !m_sheet)
+    if (index.isEmpty() || !m_grid.m_sheet)
         return QString();
     // The index is taken as a quoted literal.
-    const ds::CachePtr forms = SDObject::openRecords(m_sheet->Server(), QStringLiteral("QELForms"), QString(),
+    const ds::CachePtr forms = SDObject::openRecords(m_grid.m_sheet->Server(), QStringLiteral("QELForms"), QString(),
                                                      QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(),
                                                      QString());
     if (!forms || forms->RecordCount() == 0)
@@ -287,13 +288,13 @@ QString QELGrid::linkedFormName(const QString& index) const
     return forms->Field(QStringLiteral("Name")).toText();
 }
 
-bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& value)
+bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host && host->ChangeProp(group, name, value);
     }
-    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         const auto cell = selectedCell();
         if (!cell)
@@ -303,7 +304,7 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
         bool repaint = false;
         if (isProp(name, "Caption")) {
             cell->setCaption(value.toText());
-            Q_EMIT m_model->headerDataChanged(Qt::Horizontal, col, col);
+            Q_EMIT m_grid.m_model->headerDataChanged(Qt::Horizontal, col, col);
         } else if (isProp(name, "Type")) {
             // A grid column never shows a fixed text: Text is taken as Data.
             int32_t type = value.toLongOr(celltype::Data);
@@ -311,7 +312,7 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
                 type = celltype::Data;
             cell->setType(type);
             cell->setSlot(CellInfo::TempCType, Variant(int(type)));
-            columnLoad(*cell);
+            m_grid.columnLoad(*cell);
             rebuild = true;
         } else if (isProp(name, "Expr")) {
             const QString expr = isFieldType(cell->type()) ? designTranslated(value.toText(), true) : value.toText();
@@ -323,7 +324,7 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
             rebuild = true;
         } else if (isProp(name, "Width")) {
             cell->setWidth(int32_t(value.toLongOr(0)));
-            applyColumnWidth(col);
+            m_grid.applyColumnWidth(col);
         } else if (isProp(name, "Locked")) {
             cell->setEditable(!value.toBool());
             repaint = true;
@@ -367,18 +368,18 @@ bool QELGrid::ChangeProp(int32_t group, const QString& name, const Variant& valu
         cell->setSlot(CellInfo::Generated, Variant(false));
         layoutChanged();
         if (rebuild) {
-            applyColumns();
+            m_grid.applyColumns();
             PropHandler::instance().Refresh();
         }
         if (rebuild || repaint)
-            m_view->viewport()->update();
+            m_grid.m_view->viewport()->update();
         return true;
     });
 }
 
-bool QELGrid::AddPropOB(int32_t group, int32_t& layoutId)
+bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
     const bool added = p.run(false, [&] {
         if (group != propgroup::Column) {
             ILayoutProps* host = browseILP();
@@ -386,10 +387,10 @@ bool QELGrid::AddPropOB(int32_t group, int32_t& layoutId)
         }
         // The stand-in column of a grid without a layout gives way to the designed ones.
         if (showsStandIn())
-            m_cells.clear();
-        if (cellCount() >= m_cellCapacity)
-            m_cellCapacity = cellCount() + CellArrayStep;
-        const int col = cellCount();
+            m_grid.m_cells.clear();
+        if (m_grid.cellCount() >= m_cellCapacity)
+            m_cellCapacity = m_grid.cellCount() + CellArrayStep;
+        const int col = m_grid.cellCount();
         auto cell = CellInfo::make();
         cell->setSlot(CellInfo::Col, Variant(col));
         cell->setSlot(CellInfo::LOID, Variant(int(layoutId)));
@@ -398,9 +399,9 @@ bool QELGrid::AddPropOB(int32_t group, int32_t& layoutId)
         cell->setEditable(true);
         cell->setVisible(true);
         // Not built: no caption and no field until the designer gives them.
-        m_cells.push_back(cell);
-        applyColumns();
-        cell->setWidth(m_view->columnWidth(col) * grid::TwipsPerPixel);
+        m_grid.m_cells.push_back(cell);
+        m_grid.applyColumns();
+        cell->setWidth(m_grid.m_view->columnWidth(col) * TwipsPerPixel);
         writeCellArray();
         designSelect(col);
         return true;
@@ -409,13 +410,13 @@ bool QELGrid::AddPropOB(int32_t group, int32_t& layoutId)
     return added;
 }
 
-bool QELGrid::RemovePropOB(int32_t group)
+bool GridDesigner::RemovePropOB(int32_t group)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host && host->RemovePropOB(group);
     }
-    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
     if (m_removingColumn)
         return false;
     m_removingColumn = true;
@@ -427,22 +428,22 @@ bool QELGrid::RemovePropOB(int32_t group)
         const int col = designColumn();
         if (col < 0)
             return false;
-        if (DropOpen())
-            m_drop->hide();
-        m_cells.erase(m_cells.begin() + col);
+        if (m_grid.DropOpen())
+            m_grid.m_drop->hide();
+        m_grid.m_cells.erase(m_grid.m_cells.begin() + col);
         // The last column may go too: the grid then has none (no stand-in).
-        applyColumns();
+        m_grid.applyColumns();
         writeCellArray();
-        m_model->reload();
-        designSelect(std::min(col, cellCount() - 1));
+        m_grid.m_model->reload();
+        designSelect(std::min(col, m_grid.cellCount() - 1));
         layoutChanged();
         return true;
     });
 }
 
-bool QELGrid::ShiftPropOB(int32_t group, int32_t direction)
+bool GridDesigner::ShiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
     m_lastShiftedLoid = 0;
     const bool moved = p.run(false, [&] {
         if (group != propgroup::Column) {
@@ -451,27 +452,27 @@ bool QELGrid::ShiftPropOB(int32_t group, int32_t direction)
         }
         const int c = designColumn();
         const int other = direction == TowardsStart ? c - 1 : c + 1;
-        if (c < 0 || other < 0 || other >= cellCount())
+        if (c < 0 || other < 0 || other >= m_grid.cellCount())
             return false;
-        const auto movedCell = m_cells[std::size_t(c)];
-        const auto otherCell = m_cells[std::size_t(other)];
+        const auto movedCell = m_grid.m_cells[std::size_t(c)];
+        const auto otherCell = m_grid.m_cells[std::size_t(other)];
         // Both keep their shown widths; their data types are derived again.
         const auto keepWidth = [&](CellInfo& cell, int shownAt) {
             if (cell.width() == 0)
-                cell.setWidth(m_view->columnWidth(shownAt) * grid::TwipsPerPixel);
+                cell.setWidth(m_grid.m_view->columnWidth(shownAt) * TwipsPerPixel);
             cell.setSlot(CellInfo::DataType, Variant(datatype::Unknown));
         };
         movedCell->setSlot(CellInfo::Generated, Variant(false));
         keepWidth(*movedCell, c);
         keepWidth(*otherCell, other);
-        std::swap(m_cells[std::size_t(c)], m_cells[std::size_t(other)]);
-        columnLoad(*otherCell);
-        columnLoad(*movedCell);
-        applyColumns();
+        std::swap(m_grid.m_cells[std::size_t(c)], m_grid.m_cells[std::size_t(other)]);
+        m_grid.columnLoad(*otherCell);
+        m_grid.columnLoad(*movedCell);
+        m_grid.applyColumns();
         writeCellArray();
         designSelect(other);
-        if (Row() >= 0)
-            m_view->scrollTo(m_model->index(Row(), other));
+        if (m_grid.Row() >= 0)
+            m_grid.m_view->scrollTo(m_grid.m_model->index(m_grid.Row(), other));
         m_lastShiftedLoid = int32_t(otherCell->number(CellInfo::LOID));
         return true;
     });
@@ -479,7 +480,7 @@ bool QELGrid::ShiftPropOB(int32_t group, int32_t direction)
     return moved;
 }
 
-int32_t QELGrid::GetLayoutID(int32_t group)
+int32_t GridDesigner::GetLayoutID(int32_t group)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
@@ -489,33 +490,28 @@ int32_t QELGrid::GetLayoutID(int32_t group)
     return cell ? int32_t(cell->number(CellInfo::LOID)) : 0;
 }
 
-int16_t QELGrid::GetServerID()
-{
-    return m_sheet ? int16_t(m_sheet->serverID()) : 0;
-}
-
-QString QELGrid::GetPropOBName(int32_t group, int16_t position)
+QString GridDesigner::GetPropOBName(int32_t group, int16_t position)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host ? host->GetPropOBName(group, position) : QString();
     }
-    return position >= 0 && position < int(m_cells.size()) ? m_cells[std::size_t(position)]->caption() : QString();
+    return position >= 0 && position < int(m_grid.m_cells.size()) ? m_grid.m_cells[std::size_t(position)]->caption() : QString();
 }
 
-bool QELGrid::SelectProbOB(int32_t group, int16_t position)
+bool GridDesigner::SelectProbOB(int32_t group, int16_t position)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host && host->SelectProbOB(group, position);
     }
-    if (m_cells.empty() || position < 0 || position >= int(m_cells.size()))
+    if (m_grid.m_cells.empty() || position < 0 || position >= int(m_grid.m_cells.size()))
         return false;
     designSelect(position);
     return designColumn() == position;
 }
 
-int16_t QELGrid::GetSelectedPropOB(int32_t group)
+int16_t GridDesigner::GetSelectedPropOB(int32_t group)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
@@ -524,13 +520,22 @@ int16_t QELGrid::GetSelectedPropOB(int32_t group)
     return int16_t(std::max(designColumn(), 0));
 }
 
-SDObjectPtr QELGrid::GetMasterSDO(int32_t group)
+SDObjectPtr GridDesigner::GetMasterSDO(int32_t group)
 {
     if (group != propgroup::Column) {
         ILayoutProps* host = browseILP();
         return host ? host->GetMasterSDO(group) : nullptr;
     }
-    return m_sheet;
+    return m_grid.m_sheet;
+}
+
+}  // namespace qel::grid
+
+namespace qel {
+
+int16_t QELGrid::GetServerID()
+{
+    return m_sheet ? int16_t(m_sheet->serverID()) : 0;
 }
 
 }  // namespace qel

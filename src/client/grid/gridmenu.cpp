@@ -2,6 +2,7 @@
 // copy of a cell's text, find and filter by the clicked cell, the form's
 // hide/show properties and the column's description. Items that cannot act
 // where the menu was opened are disabled.
+#include "client/grid/gridpopupmenu.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
@@ -18,68 +19,68 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
-namespace qel {
+namespace qel::grid {
 
 using layout::CellInfo;
 
 namespace {
 struct MenuEntry {
-    QELGrid::MenuItem item;
+    MenuItem item;
     int text;
 };
 // The items and their texts, in the menu's order (0: a separator).
 const MenuEntry menuEntries[] = {
-    {QELGrid::MenuItem::Cut, 828},    {QELGrid::MenuItem::Copy, 829},   {QELGrid::MenuItem::Paste, 830},
-    {QELGrid::MenuItem::PasteSpecial, grid::textid::PasteSpecial},
-    {QELGrid::MenuItem::Delete, 831},
-    {QELGrid::MenuItem::DuplicateRows, grid::textid::DuplicateRows}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::Find, 834},
-    {QELGrid::MenuItem::Filter, 835}, {QELGrid::MenuItem::None, 0},     {QELGrid::MenuItem::HideShow, 840},
-    {QELGrid::MenuItem::Describe, 841}, {QELGrid::MenuItem::None, 0},   {QELGrid::MenuItem::FieldName, 0},
+    {MenuItem::Cut, 828},    {MenuItem::Copy, 829},   {MenuItem::Paste, 830},
+    {MenuItem::PasteSpecial, textid::PasteSpecial},
+    {MenuItem::Delete, 831},
+    {MenuItem::DuplicateRows, textid::DuplicateRows}, {MenuItem::None, 0},     {MenuItem::Find, 834},
+    {MenuItem::Filter, 835}, {MenuItem::None, 0},     {MenuItem::HideShow, 840},
+    {MenuItem::Describe, 841}, {MenuItem::None, 0},   {MenuItem::FieldName, 0},
 };
 }  // namespace
 
-QLineEdit* QELGrid::menuEditor() const
+QLineEdit* GridPopupMenu::menuEditor() const
 {
     // The menu acts on the editor only when it was opened on the cell being edited.
-    if (m_menuRow != Row() || m_menuCol != Col())
+    if (m_menuRow != m_grid.Row() || m_menuCol != m_grid.Col())
         return nullptr;
-    const auto cell = cellAt(m_menuCol);
-    if (!cell || !cell->editable() || m_doc->Locked())
+    const auto cell = m_grid.cellAt(m_menuCol);
+    if (!cell || !cell->editable() || m_grid.m_doc->Locked())
         return nullptr;
-    return qobject_cast<QLineEdit*>(m_view->openEditor());
+    return qobject_cast<QLineEdit*>(m_grid.m_view->openEditor());
 }
 
-QMenu* QELGrid::GridMenu(int row, int col)
+QMenu* GridPopupMenu::GridMenu(int row, int col)
 {
     m_menuRow = row;
     m_menuCol = col;
-    if (!m_gridMenu) {
-        m_gridMenu = new QMenu(this);
+    if (!m_menu) {
+        m_menu = new QMenu(&m_grid);
         for (const MenuEntry& e : menuEntries) {
             if (e.item == MenuItem::None) {
-                m_gridMenu->addSeparator();
+                m_menu->addSeparator();
                 continue;
             }
-            QAction* a = m_gridMenu->addAction(e.text ? UIStrings::GetUIString(e.text) : QStringLiteral("****"));
+            QAction* a = m_menu->addAction(e.text ? UIStrings::GetUIString(e.text) : QStringLiteral("****"));
             a->setData(int(e.item));
-            connect(a, &QAction::triggered, this, [this, item = e.item] { GridMenuClick(item); });
+            QObject::connect(a, &QAction::triggered, m_menu, [this, item = e.item] { GridMenuClick(item); });
         }
     }
-    for (QAction* a : m_gridMenu->actions()) {
+    for (QAction* a : m_menu->actions()) {
         if (a->isSeparator())
             continue;
         const auto item = MenuItem(a->data().toInt());
         a->setEnabled(gridMenuEnabled(item));
         if (item == MenuItem::FieldName)
-            a->setText(cellAt(col) ? cellAt(col)->expr() : QString());
+            a->setText(m_grid.cellAt(col) ? m_grid.cellAt(col)->expr() : QString());
     }
-    return m_gridMenu;
+    return m_menu;
 }
 
-bool QELGrid::gridMenuEnabled(MenuItem item) const
+bool GridPopupMenu::gridMenuEnabled(MenuItem item) const
 {
-    const auto cell = cellAt(m_menuCol);
-    const QString text = m_menuRow >= 0 && cell ? m_model->shownText(m_menuRow, m_menuCol) : QString();
+    const auto cell = m_grid.cellAt(m_menuCol);
+    const QString text = m_menuRow >= 0 && cell ? m_grid.m_model->shownText(m_menuRow, m_menuCol) : QString();
     if (QLineEdit* editor = menuEditor()) {
         switch (item) {
         case MenuItem::Cut:
@@ -95,9 +96,9 @@ bool QELGrid::gridMenuEnabled(MenuItem item) const
     case MenuItem::Delete: return menuEditor() != nullptr;
     case MenuItem::Copy: return !text.isEmpty();
     case MenuItem::PasteSpecial:
-        return !pasteRefused() && m_allowAddNew && !EditOnly
-               && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(grid::clip::MimeType);
-    case MenuItem::DuplicateRows: return duplicatePossible();
+        return !m_grid.m_clipboard->pasteRefused() && m_grid.m_allowAddNew && !m_grid.EditOnly
+               && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasFormat(clip::MimeType);
+    case MenuItem::DuplicateRows: return m_grid.duplicatePossible();
     case MenuItem::Find:
     case MenuItem::Filter: return cell != nullptr;
     case MenuItem::HideShow: return cell && !cell->feature().isEmpty();
@@ -106,14 +107,14 @@ bool QELGrid::gridMenuEnabled(MenuItem item) const
     }
 }
 
-bool QELGrid::GridMenuClick(MenuItem item)
+bool GridPopupMenu::GridMenuClick(MenuItem item)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.mnuGrid_Click"), Proc::LocalTop);
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.mnuGrid_Click"), Proc::LocalTop);
     return p.run(false, [&] {
         if (!gridMenuEnabled(item))
             return false;
-        const auto cell = cellAt(m_menuCol);
-        const QString text = m_menuRow >= 0 && cell ? m_model->shownText(m_menuRow, m_menuCol) : QString();
+        const auto cell = m_grid.cellAt(m_menuCol);
+        const QString text = m_menuRow >= 0 && cell ? m_grid.m_model->shownText(m_menuRow, m_menuCol) : QString();
         QLineEdit* editor = menuEditor();
         const Variant cellObject = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
         switch (item) {
@@ -133,20 +134,20 @@ bool QELGrid::GridMenuClick(MenuItem item)
             editor->del();
             return true;
         case MenuItem::PasteSpecial:
-            return PasteSpecial();
+            return m_grid.PasteSpecial();
         case MenuItem::DuplicateRows:
-            return duplicateCurrentRow();
+            return m_grid.duplicateCurrentRow();
         case MenuItem::Find:
             if (editor)
                 return commandRegistry().Execute(QStringLiteral("cmdEditFind"));
             return commandRegistry().Execute(QStringLiteral("cmdEditFind"),
                                              {cellObject, Variant(text),
-                                              Variant(LinkName.isEmpty() ? QStringLiteral("DocList")
+                                              Variant(m_grid.LinkName.isEmpty() ? QStringLiteral("DocList")
                                                                          : QStringLiteral("DocBrow"))});
         case MenuItem::Filter: {
             if (editor)
                 return commandRegistry().Execute(QStringLiteral("cmdFilterBySel"));
-            const QString condition = FilterBySel(LinkName, false, false, m_menuCol, text);
+            const QString condition = m_grid.FilterBySel(m_grid.LinkName, false, false, m_menuCol, text);
             return commandRegistry().Execute(QStringLiteral("cmdFilterBySel"), {cellObject, Variant(condition)});
         }
         case MenuItem::HideShow:
@@ -154,7 +155,7 @@ bool QELGrid::GridMenuClick(MenuItem item)
         case MenuItem::Describe: {
             // The description is kept on the column; the form's descriptor stores it with the designer.
             const QString old = cell->text(CellInfo::Description).trimmed();
-            const auto edited = m_dialogs->editText(this, cell->caption(), old, false, false);
+            const auto edited = m_grid.m_dialogs->editText(&m_grid, cell->caption(), old, false, false);
             if (edited && edited->trimmed() != old)
                 cell->setSlot(CellInfo::Description, Variant(edited->trimmed()));
             return true;
@@ -165,4 +166,4 @@ bool QELGrid::GridMenuClick(MenuItem item)
     });
 }
 
-}  // namespace qel
+}  // namespace qel::grid

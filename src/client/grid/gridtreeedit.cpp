@@ -13,6 +13,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridtree.h"
+#include "client/grid/gridtreemode.h"
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/server/server.h"
@@ -21,22 +22,29 @@
 
 #include <QtWidgets/QTreeWidget>
 
-namespace qel {
+namespace qel::grid {
 
 using layout::CellInfo;
 
+struct GridTreeMode::BoxItem {
+    QString field;
+    int col = -1;
+    std::optional<ValueList> values;   // a fixed list: chosen by text
+    std::unique_ptr<LinkList> links;   // a link combo: the register's rows by text
+    QString keyField;                  // where a link's chosen ID goes
+};
+
 namespace {
+
+using BoxItem = GridTreeMode::BoxItem;
 
 constexpr int PropertiesTitle = 148;   // "Properties"
 constexpr int32_t OkCancelButtons = 1;
 
-// One field of the properties box and the column that shows it.
-struct BoxItem {
+// A field's answer, checked, to be written.
+struct Write {
     QString field;
-    int col = -1;
-    std::optional<grid::ValueList> values;   // a fixed list: chosen by text
-    std::unique_ptr<grid::LinkList> links;   // a link combo: the register's rows by text
-    QString keyField;                        // where a link's chosen ID goes
+    Variant value;
 };
 
 bool sameText(const QString& a, const QString& b)
@@ -44,43 +52,126 @@ bool sameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The first column that shows the field (-1 none).
+int columnOfField(const std::vector<std::shared_ptr<CellInfo>>& cells, const QString& field)
+{
+    for (int c = 0; c < int(cells.size()); ++c)
+        if (sameText(cells[std::size_t(c)]->expr(), field))
+            return c;
+    return -1;
+}
+
+// Puts the item into the box: a choice among the texts the column shows
+// (a fixed list, a link's register), or the value as typed.
+void offer(ds::IQELParamsImpl& bag, const BoxItem& item, const Variant& value)
+{
+    if (!item.values && !item.links) {
+        bag.setItem(item.field, value);
+        return;
+    }
+    std::vector<Variant> texts;
+    QString chosen;
+    if (item.values) {
+        for (int i = 0; i < item.values->count(); ++i)
+            texts.push_back(Variant(item.values->at(i).text));
+        if (const int i = item.values->indexOfValue(value); i >= 0)
+            chosen = item.values->at(i).text;
+    } else {
+        texts.push_back(Variant(QString()));
+        for (int i = 0; i < item.links->count(); ++i)
+            texts.push_back(Variant(item.links->textAt(i)));
+        chosen = value.isNull() ? QString() : value.toText();
+    }
+    bag.setItem(item.field, Variant(VariantArray::fromList(std::move(texts))));
+    bag.setItem(item.field, QStringLiteral("DefaultValue"), Variant(chosen));
+    bag.setItem(item.field, QStringLiteral("SelectOnly"), Variant(true));
+}
+
+// The write of one answer; nullopt when it writes nothing (a text not in the
+// list or register); refused gets the reason of a text that does not fit.
+std::optional<Write> answerOf(const BoxItem& item, const CellInfo& cell, const QString& text, QString& refused)
+{
+    if (item.values) {
+        for (int i = 0; i < item.values->count(); ++i)
+            if (item.values->at(i).text == text)
+                return Write{cell.expr(), item.values->at(i).value};
+        return std::nullopt;
+    }
+    if (item.links) {
+        // No text: no linked row; a text not in the register changes nothing.
+        if (text.trimmed().isEmpty())
+            return Write{item.keyField, Variant::null()};
+        for (int i = 0; i < item.links->count(); ++i)
+            if (item.links->textAt(i) == text)
+                return Write{item.keyField, item.links->idAt(i)};
+        return std::nullopt;
+    }
+    const cellvalue::Typed typed = cellvalue::typedForCell(cell, text);
+    if (!typed.ok()) {
+        refused = cell.caption() + QStringLiteral(": ") + cellvalue::misfitText(typed.misfit, &cell);
+        return std::nullopt;
+    }
+    return Write{cell.expr(), typed.value};
+}
+
+// The answers of the box, checked before anything is written; refused gets
+// the reason of the first that does not fit.
+std::vector<Write> answersOf(const ds::IQELParamsImpl& bag, const std::vector<BoxItem>& items,
+                             const std::vector<std::shared_ptr<CellInfo>>& cells, QString& refused)
+{
+    std::vector<Write> writes;
+    for (const BoxItem& item : items) {
+        // A list the box left as it was: the shown choice stands.
+        Variant answer = bag.Item(item.field);
+        if (answer.isArray())
+            answer = bag.Item(item.field, QStringLiteral("DefaultValue"));
+        const QString text = answer.isNull() || answer.isEmpty() ? QString() : answer.toText();
+        if (auto write = answerOf(item, *cells[std::size_t(item.col)], text, refused))
+            writes.push_back(std::move(*write));
+        if (!refused.isEmpty())
+            break;
+    }
+    return writes;
+}
+
 }  // namespace
 
-bool QELGrid::treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int32_t> levels, int row)
+bool GridTreeMode::addRow(TreeAction action, RowTree& tree, std::vector<int32_t> levels, int row)
 {
-    const ds::CachePtr cache = m_sheet->Data();
-    const Variant source = m_model->bookmarkAt(row);
+    QELGrid& g = m_grid;
+    const ds::CachePtr cache = g.m_sheet->Data();
+    const Variant source = g.m_model->bookmarkAt(row);
     const int32_t level = levels[std::size_t(row)] + (action == TreeAction::AddChild ? 1 : 0);
     const auto runOnAddNew = [&](const Variant& at) {
-        if (OnAddNew.isEmpty())
+        if (g.OnAddNew.isEmpty())
             return;
-        m_onAddNewRan = true;
-        runScript(OnAddNew);
-        positionSheet(at);
+        g.m_onAddNewRan = true;
+        g.runScript(g.OnAddNew);
+        g.positionSheet(at);
     };
     cache->AddNew();
-    cache->setField(TreeSrc, Variant(int(level)));
+    cache->setField(g.TreeSrc, Variant(int(level)));
     cache->Update();
     const Variant added = cache->Bookmark();
-    m_model->syncRows();
+    g.m_model->syncRows();
     if (action == TreeAction::AddRow)
         runOnAddNew(added);
-    const int addedRow = m_model->rowOf(added);
-    setCurrentCell(addedRow, std::max(Col(), 0));
+    const int addedRow = g.m_model->rowOf(added);
+    g.setCurrentCell(addedRow, std::max(g.Col(), 0));
     const bool confirmed =
-        Row() == addedRow && TreeProperties(action == TreeAction::CloneRow ? source : Variant());
+        g.Row() == addedRow && TreeProperties(action == TreeAction::CloneRow ? source : Variant());
     if (!confirmed) {
         // Not described: the new row goes again and the tree stays as it was.
-        positionSheet(added);
+        g.positionSheet(added);
         cache->Delete();
-        m_model->syncRows();
-        setCurrentCell(row, std::max(Col(), 0));
-        positionSheet(source);
+        g.m_model->syncRows();
+        g.setCurrentCell(row, std::max(g.Col(), 0));
+        g.positionSheet(source);
         return false;
     }
     if (action == TreeAction::CloneRow) {
-        positionSheet(added);
-        cache->setField(QLatin1String(grid::pseudo::SourceRow), source);
+        g.positionSheet(added);
+        cache->setField(QLatin1String(pseudo::SourceRow), source);
         runOnAddNew(added);
     }
     if (action == TreeAction::AddChild)
@@ -94,152 +185,105 @@ bool QELGrid::treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int
     return true;
 }
 
-bool QELGrid::TreeProperties(const Variant& source)
+// The fields of TreeFields the box offers, with the values of the row at from.
+std::vector<GridTreeMode::BoxItem> GridTreeMode::boxItems(ds::IQELParamsImpl& bag, const Variant& from)
 {
+    QELGrid& g = m_grid;
+    const ds::CachePtr cache = g.m_sheet->Data();
+    std::vector<BoxItem> items;
+    for (const QString& part : g.TreeFields.split(QLatin1Char(','))) {
+        const QString field = part.trimmed();
+        const int col = field.isEmpty() ? -1 : columnOfField(g.m_cells, field);
+        if (col < 0)
+            continue;
+        const auto cell = g.m_cells[std::size_t(col)];
+        const int type = cell->tempCType();
+        // Script cells store nothing, and a path through a link is chosen
+        // from its register, never typed (it would change the linked row).
+        if (type == celltype::Expression || type == celltype::MultiLink
+            || (type != celltype::LinkCombo && cell->expr().contains(QLatin1Char('.'))))
+            continue;
+        BoxItem item;
+        item.field = field;
+        item.col = col;
+        g.positionSheet(from);
+        Variant value;
+        try {
+            value = cache->Field(field);
+        } catch (const Error&) {
+            // A column that is no field of the rows shows empty.
+        }
+        bag.setItem(field, QStringLiteral("Label"), Variant(cell->caption()));
+        bag.setItem(field, QStringLiteral("CI_index"), Variant(col));
+        if (type == celltype::Select) {
+            item.values = g.valueListOf(col);
+        } else if (type == celltype::LinkCombo && cell->expr().indexOf(QLatin1Char('.')) > 0) {
+            const LinkSource link = g.linkSourceOf(col);
+            item.links = link.valid ? LinkList::open(cache, link) : nullptr;
+            if (!item.links)
+                continue;   // no register to choose from
+            item.keyField = link.keyField;
+        }
+        offer(bag, item, value);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool GridTreeMode::TreeProperties(const Variant& source)
+{
+    QELGrid& g = m_grid;
     static const QString procName = QStringLiteral("QELGrid.Tree_Properties");
-    Proc p(m_bug, procName, Proc::LocalTop);
+    Proc p(g.m_bug, procName, Proc::LocalTop);
     return p.run(false, [&] {
         const auto& box = documentHooks().inputBox;
-        if (!m_sheet || !box || !commitRow())
+        if (!g.m_sheet || !box || !g.commitRow())
             return false;
-        const int row = Row();
-        const Variant current = Bookmark();
+        const int row = g.Row();
+        const Variant current = g.Bookmark();
         if (row < 0 || current.isNull() || current.isEmpty())
             return false;
-        const ds::CachePtr cache = m_sheet->Data();
-        const Variant from = source.isEmpty() || source.isNull() ? current : source;
-        const ds::ServerPtr server = m_sheet->Server();
+        const ds::CachePtr cache = g.m_sheet->Data();
+        const ds::ServerPtr server = g.m_sheet->Server();
         const ds::ParamsPtr bag = server ? server->NewParams() : ds::IQELParamsImpl::create();
-        std::vector<BoxItem> items;
-        for (const QString& part : TreeFields.split(QLatin1Char(','))) {
-            const QString field = part.trimmed();
-            if (field.isEmpty())
-                continue;
-            // The first column that shows the field describes it.
-            int col = -1;
-            for (int c = 0; c < cellCount() && col < 0; ++c)
-                if (sameText(m_cells[std::size_t(c)]->expr(), field))
-                    col = c;
-            if (col < 0)
-                continue;
-            const auto cell = m_cells[std::size_t(col)];
-            const int type = cell->tempCType();
-            // Script cells store nothing, and a path through a link is chosen
-            // from its register, never typed (it would change the linked row).
-            if (type == celltype::Expression || type == celltype::MultiLink
-                || (type != celltype::LinkCombo && cell->expr().contains(QLatin1Char('.'))))
-                continue;
-            BoxItem item;
-            item.field = field;
-            item.col = col;
-            positionSheet(from);
-            Variant value;
-            try {
-                value = cache->Field(field);
-            } catch (const Error&) {
-                // A column that is no field of the rows shows empty.
-            }
-            bag->setItem(field, QStringLiteral("Label"), Variant(cell->caption()));
-            bag->setItem(field, QStringLiteral("CI_index"), Variant(col));
-            if (type == celltype::Select) {
-                item.values = valueListOf(col);
-            } else if (type == celltype::LinkCombo && cell->expr().indexOf(QLatin1Char('.')) > 0) {
-                const grid::LinkSource link = linkSourceOf(col);
-                item.links = link.valid ? grid::LinkList::open(cache, link) : nullptr;
-                if (!item.links)
-                    continue;   // no register to choose from
-                item.keyField = link.keyField;
-            }
-            if (item.values || item.links) {
-                // A choice among the texts the column shows.
-                std::vector<Variant> texts;
-                QString chosen;
-                if (item.values) {
-                    for (int i = 0; i < item.values->count(); ++i)
-                        texts.push_back(Variant(item.values->at(i).text));
-                    if (const int i = item.values->indexOfValue(value); i >= 0)
-                        chosen = item.values->at(i).text;
-                } else {
-                    texts.push_back(Variant(QString()));
-                    for (int i = 0; i < item.links->count(); ++i)
-                        texts.push_back(Variant(item.links->textAt(i)));
-                    chosen = value.isNull() ? QString() : value.toText();
-                }
-                bag->setItem(field, Variant(VariantArray::fromList(std::move(texts))));
-                bag->setItem(field, QStringLiteral("DefaultValue"), Variant(chosen));
-                bag->setItem(field, QStringLiteral("SelectOnly"), Variant(true));
-            } else {
-                bag->setItem(field, value);
-            }
-            items.push_back(std::move(item));
-        }
-        positionSheet(current);
+        const std::vector<BoxItem> items = boxItems(*bag, source.isEmpty() || source.isNull() ? current : source);
+        g.positionSheet(current);
         if (items.empty())
             return false;
-
-        // The answers, checked before anything is written: a misfit shows the box again.
-        struct Write {
-            QString field;
-            Variant value;
-        };
+        // A misfit shows the box again.
         std::vector<Write> writes;
         for (;;) {
             if (!box(bag, OkCancelButtons, UIStrings::GetUIString(PropertiesTitle)))
                 return false;
-            writes.clear();
             QString refused;
-            for (const BoxItem& item : items) {
-                // A list the box left as it was: the shown choice stands.
-                Variant answer = bag->Item(item.field);
-                if (answer.isArray())
-                    answer = bag->Item(item.field, QStringLiteral("DefaultValue"));
-                const QString text = answer.isNull() || answer.isEmpty() ? QString() : answer.toText();
-                const auto& cell = *m_cells[std::size_t(item.col)];
-                if (item.values) {
-                    for (int i = 0; i < item.values->count(); ++i)
-                        if (item.values->at(i).text == text) {
-                            writes.push_back({cell.expr(), item.values->at(i).value});
-                            break;
-                        }
-                } else if (item.links) {
-                    // No text: no linked row; a text not in the register changes nothing.
-                    if (text.trimmed().isEmpty()) {
-                        writes.push_back({item.keyField, Variant::null()});
-                    } else {
-                        for (int i = 0; i < item.links->count(); ++i)
-                            if (item.links->textAt(i) == text) {
-                                writes.push_back({item.keyField, item.links->idAt(i)});
-                                break;
-                            }
-                    }
-                } else {
-                    const cellvalue::Typed typed = cellvalue::typedForCell(cell, text);
-                    if (!typed.ok()) {
-                        refused = cell.caption() + QStringLiteral(": ") + cellvalue::misfitText(typed.misfit, &cell);
-                        break;
-                    }
-                    writes.push_back({cell.expr(), typed.value});
-                }
-            }
+            writes = answersOf(*bag, items, g.m_cells, refused);
             if (refused.isEmpty())
                 break;
             docMsgBox(refused, msgstyle::Exclamation);
         }
-        positionSheet(current);
-        for (const Write& w : writes)
+        g.positionSheet(current);
+        std::vector<QString> written;
+        for (const Write& w : writes) {
             cache->setField(w.field, w.value);
-        // The node shows a new caption at once.
-        const QString captionField = TreeName.isEmpty() ? QStringLiteral("Description") : TreeName;
-        QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr;
-        if (node && treeSelectedRow() == row)
-            for (const Write& w : writes)
-                if (sameText(w.field, captionField))
-                    node->setText(0, TreeNodeCaption(row));
-        positionSheet(current);
+            written.push_back(w.field);
+        }
+        recaptionCurrent(row, written);
+        g.positionSheet(current);
         treeDataChanged();
-        m_model->refreshRow(row);
+        g.m_model->refreshRow(row);
         return true;
     });
 }
 
-}  // namespace qel
+void GridTreeMode::recaptionCurrent(int row, const std::vector<QString>& writtenFields)
+{
+    // The node shows a new caption at once.
+    const QString captionField = m_grid.TreeName.isEmpty() ? QStringLiteral("Description") : m_grid.TreeName;
+    QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr;
+    if (node && treeSelectedRow() == row)
+        for (const QString& field : writtenFields)
+            if (sameText(field, captionField))
+                node->setText(0, TreeNodeCaption(row));
+}
+
+}  // namespace qel::grid

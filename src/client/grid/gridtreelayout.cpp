@@ -7,6 +7,7 @@
 // user's setting "TreeVisible" named by the form's shortcut, written at
 // every switch and read when the grid is first shown.
 #include "components/dataserver/core/registry_names.h"
+#include "client/grid/gridtreemode.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/docobject.h"
@@ -19,7 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QTreeWidget>
 
-namespace qel {
+namespace qel::grid {
 
 namespace {
 
@@ -62,7 +63,7 @@ std::shared_ptr<ds::QELConnect> connectionOf(const SDObjectPtr& data)
 
 }  // namespace
 
-QString QELGrid::GetExpandedNodes() const
+QString GridTreeMode::GetExpandedNodes() const
 {
     QStringList paths;
     if (m_tree)
@@ -73,35 +74,35 @@ QString QELGrid::GetExpandedNodes() const
     return paths.join(LineBreak);
 }
 
-void QELGrid::RestoreExpandedNodes(const QString& paths)
+void GridTreeMode::RestoreExpandedNodes(const QString& paths)
 {
     if (!m_tree)
         return;
     const QStringList wanted = paths.split(LineBreak, Qt::SkipEmptyParts);
-    const bool filling = m_treeFilling;
-    m_treeFilling = true;
+    const bool filling = m_filling;
+    m_filling = true;
     forEachNode(m_tree, [&](QTreeWidgetItem* item) { item->setExpanded(wanted.contains(fullPath(item))); });
-    m_treeFilling = filling;
+    m_filling = filling;
 }
 
-bool QELGrid::LoadTreeLayout()
+bool GridTreeMode::LoadTreeLayout()
 {
-    m_treeLayoutDocId = 0;
-    m_treeLayoutChanged = false;
+    m_layoutDocId = 0;
+    m_layoutChanged = false;
     try {
         // The window's data: its type and the current document.
-        const DocObjectPtr owner = m_doc->ScriptOB();
-        const SDObjectPtr main = (owner ? owner : m_doc)->DataOB();
-        const FormInfoPtr form = m_doc->FInfo();
-        const auto connection = connectionOf(m_sheet);
+        const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
+        const SDObjectPtr main = (owner ? owner : m_grid.m_doc)->DataOB();
+        const FormInfoPtr form = m_grid.m_doc->FInfo();
+        const auto connection = connectionOf(m_grid.m_sheet);
         if (!main || !form || !connection || main->Data()->isBOF() || main->Data()->isEOF())
             return false;
         const int32_t docId = main->Data()->Field(QStringLiteral("ID")).toLongOr(0);
         if (docId == 0)
             return false;
-        m_treeLayoutDocId = docId;
-        m_treeLayoutCategory = LayoutCategoryPrefix + QString::number(form->FormID());
-        m_treeLayoutName = main->Data()->TypeName() + QLatin1Char('.') + QString::number(docId);
+        m_layoutDocId = docId;
+        m_layoutCategory = LayoutCategoryPrefix + QString::number(form->FormID());
+        m_layoutName = main->Data()->TypeName() + QLatin1Char('.') + QString::number(docId);
         const ds::CachePtr rows = treeLayoutRows();
         if (!rows || rows->RecordCount() == 0)
             return false;
@@ -114,49 +115,50 @@ bool QELGrid::LoadTreeLayout()
     }
 }
 
-ds::CachePtr QELGrid::treeLayoutRows() const
+ds::CachePtr GridTreeMode::treeLayoutRows() const
 {
-    const auto connection = connectionOf(m_sheet);
+    const auto connection = connectionOf(m_grid.m_sheet);
     if (!connection)
         return nullptr;
-    const QString condition = QStringLiteral("Category=") + text::SQLQuote(m_treeLayoutCategory)
-                              + QStringLiteral(" AND Name=") + text::SQLQuote(m_treeLayoutName)
+    const QString condition = QStringLiteral("Category=") + text::SQLQuote(m_layoutCategory)
+                              + QStringLiteral(" AND Name=") + text::SQLQuote(m_layoutName)
                               + QStringLiteral(" AND IDQELUser=") + QString::number(connection->UserID());
-    return ds::cacheOf(Variant(m_sheet->Server()->OpenRecords(OptionTable, QString(), condition, QString(), ReadWrite)));
+    return ds::cacheOf(
+        Variant(m_grid.m_sheet->Server()->OpenRecords(OptionTable, QString(), condition, QString(), ReadWrite)));
 }
 
-bool QELGrid::SaveTreeLayout()
+bool GridTreeMode::SaveTreeLayout()
 {
-    if (!m_treeLayoutChanged || m_treeLayoutDocId == 0 || !m_tree)
+    if (!m_layoutChanged || m_layoutDocId == 0 || !m_tree)
         return false;
     try {
-        const auto connection = connectionOf(m_sheet);
+        const auto connection = connectionOf(m_grid.m_sheet);
         const ds::CachePtr rows = treeLayoutRows();
         if (!connection || !rows)
             return false;
         // Nothing expanded is a layout too: the nodes stay closed next time.
         if (rows->RecordCount() == 0) {
             rows->AddNew();
-            rows->setField(QStringLiteral("Category"), Variant(m_treeLayoutCategory));
-            rows->setField(QStringLiteral("Name"), Variant(m_treeLayoutName));
+            rows->setField(QStringLiteral("Category"), Variant(m_layoutCategory));
+            rows->setField(QStringLiteral("Name"), Variant(m_layoutName));
             rows->setField(QStringLiteral("IDQELUser"), Variant(int(connection->UserID())));
         } else {
             rows->MoveFirst();
         }
         rows->setField(QStringLiteral("OptValue"), Variant(GetExpandedNodes()));
         rows->Update();
-        m_treeLayoutChanged = false;
+        m_layoutChanged = false;
         return true;
     } catch (const Error&) {
         return false;   // kept as changed: the next save tries again
     }
 }
 
-void QELGrid::storeTreeVisible(bool shown)
+void GridTreeMode::storeTreeVisible(bool shown)
 {
     try {
-        const FormInfoPtr form = m_doc->FInfo();
-        const auto connection = connectionOf(m_sheet);
+        const FormInfoPtr form = m_grid.m_doc->FInfo();
+        const auto connection = connectionOf(m_grid.m_sheet);
         if (form && connection && form->SCID() != 0)
             connection->WriteOption(connection->UserID(), TreeVisibleSetting, QString::number(form->SCID()),
                                     Variant(shown));
@@ -165,20 +167,20 @@ void QELGrid::storeTreeVisible(bool shown)
     }
 }
 
-void QELGrid::restoreTreeVisible()
+void GridTreeMode::restoreTreeVisible()
 {
-    if (m_treeVisibleRead || TreeSrc.isEmpty() || !m_sheet)
+    if (m_visibleRead || m_grid.TreeSrc.isEmpty() || !m_grid.m_sheet)
         return;
-    m_treeVisibleRead = true;
+    m_visibleRead = true;
     try {
-        const FormInfoPtr form = m_doc->FInfo();
-        const auto connection = connectionOf(m_sheet);
+        const FormInfoPtr form = m_grid.m_doc->FInfo();
+        const auto connection = connectionOf(m_grid.m_sheet);
         if (!form || !connection || form->SCID() == 0)
             return;
         const Variant shown = connection->ReadOption(connection->UserID(), TreeVisibleSetting,
                                                      QString::number(form->SCID()), Variant(false));
         if (shown.toBool())
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, &m_grid, [this] {
                 if (!TreeShown())
                     ToggleTree();
             });
@@ -187,4 +189,4 @@ void QELGrid::restoreTreeVisible()
     }
 }
 
-}  // namespace qel
+}  // namespace qel::grid

@@ -11,6 +11,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridconst.h"
 #include "client/grid/gridtree.h"
+#include "client/grid/gridtreemode.h"
 #include "client/grid/gridview.h"
 #include "platform/error.h"
 #include "shared/keys.h"
@@ -23,7 +24,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
-namespace qel {
+namespace qel::grid {
 
 namespace cp = ds::cacheprop;
 
@@ -37,103 +38,117 @@ constexpr int AddChildText = 816, AddRowText = 817, CloneRowText = 818, DeleteRe
 // The tree's own keys (with Ctrl), shown beside their menu items.
 struct TreeKey {
     int16_t keyCode;
-    QELGrid::TreeAction action;
+    TreeAction action;
 };
 constexpr TreeKey TreeKeys[] = {
-    {keys::vk::Return, QELGrid::TreeAction::CloneRow}, {keys::vk::letter('Y'), QELGrid::TreeAction::DeleteRestore},
-    {keys::vk::Up, QELGrid::TreeAction::MoveUp},       {keys::vk::Left, QELGrid::TreeAction::MoveLeft},
-    {keys::vk::Right, QELGrid::TreeAction::MoveRight}, {keys::vk::Down, QELGrid::TreeAction::MoveDown},
+    {keys::vk::Return, TreeAction::CloneRow}, {keys::vk::letter('Y'), TreeAction::DeleteRestore},
+    {keys::vk::Up, TreeAction::MoveUp},       {keys::vk::Left, TreeAction::MoveLeft},
+    {keys::vk::Right, TreeAction::MoveRight}, {keys::vk::Down, TreeAction::MoveDown},
 };
 // Ctrl and these keys go on to the program's hot keys.
 constexpr int16_t PassedKeys[] = {keys::vk::Tab, keys::vk::PageUp, keys::vk::PageDown, keys::vk::End, keys::vk::Home};
 constexpr int16_t MenuKey = keys::vk::F1 + 9;   // Shift+F10 opens the tree menu
 
-// Hands the tree's key presses to the grid first.
+// Hands the tree's key presses to the tree mode first.
 class TreeKeyFilter : public QObject {
 public:
-    TreeKeyFilter(QELGrid& grid, QObject* parent) : QObject(parent), m_grid(grid) {}
+    TreeKeyFilter(GridTreeMode& mode, QObject* parent) : QObject(parent), m_mode(mode) {}
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const int16_t code = keys::fromQtKey(key->key());
-            if (code != 0 && m_grid.treeKeyDown(code, keys::shiftOf(key->modifiers())))
+            if (code != 0 && m_mode.treeKeyDown(code, keys::shiftOf(key->modifiers())))
                 return true;
         }
         return QObject::eventFilter(object, event);
     }
 
 private:
-    QELGrid& m_grid;
+    GridTreeMode& m_mode;
 };
 
 }  // namespace
 
-bool QELGrid::TreeShown() const
+GridTreeMode::~GridTreeMode()
+{
+    // The grid's view left the splitter already: the pane goes with its
+    // signals before the grid's widgets do.
+    delete m_menu;
+    delete m_tree;
+}
+
+bool GridTreeMode::TreeShown() const
 {
     return m_tree && !m_tree->isHidden();
 }
 
-bool QELGrid::ToggleTree()
+void GridTreeMode::buildPane()
 {
-    if (TreeSrc.isEmpty() || !m_sheet)
+    QELGrid& g = m_grid;
+    auto* split = new QSplitter(Qt::Horizontal, &g);
+    m_tree = new QTreeWidget(split);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(20);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->installEventFilter(new TreeKeyFilter(*this, m_tree));
+    split->addWidget(m_tree);
+    static_cast<QVBoxLayout*>(g.layout())->insertWidget(0, split);
+    split->addWidget(g.m_view);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    QObject::connect(m_tree, &QTreeWidget::itemClicked, m_tree, [this](QTreeWidgetItem* item) {
+        if (!m_filling && item)
+            m_grid.setCurrentCell(item->data(0, RowRole).toInt(), std::max(m_grid.Col(), 0));
+    });
+    // The user's expands and collapses change the stored layout.
+    const auto changed = [this] {
+        if (!m_filling)
+            m_layoutChanged = true;
+    };
+    QObject::connect(m_tree, &QTreeWidget::itemExpanded, m_tree, changed);
+    QObject::connect(m_tree, &QTreeWidget::itemCollapsed, m_tree, changed);
+    QObject::connect(m_tree, &QTreeWidget::customContextMenuRequested, m_tree,
+                     [this](const QPoint& at) { treeMenu()->popup(m_tree->viewport()->mapToGlobal(at)); });
+    m_tree->hide();
+    split->show();
+    split->setSizes({g.width() / 4, g.width() - g.width() / 4});
+}
+
+bool GridTreeMode::ToggleTree()
+{
+    if (m_grid.TreeSrc.isEmpty() || !m_grid.m_sheet)
         return false;
-    if (!m_tree) {
-        auto* split = new QSplitter(Qt::Horizontal, this);
-        m_tree = new QTreeWidget(split);
-        m_tree->setHeaderHidden(true);
-        m_tree->setIndentation(20);
-        m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        m_tree->installEventFilter(new TreeKeyFilter(*this, m_tree));
-        split->addWidget(m_tree);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, split);
-        split->addWidget(m_view);
-        split->setStretchFactor(0, 1);
-        split->setStretchFactor(1, 3);
-        connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-            if (!m_treeFilling && item)
-                setCurrentCell(item->data(0, RowRole).toInt(), std::max(Col(), 0));
-        });
-        // The user's expands and collapses change the stored layout.
-        const auto changed = [this] {
-            if (!m_treeFilling)
-                m_treeLayoutChanged = true;
-        };
-        connect(m_tree, &QTreeWidget::itemExpanded, this, changed);
-        connect(m_tree, &QTreeWidget::itemCollapsed, this, changed);
-        connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
-                [this](const QPoint& at) { treeMenu()->popup(m_tree->viewport()->mapToGlobal(at)); });
-        m_tree->hide();
-        split->show();
-        split->setSizes({width() / 4, width() - width() / 4});
-    }
+    if (!m_tree)
+        buildPane();
     const bool show = m_tree->isHidden();
     if (!show)
         SaveTreeLayout();
     m_tree->setVisible(show);
-    layout()->activate();
+    m_grid.layout()->activate();
     if (TreeShown())
         TreePopulate();
-    if (const DocObjectPtr owner = m_doc->ScriptOB())
+    if (const DocObjectPtr owner = m_grid.m_doc->ScriptOB())
         owner->ViewStructure = TreeShown();
     storeTreeVisible(TreeShown());
     return TreeShown();
 }
 
-std::vector<int32_t> QELGrid::treeLevels()
+std::vector<int32_t> GridTreeMode::treeLevels()
 {
+    QELGrid& g = m_grid;
     std::vector<int32_t> levels;
-    const int rows = m_model->allRows();
-    const int col = treeColumn(TreeSrc);
-    const ds::CachePtr cache = m_sheet->Data();
+    const int rows = g.m_model->allRows();
+    const int col = treeColumn(g.TreeSrc);
+    const ds::CachePtr cache = g.m_sheet->Data();
     for (int r = 0; r < rows; ++r) {
         Variant level;
         if (col >= 0) {
-            level = m_model->stored(r, col);
+            level = g.m_model->stored(r, col);
         } else {
             try {
-                cache->setBookmark(m_model->bookmarkAt(r));
-                level = cache->Field(TreeSrc);
+                cache->setBookmark(g.m_model->bookmarkAt(r));
+                level = cache->Field(g.TreeSrc);
             } catch (const Error&) {
                 reportIgnoredError();
             }
@@ -141,27 +156,28 @@ std::vector<int32_t> QELGrid::treeLevels()
         levels.push_back(int32_t(level.toLongOr(0)));
     }
     if (col < 0)
-        positionSheet(Bookmark());
+        g.positionSheet(g.Bookmark());
     return levels;
 }
 
-int QELGrid::treeColumn(const QString& field)
+int GridTreeMode::treeColumn(const QString& field)
 {
     // The tree's fields are read like any column: the model's block reads.
-    for (int c = 0; c < cellCount(); ++c)
-        if (m_model->columns()[std::size_t(c)].field.compare(field, Qt::CaseInsensitive) == 0)
+    for (int c = 0; c < m_grid.cellCount(); ++c)
+        if (m_grid.m_model->columns()[std::size_t(c)].field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
-QString QELGrid::TreeNodeCaption(int row)
+QString GridTreeMode::TreeNodeCaption(int row)
 {
-    const ds::CachePtr cache = m_sheet->Data();
+    QELGrid& g = m_grid;
+    const ds::CachePtr cache = g.m_sheet->Data();
     QString caption;
     bool deleted = false;
     try {
-        positionSheet(m_model->bookmarkAt(row));
-        caption = cache->Field(TreeName.isEmpty() ? QStringLiteral("Description") : TreeName).toText();
+        g.positionSheet(g.m_model->bookmarkAt(row));
+        caption = cache->Field(g.TreeName.isEmpty() ? QStringLiteral("Description") : g.TreeName).toText();
         deleted = cache->GetProp(cp::Deleted).isTrue();
     } catch (const Error&) {
         // A row without the name field shows "(...)".
@@ -173,7 +189,7 @@ QString QELGrid::TreeNodeCaption(int row)
     return caption;
 }
 
-bool QELGrid::TreePopulate(bool skipLayout)
+bool GridTreeMode::TreePopulate(bool skipLayout)
 {
     if (!TreeShown())
         return false;
@@ -185,11 +201,11 @@ bool QELGrid::TreePopulate(bool skipLayout)
         else
             SaveTreeLayout();
     }
-    m_treeFilling = true;
+    m_filling = true;
     m_tree->clear();
-    const grid::RowTree tree = grid::RowTree::build(treeLevels());
+    const RowTree tree = RowTree::build(treeLevels());
     std::vector<QTreeWidgetItem*> items(std::size_t(tree.size()), nullptr);
-    const Variant current = Bookmark();
+    const Variant current = m_grid.Bookmark();
     for (int row : tree.order()) {
         const int parent = tree.parent(row);
         auto* item = parent >= 0 ? new QTreeWidgetItem(items[std::size_t(parent)]) : new QTreeWidgetItem(m_tree);
@@ -197,62 +213,62 @@ bool QELGrid::TreePopulate(bool skipLayout)
         item->setData(0, RowRole, row);
         items[std::size_t(row)] = item;
     }
-    positionSheet(current);
+    m_grid.positionSheet(current);
     // The stored layout's expanded nodes; without one every node is open.
     if (kept)
         RestoreExpandedNodes(*kept);
     else if (skipLayout || !LoadTreeLayout())
         m_tree->expandAll();
-    if (const int row = Row(); row >= 0 && row < int(items.size())) {
+    if (const int row = m_grid.Row(); row >= 0 && row < int(items.size())) {
         m_tree->setCurrentItem(items[std::size_t(row)]);
         m_tree->scrollToItem(items[std::size_t(row)]);
     }
-    m_treeFilling = false;
+    m_filling = false;
     return true;
 }
 
-int QELGrid::treeSelectedRow() const
+int GridTreeMode::treeSelectedRow() const
 {
     const QTreeWidgetItem* item = m_tree ? m_tree->currentItem() : nullptr;
-    return item ? item->data(0, RowRole).toInt() : Row();
+    return item ? item->data(0, RowRole).toInt() : m_grid.Row();
 }
 
-QMenu* QELGrid::treeMenu()
+QMenu* GridTreeMode::treeMenu()
 {
-    if (m_treeMenu) {
+    if (m_menu) {
         updateTreeMenu();
-        return m_treeMenu;
+        return m_menu;
     }
-    m_treeMenu = new QMenu(this);
+    m_menu = new QMenu(&m_grid);
     const auto add = [&](int text, TreeAction action) {
         QString caption = UIStrings::GetUIString(text);
         for (const TreeKey& k : TreeKeys)
             if (k.action == action)
                 caption += QLatin1Char('\t') + keys::GetKeyName(k.keyCode, keys::shift::Ctrl);
-        QAction* a = m_treeMenu->addAction(caption);
+        QAction* a = m_menu->addAction(caption);
         a->setData(int(action));
-        connect(a, &QAction::triggered, this, [this, action] { TreeCommand(action); });
+        QObject::connect(a, &QAction::triggered, m_menu, [this, action] { TreeCommand(action); });
     };
     add(AddChildText, TreeAction::AddChild);
     add(AddRowText, TreeAction::AddRow);
     add(CloneRowText, TreeAction::CloneRow);
     add(DeleteRestoreText, TreeAction::DeleteRestore);
-    m_treeMenu->addSeparator();
+    m_menu->addSeparator();
     add(PropertiesText, TreeAction::Properties);
-    m_treeMenu->addSeparator();
+    m_menu->addSeparator();
     add(MoveUpText, TreeAction::MoveUp);
     add(MoveLeftText, TreeAction::MoveLeft);
     add(MoveRightText, TreeAction::MoveRight);
     add(MoveDownText, TreeAction::MoveDown);
     updateTreeMenu();
-    return m_treeMenu;
+    return m_menu;
 }
 
-bool QELGrid::treeActionPossible(TreeAction action) const
+bool GridTreeMode::treeActionPossible(TreeAction action) const
 {
-    if (TreeSrc.isEmpty() || !m_sheet)
+    if (m_grid.TreeSrc.isEmpty() || !m_grid.m_sheet)
         return false;
-    const bool locked = m_locked || m_doc->Locked();
+    const bool locked = m_grid.m_locked || m_grid.m_doc->Locked();
     switch (action) {
     case TreeAction::AddChild:
     case TreeAction::AddRow:
@@ -260,77 +276,79 @@ bool QELGrid::treeActionPossible(TreeAction action) const
     case TreeAction::Properties:
         // New rows are described in the properties box, which needs its fields
         // and the program's input box.
-        return !locked && !TreeFields.trimmed().isEmpty() && bool(documentHooks().inputBox);
+        return !locked && !m_grid.TreeFields.trimmed().isEmpty() && bool(documentHooks().inputBox);
     default:
         return !locked;
     }
 }
 
-void QELGrid::updateTreeMenu()
+void GridTreeMode::updateTreeMenu()
 {
-    for (QAction* a : m_treeMenu->actions())
+    for (QAction* a : m_menu->actions())
         if (!a->isSeparator())
             a->setEnabled(treeActionPossible(TreeAction(a->data().toInt())));
 }
 
-bool QELGrid::TreeCommand(TreeAction action)
+// Deletes the group of the row, or restores it when the row is deleted.
+bool GridTreeMode::toggleDeleted(const RowTree& tree, int row)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
+    const ds::CachePtr cache = m_grid.m_sheet->Data();
+    GridModel& model = *m_grid.m_model;
+    std::vector<bool> deleted;
+    for (int r = 0; r < tree.size(); ++r) {
+        cache->setBookmark(model.bookmarkAt(r));
+        deleted.push_back(cache->GetProp(cp::Deleted).isTrue());
+    }
+    const std::vector<bool> now = tree.toggleGroup(row, deleted);
+    for (int r = 0; r < tree.size(); ++r)
+        if (now[std::size_t(r)] != deleted[std::size_t(r)]) {
+            cache->setBookmark(model.bookmarkAt(r));
+            cache->SetProp(cp::Deleted, Variant(bool(now[std::size_t(r)])));
+        }
+    model.reload();
+    return true;
+}
+
+bool GridTreeMode::TreeCommand(TreeAction action)
+{
+    QELGrid& g = m_grid;
+    Proc p(g.m_bug, QStringLiteral("QELGrid.Tree_ReOrderCache"), Proc::LocalTop);
     return p.run(false, [&] {
-        if (!treeActionPossible(action) || !commitRow())
+        if (!treeActionPossible(action) || !g.commitRow())
             return false;
         const std::vector<int32_t> levels = treeLevels();
-        grid::RowTree tree = grid::RowTree::build(levels);
+        RowTree tree = RowTree::build(levels);
         const int row = treeSelectedRow();
         if (row < 0 || row >= tree.size())
             return false;
-        const ds::CachePtr cache = m_sheet->Data();
+        bool moved = false;
         switch (action) {
         case TreeAction::AddChild:
         case TreeAction::AddRow:
         case TreeAction::CloneRow:
-            return treeAddRow(action, tree, levels, row);
+            return addRow(action, tree, levels, row);
         case TreeAction::Properties:
             // The box describes the selected node's row.
-            if (Row() != row)
-                setCurrentCell(row, std::max(Col(), 0));
-            return Row() == row && TreeProperties();
-        default:
-            break;
+            if (g.Row() != row)
+                g.setCurrentCell(row, std::max(g.Col(), 0));
+            return g.Row() == row && TreeProperties();
+        case TreeAction::DeleteRestore: moved = toggleDeleted(tree, row); break;
+        case TreeAction::MoveUp: moved = tree.moveUp(row, levels); break;
+        case TreeAction::MoveDown: moved = tree.moveDown(row, levels); break;
+        case TreeAction::MoveLeft: moved = tree.moveLeft(row); break;
+        case TreeAction::MoveRight: moved = tree.moveRight(row); break;
         }
-        if (action == TreeAction::DeleteRestore) {
-            std::vector<bool> deleted;
-            for (int r = 0; r < tree.size(); ++r) {
-                cache->setBookmark(m_model->bookmarkAt(r));
-                deleted.push_back(cache->GetProp(cp::Deleted).isTrue());
-            }
-            const std::vector<bool> now = tree.toggleGroup(row, deleted);
-            for (int r = 0; r < tree.size(); ++r)
-                if (now[std::size_t(r)] != deleted[std::size_t(r)]) {
-                    cache->setBookmark(m_model->bookmarkAt(r));
-                    cache->SetProp(cp::Deleted, Variant(bool(now[std::size_t(r)])));
-                }
-            m_model->reload();
-        } else {
-            bool moved = false;
-            switch (action) {
-            case TreeAction::MoveUp: moved = tree.moveUp(row, levels); break;
-            case TreeAction::MoveDown: moved = tree.moveDown(row, levels); break;
-            case TreeAction::MoveLeft: moved = tree.moveLeft(row); break;
-            case TreeAction::MoveRight: moved = tree.moveRight(row); break;
-            default: return false;
-            }
-            if (!moved)
-                return false;
-            applyTreeOrder(tree, levels, m_model->bookmarkAt(row));
-        }
+        if (!moved)
+            return false;
+        if (action != TreeAction::DeleteRestore)
+            applyTreeOrder(tree, levels, g.m_model->bookmarkAt(row));
         treeDataChanged();
         TreePopulate();
         return true;
     });
 }
 
-bool QELGrid::treeKeyDown(int16_t keyCode, int16_t shift)
+bool GridTreeMode::treeKeyDown(int16_t keyCode, int16_t shift)
 {
     if (!TreeShown() || m_tree->topLevelItemCount() == 0)
         return false;
@@ -360,30 +378,32 @@ bool QELGrid::treeKeyDown(int16_t keyCode, int16_t shift)
     return false;
 }
 
-void QELGrid::applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)
+void GridTreeMode::applyTreeOrder(const RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected)
 {
-    const ds::CachePtr cache = m_sheet->Data();
-    const grid::RowTree::Numbering n = tree.renumber(levels);
+    QELGrid& g = m_grid;
+    const ds::CachePtr cache = g.m_sheet->Data();
+    const RowTree::Numbering n = tree.renumber(levels);
     std::vector<Variant> bookmarks;
     for (int r = 0; r < tree.size(); ++r)
-        bookmarks.push_back(m_model->bookmarkAt(r));
+        bookmarks.push_back(g.m_model->bookmarkAt(r));
     for (int r = 0; r < tree.size(); ++r) {
         cache->setBookmark(bookmarks[std::size_t(r)]);
         cache->setField(SortField, Variant(int(n.sortNo[std::size_t(r)])));
-        cache->setField(TreeSrc, Variant(int(n.level[std::size_t(r)])));
+        cache->setField(g.TreeSrc, Variant(int(n.level[std::size_t(r)])));
     }
     cache->setOrder(SortField);
-    m_doc->DataBKM = selected;
-    reBind();
-    setBookmark(selected);
+    g.m_doc->DataBKM = selected;
+    g.reBind();
+    g.setBookmark(selected);
 }
 
-void QELGrid::treeDataChanged()
+void GridTreeMode::treeDataChanged()
 {
-    m_dataChanged = true;
-    Q_EMIT DataChanged();
-    m_bug.RaiseShutdownError();
-    m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+    QELGrid& g = m_grid;
+    g.m_dataChanged = true;
+    Q_EMIT g.DataChanged();
+    g.m_bug.RaiseShutdownError();
+    g.m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
 }
 
-}  // namespace qel
+}  // namespace qel::grid

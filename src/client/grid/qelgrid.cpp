@@ -159,8 +159,7 @@ QELGrid::~QELGrid()
     // A window the grid opened may still name it as the target of its choice.
     if (m_target)
         QELCommands::instance().RemoveTargets(*m_target);
-    if (m_uiObject)
-        m_uiObject->detach();
+    m_requests->detach();
     m_model->setWriter(nullptr);
     m_model->setDisplayHook(nullptr);
     m_model->setStyleHook(nullptr);
@@ -385,8 +384,7 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_onAddNewRan = false;
         m_pendingValid.reset();
         endRowEdit();
-        m_rowFilter.clear();
-        m_rowFilterBase.reset();
+        m_filters->reset();
         m_data = data;
         m_doc->setDataOB(data);
         m_rowEdit.reset();
@@ -721,7 +719,7 @@ void QELGrid::showEvent(QShowEvent* event)
         m_refreshPending = false;
     }
     m_doc->NotifyContainer(QStringLiteral("ntfySetFocusToHeader"));
-    restoreTreeVisible();
+    m_treeMode->restoreTreeVisible();
 }
 
 void QELGrid::hideEvent(QHideEvent* event)
@@ -855,7 +853,7 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         else
             m_groupLink.clear();
         m_cells.clear();
-        noteLayoutOwner(layout, cells);
+        m_designer->noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
             for (const Variant& v : cells.array().items()) {
                 if (!v.isObject())

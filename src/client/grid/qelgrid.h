@@ -33,12 +33,19 @@
 #include "client/document/dochooks.h"
 #include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
+#include "client/grid/griddesigner.h"
 #include "client/grid/gridclip.h"
+#include "client/grid/gridclipboard.h"
+#include "client/grid/gridfilterstate.h"
 #include "client/grid/gridlinkform.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
+#include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridrequests.h"
+#include "client/grid/gridrowdocument.h"
+#include "client/grid/gridtreemode.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
 
@@ -100,27 +107,32 @@ public:
     // Set by "cmdGridDisable" until "cmdGridEnable": the rows take no edits.
     bool GridDisabled() const { return m_gridDisabled; }
 
-    // --- the form designer (griddesign.cpp) -------------------------------------------------------
+    // --- the form designer (grid::GridDesigner, griddesigner.h) ------------------------------------------------
     // Group 2 (propgroup::Column) is the grid's columns, the selected one the
     // current column; other groups go to the host's layout properties.
     ILayoutProps* ILP() { return this; }
-    void setBrowseILP(ILayoutProps* host);
-    ILayoutProps* browseILP() const;
+    void setBrowseILP(ILayoutProps* host) { m_designer->setBrowseILP(host); }
     // Binds the form designer's property handler to the grid.
-    void InitPropH();
-    Variant ReadProp(int32_t group, const QString& name) override;
-    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
-    bool AddPropOB(int32_t group, int32_t& layoutId) override;
-    bool RemovePropOB(int32_t group) override;
-    bool ShiftPropOB(int32_t group, int32_t direction) override;
-    int32_t GetLayoutID(int32_t group) override;
+    void InitPropH() { m_designer->InitPropH(); }
+    Variant ReadProp(int32_t group, const QString& name) override { return m_designer->ReadProp(group, name); }
+    bool ChangeProp(int32_t group, const QString& name, const Variant& value) override
+    {
+        return m_designer->ChangeProp(group, name, value);
+    }
+    bool AddPropOB(int32_t group, int32_t& layoutId) override { return m_designer->AddPropOB(group, layoutId); }
+    bool RemovePropOB(int32_t group) override { return m_designer->RemovePropOB(group); }
+    bool ShiftPropOB(int32_t group, int32_t direction) override { return m_designer->ShiftPropOB(group, direction); }
+    int32_t GetLayoutID(int32_t group) override { return m_designer->GetLayoutID(group); }
     int16_t GetServerID() override;
-    QString GetPropOBName(int32_t group, int16_t position) override;
-    bool SelectProbOB(int32_t group, int16_t position) override;
-    int16_t GetSelectedPropOB(int32_t group) override;
-    SDObjectPtr GetMasterSDO(int32_t group) override;
+    QString GetPropOBName(int32_t group, int16_t position) override
+    {
+        return m_designer->GetPropOBName(group, position);
+    }
+    bool SelectProbOB(int32_t group, int16_t position) override { return m_designer->SelectProbOB(group, position); }
+    int16_t GetSelectedPropOB(int32_t group) override { return m_designer->GetSelectedPropOB(group); }
+    SDObjectPtr GetMasterSDO(int32_t group) override { return m_designer->GetMasterSDO(group); }
     // The layout id of the column the last ShiftPropOB changed places with (0: nothing moved).
-    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    int32_t lastShiftedLoid() const { return m_designer->lastShiftedLoid(); }
     // Where added, removed and moved columns are written when the cells came
     // as a bare array (no layout object or row-sheet description owns them).
     std::function<void(const Variant& cellArray)> cellArrayWriter;
@@ -216,46 +228,33 @@ public:
     // engine or no such report.
     bool ImportParameters(const QString& reportName, const QString& tableName);
 
-    // --- the tree pane (gridtreepane.cpp) ------------------------------------------------------------
-    enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
+    // --- the tree pane (grid::GridTreeMode, gridtreemode.h) ---------------------------------------------------
+    using TreeAction = grid::TreeAction;
     // Shows or hides the tree of the rows (needs TreeSrc); true when shown.
-    bool ToggleTree();
-    bool TreeShown() const;
-    // Rebuilds the tree from the rows; skipLayout: the stored expanded nodes
-    // are neither saved before nor read after.
-    bool TreePopulate(bool skipLayout = false);
-    QString TreeNodeCaption(int row);
-    // The properties box of the current row (gridtreeedit.cpp): the fields of
-    // TreeFields, shown with the values of the source row when one is given;
-    // true when confirmed and written. False without tree fields or input box.
-    bool TreeProperties(const Variant& source = Variant());
-    // The stored layout of the tree (gridtreelayout.cpp): the full paths
-    // ("#" between captions) of the expanded nodes, CR LF between them; read
-    // and written per user, form and document in QELMOption.
-    QString GetExpandedNodes() const;
-    void RestoreExpandedNodes(const QString& paths);
-    bool LoadTreeLayout();
-    bool SaveTreeLayout();
-    bool treeLayoutChanged() const { return m_treeLayoutChanged; }
-    QTreeWidget* treePane() const { return m_tree; }
-    QMenu* treeMenu();
-    // Whether a tree menu action can act (the tree fields it needs are there, the rows may change).
-    bool treeActionPossible(TreeAction action) const;
-    // Runs a tree menu action on the selected node: moves renumber SortNo and levels.
-    bool TreeCommand(TreeAction action);
-    // A key in the tree: Shift+F10 the menu; with Ctrl, Enter clones, Y deletes
-    // or restores, the arrows move, Tab and the page keys go to the program's
-    // hot keys. True when consumed.
-    bool treeKeyDown(int16_t keyCode, int16_t shift);
+    bool ToggleTree() { return m_treeMode->ToggleTree(); }
+    bool TreeShown() const { return m_treeMode->TreeShown(); }
+    // Rebuilds the tree from the rows (skipLayout: the stored expanded nodes untouched).
+    bool TreePopulate(bool skipLayout = false) { return m_treeMode->TreePopulate(skipLayout); }
+    // The properties box of the current row (the fields of TreeFields); true when confirmed and written.
+    bool TreeProperties(const Variant& source = Variant()) { return m_treeMode->TreeProperties(source); }
+    // The expanded nodes' full paths, CR LF between them; whether the user changed them since read or written.
+    QString GetExpandedNodes() const { return m_treeMode->GetExpandedNodes(); }
+    bool treeLayoutChanged() const { return m_treeMode->treeLayoutChanged(); }
+    // Writes the expanded nodes when the user changed them.
+    bool SaveTreeLayout() { return m_treeMode->SaveTreeLayout(); }
+    // A key in the tree pane; true when consumed.
+    bool treeKeyDown(int16_t keyCode, int16_t shift) { return m_treeMode->treeKeyDown(keyCode, shift); }
+    QTreeWidget* treePane() const { return m_treeMode->pane(); }
+    QMenu* treeMenu() { return m_treeMode->treeMenu(); }
+    bool treeActionPossible(TreeAction action) const { return m_treeMode->treeActionPossible(action); }
+    bool TreeCommand(TreeAction action) { return m_treeMode->TreeCommand(action); }
 
-    // --- the pop-up menu (gridmenu.cpp) ----------------------------------------------------------------
-    enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
-                          DuplicateRows = 70, Find = 100, Filter = 110, HideShow = 140, Describe = 160,
-                          FieldName = 999 };
+    // --- the pop-up menu (grid::GridPopupMenu, gridpopupmenu.h) ---------------------------------------------
+    using MenuItem = grid::MenuItem;
     // The menu for a right click on a cell, its items enabled for that cell.
-    QMenu* GridMenu(int row, int col);
-    bool gridMenuEnabled(MenuItem item) const;
-    bool GridMenuClick(MenuItem item);
+    QMenu* GridMenu(int row, int col) { return m_popupMenu->GridMenu(row, col); }
+    bool gridMenuEnabled(MenuItem item) const { return m_popupMenu->gridMenuEnabled(item); }
+    bool GridMenuClick(MenuItem item) { return m_popupMenu->GridMenuClick(item); }
 
     // --- the grid as a command target (gridscript.cpp) ----------------------------------------------
     // "cmdViewTree", "icmdEditCopy", "icmdEditPaste" and "cmdEditPasteSpecial"
@@ -274,28 +273,18 @@ public:
     // Set while a link form is being opened from a grid.
     static bool linkFormOpening();
     // "ShowAsDocument": opens the current row in its own form through the
-    // owning window's form cache: the list's link form over the grid's data
-    // (the grid then follows the record chosen there), or else the document
-    // form of the record. Refused (false) while the row or the document has
-    // unsaved changes, on the add-new row, when the handle is not the grid's
-    // view or its editor, or when no form is found.
-    bool ShowAsDocument(const Variant& windowHandle);
-    // The handle "ShowAsDocument" accepts for the grid's view.
-    double viewHandle() const;
+    // owning window's form cache (grid::GridRowDocument): the list's link form
+    // over the grid's data (the grid then follows the record chosen there),
+    // or else the document form of the record. Refused (false) while the row
+    // or the document has unsaved changes, on the add-new row, when the
+    // handle is not the grid's view or its editor, or when no form is found.
+    bool ShowAsDocument(const Variant& windowHandle) { return m_rowDocument->ShowAsDocument(windowHandle); }
     // "UnloadLinkForm": unloads the window "ShowAsDocument" opened; false when none.
-    bool UnloadLinkForm();
-    const QString& linkCommandSuffix() const { return m_linkCommandSuffix; }
-    bool docSelectTargetAdded() const { return m_docSelectTargetAdded; }
+    bool UnloadLinkForm() { return m_rowDocument->UnloadLinkForm(); }
+    bool docSelectTargetAdded() const { return m_rowDocument->docSelectTargetAdded(); }
     // A double click on a row's selector or on a cell that cannot be edited
     // (and Enter on a whole selected row) runs "cmdViewAsDoc".
-    bool openRowAsDocument();
-    // Sub-command "cmdSelectRecordID" (the suffix of the window waiting for
-    // a choice and the cancel flag, or the suffix alone): runs
-    // "cmdSelectRecordID" & suffix with the current record's ID, the IDs of
-    // the selected rows ("," between; the current ID alone when it is not
-    // among them) and False; a cancelled choice with 0, "" and True. False
-    // without a current row.
-    bool answerChoice(const Variant& param);
+    bool openRowAsDocument() { return m_rowDocument->openRowAsDocument(); }
 
     // --- script properties (gridscript.cpp) ------------------------------------------------------------
     // Get: "Cells", "EditOnly", "Active", "Enabled"; let: "EditOnly",
@@ -530,44 +519,47 @@ public:
     std::vector<int32_t> MakeDocIDArray();
     // The selected rows' bookmarks in the order they were selected.
     std::vector<Variant> selBookmarksInSelectionOrder() const;
+    // Sorting and filters (grid::GridFilterState, gridfilterstate.h).
     // Marks the columns from an order text (the header's sort arrows).
-    bool PrepareSort(const QString& orderText);
+    bool PrepareSort(const QString& orderText) { return m_filters->PrepareSort(orderText); }
     // A click on a column's header: the next order of the column (Shift: kept
     // beside the other columns' order). False when the rows cannot be sorted now.
-    bool HeaderClick(int col, bool shift);
-    grid::GridHeader::Marks headerMarks(int col) const;
+    bool HeaderClick(int col, bool shift) { return m_filters->HeaderClick(col, shift); }
+    grid::GridHeader::Marks headerMarks(int col) const { return m_filters->headerMarks(col); }
     // The filter-by-selection condition of the current cell's selection (col
     // -1) or of a column's value; "" when none can be made (a text that does
     // not fit the column gives its reason through CellError).
     QString FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col = -1,
-                        const QString& value = QString());
+                        const QString& value = QString())
+    {
+        return m_filters->FilterBySel(qualifier, rowFilter, exclude, col, value);
+    }
     // Narrows the rows to the condition ("" none); the column (-1 the current) gets the mark.
-    bool LetRowFilter(const QString& filter, int col = -1);
-    const QString& RowFilter() const { return m_rowFilter; }
+    bool LetRowFilter(const QString& filter, int col = -1) { return m_filters->LetRowFilter(filter, col); }
+    const QString& RowFilter() const { return m_filters->RowFilter(); }
     // The footer totals (F9 shows and hides them).
     bool ToggleFooter();
     bool FooterShown() const;
     bool FooterRefresh(bool force = false);
     grid::GridFooter* footer() const { return m_footer; }
+    // Copy and paste (grid::GridClipboard, gridclipboard.h).
     // Copies the selected rows to the clipboard (text and the program's own form).
-    bool CopyRows();
+    bool CopyRows() { return m_clipboard->CopyRows(); }
     // Adds the copied rows of the same database as new rows (only the
     // fields of the user's paste-special choice, when there is one).
-    bool EditPaste();
+    bool EditPaste() { return m_clipboard->EditPaste(); }
 
-    // --- paste special and duplicated rows (gridpaste.cpp) ---------------------------------------------
+    // --- paste special and duplicated rows (grid::GridClipboard) ----------------------------------------------
     // Ctrl+Shift+V: the user chooses the fields to paste (kept per form
     // shortcut), then the rows are pasted. False (the key not taken) when
     // the grid may not paste or the clipboard holds no copied rows.
-    bool PasteSpecial();
+    bool PasteSpecial() { return m_clipboard->PasteSpecial(); }
     // Copies the current row of the data (with its child rows where they
     // belong to it) right after it; the copy's bookmark, Empty when none.
-    Variant DuplicateRows(const SDObjectPtr& data);
+    Variant DuplicateRows(const SDObjectPtr& data) { return m_clipboard->DuplicateRows(data); }
     // Ctrl+Enter in full-cache mode: the current row duplicated and made current.
-    bool duplicateCurrentRow();
-    bool duplicatePossible() const;
-    // The identity of the grid's database (what copied rows carry).
-    QString databaseIdentity() const;
+    bool duplicateCurrentRow() { return m_clipboard->duplicateCurrentRow(); }
+    bool duplicatePossible() const { return m_clipboard->duplicatePossible(); }
 
     // --- column widths, cell tips, translated fields, frozen columns (gridcolumns.cpp) ----------------
     // The displayed width of a column in twips (0 when there is none). A
@@ -618,17 +610,6 @@ private:
     std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
-    // griddesign.cpp
-    std::shared_ptr<layout::CellInfo> selectedCell() const;
-    int designColumn() const;
-    bool showsStandIn() const;
-    void designSelect(int col);
-    void layoutChanged();
-    // InitLayout: who owns the cell array (a DSInfo or BrowInfo) and its size.
-    void noteLayoutOwner(const ObjectPtr& owner, const Variant& cells);
-    void writeCellArray();
-    QString designTranslated(const QString& text, bool toStored) const;
-    QString linkedFormName(const QString& index) const;
     // qelgrid.cpp: the column's designed width, when it has one, at least
     // its least width.
     void applyColumnWidth(int col);
@@ -656,9 +637,6 @@ private:
     int m_fixedCols = 0;
     QTableView* m_frozen = nullptr;  // the frozen columns' view over the same rows
 
-    // gridsheetcmds.cpp: the row-sheet sub-commands; false when the command is none of them.
-    bool sheetCommand(const QString& command, Variant& param, bool& result);
-
     // qelgrid.cpp
     void handleMessage(int message);
     void reBind();
@@ -673,8 +651,8 @@ private:
     void setStatus(const QString& text);
     bool scriptRunning() const;
     Variant runScript(const QString& name, bool showError = false, bool noError = false);
-    // A cell's script or display script: the engine counts as busy while it
-    // runs (SbeMacroForm::EngineIdle), so its events pump no messages.
+    // A cell's script or display script, run by the script manager (which
+    // counts the engine as busy meanwhile).
     Variant runCellScript(const ScriptCall& call);
 
     // griddrop.cpp
@@ -683,32 +661,8 @@ private:
     Variant linkedIdOf(int col);
     Variant cellScriptValue(int col, const QString& text);
 
-    // gridmenu.cpp
-    QLineEdit* menuEditor() const;
-
-    // gridtreepane.cpp
-    void applyTreeOrder(const grid::RowTree& tree, const std::vector<int32_t>& levels, const Variant& selected);
-    void treeDataChanged();
-    // gridtreeedit.cpp: a new row as a child of row or after it (a clone of it).
-    bool treeAddRow(TreeAction action, grid::RowTree& tree, std::vector<int32_t> levels, int row);
-    // gridtreelayout.cpp: the per-user "TreeVisible" setting of the shortcut.
-    void storeTreeVisible(bool shown);
-    void restoreTreeVisible();
-    // The user's option row of the last read tree layout (opened for writing).
-    ds::CachePtr treeLayoutRows() const;
-    std::vector<int32_t> treeLevels();
-    int treeColumn(const QString& field);
-    int treeSelectedRow() const;
-    void updateTreeMenu();
-
-    // gridscript.cpp
-    void columnInfo(const ds::IQELParamsImpl& bag);
-    void selectRows(const std::vector<int32_t>& ids, bool all);
-
-    // gridscript.cpp: the "ShowAsDocument" registration
-    void dropSelectTarget();
-    bool chosenRecord(const Args& params);
-    bool pendingChanges() const;
+    // The "ShowAsDocument" window's choice is no longer awaited.
+    void dropSelectTarget() { m_rowDocument->dropSelectTarget(); }
 
     // gridlinkform.cpp
     bool showCellLinkForm(const grid::CellLinkRequest& request);
@@ -751,30 +705,9 @@ private:
     bool treeDataChangedCommand();
     void dropTreeTarget();
 
-    // gridpaste.cpp
-    QString columnKeyField(int col) const;   // what a paste writes for the column ("" nothing)
-    // Writes the rows of a paste, each value through its cell's When and
-    // Valid scripts, the list's Valid after each row. The window's variable
-    // "@PastingRows" is True meanwhile and "*Doc_AfterPaste" runs once after
-    // the last row (what depends on all rows is worked out once per paste);
-    // the last row written becomes current.
-    bool writePastedRows(const std::vector<grid::paste::Row>& rows);
-    // Tab-separated text of another program pasted into the shown columns
-    // from the current cell on: from the current row on, new rows past the
-    // last. A line with a value its cell refuses is not written at all; the
-    // refusals are told in one message.
-    bool pasteText(const QString& text);
-    bool pasteRefused() const;
-    std::optional<QSet<QString>> pasteChoice() const;
-    // The document's "*Doc_Paste" script gets the copied rows as "Clipboard"
-    // first; true when it pasted them itself.
-    bool pasteHandledByScript(const ds::ParamsPtr& bag);
-
     // gridselect.cpp
-    std::vector<int32_t> listSelectionIds();
     // The field of each row (the data left on the last one); unreadable rows are left out.
     std::vector<int32_t> fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field);
-    grid::clip::CopiedRows copiedRows();
 
     // gridedit.cpp
     // What a text pasted into a cell writes, checked as a typed text is (a
@@ -807,25 +740,12 @@ private:
     ScriptEventsLink m_scriptLink;                     // registered with the window's script owner
     std::unique_ptr<IQELCommands> m_target;
     grid::DropDown* m_drop = nullptr;
-    QTreeWidget* m_tree = nullptr;
-    QMenu* m_treeMenu = nullptr;
-    QMenu* m_gridMenu = nullptr;
-    int m_menuRow = -1;
-    int m_menuCol = -1;
-    bool m_treeFilling = false;
-    bool m_treeLayoutChanged = false;   // expanded or collapsed since the layout was read or written
-    int32_t m_treeLayoutDocId = 0;      // the document whose layout was read last (0: none)
-    QString m_treeLayoutCategory;       // its option row's category and name
-    QString m_treeLayoutName;
-    bool m_treeVisibleRead = false;     // the "TreeVisible" setting was read at the first show
     grid::GridFooter* m_footer = nullptr;
     std::vector<bool> m_summable;   // per column: the footer sums it
-    QString m_rowFilter;
     grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
     bool m_alternateRows = false;
     bool m_multiRow = false;
-    std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
     int m_dropColumn = -1;
     grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
     bool m_lookupChoosing = false;
@@ -841,12 +761,6 @@ private:
     SDObjectPtr m_rowEdit;   // the row-edit cache (rowCache mode)
     std::vector<std::shared_ptr<layout::CellInfo>> m_cells;
     int m_buildState = 0;    // 0 not counted, 1 counted, 2 nothing to show, 3 built
-    // The form designer (griddesign.cpp).
-    std::weak_ptr<Object> m_layoutOwner;
-    int m_cellCapacity = 0;         // elements of the owner's cell array
-    int m_designColumn = -1;        // the designer's column while the grid has no current cell
-    bool m_removingColumn = false;
-    int32_t m_lastShiftedLoid = 0;
 
     bool m_fullCache = false;
     bool m_locked = false;
@@ -868,8 +782,6 @@ private:
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
     QString m_groupLink;
-    std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
-    std::weak_ptr<ILayoutProps> m_browseILP;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;
@@ -902,9 +814,6 @@ private:
     int m_lastAddNewMode = 0;
     QString m_cellError;
     QString m_status;
-    QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
-    QString m_docLinkSuffix;         // that of the form "ShowAsDocument" opened
-    bool m_docSelectTargetAdded = false;
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;
     bool m_cellLinkSubObject = false;
@@ -912,6 +821,30 @@ private:
     bool m_treeTargetAdded = false;  // waiting for "cmdTreeDataChanged"
     int m_treeColumn = -1;           // the column the field-path picker was last shown for
     std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
+
+    // --- collaborators (filter, tree, design, scripts) ---
+    // The sub-commands and script properties by name (gridrequests.h).
+    friend class grid::GridRequests;
+    grid::GridRequests& requests() { return *m_requests; }
+    std::unique_ptr<grid::GridRequests> m_requests = std::make_unique<grid::GridRequests>(*this);
+    // The tree pane, its menu and stored layout (gridtreemode.h).
+    friend class grid::GridTreeMode;
+    std::unique_ptr<grid::GridTreeMode> m_treeMode = std::make_unique<grid::GridTreeMode>(*this);
+    // The form designer's work on the columns (griddesigner.h).
+    friend class grid::GridDesigner;
+    std::unique_ptr<grid::GridDesigner> m_designer = std::make_unique<grid::GridDesigner>(*this);
+    // The order, filter by selection and row filter (gridfilterstate.h).
+    friend class grid::GridFilterState;
+    std::unique_ptr<grid::GridFilterState> m_filters = std::make_unique<grid::GridFilterState>(*this);
+    // Copy, paste and duplicated rows (gridclipboard.h).
+    friend class grid::GridClipboard;
+    std::unique_ptr<grid::GridClipboard> m_clipboard = std::make_unique<grid::GridClipboard>(*this);
+    // The current row opened as a document and the choices answered (gridrowdocument.h).
+    friend class grid::GridRowDocument;
+    std::unique_ptr<grid::GridRowDocument> m_rowDocument = std::make_unique<grid::GridRowDocument>(*this);
+    // The pop-up menu (gridpopupmenu.h).
+    friend class grid::GridPopupMenu;
+    std::unique_ptr<grid::GridPopupMenu> m_popupMenu = std::make_unique<grid::GridPopupMenu>(*this);
 };
 
 }  // namespace qel

@@ -84,8 +84,6 @@ constexpr int32_t kStyleOK = 0;
 constexpr int kPollTurns = 2000;
 const QChar kEndOfText(26);
 
-bool s_engineIdle = false;
-
 int roundEven(double v)
 {
     return int(std::nearbyint(v));   // the default rounding mode rounds halves to even
@@ -196,12 +194,12 @@ SbeMacroForm::~SbeMacroForm()
 
 bool SbeMacroForm::EngineIdle()
 {
-    return s_engineIdle;
+    return scripting::ScriptMan::engineIdle();
 }
 
 void SbeMacroForm::setEngineIdle(bool idle)
 {
-    s_engineIdle = idle;
+    scripting::ScriptMan::setEngineIdle(idle);
 }
 
 void SbeMacroForm::showText(std::function<void()> show)

@@ -17,6 +17,8 @@
 namespace qel::scripting {
 
 namespace {
+
+bool s_engineIdle = false;
 // The character that ends a module text handed to the engine.
 const QChar kEndOfText(26);
 QString foldKey(const QString& key)
@@ -588,6 +590,27 @@ bool ScriptMan::readMacro(const QString& module, QString& text, int& flags)
     flags = 0;
     text = script->source + kEndOfText;
     return true;
+}
+
+bool ScriptMan::engineIdle()
+{
+    return s_engineIdle;
+}
+
+void ScriptMan::setEngineIdle(bool idle)
+{
+    s_engineIdle = idle;
+}
+
+Variant ScriptMan::runCellScript(QELDocObject& doc, const ScriptCall& call)
+{
+    // A cell painted while another script runs leaves that one busy.
+    struct Busy {
+        const bool was = s_engineIdle;
+        Busy() { s_engineIdle = false; }
+        ~Busy() { s_engineIdle = was; }
+    } busy;
+    return docEvaluateScript(doc, call);
 }
 
 }  // namespace qel::scripting

@@ -24,6 +24,11 @@
 #include <optional>
 #include <vector>
 
+namespace qel {
+class QELDocObject;
+struct ScriptCall;
+}  // namespace qel
+
 namespace qel::scripting {
 
 class ScriptCollection;
@@ -221,6 +226,15 @@ public:
 
     // Installs this class as the sessions' script manager (DataHooks).
     static void install();
+
+    // Whether no script code is executing (ended, or paused in the debugger).
+    // The editor shows its state from it; it is the engine's, one for the program.
+    static bool engineIdle();
+    static void setEngineIdle(bool idle);
+    // Runs a control's cell script or display script of the document with the
+    // engine counted as busy meanwhile (so its events pump no messages); the
+    // idle state goes back to what it was, also when the script fails.
+    static Variant runCellScript(QELDocObject& doc, const ScriptCall& call);
 
 private:
     bool storeText(const QString& module, const QString& text, bool ask, QString* editorText);

@@ -2,6 +2,10 @@
 // engine pulling a module's text from the registered script.
 #include "client/scripting/scriptman.h"
 
+#include "client/document/docobject.h"
+#include "client/document/dochooks.h"
+#include "platform/error.h"
+
 #include <gtest/gtest.h>
 
 namespace qel::scripting {
@@ -10,6 +14,40 @@ namespace {
 std::shared_ptr<ScriptMan> newManager()
 {
     return std::make_shared<ScriptMan>();
+}
+
+// A cell script runs with the engine counted as busy; afterwards the idle
+// state is what it was, whether the script answered or failed.
+TEST(ScriptManTest, CellScriptsRunWithTheEngineBusy)
+{
+    DocumentHooks& hooks = documentHooks();
+    const auto savedHook = hooks.evaluateScript;
+    const bool savedIdle = ScriptMan::engineIdle();
+    struct Case {
+        bool idleBefore;
+        bool fails;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        std::vector<bool> idleWhileRunning;
+        hooks.evaluateScript = [&](QELDocObject&, const ScriptCall& call) -> Variant {
+            idleWhileRunning.push_back(ScriptMan::engineIdle());
+            if (c.fails)
+                throw Error(5, QStringLiteral("x"), QStringLiteral("fails"));
+            return Variant(call.name);
+        };
+        ScriptMan::setEngineIdle(c.idleBefore);
+        const DocObjectPtr doc = QELDocObject::create();
+        ScriptCall call;
+        call.name = QStringLiteral("Shown");
+        if (c.fails)
+            EXPECT_THROW(ScriptMan::runCellScript(*doc, call), Error);
+        else
+            EXPECT_EQ(ScriptMan::runCellScript(*doc, call).toText(), QStringLiteral("Shown"));
+        EXPECT_EQ(idleWhileRunning, std::vector<bool>{false}) << c.idleBefore << c.fails;
+        EXPECT_EQ(ScriptMan::engineIdle(), c.idleBefore) << c.fails;
+    }
+    hooks.evaluateScript = savedHook;
+    ScriptMan::setEngineIdle(savedIdle);
 }
 
 TEST(ScriptManTest, ContextsAreKeyedWithoutRegardToCase)

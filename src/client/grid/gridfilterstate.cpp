@@ -1,0 +1,245 @@
+#include "client/grid/gridfilterstate.h"
+
+#include "client/document/cellvalue.h"
+#include "client/document/docobject.h"
+#include "client/grid/gridconst.h"
+#include "client/grid/gridfilter.h"
+#include "client/grid/gridview.h"
+#include "client/grid/qelgrid.h"
+#include "components/dataserver/server/connection.h"
+#include "components/layout/cellinfo.h"
+#include "platform/error.h"
+
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+
+namespace qel::grid {
+
+using layout::CellInfo;
+
+namespace {
+
+// What the filter reads of a column and of the rows' data.
+FilterInput columnInput(const CellInfo& cell, ds::QELObjCache& data)
+{
+    FilterInput in;
+    in.field = cell.expr();
+    in.dataType = cell.dataType();
+    in.cellType = cell.type();
+    in.onDisplay = cell.text(CellInfo::OnDisplay);
+    in.objectType = data.TypeName();
+    in.items = cell.listItems();
+    in.linkKeyField = cell.text(CellInfo::LinkKeyField);
+    if (const auto connection = data.Connection())
+        in.dbKind = connection->DBKind();
+    return in;
+}
+
+}  // namespace
+
+void GridFilterState::reset()
+{
+    m_rowFilter.clear();
+    m_rowFilterBase.reset();
+}
+
+bool GridFilterState::PrepareSort(const QString& orderText)
+{
+    for (const auto& cell : m_grid.m_cells)
+        cell->setSlot(CellInfo::SortOrder, Variant(sortStateIn(orderText, cell->expr())));
+    m_grid.m_view->horizontalHeader()->viewport()->update();
+    return true;
+}
+
+bool GridFilterState::HeaderClick(int col, bool shift)
+{
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        const auto cell = m_grid.cellAt(col);
+        if (!cell || !m_grid.m_sheet || m_grid.m_gridClosed || m_grid.m_dataChanged || m_grid.m_rowEditActive || m_grid.m_newRowAdded || m_grid.m_doc->isChanged)
+            return false;
+        if (m_grid.m_view->editorOpen())
+            return false;
+        if (!sortableByClick(*cell))
+            return false;
+        const ds::CachePtr cache = m_grid.m_sheet->Data();
+        // The current row is found again by its ID after the new order.
+        Variant id;
+        try {
+            const Variant at = m_grid.Bookmark();
+            if (!at.isNull() && !at.isEmpty()) {
+                m_grid.positionSheet(at);
+                id = cache->Field(QStringLiteral("ID"));
+            }
+        } catch (const Error&) {
+            // No current row, or rows without an ID: no row is found again.
+        }
+        const QString field = cell->expr();
+        const QString oldState = cell->text(CellInfo::SortOrder);
+        const QString oldOrder = cache->Order();
+        const QString state = nextSortOrder(oldState);
+        const QString order = orderAfterClick(oldOrder, field, sortTerm(field, state), shift);
+        try {
+            cache->setOrder(order);
+        } catch (const Error& e) {
+            try {
+                cache->setOrder(oldOrder);
+            } catch (const Error&) {
+                reportIgnoredError();
+            }
+            m_grid.setStatus(e.description());
+            return false;
+        }
+        cell->setSlot(CellInfo::SortOrder, Variant(state));
+        if (!shift)
+            for (const auto& other : m_grid.m_cells)
+                if (other != cell)
+                    other->setSlot(CellInfo::SortOrder, Variant(QString()));
+        m_grid.m_doc->DataBKM = Variant::null();
+        if (!id.isEmpty() && !id.isNull()) {
+            const Condition c =
+                searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
+            try {
+                if (c.ok() && cache->Find(c.text, 0))
+                    m_grid.m_doc->DataBKM = cache->Bookmark();
+            } catch (const Error&) {
+                reportIgnoredError();
+            }
+        }
+        const int scroll = m_grid.m_view->horizontalScrollBar()->value();
+        m_grid.reBind();
+        if (!m_grid.m_doc->DataBKM.isNull())
+            m_grid.setBookmark(m_grid.m_doc->DataBKM);
+        if (m_grid.Row() >= 0)
+            m_grid.setCurrentCell(m_grid.Row(), col);
+        m_grid.m_view->horizontalScrollBar()->setValue(scroll);
+        m_grid.m_view->horizontalHeader()->viewport()->update();
+        m_grid.m_doc->NotifyContainer(QStringLiteral("ntfyOrderChanged"));
+        return true;
+    });
+}
+
+GridHeader::Marks GridFilterState::headerMarks(int col) const
+{
+    GridHeader::Marks m;
+    if (const auto cell = m_grid.cellAt(col)) {
+        m.selFilter = !cell->text(CellInfo::SelFilter).isEmpty();
+        m.rowFilter = !cell->text(CellInfo::ColRowFilter).isEmpty();
+        m.sort = cell->text(CellInfo::SortOrder);
+    }
+    return m;
+}
+
+QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value)
+{
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(QString(), [&] {
+        const bool current = col < 0;
+        if (current)
+            col = m_grid.Col();
+        const auto cell = m_grid.cellAt(col);
+        if (!cell || !m_grid.m_sheet)
+            return QString();
+        if (!cell->text(CellInfo::ListShowTable).isEmpty())
+            return QString();
+        FilterInput in = columnInput(*cell, *m_grid.m_sheet->Data());
+        in.qualifier = qualifier;
+        in.rowFilter = rowFilter;
+        in.exclude = exclude;
+        if (current) {
+            in.value = m_grid.Text();
+            if (auto* line = qobject_cast<QLineEdit*>(m_grid.m_view->openEditor()); line && line->hasSelectedText()) {
+                in.selected = line->selectedText();
+                in.selStart = line->selectionStart();
+            }
+            const int row = m_grid.Row();
+            if (row >= 0 && !in.onDisplay.isEmpty())
+                in.stored = m_grid.m_model->stored(row, col);
+            else if (row >= 0 && cell->type() == celltype::Structure)
+                in.stored = m_grid.m_model->stored(row, col);
+            if (!rowFilter && !exclude && !listSelectionIds().empty())
+                in.selectedIds = listSelectionIds();
+        } else {
+            in.value = value;
+            in.selected = value;
+        }
+        const FilterResult r = filterBySelection(in);
+        if (r.refused) {
+            m_grid.m_cellError = r.error;
+            Q_EMIT m_grid.CellError(col, r.error);
+            m_grid.setStatus(r.error);
+            return QString();
+        }
+        if (!r.condition.isEmpty() && !rowFilter && !exclude) {
+            cell->setSlot(CellInfo::SelFilter, Variant(r.condition));
+            m_grid.m_view->horizontalHeader()->viewport()->update();
+        }
+        return r.condition;
+    });
+}
+
+std::vector<int32_t> GridFilterState::listSelectionIds()
+{
+    std::vector<int32_t> ids;
+    if (m_grid.SelBookmarks().size() < 1)
+        return ids;
+    int32_t count = 0;
+    ids = m_grid.MakeIDArray(QString(), &count);
+    return count > 0 ? ids : std::vector<int32_t>();
+}
+
+bool GridFilterState::LetRowFilter(const QString& filter, int col)
+{
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, [&] {
+        for (const auto& cell : m_grid.m_cells)
+            cell->setSlot(CellInfo::ColRowFilter, Variant(QString()));
+        m_rowFilter.clear();
+        if (!m_grid.m_sheet)
+            return false;
+        const ds::CachePtr cache = m_grid.m_sheet->Data();
+        // The row filter narrows the rows the data was loaded with: the
+        // load's own filter stays and comes back when the row filter goes.
+        if (!m_rowFilterBase)
+            m_rowFilterBase = cache->Filter();
+        const QString base = *m_rowFilterBase;
+        QString combined = base;
+        if (!filter.isEmpty())
+            combined = base.trimmed().isEmpty() ? filter
+                                                : QLatin1Char('(') + base + QStringLiteral(") AND (") + filter + QLatin1Char(')');
+        bool ok = true;
+        try {
+            cache->setFilter(combined);
+        } catch (const Error& e) {
+            // The cache refused the condition: the rows as loaded, the reason shown.
+            ok = false;
+            m_grid.setStatus(e.description());
+            try {
+                cache->setFilter(base);
+            } catch (const Error&) {
+                reportIgnoredError();
+            }
+        }
+        if (filter.isEmpty() || !ok)
+            m_rowFilterBase.reset();
+        if (ok && !filter.isEmpty()) {
+            if (const auto cell = m_grid.cellAt(col < 0 ? m_grid.Col() : col))
+                cell->setSlot(CellInfo::ColRowFilter, Variant(filter));
+            m_rowFilter = filter;
+        }
+        const int scroll = m_grid.m_view->horizontalScrollBar()->value();
+        const int current = m_grid.Col();
+        m_grid.reBind();
+        if (m_grid.Row() >= 0 && current >= 0)
+            m_grid.setCurrentCell(m_grid.Row(), current);
+        m_grid.m_view->horizontalScrollBar()->setValue(scroll);
+        m_grid.m_view->horizontalHeader()->viewport()->update();
+        return ok;
+    });
+}
+
+}  // namespace qel::grid
