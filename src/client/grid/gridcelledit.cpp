@@ -108,7 +108,7 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
             return false;
         if (m_grid.m_quickFind->QuickFindOpen())
             return false;   // nothing changes under the quick find dialog
-        if (!newRow && !m_grid.m_rowWhen)
+        if (!newRow && !m_rowWhen)
             return false;   // the list's When script refused the row
         if (cell->flag(CellInfo::Editing))
             return true;
@@ -330,7 +330,7 @@ bool grid::GridCellEdit::writeCell(int col, const Variant& value, const QString&
         cell->setSlot(CellInfo::Editing, Variant(false));
         const ds::CachePtr data = m_grid.rowData();
         if (!m_grid.rowCache)
-            m_grid.positionSheet(m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark());
+            m_grid.positionSheet(m_grid.editedRowBookmark());
         try {
             data->setField(field.isEmpty() ? m_grid.m_model->columns()[std::size_t(col)].field : field, newValue);
         } catch (const Error& e) {

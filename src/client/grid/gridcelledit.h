@@ -51,6 +51,9 @@ public:
     void cellChanged();
     // BeforeColEdit is being raised: the row may not be left meanwhile.
     bool inBeforeColEdit() const { return m_inBeforeColEdit; }
+    // The list's When script allows editing the current row (asked as the row is entered).
+    bool rowWhen() const { return m_rowWhen; }
+    void setRowWhen(bool allowed) { m_rowWhen = allowed; }
 
 private:
     bool prepareRowEdit(int col);
@@ -59,6 +62,7 @@ private:
     QELGrid& m_grid;
     bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
     bool m_inBeforeColEdit = false;
+    bool m_rowWhen = true;   // the list's When script allows editing the current row
 };
 
 }  // namespace grid

@@ -67,7 +67,7 @@ std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
 int32_t grid::GridDropDowns::currentRowId()
 {
     try {
-        const Variant bookmark = m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark();
+        const Variant bookmark = m_grid.editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return 0;
         m_grid.positionSheet(bookmark);
@@ -269,7 +269,7 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
         // list's query alone is read from the list's row).
         if (m_grid.rowCache && m_grid.m_rowEditActive && m_grid.m_rowEdit && m_grid.m_rowEdit->Data()->fieldIndex(link.keyField) >= 0)
             return m_grid.m_rowEdit->Data()->Field(link.keyField);
-        const Variant bookmark = m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark();
+        const Variant bookmark = m_grid.editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return Variant();
         m_grid.positionSheet(bookmark);
@@ -355,7 +355,7 @@ bool grid::GridDropDowns::chooseLinkTableRow(int col, const Variant& id, const Q
         const QString field = m_grid.m_model->columns()[std::size_t(col)].field;
         const ds::CachePtr data = m_grid.rowData();
         if (!m_grid.rowCache)
-            m_grid.positionSheet(m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark());
+            m_grid.positionSheet(m_grid.editedRowBookmark());
         const QString changed = QLatin1String(grid::pseudo::LinkChanged) + field;
         try {
             data->setField(QLatin1String(grid::pseudo::LinkText) + field, Variant(text));

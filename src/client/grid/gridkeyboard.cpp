@@ -404,12 +404,12 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             return;
         const int mode = m_grid.AddNewMode();
         const Variant bookmark = m_grid.Bookmark();
-        const Variant lastRow = m_grid.m_lastRowBookmark;
+        const Variant lastRow = m_lastRowBookmark;
         bool rowChanged = false;
         if (mode != grid::addnew::Current) {
-            if (m_grid.m_lastAddNewMode == grid::addnew::Current)
+            if (m_lastAddNewMode == grid::addnew::Current)
                 rowChanged = true;
-            else if (bookmark.toText() != m_grid.m_lastRowBookmark.toText())
+            else if (bookmark.toText() != m_lastRowBookmark.toText())
                 rowChanged = true;
         }
         if (m_grid.m_rowsReloaded) {
@@ -417,8 +417,8 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             if (mode != grid::addnew::Current)
                 rowChanged = true;
         }
-        m_grid.m_lastRowBookmark = bookmark;
-        m_grid.m_lastAddNewMode = mode;
+        m_lastRowBookmark = bookmark;
+        m_lastAddNewMode = mode;
         if (mode != grid::addnew::None || rowChanged) {
             const Variant b = m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : bookmark;
             if (!b.isNull() && !b.isEmpty()) {
@@ -436,12 +436,12 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             m_grid.positionSheet(bookmark);
             for (const auto& c : m_grid.m_cells)
                 c->setSlot(CellInfo::Editing, Variant(false));
-            m_grid.m_rowWhen = true;
+            m_grid.m_cellEdit->setRowWhen(true);
             if (!m_grid.When.isEmpty() && !m_grid.FullEdit && !m_grid.m_locked && !bookmark.isNull()) {
-                m_grid.m_rowWhen = m_grid.runScript(m_grid.When).isTrue();
+                m_grid.m_cellEdit->setRowWhen(m_grid.runScript(m_grid.When).isTrue());
                 try {
                     if (m_grid.m_fullCache)
-                        m_grid.m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_grid.m_rowWhen));
+                        m_grid.m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_grid.m_cellEdit->rowWhen()));
                 } catch (const Error&) {
                     reportIgnoredError();
                 }

@@ -4,6 +4,8 @@
 // move of the current cell.
 #pragma once
 
+#include "platform/variant.h"
+
 #include <QtCore/QString>
 
 #include <memory>
@@ -79,6 +81,8 @@ private:
     QELGrid& m_grid;
     bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
     int m_cellMoveDirection = 0;
+    Variant m_lastRowBookmark;   // the row of the last move (a row change is a move to another)
+    int m_lastAddNewMode = 0;
 };
 
 }  // namespace grid

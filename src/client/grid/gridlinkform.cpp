@@ -240,7 +240,7 @@ bool grid::GridLinkForms::linkFormAnswer(const QString& command, const Args& par
             const auto cell = m_grid.cellAt(col);
             const QString expr = cell ? cell->expr() : QString();
             if (m_grid.m_sheet && isLinkPath(expr)) {
-                m_grid.positionSheet(m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark());
+                m_grid.positionSheet(m_grid.editedRowBookmark());
                 m_grid.m_sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             }
             return true;

@@ -192,7 +192,7 @@ void grid::GridRowSave::afterUpdate()
         if (const int row = m_grid.m_model->rowOf(saved); row >= 0)
             m_grid.m_model->refreshRow(row);
     } else if (m_grid.m_sheet) {
-        const Variant committed = m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark();
+        const Variant committed = m_grid.editedRowBookmark();
         std::optional<bool> answer;
         if (!m_grid.FullEdit) {
             m_grid.positionSheet(committed);
@@ -407,7 +407,7 @@ bool grid::GridRowSave::CancelUpdate(bool)
             result = true;
         } else {
             const ds::CachePtr data = m_grid.m_sheet->Data();
-            m_grid.positionSheet(m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : m_grid.Bookmark());
+            m_grid.positionSheet(m_grid.editedRowBookmark());
             data->CancelUpdate();
             if (m_grid.m_newRowAdded && data->GetProp(cp::NewRow).isTrue())
                 data->Delete();   // a row never saved just goes

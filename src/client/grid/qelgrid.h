@@ -662,6 +662,8 @@ private:
     void cellChanged() { m_cellEdit->cellChanged(); }
     ds::CachePtr rowData() const;   // where the current row's edits go
     void positionSheet(const Variant& bookmark) const;
+    // The row being edited: the new row while it is being added, else the current one.
+    Variant editedRowBookmark() const { return m_newRowAdded ? m_newRowBookmark : Bookmark(); }
     std::shared_ptr<layout::CellInfo> cellAt(int col) const;
     int viewRowOfEdit() const;
 
@@ -730,14 +732,11 @@ private:
     bool m_newRowAdded = false;
     bool m_onAddNewRan = false;
     bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
-    bool m_rowWhen = true;         // the list's When script allows editing the current row
     Variant m_editRowBookmark;     // Null while the edited row is new
     Variant m_newRowBookmark;
     Variant m_deferredBookmark;
     Variant m_requestedBookmark;
     Variant m_rowChangeBookmark;
-    Variant m_lastRowBookmark;
-    int m_lastAddNewMode = 0;
     QString m_cellError;
     QString m_status;
     QString m_linkCommandSuffix;     // the suffix the form cache gave the last link form
