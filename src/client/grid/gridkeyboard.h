@@ -45,6 +45,7 @@ public:
     int cellMoveDirection() const { return m_cellMoveDirection; }
     void setCellMoveDirection(int direction) { m_cellMoveDirection = direction; }
 
+private:
     // What the handlers of the key table see of one key press.
     struct Key {
         int code = 0;
@@ -60,7 +61,6 @@ public:
     // whether the grid consumed it.
     using Handler = std::optional<bool> (GridKeyboard::*)(const Key& key);
 
-private:
     std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     std::optional<bool> ctrlPageKeys(const Key& key);
     std::optional<bool> ctrlArrows(const Key& key);
