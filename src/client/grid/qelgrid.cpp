@@ -169,6 +169,9 @@ QELGrid::~QELGrid()
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
+    // The drop-down's answers go to the look-ups, which go before the grid's children.
+    if (m_drop)
+        m_drop->disconnect(this);
 }
 
 // --- properties ----------------------------------------------------------------------------------------------------
