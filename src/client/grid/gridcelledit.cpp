@@ -117,7 +117,8 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
         if (cell->type() == celltype::LinkTable && cell->text(CellInfo::ValueFilter).isEmpty())
             return false;
         // A dotted path is chosen through its look-up, not typed.
-        if (!m_grid.m_dropDowns->lookupChoosing() && (cell->expr().contains(QLatin1Char('.')) || cell->expr().startsWith(QLatin1Char('@'))))
+        if (!m_grid.m_dropDowns->lookupChoosing()
+            && (cell->expr().contains(QLatin1Char('.')) || cell->expr().startsWith(QLatin1Char('@'))))
             return false;
         if (const QString when = cell->text(CellInfo::When); !when.isEmpty()) {
             m_grid.m_dropDowns->initProxies(col);
@@ -130,7 +131,8 @@ bool grid::GridCellEdit::beginCellEdit(int col, int keyAscii)
             return false;
         if (m_grid.rowCache && !m_grid.m_rowEditActive && !prepareRowEdit(col))
             return false;
-        if ((m_grid.m_fullCache || !m_grid.rowCache) && !m_grid.m_newRowAdded && m_grid.AddNewMode() == grid::addnew::Current) {
+        if ((m_grid.m_fullCache || !m_grid.rowCache) && !m_grid.m_newRowAdded
+            && m_grid.AddNewMode() == grid::addnew::Current) {
             // The new row goes into the list data at once.
             const ds::CachePtr data = m_grid.m_sheet->Data();
             data->AddNew();

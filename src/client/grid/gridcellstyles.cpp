@@ -92,7 +92,8 @@ QString grid::GridCellStyles::rowStyleAt(int row)
 
 bool grid::GridCellStyles::sameGroupAsAbove(int row) const
 {
-    if (m_groupLink.isEmpty() || !m_grid.m_sheet || row < 1 || row >= m_grid.m_model->rowCount() || m_grid.m_model->isAddNewRow(row))
+    if (m_groupLink.isEmpty() || !m_grid.m_sheet || row < 1 || row >= m_grid.m_model->rowCount()
+        || m_grid.m_model->isAddNewRow(row))
         return false;
     const QString field = m_groupLink + QStringLiteral(".ID");
     const ds::CachePtr cache = m_grid.m_sheet->Data();

@@ -267,7 +267,8 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
     try {
         // The row being edited holds the latest choice (a field of the
         // list's query alone is read from the list's row).
-        if (m_grid.rowCache && m_grid.m_rowEditActive && m_grid.m_rowEdit && m_grid.m_rowEdit->Data()->fieldIndex(link.keyField) >= 0)
+        if (m_grid.rowCache && m_grid.m_rowEditActive && m_grid.m_rowEdit
+            && m_grid.m_rowEdit->Data()->fieldIndex(link.keyField) >= 0)
             return m_grid.m_rowEdit->Data()->Field(link.keyField);
         const Variant bookmark = m_grid.editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())

@@ -363,7 +363,8 @@ bool grid::GridKeyboard::proposeNextCode(QLineEdit* editor)
         const int row = m_grid.Row(), col = m_grid.Col();
         const auto cell = m_grid.cellAt(col);
         const ds::CachePtr data = m_grid.m_sheet ? m_grid.m_sheet->Data() : nullptr;
-        if (row < 0 || !cell || !data || m_grid.m_locked || !m_grid.m_allowUpdate || m_grid.m_doc->Locked() || !cell->editable()
+        if (row < 0 || !cell || !data || m_grid.m_locked || !m_grid.m_allowUpdate || m_grid.m_doc->Locked()
+            || !cell->editable()
             || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
             return false;
         const QString table = data->TypeName();
@@ -441,7 +442,8 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
                 m_grid.m_cellEdit->setRowWhen(m_grid.runScript(m_grid.When).isTrue());
                 try {
                     if (m_grid.m_fullCache)
-                        m_grid.m_sheet->Data()->setField(QLatin1String(grid::pseudo::When), Variant(m_grid.m_cellEdit->rowWhen()));
+                        m_grid.m_sheet->Data()->setField(QLatin1String(grid::pseudo::When),
+                                                         Variant(m_grid.m_cellEdit->rowWhen()));
                 } catch (const Error&) {
                     reportIgnoredError();
                 }

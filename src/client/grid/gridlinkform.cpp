@@ -126,7 +126,8 @@ bool grid::GridLinkForms::OpenLinkForm(int col, bool asDocument, const QString& 
     });
 }
 
-std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col, bool view)
+std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col,
+                                                                         bool view)
 {
     // Not while a form is being opened, and only on a row.
     if (m_grid.linkFormOpening() || m_grid.Row() < 0 || !m_grid.m_sheet || !m_grid.m_sheet->Data())
@@ -140,7 +141,8 @@ std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const 
     r.col = col;
     r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
     // A locked grid or document shows the form for viewing: nothing may come back.
-    r.readOnly = view || m_grid.m_locked || m_grid.m_doc->Locked() || !m_grid.m_allowUpdate || !cell->editable() || m_grid.m_gridDisabled;
+    r.readOnly = view || m_grid.m_locked || m_grid.m_doc->Locked() || !m_grid.m_allowUpdate || !cell->editable()
+                 || m_grid.m_gridDisabled;
     // A look-up the user started by typing (or a second one after a choice on
     // the same cell) offers the rows of the cell's stored input filter; the
     // condition goes to the form as it is, the grid builds no query from it.
@@ -164,7 +166,9 @@ bool grid::GridLinkForms::openCellForm(grid::CellLinkRequest& r)
 {
     m_linkIdList = r.idList;
     if (!r.readOnly)
-        r.suffix = QStringLiteral("#G%1#%2").arg(m_grid.GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+        r.suffix = QStringLiteral("#G%1#%2")
+                       .arg(m_grid.GetUID())
+                       .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
     dropLinkFormWait();
     bool shown = false;
     {

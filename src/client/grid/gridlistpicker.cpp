@@ -89,8 +89,9 @@ bool grid::GridListPicker::OpenListPicker(int col, bool view)
             return false;
         grid::CellLinkRequest& r = *request;
         // The records the cell's names are.
-        const QString ids = m_grid.AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_grid.m_model->shownText(m_grid.Row(), col))
-                                                                  : QString();
+        const QString ids = m_grid.AddNewMode() != grid::addnew::Current
+                                ? idsOfNames(*cell, m_grid.m_model->shownText(m_grid.Row(), col))
+                                : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
         r.idList = chosen.list;

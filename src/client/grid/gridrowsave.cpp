@@ -370,7 +370,8 @@ bool grid::GridRowSave::AddNew()
             docBeep();
             return false;
         };
-        if (m_grid.m_doc->LockedForAddNew() || m_grid.EditOnly || m_grid.m_gridClosed || m_grid.m_gridDisabled || !m_grid.m_sheet || !m_grid.m_model->hasAddNewRow())
+        if (m_grid.m_doc->LockedForAddNew() || m_grid.EditOnly || m_grid.m_gridClosed || m_grid.m_gridDisabled
+            || !m_grid.m_sheet || !m_grid.m_model->hasAddNewRow())
             return refuse();
         const auto first = m_grid.FirstCell();
         const int col = first ? int(first->number(CellInfo::Col)) : 0;
@@ -440,7 +441,8 @@ bool grid::GridRowSave::Delete(bool ask)
 {
     Proc p(m_grid.m_bug, QStringLiteral("QELGrid.Delete"));
     return p.run(false, [&] {
-        if (!m_grid.rowCache || m_grid.EditOnly || !m_grid.m_sheet || m_grid.Row() < 0 || m_grid.AddNewMode() != grid::addnew::None)
+        if (!m_grid.rowCache || m_grid.EditOnly || !m_grid.m_sheet || m_grid.Row() < 0
+            || m_grid.AddNewMode() != grid::addnew::None)
             return false;
         if (!mayDelete()) {
             m_grid.setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
