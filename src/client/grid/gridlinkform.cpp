@@ -62,11 +62,13 @@ bool QELGrid::hasLinkForm(layout::CellInfo& cell)
     return cell.idLinkForm() != 0 || (cell.linkInfo() && cell.linkInfo()->namesForm());
 }
 
-bool QELGrid::OpenLinkForm(int col, bool asDocument, const QString& searchText)
+grid::GridLinkForms::GridLinkForms(QELGrid& grid) : m_grid(grid) {}
+
+bool grid::GridLinkForms::OpenLinkForm(int col, bool asDocument, const QString& searchText)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = cellAt(col);
+        const auto cell = m_grid.cellAt(col);
         if (!cell)
             return false;
         const int type = cell->tempCType();
@@ -83,53 +85,54 @@ bool QELGrid::OpenLinkForm(int col, bool asDocument, const QString& searchText)
         const bool currentRow = expr.compare(QLatin1String(CurrentRow), Qt::CaseInsensitive) == 0;
         if (subObject && !currentRow && !isLinkPath(expr))
             return false;
-        positionSheet(Bookmark());
+        m_grid.positionSheet(m_grid.Bookmark());
         // The row being edited is read from the row-edit cache, any other from the rows.
-        const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
-        const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && AddNewMode() != grid::addnew::Current;
+        const ds::CachePtr rows = m_grid.m_rowEditActive ? m_grid.rowData() : m_grid.m_sheet->Data();
+        const bool onRow = rows && !rows->isBOF() && !rows->isEOF() && m_grid.AddNewMode() != grid::addnew::Current;
 
         if (!formRowsOfType(r))
             return false;
         if (subObject) {
             // A part of the current record: the row must exist.
-            if (!onRow && !m_newRowAdded)
+            if (!onRow && !m_grid.m_newRowAdded)
                 return false;
             if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
-                initProxies(col, true);
-                if (!runScript(script).isTrue())
+                m_grid.m_dropDowns->initProxies(col, true);
+                if (!m_grid.runScript(script).isTrue())
                     return false;
             }
             if (!r.data)
-                r.data = currentRow ? m_sheet : m_sheet->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+                r.data = currentRow ? m_grid.m_sheet : m_grid.m_sheet->GetCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             if (!r.data)
                 return false;
         } else if (isLinkPath(expr)) {
             r.selectField = expr.mid(expr.indexOf(QLatin1Char('.')) + 1);
-            const grid::LinkSource link = linkSourceOf(col);
+            const grid::LinkSource link = m_grid.m_dropDowns->linkSourceOf(col);
             if (onRow && link.valid)
                 r.chosenId = rows->Field(link.keyField).toLongOr(0);
             r.idList = r.chosenId != 0 ? QString::number(r.chosenId) : QString();
         } else {
-            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_model->shownText(Row(), col) : QString());
+            const grid::ChosenIds ids = grid::chosenIdsOf(onRow ? m_grid.m_model->shownText(m_grid.Row(), col) : QString());
             r.chosenId = ids.id;
             r.idList = ids.list;
         }
         if (!subObject && !searchText.isEmpty())
-            startLinkFormAt(r, searchText);
+            m_grid.m_dropDowns->startLinkFormAt(r, searchText);
         if (const QString script = cell->text(CellInfo::Script); !subObject && !script.isEmpty()) {
-            initProxies(col);
-            cell->setSlot(CellInfo::ScriptResult, runScript(script));
+            m_grid.m_dropDowns->initProxies(col);
+            cell->setSlot(CellInfo::ScriptResult, m_grid.runScript(script));
         }
         return openCellForm(r);
     });
 }
 
-std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col, bool view)
+std::optional<grid::CellLinkRequest> grid::GridLinkForms::cellFormRequest(const std::shared_ptr<CellInfo>& cell, int col,
+                                                                         bool view)
 {
     // Not while a form is being opened, and only on a row.
-    if (linkFormOpening() || Row() < 0 || !m_sheet || !m_sheet->Data())
+    if (m_grid.linkFormOpening() || m_grid.Row() < 0 || !m_grid.m_sheet || !m_grid.m_sheet->Data())
         return std::nullopt;
-    if (!hasLinkForm(*cell)) {
+    if (!m_grid.hasLinkForm(*cell)) {
         docMsgBox(UIStrings::GetUIString(grid::textid::LinkFormNotDetermined), msgstyle::Exclamation);
         return std::nullopt;
     }
@@ -138,31 +141,34 @@ std::optional<grid::CellLinkRequest> QELGrid::cellFormRequest(const std::shared_
     r.col = col;
     r.asDocument = cell->linkInfo() && cell->linkInfo()->flag(layout::LinkInfo::ShowAsDocument);
     // A locked grid or document shows the form for viewing: nothing may come back.
-    r.readOnly = view || m_locked || m_doc->Locked() || !m_allowUpdate || !cell->editable() || m_gridDisabled;
+    r.readOnly = view || m_grid.m_locked || m_grid.m_doc->Locked() || !m_grid.m_allowUpdate || !cell->editable()
+                 || m_grid.m_gridDisabled;
     // A look-up the user started by typing (or a second one after a choice on
     // the same cell) offers the rows of the cell's stored input filter; the
     // condition goes to the form as it is, the grid builds no query from it.
-    if (m_lookupChosen)
-        r.inputFilter = m_doc->LoadInputFilter(cell);
+    if (m_grid.m_dropDowns->lookupChosen())
+        r.inputFilter = m_grid.m_doc->LoadInputFilter(cell);
     return r;
 }
 
-bool QELGrid::formRowsOfType(grid::CellLinkRequest& r)
+bool grid::GridLinkForms::formRowsOfType(grid::CellLinkRequest& r)
 {
     const QString objectType = r.cell->text(CellInfo::LinkObjectType);
     if (objectType.isEmpty())
         return true;
-    const DataGlobalsPtr g = m_doc->GData();
+    const DataGlobalsPtr g = m_grid.m_doc->GData();
     r.data = g ? g->GetObject(objectType, r.cell->text(CellInfo::ListFilter), r.cell->text(CellInfo::LinkOrderField))
                : nullptr;
     return r.data != nullptr;
 }
 
-bool QELGrid::openCellForm(grid::CellLinkRequest& r)
+bool grid::GridLinkForms::openCellForm(grid::CellLinkRequest& r)
 {
     m_linkIdList = r.idList;
     if (!r.readOnly)
-        r.suffix = QStringLiteral("#G%1#%2").arg(GetUID()).arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+        r.suffix = QStringLiteral("#G%1#%2")
+                       .arg(m_grid.GetUID())
+                       .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
     dropLinkFormWait();
     bool shown = false;
     {
@@ -170,8 +176,8 @@ bool QELGrid::openCellForm(grid::CellLinkRequest& r)
             Opening() { QELGrid::setLinkFormOpening(true); }
             ~Opening() { QELGrid::setLinkFormOpening(false); }
         } opening;
-        if (isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
-            Q_EMIT LinkFormRequested(r, shown);
+        if (m_grid.isSignalConnected(QMetaMethod::fromSignal(&QELGrid::LinkFormRequested)))
+            Q_EMIT m_grid.LinkFormRequested(r, shown);
         else
             shown = showCellLinkForm(r);
     }
@@ -180,16 +186,16 @@ bool QELGrid::openCellForm(grid::CellLinkRequest& r)
     m_cellLinkSuffix = r.suffix;
     m_cellLinkCol = r.col;
     m_cellLinkSubObject = r.subObject;
-    QELCommands::instance().AddTarget(cellLinkCommand(), commandTarget());
+    QELCommands::instance().AddTarget(cellLinkCommand(), m_grid.commandTarget());
     // The rows wait for the sub-object form before they take input again.
     if (r.subObject)
-        m_view->setEnabled(false);
+        m_grid.m_view->setEnabled(false);
     return true;
 }
 
-bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
+bool grid::GridLinkForms::showCellLinkForm(const grid::CellLinkRequest& r)
 {
-    DocWindow* window = m_doc->OBForm();
+    DocWindow* window = m_grid.m_doc->OBForm();
     const FormCachePtr forms = window ? window->linkFCache() : nullptr;
     if (!forms)
         return false;
@@ -205,23 +211,23 @@ bool QELGrid::showCellLinkForm(const grid::CellLinkRequest& r)
     return !shown.isEmpty();
 }
 
-QString QELGrid::cellLinkCommand() const
+QString grid::GridLinkForms::cellLinkCommand() const
 {
     return QLatin1String(m_cellLinkSubObject ? SubObjectCommand : SelectCommand) + m_cellLinkSuffix;
 }
 
-void QELGrid::dropLinkFormWait()
+void grid::GridLinkForms::dropLinkFormWait()
 {
     if (m_cellLinkSuffix.isEmpty())
         return;
-    QELCommands::instance().RemoveTarget(cellLinkCommand(), commandTarget());
+    QELCommands::instance().RemoveTarget(cellLinkCommand(), m_grid.commandTarget());
     if (m_cellLinkSubObject)
-        m_view->setEnabled(true);
+        m_grid.m_view->setEnabled(true);
     m_cellLinkSuffix.clear();
     m_cellLinkCol = -1;
 }
 
-bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
+bool grid::GridLinkForms::linkFormAnswer(const QString& command, const Args& params)
 {
     if (m_cellLinkSuffix.isEmpty() || command.compare(cellLinkCommand(), Qt::CaseInsensitive) != 0)
         return false;
@@ -235,68 +241,68 @@ bool QELGrid::linkFormAnswer(const QString& command, const Args& params)
             return true;
         if (!changed.isTrue()) {
             // Nothing changed there: the link's rows are read afresh next time.
-            const auto cell = cellAt(col);
+            const auto cell = m_grid.cellAt(col);
             const QString expr = cell ? cell->expr() : QString();
-            if (m_sheet && isLinkPath(expr)) {
-                positionSheet(m_newRowAdded ? m_newRowBookmark : Bookmark());
-                m_sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
+            if (m_grid.m_sheet && isLinkPath(expr)) {
+                m_grid.positionSheet(m_grid.editedRowBookmark());
+                m_grid.m_sheet->ClearCache(expr.left(expr.indexOf(QLatin1Char('.'))));
             }
             return true;
         }
         // The part of the record changed: the row shows it.
-        if (Row() >= 0)
-            m_model->refreshRow(Row());
-        Q_EMIT DataChanged();
+        if (m_grid.Row() >= 0)
+            m_grid.m_model->refreshRow(m_grid.Row());
+        Q_EMIT m_grid.DataChanged();
         return true;
     }
     if (param(2).isTrue()) {
-        m_lookupChosen = false;
+        m_grid.m_dropDowns->setLookupChosen(false);
         return true;   // cancelled
     }
     if (takeCellChoice(col, param(0), param(1))) {
-        m_lookupChosen = true;
+        m_grid.m_dropDowns->setLookupChosen(true);
         leaveCellToTheRight(col);
     }
     return true;
 }
 
-bool QELGrid::takeCellChoice(int col, const Variant& chosenId, const Variant& list)
+bool grid::GridLinkForms::takeCellChoice(int col, const Variant& chosenId, const Variant& list)
 {
-    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::CsvList)
-        return takeListChoice(col, chosenId, list);
+    if (const auto cell = m_grid.cellAt(col); cell && cell->tempCType() == celltype::CsvList)
+        return m_grid.m_listPicker->takeListChoice(col, chosenId, list);
     const int32_t id = chosenId.toLongOr(0);
     if (id == 0)
         return false;
-    const grid::LinkSource link = linkSourceOf(col);
+    const grid::LinkSource link = m_grid.m_dropDowns->linkSourceOf(col);
     if (link.valid) {
-        positionSheet(Bookmark());
-        const ds::CachePtr rows = m_rowEditActive ? rowData() : m_sheet->Data();
+        m_grid.positionSheet(m_grid.Bookmark());
+        const ds::CachePtr rows = m_grid.m_rowEditActive ? m_grid.rowData() : m_grid.m_sheet->Data();
         if (rows && !rows->isBOF() && !rows->isEOF() && rows->Field(link.keyField).toLongOr(0) == id)
             return true;   // the record already linked
         m_linkIdList = QString::number(id);
-        return chooseLinkId(col, Variant(id));
+        return m_grid.m_dropDowns->chooseLinkId(col, Variant(id));
     }
-    if (const auto cell = cellAt(col); cell && cell->tempCType() == celltype::Link) {
+    if (const auto cell = m_grid.cellAt(col); cell && cell->tempCType() == celltype::Link) {
         const bool single = list.isMissing() || list.isEmpty() || list.toText().isEmpty();
         m_linkIdList = single ? QString::number(id) : list.toText();
-        return commitCellValue(col, single ? Variant(id) : list);
+        return m_grid.commitCellValue(col, single ? Variant(id) : list);
     }
     return false;
 }
 
-void QELGrid::leaveCellToTheRight(int col)
+void grid::GridLinkForms::leaveCellToTheRight(int col)
 {
-    m_suppressLookup = true;
-    m_skipCtrlArrowEvent = true;
+    m_grid.m_dropDowns->suppressLookup(true);
+    m_grid.m_keyboard->skipNextCtrlArrow();
     // After the form closed, when the cell is still current: the Right key,
     // so the view skips hidden columns and the key handling sees the move.
-    QTimer::singleShot(0, this, [this, col, row = Row()] {
-        if (Row() != row || Col() != col || m_view->editorOpen()) {
-            m_skipCtrlArrowEvent = false;
+    QTimer::singleShot(0, &m_grid, [this, col, row = m_grid.Row()] {
+        if (m_grid.Row() != row || m_grid.Col() != col || m_grid.m_view->editorOpen()) {
+            m_grid.m_keyboard->keepCtrlArrow();
             return;
         }
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, QGuiApplication::keyboardModifiers());
-        QCoreApplication::sendEvent(m_view, &right);
+        QCoreApplication::sendEvent(m_grid.m_view, &right);
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace qel::layout {
 class CellInfo;
@@ -41,5 +42,64 @@ struct ChosenIds {
     QString list;
 };
 ChosenIds chosenIdsOf(const QString& text);
+
+}  // namespace qel::grid
+
+
+namespace qel {
+class QELGrid;
+}
+
+namespace qel::grid {
+
+// The link and sub-object forms a grid opens from its cells, and the answer
+// it waits for under the suffix it gave the form.
+class GridLinkForms {
+public:
+    explicit GridLinkForms(QELGrid& grid);
+
+    // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
+    // or the sub-object form of a sub-object cell (its button). A form the
+    // cell may change answers "cmdSelectRecordID" (the picked record goes into
+    // the key field) or "cmdMLinkChanged" (the row is read again; the rows
+    // wait for it) with the suffix it was given. Text 618 when the cell names
+    // no form. A host connected to LinkFormRequested opens the form itself.
+    bool OpenLinkForm(int col, bool asDocument = false, const QString& searchText = QString());
+    // The request of a cell's form with its lock state (read-only with view,
+    // a locked grid or document, a cell that cannot be edited); nullopt and
+    // text 618 when the cell names no form.
+    std::optional<CellLinkRequest> cellFormRequest(const std::shared_ptr<layout::CellInfo>& cell, int col, bool view);
+    // The rows of the form when the cell names their type; false when that type gives none.
+    bool formRowsOfType(CellLinkRequest& request);
+    // Shows the form of a request (a suffix made unless read-only) and waits for its answer.
+    bool openCellForm(CellLinkRequest& request);
+    void dropLinkFormWait();
+    bool linkFormAnswer(const QString& command, const Args& params);
+    // The suffix the grid waits under ("" none).
+    const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
+    // The IDs ("," between) chosen for the link or list cell being edited:
+    // those a link or list form started on or answered with, or the typed
+    // names of a list cell turned into IDs.
+    const QString& LinkIDList() const { return m_linkIdList; }
+    void setLinkIdList(const QString& ids) { m_linkIdList = ids; }
+
+private:
+    bool showCellLinkForm(const CellLinkRequest& request);
+    QString cellLinkCommand() const;
+    // The record(s) a cell's form chose into the cell; false when nothing was written.
+    bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
+    // Moves on to the next shown column of the row once the form is gone, as
+    // the Right key (sent to the view with the keyboard's modifiers). Until
+    // the cell changes a text not found in a look-up list is refused without
+    // another look-up, and a Ctrl held by the user does not make that key
+    // the host's Ctrl+Right.
+    void leaveCellToTheRight(int col);
+
+    QELGrid& m_grid;
+    QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
+    int m_cellLinkCol = -1;
+    bool m_cellLinkSubObject = false;
+    QString m_linkIdList;            // LinkIDList: the ID (or IDs) a look-up chose last
+};
 
 }  // namespace qel::grid

@@ -3,6 +3,7 @@
 // picker, the cell's link form over its list table. And the field-path
 // picker of structure cells, whose answer "cmdTreeDataChanged" the grid
 // waits for while it is open.
+#include "client/grid/gridlistpicker.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/data/sessions.h"
@@ -54,19 +55,21 @@ PathPicker*& pathPicker()
 
 // --- type-ahead -------------------------------------------------------------------------------------------------------
 
-std::optional<QString> QELGrid::csvCompletion(int col, const QString& prefix)
+grid::GridListPicker::GridListPicker(QELGrid& grid) : m_grid(grid) {}
+
+std::optional<QString> grid::GridListPicker::csvCompletion(int col, const QString& prefix)
 {
-    const auto cell = cellAt(col);
-    if (!cell || !m_sheet || !m_sheet->Data())
+    const auto cell = m_grid.cellAt(col);
+    if (!cell || !m_grid.m_sheet || !m_grid.m_sheet->Data())
         return std::nullopt;
-    return grid::csvCompletion(m_sheet->Data(), *cell, prefix,
-                               [this](const QString& type) { return m_doc->GetArchiveFilter(type, QString()); });
+    return grid::csvCompletion(m_grid.m_sheet->Data(), *cell, prefix,
+                               [this](const QString& type) { return m_grid.m_doc->GetArchiveFilter(type, QString()); });
 }
 
-bool QELGrid::typeAhead(QLineEdit* editor, int col, QChar key)
+bool grid::GridListPicker::typeAhead(QLineEdit* editor, int col, QChar key)
 {
-    const auto cell = cellAt(col);
-    if (!cell || m_quickFindOpen)
+    const auto cell = m_grid.cellAt(col);
+    if (!cell || m_grid.m_quickFind->QuickFindOpen())
         return false;
     return grid::typeAheadInEditor(editor, *cell, cell->tempCType(), key,
                                    [&](const QString& prefix) { return csvCompletion(col, prefix); });
@@ -74,50 +77,51 @@ bool QELGrid::typeAhead(QLineEdit* editor, int col, QChar key)
 
 // --- the list picker --------------------------------------------------------------------------------------------------
 
-bool QELGrid::OpenListPicker(int col, bool view)
+bool grid::GridListPicker::OpenListPicker(int col, bool view)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = cellAt(col);
+        const auto cell = m_grid.cellAt(col);
         if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
             return false;
-        std::optional<grid::CellLinkRequest> request = cellFormRequest(cell, col, view);
+        std::optional<grid::CellLinkRequest> request = m_grid.m_linkForms->cellFormRequest(cell, col, view);
         if (!request)
             return false;
         grid::CellLinkRequest& r = *request;
         // The records the cell's names are.
-        const QString ids = AddNewMode() != grid::addnew::Current ? idsOfNames(*cell, m_model->shownText(Row(), col))
-                                                                  : QString();
+        const QString ids = m_grid.AddNewMode() != grid::addnew::Current
+                                ? idsOfNames(*cell, m_grid.m_model->shownText(m_grid.Row(), col))
+                                : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
         r.idList = chosen.list;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty())
-            cell->setSlot(CellInfo::ScriptResult, runScript(script));
-        return formRowsOfType(r) && openCellForm(r);
+            cell->setSlot(CellInfo::ScriptResult, m_grid.runScript(script));
+        return m_grid.m_linkForms->formRowsOfType(r) && m_grid.m_linkForms->openCellForm(r);
     });
 }
 
-QString QELGrid::idsOfNames(const CellInfo& cell, const QString& names) const
+QString grid::GridListPicker::idsOfNames(const CellInfo& cell, const QString& names) const
 {
     const grid::LinkSource source = grid::csvNames(cell);
-    const DataGlobalsPtr session = m_sheet ? Sessions::item(m_sheet->serverID()) : nullptr;
+    const DataGlobalsPtr session = m_grid.m_sheet ? Sessions::item(m_grid.m_sheet->serverID()) : nullptr;
     if (!session || !source.valid || names.trimmed().isEmpty())
         return QString();
     // Within the cell's list filter; the names are quoted literals.
     return session->TranslateList(names, source.objectType, source.shownField, QStringLiteral("ID"), source.filter);
 }
 
-bool QELGrid::takeListChoice(int col, const Variant& id, const Variant& list)
+bool grid::GridListPicker::takeListChoice(int col, const Variant& id, const Variant& list)
 {
-    const auto cell = cellAt(col);
+    const auto cell = m_grid.cellAt(col);
     // Whatever answered: only whole numbers reach the cell.
     const std::optional<QString> ids = grid::chosenIdList(id, list);
-    if (!cell || !ids || !m_sheet)
+    if (!cell || !ids || !m_grid.m_sheet)
         return false;
-    m_linkIdList = *ids;
+    m_grid.m_linkForms->setLinkIdList(*ids);
     Variant stored(*ids);
     if (const QString save = savedField(*cell); !isId(save)) {
-        const DataGlobalsPtr session = Sessions::item(m_sheet->serverID());
+        const DataGlobalsPtr session = Sessions::item(m_grid.m_sheet->serverID());
         if (!session)
             return false;
         stored = Variant(session->TranslateList(*ids, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
@@ -126,19 +130,19 @@ bool QELGrid::takeListChoice(int col, const Variant& id, const Variant& list)
         docBeep();
         return false;
     }
-    return commitCellValue(col, stored);
+    return m_grid.commitCellValue(col, stored);
 }
 
 // --- the field-path picker --------------------------------------------------------------------------------------------
 
-bool QELGrid::OpenPathPicker(int col)
+bool grid::GridListPicker::OpenPathPicker(int col)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         grid::PathPicker* picker = grid::pathPicker();
-        const auto cell = cellAt(col);
-        const int row = Row();
-        if (!picker || !cell || row < 0 || !m_sheet || m_locked || m_doc->Locked()
+        const auto cell = m_grid.cellAt(col);
+        const int row = m_grid.Row();
+        if (!picker || !cell || row < 0 || !m_grid.m_sheet || m_grid.m_locked || m_grid.m_doc->Locked()
             || cell->tempCType() != celltype::Structure)
             return false;
         if (const QDateTime closed = picker->lastDeactivate(); m_treeColumn == col && closed.isValid()
@@ -147,65 +151,65 @@ bool QELGrid::OpenPathPicker(int col)
             return false;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             cell->setSlot(CellInfo::Stale, Variant(false));
-            cell->setSlot(CellInfo::ScriptResult, runScript(script));
+            cell->setSlot(CellInfo::ScriptResult, m_grid.runScript(script));
             if (!cell->slot(CellInfo::ScriptResult).isTrue())
                 return false;
         }
         grid::PathPickRequest r;
-        r.server = m_sheet->Server();
+        r.server = m_grid.m_sheet->Server();
         r.objectType = cell->text(CellInfo::TreeObjectName);
         if (r.objectType.isEmpty())
             r.objectType = cell->text(CellInfo::TreeSource);
         r.linkMask = cell->number(CellInfo::TreeAttributes);
         r.folderSelect = cell->flag(CellInfo::FolderSelect);
         r.offerId = cell->flag(CellInfo::OfferID);
-        r.text = m_model->shownText(row, col);
-        const QRect rect = m_view->visualRect(m_model->index(row, col));
-        r.cell = QRect(m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-        r.font = m_view->font();
-        const DataGlobalsPtr g = m_doc->GData();
+        r.text = m_grid.m_model->shownText(row, col);
+        const QRect rect = m_grid.m_view->visualRect(m_grid.m_model->index(row, col));
+        r.cell = QRect(m_grid.m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        r.font = m_grid.m_view->font();
+        const DataGlobalsPtr g = m_grid.m_doc->GData();
         r.translate = [g](const QString& name) {
             return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
         };
         r.write = [this, col](const QString& path) {
             // The path shows in the cell until the picker's command takes it.
             m_pathChosen = path;
-            if (auto* line = qobject_cast<QLineEdit*>(m_view->openEditor()); line && Col() == col)
+            if (auto* line = qobject_cast<QLineEdit*>(m_grid.m_view->openEditor()); line && m_grid.Col() == col)
                 line->setText(path);
         };
-        if (!beginCellEdit(col, 0))
+        if (!m_grid.beginCellEdit(col, 0))
             return false;
         m_pathChosen.reset();
         m_treeColumn = col;
         if (!picker->open(r))
             return false;
         if (!m_treeTargetAdded) {
-            QELCommands::instance().AddTarget(QLatin1String(TreeDataChanged), commandTarget());
+            QELCommands::instance().AddTarget(QLatin1String(TreeDataChanged), m_grid.commandTarget());
             m_treeTargetAdded = true;
         }
         return true;
     });
 }
 
-void QELGrid::dropTreeTarget()
+void grid::GridListPicker::dropTreeTarget()
 {
     if (!m_treeTargetAdded)
         return;
-    QELCommands::instance().RemoveTarget(QLatin1String(TreeDataChanged), commandTarget());
+    QELCommands::instance().RemoveTarget(QLatin1String(TreeDataChanged), m_grid.commandTarget());
     m_treeTargetAdded = false;
 }
 
-bool QELGrid::treeDataChangedCommand()
+bool grid::GridListPicker::treeDataChangedCommand()
 {
     if (!m_treeTargetAdded)
         return false;
     dropTreeTarget();
     const std::optional<QString> path = std::exchange(m_pathChosen, std::nullopt);
-    if (!path || m_treeColumn < 0 || !cellAt(m_treeColumn))
+    if (!path || m_treeColumn < 0 || !m_grid.cellAt(m_treeColumn))
         return true;
-    if (m_view->editorOpen())
-        m_view->closeCellEditor(false);
-    commitCellText(m_treeColumn, *path);
+    if (m_grid.m_view->editorOpen())
+        m_grid.m_view->closeCellEditor(false);
+    m_grid.commitCellText(m_treeColumn, *path);
     return true;
 }
 

@@ -218,6 +218,14 @@ bool listsOwnRows(const CellInfo& cell)
     }
 }
 
+std::optional<QString> idCondition(const Variant& id)
+{
+    const Condition c = searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
+    if (!c.ok())
+        return std::nullopt;
+    return c.text;
+}
+
 Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value, int fieldType)
 {
     Condition c;

@@ -136,6 +136,9 @@ struct Condition {
 Condition searchCondition(const QString& field, int dataType, SearchType type, const QString& value,
                           int fieldType = 0);
 
+// The condition that finds a row by its ID; nullopt for a value that is no ID.
+std::optional<QString> idCondition(const Variant& id);
+
 // The data type a look-up searches its shown field as: the cell's own data
 // type when it has one; else what the shown field's name says (a document
 // number "DocNo" or an ID "ID..." a number, a document date "DocDate" a

@@ -11,6 +11,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridview.h"
+#include "client/grid/gridquickfind.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellinfo.h"
 #include "platform/error.h"
@@ -81,35 +82,37 @@ namespace {
 constexpr int FindText = 424;   // "Find"
 }  // namespace
 
-bool QELGrid::quickFindPossible(int col) const
+grid::GridQuickFind::GridQuickFind(QELGrid& grid) : m_grid(grid) {}
+
+bool grid::GridQuickFind::quickFindPossible(int col) const
 {
-    const auto cell = cellAt(col);
-    if (!grid::quickFindDialog() || !cell || Row() < 0 || m_locked || m_doc->Locked())
+    const auto cell = m_grid.cellAt(col);
+    if (!grid::quickFindDialog() || !cell || m_grid.Row() < 0 || m_grid.m_locked || m_grid.m_doc->Locked())
         return false;
     const int type = cell->tempCType();
     if (type == celltype::LinkCombo || type == celltype::LinkDrop)
-        return linkSourceOf(col).valid;
+        return m_grid.m_dropDowns->linkSourceOf(col).valid;
     // A plain cell of a register's own list finds a record of the list.
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    return type == celltype::Data && owner && owner->isGrid && m_sheet && m_sheet->Data()
-           && docsupport::isRegisterType(m_sheet->Data()->TypeName());
+    const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
+    return type == celltype::Data && owner && owner->isGrid && m_grid.m_sheet && m_grid.m_sheet->Data()
+           && docsupport::isRegisterType(m_grid.m_sheet->Data()->TypeName());
 }
 
-bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
+bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchText)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
+    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
-        const int row = Row(), col = Col();
-        const auto cell = cellAt(col);
-        if (!dialog || !cell || row < 0 || !m_sheet || !m_sheet->Data())
+        const int row = m_grid.Row(), col = m_grid.Col();
+        const auto cell = m_grid.cellAt(col);
+        if (!dialog || !cell || row < 0 || !m_grid.m_sheet || !m_grid.m_sheet->Data())
             return false;
         const QString expr = cell->expr();
         grid::QuickFindRequest request;
         request.fromRegister = fromRegister;
         request.searchText = searchText.trimmed();
         QString caption = expr;
-        if (const DataGlobalsPtr g = m_doc->GData())
+        if (const DataGlobalsPtr g = m_grid.m_doc->GData())
             caption = g->Translate(expr, 2, UIStrings::UILanguage());
         request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
         struct Open {
@@ -119,9 +122,9 @@ bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
 
         if (fromRegister) {
             // A record of the grid's own rows, among those with a value in the cell's field.
-            const ds::CachePtr rows = m_sheet->Data();
-            const QString field = m_model->columns()[std::size_t(col)].field;
-            positionSheet(Bookmark());
+            const ds::CachePtr rows = m_grid.m_sheet->Data();
+            const QString field = m_grid.m_model->columns()[std::size_t(col)].field;
+            m_grid.positionSheet(m_grid.Bookmark());
             request.startId = rows->isBOF() || rows->isEOF() ? Variant() : rows->Field(QStringLiteral("ID"));
             const QString oldFilter = grid::narrowToFilled(rows, field);
             request.rows = rows;
@@ -136,28 +139,28 @@ bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
             if (rows->Filter() != oldFilter)
                 rows->setFilter(oldFilter);
             const int32_t id = chosen ? chosen->toLongOr(0) : 0;
-            m_model->syncRows();
+            m_grid.m_model->syncRows();
             if (id == 0 || id == request.startId.toLongOr(0) || !rows->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
-                positionSheet(Bookmark());
-                m_view->viewport()->update();
+                m_grid.positionSheet(m_grid.Bookmark());
+                m_grid.m_view->viewport()->update();
                 return true;
             }
-            setBookmark(rows->Bookmark());
+            m_grid.setBookmark(rows->Bookmark());
             return true;
         }
 
         // A record for the link cell, from the linked register's rows.
-        const grid::LinkSource link = linkSourceOf(col);
-        if (!link.valid || !beginLookupEdit(col))
+        const grid::LinkSource link = m_grid.m_dropDowns->linkSourceOf(col);
+        if (!link.valid || !m_grid.m_dropDowns->beginLookupEdit(col))
             return false;
         // The column's kept rows (the drop-down's): the dialog may narrow
         // them, so their filter is put back afterwards.
-        std::unique_ptr<grid::LinkList> list = linkListOf(col);
+        std::unique_ptr<grid::LinkList> list = m_grid.m_dropDowns->linkListOf(col);
         if (!list)
             return false;
         const ds::CachePtr rows = list->cache();
         const QString shown = list->shownField();
-        request.startId = linkedIdOf(col);
+        request.startId = m_grid.m_dropDowns->linkedIdOf(col);
         request.rows = rows;
         request.field = shown;
         request.filter = rows->Filter();
@@ -172,25 +175,12 @@ bool QELGrid::InvokeQFind(bool fromRegister, const QString& searchText)
             if (rows->Filter() != savedFilter)
                 rows->setFilter(savedFilter);
         } catch (const Error&) {
-            m_lookupLists.remove(col);   // read afresh next time
+            m_grid.m_dropDowns->forgetList(col);   // read afresh next time
         }
         if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
             return true;   // cancelled, or the record already linked
-        return chooseLinkId(col, *chosen);
+        return m_grid.m_dropDowns->chooseLinkId(col, *chosen);
     });
-}
-
-bool QELGrid::chooseLinkId(int col, const Variant& id)
-{
-    const grid::LinkSource link = linkSourceOf(col);
-    if (!link.valid || id.isEmpty() || id.isNull())
-        return false;
-    if (!beginLookupEdit(col))
-        return false;
-    if (!writeCell(col, id, link.keyField))
-        return false;
-    m_linkIdList = id.toText();
-    return true;
 }
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/cellinfo.h"
+#include "components/layout/linkinfo.h"
 #include "components/layout/sheetinfo.h"
 #include "platform/error.h"
 
@@ -37,15 +38,6 @@ std::vector<int32_t> idsOf(const QString& text)
             ids.push_back(id);
     }
     return ids;
-}
-
-// The condition that finds a row by its ID; nullopt for a value that is no ID.
-std::optional<QString> idCondition(const Variant& id)
-{
-    const Condition c = searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
-    if (!c.ok())
-        return std::nullopt;
-    return c.text;
 }
 
 }  // namespace

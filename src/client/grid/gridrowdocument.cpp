@@ -16,16 +16,6 @@ namespace qel {
 
 namespace {
 
-// The condition that finds a row by its ID; nullopt for a value that is no ID.
-std::optional<QString> idCondition(const Variant& id)
-{
-    const grid::Condition c =
-        grid::searchCondition(QStringLiteral("ID"), datatype::Long, grid::SearchType::Equal, id.toText());
-    if (!c.ok())
-        return std::nullopt;
-    return c.text;
-}
-
 // The command with which a window the grid opened names its chosen record
 // (followed by the window's command suffix).
 constexpr const char* kSelectRecord = "cmdSelectRecordID";

@@ -92,7 +92,7 @@ QELGrid::QELGrid(QWidget* parent) : QWidget(parent), m_doc(QELDocObject::create(
 {
     m_bug.Register(QStringLiteral("QELGrid"));
     m_doc->ISDObject = IQELDoc::ref();
-    m_alternateRows = cellstyle::CellStyles::program().alternatingRows();
+    m_cellStyles->noteAlternateRows(cellstyle::CellStyles::program().alternatingRows());
     m_model = new GridModel(this);
     m_view = new GridView(*this, m_model, this);
     auto* box = new QVBoxLayout(this);
@@ -168,6 +168,9 @@ QELGrid::~QELGrid()
     // The view calls back into the grid: it goes while the grid is whole.
     delete m_view;
     m_view = nullptr;
+    // The drop-down's answers go to the look-ups, which go before the grid's children.
+    if (m_drop)
+        m_drop->disconnect(this);
 }
 
 // --- properties ----------------------------------------------------------------------------------------------------
@@ -382,8 +385,8 @@ bool QELGrid::Init(const SDObjectPtr& data, const Variant& bookmark)
         m_fullCache = data->Data()->typeName().compare(ClientCacheType, Qt::CaseInsensitive) == 0;
         m_newRowAdded = false;
         m_onAddNewRan = false;
-        m_pendingValid.reset();
-        endRowEdit();
+        m_rowSave->forgetPendingValid();
+        m_rowSave->endRowEdit();
         m_filters->reset();
         m_data = data;
         m_doc->setDataOB(data);
@@ -470,12 +473,12 @@ bool QELGrid::Refresh(const SDObjectPtr& data, const Variant& bookmark, const Va
 void QELGrid::Cleanup()
 {
     m_scriptLink.detach();
-    dropLinkFormWait();
-    dropTreeTarget();
+    m_linkForms->dropLinkFormWait();
+    m_listPicker->dropTreeTarget();
     SaveTreeLayout();
-    endRowEdit();
+    m_rowSave->endRowEdit();
     m_model->setCache(nullptr);
-    m_lookupLists.clear();
+    m_dropDowns->forgetLists();
     m_sheet.reset();
     m_rowEdit.reset();
     m_data.reset();
@@ -847,11 +850,11 @@ bool QELGrid::InitLayout(const Variant& layoutArg)
         // The rows group by the link the row sheet's or the window's layout names.
         const ObjectPtr groupOwner = layout ? layout : m_browInfo ? ObjectPtr(m_browInfo) : ObjectPtr(m_doc->LayoutOB());
         if (auto ds = std::dynamic_pointer_cast<layout::DSInfo>(groupOwner))
-            m_groupLink = ds->text(layout::DSInfo::GroupLink).trimmed();
+            m_cellStyles->setGroupLink(ds->text(layout::DSInfo::GroupLink).trimmed());
         else if (auto brow = std::dynamic_pointer_cast<layout::BrowInfo>(groupOwner))
-            m_groupLink = brow->text(layout::BrowInfo::GroupLink).trimmed();
+            m_cellStyles->setGroupLink(brow->text(layout::BrowInfo::GroupLink).trimmed());
         else
-            m_groupLink.clear();
+            m_cellStyles->setGroupLink(QString());
         m_cells.clear();
         m_designer->noteLayoutOwner(layout, cells);
         if (cells.isArray() && cells.kind() == Variant::Kind::Array)
@@ -912,8 +915,8 @@ void QELGrid::columnLoad(CellInfo& cell)
     cell.setSlot(CellInfo::Editing, Variant(false));
     // A column showing a field of the group's record (GroupLink "Partner": "Partner.Name").
     cell.setSlot(CellInfo::InGroupRecord,
-                 Variant(!m_groupLink.isEmpty()
-                         && cell.expr().startsWith(m_groupLink + QLatin1Char('.'), Qt::CaseInsensitive)));
+                 Variant(!m_cellStyles->GroupLink().isEmpty()
+                         && cell.expr().startsWith(m_cellStyles->GroupLink() + QLatin1Char('.'), Qt::CaseInsensitive)));
     if (cell.type() == celltype::Currency || cell.type() == celltype::RefCurrency)
         cell.setCurrencyView(m_doc->CurrencyMode());
     const QString expr = cell.expr();
@@ -964,7 +967,7 @@ void QELGrid::applyColumns()
         required = required || cell->flag(CellInfo::Required);
     }
     m_requiredFieldsExist = required;
-    m_lookupLists.clear();   // kept by column index
+    m_dropDowns->forgetLists();   // kept by column index
     m_model->setColumns(std::move(columns));
     const bool all = m_doc->ViewAllFieldsMode() || m_doc->DesignMode();
     // The grid sets the widths here: nothing is written back to the cells.

@@ -23,28 +23,41 @@
 //   - plain: neither.
 //
 // Files: qelgrid.cpp (life, properties, messages, binding, columns),
-// gridedit.cpp (cell edit chain, row save, add, cancel, delete),
-// gridkeys.cpp (keyboard and cell navigation), gridview.cpp (the view and
-// its editors), gridmodel.cpp (rows and cell values), gridcolumns.cpp
-// (widths written back, cell tips, translated fields, frozen columns).
+// gridview.cpp (the view and its editors), gridmodel.cpp (rows and cell
+// values), gridcolumns.cpp (widths written back, cell tips, translated
+// fields, frozen columns). Collaborators of one job each, made with a
+// reference to the grid: grid::GridCellEdit (the cell edit chain),
+// grid::GridRowSave (row save, add, cancel, delete), grid::GridKeyboard (keys, cell navigation),
+// grid::GridDropDowns (look-up lists), grid::GridQuickFind,
+// grid::GridCellButtons, grid::GridLinkForms (link and sub-object forms),
+// grid::GridListPicker (CSV-list cells, the field-path picker) and
+// grid::GridCellStyles (row and cell styles).
 #pragma once
 
 #include "client/document/docinterfaces.h"
 #include "client/document/dochooks.h"
 #include "client/document/uiobject.h"
 #include "client/grid/gridbutton.h"
-#include "client/grid/griddesigner.h"
+#include "client/grid/gridcellbuttons.h"
+#include "client/grid/gridcelledit.h"
+#include "client/grid/gridcellstyles.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridclipboard.h"
+#include "client/grid/griddesigner.h"
+#include "client/grid/griddropdowns.h"
 #include "client/grid/gridfilterstate.h"
+#include "client/grid/gridkeyboard.h"
 #include "client/grid/gridlinkform.h"
+#include "client/grid/gridlistpicker.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridsort.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridpaste.h"
 #include "client/grid/gridpopupmenu.h"
+#include "client/grid/gridquickfind.h"
 #include "client/grid/gridrequests.h"
 #include "client/grid/gridrowdocument.h"
+#include "client/grid/gridrowsave.h"
 #include "client/grid/gridtreemode.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -324,186 +337,90 @@ public:
     void PostHostMsg(int message);
     void setRequestedBookmark(const Variant& bookmark) { m_requestedBookmark = bookmark; }
 
-    // --- cell edit chain (gridedit.cpp) -----------------------------------------------------------
-    // May the cell be edited (BeforeColEdit); prepares the row edit. keyAscii 0: no key.
-    bool beginCellEdit(int col, int keyAscii = 0);
-    // A typed text for a cell: checked, converted, written, validated. False
-    // when refused (cellError() says why; nothing is written).
-    bool commitCellText(int col, const QString& text);
-    // A value for a cell (a check box, a choice).
-    bool commitCellValue(int col, const Variant& value);
-    // The check of a typed text alone (the editor keeps a refused text).
-    bool acceptsText(int col, const QString& text, QString* error = nullptr) const;
-    // Text is being typed into a cell's editor: the document has a change
-    // (a save then meets the editor's text, and refuses a text that does not fit).
-    void noteTyping();
-    // Esc in a cell's editor: a document only that typing had changed is unchanged again.
-    void editCancelled();
-    // The cell is no longer edited (Esc in the editor).
-    void endCellEdit(int col);
-    // Commits the current row (the view's own update on leaving a row):
-    // false when it stays in edit.
-    bool commitRow();
-    // Any required cell of the current row (allRows: of every row) empty.
-    bool CheckRequiredFields(bool allRows);
-    // Runs every cell's and the list's Valid scripts over all rows.
-    void EvaluateAllValidScripts();
+    // --- cell edit chain (grid::GridCellEdit, gridcelledit.h; the row save grid::GridRowSave, gridrowsave.h) -----
+    bool beginCellEdit(int col, int keyAscii = 0) { return m_cellEdit->beginCellEdit(col, keyAscii); }
+    bool commitCellText(int col, const QString& text) { return m_cellEdit->commitCellText(col, text); }
+    bool commitCellValue(int col, const Variant& value) { return m_cellEdit->commitCellValue(col, value); }
+    bool acceptsText(int col, const QString& text, QString* error = nullptr) const
+    {
+        return m_cellEdit->acceptsText(col, text, error);
+    }
+    void noteTyping() { m_cellEdit->noteTyping(); }
+    void editCancelled() { m_cellEdit->editCancelled(); }
+    void endCellEdit(int col) { m_cellEdit->endCellEdit(col); }
+    bool commitRow() { return m_rowSave->commitRow(); }
+    bool CheckRequiredFields(bool allRows) { return m_cellEdit->CheckRequiredFields(allRows); }
+    void EvaluateAllValidScripts() { m_cellEdit->EvaluateAllValidScripts(); }
 
-    // --- keyboard and navigation (gridkeys.cpp) ----------------------------------------------------
+    // --- keyboard and navigation (grid::GridKeyboard, gridkeyboard.h) ---------------------------------------
     // The next (previous) cell after (before) col that may be entered; null when none.
-    std::shared_ptr<layout::CellInfo> NextCell(int col);
-    std::shared_ptr<layout::CellInfo> PrevCell(int col);
+    std::shared_ptr<layout::CellInfo> NextCell(int col) { return m_keyboard->NextCell(col); }
+    std::shared_ptr<layout::CellInfo> PrevCell(int col) { return m_keyboard->PrevCell(col); }
     std::shared_ptr<layout::CellInfo> FirstCell() { return NextCell(-1); }
     std::shared_ptr<layout::CellInfo> LastCell() { return PrevCell(cellCount()); }
     // A key before the view handles it; true when consumed.
-    bool handleKeyDown(int keyCode, int shiftState);
-    // Ctrl+D in the code column of a register's list: the next free code
-    // after the cell's text goes into the cell's editor (opened when
-    // needed), selected. False when it is no code cell or no code can be proposed.
-    bool proposeNextCode(QLineEdit* editor);
-
+    bool handleKeyDown(int keyCode, int shiftState) { return m_keyboard->handleKeyDown(keyCode, shiftState); }
+    bool proposeNextCode(QLineEdit* editor) { return m_keyboard->proposeNextCode(editor); }
     // The view asks before the current cell moves (false: it stays).
-    bool mayLeaveRow(int fromRow, int toRow);
-    // After the current cell moved.
-    void rowColChanged(int lastRow, int lastCol);
+    bool mayLeaveRow(int fromRow, int toRow) { return m_rowSave->mayLeaveRow(fromRow, toRow); }
 
-    // --- look-ups (griddrop.cpp) -------------------------------------------------------------------
-    // Opens the look-up list of a column (-1: the current one) under its
-    // cell: a value list, Yes/No or the rows of the linked register; typed
-    // text starts its search. False when the cell has none or may not be edited.
-    bool OpenDropDown(int col = -1, const QString& typed = QString());
-    bool DropOpen() const;
+    // --- look-ups (grid::GridDropDowns, griddropdowns.h) -----------------------------------------------------
+    bool OpenDropDown(int col = -1, const QString& typed = QString()) { return m_dropDowns->OpenDropDown(col, typed); }
+    bool DropOpen() const { return m_dropDowns->DropOpen(); }
     grid::DropDown* dropDown() const { return m_drop; }
-    // Whether the column offers a look-up list (Yes/No, a value list, a linked register).
-    bool hasDropDown(int col) const;
-    // The value list of a column (a fixed list, Yes/No, a script's list);
-    // nullopt for a column without one.
-    std::optional<grid::ValueList> valueListOf(int col);
-    // The register a link column chooses from (valid false: none).
-    grid::LinkSource linkSourceOf(int col) const;
-    // The register a link-table column (an N-N link, "Rows.Link.Shown")
-    // chooses from; its key field is the row's LinkIDField.
-    grid::LinkSource linkTableSourceOf(int col) const;
-    // Either of the two.
-    grid::LinkSource lookupSourceOf(int col) const;
-    // The rows of a link column's register, kept per column between
-    // openings (read again when stale: the register saved elsewhere, the
-    // archive options changed, the cell marked Stale or Refresh). Archived
-    // rows are left out as the archive filter says (not for link-table
-    // columns). nullptr when the column has no register.
-    std::unique_ptr<grid::LinkList> linkListOf(int col);
-    const grid::LinkListStore& lookupLists() const { return m_lookupLists; }
-    // Whether typed text in the column searches its look-up list (link columns).
-    bool typesIntoLookup(int col) const;
-    // Typed text that no row of the column's list begins with: a quick-search
-    // cell (type 7) opens the quick find with it, a link cell with a link
-    // form opens the form; otherwise the list stays open and the reason is
-    // given. True when the quick find or the form was opened.
-    bool unmatchedLookupText(int col, const QString& typed);
-    // A link form opened by typed text starts on the first record of the
-    // column's list whose shown value is not below the text (none: on no
-    // record); the text is only ever a literal of the search.
-    void startLinkFormAt(grid::CellLinkRequest& request, const QString& typed);
-    // The current row's "ID" (0 for a new or missing row).
-    int32_t currentRowId();
-    // The drop-down was hidden: no Tab/Enter move pends; without a choice
-    // the cell's edit ends with nothing written.
-    void dropDownClosed();
-    // A link-table row chosen: the row gets its ID and text as pseudo-fields
-    // for the row save, and the column shows the text.
-    bool chooseLinkTableRow(int col, const Variant& id, const QString& text);
-    // The script context of a cell before a cell script runs (the window's
-    // ScriptCellContext, which "Doc" shows): the cell of the column (-1 the
-    // current), its kind, text, the IDs chosen last and its value (a link's
-    // ID, a list's stored value, an identifier, Yes/No as a Boolean).
-    // asButton: only the button cell is set.
-    void initProxies(int col = -1, bool asButton = false);
-    // Takes the drop-down's row as the column's value: a list entry's value,
-    // or a linked row's ID into the row's key field.
-    bool chooseDropRow(int col, int row);
-    // A linked record's ID into the row's key field of a link column.
-    bool chooseLinkId(int col, const Variant& id);
+    bool hasDropDown(int col) const { return m_dropDowns->hasDropDown(col); }
+    std::optional<grid::ValueList> valueListOf(int col) { return m_dropDowns->valueListOf(col); }
+    grid::LinkSource linkSourceOf(int col) const { return m_dropDowns->linkSourceOf(col); }
+    grid::LinkSource linkTableSourceOf(int col) const { return m_dropDowns->linkTableSourceOf(col); }
+    grid::LinkSource lookupSourceOf(int col) const { return m_dropDowns->lookupSourceOf(col); }
+    std::unique_ptr<grid::LinkList> linkListOf(int col) { return m_dropDowns->linkListOf(col); }
+    const grid::LinkListStore& lookupLists() const { return m_dropDowns->lookupLists(); }
+    bool typesIntoLookup(int col) const { return m_dropDowns->typesIntoLookup(col); }
+    void initProxies(int col = -1, bool asButton = false) { m_dropDowns->initProxies(col, asButton); }
+    bool chooseDropRow(int col, int row) { return m_dropDowns->chooseDropRow(col, row); }
+    bool chooseLinkId(int col, const Variant& id) { return m_dropDowns->chooseLinkId(col, id); }
 
-    // --- quick find (gridquickfind.cpp) --------------------------------------------------------------
-    // F4 on a link cell (a record for the cell, the typed text as the
-    // search's start) or on a plain cell of a register's list (a record of
-    // the list), through the search subsystem's dialog (grid::quickFindDialog).
-    // False when no dialog is installed or the cell offers none.
-    bool quickFindPossible(int col) const;
-    bool InvokeQFind(bool fromRegister, const QString& searchText = QString());
-    // The quick find is open: no cell of the grid takes a value meanwhile.
-    bool QuickFindOpen() const { return m_quickFindOpen; }
+    // --- quick find (grid::GridQuickFind, gridquickfind.h) ---------------------------------------------------
+    bool quickFindPossible(int col) const { return m_quickFind->quickFindPossible(col); }
+    bool InvokeQFind(bool fromRegister, const QString& searchText = QString())
+    {
+        return m_quickFind->InvokeQFind(fromRegister, searchText);
+    }
+    bool QuickFindOpen() const { return m_quickFind->QuickFindOpen(); }
 
-    // --- cell buttons (griddrop.cpp) ---------------------------------------------------------------
+    // --- cell buttons (grid::GridCellButtons, gridcellbuttons.h) ---------------------------------------------
     QString DocumentsFolder;   // where file cells' relative names lie (set by the host)
-    // Whether the column's cells carry a button (dates, memos, files, folders, addresses, links).
-    bool hasCellButton(int col) const;
-    // The button of a cell (F4; Shift+F4 with view: open the address or document).
-    bool ButtonClick(int col, bool view = false);
-    // Opens the cell's address or document through the desktop (never a program).
-    bool OpenCellAddress(int col);
+    bool hasCellButton(int col) const { return m_cellButtons->hasCellButton(col); }
+    bool ButtonClick(int col, bool view = false) { return m_cellButtons->ButtonClick(col, view); }
+    bool OpenCellAddress(int col) { return m_cellButtons->OpenCellAddress(col); }
 
-    // --- link and sub-object forms (gridlinkform.cpp) ------------------------------------------------
-    // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
-    // or the sub-object form of a sub-object cell (its button). A form the
-    // cell may change answers "cmdSelectRecordID" (the picked record goes into
-    // the key field) or "cmdMLinkChanged" (the row is read again; the rows
-    // wait for it) with the suffix it was given. Text 618 when the cell names
-    // no form. A host connected to LinkFormRequested opens the form itself.
-    bool OpenLinkForm(int col, bool asDocument = false, const QString& searchText = QString());
+    // --- link and sub-object forms (grid::GridLinkForms, gridlinkform.h) -------------------------------------
+    bool OpenLinkForm(int col, bool asDocument = false, const QString& searchText = QString())
+    {
+        return m_linkForms->OpenLinkForm(col, asDocument, searchText);
+    }
     static bool hasLinkForm(layout::CellInfo& cell);
-    // The suffix the grid waits under ("" none).
-    const QString& cellLinkSuffix() const { return m_cellLinkSuffix; }
-    // The IDs ("," between) chosen for the link or list cell being edited:
-    // those a link or list form started on or answered with, or the typed
-    // names of a list cell turned into IDs.
-    const QString& LinkIDList() const { return m_linkIdList; }
+    const QString& cellLinkSuffix() const { return m_linkForms->cellLinkSuffix(); }
+    const QString& LinkIDList() const { return m_linkForms->LinkIDList(); }
 
-    // --- CSV-list cells (gridlistpicker.cpp) ------------------------------------------------------------
-    // A key typed into the editor of a CSV-list cell with a list table that
-    // holds one name completes it (grid::typeAheadInEditor); false when the
-    // key is the editor's.
-    bool typeAhead(QLineEdit* editor, int col, QChar key);
-    // The first name of the column's list table that begins with the prefix.
-    std::optional<QString> csvCompletion(int col, const QString& prefix);
-    // The list picker (the button or F4 of a CSV-list cell with a list
-    // table): the cell's link form over the list table, on the records the
-    // cell's names are; the IDs chosen there ("cmdSelectRecordID" & suffix)
-    // go into the cell (as IDs, or as the list's saved field). Read-only
-    // (nothing waits) with view, in a locked grid or document and on a cell
-    // that cannot be edited. Text 618 when the cell names no form.
-    bool OpenListPicker(int col, bool view = false);
-
-    // --- the field-path picker of structure cells (gridlistpicker.cpp) ----------------------------------
-    // Opens the program's picker (grid::pathPicker()) under the cell; the
-    // grid waits for "cmdTreeDataChanged", which takes the chosen path into
-    // the cell. False when locked, when no tree can be built, when no picker
-    // is installed, or right after the picker closed on the same column.
-    bool OpenPathPicker(int col);
-    bool treeTargetAdded() const { return m_treeTargetAdded; }
+    // --- CSV-list cells and the field-path picker (grid::GridListPicker, gridlistpicker.h) -------------------
+    bool typeAhead(QLineEdit* editor, int col, QChar key) { return m_listPicker->typeAhead(editor, col, key); }
+    std::optional<QString> csvCompletion(int col, const QString& prefix) { return m_listPicker->csvCompletion(col, prefix); }
+    bool treeTargetAdded() const { return m_listPicker->treeTargetAdded(); }
     void setCellDialogs(grid::CellDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &grid::standardCellDialogs(); }
 
-    // --- row and cell styles (gridpaint.cpp) ---------------------------------------------------------
-    // The style of a row from its flags ("" the grid's own) and the look of a cell.
-    QString rowStyleAt(int row);
-    std::optional<grid::CellLook> lookAt(int row, int col);
-    // The link field whose ".ID" groups consecutive rows (the layout's GroupLink; "" none).
-    const QString& GroupLink() const { return m_groupLink; }
-    // The row belongs to the same group record as the row above it.
-    bool sameGroupAsAbove(int row) const;
-    // The cell hides a value repeated in its group's rows (SkipN1): it takes no edit.
-    bool groupRepeatLocked(int row, int col);
-    void setAlternateRows(bool on);
-    // "icmdViewAlternatingRowStyle": the rows alternate when the design or
-    // the program-wide switch asks for it (not in a sheet's document list).
-    void followProgramRowStyle();
-    bool alternateRows() const { return m_alternateRows; }
-    // Multiple-line records (the layout's MultiRow): every row is as high as
-    // MultiRowLines lines of the grid's font and long texts wrap within it.
-    void setMultiRow(bool on);
-    bool multiRow() const { return m_multiRow; }
-    // Gives the rows the height of their lines in the current font (also the frozen columns).
-    void updateRowHeight();
+    // --- row and cell styles (grid::GridCellStyles, gridcellstyles.h) ----------------------------------------
+    QString rowStyleAt(int row) { return m_cellStyles->rowStyleAt(row); }
+    std::optional<grid::CellLook> lookAt(int row, int col) { return m_cellStyles->lookAt(row, col); }
+    const QString& GroupLink() const { return m_cellStyles->GroupLink(); }
+    bool sameGroupAsAbove(int row) const { return m_cellStyles->sameGroupAsAbove(row); }
+    bool groupRepeatLocked(int row, int col) { return m_cellStyles->groupRepeatLocked(row, col); }
+    void setAlternateRows(bool on) { m_cellStyles->setAlternateRows(on); }
+    void followProgramRowStyle() { m_cellStyles->followProgramRowStyle(); }
+    bool alternateRows() const { return m_cellStyles->alternateRows(); }
+    void setMultiRow(bool on) { m_cellStyles->setMultiRow(on); }
+    bool multiRow() const { return m_cellStyles->multiRow(); }
+    void updateRowHeight() { m_cellStyles->updateRowHeight(); }
     // Widens the columns narrower than their least width in the current font
     // (on a font change); the cells keep their designed widths.
     void widenColumnsToCaptions();
@@ -607,7 +524,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    std::shared_ptr<layout::CellInfo> stepCell(int col, bool forward, const QString& source);
     friend class grid::GridView;
 
     // qelgrid.cpp: the column's designed width, when it has one, at least
@@ -655,37 +571,9 @@ private:
     // counts the engine as busy meanwhile).
     Variant runCellScript(const ScriptCall& call);
 
-    // griddrop.cpp
-    bool beginLookupEdit(int col);
-    // The ID the current row links to through the column's key field (Null none).
-    Variant linkedIdOf(int col);
-    Variant cellScriptValue(int col, const QString& text);
-
     // The "ShowAsDocument" window's choice is no longer awaited.
     void dropSelectTarget() { m_rowDocument->dropSelectTarget(); }
 
-    // gridlinkform.cpp
-    bool showCellLinkForm(const grid::CellLinkRequest& request);
-    // The request of a cell's form with its lock state (read-only with view,
-    // a locked grid or document, a cell that cannot be edited); nullopt and
-    // text 618 when the cell names no form.
-    std::optional<grid::CellLinkRequest> cellFormRequest(const std::shared_ptr<layout::CellInfo>& cell, int col,
-                                                         bool view);
-    // The rows of the form when the cell names their type; false when that type gives none.
-    bool formRowsOfType(grid::CellLinkRequest& request);
-    // Shows the form of a request (a suffix made unless read-only) and waits for its answer.
-    bool openCellForm(grid::CellLinkRequest& request);
-    QString cellLinkCommand() const;
-    void dropLinkFormWait();
-    bool linkFormAnswer(const QString& command, const Args& params);
-    // The record(s) a cell's form chose into the cell; false when nothing was written.
-    bool takeCellChoice(int col, const Variant& chosenId, const Variant& list);
-    // Moves on to the next shown column of the row once the form is gone, as
-    // the Right key (sent to the view with the keyboard's modifiers). Until
-    // the cell changes a text not found in a look-up list is refused without
-    // another look-up, and a Ctrl held by the user does not make that key
-    // the host's Ctrl+Right.
-    void leaveCellToTheRight(int col);
     // Keeps m_selectionOrder: rows newly selected go last, rows deselected go.
     void noteSelectionOrder(const QItemSelection& selected, const QItemSelection& deselected);
     // gridscript.cpp
@@ -695,42 +583,21 @@ private:
     // keeps its edits (only the columns' visibility follows).
     bool RefreshLayout();
 
-    // gridlistpicker.cpp
-    // The IDs of the records a CSV-list cell's names are (its list filter
-    // applied); "" when none.
-    QString idsOfNames(const layout::CellInfo& cell, const QString& names) const;
-    // The IDs a list form chose into a CSV-list cell.
-    bool takeListChoice(int col, const Variant& id, const Variant& list);
-    // "cmdTreeDataChanged": the path the picker wrote goes into the cell.
-    bool treeDataChangedCommand();
-    void dropTreeTarget();
 
     // gridselect.cpp
     // The field of each row (the data left on the last one); unreadable rows are left out.
     std::vector<int32_t> fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field);
 
     // gridedit.cpp
-    // What a text pasted into a cell writes, checked as a typed text is (a
-    // link's text found in its list, value lists by their texts, numbers and
-    // dates in the user's format): nullopt and the reason when refused; a
-    // value with no field when the cell takes none.
-    std::optional<grid::paste::Value> pastedValue(int col, const QString& text, QString* error);
-    bool prepareRowEdit(int col);
-    bool writeCell(int col, const Variant& value, const QString& field = QString());
-    void validateCell(int col);
-    void cellChanged();
-    bool beforeUpdate();
-    void afterUpdate();
-    // The list's Valid over a row of the list data; a full cache keeps the
-    // answer in the row's valid flag (repainted when it changed). False when refused.
-    bool validateListRow(const Variant& bookmark);
-    bool saveRowEdit();
-    void writeLinkTables(const ds::CachePtr& data, ds::QELConnect& connection);
-    void endRowEdit();
-    bool mayDelete();
-    bool deleteSelectedRows();
+    std::optional<grid::paste::Value> pastedValue(int col, const QString& text, QString* error)
+    {
+        return m_cellEdit->pastedValue(col, text, error);
+    }
+    void cellChanged() { m_cellEdit->cellChanged(); }
     ds::CachePtr rowData() const;   // where the current row's edits go
     void positionSheet(const Variant& bookmark) const;
+    // The row being edited: the new row while it is being added, else the current one.
+    Variant editedRowBookmark() const { return m_newRowAdded ? m_newRowBookmark : Bookmark(); }
     std::shared_ptr<layout::CellInfo> cellAt(int col) const;
     int viewRowOfEdit() const;
 
@@ -744,16 +611,7 @@ private:
     std::vector<bool> m_summable;   // per column: the footer sums it
     grid::StyleColours m_colours = grid::StyleColours::program();
     grid::CellDialogs* m_dialogs = &grid::standardCellDialogs();
-    bool m_alternateRows = false;
-    bool m_multiRow = false;
-    int m_dropColumn = -1;
-    grid::LinkListStore m_lookupLists;   // the link columns' rows, by column
-    bool m_lookupChoosing = false;
     std::vector<QString> m_selectionOrder;   // bookmarks (as text) of the selected rows, as they were selected
-    bool m_lookupChosen = false;         // the cell's value came from a look-up (until the cell changes)
-    bool m_suppressLookup = false;       // a choice was just taken: no look-up until the cell changes
-    bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
-    bool m_quickFindOpen = false;    // the quick find dialog is shown   // a look-up writes the cell: paths through links may be written
     grid::GridView* m_view = nullptr;
     grid::GridModel* m_model = nullptr;
     SDObjectPtr m_data;      // the host's data object
@@ -781,47 +639,19 @@ private:
     bool m_gridClosed = false;
     bool m_gridDisabled = false;
     std::shared_ptr<layout::BrowInfo> m_browInfo;
-    QString m_groupLink;
     bool m_rowsReloaded = false;
     bool m_rowChangePending = false;
     bool m_rowEditActive = false;
     bool m_newRowAdded = false;
     bool m_onAddNewRan = false;
-    bool m_saveRequested = false;
-    // The row a commit saved into the list data (not through a row-edit
-    // cache) waits for the list's Valid until a save asks or the row is
-    // left; the answer when the after-update step already ran it.
-    struct PendingValid {
-        Variant bookmark;
-        std::optional<bool> answer;
-    };
-    std::optional<PendingValid> m_pendingValid;
     bool m_dataChanged = false;    // the view's DataChanged: the current row has cell changes
-    bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
-    bool m_inBeforeColEdit = false;
-    bool m_committing = false;
-    bool m_rowWhen = true;         // the list's When script allows editing the current row
-    bool m_adoptRow = false;       // the saved row was new: the add-new row becomes it
-    int m_cellMoveDirection = 0;
-    bool m_dropHandedOn = false;   // the drop-down closes for a choice (or the quick find, a link form)
-    int m_editRow = -1;            // the view row of the row edit
     Variant m_editRowBookmark;     // Null while the edited row is new
     Variant m_newRowBookmark;
     Variant m_deferredBookmark;
     Variant m_requestedBookmark;
     Variant m_rowChangeBookmark;
-    Variant m_lastRowBookmark;
-    int m_lastAddNewMode = 0;
     QString m_cellError;
     QString m_status;
-    QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
-    int m_cellLinkCol = -1;
-    bool m_cellLinkSubObject = false;
-    QString m_linkIdList;            // LinkIDList: the ID (or IDs) a look-up chose last
-    bool m_treeTargetAdded = false;  // waiting for "cmdTreeDataChanged"
-    int m_treeColumn = -1;           // the column the field-path picker was last shown for
-    std::optional<QString> m_pathChosen;   // the path the picker wrote, until "cmdTreeDataChanged"
-
     // --- collaborators (filter, tree, design, scripts) ---
     // The sub-commands and script properties by name (gridrequests.h).
     friend class grid::GridRequests;
@@ -845,6 +675,32 @@ private:
     // The pop-up menu (gridpopupmenu.h).
     friend class grid::GridPopupMenu;
     std::unique_ptr<grid::GridPopupMenu> m_popupMenu = std::make_unique<grid::GridPopupMenu>(*this);
+
+    // --- collaborators (edit, keys, look-ups) ---
+    // The objects the grid's work is done by; each reaches the grid through
+    // the reference it is made with.
+    friend class grid::GridKeyboard;
+    friend class grid::GridDropDowns;
+    friend class grid::GridQuickFind;
+    friend class grid::GridCellButtons;
+    friend class grid::GridLinkForms;
+    friend class grid::GridListPicker;
+    friend class grid::GridCellStyles;
+    friend class grid::GridCellEdit;
+    friend class grid::GridRowSave;
+    bool linkFormAnswer(const QString& command, const Args& params) { return m_linkForms->linkFormAnswer(command, params); }
+    bool treeDataChangedCommand() { return m_listPicker->treeDataChangedCommand(); }
+    // After the cell moved (the view tells): the row change and the script context follow.
+    void rowColChanged(int lastRow, int lastCol) { m_keyboard->rowColChanged(lastRow, lastCol); }
+    std::unique_ptr<grid::GridCellEdit> m_cellEdit = std::make_unique<grid::GridCellEdit>(*this);
+    std::unique_ptr<grid::GridRowSave> m_rowSave = std::make_unique<grid::GridRowSave>(*this);
+    std::unique_ptr<grid::GridKeyboard> m_keyboard = std::make_unique<grid::GridKeyboard>(*this);
+    std::unique_ptr<grid::GridDropDowns> m_dropDowns = std::make_unique<grid::GridDropDowns>(*this);
+    std::unique_ptr<grid::GridQuickFind> m_quickFind = std::make_unique<grid::GridQuickFind>(*this);
+    std::unique_ptr<grid::GridCellButtons> m_cellButtons = std::make_unique<grid::GridCellButtons>(*this);
+    std::unique_ptr<grid::GridLinkForms> m_linkForms = std::make_unique<grid::GridLinkForms>(*this);
+    std::unique_ptr<grid::GridListPicker> m_listPicker = std::make_unique<grid::GridListPicker>(*this);
+    std::unique_ptr<grid::GridCellStyles> m_cellStyles = std::make_unique<grid::GridCellStyles>(*this);
 };
 
 }  // namespace qel

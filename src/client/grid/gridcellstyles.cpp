@@ -3,6 +3,7 @@
 // lock, the style scripts of the list and of a cell (a style of the grid by
 // name), the required mark and every other row in the alternate colour.
 #include "components/dataserver/core/registry_names.h"
+#include "client/grid/gridcellstyles.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellstyles.h"
@@ -16,54 +17,56 @@ namespace qel {
 using layout::CellInfo;
 namespace cp = ds::cacheprop;
 
-void QELGrid::setAlternateRows(bool on)
+grid::GridCellStyles::GridCellStyles(QELGrid& grid) : m_grid(grid) {}
+
+void grid::GridCellStyles::setAlternateRows(bool on)
 {
     m_alternateRows = on;
-    m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
-    m_view->viewport()->update();
+    m_grid.m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    m_grid.m_view->viewport()->update();
 }
 
-void QELGrid::setMultiRow(bool on)
+void grid::GridCellStyles::setMultiRow(bool on)
 {
     m_multiRow = on;
-    m_view->setWordWrap(on);
-    if (m_frozen)
-        m_frozen->setWordWrap(on);
+    m_grid.m_view->setWordWrap(on);
+    if (m_grid.m_frozen)
+        m_grid.m_frozen->setWordWrap(on);
     updateRowHeight();
 }
 
-void QELGrid::updateRowHeight()
+void grid::GridCellStyles::updateRowHeight()
 {
-    const int height = grid::rowHeight(m_view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
-    m_view->verticalHeader()->setDefaultSectionSize(height);
-    if (m_frozen)
-        m_frozen->verticalHeader()->setDefaultSectionSize(height);
+    const int height = grid::rowHeight(m_grid.m_view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
+    m_grid.m_view->verticalHeader()->setDefaultSectionSize(height);
+    if (m_grid.m_frozen)
+        m_grid.m_frozen->verticalHeader()->setDefaultSectionSize(height);
 }
 
-void QELGrid::followProgramRowStyle()
+void grid::GridCellStyles::followProgramRowStyle()
 {
     // The document list of a sheet keeps its rows as they are.
-    if (objectName() == QLatin1String(grid::DocumentListName))
+    if (m_grid.objectName() == QLatin1String(grid::DocumentListName))
         return;
-    const DocObjectPtr owner = m_doc->ScriptOB() ? m_doc->ScriptOB() : m_doc;
+    const DocObjectPtr owner = m_grid.m_doc->ScriptOB() ? m_grid.m_doc->ScriptOB() : m_grid.m_doc;
     setAlternateRows(owner->isAlternatingRowsFromDesign || cellstyle::CellStyles::program().alternatingRows());
 }
 
-QString QELGrid::rowStyleAt(int row)
+QString grid::GridCellStyles::rowStyleAt(int row)
 {
-    if (!m_sheet || row < 0 || m_model->isAddNewRow(row))
+    if (!m_grid.m_sheet || row < 0 || m_grid.m_model->isAddNewRow(row))
         return QString();
-    if (rowCache) {
+    if (m_grid.rowCache) {
         // Only the row being edited is marked, and only while it fails its checks.
-        if (m_rowEditActive && row == viewRowOfEdit() && m_rowEdit
-            && !m_rowEdit->Data()->GetProp(cp::RowValid).isTrue())
+        if (m_grid.m_rowEditActive && row == m_grid.viewRowOfEdit() && m_grid.m_rowEdit
+            && !m_grid.m_rowEdit->Data()->GetProp(cp::RowValid).isTrue())
             return grid::stylename::Error;
         return QString();
     }
-    if (!m_fullCache)
+    if (!m_grid.m_fullCache)
         return QString();
-    const ds::CachePtr cache = m_sheet->Data();
-    const Variant bookmark = m_model->bookmarkAt(row);
+    const ds::CachePtr cache = m_grid.m_sheet->Data();
+    const Variant bookmark = m_grid.m_model->bookmarkAt(row);
     Variant saved;
     grid::RowState state;
     try {
@@ -87,79 +90,80 @@ QString QELGrid::rowStyleAt(int row)
     return grid::rowStyleName(state);
 }
 
-bool QELGrid::sameGroupAsAbove(int row) const
+bool grid::GridCellStyles::sameGroupAsAbove(int row) const
 {
-    if (m_groupLink.isEmpty() || !m_sheet || row < 1 || row >= m_model->rowCount() || m_model->isAddNewRow(row))
+    if (m_groupLink.isEmpty() || !m_grid.m_sheet || row < 1 || row >= m_grid.m_model->rowCount()
+        || m_grid.m_model->isAddNewRow(row))
         return false;
     const QString field = m_groupLink + QStringLiteral(".ID");
-    const ds::CachePtr cache = m_sheet->Data();
+    const ds::CachePtr cache = m_grid.m_sheet->Data();
     bool same = false;
     try {
-        positionSheet(m_model->bookmarkAt(row));
+        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row));
         const Variant here = cache->Field(field);
-        positionSheet(m_model->bookmarkAt(row - 1));
+        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row - 1));
         const Variant above = cache->Field(field);
         same = !here.isNull() && !here.isEmpty() && here.toText() == above.toText();
     } catch (const Error&) {
         same = false;   // rows that cannot be read are not the same
     }
-    positionSheet(Bookmark());
+    m_grid.positionSheet(m_grid.Bookmark());
     return same;
 }
 
-bool QELGrid::groupRepeatLocked(int row, int col)
+bool grid::GridCellStyles::groupRepeatLocked(int row, int col)
 {
-    const auto cell = cellAt(col);
+    const auto cell = m_grid.cellAt(col);
     if (!cell || m_groupLink.isEmpty() || !cell->flag(CellInfo::SkipN1))
         return false;
     const std::optional<grid::CellLook> look = lookAt(row, col);
     return look && look->locked;
 }
 
-std::optional<grid::CellLook> QELGrid::lookAt(int row, int col)
+std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
 {
-    const auto cell = cellAt(col);
-    if (!cell || !m_sheet)
+    const auto cell = m_grid.cellAt(col);
+    if (!cell || !m_grid.m_sheet)
         return std::nullopt;
     QString name = rowStyleAt(row);
     // A style script names one of the grid's styles; the cell's wins over the list's.
     auto scripted = [&](const QString& script) {
         if (script.isEmpty())
             return;
-        positionSheet(m_model->bookmarkAt(row));
+        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row));
         ScriptCall call;
         call.name = script;
         call.noError = true;
         call.noLog = true;
         try {
-            const QString r = docEvaluateScript(*m_doc, call).toText();
-            if (!r.isEmpty() && grid::lookOfStyle(r, m_colours, palette()))
+            const QString r = docEvaluateScript(*m_grid.m_doc, call).toText();
+            if (!r.isEmpty() && grid::lookOfStyle(r, m_grid.m_colours, m_grid.palette()))
                 name = r;
         } catch (const Error&) {
             // A style script that fails (its errors are quiet here) leaves the default style.
         }
-        positionSheet(Bookmark());
+        m_grid.positionSheet(m_grid.Bookmark());
     };
-    scripted(OnGetStyle);
+    scripted(m_grid.OnGetStyle);
     scripted(cell->text(CellInfo::OnGetStyle));
     // A value repeated in the rows of one group shows on the group's first row only
     // (a cell a style already colours keeps its value).
     // Hidden, it is locked too: a value that shows on the group's first row is edited there.
     if (name.isEmpty() && cell->flag(CellInfo::SkipN1) && sameGroupAsAbove(row)) {
-        const QColor face = palette().color(QPalette::Button);
+        const QColor face = m_grid.palette().color(QPalette::Button);
         grid::CellLook look{face, face};
         look.locked = true;
         return look;
     }
     // The required mark while the row has changes.
-    if (cell->flag(CellInfo::Required) && (m_dataChanged || m_doc->isChanged) && row == Row()
-        && m_model->stored(row, col).toText().isEmpty())
+    if (cell->flag(CellInfo::Required) && (m_grid.m_dataChanged || m_grid.m_doc->isChanged) && row == m_grid.Row()
+        && m_grid.m_model->stored(row, col).toText().isEmpty())
         name = grid::stylename::Error2;
     if (name.isEmpty() && m_alternateRows && row % 2 == 1)
         name = grid::stylename::EvenRow;
     if (name.isEmpty())
         return std::nullopt;
-    return grid::lookOfStyle(name, m_colours, palette());
+    return grid::lookOfStyle(name, m_grid.m_colours, m_grid.palette());
 }
 
 }  // namespace qel
