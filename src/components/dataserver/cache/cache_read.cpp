@@ -55,14 +55,14 @@ int cacheparts::blockBucket(int n)
 void QELObjCache::takeValues(RowValues& values, std::vector<Variant>& read)
 {
     if (m_readInSlots) {
-        m_blocks.place(values, read);
+        m_rows.blocks().place(values, read);
         return;
     }
     static thread_local std::vector<Variant> slots;
     slots.assign(std::size_t(m_valueSlots), Variant());
     for (std::size_t i = 0; i < m_readFields.size(); ++i)
         slots[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
-    m_blocks.place(values, slots);
+    m_rows.blocks().place(values, slots);
 }
 
 // --- making and opening -----------------------------------------------------------------------
@@ -84,14 +84,14 @@ CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const
     c->requireSession();
     c->m_session->requireUser();
     if (src.compare(QLatin1String("IQELObject"), Qt::CaseInsensitive) == 0) {
-        c->m_kind = SourceKind::Sql;   // the SQL text comes later
+        c->m_source = &sqlSource();   // the SQL text comes later
     } else if (src.compare(QLatin1String("IQELObjectProxy"), Qt::CaseInsensitive) == 0) {
-        c->m_kind = SourceKind::None;  // property 19 names the cache it stands for
+        c->m_source = &freeSource();  // property 19 names the cache it stands for
     } else if (const ObjectType* t = c->m_session->findObjectType(src)) {
-        c->m_kind = SourceKind::Type;
+        c->m_source = &typeSource();
         c->m_type = t->name;
     } else if (readLooksLikeSql(src)) {
-        c->m_kind = SourceKind::Sql;
+        c->m_source = &sqlSource();
         c->m_sql = src;
     } else {
         fail(err::UnknownObjectType, src);
@@ -117,9 +117,9 @@ CachePtr QELObjCache::openServer(const std::shared_ptr<QELServ>& server, const Q
 
 void QELObjCache::setSQL(const QString& text)
 {
-    if (m_kind != SourceKind::Sql && m_kind != SourceKind::None)
+    if (!m_source->takesSql())
         fail(err::BadArgument, QStringLiteral("SQL belongs to a cache of a query (IQELObject)"));
-    m_kind = SourceKind::Sql;
+    m_source = &sqlSource();
     m_sql = text;
 }
 
@@ -129,7 +129,7 @@ void QELObjCache::PrepareFields(const QStringList& fields)
     for (const QString& f : fields)
         if (!f.trimmed().isEmpty())
             m_fieldList << f.trimmed();
-    if (m_kind == SourceKind::Type) {
+    if (m_source->typeFields()) {
         m_fields.clear();
         m_fieldIndex.clear();
         if (m_open)
@@ -141,21 +141,7 @@ void QELObjCache::Open()
 {
     if (m_proxy)
         return;
-    switch (m_kind) {
-    case SourceKind::Type: openType(); break;
-    case SourceKind::Sql: openSql(); break;
-    case SourceKind::Attached:
-        if (m_base)
-            Attach(m_base);
-        break;
-    case SourceKind::None:
-        // A free set: rows come from its callers.
-        if (!m_open) {
-            resetRows();
-            m_open = true;
-        }
-        break;
-    }
+    m_source->open(*this);
 }
 
 void QELObjCache::clearFields()
@@ -247,7 +233,7 @@ void QELObjCache::openType()
     // a caller needs them (RecordCount, MoveLast, reading on).
     if (!readFirstBlock())
         readKeys();
-    m_cur = known() > 0 ? 0 : -1;
+    m_cur = m_rows.known() > 0 ? 0 : -1;
     if (m_cur >= 0)
         ensureLoaded(0, 1);
 }
@@ -269,8 +255,8 @@ uint16_t QELObjCache::markOf(const ChangeMark& mark)
         return uint16_t(m_marks.size() - 1);
     if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
         // Out of marks: the rows read so far are checked when they are saved.
-        for (std::size_t st = 0; st < m_store.size(); ++st)
-            m_store[st].mark = 0;
+        for (std::size_t st = 0; st < m_rows.rows().size(); ++st)
+            m_rows.rows()[st].mark = 0;
         m_marks.resize(1);
     }
     m_marks.push_back(mark);
@@ -295,22 +281,22 @@ bool QELObjCache::readFirstBlock()
     const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow();
-    m_blocks.expect(kFirstBlock);
+    m_rows.blocks().expect(kFirstBlock);
     s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
-        if (m_byKey.contains(key))
+        if (m_rows.byKey().contains(key))
             return;
-        const int32_t st = newRow(Loaded);
-        Row& row = m_store[std::size_t(st)];
+        const int32_t st = m_rows.add(Loaded);
+        Row& row = m_rows.rows()[std::size_t(st)];
         row.key = key;
         row.mark = mark;
         takeValues(row.values, r);
-        m_byKey.insert(key, st);
-        m_order.push_back(st);
+        m_rows.byKey().insert(key, st);
+        m_rows.order().push_back(st);
     });
-    m_keysPending = int(m_order.size()) >= kFirstBlock;
-    m_posDirty = true;
-    m_lastLoadEnd = known();
+    m_keysPending = int(m_rows.order().size()) >= kFirstBlock;
+    m_rows.orderChanged();
+    m_lastLoadEnd = m_rows.known();
     return true;
 }
 
@@ -332,12 +318,12 @@ void QELObjCache::readKeysAtOnce()
     // and the current row its place.
     m_keysPending = false;
     m_keyStream.reset();
-    const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const int32_t st = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
-    const int loaded = known();
+    const int loaded = m_rows.known();
     readKeys();
-    const int p = st >= 0 ? positionOf(st) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
     if (m_lastLoadEnd < 0)
         m_lastLoadEnd = loaded;
 }
@@ -384,7 +370,7 @@ void QELObjCache::startKeyStream()
                         + w.text() + orderSql(a, binds);
     auto ks = std::make_unique<cacheparts::KeyStream>();
     // The stores the set has by key now: its first rows (and rows saved since).
-    const QHash<int32_t, int32_t>& had = m_byKey.all();
+    const QHash<int32_t, int32_t>& had = m_rows.byKey().all();
     for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
         ks->had.add(it.key(), it.value());
         ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
@@ -408,10 +394,10 @@ void QELObjCache::takeStreamedKey(int32_t key)
             st = ks.had.storeAt(std::size_t(place));
     }
     if (st < 0) {
-        st = int32_t(m_store.size());
-        m_store.emplace_back();
-        m_store.back().key = key;
-        m_byKey.add(key, st);
+        st = int32_t(m_rows.rows().size());
+        m_rows.rows().emplace_back();
+        m_rows.rows().back().key = key;
+        m_rows.byKey().add(key, st);
     }
     ks.order.push_back(st);
 }
@@ -422,25 +408,25 @@ void QELObjCache::finishKeyStream()
     // so far) stay at the end; the current row keeps its place.
     std::vector<int32_t> order = std::move(m_keyStream->order);
     m_keyStream.reset();
-    for (int32_t st : m_order) {
-        const Row& r = row(st);
+    for (int32_t st : m_rows.order()) {
+        const Row& r = m_rows.row(st);
         if (r.has(Added) && !r.has(Removed) && r.key == 0)
             order.push_back(st);
     }
-    const int32_t cur = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
-    const int loaded = known();
+    const int loaded = m_rows.known();
     m_keysPending = false;
     m_heldBack = -1;
-    m_order = std::move(order);
-    m_posDirty = true;
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
     m_readSql.clear();
     m_nextBlock = 64;
     m_lastLoadEnd = loaded;
-    if (cur >= 0 && m_cur < known() && m_order[std::size_t(m_cur)] == cur)
+    if (cur >= 0 && m_cur < m_rows.known() && m_rows.order()[std::size_t(m_cur)] == cur)
         return;
-    const int p = cur >= 0 ? positionOf(cur) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    const int p = cur >= 0 ? m_rows.positionOf(cur) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -492,24 +478,24 @@ void QELObjCache::readKeys()
         Binds binds = w.binds;
         const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
                             + w.text() + orderSql(a, binds);
-        const bool fresh = m_byKey.isEmpty();
+        const bool fresh = m_rows.byKey().isEmpty();
         s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) {
             const int32_t key = keyValue(r[0]);
-            int32_t st = fresh ? -1 : m_byKey.value(key, -1);
+            int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
             if (st < 0) {
-                st = int32_t(m_store.size());
-                m_store.emplace_back();
-                m_store.back().key = key;
-                m_byKey.add(key, st);
-            } else if (m_store[std::size_t(st)].has(Removed)) {
-                m_store[std::size_t(st)].flags = 0;
+                st = int32_t(m_rows.rows().size());
+                m_rows.rows().emplace_back();
+                m_rows.rows().back().key = key;
+                m_rows.byKey().add(key, st);
+            } else if (m_rows.rows()[std::size_t(st)].has(Removed)) {
+                m_rows.rows()[std::size_t(st)].flags = 0;
             }
             order.push_back(st);
         });
     }
     // Rows added here and not written yet stay at the end.
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        const Row& r = m_store[st];
+    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
+        const Row& r = m_rows.rows()[st];
         if (r.has(Added) && !r.has(Removed) && r.key == 0)
             order.push_back(int32_t(st));
     }
@@ -519,8 +505,8 @@ void QELObjCache::readKeys()
         m_heldBack = int(order.size());
         order.clear();
     }
-    m_order = std::move(order);
-    m_posDirty = true;
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
     m_lastLoadEnd = -1;
     m_nextBlock = 64;
 }
@@ -542,16 +528,16 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
     const uint16_t mark = markNow();
-    m_blocks.expect(1024);
+    m_rows.blocks().expect(1024);
     std::vector<Variant> inSlots;
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
-        const int32_t st = newRow(Loaded);
-        Row& row = m_store[std::size_t(st)];
+        const int32_t st = m_rows.add(Loaded);
+        Row& row = m_rows.rows()[std::size_t(st)];
         row.mark = mark;
         inSlots.assign(std::size_t(m_valueSlots), Variant());
         for (std::size_t i = 0; i < slots.size(); ++i)
             inSlots[std::size_t(slots[i])] = std::move(r[i]);
-        m_blocks.place(row.values, inSlots);
+        m_rows.blocks().place(row.values, inSlots);
         order.push_back(st);
     });
 }
@@ -589,12 +575,12 @@ void QELObjCache::openSql()
         }
     }
     resetRows();
-    m_store.reserve(rs.rows.size());
-    m_blocks.expect(rs.rows.size());
+    m_rows.rows().reserve(rs.rows.size());
+    m_rows.blocks().expect(rs.rows.size());
     for (const auto& values : rs.rows) {
-        const int32_t st = newRow(Loaded);
-        m_blocks.place(m_store[std::size_t(st)].values, values);
-        m_all.push_back(st);
+        const int32_t st = m_rows.add(Loaded);
+        m_rows.blocks().place(m_rows.rows()[std::size_t(st)].values, values);
+        m_rows.all().push_back(st);
     }
     m_open = true;
     rebuildInMemory();
@@ -607,21 +593,17 @@ void QELObjCache::ensureLoaded(int position, int n)
 {
     if (position < 0 || n <= 0 || !within(position))
         return;
-    if (m_keysPending && position + n > known())
+    if (m_keysPending && position + n > m_rows.known())
         completeKeys();
-    const int end = std::min(known(), position + n);
-    if (m_kind == SourceKind::Attached) {
-        std::vector<int32_t> stores;
-        for (int p = position; p < end; ++p)
-            stores.push_back(storeAt(p));
-        loadStores(stores);
-        return;
-    }
-    if (m_kind != SourceKind::Type || !m_keyset)
-        return;
+    const int end = std::min(m_rows.known(), position + n);
+    m_source->loadRange(*this, position, end, n);
+}
+
+void QELObjCache::readBlockAt(int position, int end, int n)
+{
     bool missing = false;
     for (int p = position; p < end && !missing; ++p) {
-        const Row& r = row(storeAt(p));
+        const Row& r = m_rows.row(m_rows.storeAt(p));
         missing = !r.has(Loaded) && !r.has(Added);
     }
     if (!missing)
@@ -631,9 +613,9 @@ void QELObjCache::ensureLoaded(int position, int n)
     const int want = std::max(n, m_nextBlock);
     std::vector<int32_t> stores;
     int p = position;
-    for (; p < known() && int(stores.size()) < want; ++p) {
-        const int32_t st = storeAt(p);
-        const Row& r = row(st);
+    for (; p < m_rows.known() && int(stores.size()) < want; ++p) {
+        const int32_t st = m_rows.storeAt(p);
+        const Row& r = m_rows.row(st);
         if (!r.has(Loaded) && !r.has(Added))
             stores.push_back(st);
     }
@@ -721,25 +703,15 @@ QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<
 
 void QELObjCache::loadStores(const std::vector<int32_t>& stores)
 {
-    if (stores.empty())
-        return;
-    if (m_kind == SourceKind::Attached) {
-        if (!m_base)
-            return;
-        std::vector<int32_t> src;
-        for (int32_t st : stores) {
-            const Row& r = row(st);
-            if (r.has(Shadow) && r.x && r.x->src >= 0)
-                src.push_back(r.x->src);
-        }
-        m_base->loadStores(src);
-        return;
-    }
-    if (m_kind != SourceKind::Type || !m_keyset)
-        return;
+    if (!stores.empty())
+        m_source->loadStores(*this, stores);
+}
+
+void QELObjCache::readStores(const std::vector<int32_t>& stores)
+{
     cacheparts::StoresByKey wanted;
     for (int32_t st : stores) {
-        const Row& r = row(st);
+        const Row& r = m_rows.row(st);
         if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
             wanted.add(r.key, st);
     }
@@ -750,16 +722,16 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     if (m_readSql.isEmpty())
         prepareReads();
     const uint16_t mark = markNow();
-    m_blocks.expect(wanted.size());
+    m_rows.blocks().expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
         const int place = wanted.placeOf(key);
         // A row of the range not asked for (taken too where its store is at
         // hand), or not in the set at all.
-        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.ifAtHand(key);
+        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_rows.byKey().ifAtHand(key);
         if (st < 0)
             return;
-        Row& row = m_store[std::size_t(st)];
+        Row& row = m_rows.rows()[std::size_t(st)];
         if (row.has(Loaded) || row.has(Added))
             return;
         takeValues(row.values, r);
@@ -770,7 +742,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     // as empty holes until the set is read again, so that positions do not
     // move under a caller; writing them fails as deleted.
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        Row& row = m_store[std::size_t(wanted.storeAt(i))];
+        Row& row = m_rows.rows()[std::size_t(wanted.storeAt(i))];
         if (!row.has(Loaded) && !row.has(Added)) {
             row.values.assign(std::size_t(m_valueSlots), Variant::null());
             if (m_keySlot >= 0)
@@ -828,16 +800,16 @@ QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
 
 int32_t QELObjCache::storeForKey(int32_t key)
 {
-    const int32_t st = m_byKey.value(key, -1);
-    if (st < 0 || row(st).has(Removed))
+    const int32_t st = m_rows.byKey().value(key, -1);
+    if (st < 0 || m_rows.row(st).has(Removed))
         return -1;
     loadStores({st});
-    return row(st).has(Gone) ? -1 : st;
+    return m_rows.row(st).has(Gone) ? -1 : st;
 }
 
 void QELObjCache::unloadRow(int32_t store)
 {
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (r.has(Added)) {
         r.flags = Removed;
         removeFromOrder(store);
@@ -856,33 +828,17 @@ void QELObjCache::Refresh(bool wholeSet, bool withLinks)
 {
     requireOpen();
     m_edit = EditState();
-    switch (m_kind) {
-    case SourceKind::Attached: refreshAttached(wholeSet, withLinks); return;
-    case SourceKind::Sql:
-        if (wholeSet) {
-            const int old = m_cur;
-            openSql();
-            m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
-        }
-        return;
-    case SourceKind::Type:
-        if (wholeSet)
-            refreshSet();
-        else
-            refreshRow(withLinks);
-        return;
-    case SourceKind::None: return;
-    }
+    m_source->refresh(*this, wholeSet, withLinks);
 }
 
 void QELObjCache::refreshSet()
 {
     // Every row is read again; a keyset stays on the current row's key.
     const int32_t curStore = currentStore();
-    const int32_t key = curStore >= 0 ? row(curStore).key : 0;
+    const int32_t key = curStore >= 0 ? m_rows.row(curStore).key : 0;
     const int old = m_cur;
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        if (m_store[st].has(Removed))
+    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
+        if (m_rows.rows()[st].has(Removed))
             continue;
         unloadRow(int32_t(st));
         dropLinks(int32_t(st));
@@ -893,7 +849,7 @@ void QELObjCache::refreshSet()
         m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
     } else {
         readKeys();
-        const int p = key != 0 ? positionOf(m_byKey.value(key, -1)) : -1;
+        const int p = key != 0 ? m_rows.positionOf(m_rows.byKey().value(key, -1)) : -1;
         m_cur = p >= 0 ? p : (count() > 0 ? std::clamp(old, 0, count() - 1) : -1);
     }
     if (m_cur >= 0)
@@ -905,16 +861,16 @@ void QELObjCache::refreshRow(bool withLinks)
     // The current row of a keyset is read again; one another user deleted
     // leaves the set.
     const int32_t curStore = currentStore();
-    if (curStore < 0 || row(curStore).has(Added) || !m_keyset)
+    if (curStore < 0 || m_rows.row(curStore).has(Added) || !m_keyset)
         return;
     unloadRow(curStore);
     if (withLinks)
         dropLinks(curStore);
     loadStores({curStore});
-    if (row(curStore).has(Gone)) {
-        const int32_t key = row(curStore).key;
-        row(curStore).flags = Removed;
-        m_byKey.remove(key);
+    if (m_rows.row(curStore).has(Gone)) {
+        const int32_t key = m_rows.row(curStore).key;
+        m_rows.row(curStore).flags = Removed;
+        m_rows.byKey().remove(key);
         removeFromOrder(curStore);
         fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type).arg(key));
     }
@@ -942,11 +898,8 @@ void QELObjCache::setFilter(const QString& text)
 void QELObjCache::reselect()
 {
     const int32_t st = currentStore();
-    if (m_kind == SourceKind::Type)
-        readKeys();
-    else
-        rebuildInMemory();
-    const int p = st >= 0 ? positionOf(st) : -1;
+    m_source->reselect(*this);
+    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
     m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
     if (m_cur >= 0)
         ensureLoaded(m_cur, 1);
