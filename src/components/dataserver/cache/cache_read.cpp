@@ -52,19 +52,6 @@ int cacheparts::blockBucket(int n)
     return std::min(b, kMaxBlock);
 }
 
-void QELObjCache::takeValues(RowValues& values, std::vector<Variant>& read)
-{
-    if (m_readInSlots) {
-        m_rows.blocks().place(values, read);
-        return;
-    }
-    static thread_local std::vector<Variant> slots;
-    slots.assign(std::size_t(m_valueSlots), Variant());
-    for (std::size_t i = 0; i < m_readFields.size(); ++i)
-        slots[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
-    m_rows.blocks().place(values, slots);
-}
-
 // --- making and opening -----------------------------------------------------------------------
 
 CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const QString& source)
@@ -168,8 +155,7 @@ void QELObjCache::buildTypeFields()
     for (const QString& l : links)
         if (fieldIndex(l) < 0)
             fail(err::NoSuchColumn, m_type + QLatin1Char('.') + l);
-    m_readSql.clear();
-    m_blockSql.clear();
+    m_reads.clear();
 }
 
 void QELObjCache::addColumnField(const TypeAccess& a, const LiveColumn& lc)
@@ -272,18 +258,18 @@ bool QELObjCache::readFirstBlock()
         return false;
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
-    if (m_keyColumn < 0)
+    if (m_reads.keyColumn() < 0)
         return false;
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
-    const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    const QString sql = m_reads.readSql() + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow();
     m_rows.blocks().expect(kFirstBlock);
-    s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+    s.forEachRow(sql, binds, m_reads.readTypes(), [&](std::vector<Variant>& r) {
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
         if (m_rows.byKey().contains(key))
             return;
         const int32_t st = m_rows.add(Loaded);
@@ -420,7 +406,7 @@ void QELObjCache::finishKeyStream()
     m_heldBack = -1;
     m_rows.order() = std::move(order);
     m_rows.orderChanged();
-    m_readSql.clear();
+    m_reads.clear();
     m_nextBlock = 64;
     m_lastLoadEnd = loaded;
     if (cur >= 0 && m_cur < m_rows.known() && m_rows.order()[std::size_t(m_cur)] == cur)
@@ -467,7 +453,7 @@ void QELObjCache::readKeys()
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
-    m_readSql.clear();
+    m_reads.clear();
     std::vector<int32_t> order;
     if (m_linked && m_fixedValue == 0) {
         // The rows of a master row that is not saved yet: none in the database.
@@ -627,65 +613,21 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
                              bool lock)
 {
     Session& s = *m_session;
-    forEachKeyBlock(std::move(keys), lock,
-                    [&](const QString& sql, const Binds& binds) { s.forEachRow(sql, binds, m_readTypes, take); });
+    if (!m_reads.prepared())
+        prepareReads();
+    m_reads.forEachKeyBlock(s, std::move(keys), lock, [&](const QString& sql, const Binds& binds) {
+        s.forEachRow(sql, binds, m_reads.readTypes(), take);
+    });
 }
 
 void QELObjCache::compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare)
 {
     Session& s = *m_session;
-    forEachKeyBlock(std::move(keys), true,
-                    [&](const QString& sql, const Binds& binds) { s.forEachStoredRow(sql, binds, m_readTypes, compare); });
-}
-
-void QELObjCache::forEachKeyBlock(std::vector<int32_t> keys, bool lock,
-                                  const std::function<void(const QString& sql, const Binds& binds)>& read)
-{
-    // The rows with the keys, in blocks: a range when the keys lie close
-    // together (the key order, a set read on from where it stopped; rows of
-    // the range outside the set are the caller's to skip), else a list.
-    Session& s = *m_session;
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
-    if (m_keyColumn < 0)
-        fail(err::BadArgument, QStringLiteral("%1: the key is not among the fields").arg(m_type));
-    std::sort(keys.begin(), keys.end());
-    // Rows to be written are locked where the database locks rows: only
-    // those rows (a list, never a range), in key order so that two writers
-    // take their locks in the same order.
-    const QString lockSql = lock ? s.backend->dialect().lockRows() : QString();
-    auto listSql = [&](int places) -> QString {
-        return m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
-               + QStringList(places, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')') + m_visibleSqlAnd;
-    };
-    for (std::size_t from = 0; from < keys.size(); from += cacheparts::kMaxBlock) {
-        const int n = int(std::min<std::size_t>(cacheparts::kMaxBlock, keys.size() - from));
-        const int32_t lo = keys[from];
-        const int32_t hi = keys[from + std::size_t(n) - 1];
-        Binds binds;
-        if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
-            binds = {QVariant(lo), QVariant(hi)};
-            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-            read(m_rangeSql, binds);
-            continue;
-        }
-        const int bucket = cacheparts::blockBucket(n);
-        binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
-        for (int i = 0; i < n; ++i)
-            binds.emplace_back(keys[from + std::size_t(i)]);
-        // The places left over match nothing.
-        for (int i = n; i < bucket; ++i)
-            binds.emplace_back(QVariant());
-        binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-        if (!lockSql.isEmpty()) {
-            read(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds);
-        } else {
-            QString& sql = m_blockSql[bucket];
-            if (sql.isEmpty())
-                sql = listSql(bucket);
-            read(sql, binds);
-        }
-    }
+    m_reads.forEachKeyBlock(s, std::move(keys), true, [&](const QString& sql, const Binds& binds) {
+        s.forEachStoredRow(sql, binds, m_reads.readTypes(), compare);
+    });
 }
 
 QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<int32_t>& keys)
@@ -694,7 +636,7 @@ QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<
     out.reserve(qsizetype(keys.size()));
     QSet<int32_t> wanted(keys.begin(), keys.end());
     readByKeys(keys, [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
         if (wanted.contains(key))
             out.insert(key, std::move(r));
     });
@@ -719,12 +661,12 @@ void QELObjCache::readStores(const std::vector<int32_t>& stores)
         return;
     wanted.sort();
     requireSession();
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
     const uint16_t mark = markNow();
     m_rows.blocks().expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
         const int place = wanted.placeOf(key);
         // A row of the range not asked for (taken too where its store is at
         // hand), or not in the set at all.
@@ -754,36 +696,8 @@ void QELObjCache::readStores(const std::vector<int32_t>& stores)
 
 void QELObjCache::prepareReads()
 {
-    // The statements that read rows by key, made once per set of fields and
-    // rights: the columns, the range and the conditions the user sees rows by.
     requireSession();
-    Session& s = *m_session;
-    const TypeAccess a(s, m_type, right::Read);
-    const WhereClause visible = a.visibleRows();
-    m_visibleSqlAnd = visible.andText();
-    m_visibleBinds = visible.binds;
-    m_keyName = a.table().key;
-    QStringList cols;
-    m_readFields.clear();
-    m_readTypes.clear();
-    m_keyColumn = -1;
-    m_readInSlots = true;
-    for (int i = 0; i < int(m_fields.size()); ++i) {
-        const FieldDef& f = m_fields[std::size_t(i)];
-        if (f.kind != FieldKind::Column)
-            continue;
-        if (f.slot == m_keySlot)
-            m_keyColumn = int(m_readFields.size());
-        m_readInSlots = m_readInSlots && f.slot == int(m_readFields.size());
-        m_readFields.push_back(i);
-        m_readTypes.push_back(f.type);
-        cols << s.q(f.name);
-    }
-    m_readInSlots = m_readInSlots && int(m_readFields.size()) == m_valueSlots;
-    m_readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + s.q(a.table().name);
-    m_rangeSql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" >= ? AND ") + s.q(m_keyName)
-                 + QStringLiteral(" <= ?") + m_visibleSqlAnd;
-    m_blockSql.clear();
+    m_reads.prepare(*m_session, m_type, m_fields, m_keySlot, m_valueSlots);
 }
 
 QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)

@@ -101,7 +101,7 @@ void QELObjCache::saveRows(const std::vector<int32_t>& stores)
 // level, then settled in memory.
 class QELObjCache::RowWriter {
 public:
-    explicit RowWriter(QELObjCache& cache) : c(cache), rows(cache.m_rows), s(*cache.m_session) {}
+    explicit RowWriter(QELObjCache& cache) : c(cache), rows(cache.m_rows), reads(cache.m_reads), s(*cache.m_session) {}
     void write(const std::vector<int32_t>& stores);
 
 private:
@@ -132,6 +132,7 @@ private:
 
     QELObjCache& c;
     RowStore& rows;   // the cache's rows
+    const KeyReader& reads;   // ... and its reads by key
     Session& s;
     std::vector<int> columns;   // the column fields
     std::vector<int32_t> deletes, updates, inserts, linksOnly;
@@ -162,7 +163,7 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
     for (int i = 0; i < int(c.m_fields.size()); ++i)
         if (c.m_fields[std::size_t(i)].kind == FieldKind::Column)
             columns.push_back(i);
-    if (c.m_readSql.isEmpty())
+    if (!reads.prepared())
         c.prepareReads();
     uint16_t written = 0;   // the change mark of the rows written
     try {
@@ -222,14 +223,14 @@ void QELObjCache::RowWriter::checkUnchanged(const std::vector<int32_t>& stores)
     asked.sort();
     std::vector<char> seen(asked.size(), 0);
     c.compareByKeys(asked.keys(), [&](const StoredRow& now) {
-        const int32_t key = cacheparts::keyValue(now.value(c.m_keyColumn));
+        const int32_t key = cacheparts::keyValue(now.value(reads.keyColumn()));
         const int place = asked.placeOf(key);
         if (place < 0)
             return;
         seen[std::size_t(place)] = 1;
         const std::span<const Variant> was = c.baseline(asked.storeAt(std::size_t(place)));
-        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
-            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
+        for (std::size_t i = 0; i < reads.readFields().size(); ++i) {
+            const FieldDef& f = c.m_fields[std::size_t(reads.readFields()[i])];
             if (std::size_t(f.slot) < was.size() && !cacheparts::sameStored(now, int(i), was[std::size_t(f.slot)]))
                 fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
         }
@@ -286,7 +287,7 @@ void QELObjCache::RowWriter::updateRows(bool checked)
     }
     QStringList compared;
     std::vector<int> comparedSlots;
-    for (int field : c.m_readFields) {
+    for (int field : reads.readFields()) {
         const FieldDef& f = c.m_fields[std::size_t(field)];
         if (f.slot != c.m_keySlot) {
             compared << f.name;
@@ -310,7 +311,7 @@ void QELObjCache::RowWriter::updateRows(bool checked)
         auto it = statements.find(changed);
         if (it == statements.end())   // a key of its own: changedValues keeps writing into changed
             it = statements.insert(QByteArray(changed.constData(), changed.size()),
-                                   a.prepareUpdate(namesOf(changed), compared, c.m_visibleSqlAnd, c.m_visibleBinds));
+                                   a.prepareUpdate(namesOf(changed), compared, reads.visibleSqlAnd(), reads.visibleBinds()));
         if (!a.updateIfUnchanged(*it, rows.row(st).key, values, was))
             unwritten.push_back(st);
     }

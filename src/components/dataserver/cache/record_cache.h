@@ -38,6 +38,7 @@
 #pragma once
 
 #include "components/dataserver/cache/cache_kind.h"
+#include "components/dataserver/cache/key_reader.h"
 #include "components/dataserver/cache/row_store.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/core/schema.h"
@@ -356,13 +357,13 @@ private:
     // The rows about to be written, locked, each handed over as the database
     // holds it (compared with what the cache read).
     void compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare);
-    // Runs the reads of the rows with the keys, block by block (SQL and values).
-    void forEachKeyBlock(std::vector<int32_t> keys, bool lock,
-                         const std::function<void(const QString& sql, const std::vector<QVariant>& binds)>& read);
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
     // A read row into the row's slots, placed in the block of the read
     // (the store's blocks, expecting as many rows as the read brings).
-    void takeValues(RowValues& values, std::vector<Variant>& read);
+    void takeValues(RowValues& values, std::vector<Variant>& read)
+    {
+        m_reads.take(m_rows.blocks(), values, read, m_fields, m_valueSlots);
+    }
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
@@ -442,16 +443,7 @@ private:
     int m_linkSlots = 0;
     int m_keySlot = -1;
     ObjectPtr m_fieldsObject;
-    QHash<int, QString> m_blockSql;     // block reads by padded size
-    QString m_readSql;                  // SELECT of the columns, without WHERE
-    QString m_rangeSql;                 // ... of a range of keys
-    QString m_visibleSqlAnd;            // " AND" the conditions of the rows the user sees
-    std::vector<QVariant> m_visibleBinds;
-    QString m_keyName;
-    std::vector<int> m_readFields;      // the fields the reads give, in order
-    std::vector<ColumnType> m_readTypes;   // ... and their types
-    bool m_readInSlots = false;         // the reads give every slot, in slot order
-    int m_keyColumn = -1;               // the key's place among them
+    KeyReader m_reads;                  // the statements that read rows by key
     std::vector<CachePtr> m_pathHold;
 
     RowStore m_rows;                    // the rows, their order, keys and bookmarks
