@@ -25,7 +25,7 @@ void QELObjCache::Attach(const CachePtr& source)
     m_edit = EditState();
     if (!source) {
         m_base.reset();
-        m_kind = SourceKind::None;
+        m_source = &freeSource();
         resetRows();
         m_open = true;
         return;
@@ -33,7 +33,7 @@ void QELObjCache::Attach(const CachePtr& source)
     if (!source->m_open)
         source->Open();
     m_base = source;
-    m_kind = SourceKind::Attached;
+    m_source = &attachedSource();
     m_batch = true;   // edits stay here until the cache is saved
     m_server = source->m_server;
     if (!m_session)
@@ -51,26 +51,21 @@ void QELObjCache::Attach(const CachePtr& source)
     m_filterText.clear();
     resetRows();
     auto shadow = [&](int32_t src) {
-        const int32_t st = newRow(Shadow);
-        Row& r = m_store[std::size_t(st)];
-        r.key = source->row(src).key;
+        const int32_t st = m_rows.add(Shadow);
+        Row& r = m_rows.rows()[std::size_t(st)];
+        r.key = source->m_rows.row(src).key;
         r.extra().src = src;
-        m_all.push_back(st);
+        m_rows.all().push_back(st);
     };
-    if (m_rowEdit) {
-        if (m_rowEditMode != 0) {
-            const int32_t src = source->currentStore();
-            if (src >= 0)
-                shadow(src);
-        }
-    } else if (m_rowEditMode != 0) {
-        m_store.reserve(std::size_t(source->count()));
-        m_all.reserve(std::size_t(source->count()));
-        for (int p = 0; p < source->count(); ++p)
-            shadow(source->storeAt(p));
+    if (m_rowEditMode != 0) {
+        const std::vector<int32_t> shown = m_saving->shownRows(*source);
+        m_rows.rows().reserve(shown.size());
+        m_rows.all().reserve(shown.size());
+        for (int32_t src : shown)
+            shadow(src);
     }
-    m_order = m_all;
-    m_posDirty = true;
+    m_rows.order() = m_rows.all();
+    m_rows.orderChanged();
     m_open = true;
     m_cur = count() > 0 ? 0 : -1;
 }
@@ -84,8 +79,8 @@ void QELObjCache::refreshAttached(bool wholeSet, bool withLinks)
         // The row shows its Source's row again; its own changes go.
         if (curStore < 0)
             return;
-        Row& r = row(curStore);
-        if (r.x && r.x->src >= 0 && !m_base->row(r.x->src).has(Removed)) {
+        Row& r = m_rows.row(curStore);
+        if (r.x && r.x->src >= 0 && !m_base->m_rows.row(r.x->src).has(Removed)) {
             r.values.clear();
             r.x->original.clear();
             r.flags = Shadow;
@@ -99,42 +94,38 @@ void QELObjCache::refreshAttached(bool wholeSet, bool withLinks)
     if (!m_base->m_open)
         m_base->Open();
     QHash<int32_t, int32_t> bySource;
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        Row& r = m_store[st];
+    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
+        Row& r = m_rows.rows()[st];
         if (!r.has(Removed) && r.x && r.x->src >= 0)
             bySource.insert(r.x->src, int32_t(st));
         r.flags = Removed;
     }
-    m_all.clear();
-    m_dirty.clear();
+    m_rows.all().clear();
+    m_rows.dirty().clear();
     auto take = [&](int32_t src) {
         int32_t st = bySource.value(src, -1);
         if (st < 0) {
-            st = newRow(Shadow);
-            row(st).extra().src = src;
+            st = m_rows.add(Shadow);
+            m_rows.row(st).extra().src = src;
         }
-        Row& r = row(st);
+        Row& r = m_rows.row(st);
         r.values.clear();
         r.flags = Shadow;
-        r.key = m_base->row(src).key;
+        r.key = m_base->m_rows.row(src).key;
         if (r.x) {
             r.x->original.clear();
             r.x->pseudo.clear();
             r.x->links.clear();
         }
-        m_all.push_back(st);
+        m_rows.all().push_back(st);
     };
-    if (m_rowEdit) {
-        if (m_rowEditMode != 0 && m_base->currentStore() >= 0)
-            take(m_base->currentStore());
-    } else if (m_rowEditMode != 0) {
-        for (int p = 0; p < m_base->count(); ++p)
-            take(m_base->storeAt(p));
-    }
-    m_order = m_all;
-    m_posDirty = true;
+    if (m_rowEditMode != 0)
+        for (int32_t src : m_saving->shownRows(*m_base))
+            take(src);
+    m_rows.order() = m_rows.all();
+    m_rows.orderChanged();
     rebuildInMemory();
-    const int p = curStore >= 0 ? positionOf(curStore) : -1;
+    const int p = curStore >= 0 ? m_rows.positionOf(curStore) : -1;
     m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
 }
 
@@ -144,15 +135,15 @@ int32_t QELObjCache::newTargetRow(const CachePtr& target, int32_t store)
 {
     // A new row of the target for a row of this cache; the linked rows of
     // the row go with it.
-    const int32_t t = target->newRow(Added | Loaded);
-    Row& tr = target->row(t);
+    const int32_t t = target->m_rows.add(Added | Loaded);
+    Row& tr = target->m_rows.row(t);
     tr.values.assign(std::size_t(target->m_valueSlots), Variant::null());
-    target->noteDirty(t);
-    target->m_order.push_back(t);
-    if (target->m_kind != SourceKind::Type)
-        target->m_all.push_back(t);
-    target->m_posDirty = true;
-    const Row& r = row(store);
+    target->m_rows.noteDirty(t);
+    target->m_rows.order().push_back(t);
+    if (target->m_source->inMemory())
+        target->m_rows.all().push_back(t);
+    target->m_rows.orderChanged();
+    const Row& r = m_rows.row(store);
     if (!r.x || r.x->links.empty())
         return t;
     for (const FieldDef& f : m_fields) {
@@ -161,7 +152,7 @@ int32_t QELObjCache::newTargetRow(const CachePtr& target, int32_t store)
         const int tf = target->fieldIndex(f.name);
         if (tf < 0 || target->m_fields[std::size_t(tf)].kind != FieldKind::Link)
             continue;
-        auto& links = target->row(t).extra().links;
+        auto& links = target->m_rows.row(t).extra().links;
         if (int(links.size()) < target->m_linkSlots)
             links.resize(std::size_t(target->m_linkSlots));
         links[std::size_t(target->m_fields[std::size_t(tf)].slot)] = r.x->links[std::size_t(f.slot)];
@@ -175,13 +166,13 @@ void QELObjCache::applyRowTo(const CachePtr& target, int32_t store, int32_t& t)
 {
     // Copies the row's changed columns (all of them for a new row) into the
     // target's row t, making t when it is -1. Columns are matched by name.
-    const bool whole = t < 0 || row(store).has(Added) || !row(store).x || row(store).x->original.empty();
+    const bool whole = t < 0 || m_rows.row(store).has(Added) || !m_rows.row(store).x || m_rows.row(store).x->original.empty();
     if (t < 0)
         t = newTargetRow(target, store);
-    else if (!target->row(t).has(Added))
+    else if (!target->m_rows.row(t).has(Added))
         target->markChanged(t);
-    const Row& r = row(store);
-    Row& tr = target->row(t);
+    const Row& r = m_rows.row(store);
+    Row& tr = target->m_rows.row(t);
     if (int(tr.values.size()) < target->m_valueSlots)
         tr.values.resize(std::size_t(target->m_valueSlots));
     for (const FieldDef& f : m_fields) {
@@ -204,9 +195,9 @@ int32_t QELObjCache::targetRowOf(const CachePtr& target, int32_t store)
 {
     // The row of the target that the row was copied from (-1: a new row).
     // Raises RecordDeleted when that row is gone.
-    const Row& r = row(store);
+    const Row& r = m_rows.row(store);
     if (target == m_base && r.x && r.x->src >= 0) {
-        if (target->row(r.x->src).has(Removed) || target->row(r.x->src).has(Gone))
+        if (target->m_rows.row(r.x->src).has(Removed) || target->m_rows.row(r.x->src).has(Gone))
             fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(TypeName()).arg(r.key));
         return r.x->src;
     }
@@ -222,8 +213,8 @@ int32_t QELObjCache::targetRowOf(const CachePtr& target, int32_t store)
 void QELObjCache::checkAgainst(const CachePtr& target, int32_t store, int32_t t)
 {
     // The row must not have changed in the target since it was copied.
-    Row& r = row(store);
-    if (t < 0 || !r.x || r.x->original.empty() || target->row(t).has(Added))
+    Row& r = m_rows.row(store);
+    if (t < 0 || !r.x || r.x->original.empty() || target->m_rows.row(t).has(Added))
         return;
     const std::span<const Variant> now = target->baseline(t);
     for (const FieldDef& f : m_fields) {
@@ -245,7 +236,7 @@ void QELObjCache::pushRowEdit()
     const int32_t st = currentStore();
     if (st < 0 || !m_base)
         return;
-    Row& r = row(st);
+    Row& r = m_rows.row(st);
     if (!r.has(Added) && !r.has(Changed))
         return;
     int32_t t = targetRowOf(m_base, st);
@@ -258,14 +249,14 @@ void QELObjCache::pushRowEdit()
         throw;
     }
     // The edit now lives in the Source's row, which this one shows again.
-    Row& w = row(st);
+    Row& w = m_rows.row(st);
     w.values.clear();
     w.extra().original.clear();
     w.x->src = t;
-    w.key = m_base->row(t).key;
+    w.key = m_base->m_rows.row(t).key;
     w.flags = Shadow;
     m_base->leaveRow();
-    m_base->m_cur = m_base->positionOf(t);
+    m_base->m_cur = m_base->m_rows.positionOf(t);
 }
 
 // --- saving through the target -------------------------------------------------------------------------------
@@ -277,7 +268,7 @@ void QELObjCache::pushRowEdit()
 // target and leaves this cache as it was.
 class QELObjCache::ClientSave {
 public:
-    ClientSave(QELObjCache& cache, CachePtr target) : c(cache), target(std::move(target)) {}
+    ClientSave(QELObjCache& cache, CachePtr target) : c(cache), rows(cache.m_rows), target(std::move(target)) {}
     void save(const std::vector<int32_t>& stores);
 
 private:
@@ -293,6 +284,7 @@ private:
     void showSavedRow(const Work& w);
 
     QELObjCache& c;
+    RowStore& rows;   // the cache's rows
     CachePtr target;
     std::vector<Work> work;
 };
@@ -310,7 +302,7 @@ void QELObjCache::saveClient(std::vector<int32_t> stores)
 void QELObjCache::ClientSave::save(const std::vector<int32_t>& stores)
 {
     for (int32_t st : stores)
-        if (!c.row(st).has(Removed))
+        if (!rows.row(st).has(Removed))
             work.push_back({st, -1});
     if (work.empty())
         return;
@@ -327,7 +319,7 @@ void QELObjCache::ClientSave::settleFreeSet()
 {
     // A free set: nothing to write; its rows count as saved.
     for (const Work& w : work) {
-        Row& r = c.row(w.store);
+        Row& r = rows.row(w.store);
         if (r.has(Deleted)) {
             r.flags = Removed;
             c.removeFromOrder(w.store);
@@ -343,7 +335,7 @@ void QELObjCache::ClientSave::matchRows()
 {
     // Every row is matched and checked before anything is handed over.
     for (Work& w : work) {
-        const Row& r = c.row(w.store);
+        const Row& r = rows.row(w.store);
         if (r.has(Added) && r.has(Deleted))
             continue;
         w.t = c.targetRowOf(target, w.store);
@@ -359,12 +351,12 @@ void QELObjCache::ClientSave::handOver()
         if (w.t >= 0)
             touched.push_back(w.t);
     Snapshot targetSnap = target->snapshot(touched);
-    const int targetStores = int(target->m_store.size());
+    const int targetStores = int(target->m_rows.rows().size());
     std::vector<int32_t> toSave;
     try {
         for (Work& w : work)
             handOverRow(w, toSave);
-        for (int32_t st = targetStores; st < int32_t(target->m_store.size()); ++st)
+        for (int32_t st = targetStores; st < int32_t(target->m_rows.rows().size()); ++st)
             targetSnap.created.push_back(st);
         target->saveRows(toSave);
         // Inside a caller's transaction that is rolled back, the target gives
@@ -380,13 +372,13 @@ void QELObjCache::ClientSave::handOver()
 
 void QELObjCache::ClientSave::handOverRow(Work& w, std::vector<int32_t>& toSave)
 {
-    Row& r = c.row(w.store);
+    Row& r = rows.row(w.store);
     if (r.has(Added) && r.has(Deleted))
         return;
     if (r.has(Deleted)) {
         if (w.t < 0)
             return;
-        Row& tr = target->row(w.t);
+        Row& tr = target->m_rows.row(w.t);
         if (tr.has(Added)) {
             tr.flags = Removed;
             target->removeFromOrder(w.t);
@@ -415,7 +407,7 @@ void QELObjCache::ClientSave::showSaved()
         showSavedRow(w);
     // Written through another set than the Source: the Source reads again.
     const CachePtr& base = c.m_base;
-    if (target != base && base && base->m_kind == SourceKind::Type && !base->hasPending())
+    if (target != base && base && base->m_source->typeFields() && !base->hasPending())
         base->Refresh(true, true);
     if (c.m_cur >= c.count())
         c.m_cur = c.count() > 0 ? c.count() : -1;
@@ -423,15 +415,15 @@ void QELObjCache::ClientSave::showSaved()
 
 void QELObjCache::ClientSave::showSavedRow(const Work& w)
 {
-    Row& r = c.row(w.store);
-    if (r.has(Deleted) || w.t < 0 || target->row(w.t).has(Removed)) {
-        if (r.key != 0 && c.m_byKey.value(r.key, -1) == w.store)
-            c.m_byKey.remove(r.key);
+    Row& r = rows.row(w.store);
+    if (r.has(Deleted) || w.t < 0 || target->m_rows.row(w.t).has(Removed)) {
+        if (r.key != 0 && rows.byKey().value(r.key, -1) == w.store)
+            rows.byKey().remove(r.key);
         r.flags = Removed;
         c.removeFromOrder(w.store);
         return;
     }
-    const Row& tr = target->row(w.t);
+    const Row& tr = target->m_rows.row(w.t);
     r.key = tr.key;
     if (target == c.m_base) {
         // The Source's row again, through a shadow.

@@ -94,14 +94,14 @@ CachePtr QELObjCache::makeLinkCache(int32_t store, int field)
     auto child = std::make_shared<QELObjCache>();
     child->m_server = m_server;
     child->m_session = session();
-    child->m_kind = SourceKind::Type;
+    child->m_source = &typeSource();
     child->m_type = f.linkedType;
     child->m_batch = true;
     child->m_readOnly = m_readOnly;
     child->m_mode = m_mode;
     if (f.link == LinkKind::Rows) {
         // The rows that belong to this row; written with it.
-        const int32_t id = row(store).key;
+        const int32_t id = m_rows.row(store).key;
         child->m_linked = true;
         child->m_master = std::static_pointer_cast<QELObjCache>(shared_from_this());
         child->m_link = CacheLink{f.linkColumn, id};
@@ -116,25 +116,25 @@ CachePtr QELObjCache::makeLinkCache(int32_t store, int field)
         child->m_fixedValue = id.toLongOr(0);
     }
     child->openType();
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     auto& links = r.extra().links;
     if (int(links.size()) < m_linkSlots)
         links.resize(std::size_t(m_linkSlots));
     links[std::size_t(f.slot)] = child;
-    noteDirty(store);
+    m_rows.noteDirty(store);
     return child;
 }
 
 void QELObjCache::dropLinks(int32_t store)
 {
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (r.x)
         r.x->links.clear();
 }
 
 bool QELObjCache::hasPendingLinks(int32_t store)
 {
-    const Row& r = row(store);
+    const Row& r = m_rows.row(store);
     if (!r.x)
         return false;
     for (const FieldDef& f : m_fields) {
@@ -151,7 +151,7 @@ void QELObjCache::dropReferenceLinks(int32_t store, int idSlot)
 {
     // The cached rows that references of the row point to are read again
     // (those of one ID column, or all of them for idSlot -1).
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (!r.x || r.x->links.empty())
         return;
     for (const FieldDef& f : m_fields)
@@ -165,7 +165,7 @@ void QELObjCache::writeLinksOf(int32_t store, int32_t id, std::vector<std::pair<
     // The pending linked rows of a row being written, inside its save's
     // transaction; link caches of a new master row take its ID (moved keeps
     // the ID they had, to be put back when the save fails).
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (!r.x)
         return;
     for (const FieldDef& f : m_fields) {

@@ -4,6 +4,7 @@
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/call_args.h"
+#include "components/dataserver/cache/condition_names.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/rights.h"
@@ -19,6 +20,70 @@
 namespace qel::ds {
 
 namespace {
+
+// The joins a condition over link paths needs (ParseFields): the own table
+// under the first alias, each reference path joined once under the next one.
+class PathJoins {
+public:
+    using FieldsOf = std::function<CachePtr(const QString& type)>;
+    PathJoins(Session& session, const QString& ownTable, int alias, bool left, FieldsOf fieldsOf)
+        : m_session(session), m_first(QStringLiteral("A%1").arg(alias)), m_nextAlias(alias + 1), m_left(left),
+          m_fieldsOf(std::move(fieldsOf))
+    {
+        m_from = ownTable + QLatin1Char(' ') + m_first;
+    }
+
+    // The alias that holds the last part of the path (from the cache own),
+    // joining as needed; column receives that part's name as the type spells it.
+    QString aliasOf(QELObjCache& own, const QStringList& parts, QString* column)
+    {
+        QELObjCache* at = &own;
+        QString current = m_first;
+        QString prefix;
+        std::vector<CachePtr> hold;
+        for (int i = 0; i < parts.size() - 1; ++i) {
+            const int fi = at->fieldIndex(parts[i]);
+            const FieldDef* f = fi >= 0 ? &at->fieldDefs()[std::size_t(fi)] : nullptr;
+            if (!f || f->kind != FieldKind::Link || f->link != LinkKind::Reference)
+                fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
+            prefix += foldedName(parts[i]) + QLatin1Char('.');
+            CachePtr next = m_fieldsOf(f->linkedType);
+            if (!m_joined.contains(prefix))
+                join(prefix, current, *f);
+            current = m_joined.value(prefix);
+            hold.push_back(next);
+            at = next.get();
+        }
+        const int fi = at->fieldIndex(parts.last());
+        if (fi < 0 || at->fieldDefs()[std::size_t(fi)].kind != FieldKind::Column)
+            fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
+        *column = at->fieldDefs()[std::size_t(fi)].name;
+        return current;
+    }
+
+    const QString& from() const { return m_from; }
+
+private:
+    void join(const QString& prefix, const QString& current, const FieldDef& f)
+    {
+        const QString an = QStringLiteral("A%1").arg(m_nextAlias++);
+        const QString table = m_session.objectType(f.linkedType).table;
+        const LiveTable* lt = m_session.liveTable(table);
+        m_from = QLatin1Char('(') + m_from + QLatin1Char(')')
+                 + (m_left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" INNER JOIN ")) + table + QLatin1Char(' ') + an
+                 + QStringLiteral(" ON ") + current + QLatin1Char('.') + f.linkColumn + QStringLiteral(" = ") + an
+                 + QLatin1Char('.') + (lt ? lt->key : QStringLiteral("ID"));
+        m_joined.insert(prefix, an);
+    }
+
+    Session& m_session;
+    QString m_first;
+    int m_nextAlias;
+    bool m_left;
+    FieldsOf m_fieldsOf;
+    QString m_from;
+    QHash<QString, QString> m_joined;   // folded path prefix -> alias
+};
 
 // One item of an order text: a field name (brackets removed) and its direction.
 struct SortOrderItem {
@@ -108,7 +173,7 @@ std::function<bool(int32_t)> QELObjCache::makeTester(const QString& criteria)
         slotOf.push_back(s.field >= 0 ? m_fields[std::size_t(s.field)].slot : -1);
     QELObjCache* self = this;
     return [st, slotOf, self](int32_t store) {
-        Row& r = self->row(store);
+        Row& r = self->m_rows.row(store);
         const bool own = r.has(Loaded) && !r.has(Shadow);
         for (std::size_t i = 0; i < st->slots.size(); ++i) {
             const auto& s = st->slots[i];
@@ -123,23 +188,17 @@ std::function<bool(int32_t)> QELObjCache::makeTester(const QString& criteria)
 
 void QELObjCache::loadAll()
 {
-    if (m_kind == SourceKind::Attached && m_base) {
-        std::vector<int32_t> src;
-        for (int32_t st : m_all)
-            if (row(st).has(Shadow) && row(st).x && row(st).x->src >= 0)
-                src.push_back(row(st).x->src);
-        m_base->loadStores(src);
-    }
+    m_source->loadStores(*this, m_rows.all());
 }
 
 void QELObjCache::rebuildInMemory()
 {
-    if (m_kind == SourceKind::Type)
+    if (!m_source->inMemory())
         return;
     std::vector<int32_t> rows;
-    rows.reserve(m_all.size());
-    for (int32_t st : m_all)
-        if (!row(st).has(Removed))
+    rows.reserve(m_rows.all().size());
+    for (int32_t st : m_rows.all())
+        if (!m_rows.row(st).has(Removed))
             rows.push_back(st);
     if (!m_filterText.isEmpty() || !m_orderText.isEmpty())
         loadAll();
@@ -165,7 +224,7 @@ void QELObjCache::rebuildInMemory()
             fields.push_back(fi);
         }
         // The sort keys are read once per row.
-        std::vector<std::vector<Variant>> keys(m_store.size());
+        std::vector<std::vector<Variant>> keys(m_rows.rows().size());
         for (int32_t st : rows) {
             auto& k = keys[std::size_t(st)];
             k.reserve(fields.size());
@@ -183,8 +242,8 @@ void QELObjCache::rebuildInMemory()
             return false;
         });
     }
-    m_order.swap(rows);
-    m_posDirty = true;
+    m_rows.order().swap(rows);
+    m_rows.orderChanged();
     if (m_cur >= count())
         m_cur = count();
 }
@@ -208,8 +267,8 @@ void QELObjCache::moveBySortNumber(int direction)
     if (other < 0 || other >= count())
         return;
     const int fi = fieldIndex(QStringLiteral("SortNo"));
-    const int32_t a = storeAt(m_cur);
-    const int32_t b = storeAt(other);
+    const int32_t a = m_rows.storeAt(m_cur);
+    const int32_t b = m_rows.storeAt(other);
     Variant na = valueAt(a, fi);
     Variant nb = valueAt(b, fi);
     if (compareValues(na, nb) == 0) {
@@ -222,14 +281,14 @@ void QELObjCache::moveBySortNumber(int direction)
     leaveRow();
     setValueAt(b, fi, na);
     leaveRow();
-    std::swap(m_order[std::size_t(m_cur)], m_order[std::size_t(other)]);
-    if (m_kind != SourceKind::Type) {
-        auto ia = std::find(m_all.begin(), m_all.end(), a);
-        auto ib = std::find(m_all.begin(), m_all.end(), b);
-        if (ia != m_all.end() && ib != m_all.end())
+    std::swap(m_rows.order()[std::size_t(m_cur)], m_rows.order()[std::size_t(other)]);
+    if (m_source->inMemory()) {
+        auto ia = std::find(m_rows.all().begin(), m_rows.all().end(), a);
+        auto ib = std::find(m_rows.all().begin(), m_rows.all().end(), b);
+        if (ia != m_rows.all().end() && ib != m_rows.all().end())
             std::iter_swap(ia, ib);
     }
-    m_posDirty = true;
+    m_rows.orderChanged();
     m_cur = other;
 }
 
@@ -243,7 +302,7 @@ const FieldDef* QELObjCache::resolvePath(const QString& path, QString* table)
     const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return nullptr;
-    if (m_kind == SourceKind::Type && m_fields.empty())
+    if (m_source->typeFields() && m_fields.empty())
         buildTypeFields();
     QELObjCache* at = this;
     CachePtr hold;
@@ -265,12 +324,7 @@ const FieldDef* QELObjCache::resolvePath(const QString& path, QString* table)
             return nullptr;
         // The fields of the linked type, from an unopened cache of it.
         requireSession();
-        auto next = std::make_shared<QELObjCache>();
-        next->m_server = m_server;
-        next->m_session = session();
-        next->m_kind = SourceKind::Type;
-        next->m_type = f.linkedType;
-        next->buildTypeFields();
+        CachePtr next = typeFields(f.linkedType);
         type = f.linkedType;
         hold = next;
         at = next.get();
@@ -319,124 +373,36 @@ Variant QELObjCache::methodParseFields(IQELParamsImpl* p)
         alias = m.captured(1).toInt();
         text = text.mid(m.capturedEnd());
     }
-    const bool left = p->flag(QStringLiteral("LeftJoin"));
     requireSession();
-    if (m_kind == SourceKind::Type && m_fields.empty())
+    if (m_source->typeFields() && m_fields.empty())
         buildTypeFields();
-    const QString ownTable = m_session->objectType(TypeName()).table;
-    const QString a0 = QStringLiteral("A%1").arg(alias);
-    QString from = ownTable + QLatin1Char(' ') + a0;
-    int nextAlias = alias + 1;
-    QHash<QString, QString> joined;   // folded path prefix -> alias
-
-    // The alias that holds the last part of a path, joining as needed.
-    auto aliasOf = [&](const QStringList& parts, QString* column) -> QString {
-        QELObjCache* at = this;
-        QString current = a0;
-        QString prefix;
-        std::vector<CachePtr> hold;
-        for (int i = 0; i < parts.size() - 1; ++i) {
-            const int fi = at->fieldIndex(parts[i]);
-            const FieldDef* f = fi >= 0 ? &at->m_fields[std::size_t(fi)] : nullptr;
-            if (!f || f->kind != FieldKind::Link || f->link != LinkKind::Reference)
-                fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
-            prefix += foldedName(parts[i]) + QLatin1Char('.');
-            auto next = std::make_shared<QELObjCache>();
-            next->m_server = m_server;
-            next->m_session = session();
-            next->m_kind = SourceKind::Type;
-            next->m_type = f->linkedType;
-            next->buildTypeFields();
-            if (!joined.contains(prefix)) {
-                const QString an = QStringLiteral("A%1").arg(nextAlias++);
-                const QString table = m_session->objectType(f->linkedType).table;
-                const LiveTable* lt = m_session->liveTable(table);
-                from = QLatin1Char('(') + from + QLatin1Char(')') + (left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" INNER JOIN "))
-                       + table + QLatin1Char(' ') + an + QStringLiteral(" ON ") + current + QLatin1Char('.') + f->linkColumn
-                       + QStringLiteral(" = ") + an + QLatin1Char('.') + (lt ? lt->key : QStringLiteral("ID"));
-                joined.insert(prefix, an);
-            }
-            current = joined.value(prefix);
-            hold.push_back(next);
-            at = next.get();
-        }
-        const int fi = at->fieldIndex(parts.last());
-        if (fi < 0 || at->m_fields[std::size_t(fi)].kind != FieldKind::Column)
-            fail(err::NoSuchColumn, parts.join(QLatin1Char('.')));
-        *column = at->m_fields[std::size_t(fi)].name;
-        return current;
-    };
-
-    // A small scanner: literals are copied as they are, names outside them
-    // that start with a field of the type are rewritten.
-    QString out;
-    const int n = int(text.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('#')) {
-            int j = i + 1;
-            while (j < n) {
-                if (text[j] == c) {
-                    if (c != QLatin1Char('#') && j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += text.mid(i, j + 1 - i);
-            i = j + 1;
-            continue;
-        }
-        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('@')) {
-            QStringList parts;
-            int j = i;
-            while (j < n) {
-                QString part;
-                if (text[j] == QLatin1Char('[')) {
-                    const int close = text.indexOf(QLatin1Char(']'), j);
-                    if (close < 0)
-                        fail(err::CommandError, QStringLiteral("unclosed [ in %1").arg(text));
-                    part = text.mid(j + 1, close - j - 1);
-                    j = close + 1;
-                } else {
-                    const int s = j;
-                    while (j < n && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('_') || text[j] == QLatin1Char('@')))
-                        ++j;
-                    part = text.mid(s, j - s);
-                }
-                parts << part;
-                if (j < n && text[j] == QLatin1Char('.') && j + 1 < n
-                    && (text[j + 1].isLetter() || text[j + 1] == QLatin1Char('_') || text[j + 1] == QLatin1Char('[')))
-                    ++j;
-                else
-                    break;
-            }
-            int k = j;
-            while (k < n && text[k].isSpace())
-                ++k;
-            const bool call = k < n && text[k] == QLatin1Char('(');
-            if (parts.size() > 1 && parts[0].compare(TypeName(), Qt::CaseInsensitive) == 0)
-                parts.removeFirst();
-            const int fi = fieldIndex(parts[0]);
-            if (!call && fi >= 0) {
-                QString column;
-                const QString an = aliasOf(parts, &column);
-                out += an + QLatin1Char('.') + column;
-            } else {
-                out += text.mid(i, j - i);
-            }
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    p->setItem(QStringLiteral("From"), from);
+    PathJoins joins(*m_session, m_session->objectType(TypeName()).table, alias, p->flag(QStringLiteral("LeftJoin")),
+                    [this](const QString& type) { return typeFields(type); });
+    const QString type = TypeName();
+    const QString out = rewriteNames(text, [&](const QStringList& name) -> std::optional<QString> {
+        QStringList parts = name;
+        if (parts.size() > 1 && parts[0].compare(type, Qt::CaseInsensitive) == 0)
+            parts.removeFirst();
+        if (fieldIndex(parts[0]) < 0)
+            return std::nullopt;
+        QString column;
+        const QString an = joins.aliasOf(*this, parts, &column);
+        return an + QLatin1Char('.') + column;
+    });
+    p->setItem(QStringLiteral("From"), joins.from());
     p->setItem(QStringLiteral("Result"), out);
     return out;
+}
+
+CachePtr QELObjCache::typeFields(const QString& type)
+{
+    auto next = std::make_shared<QELObjCache>();
+    next->m_server = m_server;
+    next->m_session = session();
+    next->m_source = &typeSource();
+    next->m_type = type;
+    next->buildTypeFields();
+    return next;
 }
 
 Variant QELObjCache::methodCloneRow()
@@ -457,19 +423,19 @@ Variant QELObjCache::methodCloneRow()
     for (int i = 0; i < int(m_fields.size()); ++i) {
         const FieldDef& f = m_fields[std::size_t(i)];
         if (f.kind == FieldKind::Column && f.slot >= 0 && f.writable)
-            row(st).values[std::size_t(f.slot)] = values[std::size_t(f.slot)];
+            m_rows.row(st).values[std::size_t(f.slot)] = values[std::size_t(f.slot)];
     }
     // Placed right after the row it copies.
-    m_order.pop_back();
-    m_order.insert(m_order.begin() + at + 1, st);
-    if (m_kind != SourceKind::Type) {
-        m_all.pop_back();
-        auto it = std::find(m_all.begin(), m_all.end(), src);
-        m_all.insert(it == m_all.end() ? m_all.end() : it + 1, st);
+    m_rows.order().pop_back();
+    m_rows.order().insert(m_rows.order().begin() + at + 1, st);
+    if (m_source->inMemory()) {
+        m_rows.all().pop_back();
+        auto it = std::find(m_rows.all().begin(), m_rows.all().end(), src);
+        m_rows.all().insert(it == m_rows.all().end() ? m_rows.all().end() : it + 1, st);
     }
-    m_posDirty = true;
+    m_rows.orderChanged();
     m_cur = at + 1;
-    return Variant(int(bookmarkOf(st)));
+    return Variant(int(m_rows.bookmarkOf(st)));
 }
 
 Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
@@ -486,7 +452,7 @@ Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
     CachePtr limited = std::make_shared<QELObjCache>();
     limited->m_server = link->m_server;
     limited->m_session = link->m_session;
-    limited->m_kind = SourceKind::Type;
+    limited->m_source = &typeSource();
     limited->m_type = link->m_type;
     limited->m_linked = link->m_linked;
     limited->m_readOnly = true;
@@ -496,8 +462,8 @@ Variant QELObjCache::methodGetLinkedTable(IQELParamsImpl* p)
     limited->openType();
     if (max > 0 && limited->count() > max) {
         limited->m_heldBack = limited->count();
-        limited->m_order.resize(std::size_t(max));
-        limited->m_posDirty = true;
+        limited->m_rows.order().resize(std::size_t(max));
+        limited->m_rows.orderChanged();
     }
     p->setItem(QStringLiteral("LinkedTable"), Variant(std::static_pointer_cast<Object>(limited)));
     return true;

@@ -52,19 +52,6 @@ int cacheparts::blockBucket(int n)
     return std::min(b, kMaxBlock);
 }
 
-void QELObjCache::takeValues(RowValues& values, std::vector<Variant>& read)
-{
-    if (m_readInSlots) {
-        m_blocks.place(values, read);
-        return;
-    }
-    static thread_local std::vector<Variant> slots;
-    slots.assign(std::size_t(m_valueSlots), Variant());
-    for (std::size_t i = 0; i < m_readFields.size(); ++i)
-        slots[std::size_t(m_fields[std::size_t(m_readFields[i])].slot)] = std::move(read[i]);
-    m_blocks.place(values, slots);
-}
-
 // --- making and opening -----------------------------------------------------------------------
 
 CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const QString& source)
@@ -84,14 +71,14 @@ CachePtr QELObjCache::createServer(const std::shared_ptr<QELServ>& server, const
     c->requireSession();
     c->m_session->requireUser();
     if (src.compare(QLatin1String("IQELObject"), Qt::CaseInsensitive) == 0) {
-        c->m_kind = SourceKind::Sql;   // the SQL text comes later
+        c->m_source = &sqlSource();   // the SQL text comes later
     } else if (src.compare(QLatin1String("IQELObjectProxy"), Qt::CaseInsensitive) == 0) {
-        c->m_kind = SourceKind::None;  // property 19 names the cache it stands for
+        c->m_source = &freeSource();  // property 19 names the cache it stands for
     } else if (const ObjectType* t = c->m_session->findObjectType(src)) {
-        c->m_kind = SourceKind::Type;
+        c->m_source = &typeSource();
         c->m_type = t->name;
     } else if (readLooksLikeSql(src)) {
-        c->m_kind = SourceKind::Sql;
+        c->m_source = &sqlSource();
         c->m_sql = src;
     } else {
         fail(err::UnknownObjectType, src);
@@ -117,9 +104,9 @@ CachePtr QELObjCache::openServer(const std::shared_ptr<QELServ>& server, const Q
 
 void QELObjCache::setSQL(const QString& text)
 {
-    if (m_kind != SourceKind::Sql && m_kind != SourceKind::None)
+    if (!m_source->takesSql())
         fail(err::BadArgument, QStringLiteral("SQL belongs to a cache of a query (IQELObject)"));
-    m_kind = SourceKind::Sql;
+    m_source = &sqlSource();
     m_sql = text;
 }
 
@@ -129,7 +116,7 @@ void QELObjCache::PrepareFields(const QStringList& fields)
     for (const QString& f : fields)
         if (!f.trimmed().isEmpty())
             m_fieldList << f.trimmed();
-    if (m_kind == SourceKind::Type) {
+    if (m_source->typeFields()) {
         m_fields.clear();
         m_fieldIndex.clear();
         if (m_open)
@@ -141,21 +128,7 @@ void QELObjCache::Open()
 {
     if (m_proxy)
         return;
-    switch (m_kind) {
-    case SourceKind::Type: openType(); break;
-    case SourceKind::Sql: openSql(); break;
-    case SourceKind::Attached:
-        if (m_base)
-            Attach(m_base);
-        break;
-    case SourceKind::None:
-        // A free set: rows come from its callers.
-        if (!m_open) {
-            resetRows();
-            m_open = true;
-        }
-        break;
-    }
+    m_source->open(*this);
 }
 
 void QELObjCache::clearFields()
@@ -182,8 +155,7 @@ void QELObjCache::buildTypeFields()
     for (const QString& l : links)
         if (fieldIndex(l) < 0)
             fail(err::NoSuchColumn, m_type + QLatin1Char('.') + l);
-    m_readSql.clear();
-    m_blockSql.clear();
+    m_reads.clear();
 }
 
 void QELObjCache::addColumnField(const TypeAccess& a, const LiveColumn& lc)
@@ -247,7 +219,7 @@ void QELObjCache::openType()
     // a caller needs them (RecordCount, MoveLast, reading on).
     if (!readFirstBlock())
         readKeys();
-    m_cur = known() > 0 ? 0 : -1;
+    m_cur = m_rows.known() > 0 ? 0 : -1;
     if (m_cur >= 0)
         ensureLoaded(0, 1);
 }
@@ -269,8 +241,8 @@ uint16_t QELObjCache::markOf(const ChangeMark& mark)
         return uint16_t(m_marks.size() - 1);
     if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
         // Out of marks: the rows read so far are checked when they are saved.
-        for (std::size_t st = 0; st < m_store.size(); ++st)
-            m_store[st].mark = 0;
+        for (std::size_t st = 0; st < m_rows.rows().size(); ++st)
+            m_rows.rows()[st].mark = 0;
         m_marks.resize(1);
     }
     m_marks.push_back(mark);
@@ -286,31 +258,31 @@ bool QELObjCache::readFirstBlock()
         return false;
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
-    if (m_keyColumn < 0)
+    if (m_reads.keyColumn() < 0)
         return false;
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
-    const QString sql = m_readSql + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
+    const QString sql = m_reads.readSql() + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
     // The mark before the read: a change meanwhile makes the rows checked.
     const uint16_t mark = markNow();
-    m_blocks.expect(kFirstBlock);
-    s.forEachRow(sql, binds, m_readTypes, [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
-        if (m_byKey.contains(key))
+    m_rows.blocks().expect(kFirstBlock);
+    s.forEachRow(sql, binds, m_reads.readTypes(), [&](std::vector<Variant>& r) {
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
+        if (m_rows.byKey().contains(key))
             return;
-        const int32_t st = newRow(Loaded);
-        Row& row = m_store[std::size_t(st)];
+        const int32_t st = m_rows.add(Loaded);
+        Row& row = m_rows.rows()[std::size_t(st)];
         row.key = key;
         row.mark = mark;
         takeValues(row.values, r);
-        m_byKey.insert(key, st);
-        m_order.push_back(st);
+        m_rows.byKey().insert(key, st);
+        m_rows.order().push_back(st);
     });
-    m_keysPending = int(m_order.size()) >= kFirstBlock;
-    m_posDirty = true;
-    m_lastLoadEnd = known();
+    m_keysPending = int(m_rows.order().size()) >= kFirstBlock;
+    m_rows.orderChanged();
+    m_lastLoadEnd = m_rows.known();
     return true;
 }
 
@@ -332,12 +304,12 @@ void QELObjCache::readKeysAtOnce()
     // and the current row its place.
     m_keysPending = false;
     m_keyStream.reset();
-    const int32_t st = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const int32_t st = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
-    const int loaded = known();
+    const int loaded = m_rows.known();
     readKeys();
-    const int p = st >= 0 ? positionOf(st) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
     if (m_lastLoadEnd < 0)
         m_lastLoadEnd = loaded;
 }
@@ -384,7 +356,7 @@ void QELObjCache::startKeyStream()
                         + w.text() + orderSql(a, binds);
     auto ks = std::make_unique<cacheparts::KeyStream>();
     // The stores the set has by key now: its first rows (and rows saved since).
-    const QHash<int32_t, int32_t>& had = m_byKey.all();
+    const QHash<int32_t, int32_t>& had = m_rows.byKey().all();
     for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
         ks->had.add(it.key(), it.value());
         ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
@@ -408,10 +380,10 @@ void QELObjCache::takeStreamedKey(int32_t key)
             st = ks.had.storeAt(std::size_t(place));
     }
     if (st < 0) {
-        st = int32_t(m_store.size());
-        m_store.emplace_back();
-        m_store.back().key = key;
-        m_byKey.add(key, st);
+        st = int32_t(m_rows.rows().size());
+        m_rows.rows().emplace_back();
+        m_rows.rows().back().key = key;
+        m_rows.byKey().add(key, st);
     }
     ks.order.push_back(st);
 }
@@ -422,25 +394,25 @@ void QELObjCache::finishKeyStream()
     // so far) stay at the end; the current row keeps its place.
     std::vector<int32_t> order = std::move(m_keyStream->order);
     m_keyStream.reset();
-    for (int32_t st : m_order) {
-        const Row& r = row(st);
+    for (int32_t st : m_rows.order()) {
+        const Row& r = m_rows.row(st);
         if (r.has(Added) && !r.has(Removed) && r.key == 0)
             order.push_back(st);
     }
-    const int32_t cur = m_cur >= 0 && m_cur < known() ? storeAt(m_cur) : -1;
+    const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
-    const int loaded = known();
+    const int loaded = m_rows.known();
     m_keysPending = false;
     m_heldBack = -1;
-    m_order = std::move(order);
-    m_posDirty = true;
-    m_readSql.clear();
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
+    m_reads.clear();
     m_nextBlock = 64;
     m_lastLoadEnd = loaded;
-    if (cur >= 0 && m_cur < known() && m_order[std::size_t(m_cur)] == cur)
+    if (cur >= 0 && m_cur < m_rows.known() && m_rows.order()[std::size_t(m_cur)] == cur)
         return;
-    const int p = cur >= 0 ? positionOf(cur) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, known()));
+    const int p = cur >= 0 ? m_rows.positionOf(cur) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -481,7 +453,7 @@ void QELObjCache::readKeys()
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
-    m_readSql.clear();
+    m_reads.clear();
     std::vector<int32_t> order;
     if (m_linked && m_fixedValue == 0) {
         // The rows of a master row that is not saved yet: none in the database.
@@ -492,24 +464,24 @@ void QELObjCache::readKeys()
         Binds binds = w.binds;
         const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
                             + w.text() + orderSql(a, binds);
-        const bool fresh = m_byKey.isEmpty();
+        const bool fresh = m_rows.byKey().isEmpty();
         s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) {
             const int32_t key = keyValue(r[0]);
-            int32_t st = fresh ? -1 : m_byKey.value(key, -1);
+            int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
             if (st < 0) {
-                st = int32_t(m_store.size());
-                m_store.emplace_back();
-                m_store.back().key = key;
-                m_byKey.add(key, st);
-            } else if (m_store[std::size_t(st)].has(Removed)) {
-                m_store[std::size_t(st)].flags = 0;
+                st = int32_t(m_rows.rows().size());
+                m_rows.rows().emplace_back();
+                m_rows.rows().back().key = key;
+                m_rows.byKey().add(key, st);
+            } else if (m_rows.rows()[std::size_t(st)].has(Removed)) {
+                m_rows.rows()[std::size_t(st)].flags = 0;
             }
             order.push_back(st);
         });
     }
     // Rows added here and not written yet stay at the end.
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        const Row& r = m_store[st];
+    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
+        const Row& r = m_rows.rows()[st];
         if (r.has(Added) && !r.has(Removed) && r.key == 0)
             order.push_back(int32_t(st));
     }
@@ -519,8 +491,8 @@ void QELObjCache::readKeys()
         m_heldBack = int(order.size());
         order.clear();
     }
-    m_order = std::move(order);
-    m_posDirty = true;
+    m_rows.order() = std::move(order);
+    m_rows.orderChanged();
     m_lastLoadEnd = -1;
     m_nextBlock = 64;
 }
@@ -542,16 +514,16 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
     const uint16_t mark = markNow();
-    m_blocks.expect(1024);
+    m_rows.blocks().expect(1024);
     std::vector<Variant> inSlots;
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
-        const int32_t st = newRow(Loaded);
-        Row& row = m_store[std::size_t(st)];
+        const int32_t st = m_rows.add(Loaded);
+        Row& row = m_rows.rows()[std::size_t(st)];
         row.mark = mark;
         inSlots.assign(std::size_t(m_valueSlots), Variant());
         for (std::size_t i = 0; i < slots.size(); ++i)
             inSlots[std::size_t(slots[i])] = std::move(r[i]);
-        m_blocks.place(row.values, inSlots);
+        m_rows.blocks().place(row.values, inSlots);
         order.push_back(st);
     });
 }
@@ -589,12 +561,12 @@ void QELObjCache::openSql()
         }
     }
     resetRows();
-    m_store.reserve(rs.rows.size());
-    m_blocks.expect(rs.rows.size());
+    m_rows.rows().reserve(rs.rows.size());
+    m_rows.blocks().expect(rs.rows.size());
     for (const auto& values : rs.rows) {
-        const int32_t st = newRow(Loaded);
-        m_blocks.place(m_store[std::size_t(st)].values, values);
-        m_all.push_back(st);
+        const int32_t st = m_rows.add(Loaded);
+        m_rows.blocks().place(m_rows.rows()[std::size_t(st)].values, values);
+        m_rows.all().push_back(st);
     }
     m_open = true;
     rebuildInMemory();
@@ -607,21 +579,17 @@ void QELObjCache::ensureLoaded(int position, int n)
 {
     if (position < 0 || n <= 0 || !within(position))
         return;
-    if (m_keysPending && position + n > known())
+    if (m_keysPending && position + n > m_rows.known())
         completeKeys();
-    const int end = std::min(known(), position + n);
-    if (m_kind == SourceKind::Attached) {
-        std::vector<int32_t> stores;
-        for (int p = position; p < end; ++p)
-            stores.push_back(storeAt(p));
-        loadStores(stores);
-        return;
-    }
-    if (m_kind != SourceKind::Type || !m_keyset)
-        return;
+    const int end = std::min(m_rows.known(), position + n);
+    m_source->loadRange(*this, position, end, n);
+}
+
+void QELObjCache::readBlockAt(int position, int end, int n)
+{
     bool missing = false;
     for (int p = position; p < end && !missing; ++p) {
-        const Row& r = row(storeAt(p));
+        const Row& r = m_rows.row(m_rows.storeAt(p));
         missing = !r.has(Loaded) && !r.has(Added);
     }
     if (!missing)
@@ -631,9 +599,9 @@ void QELObjCache::ensureLoaded(int position, int n)
     const int want = std::max(n, m_nextBlock);
     std::vector<int32_t> stores;
     int p = position;
-    for (; p < known() && int(stores.size()) < want; ++p) {
-        const int32_t st = storeAt(p);
-        const Row& r = row(st);
+    for (; p < m_rows.known() && int(stores.size()) < want; ++p) {
+        const int32_t st = m_rows.storeAt(p);
+        const Row& r = m_rows.row(st);
         if (!r.has(Loaded) && !r.has(Added))
             stores.push_back(st);
     }
@@ -645,65 +613,21 @@ void QELObjCache::readByKeys(std::vector<int32_t> keys, const std::function<void
                              bool lock)
 {
     Session& s = *m_session;
-    forEachKeyBlock(std::move(keys), lock,
-                    [&](const QString& sql, const Binds& binds) { s.forEachRow(sql, binds, m_readTypes, take); });
+    if (!m_reads.prepared())
+        prepareReads();
+    m_reads.forEachKeyBlock(s, std::move(keys), lock, [&](const QString& sql, const Binds& binds) {
+        s.forEachRow(sql, binds, m_reads.readTypes(), take);
+    });
 }
 
 void QELObjCache::compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare)
 {
     Session& s = *m_session;
-    forEachKeyBlock(std::move(keys), true,
-                    [&](const QString& sql, const Binds& binds) { s.forEachStoredRow(sql, binds, m_readTypes, compare); });
-}
-
-void QELObjCache::forEachKeyBlock(std::vector<int32_t> keys, bool lock,
-                                  const std::function<void(const QString& sql, const Binds& binds)>& read)
-{
-    // The rows with the keys, in blocks: a range when the keys lie close
-    // together (the key order, a set read on from where it stopped; rows of
-    // the range outside the set are the caller's to skip), else a list.
-    Session& s = *m_session;
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
-    if (m_keyColumn < 0)
-        fail(err::BadArgument, QStringLiteral("%1: the key is not among the fields").arg(m_type));
-    std::sort(keys.begin(), keys.end());
-    // Rows to be written are locked where the database locks rows: only
-    // those rows (a list, never a range), in key order so that two writers
-    // take their locks in the same order.
-    const QString lockSql = lock ? s.backend->dialect().lockRows() : QString();
-    auto listSql = [&](int places) -> QString {
-        return m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" IN (")
-               + QStringList(places, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')') + m_visibleSqlAnd;
-    };
-    for (std::size_t from = 0; from < keys.size(); from += cacheparts::kMaxBlock) {
-        const int n = int(std::min<std::size_t>(cacheparts::kMaxBlock, keys.size() - from));
-        const int32_t lo = keys[from];
-        const int32_t hi = keys[from + std::size_t(n) - 1];
-        Binds binds;
-        if (lockSql.isEmpty() && int64_t(hi) - lo + 1 <= 2 * int64_t(n)) {
-            binds = {QVariant(lo), QVariant(hi)};
-            binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-            read(m_rangeSql, binds);
-            continue;
-        }
-        const int bucket = cacheparts::blockBucket(n);
-        binds.reserve(std::size_t(bucket) + m_visibleBinds.size());
-        for (int i = 0; i < n; ++i)
-            binds.emplace_back(keys[from + std::size_t(i)]);
-        // The places left over match nothing.
-        for (int i = n; i < bucket; ++i)
-            binds.emplace_back(QVariant());
-        binds.insert(binds.end(), m_visibleBinds.begin(), m_visibleBinds.end());
-        if (!lockSql.isEmpty()) {
-            read(listSql(bucket) + QStringLiteral(" ORDER BY ") + s.q(m_keyName) + lockSql, binds);
-        } else {
-            QString& sql = m_blockSql[bucket];
-            if (sql.isEmpty())
-                sql = listSql(bucket);
-            read(sql, binds);
-        }
-    }
+    m_reads.forEachKeyBlock(s, std::move(keys), true, [&](const QString& sql, const Binds& binds) {
+        s.forEachStoredRow(sql, binds, m_reads.readTypes(), compare);
+    });
 }
 
 QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<int32_t>& keys)
@@ -712,7 +636,7 @@ QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<
     out.reserve(qsizetype(keys.size()));
     QSet<int32_t> wanted(keys.begin(), keys.end());
     readByKeys(keys, [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
         if (wanted.contains(key))
             out.insert(key, std::move(r));
     });
@@ -721,25 +645,15 @@ QHash<int32_t, std::vector<Variant>> QELObjCache::currentRows(const std::vector<
 
 void QELObjCache::loadStores(const std::vector<int32_t>& stores)
 {
-    if (stores.empty())
-        return;
-    if (m_kind == SourceKind::Attached) {
-        if (!m_base)
-            return;
-        std::vector<int32_t> src;
-        for (int32_t st : stores) {
-            const Row& r = row(st);
-            if (r.has(Shadow) && r.x && r.x->src >= 0)
-                src.push_back(r.x->src);
-        }
-        m_base->loadStores(src);
-        return;
-    }
-    if (m_kind != SourceKind::Type || !m_keyset)
-        return;
+    if (!stores.empty())
+        m_source->loadStores(*this, stores);
+}
+
+void QELObjCache::readStores(const std::vector<int32_t>& stores)
+{
     cacheparts::StoresByKey wanted;
     for (int32_t st : stores) {
-        const Row& r = row(st);
+        const Row& r = m_rows.row(st);
         if (!r.has(Loaded) && !r.has(Added) && r.key != 0)
             wanted.add(r.key, st);
     }
@@ -747,19 +661,19 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
         return;
     wanted.sort();
     requireSession();
-    if (m_readSql.isEmpty())
+    if (!m_reads.prepared())
         prepareReads();
     const uint16_t mark = markNow();
-    m_blocks.expect(wanted.size());
+    m_rows.blocks().expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_keyColumn)]);
+        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
         const int place = wanted.placeOf(key);
         // A row of the range not asked for (taken too where its store is at
         // hand), or not in the set at all.
-        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_byKey.ifAtHand(key);
+        const int32_t st = place >= 0 ? wanted.storeAt(std::size_t(place)) : m_rows.byKey().ifAtHand(key);
         if (st < 0)
             return;
-        Row& row = m_store[std::size_t(st)];
+        Row& row = m_rows.rows()[std::size_t(st)];
         if (row.has(Loaded) || row.has(Added))
             return;
         takeValues(row.values, r);
@@ -770,7 +684,7 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
     // as empty holes until the set is read again, so that positions do not
     // move under a caller; writing them fails as deleted.
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        Row& row = m_store[std::size_t(wanted.storeAt(i))];
+        Row& row = m_rows.rows()[std::size_t(wanted.storeAt(i))];
         if (!row.has(Loaded) && !row.has(Added)) {
             row.values.assign(std::size_t(m_valueSlots), Variant::null());
             if (m_keySlot >= 0)
@@ -782,36 +696,8 @@ void QELObjCache::loadStores(const std::vector<int32_t>& stores)
 
 void QELObjCache::prepareReads()
 {
-    // The statements that read rows by key, made once per set of fields and
-    // rights: the columns, the range and the conditions the user sees rows by.
     requireSession();
-    Session& s = *m_session;
-    const TypeAccess a(s, m_type, right::Read);
-    const WhereClause visible = a.visibleRows();
-    m_visibleSqlAnd = visible.andText();
-    m_visibleBinds = visible.binds;
-    m_keyName = a.table().key;
-    QStringList cols;
-    m_readFields.clear();
-    m_readTypes.clear();
-    m_keyColumn = -1;
-    m_readInSlots = true;
-    for (int i = 0; i < int(m_fields.size()); ++i) {
-        const FieldDef& f = m_fields[std::size_t(i)];
-        if (f.kind != FieldKind::Column)
-            continue;
-        if (f.slot == m_keySlot)
-            m_keyColumn = int(m_readFields.size());
-        m_readInSlots = m_readInSlots && f.slot == int(m_readFields.size());
-        m_readFields.push_back(i);
-        m_readTypes.push_back(f.type);
-        cols << s.q(f.name);
-    }
-    m_readInSlots = m_readInSlots && int(m_readFields.size()) == m_valueSlots;
-    m_readSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + s.q(a.table().name);
-    m_rangeSql = m_readSql + QStringLiteral(" WHERE ") + s.q(m_keyName) + QStringLiteral(" >= ? AND ") + s.q(m_keyName)
-                 + QStringLiteral(" <= ?") + m_visibleSqlAnd;
-    m_blockSql.clear();
+    m_reads.prepare(*m_session, m_type, m_fields, m_keySlot, m_valueSlots);
 }
 
 QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
@@ -828,16 +714,16 @@ QSet<int32_t> QELObjCache::matchingKeys(const QString& criteria)
 
 int32_t QELObjCache::storeForKey(int32_t key)
 {
-    const int32_t st = m_byKey.value(key, -1);
-    if (st < 0 || row(st).has(Removed))
+    const int32_t st = m_rows.byKey().value(key, -1);
+    if (st < 0 || m_rows.row(st).has(Removed))
         return -1;
     loadStores({st});
-    return row(st).has(Gone) ? -1 : st;
+    return m_rows.row(st).has(Gone) ? -1 : st;
 }
 
 void QELObjCache::unloadRow(int32_t store)
 {
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (r.has(Added)) {
         r.flags = Removed;
         removeFromOrder(store);
@@ -856,33 +742,17 @@ void QELObjCache::Refresh(bool wholeSet, bool withLinks)
 {
     requireOpen();
     m_edit = EditState();
-    switch (m_kind) {
-    case SourceKind::Attached: refreshAttached(wholeSet, withLinks); return;
-    case SourceKind::Sql:
-        if (wholeSet) {
-            const int old = m_cur;
-            openSql();
-            m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
-        }
-        return;
-    case SourceKind::Type:
-        if (wholeSet)
-            refreshSet();
-        else
-            refreshRow(withLinks);
-        return;
-    case SourceKind::None: return;
-    }
+    m_source->refresh(*this, wholeSet, withLinks);
 }
 
 void QELObjCache::refreshSet()
 {
     // Every row is read again; a keyset stays on the current row's key.
     const int32_t curStore = currentStore();
-    const int32_t key = curStore >= 0 ? row(curStore).key : 0;
+    const int32_t key = curStore >= 0 ? m_rows.row(curStore).key : 0;
     const int old = m_cur;
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        if (m_store[st].has(Removed))
+    for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
+        if (m_rows.rows()[st].has(Removed))
             continue;
         unloadRow(int32_t(st));
         dropLinks(int32_t(st));
@@ -893,7 +763,7 @@ void QELObjCache::refreshSet()
         m_cur = std::clamp(old, count() > 0 ? 0 : -1, count() - 1);
     } else {
         readKeys();
-        const int p = key != 0 ? positionOf(m_byKey.value(key, -1)) : -1;
+        const int p = key != 0 ? m_rows.positionOf(m_rows.byKey().value(key, -1)) : -1;
         m_cur = p >= 0 ? p : (count() > 0 ? std::clamp(old, 0, count() - 1) : -1);
     }
     if (m_cur >= 0)
@@ -905,16 +775,16 @@ void QELObjCache::refreshRow(bool withLinks)
     // The current row of a keyset is read again; one another user deleted
     // leaves the set.
     const int32_t curStore = currentStore();
-    if (curStore < 0 || row(curStore).has(Added) || !m_keyset)
+    if (curStore < 0 || m_rows.row(curStore).has(Added) || !m_keyset)
         return;
     unloadRow(curStore);
     if (withLinks)
         dropLinks(curStore);
     loadStores({curStore});
-    if (row(curStore).has(Gone)) {
-        const int32_t key = row(curStore).key;
-        row(curStore).flags = Removed;
-        m_byKey.remove(key);
+    if (m_rows.row(curStore).has(Gone)) {
+        const int32_t key = m_rows.row(curStore).key;
+        m_rows.row(curStore).flags = Removed;
+        m_rows.byKey().remove(key);
         removeFromOrder(curStore);
         fail(err::RecordDeleted, QStringLiteral("%1 %2").arg(m_type).arg(key));
     }
@@ -942,11 +812,8 @@ void QELObjCache::setFilter(const QString& text)
 void QELObjCache::reselect()
 {
     const int32_t st = currentStore();
-    if (m_kind == SourceKind::Type)
-        readKeys();
-    else
-        rebuildInMemory();
-    const int p = st >= 0 ? positionOf(st) : -1;
+    m_source->reselect(*this);
+    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
     m_cur = p >= 0 ? p : (count() > 0 ? 0 : -1);
     if (m_cur >= 0)
         ensureLoaded(m_cur, 1);

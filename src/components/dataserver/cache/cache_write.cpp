@@ -76,70 +76,22 @@ bool cacheparts::sameStored(const StoredRow& now, int column, const Variant& was
 
 bool QELObjCache::hasPending()
 {
-    if (m_kind == SourceKind::Type)
-        return !pendingRows().empty();
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        const Row& r = m_store[st];
-        if (r.has(Removed))
-            continue;
-        if (r.has(Added) || r.has(Changed) || r.has(Deleted))
-            return true;
-        if (r.x && !r.x->links.empty() && hasPendingLinks(int32_t(st)))
-            return true;
-    }
-    return false;
+    return m_source->hasPending(*this);
 }
 
 std::vector<int32_t> QELObjCache::pendingRows()
 {
-    std::vector<int32_t> out;
-    if (m_kind == SourceKind::Type) {
-        // Server caches note the rows that may hold changes: a large set
-        // with a few changes is not walked whole.
-        std::sort(m_dirty.begin(), m_dirty.end());
-        m_dirty.erase(std::unique(m_dirty.begin(), m_dirty.end()), m_dirty.end());
-        std::vector<int32_t> keep;
-        for (int32_t st : m_dirty) {
-            const Row& r = row(st);
-            if (r.has(Removed))
-                continue;
-            const bool links = r.x && !r.x->links.empty();
-            if (links)
-                keep.push_back(st);
-            if (r.has(Added) || r.has(Changed) || r.has(Deleted) || (links && hasPendingLinks(st))) {
-                out.push_back(st);
-                if (!links)
-                    keep.push_back(st);
-            }
-        }
-        m_dirty.swap(keep);
-        return out;
-    }
-    for (std::size_t st = 0; st < m_store.size(); ++st) {
-        const Row& r = m_store[st];
-        if (r.has(Removed))
-            continue;
-        if (r.has(Added) || r.has(Changed) || r.has(Deleted)
-            || (r.x && !r.x->links.empty() && hasPendingLinks(int32_t(st))))
-            out.push_back(int32_t(st));
-        else if (m_kind == SourceKind::Attached && m_base && r.has(Shadow) && r.x && r.x->src >= 0
-                 && m_base->hasPendingLinks(r.x->src))
-            out.push_back(int32_t(st));
-    }
-    return out;
+    return m_source->pendingRows(*this);
 }
 
 bool QELObjCache::writable() const
 {
-    return m_kind == SourceKind::Type && !m_readOnly && m_session;
+    return m_source->typeFields() && !m_readOnly && m_session;
 }
 
 void QELObjCache::saveRows(const std::vector<int32_t>& stores)
 {
-    if (m_kind == SourceKind::Attached || m_client)
-        saveClient(stores);
-    else
-        writeRows(stores);
+    m_source->save(*this, stores);
 }
 
 // --- writing a server cache ----------------------------------------------------------------------------
@@ -149,7 +101,7 @@ void QELObjCache::saveRows(const std::vector<int32_t>& stores)
 // level, then settled in memory.
 class QELObjCache::RowWriter {
 public:
-    explicit RowWriter(QELObjCache& cache) : c(cache), s(*cache.m_session) {}
+    explicit RowWriter(QELObjCache& cache) : c(cache), rows(cache.m_rows), reads(cache.m_reads), s(*cache.m_session) {}
     void write(const std::vector<int32_t>& stores);
 
 private:
@@ -179,6 +131,8 @@ private:
     void settle(uint16_t mark);
 
     QELObjCache& c;
+    RowStore& rows;   // the cache's rows
+    const KeyReader& reads;   // ... and its reads by key
     Session& s;
     std::vector<int> columns;   // the column fields
     std::vector<int32_t> deletes, updates, inserts, linksOnly;
@@ -191,7 +145,7 @@ void QELObjCache::writeRows(std::vector<int32_t> stores)
     if (stores.empty())
         return;
     if (!writable()) {
-        if (m_kind == SourceKind::Sql)
+        if (m_source->query())
             fail(err::NotSupported, QStringLiteral("the rows of a query cannot be written"));
         fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
     }
@@ -209,7 +163,7 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
     for (int i = 0; i < int(c.m_fields.size()); ++i)
         if (c.m_fields[std::size_t(i)].kind == FieldKind::Column)
             columns.push_back(i);
-    if (c.m_readSql.isEmpty())
+    if (!reads.prepared())
         c.prepareReads();
     uint16_t written = 0;   // the change mark of the rows written
     try {
@@ -239,7 +193,7 @@ void QELObjCache::RowWriter::write(const std::vector<int32_t>& stores)
 void QELObjCache::RowWriter::sortRows(const std::vector<int32_t>& stores)
 {
     for (int32_t st : stores) {
-        const Row& r = c.row(st);
+        const Row& r = rows.row(st);
         if (r.has(Removed))
             continue;
         if (r.has(Deleted)) {
@@ -263,20 +217,20 @@ void QELObjCache::RowWriter::checkUnchanged(const std::vector<int32_t>& stores)
     // with what the cache read as the rows come in.
     cacheparts::StoresByKey asked;
     for (int32_t st : stores)
-        asked.add(c.row(st).key, st);
+        asked.add(rows.row(st).key, st);
     if (asked.empty())
         return;
     asked.sort();
     std::vector<char> seen(asked.size(), 0);
     c.compareByKeys(asked.keys(), [&](const StoredRow& now) {
-        const int32_t key = cacheparts::keyValue(now.value(c.m_keyColumn));
+        const int32_t key = cacheparts::keyValue(now.value(reads.keyColumn()));
         const int place = asked.placeOf(key);
         if (place < 0)
             return;
         seen[std::size_t(place)] = 1;
         const std::span<const Variant> was = c.baseline(asked.storeAt(std::size_t(place)));
-        for (std::size_t i = 0; i < c.m_readFields.size(); ++i) {
-            const FieldDef& f = c.m_fields[std::size_t(c.m_readFields[i])];
+        for (std::size_t i = 0; i < reads.readFields().size(); ++i) {
+            const FieldDef& f = c.m_fields[std::size_t(reads.readFields()[i])];
             if (std::size_t(f.slot) < was.size() && !cacheparts::sameStored(now, int(i), was[std::size_t(f.slot)]))
                 fail(err::RecordChanged, QStringLiteral("%1 %2: %3").arg(c.m_type).arg(key).arg(f.name));
         }
@@ -292,7 +246,7 @@ void QELObjCache::RowWriter::deleteRows()
         return;
     const TypeAccess a(s, c.m_type, right::Delete);
     for (int32_t st : deletes)
-        a.remove(c.row(st).key, false);
+        a.remove(rows.row(st).key, false);
 }
 
 std::vector<int32_t> QELObjCache::RowWriter::readBefore(const ChangeMark& now) const
@@ -300,7 +254,7 @@ std::vector<int32_t> QELObjCache::RowWriter::readBefore(const ChangeMark& now) c
     std::vector<int32_t> out;
     for (const auto* list : {&deletes, &updates})
         for (int32_t st : *list) {
-            const uint16_t mark = c.row(st).mark;
+            const uint16_t mark = rows.row(st).mark;
             if (mark == 0 || mark >= c.m_marks.size() || !(c.m_marks[mark] == now))
                 out.push_back(st);
         }
@@ -326,14 +280,14 @@ void QELObjCache::RowWriter::updateRows(bool checked)
     }
     // In key order: a database that locks rows takes the locks of two
     // writers in the same order.
-    std::sort(updates.begin(), updates.end(), [&](int32_t x, int32_t y) { return c.row(x).key < c.row(y).key; });
+    std::sort(updates.begin(), updates.end(), [&](int32_t x, int32_t y) { return rows.row(x).key < rows.row(y).key; });
     if (!checked) {
         writeByKey(a, updates, slots);
         return;
     }
     QStringList compared;
     std::vector<int> comparedSlots;
-    for (int field : c.m_readFields) {
+    for (int field : reads.readFields()) {
         const FieldDef& f = c.m_fields[std::size_t(field)];
         if (f.slot != c.m_keySlot) {
             compared << f.name;
@@ -357,8 +311,8 @@ void QELObjCache::RowWriter::updateRows(bool checked)
         auto it = statements.find(changed);
         if (it == statements.end())   // a key of its own: changedValues keeps writing into changed
             it = statements.insert(QByteArray(changed.constData(), changed.size()),
-                                   a.prepareUpdate(namesOf(changed), compared, c.m_visibleSqlAnd, c.m_visibleBinds));
-        if (!a.updateIfUnchanged(*it, c.row(st).key, values, was))
+                                   a.prepareUpdate(namesOf(changed), compared, reads.visibleSqlAnd(), reads.visibleBinds()));
+        if (!a.updateIfUnchanged(*it, rows.row(st).key, values, was))
             unwritten.push_back(st);
     }
     if (unwritten.empty())
@@ -381,14 +335,14 @@ void QELObjCache::RowWriter::writeByKey(const TypeAccess& a, const std::vector<i
         auto it = statements.find(changed);
         if (it == statements.end())   // a key of its own: changedValues keeps writing into changed
             it = statements.insert(QByteArray(changed.constData(), changed.size()), a.prepareUpdate(namesOf(changed)));
-        a.update(*it, c.row(st).key, values);
+        a.update(*it, rows.row(st).key, values);
     }
 }
 
 bool QELObjCache::RowWriter::changedValues(int32_t st, const std::vector<int>& slots, char* mask,
                                            std::vector<Variant>& values)
 {
-    const Row& r = c.row(st);
+    const Row& r = rows.row(st);
     const std::span<const Variant> read = c.baseline(st);
     values.clear();
     for (std::size_t k = 0; k < slots.size(); ++k) {
@@ -427,7 +381,7 @@ void QELObjCache::RowWriter::insertRows()
     values.reserve(columns.size() + 1);
     inserted.reserve(inserts.size());
     for (int32_t st : inserts) {
-        const Row& r = c.row(st);
+        const Row& r = rows.row(st);
         values.clear();
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const int i = columns[k];
@@ -468,7 +422,7 @@ void QELObjCache::RowWriter::readBackInserted()
     for (const Inserted& in : inserted)
         ids.push_back(in.id);
     QHash<int32_t, std::vector<Variant>> fresh = c.currentRows(ids);
-    c.m_blocks.expect(inserted.size());
+    rows.blocks().expect(inserted.size());
     for (Inserted& in : inserted) {
         auto it = fresh.find(in.id);
         if (it == fresh.end())
@@ -482,9 +436,9 @@ void QELObjCache::RowWriter::writeLinkedRows()
     // The linked rows of the rows written, in the same transaction; new
     // masters' rows get the new ID.
     for (int32_t st : updates)
-        c.writeLinksOf(st, c.row(st).key, masterIds);
+        c.writeLinksOf(st, rows.row(st).key, masterIds);
     for (int32_t st : linksOnly)
-        c.writeLinksOf(st, c.row(st).key, masterIds);
+        c.writeLinksOf(st, rows.row(st).key, masterIds);
     for (const Inserted& in : inserted)
         c.writeLinksOf(in.store, in.id, masterIds);
 }
@@ -500,21 +454,21 @@ void QELObjCache::RowWriter::settle(uint16_t mark)
         c.registerRevert(c.snapshot(all));
     }
     for (int32_t st : deletes) {
-        Row& r = c.row(st);
-        c.m_byKey.remove(r.key);
+        Row& r = rows.row(st);
+        rows.byKey().remove(r.key);
         r.flags = Removed;
         c.removeFromOrder(st);
         c.dropLinks(st);
     }
     for (int32_t st : updates) {
-        Row& r = c.row(st);
+        Row& r = rows.row(st);
         r.flags &= uint16_t(~Changed);
         r.mark = mark;
         if (r.x)
             r.x->original.clear();
     }
     for (Inserted& in : inserted) {
-        Row& r = c.row(in.store);
+        Row& r = rows.row(in.store);
         r.key = in.id;
         if (!in.values.empty())
             r.values = std::move(in.values);
@@ -522,9 +476,9 @@ void QELObjCache::RowWriter::settle(uint16_t mark)
             r.values[std::size_t(c.m_keySlot)] = Variant(int(in.id));
         r.flags = uint16_t((r.flags & ~Added) | Loaded);
         r.mark = mark;
-        c.m_byKey.insert(in.id, in.store);
+        rows.byKey().insert(in.id, in.store);
     }
-    if (c.m_cur >= c.known() && c.m_cur >= c.count())
+    if (c.m_cur >= rows.known() && c.m_cur >= c.count())
         c.m_cur = c.count() > 0 ? c.count() : -1;
 }
 

@@ -63,9 +63,7 @@ QString QELObjCache::typeName() const
 
 QString QELObjCache::TypeName() const
 {
-    if (m_kind == SourceKind::Attached && m_type.isEmpty() && m_base)
-        return m_base->TypeName();
-    return m_type;
+    return m_source->typeName(*this);
 }
 
 std::shared_ptr<QELServ> QELObjCache::Server() const
@@ -96,38 +94,9 @@ void QELObjCache::requireSession() const
 
 // --- store and order -------------------------------------------------------------------------
 
-int QELObjCache::positionOf(int32_t store) const
-{
-    if (m_posDirty) {
-        m_posOf.assign(m_store.size(), -1);
-        for (int p = 0; p < int(m_order.size()); ++p)
-            m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
-        m_posDirty = false;
-    }
-    if (store < 0 || std::size_t(store) >= m_posOf.size())
-        return -1;
-    return m_posOf[std::size_t(store)];
-}
-
-int32_t QELObjCache::newRow(uint16_t flags)
-{
-    Row r;
-    r.flags = flags;
-    m_store.push_back(std::move(r));
-    m_posDirty = true;
-    return int32_t(m_store.size()) - 1;
-}
-
 void QELObjCache::resetRows()
 {
-    // Bookmarks of rows that are gone must not name new rows.
-    m_handleBase += int32_t(m_store.size());
-    m_store.clear();
-    m_order.clear();
-    m_all.clear();
-    m_byKey.clear();
-    m_dirty.clear();
-    m_posDirty = true;
+    m_rows.reset();
     m_cur = -1;
     m_edit = EditState();
     m_lastLoadEnd = -1;
@@ -139,26 +108,17 @@ void QELObjCache::resetRows()
 
 void QELObjCache::removeFromOrder(int32_t store)
 {
-    const int p = positionOf(store);
-    if (p >= 0) {
-        m_order.erase(m_order.begin() + p);
-        if (m_cur > p)
-            --m_cur;
-        m_posDirty = true;
-    }
-    if (m_kind != SourceKind::Type) {
-        auto it = std::find(m_all.begin(), m_all.end(), store);
-        if (it != m_all.end())
-            m_all.erase(it);
-    }
+    const int p = m_rows.removeFromOrder(store, m_source->inMemory());
+    if (p >= 0 && m_cur > p)
+        --m_cur;
 }
 
 int32_t QELObjCache::currentStore()
 {
     // While keys are pending the current row is always among those known.
-    if (m_cur < 0 || m_cur >= known())
+    if (m_cur < 0 || m_cur >= m_rows.known())
         return -1;
-    return storeAt(m_cur);
+    return m_rows.storeAt(m_cur);
 }
 
 void QELObjCache::requireOpen()
@@ -174,19 +134,6 @@ void QELObjCache::requireRow()
     requireOpen();
     if (currentStore() < 0)
         fail(err::NoRows, QStringLiteral("no current row"));
-}
-
-int32_t QELObjCache::storeOfBookmark(const Variant& bookmark) const
-{
-    if (bookmark.isNull() || bookmark.isEmpty())
-        return -1;
-    const double n = bookmark.toDoubleOr(-1);
-    const int64_t store = int64_t(n) - m_handleBase - 1;
-    if (n != std::floor(n) || store < 0 || std::size_t(store) >= m_store.size())
-        return -1;
-    if (m_store[std::size_t(store)].has(Removed))
-        return -1;
-    return int32_t(store);
 }
 
 void QELObjCache::leaveRow()
@@ -205,7 +152,7 @@ int QELObjCache::RecordCount()
 int QELObjCache::KnownCount()
 {
     requireOpen();
-    return known();
+    return m_rows.known();
 }
 
 bool QELObjCache::isBOF()
@@ -265,21 +212,21 @@ void QELObjCache::Move(int rows, const Variant& start)
     requireOpen();
     int from = m_cur;
     if (!start.isEmpty() && !start.isNull() && !start.isMissing()) {
-        const int32_t st = storeOfBookmark(start);
-        const int p = st < 0 ? -1 : positionOf(st);
+        const int32_t st = m_rows.storeOfBookmark(start);
+        const int p = st < 0 ? -1 : m_rows.positionOf(st);
         if (p < 0)
             fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
         from = p;
     }
     leaveRow();
-    if (m_keysPending && int64_t(from) + rows >= known()) {
+    if (m_keysPending && int64_t(from) + rows >= m_rows.known()) {
         // Positions past the rows known are positions in the whole set.
-        const int32_t st = from >= 0 && from < known() ? storeAt(from) : -1;
+        const int32_t st = from >= 0 && from < m_rows.known() ? m_rows.storeAt(from) : -1;
         completeKeys();
-        from = st >= 0 ? positionOf(st) : from;
+        from = st >= 0 ? m_rows.positionOf(st) : from;
     }
     const int64_t target = int64_t(from) + rows;
-    m_cur = int(std::clamp<int64_t>(target, -1, target < known() ? known() : count()));
+    m_cur = int(std::clamp<int64_t>(target, -1, target < m_rows.known() ? m_rows.known() : count()));
     if (within(m_cur))
         ensureLoaded(m_cur, 1);
 }
@@ -290,14 +237,14 @@ Variant QELObjCache::Bookmark()
     const int32_t st = currentStore();
     if (st < 0)
         return Variant::null();
-    return Variant(int(bookmarkOf(st)));
+    return Variant(int(m_rows.bookmarkOf(st)));
 }
 
 void QELObjCache::setBookmark(const Variant& bookmark)
 {
     requireOpen();
-    const int32_t st = storeOfBookmark(bookmark);
-    const int p = st < 0 ? -1 : positionOf(st);
+    const int32_t st = m_rows.storeOfBookmark(bookmark);
+    const int p = st < 0 ? -1 : m_rows.positionOf(st);
     if (p < 0)
         fail(err::BadArgument, QStringLiteral("the bookmark names no row of the cache"));
     if (p != m_cur)
@@ -355,7 +302,7 @@ void QELObjCache::addField(const FieldDef& def)
 
 std::span<const Variant> QELObjCache::baseline(int32_t store)
 {
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (r.has(Shadow)) {
         // The Source's row as read.
         static const std::vector<Variant> none;
@@ -373,12 +320,12 @@ std::span<const Variant> QELObjCache::baseline(int32_t store)
 Variant QELObjCache::valueAt(int32_t store, int field)
 {
     const FieldDef& f = m_fields[std::size_t(field)];
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     switch (f.kind) {
     case FieldKind::Column:
         if (r.has(Shadow)) {
             if (!m_base || !r.x || r.x->src < 0 || field >= int(m_base->m_fields.size())
-                || m_base->row(r.x->src).has(Removed))
+                || m_base->m_rows.row(r.x->src).has(Removed))
                 return Variant();
             return m_base->valueAt(r.x->src, field);
         }
@@ -421,7 +368,7 @@ Variant QELObjCache::convertFor(const FieldDef& f, const Variant& value) const
         return Variant::null();
     if (!f.writable && f.kind != FieldKind::Column)
         return value;
-    if (!f.writable && m_kind == SourceKind::Sql)
+    if (!f.writable && m_source->query())
         return value;
     switch (f.type) {
     case ColumnType::Boolean: return Variant(value.toBool());
@@ -451,7 +398,7 @@ void QELObjCache::beginEdit(int32_t store)
     if (m_edit.store == store)
         return;
     m_edit = EditState();
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     m_edit.store = store;
     m_edit.flagsBefore = r.flags;
     m_edit.before = r.values;
@@ -461,7 +408,7 @@ void QELObjCache::beginEdit(int32_t store)
 
 void QELObjCache::markChanged(int32_t store)
 {
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (r.has(Added) || r.has(Changed))
         return;
     if (r.has(Shadow)) {
@@ -474,7 +421,7 @@ void QELObjCache::markChanged(int32_t store)
         }
         const std::span<const Variant> read = baseline(store);
         std::vector<Variant> original(read.begin(), read.end());
-        const bool srcAdded = m_base && r.x && r.x->src >= 0 && m_base->row(r.x->src).has(Added);
+        const bool srcAdded = m_base && r.x && r.x->src >= 0 && m_base->m_rows.row(r.x->src).has(Added);
         r.values = std::move(values);
         r.flags = uint16_t((r.flags & ~Shadow) | Loaded);
         if (!srcAdded)
@@ -482,20 +429,20 @@ void QELObjCache::markChanged(int32_t store)
         else
             r.extra().original.clear();
         r.flags |= Changed;
-        noteDirty(store);
+        m_rows.noteDirty(store);
         return;
     }
     if (!r.has(Loaded))
         loadStores({store});
     r.extra().original = r.values;
     r.flags |= Changed;
-    noteDirty(store);
+    m_rows.noteDirty(store);
 }
 
 void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
 {
     const FieldDef& f = m_fields[std::size_t(field)];
-    Row& r = row(store);
+    Row& r = m_rows.row(store);
     if (f.kind == FieldKind::Link) {
         ObjectPtr o = value.isObject() ? value.toObject() : ObjectPtr();
         if (o && !std::dynamic_pointer_cast<QELObjCache>(o))
@@ -504,7 +451,7 @@ void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
         if (int(links.size()) < m_linkSlots)
             links.resize(std::size_t(m_linkSlots));
         links[std::size_t(f.slot)] = o;
-        noteDirty(store);
+        m_rows.noteDirty(store);
         return;
     }
     if (f.kind == FieldKind::Extra) {
@@ -514,12 +461,12 @@ void QELObjCache::setValueAt(int32_t store, int field, const Variant& value)
     if (f.attributes & fieldattr::Key)
         fail(err::BadArgument, QStringLiteral("the key %1 is given by the server").arg(f.name));
     // A column only the server writes is not taken, rather than dropped at the save.
-    if (!f.writable && m_kind == SourceKind::Type && !m_readOnly)
+    if (!f.writable && m_source->typeFields() && !m_readOnly)
         fail(err::PermissionDenied, QStringLiteral("%1.%2 is written by the server only").arg(TypeName(), f.name));
     const Variant v = convertFor(f, value);
     beginEdit(store);
     markChanged(store);
-    Row& w = row(store);
+    Row& w = m_rows.row(store);
     if (int(w.values.size()) < m_valueSlots)
         w.values.resize(std::size_t(m_valueSlots));
     w.values[std::size_t(f.slot)] = v;
@@ -534,12 +481,12 @@ Variant QELObjCache::fieldValue(int32_t store, const QString& name, bool lenient
         return valueAt(store, fi);
     const QString key = foldedName(name);
     if (key == QLatin1String("@@id")) {
-        const Row& r = row(store);
+        const Row& r = m_rows.row(store);
         if (r.has(Shadow) && m_base && r.x && r.x->src >= 0)
             return m_base->fieldValue(r.x->src, name, lenient);
         return r.key != 0 ? Variant(int(r.key)) : Variant();
     }
-    if (const Row& r = row(store); r.x) {
+    if (const Row& r = m_rows.row(store); r.x) {
         auto it = r.x->pseudo.constFind(key);
         if (it != r.x->pseudo.constEnd())
             return *it;
@@ -582,7 +529,7 @@ void QELObjCache::setField(const QString& name, const Variant& value)
             }
         }
     }
-    if (m_kind == SourceKind::None && !name.trimmed().startsWith(QLatin1Char('@'))) {
+    if (m_source->free() && !name.trimmed().startsWith(QLatin1Char('@'))) {
         // A free cache takes the fields its rows are given.
         FieldDef f;
         f.name = name.trimmed();
@@ -593,7 +540,7 @@ void QELObjCache::setField(const QString& name, const Variant& value)
     }
     // A value kept with the row that is no column (pseudo-fields, values
     // scripts store); never written to the database.
-    row(st).extra().pseudo.insert(foldedName(name), value);
+    m_rows.row(st).extra().pseudo.insert(foldedName(name), value);
 }
 
 CachePtr QELObjCache::linkCache(const QString& name)
@@ -613,12 +560,12 @@ void QELObjCache::AddNew()
     if (m_readOnly)
         fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
     leaveRow();
-    const int32_t st = newRow(Added | Loaded);
-    Row& r = row(st);
+    const int32_t st = m_rows.add(Added | Loaded);
+    Row& r = m_rows.row(st);
     r.values.resize(std::size_t(m_valueSlots));
     // New rows show the defaults the database gives them.
     auto s = session();
-    const ObjectType* type = s && s->backend && m_kind != SourceKind::Sql ? s->findObjectType(TypeName()) : nullptr;
+    const ObjectType* type = s && s->backend && m_source->showsDefaults() ? s->findObjectType(TypeName()) : nullptr;
     const LiveTable* table = type ? s->liveTable(type->table) : nullptr;
     for (const FieldDef& f : m_fields) {
         if (f.kind != FieldKind::Column || f.slot < 0)
@@ -635,15 +582,15 @@ void QELObjCache::AddNew()
             r.values[std::size_t(m_fields[std::size_t(li)].slot)] =
                 m_link.masterId != 0 ? Variant(int(m_link.masterId)) : Variant::null();
     }
-    m_order.push_back(st);
-    if (m_kind != SourceKind::Type)
-        m_all.push_back(st);
-    m_posDirty = true;
+    m_rows.order().push_back(st);
+    if (m_source->inMemory())
+        m_rows.all().push_back(st);
+    m_rows.orderChanged();
     // count() may read the remaining keys first, which moves the rows: r is
     // not used past it.
     const uint16_t flags = r.flags;
     m_cur = count() - 1;
-    noteDirty(st);
+    m_rows.noteDirty(st);
     m_edit.store = st;
     m_edit.isNew = true;
     m_edit.flagsBefore = flags;
@@ -655,7 +602,7 @@ void QELObjCache::CancelUpdate()
     if (m_edit.store < 0)
         return;
     const int32_t st = m_edit.store;
-    Row& r = row(st);
+    Row& r = m_rows.row(st);
     if (m_edit.isNew) {
         r.flags = Removed;
         removeFromOrder(st);
@@ -676,20 +623,8 @@ void QELObjCache::Update()
 {
     requireOpen();
     const int32_t st = m_edit.store >= 0 ? m_edit.store : currentStore();
-    if (m_rowEdit) {
-        // Into the Source's row, as a pending change there.
-        m_edit = EditState();
-        if (st >= 0)
-            pushRowEdit();
-        return;
-    }
     m_edit = EditState();
-    if (st < 0)
-        return;
-    const Row& r = row(st);
-    const bool pending = r.has(Added) || r.has(Changed) || r.has(Deleted) || hasPendingLinks(st);
-    if (!m_batch && pending && !m_readOnly)
-        writeRows({st});
+    m_saving->update(*this, st);
 }
 
 void QELObjCache::Delete()
@@ -699,7 +634,7 @@ void QELObjCache::Delete()
         fail(err::PermissionDenied, QStringLiteral("%1 was opened read-only").arg(TypeName()));
     const int32_t st = currentStore();
     m_edit = EditState();
-    Row& r = row(st);
+    Row& r = m_rows.row(st);
     if (r.has(Added)) {
         // Never written: it just goes.
         r.flags = Removed;
@@ -707,7 +642,7 @@ void QELObjCache::Delete()
         dropLinks(st);
         return;
     }
-    noteDirty(st);
+    m_rows.noteDirty(st);
     if (m_batch) {
         r.flags |= Deleted;
         return;
@@ -716,7 +651,7 @@ void QELObjCache::Delete()
     try {
         writeRows({st});
     } catch (...) {
-        row(st).flags &= uint16_t(~Deleted);
+        m_rows.row(st).flags &= uint16_t(~Deleted);
         throw;
     }
 }
@@ -725,11 +660,7 @@ void QELObjCache::UpdateBatch()
 {
     requireOpen();
     m_edit = EditState();
-    if (m_rowEdit) {
-        saveProperty(false);
-        return;
-    }
-    saveRows(pendingRows());
+    m_saving->updateBatch(*this);
 }
 
 void QELObjCache::saveProperty(bool)
@@ -741,28 +672,15 @@ void QELObjCache::saveProperty(bool)
     m_lastError.clear();
     m_lastErrorNumber = 0;
     try {
-        if (m_rowEdit) {
-            if (editing())
-                pushRowEdit();
-            m_edit = EditState();
-            const int32_t st = currentStore();
-            if (st >= 0 && m_base && row(st).x && row(st).x->src >= 0) {
-                const int32_t src = row(st).x->src;
-                m_base->saveRows({src});
-                row(st).key = m_base->row(src).key;
-            }
-        } else {
-            m_edit = EditState();
-            saveRows(pendingRows());
-        }
+        m_saving->saveAll(*this);
         m_lastSaveOK = true;
         if (const int32_t st = currentStore(); st >= 0)
-            row(st).flags &= uint16_t(~Invalid);
+            m_rows.row(st).flags &= uint16_t(~Invalid);
     } catch (const Error& e) {
         m_lastError = e.description().isEmpty() ? QStringLiteral("Error %1").arg(e.number()) : e.description();
         m_lastErrorNumber = e.number();
         if (const int32_t st = currentStore(); st >= 0)
-            row(st).flags |= Invalid;
+            m_rows.row(st).flags |= Invalid;
         throw;
     }
 }
@@ -775,7 +693,7 @@ QELObjCache::Snapshot QELObjCache::snapshot(const std::vector<int32_t>& stores)
     snap.current = m_cur;
     snap.rows.reserve(stores.size());
     for (int32_t st : stores) {
-        const Row& r = row(st);
+        const Row& r = m_rows.row(st);
         RowSnap rs;
         rs.store = st;
         rs.values = r.values;
@@ -786,7 +704,7 @@ QELObjCache::Snapshot QELObjCache::snapshot(const std::vector<int32_t>& stores)
         }
         rs.key = r.key;
         rs.flags = r.flags;
-        rs.position = positionOf(st);
+        rs.position = m_rows.positionOf(st);
         snap.rows.push_back(std::move(rs));
     }
     return snap;
@@ -795,22 +713,22 @@ QELObjCache::Snapshot QELObjCache::snapshot(const std::vector<int32_t>& stores)
 void QELObjCache::restore(Snapshot& snap)
 {
     for (int32_t st : snap.created) {
-        Row& r = row(st);
-        if (r.key != 0 && m_byKey.value(r.key, -1) == st)
-            m_byKey.remove(r.key);
+        Row& r = m_rows.row(st);
+        if (r.key != 0 && m_rows.byKey().value(r.key, -1) == st)
+            m_rows.byKey().remove(r.key);
         r.flags = Removed;
         removeFromOrder(st);
     }
     // Rows that left the order come back where they were.
     std::vector<RowSnap*> back;
     for (RowSnap& rs : snap.rows) {
-        noteDirty(rs.store);
-        Row& r = row(rs.store);
+        m_rows.noteDirty(rs.store);
+        Row& r = m_rows.row(rs.store);
         if (r.key != rs.key) {
-            if (r.key != 0 && m_byKey.value(r.key, -1) == rs.store)
-                m_byKey.remove(r.key);
+            if (r.key != 0 && m_rows.byKey().value(r.key, -1) == rs.store)
+                m_rows.byKey().remove(r.key);
             if (rs.key != 0)
-                m_byKey.insert(rs.key, rs.store);
+                m_rows.byKey().insert(rs.key, rs.store);
             // The linked rows follow their master's ID.
             if (r.x)
                 for (const FieldDef& f : m_fields)
@@ -820,7 +738,7 @@ void QELObjCache::restore(Snapshot& snap)
         }
         r.values = rs.values;
         r.key = rs.key;
-        const bool wasOut = positionOf(rs.store) < 0;
+        const bool wasOut = m_rows.positionOf(rs.store) < 0;
         r.flags = rs.flags;
         if (rs.hadOriginal || rs.src >= 0 || r.x) {
             r.extra().original = rs.original;
@@ -831,13 +749,13 @@ void QELObjCache::restore(Snapshot& snap)
     }
     std::sort(back.begin(), back.end(), [](const RowSnap* a, const RowSnap* b) { return a->position < b->position; });
     for (RowSnap* rs : back) {
-        const int p = std::min(rs->position, known());
-        m_order.insert(m_order.begin() + p, rs->store);
-        if (m_kind != SourceKind::Type)
-            m_all.push_back(rs->store);
-        m_posDirty = true;
+        const int p = std::min(rs->position, m_rows.known());
+        m_rows.order().insert(m_rows.order().begin() + p, rs->store);
+        if (m_source->inMemory())
+            m_rows.all().push_back(rs->store);
+        m_rows.orderChanged();
     }
-    m_cur = std::clamp(snap.current, -1, known());
+    m_cur = std::clamp(snap.current, -1, m_rows.known());
     m_edit = EditState();
 }
 
@@ -872,7 +790,7 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     try {
         test = makeTester(criteria);
     } catch (const Error& e) {
-        if (e.number() != sql::err::NotSupported || m_kind != SourceKind::Type || !m_keyset)
+        if (e.number() != sql::err::NotSupported || !m_source->findsByDatabase(*this))
             throw;
         matching = matchingKeys(criteria);
         byDatabase = true;
@@ -891,10 +809,10 @@ bool QELObjCache::Find(const QString& criteria, int direction)
     // the database names those that match (the same condition, translated)
     // instead of every row being read; rows read already, with the cache's
     // own changes, are tested here.
-    if (m_kind == SourceKind::Type && m_keyset && !byDatabase) {
+    if (m_source->findsByDatabase(*this) && !byDatabase) {
         int unread = 0;
         for (int q = p; q >= 0 && q < n && unread <= kScanBlock; q += backward ? -1 : 1)
-            if (!row(storeAt(q)).has(Loaded) && !row(storeAt(q)).has(Added))
+            if (!m_rows.row(m_rows.storeAt(q)).has(Loaded) && !m_rows.row(m_rows.storeAt(q)).has(Added))
                 ++unread;
         if (unread > kScanBlock)
             matching = matchingKeys(criteria);
@@ -911,8 +829,8 @@ bool QELObjCache::Find(const QString& criteria, int direction)
         if (!matching)
             ensureLoaded(from, to - from + 1);
         auto hit = [&](int q) {
-            const int32_t st = storeAt(q);
-            const Row& r = row(st);
+            const int32_t st = m_rows.storeAt(q);
+            const Row& r = m_rows.row(st);
             if (byDatabase || (matching && !r.has(Loaded) && !r.has(Added)))
                 return !r.has(Added) && matching->contains(r.key);
             return test(st);
@@ -969,9 +887,9 @@ Variant QELObjCache::GetRows(int rowCount, const Variant& start, const Variant& 
     auto& items = out.items();
     const std::size_t rowsDim = std::size_t(std::max(rowCount, 1));
     for (int i = 0; i < take; ++i) {
-        const int32_t st = storeAt(m_cur + i);
+        const int32_t st = m_rows.storeAt(m_cur + i);
         if (withBookmarks)
-            items[std::size_t(i)] = Variant(int(bookmarkOf(st)));
+            items[std::size_t(i)] = Variant(int(m_rows.bookmarkOf(st)));
         for (int k = 0; k < int(names.size()); ++k) {
             Variant v = fieldIdx[std::size_t(k)] >= 0 ? valueAt(st, fieldIdx[std::size_t(k)])
                                                        : fieldValue(st, names[k], true);
@@ -991,7 +909,7 @@ Variant QELObjCache::GetProp(int number)
 {
     const int32_t st = m_open ? currentStore() : -1;
     switch (number) {
-    case cacheprop::ReadOnly: return m_readOnly || (m_kind == SourceKind::Sql);
+    case cacheprop::ReadOnly: return m_readOnly || m_source->query();
     case cacheprop::QueryWritable: return m_props.value(cacheprop::QueryWritable, Variant(true));
     case cacheprop::AttachRows: return m_rowEditMode;
     case cacheprop::TypeName: return TypeName();
@@ -999,11 +917,11 @@ Variant QELObjCache::GetProp(int number)
         if (!m_open || count() == 0 || st < 0)
             return 0.0;
         return double(m_cur) * 100.0 / double(count());
-    case cacheprop::Deleted: return st >= 0 && row(st).has(Deleted);
-    case cacheprop::NewRow: return st >= 0 && row(st).has(Added);
+    case cacheprop::Deleted: return st >= 0 && m_rows.row(st).has(Deleted);
+    case cacheprop::NewRow: return st >= 0 && m_rows.row(st).has(Added);
     case cacheprop::Proxy: return Variant(m_proxy);
-    case cacheprop::RowValid: return st >= 0 ? !row(st).has(Invalid) : m_lastSaveOK;
-    case cacheprop::RowEdit: return m_rowEdit;
+    case cacheprop::RowValid: return st >= 0 ? !m_rows.row(st).has(Invalid) : m_lastSaveOK;
+    case cacheprop::RowEdit: return m_saving->rowEdit();
     case cacheprop::HasSortNumber: return hasSortNumber();
     case cacheprop::LastError: return m_lastError;
     case cacheprop::SaveTarget: return Variant(std::static_pointer_cast<Object>(m_saveTarget.lock()));
@@ -1031,30 +949,30 @@ void QELObjCache::SetProp(int number, const Variant& value)
         if (st < 0)
             fail(err::NoRows, QStringLiteral("no current row"));
         if (value.isTrue())
-            row(st).flags |= Deleted;
+            m_rows.row(st).flags |= Deleted;
         else
-            row(st).flags &= uint16_t(~Deleted);
-        noteDirty(st);
+            m_rows.row(st).flags &= uint16_t(~Deleted);
+        m_rows.noteDirty(st);
         return;
     case cacheprop::NewRow:
         if (st < 0)
             fail(err::NoRows, QStringLiteral("no current row"));
         // Cleared by callers once the row is saved through another cache.
         if (!value.isTrue())
-            row(st).flags &= uint16_t(~Added);
-        else if (row(st).key == 0)
-            row(st).flags |= Added;
-        noteDirty(st);
+            m_rows.row(st).flags &= uint16_t(~Added);
+        else if (m_rows.row(st).key == 0)
+            m_rows.row(st).flags |= Added;
+        m_rows.noteDirty(st);
         return;
     case cacheprop::RowValid:
         if (st >= 0) {
             if (value.isTrue())
-                row(st).flags &= uint16_t(~Invalid);
+                m_rows.row(st).flags &= uint16_t(~Invalid);
             else
-                row(st).flags |= Invalid;
+                m_rows.row(st).flags |= Invalid;
         }
         return;
-    case cacheprop::RowEdit: m_rowEdit = value.isTrue(); return;
+    case cacheprop::RowEdit: m_saving = value.isTrue() ? &rowEditSaving() : &setSaving(); return;
     case cacheprop::MoveUp:
     case cacheprop::MoveDown: moveBySortNumber(number == cacheprop::MoveUp ? -1 : 1); return;
     case cacheprop::TypeName:
@@ -1161,7 +1079,7 @@ std::vector<Variant> QELObjCache::enumerate()
 
 ObjectPtr QELObjCache::Fields()
 {
-    if (m_kind == SourceKind::Type && m_fields.empty())
+    if (m_source->typeFields() && m_fields.empty())
         buildTypeFields();
     if (!m_fieldsObject)
         m_fieldsObject = std::make_shared<QELFields>(std::static_pointer_cast<QELObjCache>(shared_from_this()));

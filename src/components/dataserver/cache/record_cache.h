@@ -28,14 +28,18 @@
 // when a caller's transaction around a successful write is rolled back
 // later, the caches take their pending changes back.
 //
+// The kind is held as two objects asked per operation (cache_kind.h: where
+// the rows come from, how a save goes), the rows in a RowStore (row_store.h).
+//
 // Bookmarks are Long values that stay valid across re-ordering, filtering and
 // refreshing (a row of a keyed source keeps its bookmark as long as it
 // exists). docs/architecture.md lists the numbered properties and named
 // methods; registry.cpp says what each means.
 #pragma once
 
-#include "components/dataserver/cache/chunked.h"
-#include "components/dataserver/cache/row_values.h"
+#include "components/dataserver/cache/cache_kind.h"
+#include "components/dataserver/cache/key_reader.h"
+#include "components/dataserver/cache/row_store.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/core/schema.h"
 #include "platform/object.h"
@@ -244,38 +248,17 @@ protected:
 private:
     friend class QELFields;
     friend class QELField;
-
-    enum class SourceKind : uint8_t { None, Type, Sql, Attached };
-    enum RowFlag : uint16_t {
-        Loaded = 1,     // values are read (server rows of a keyset come in blocks)
-        Added = 2,      // new, not written yet (property 17)
-        Changed = 4,    // changed, not written yet
-        Deleted = 8,    // marked deleted, not written yet (property 16)
-        Removed = 16,   // no longer in the set
-        Shadow = 32,    // client row shown from its Source's row
-        Invalid = 64,   // property 22 False
-        Gone = 128,     // deleted by another user since the keys were read
-    };
-    struct RowExtra {
-        std::vector<Variant> original;     // the values as read, kept once the row changed
-        std::vector<ObjectPtr> links;      // link caches by link slot
-        QHash<QString, Variant> pseudo;    // values of names that are no columns
-        int32_t src = -1;                  // client rows: the Source's row (store index)
-    };
-    struct Row {
-        RowValues values;
-        std::unique_ptr<RowExtra> x;
-        int32_t key = 0;
-        uint16_t flags = 0;
-        uint16_t mark = 0;   // the change mark its values were read under (m_marks; 0: none)
-        bool has(uint16_t f) const { return (flags & f) != 0; }
-        RowExtra& extra()
-        {
-            if (!x)
-                x = std::make_unique<RowExtra>();
-            return *x;
-        }
-    };
+    // The kinds of cache (cache_kind.cpp) work on its rows and state.
+    friend class CacheSource;
+    friend class TypeSource;
+    friend class SqlSource;
+    friend class AttachedSource;
+    friend class FreeSource;
+    friend class SetSaving;
+    friend class RowEditSaving;
+    using Row = CacheRow;
+    using RowExtra = CacheRowExtra;
+    using enum RowStore::RowFlag;
     struct EditState {
         int32_t store = -1;
         std::vector<Variant> before;
@@ -307,25 +290,18 @@ private:
     {
         if (m_keysPending)
             completeKeys();
-        return known();
+        return m_rows.known();
     }
-    int known() const { return int(m_order.size()); }   // the rows whose place is known
     // Whether the set has a row at position p (keys read as needed).
     bool within(int p)
     {
-        if (p < known())
+        if (p < m_rows.known())
             return p >= 0;
-        return m_keysPending && (completeKeys(), p >= 0 && p < known());
+        return m_keysPending && (completeKeys(), p >= 0 && p < m_rows.known());
     }
-    int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
-    int positionOf(int32_t store) const;
-    int32_t newRow(uint16_t flags);
-    Row& row(int32_t store) { return m_store[std::size_t(store)]; }
     int32_t currentStore();   // -1 when not on a row
     void requireRow();        // raises when not on a row
     void requireOpen();
-    int32_t bookmarkOf(int32_t store) const { return m_handleBase + store + 1; }
-    int32_t storeOfBookmark(const Variant& bookmark) const;
     void resetRows();
     void removeFromOrder(int32_t store);
     void leaveRow();          // ends an edit when the current row changes
@@ -369,6 +345,10 @@ private:
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
+    // A keyset's rows not read yet from position on, in a block that grows
+    // while the reads go on where the last one ended (end: the caller's range).
+    void readBlockAt(int position, int end, int n);
+    void readStores(const std::vector<int32_t>& stores);   // a keyset's rows by their keys
     void prepareReads();
     // lock: the rows are about to be written (the dialect's row lock, in key order).
     // take may move the values out of the row it is given (Backend::RowVisitor).
@@ -377,13 +357,13 @@ private:
     // The rows about to be written, locked, each handed over as the database
     // holds it (compared with what the cache read).
     void compareByKeys(std::vector<int32_t> keys, const std::function<void(const StoredRow&)>& compare);
-    // Runs the reads of the rows with the keys, block by block (SQL and values).
-    void forEachKeyBlock(std::vector<int32_t> keys, bool lock,
-                         const std::function<void(const QString& sql, const std::vector<QVariant>& binds)>& read);
     QHash<int32_t, std::vector<Variant>> currentRows(const std::vector<int32_t>& keys);
     // A read row into the row's slots, placed in the block of the read
-    // (m_blocks, expecting as many rows as the read brings).
-    void takeValues(RowValues& values, std::vector<Variant>& read);
+    // (the store's blocks, expecting as many rows as the read brings).
+    void takeValues(RowValues& values, std::vector<Variant>& read)
+    {
+        m_reads.take(m_rows.blocks(), values, read, m_fields, m_valueSlots);
+    }
     int32_t storeForKey(int32_t key);
     QSet<int32_t> matchingKeys(const QString& criteria);   // -1 when the set has no such row (any more)
     void unloadRow(int32_t store);
@@ -407,7 +387,6 @@ private:
     bool writable() const;
     bool hasPending();
     std::vector<int32_t> pendingRows();
-    void noteDirty(int32_t store) { m_dirty.push_back(store); }
     void saveRows(const std::vector<int32_t>& stores);   // either of the two below
     void writeRows(std::vector<int32_t> stores);         // server caches: into the database now
     void saveClient(std::vector<int32_t> stores);        // client caches: through the Source (cache_client.cpp)
@@ -427,6 +406,8 @@ private:
     void rebuildInMemory();
     bool hasSortNumber() const;
     void moveBySortNumber(int direction);
+    // An unopened server cache of the object type, with its fields (the structure a path walks).
+    CachePtr typeFields(const QString& type);
     const FieldDef* resolvePath(const QString& path, QString* table);
     Variant methodLinkedTableName(IQELParamsImpl* p);
     Variant methodLinkedFieldType(IQELParamsImpl* p);
@@ -439,10 +420,10 @@ private:
     bool m_open = false;
     bool m_batch = false;       // Update keeps changes pending (client and link caches)
     bool m_readOnly = false;
-    bool m_rowEdit = false;     // property 23
     int m_rowEditMode = 1;      // property 10
     int m_mode = 4;
-    SourceKind m_kind = SourceKind::None;
+    const CacheSource* m_source = &freeSource();    // where the rows come from
+    const CacheSaving* m_saving = &setSaving();     // the set, or one row of the Source (property 23)
     std::weak_ptr<QELServ> m_server;
     std::shared_ptr<Session> m_session;
     QString m_type;             // the object type
@@ -462,81 +443,12 @@ private:
     int m_linkSlots = 0;
     int m_keySlot = -1;
     ObjectPtr m_fieldsObject;
-    QHash<int, QString> m_blockSql;     // block reads by padded size
-    QString m_readSql;                  // SELECT of the columns, without WHERE
-    QString m_rangeSql;                 // ... of a range of keys
-    QString m_visibleSqlAnd;            // " AND" the conditions of the rows the user sees
-    std::vector<QVariant> m_visibleBinds;
-    QString m_keyName;
-    std::vector<int> m_readFields;      // the fields the reads give, in order
-    std::vector<ColumnType> m_readTypes;   // ... and their types
-    bool m_readInSlots = false;         // the reads give every slot, in slot order
-    int m_keyColumn = -1;               // the key's place among them
+    KeyReader m_reads;                  // the statements that read rows by key
     std::vector<CachePtr> m_pathHold;
 
-    Chunked<Row> m_store;               // every row read or made, by store index
-    RowBlocks m_blocks;                 // where reads place the values of their rows
+    RowStore m_rows;                    // the rows, their order, keys and bookmarks
     std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
-    std::vector<int32_t> m_order;       // the rows in their order (store indices)
-    std::vector<int32_t> m_all;         // in-memory sets: every row before filter and order
-    mutable std::vector<int32_t> m_posOf;
-    mutable bool m_posDirty = true;
-    // Key -> store, taking the keys a whole set's read added into its hash
-    // only when first asked (a count of a million keys hashes none).
-    class KeyIndex {
-    public:
-        void clear()
-        {
-            m_hash.clear();
-            m_added.clear();
-        }
-        void add(int32_t key, int32_t store) { m_added.emplace_back(key, store); }
-        void insert(int32_t key, int32_t store)
-        {
-            flush();
-            m_hash.insert(key, store);
-        }
-        void remove(int32_t key)
-        {
-            flush();
-            m_hash.remove(key);
-        }
-        int32_t value(int32_t key, int32_t none)
-        {
-            flush();
-            return m_hash.value(key, none);
-        }
-        bool contains(int32_t key)
-        {
-            flush();
-            return m_hash.contains(key);
-        }
-        bool isEmpty() const { return m_hash.isEmpty() && m_added.empty(); }
-        // The store of a key when the hash holds every key; -1 otherwise.
-        int32_t ifAtHand(int32_t key) const { return m_added.empty() ? m_hash.value(key, -1) : -1; }
-        const QHash<int32_t, int32_t>& all()
-        {
-            flush();
-            return m_hash;
-        }
-
-    private:
-        void flush()
-        {
-            if (m_added.empty())
-                return;
-            m_hash.reserve(m_hash.size() + qsizetype(m_added.size()));
-            for (const auto& [key, store] : m_added)
-                m_hash.insert(key, store);
-            m_added = {};
-        }
-        QHash<int32_t, int32_t> m_hash;
-        std::vector<std::pair<int32_t, int32_t>> m_added;
-    };
-    KeyIndex m_byKey;
     std::unique_ptr<cacheparts::KeyStream> m_keyStream;   // a count in slices under way
-    std::vector<int32_t> m_dirty;       // rows that may hold pending changes (server caches)
-    int32_t m_handleBase = 0;
     int m_cur = -1;                     // position; -1 before the first row, count() after the last
     bool m_keyset = false;              // rows come in blocks by key
     bool m_keysPending = false;         // the keys after the first block are not read yet

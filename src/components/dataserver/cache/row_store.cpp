@@ -1,0 +1,70 @@
+#include "components/dataserver/cache/row_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel::ds {
+
+int32_t RowStore::add(uint16_t flags)
+{
+    CacheRow r;
+    r.flags = flags;
+    m_rows.push_back(std::move(r));
+    m_posDirty = true;
+    return int32_t(m_rows.size()) - 1;
+}
+
+int RowStore::positionOf(int32_t store) const
+{
+    if (m_posDirty) {
+        m_posOf.assign(m_rows.size(), -1);
+        for (int p = 0; p < int(m_order.size()); ++p)
+            m_posOf[std::size_t(m_order[std::size_t(p)])] = p;
+        m_posDirty = false;
+    }
+    if (store < 0 || std::size_t(store) >= m_posOf.size())
+        return -1;
+    return m_posOf[std::size_t(store)];
+}
+
+int RowStore::removeFromOrder(int32_t store, bool inMemory)
+{
+    const int p = positionOf(store);
+    if (p >= 0) {
+        m_order.erase(m_order.begin() + p);
+        m_posDirty = true;
+    }
+    if (inMemory) {
+        auto it = std::find(m_all.begin(), m_all.end(), store);
+        if (it != m_all.end())
+            m_all.erase(it);
+    }
+    return p;
+}
+
+int32_t RowStore::storeOfBookmark(const Variant& bookmark) const
+{
+    if (bookmark.isNull() || bookmark.isEmpty())
+        return -1;
+    const double n = bookmark.toDoubleOr(-1);
+    const int64_t store = int64_t(n) - m_handleBase - 1;
+    if (n != std::floor(n) || store < 0 || std::size_t(store) >= m_rows.size())
+        return -1;
+    if (m_rows[std::size_t(store)].has(Removed))
+        return -1;
+    return int32_t(store);
+}
+
+void RowStore::reset()
+{
+    // Bookmarks of rows that are gone must not name new rows.
+    m_handleBase += int32_t(m_rows.size());
+    m_rows.clear();
+    m_order.clear();
+    m_all.clear();
+    m_byKey.clear();
+    m_dirty.clear();
+    m_posDirty = true;
+}
+
+}  // namespace qel::ds

@@ -1,0 +1,161 @@
+// The rows of a record cache (private to the cache folder): every row read or
+// made, by store index; the rows of the set in their order; the rows of an
+// in-memory set before its filter and order; the rows by key; the rows that
+// may hold pending changes; and the bookmarks that name rows. A row keeps its
+// store index for the life of the set, so bookmarks and the order refer to
+// rows by it. The cache decides which rows belong where; the store keeps them
+// and answers where a row stands.
+#pragma once
+
+#include "components/dataserver/cache/chunked.h"
+#include "components/dataserver/cache/row_values.h"
+#include "platform/object.h"
+#include "platform/variant.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qel::ds {
+
+// What a row holds beyond its values; made only for the rows that need it.
+struct CacheRowExtra {
+    std::vector<Variant> original;     // the values as read, kept once the row changed
+    std::vector<ObjectPtr> links;      // link caches by link slot
+    QHash<QString, Variant> pseudo;    // values of names that are no columns
+    int32_t src = -1;                  // client rows: the Source's row (store index)
+};
+
+struct CacheRow {
+    RowValues values;
+    std::unique_ptr<CacheRowExtra> x;
+    int32_t key = 0;
+    uint16_t flags = 0;
+    uint16_t mark = 0;   // the change mark its values were read under (0: none)
+    bool has(uint16_t f) const { return (flags & f) != 0; }
+    CacheRowExtra& extra()
+    {
+        if (!x)
+            x = std::make_unique<CacheRowExtra>();
+        return *x;
+    }
+};
+
+// Key -> store, taking the keys a whole set's read added into its hash only
+// when first asked (a count of a million keys hashes none).
+class RowKeyIndex {
+public:
+    void clear()
+    {
+        m_hash.clear();
+        m_added.clear();
+    }
+    void add(int32_t key, int32_t store) { m_added.emplace_back(key, store); }
+    void insert(int32_t key, int32_t store)
+    {
+        flush();
+        m_hash.insert(key, store);
+    }
+    void remove(int32_t key)
+    {
+        flush();
+        m_hash.remove(key);
+    }
+    int32_t value(int32_t key, int32_t none)
+    {
+        flush();
+        return m_hash.value(key, none);
+    }
+    bool contains(int32_t key)
+    {
+        flush();
+        return m_hash.contains(key);
+    }
+    bool isEmpty() const { return m_hash.isEmpty() && m_added.empty(); }
+    // The store of a key when the hash holds every key; -1 otherwise.
+    int32_t ifAtHand(int32_t key) const { return m_added.empty() ? m_hash.value(key, -1) : -1; }
+    const QHash<int32_t, int32_t>& all()
+    {
+        flush();
+        return m_hash;
+    }
+
+private:
+    void flush()
+    {
+        if (m_added.empty())
+            return;
+        m_hash.reserve(m_hash.size() + qsizetype(m_added.size()));
+        for (const auto& [key, store] : m_added)
+            m_hash.insert(key, store);
+        m_added = {};
+    }
+    QHash<int32_t, int32_t> m_hash;
+    std::vector<std::pair<int32_t, int32_t>> m_added;
+};
+
+class RowStore {
+public:
+    // The states of a row (CacheRow::flags).
+    enum RowFlag : uint16_t {
+        Loaded = 1,     // values are read (server rows of a keyset come in blocks)
+        Added = 2,      // new, not written yet (property 17)
+        Changed = 4,    // changed, not written yet
+        Deleted = 8,    // marked deleted, not written yet (property 16)
+        Removed = 16,   // no longer in the set
+        Shadow = 32,    // client row shown from its Source's row
+        Invalid = 64,   // property 22 False
+        Gone = 128,     // deleted by another user since the keys were read
+    };
+
+    // --- the rows, by store index ---
+    int32_t add(uint16_t flags);   // a new row, not in the order yet
+    CacheRow& row(int32_t store) { return m_rows[std::size_t(store)]; }
+    const CacheRow& row(int32_t store) const { return m_rows[std::size_t(store)]; }
+    Chunked<CacheRow>& rows() { return m_rows; }
+    std::size_t size() const { return m_rows.size(); }
+    // Where reads place the values of their rows.
+    RowBlocks& blocks() { return m_blocks; }
+
+    // --- the order ---
+    int known() const { return int(m_order.size()); }   // the rows whose place is known
+    int32_t storeAt(int position) const { return m_order[std::size_t(position)]; }
+    int positionOf(int32_t store) const;   // -1 when the row is not in the order
+    // The order to change in place; orderChanged() after every change.
+    std::vector<int32_t>& order() { return m_order; }
+    void orderChanged() { m_posDirty = true; }
+    // Takes the row out of the order (and out of the in-memory rows when
+    // inMemory): its former position, -1 when it was not in the order.
+    int removeFromOrder(int32_t store, bool inMemory);
+    // In-memory sets: every row before filter and order.
+    std::vector<int32_t>& all() { return m_all; }
+
+    // --- keys, pending rows, bookmarks ---
+    RowKeyIndex& byKey() { return m_byKey; }
+    void noteDirty(int32_t store) { m_dirty.push_back(store); }
+    std::vector<int32_t>& dirty() { return m_dirty; }
+    int32_t bookmarkOf(int32_t store) const { return m_handleBase + store + 1; }
+    // The row a bookmark names; -1 for none, a removed row or a row of an
+    // earlier set.
+    int32_t storeOfBookmark(const Variant& bookmark) const;
+
+    // Drops every row; the bookmarks of the rows dropped name no later row.
+    void reset();
+
+private:
+    Chunked<CacheRow> m_rows;
+    RowBlocks m_blocks;
+    std::vector<int32_t> m_order;
+    std::vector<int32_t> m_all;
+    mutable std::vector<int32_t> m_posOf;
+    mutable bool m_posDirty = true;
+    RowKeyIndex m_byKey;
+    std::vector<int32_t> m_dirty;
+    int32_t m_handleBase = 0;
+};
+
+}  // namespace qel::ds
