@@ -136,7 +136,7 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
 {
     m_bug.Register(className());
     setAttribute(Qt::WA_DeleteOnClose, false);
-    targetId = QELCommands::instance().tID();
+    m_state.targetId = QELCommands::instance().tID();
     registerCommands();
     docOB = QELDocObject::create();
     linkFormCache = QELFormCache::create();
@@ -217,7 +217,7 @@ int32_t DataWindow::message(const QString& prompt, int32_t style)
 
 void DataWindow::logAction(const QString& what)
 {
-    const QString line = what + caption() + kindLabel;
+    const QString line = what + caption() + m_state.kindLabel;
     if (hooks().actionLog)
         hooks().actionLog(line);
     ActionLog::LogAction(line);
@@ -236,34 +236,23 @@ QString DataWindow::kindText() const
 
 DataWindow* DataWindow::formsRoot()
 {
-    if (!m_formsRoot) {
-        DataWindow* root = nullptr;
-        if (const FormCachePtr owner = m_owner.lock()) {
-            if (const std::shared_ptr<DocWindow> form = owner->OwnerForm.lock())
-                if (auto* w = dynamic_cast<DataWindow*>(form.get()))
-                    root = w->formsRoot();
-        }
-        m_formsRoot = root ? root : this;
-    }
-    return m_formsRoot.data();
+    return m_links.root(*this);
 }
 
 bool DataWindow::needCacheClearingFlag() const
 {
-    DataWindow* root = const_cast<DataWindow*>(this)->formsRoot();
-    return root == this ? m_needCacheClearing : root->needCacheClearingFlag();
+    auto& self = const_cast<DataWindow&>(*this);
+    return self.m_links.needCacheClearing(self);
 }
 
 void DataWindow::setNeedCacheClearingFlag(bool on)
 {
-    if (formsRoot() == this)
-        m_needCacheClearing = on;
+    m_links.setNeedCacheClearing(*this, on);
 }
 
 void DataWindow::setOwner(const FormCachePtr& owner)
 {
-    m_owner = owner;
-    m_formsRoot.clear();
+    m_links.setOwner(owner);
 }
 
 QString DataWindow::withFilter(const QString& title, const QString& filter)
@@ -360,21 +349,21 @@ bool DataWindow::Execute(const QString& command, Args& params)
 {
     Proc p(m_bug, procName("IQELCommands_Execute"), Proc::None, command);
     return p.run(false, [&]() -> bool {
-        if (unloading)
+        if (m_state.unloading)
             return false;
         const bool scriptRefresh = same(command, "cmdRefreshFromScript") || same(command, "cmdRefreshAllFromScript");
         p.setErrorAction(action::GoOn);
-        if (activated && !scriptRefresh && !isActiveForm())
+        if (m_state.activated && !scriptRefresh && !isActiveForm())
             return false;
         beforeCommand();
         p.setErrorAction(action::Dialog);
-        if (!activated) {
+        if (!m_state.activated) {
             if (kindInfo().deferredScriptRefresh) {
                 if (!(same(command, "ShowGRCompanyInfo") && isActiveForm())) {
                     if (same(command, "cmdRefreshAllFromScript"))
-                        pendingRefreshAll = true;
+                        m_state.pendingRefreshAll = true;
                     else if (same(command, "cmdRefreshFromScript"))
-                        pendingRefresh = true;
+                        m_state.pendingRefresh = true;
                     return false;
                 }
             } else if (!scriptRefresh) {
@@ -427,11 +416,11 @@ bool DataWindow::runFilterSet() const
 
 void DataWindow::activate()
 {
-    if (unloading || m_wasActive)
+    if (m_state.unloading || m_wasActive)
         return;
     m_wasActive = true;
     qApp->installEventFilter(this);
-    kindLabel = kindText();
+    m_state.kindLabel = kindText();
     logAction(QStringLiteral("frmActivate:"));
     activateHost();
 }
@@ -443,7 +432,7 @@ void DataWindow::deactivate()
     Proc p(m_bug, procName("Form_Deactivate"));
     p.run([&] {
         logAction(QStringLiteral("frmDeactivate:"));
-        activated = false;
+        m_state.activated = false;
         CommandRegistry& registry = commandRegistry();
         for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
             registry.Disable(QLatin1String(name));
@@ -470,7 +459,7 @@ void DataWindow::postEvent(int msgId)
 {
     Proc p(m_bug, procName("PostEvent"), Proc::LocalTop, QString::number(msgId));
     p.run([&] {
-        if (unloading || !docOB)
+        if (m_state.unloading || !docOB)
             return;
         handleMessage(msgId);
     });
@@ -547,17 +536,17 @@ void DataWindow::resizeEvent(QResizeEvent* event)
     Proc p(m_bug, procName("Form_Resize"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (unloading || !docOB)
+        if (m_state.unloading || !docOB)
             return;
         if (docOB->ShortCutID == 0)
-            docOB->ShortCutID = shortcutId;
+            docOB->ShortCutID = m_state.shortcutId;
     });
 }
 
 void DataWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && !unloading)
+    if (event->type() == QEvent::FontChange && !m_state.unloading)
         fontChanged(font());
     if (event->type() == QEvent::ParentChange)
         attachToArea();
@@ -567,9 +556,11 @@ void DataWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     attachToArea();
-    applyPlace();
-    if (m_fitToContent)
-        QTimer::singleShot(0, this, [this] { fitToContent(); });
+    m_placer.apply(*this, subWindow(), hooks().screenArea);
+    if (m_placer.fitsToContent())
+        QTimer::singleShot(0, this, [this] {
+            m_placer.fitToContent(subWindow(), [this] { return contentShortfall(); });
+        });
 }
 
 bool DataWindow::ChangeFontSizes(bool bigger)
@@ -610,7 +601,7 @@ std::optional<double> DataWindow::nextFontSize(double start, bool bigger)
 bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The window sees the keys of its controls before they do.
-    if (event->type() != QEvent::KeyPress || unloading)
+    if (event->type() != QEvent::KeyPress || m_state.unloading)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || !(target == this || isAncestorOf(target)))
@@ -632,7 +623,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
 {
-    if (unloading)
+    if (m_state.unloading)
         return false;
     if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
         return false;
@@ -641,7 +632,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         if (docOB)
             docOB->CancelUpdate(false, false);
         if (!kindInfo().sheetTabs) {
-            editCancelled = true;
+            m_state.editCancelled = true;
             setUpdateOnExit(false);
         }
         closeByCode();
@@ -699,7 +690,7 @@ bool DataWindow::applyFilterAndOrder(const ds::CachePtr& cache, const ShowReques
 
 std::optional<QString> DataWindow::openerArchiveFilter(bool exceptOwnType) const
 {
-    const auto opener = std::dynamic_pointer_cast<scripting::DocProxy>(scriptParent);
+    const auto opener = std::dynamic_pointer_cast<scripting::DocProxy>(m_state.scriptParent);
     const std::shared_ptr<QELDocObject> openerDoc = opener ? opener->doc() : nullptr;
     const SDObjectPtr data = docOB->DataOB();
     if (!openerDoc || !data)
@@ -741,7 +732,7 @@ Variant DataWindow::reportParameterRow(const SDObjectPtr& data, const Variant& b
     if (!docOB->isReport() || !(bookmark.isNull() || bookmark.isEmpty()) || !cache)
         return bookmark;
     cache->AddNew();
-    for (const ReportRowColumn& c : reportRowOwner(reportUserId, reportFormId, shortcutId))
+    for (const ReportRowColumn& c : reportRowOwner(m_state.reportUserId, m_state.reportFormId, m_state.shortcutId))
         if (cache->fieldIndex(c.name) >= 0)
             cache->setField(c.name, c.value);
     cache->Update();

@@ -29,6 +29,10 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/shell/forms/windowkinds.h"
+#include "client/windows/layoutscript.h"
+#include "client/windows/windowlinks.h"
+#include "client/windows/windowplace.h"
+#include "client/windows/windowstate.h"
 #include "components/layout/layouttext.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -79,16 +83,8 @@ constexpr int32_t NavigationUnchanged = doc::category::Navigation | doc::categor
 constexpr int32_t CacheList = NavigationUnchanged | doc::category::ImportExport;                // 37
 }  // namespace cmdcat
 
-// The smallest window side in pixels, and the layout id of the default
-// layouts of the document windows.
-constexpr int kMinimumSize = 50;
+// The layout id of the default layouts of the document windows.
 constexpr int32_t kDefaultLayoutId = 7777;
-// Stored window places are in twips; the windows work in pixels.
-constexpr int kTwipsPerPixel = 15;
-inline int twipsToPixels(int32_t twips)
-{
-    return twips / kTwipsPerPixel;
-}
 // Font stepping: only from sizes inside these, in half points, at most this
 // many points away, never below the smallest size.
 constexpr double kLargestStartSize = 30;
@@ -129,21 +125,6 @@ enum class SubCommand {
 // handles it (each sub-command is for a set of classes, KindSet); nullopt else.
 std::optional<SubCommand> subCommandOf(Kind kind, const QString& name);
 layout::LayoutWindow layoutWindowOf(Kind kind);
-
-// A stored window place in pixels; width -1: stored maximised.
-struct StoredPlace {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-// Where a window goes in the client area of the main window: a side of at
-// most kMinimumSize keeps the current size; the window is pulled into the
-// area and made no larger than it; never smaller than kMinimumSize.
-QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen);
-// A window widened to the width its content asks for, never past the client
-// area (moved left as far as that takes) and never narrowed.
-QRect widenToContent(const QRect& window, int contentWidth, const QRect& client);
 
 // What the windows ask of the program beyond the document model; each may be
 // left empty (tests answer them).
@@ -195,34 +176,11 @@ public:
     // The window class name the error frame and the logs use ("MDI_Lst", ...).
     QString className() const;
 
-    // --- fields the command handlers read and change ------------------------------------------------
+    // --- what the classes and the command handlers read and change ---------------------------------
     DocObjectPtr docOB;                     // the window's document object (DocOB)
     FormCachePtr linkFormCache;             // the link windows opened from here (linkFCache)
-    int32_t targetId = 0;                   // command-target id (QueryID)
-    bool activated = false;                 // the window is active and may run commands
-    bool unloading = false;                 // the window is unloading
-    int32_t how = 0;                        // the window kind of the form (1, 2, 4, 8, 32)
-    int32_t shortcutId = 0;                 // the shortcut the window was opened for (Tag)
-    QString findCriteria, findText;         // the last find of the window's own find dialog
-    int32_t findDirection = -1, findMatch = -1, findFilter = 0;
-    QString localFindCriteria, localFindText;   // document windows: the local find in the rows
-    int32_t localFindDirection = -1, localFindMatch = -1;
-    QString cmdSuffix;                      // appended to the commands sent back to the opener
-    ObjectPtr scriptParent;                 // the opener's "Doc" of the scripts
-    bool isLinkForm = false;                // opened by another window
-    SDObjectPtr userFieldsSource;           // list and multi-sheet windows
-    int32_t reportUserId = 0;               // document windows: the report's user
-    int32_t reportFormId = 0;               // document windows: the report's form
-    int32_t selRowCount = 0;                // list window: selected grid rows
-    bool isCachedList = false;              // the data is a full record cache (QELObjCache)
-    bool linkChanged = false;               // a link window has a change to report
-    bool editCancelled = false;             // a link window's edit was cancelled
-    bool pendingRefresh = false;            // sheet window: a script refresh while inactive
-    bool pendingRefreshAll = false;
-    bool favorStartOfField = false;
-    bool keepFocusOnSave = false;           // sheet window
-    QString kindLabel;                      // the window-kind text of the logs
-    bool activatedOnce = false;
+    window::WindowState& state() { return m_state; }
+    const window::WindowState& state() const { return m_state; }
 
     // --- hosted control -------------------------------------------------------------------------------
     // The hosted participant as a document interface (the grid, the sheet,
@@ -241,16 +199,15 @@ public:
     // own, else the (first) sheet's.
     virtual void updateLayoutPrefs();
     // The text of the form's layout script as the window read it.
-    const QString& layoutText() const { return m_layoutText; }
+    const QString& layoutText() const { return m_layoutScript.text(); }
 
     // --- link windows -----------------------------------------------------------------------------------
     // The root of the chain of link windows (this window when opened by the main window).
     DataWindow* formsRoot();
     bool needCacheClearingFlag() const;
     void setNeedCacheClearingFlag(bool on);
-    bool needUnload() const { return m_needUnload; }
-    void setNeedUnload(bool on) { m_needUnload = on; }
-    void postUnloadMessage() {}
+    bool needUnload() const { return m_links.needUnload(); }
+    void setNeedUnload(bool on) { m_links.setNeedUnload(on); }
 
     // --- DocWindow ----------------------------------------------------------------------------------------
     QString caption() const override;
@@ -288,7 +245,7 @@ public:
     // False when a step failed.
     bool Show(ShowRequest& request) override;
     void setOwner(const FormCachePtr& owner) override;
-    FormCachePtr Owner() override { return m_owner.lock(); }
+    FormCachePtr Owner() override { return m_links.owner(); }
 
     // A report form is printable when its current record has result rows
     // (window::reportRowsPrintable); a record without result fields keeps the
@@ -298,11 +255,11 @@ public:
     // --- IQELCommands ----------------------------------------------------------------------------------------
     // The activation gate, then executeWindowCommand (commands/execute.h).
     bool Execute(const QString& command, Args& params) override;
-    int32_t QueryID() override { return targetId; }
+    int32_t QueryID() override { return m_state.targetId; }
 
     // --- layout ---------------------------------------------------------------------------------------------
     // The error of the last layout script run ("" when it ran or there was none).
-    const QString& layoutError() const { return m_layoutError; }
+    const QString& layoutError() const { return m_layoutScript.error(); }
     // The form's layout text with this window's section made again from its layout object.
     QString generateLayoutText(const QString& text);
     // Writes the layout back into this window's form row.
@@ -410,7 +367,6 @@ protected:
     void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
     void bringToFront();
     bool isVisibleWindow() const;
-    QRect clientArea() const;
 
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -426,16 +382,9 @@ private:
     bool subCommand(Proc& p, window::SubCommand id, const QString& command, Variant& param);
     bool queryIds(Variant& param);
     void initialize(const Variant& param);
-    void runLayoutScript(const QString& text);
     void placeAndCaption(SDObject& record);
     // The title in the language the program has switched to.
     void followLanguage();
-    // Puts the window where placeAndCaption decided; the frame once it is in
-    // the main window's area (a window is often placed before it has one).
-    void applyPlace();
-    // Widens a list at its design size to its columns, once, in its area,
-    // after its first showing has laid it out.
-    void fitToContent();
     void attachToArea();
     // Form_QueryUnload: true when the window may go.
     bool queryUnload(bool byUser);
@@ -445,21 +394,16 @@ private:
     void releaseAll();
 
     window::Kind m_kind;
-    std::weak_ptr<QELFormCache> m_owner;
-    QPointer<DataWindow> m_formsRoot;
+    window::WindowState m_state;
+    window::LinkChain m_links;
     QPointer<QMdiArea> m_area;
-    bool m_needCacheClearing = false;
-    bool m_needUnload = false;
     bool m_wasActive = false;
     bool m_closeByCode = false;
-    QString m_layoutError;
-    QString m_layoutText;
+    window::LayoutScript m_layoutScript;
     bool m_unloaded = false;
     // The place still to give the window's frame, and whether the window
     // grows to its content when first shown (a list at its design size).
-    std::optional<window::StoredPlace> m_pendingPlace;
-    bool m_fitToContent = false;
-    bool m_areaPosition = false;
+    window::WindowPlacer m_placer;
 };
 
 }  // namespace qel

@@ -194,7 +194,7 @@ void MultiSheetWindow::initializeKind(const Variant&)
     docOB->isEditable = true;
     docOB->canChangeCurrency = true;
     docOB->isDefaultDataEnabled = true;
-    how = doc::formkind::MultiSheet;
+    state().how = doc::formkind::MultiSheet;
 }
 
 // One sheet: the form row's first sheet form.
@@ -237,7 +237,7 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         docOB->setDataOB(data);
         docOB->DataBKM = reportParameterRow(data, bookmark);
         const ds::CachePtr cache = data ? data->Data() : nullptr;
-        p.step([&] { docInitScript(*docOB, scriptParent); });
+        p.step([&] { docInitScript(*docOB, state().scriptParent); });
         checkPrintable();
         setVisible(true);
         p.step([&] { docOB->InitDefaults(false); });
@@ -280,7 +280,7 @@ bool MultiSheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark,
 
 void MultiSheetWindow::activateHost()
 {
-    activated = true;
+    state().activated = true;
     if (curSheet == 0 && tabCount() > 0)
         selectSheet(1);
     // Shown again when the window comes back to the front.
@@ -298,7 +298,7 @@ void MultiSheetWindow::sheetEvent(int index, int msgId)
 {
     Proc p(m_bug, procName("QELDsh_PostEvent"), Proc::LocalTop, QString::number(msgId));
     p.run([&] {
-        if (unloading || !docOB)
+        if (state().unloading || !docOB)
             return;
         DocSheetApi* from = sheetAt(index);
         if (msgId == msg::Activate && from) {
@@ -378,7 +378,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
             d->isRowFilterEnabled = f.enabled;
             d->isExRowFilterActive = f.exActive;
             d->isExRowFilterEnabled = f.exEnabled;
-            d->EnableCommands(activated, doc::category::RowFilters);
+            d->EnableCommands(state().activated, doc::category::RowFilters);
         }
         return true;
     }
@@ -398,7 +398,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
 bool MultiSheetWindow::mayCloseWithEscape()
 {
     DocSheetApi* current = sheet();
-    if (!isLinkForm || !current)
+    if (!state().isLinkForm || !current)
         return false;
     Variant selected = Variant::fromLong(0);
     current->Execute(QStringLiteral("getSelRowCount"), selected);
@@ -415,7 +415,7 @@ void MultiSheetWindow::hideAsLink()
     else
         hide();
     if (DocSheetApi* first = sheetAt(1)) {
-        Variant suffix(cmdSuffix);
+        Variant suffix(state().cmdSuffix);
         first->Execute(QStringLiteral("cmdSelectRecordID"), suffix);
     }
 }

@@ -84,11 +84,11 @@ SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
 
 void SheetWindow::initializeKind(const Variant& param)
 {
-    how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
-    docOB->isEditable = how != doc::formkind::Information;
-    docOB->isDefaultDataEnabled = how != doc::formkind::Information;
+    state().how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
+    docOB->isEditable = state().how != doc::formkind::Information;
+    docOB->isDefaultDataEnabled = state().how != doc::formkind::Information;
     docOB->canChangeCurrency = true;
-    if (how == doc::formkind::Information)
+    if (state().how == doc::formkind::Information)
         docOB->setLockState(doc::lock::Info, true);
 }
 
@@ -124,11 +124,11 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         docOB->DataBKM = reportParameterRow(data, bookmark);
         const Variant sheetBookmark = docOB->DataBKM;
         const ds::CachePtr cache = data->Data();
-        isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        state().isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.
         p.step([&] { initFunctionMenu(doc::funcmenu::Document); });
-        p.step([&] { docInitScript(*docOB, scriptParent); });
+        p.step([&] { docInitScript(*docOB, state().scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
         // A report form with default data starts filled from it, in edit mode.
@@ -141,7 +141,7 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);
-        if (isCachedList)
+        if (state().isCachedList)
             return result;
         p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
@@ -184,8 +184,8 @@ void SheetWindow::activateHost()
         if (!docOB || docOB->isTerminating || !m_sheet)
             return;
         forwardBare(QStringLiteral("Show"));
-        if (!activatedOnce) {
-            activatedOnce = true;
+        if (!state().activatedOnce) {
+            state().activatedOnce = true;
             m_sheet->PostMsg(msg::AfterInit);
         }
         m_sheet->PostMsg(msg::Activate);
@@ -202,12 +202,12 @@ void SheetWindow::handleMessage(int msgId)
         showDocumentFunctions(docOB, true);
         if (const auto menu = docOB->FuncMgr())
             menu->setEnabled(true);
-        activated = true;
-        if (pendingRefreshAll)
+        state().activated = true;
+        if (state().pendingRefreshAll)
             commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
-        else if (pendingRefresh)
+        else if (state().pendingRefresh)
             commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
-        pendingRefresh = pendingRefreshAll = false;
+        state().pendingRefresh = state().pendingRefreshAll = false;
         docOB->CheckTop();
         docOB->CheckBottom();
         docOB->EnableCommands(true, doc::category::All);
@@ -244,11 +244,11 @@ bool SheetWindow::callBack(const QString& notice)
 {
     if (same(notice, "DataChanged")) {
         notifyChanged(notice);
-        if (isCachedList)
-            linkChanged = true;
+        if (state().isCachedList)
+            state().linkChanged = true;
         if (docOB->LockState(doc::lock::NoAutoEdit))
             docOB->setLockState(doc::lock::NoAutoEdit, false);
-        if (activated)
+        if (state().activated)
             docOB->EnableCommands(true, doc::category::All);
         return true;
     }
@@ -279,7 +279,7 @@ bool SheetWindow::callBack(const QString& notice)
         docOB->isRowFilterEnabled = f.enabled;
         docOB->isExRowFilterActive = f.exActive;
         docOB->isExRowFilterEnabled = f.exEnabled;
-        docOB->EnableCommands(activated, doc::category::RowFilters);
+        docOB->EnableCommands(state().activated, doc::category::RowFilters);
         return true;
     }
     if (same(notice, "ntfyBrowTabClicked")) {
@@ -308,7 +308,7 @@ bool SheetWindow::callBack(const QString& notice)
 
 bool SheetWindow::mayCloseWithEscape()
 {
-    if (!(isLinkForm || isCachedList) || !m_sheet)
+    if (!(state().isLinkForm || state().isCachedList) || !m_sheet)
         return false;
     Variant selected = Variant::fromLong(0);
     forward(QStringLiteral("getSelRowCount"), selected);
@@ -324,13 +324,13 @@ void SheetWindow::hideAsLink()
         frame->hide();
     else
         hide();
-    if (isCachedList) {
-        if (linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix, Variant(!editCancelled));
+    if (state().isCachedList) {
+        if (state().linkChanged)
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix, Variant(!state().editCancelled));
         else
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix);
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
     } else {
-        Variant report(VariantArray::fromList({Variant(cmdSuffix), Variant(editCancelled)}));
+        Variant report(VariantArray::fromList({Variant(state().cmdSuffix), Variant(state().editCancelled)}));
         forward(QStringLiteral("cmdSelectRecordID"), report);
     }
     // The form's saved filter and order go back on the rows.

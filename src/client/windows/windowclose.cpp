@@ -59,7 +59,7 @@ bool DataWindow::queryUnload(bool byUser)
         if (main)
             main->Execute(QStringLiteral("noDocRefresh"), v);
     };
-    const bool discard = shuttingDown || (!kindInfo().sheetTabs && isCachedList);
+    const bool discard = shuttingDown || (!kindInfo().sheetTabs && m_state.isCachedList);
     if (discard) {
         if (kindInfo().gridRows) {
             // This window's own filter, never whichever window the registry picks.
@@ -88,14 +88,14 @@ bool DataWindow::queryUnload(bool byUser)
 
 bool DataWindow::unloadNow()
 {
-    unloading = true;
+    m_state.unloading = true;
     QELStatus::instance().Message(QString(), 0);
     clearRecordPanel();
-    const FormCachePtr owner = m_owner.lock();
+    const FormCachePtr owner = m_links.owner();
     if (owner && !owner->CanUnload(this)) {
         logAction(QStringLiteral("frmHide:"));
         hideAsLink();
-        unloading = false;
+        m_state.unloading = false;
         return false;
     }
     logAction(QStringLiteral("frmClose:"));
@@ -105,11 +105,11 @@ bool DataWindow::unloadNow()
             askToSaveLayout();
         if (kindInfo().oneSheet)
             docOB->isTerminating = true;
-        activated = false;
+        m_state.activated = false;
         docOB->EnableCommands(false, doc::category::All);
     }
     releaseAll();
-    unloading = false;
+    m_state.unloading = false;
     Q_EMIT unloaded();
     return true;
 }
@@ -133,9 +133,9 @@ void DataWindow::releaseAll()
         linkFormCache->Cleanup();
         linkFormCache.reset();
     }
-    m_formsRoot.clear();
-    userFieldsSource.reset();
-    scriptParent.reset();
+    m_links.forgetRoot();
+    m_state.userFieldsSource.reset();
+    m_state.scriptParent.reset();
 }
 
 void DataWindow::askToSaveLayout()
@@ -162,7 +162,7 @@ bool DataWindow::saveLayout()
     const int32_t formId = docOB ? docOB->LOID : 0;
     if (formId <= 0)
         return false;
-    const QString text = generateLayoutText(m_layoutText);
+    const QString text = generateLayoutText(m_layoutScript.text());
     if (hooks().saveLayout)
         return hooks().saveLayout(*this, formId, text);
     const DataGlobalsPtr session = docOB->GData();
@@ -170,7 +170,7 @@ bool DataWindow::saveLayout()
     if (!connection)
         return false;
     connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
-    m_layoutText = text;
+    m_layoutScript.setText(text);
     return true;
 }
 
@@ -202,7 +202,7 @@ void DataWindow::Cleanup()
             docOB->Cleanup();
             docOB.reset();
         }
-        scriptParent.reset();
+        m_state.scriptParent.reset();
         closeByCode();
         m_bug.RaiseShutdownError();
     });
@@ -212,8 +212,7 @@ void DataWindow::Unload()
 {
     Proc p(m_bug, procName("IQELForm_Unload"));
     p.run([&] {
-        m_formsRoot.clear();
-        m_owner.reset();
+        m_links.forget();
         closeByCode();
         m_bug.RaiseShutdownError();
     });
@@ -266,10 +265,10 @@ bool DataWindow::Show(ShowRequest& request)
         };
         step([&] { docOB->setLockState(doc::lock::LockedForm, request.locked); });
         step([&] { showData(request); });
-        editCancelled = false;
-        linkChanged = false;
-        cmdSuffix = request.cmdSuffix;
-        isLinkForm = true;
+        m_state.editCancelled = false;
+        m_state.linkChanged = false;
+        m_state.cmdSuffix = request.cmdSuffix;
+        m_state.isLinkForm = true;
         if (!kindInfo().sheetTabs)
             step([&] {
                 if (const DocObjectPtr scriptDoc = docOB->ScriptOB())

@@ -6,9 +6,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/grid/qelgrid.h"
-#include "client/scripting/scriptboxes.h"
 #include "client/sheet/docsheetapi.h"
-#include "components/basic/engine.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 
@@ -71,43 +69,6 @@ layout::LayoutWindow layoutWindowOf(Kind kind)
     return windowKind(kind).layoutWindow;
 }
 
-QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen)
-{
-    const int minimum = kMinimumSize;
-    if (stored.width < 0)   // stored maximised: the whole client area
-        return QRect(QPoint(0, 0), client.size());
-    int width = stored.width > minimum ? stored.width : current.width();
-    int height = stored.height > minimum ? stored.height : current.height();
-    int top = stored.top;
-    int left = stored.left;
-    const int cw = client.width();
-    const int ch = client.height();
-    if (top >= 0 && top + height > ch)
-        top = ch - height;
-    if (left >= 0 && left + width > cw)
-        left = cw - width;
-    if (top < 0)
-        top = 0;
-    if (height > ch && (ch > screen.height() / 2 || ch >= minimum))
-        height = ch;
-    if (left < 0)
-        left = 0;
-    if (width > cw && (cw > screen.width() / 2 || cw >= minimum))
-        width = cw;
-    return QRect(left, top, std::max(width, minimum), std::max(height, minimum));
-}
-
-QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
-{
-    if (contentWidth <= window.width() || window.width() >= client.width())
-        return window;
-    QRect wider = window;
-    wider.setWidth(std::min(contentWidth, client.width()));
-    if (wider.right() > client.right())
-        wider.moveLeft(std::max(client.left(), client.right() - wider.width() + 1));
-    return wider;
-}
-
 }  // namespace window
 
 // ---------------------------------------------------------------- sub-commands
@@ -152,7 +113,7 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
             return false;
         return forward(command, param);
     case SubCommand::SetReportUser:
-        reportUserId = param.toLongOr(0);
+        m_state.reportUserId = param.toLongOr(0);
         docOB->setIsReport(true);
         docOB->isNavigable = false;
         QELCommands::instance().AddTarget(QStringLiteral("cmdCalculateReport"), *this, false);
@@ -173,14 +134,14 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
     }
     case SubCommand::SetScriptParent:
         p.setErrorAction(action::GoOn);
-        scriptParent = param.isObject() ? param.toObject() : nullptr;
-        if (scriptParent && !kindInfo().gridRows)
-            isLinkForm = true;
+        m_state.scriptParent = param.isObject() ? param.toObject() : nullptr;
+        if (m_state.scriptParent && !kindInfo().gridRows)
+            m_state.isLinkForm = true;
         return true;
     case SubCommand::SetUserFieldsSource:
         if (kindInfo().oneSheet)
             return forward(command, param);
-        userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
+        m_state.userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
         return true;
     case SubCommand::SetCurrencyMode:
         return forwardBare(command);
@@ -268,10 +229,12 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         p.step([&] { placeAndCaption(*record); });
         docOB->FormOB = record;
         docOB->LOID = record->Field(QStringLiteral("ID")).toLongOr(0);
-        m_layoutText = record->Field(QStringLiteral("Layout")).toText();
-        m_layoutError.clear();
-        if (!m_layoutText.trimmed().isEmpty())
-            p.step([&] { runLayoutScript(m_layoutText); });
+        m_layoutScript.load(record->Field(QStringLiteral("Layout")).toText());
+        if (!m_layoutScript.empty())
+            p.step([&] {
+                if (auto layout = m_layoutScript.run(kindInfo(), docOB, procName("RunLayoutScript")))
+                    docOB->setLayoutOB(layout);
+            });
         if (!docOB->LayoutOB())
             docOB->setLayoutOB(defaultLayout(*record));
         if (auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(docOB->LayoutOB())) {
@@ -280,58 +243,6 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         }
         return layoutHost();
     });
-}
-
-void DataWindow::runLayoutScript(const QString& text)
-{
-    // The scripts write New CellInfo, New BrowInfo ...
-    static const bool classesRegistered = (layout::registerLayoutClasses(), true);
-    Q_UNUSED(classesRegistered);
-    const layout::LayoutRun run = layout::layoutRunCode(text, layoutWindowOf(m_kind));
-    if (run.style == layout::LayoutRun::None)
-        return;
-    // A layout script's boxes are the program's.
-    scripting::ScriptBoxes boxes;
-    std::shared_ptr<basic::Engine> engine = basic::Engine::create();
-    engine->setHost(&boxes);
-    std::shared_ptr<layout::LayoutObject> layout;
-    if (run.style == layout::LayoutRun::NewStyle) {
-        if (kindInfo().sheetTabs) {
-            layout = layout::MDInfo::make();
-            engine->addExtension(QStringLiteral("-MD."), layout);
-            engine->addExtension(QStringLiteral("*"), QELDocObject::NewSheetInfo());
-        } else {
-            layout = layout::DSInfo::make();
-            engine->addExtension(QStringLiteral("-DS."), layout);
-            engine->addExtension(QStringLiteral("*"), QELDocObject::newCellinfo());
-            if (kindInfo().oneSheet)
-                engine->addExtension(QStringLiteral("*"), QELDocObject::NewBrowinfo());
-        }
-    } else {
-        engine->addExtension(QStringLiteral("-DocOB."), docOB);
-    }
-    engine->setCode(run.code);
-    const bool ran = engine->run(QStringLiteral("Main"));
-    const int32_t number = engine->errorNumber();
-    const QString description = engine->errorText();
-    const int line = engine->errorLine();
-    engine->close();
-    if (!ran) {
-        m_layoutError = QStringLiteral("%1 (%2)").arg(description).arg(line);
-        qel::raise(number ? number : err::InvalidProcedureCall, procName("RunLayoutScript"), m_layoutError);
-    }
-    if (layout)
-        docOB->setLayoutOB(layout);
-}
-
-QRect DataWindow::clientArea() const
-{
-    const QMdiSubWindow* frame = subWindow();
-    if (frame && frame->mdiArea())
-        return frame->mdiArea()->viewport()->rect();
-    if (parentWidget())
-        return parentWidget()->rect();
-    return QRect(QPoint(0, 0), QSize(1024, 768));
 }
 
 void DataWindow::placeAndCaption(SDObject& record)
@@ -360,12 +271,11 @@ void DataWindow::placeAndCaption(SDObject& record)
     // A list at its design size (not a place the user stored) is made wide
     // enough for its columns when it is first shown.
     const bool designPlace = storedWidth == 0 || storedWidth == designWidth;
-    m_fitToContent = kindInfo().gridRows && designPlace;
     // A form designed without a position opens where the area puts a new
     // window (cascading), not every window over the last one at 0, 0.
-    m_areaPosition = designPlace && place && place->left == 0 && place->top == 0;
-    m_pendingPlace = place;
-    applyPlace();
+    m_placer.setPlace(place, designPlace && place && place->left == 0 && place->top == 0,
+                      kindInfo().gridRows && designPlace);
+    m_placer.apply(*this, subWindow(), hooks().screenArea);
 }
 
 // A new language: the title in it (the form's caption with the document's
@@ -381,42 +291,6 @@ void DataWindow::followLanguage()
     if (text.isEmpty())
         return;
     setCaption(docOB->DefaultFilter.isEmpty() ? text : withFilter(text, docOB->DefaultFilter));
-}
-
-void DataWindow::applyPlace()
-{
-    if (!m_pendingPlace)
-        return;
-    QMdiSubWindow* frame = subWindow();
-    QWidget* target = frame ? static_cast<QWidget*>(frame) : this;
-    if (frame && !frame->mdiArea())
-        return;   // placed when the frame joins the area
-    const QRect client = clientArea();
-    const QSize screen = hooks().screenArea ? hooks().screenArea(target->mapToGlobal(QPoint(0, 0))).size()
-                                            : client.size();
-    StoredPlace place = *m_pendingPlace;
-    if (frame && m_areaPosition) {
-        place.left = frame->x();
-        place.top = frame->y();
-    }
-    target->setGeometry(placeWindow(place, target->size(), client, screen));
-    // A window without a frame yet keeps the place for the frame it gets.
-    if (frame)
-        m_pendingPlace.reset();
-}
-
-void DataWindow::fitToContent()
-{
-    QMdiSubWindow* frame = subWindow();
-    if (!m_fitToContent || !frame || !frame->mdiArea())
-        return;
-    m_fitToContent = false;
-    const int more = contentShortfall();
-    if (more <= 0)
-        return;
-    const QRect wider = widenToContent(frame->geometry(), frame->width() + more, clientArea());
-    if (wider != frame->geometry())
-        frame->setGeometry(wider);
 }
 
 }  // namespace qel

@@ -55,7 +55,7 @@ bool takesCommandFirst(const QString& command)
 
 void DataWindow::initFunctionMenu(int menuType)
 {
-    window::initDocumentFunctions(*docOB, isCachedList ? doc::funcmenu::None : menuType);
+    window::initDocumentFunctions(*docOB, m_state.isCachedList ? doc::funcmenu::None : menuType);
 }
 
 }  // namespace qel
