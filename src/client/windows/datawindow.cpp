@@ -132,7 +132,8 @@ std::vector<DataWindow*> DataWindow::openWindows()
     return result;
 }
 
-DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+DataWindow::DataWindow(Kind kind, KindHooks& kindHooks, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_kindHooks(&kindHooks)
 {
     m_bug.Register(className());
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -153,6 +154,8 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
 
 DataWindow::~DataWindow()
 {
+    // The class's part is gone already.
+    m_kindHooks = nullptr;
     // A window destroyed without its closing events (the program ends, a
     // test drops it) still leaves the registry and its document tree.
     try {
@@ -162,6 +165,12 @@ DataWindow::~DataWindow()
     } catch (...) {
         reportIgnoredError();
     }
+}
+
+KindHooks& DataWindow::kindHooks()
+{
+    static NoKindHooks none;
+    return m_kindHooks ? *m_kindHooks : none;
 }
 
 QString DataWindow::className() const
@@ -355,7 +364,7 @@ bool DataWindow::Execute(const QString& command, Args& params)
         p.setErrorAction(action::GoOn);
         if (m_state.activated && !scriptRefresh && !isActiveForm())
             return false;
-        beforeCommand();
+        kindHooks().beforeCommand();
         p.setErrorAction(action::Dialog);
         if (!m_state.activated) {
             if (kindInfo().deferredScriptRefresh) {
@@ -422,7 +431,7 @@ void DataWindow::activate()
     qApp->installEventFilter(this);
     m_state.kindLabel = kindText();
     logAction(QStringLiteral("frmActivate:"));
-    activateHost();
+    kindHooks().activateHost();
 }
 
 void DataWindow::deactivate()
@@ -438,7 +447,7 @@ void DataWindow::deactivate()
             registry.Disable(QLatin1String(name));
         if (DocObjectPtr d = commandsDoc())
             d->EnableCommands(false, doc::category::All);
-        deactivateHost();
+        kindHooks().deactivateHost();
         clearRecordPanel();
         if (kindInfo().oneSheet)
             QELStatus::instance().Message(QString(), 0);
@@ -452,7 +461,7 @@ void DataWindow::deactivate()
 
 void DataWindow::postMessage(int msgId)
 {
-    postToHost(msgId);
+    kindHooks().postToHost(msgId);
 }
 
 void DataWindow::postEvent(int msgId)
@@ -461,7 +470,7 @@ void DataWindow::postEvent(int msgId)
     p.run([&] {
         if (m_state.unloading || !docOB)
             return;
-        handleMessage(msgId);
+        kindHooks().handleMessage(msgId);
     });
 }
 
@@ -507,7 +516,7 @@ bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
     return p.run(false, [&]() -> bool {
         if (!docOB)
             return false;
-        return callBack(notice);
+        return kindHooks().callBack(notice);
     });
 }
 
@@ -547,7 +556,7 @@ void DataWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange && !m_state.unloading)
-        fontChanged(font());
+        kindHooks().fontChanged(font());
     if (event->type() == QEvent::ParentChange)
         attachToArea();
 }
@@ -559,7 +568,7 @@ void DataWindow::showEvent(QShowEvent* event)
     m_placer.apply(*this, subWindow(), hooks().screenArea);
     if (m_placer.fitsToContent())
         QTimer::singleShot(0, this, [this] {
-            m_placer.fitToContent(subWindow(), [this] { return contentShortfall(); });
+            m_placer.fitToContent(subWindow(), [this] { return kindHooks().contentShortfall(); });
         });
 }
 
@@ -573,7 +582,7 @@ bool DataWindow::ChangeFontSizes(bool bigger)
         if (!next)
             return false;
         f.setPointSizeF(*next);
-        fontChanged(f);
+        kindHooks().fontChanged(f);
         return true;
     });
 }
@@ -627,7 +636,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
         return false;
     if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
         return false;
-    if (keyCode == keys::vk::Escape && mayCloseWithEscape()) {
+    if (keyCode == keys::vk::Escape && kindHooks().mayCloseWithEscape()) {
         keyCode = 0;
         if (docOB)
             docOB->CancelUpdate(false, false);

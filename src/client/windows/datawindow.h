@@ -29,6 +29,7 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/shell/forms/windowkinds.h"
+#include "client/windows/kindhooks.h"
 #include "client/windows/layoutscript.h"
 #include "client/windows/windowlinks.h"
 #include "client/windows/windowplace.h"
@@ -301,7 +302,8 @@ Q_SIGNALS:
     void unloaded();
 
 protected:
-    DataWindow(window::Kind kind, QWidget* parent);
+    // kindHooks: the class's own steps (the class itself).
+    DataWindow(window::Kind kind, window::KindHooks& kindHooks, QWidget* parent);
 
     // Binds a report form's data: opened on a row, that is the parameter row;
     // opened on none, a new row of the report's user, marked as his row of the
@@ -320,31 +322,6 @@ protected:
     static bool applyArchiveFilter(const ds::CachePtr& cache, const QString& filter);
 
     QString procName(const char* procedure) const;
-    // --- what each window class does its own way ---
-    // "Initialize": the document object's flags and the window kind of the
-    // form (param: the kind asked for, when the class opens several).
-    virtual void initializeKind(const Variant& param) = 0;
-    // The layout of a form row without a layout script of its own.
-    virtual ObjectPtr defaultLayout(SDObject& record) = 0;
-    virtual bool layoutHost() = 0;
-    virtual void postToHost(int msgId) = 0;
-    virtual void handleMessage(int msgId) = 0;
-    virtual bool callBack(const QString& notice) = 0;
-    virtual void activateHost() = 0;
-    virtual void deactivateHost() {}
-    virtual bool mayCloseWithEscape() = 0;
-    virtual void hideAsLink() = 0;
-    virtual void showData(ShowRequest& request) = 0;
-    virtual void selectField(const ShowRequest&) {}
-    virtual void releaseHost() {}
-    virtual void relabel(const Variant&) {}
-    virtual void giveSheetsBack() {}
-    virtual void beforeCommand() {}
-    virtual void fontChanged(const QFont&) {}
-    // How many pixels the window's content, laid out, lacks in width (a
-    // list: its columns); 0 when it lacks none.
-    virtual int contentShortfall() const { return 0; }
-
     // Shared steps.
     int32_t message(const QString& prompt, int32_t style);
     void logAction(const QString& what);
@@ -393,7 +370,11 @@ private:
     void askToSaveLayout();
     void releaseAll();
 
+    // The class's own steps; those of NoKindHooks once the class is gone.
+    window::KindHooks& kindHooks();
+
     window::Kind m_kind;
+    window::KindHooks* m_kindHooks;
     window::WindowState m_state;
     window::LinkChain m_links;
     QPointer<QMdiArea> m_area;

@@ -31,7 +31,7 @@ bool isDocumentType(const SDObjectPtr& data, const char* type)
 
 }  // namespace
 
-ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
+ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

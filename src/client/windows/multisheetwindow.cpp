@@ -42,7 +42,7 @@ int sheetCount(const Variant& sheets)
 
 }  // namespace
 
-MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiSheet, parent)
+MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiSheet, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 1);

@@ -43,7 +43,7 @@ void sheetRecordPanel(DocSheetApi* sheet, const DocObjectPtr& dataDoc, const Doc
     QELStatus::instance().RecInfo(dataDoc->DataOB(), filtered, false, 0, rowCount, actual, rowFiltered);
 }
 
-SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, parent)
+SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

@@ -94,7 +94,7 @@ bool DataWindow::unloadNow()
     const FormCachePtr owner = m_links.owner();
     if (owner && !owner->CanUnload(this)) {
         logAction(QStringLiteral("frmHide:"));
-        hideAsLink();
+        kindHooks().hideAsLink();
         m_state.unloading = false;
         return false;
     }
@@ -124,7 +124,7 @@ void DataWindow::releaseAll()
             m->ICallBack(this, QStringLiteral("remove"));
         if (kindInfo().gridRows)
             setUpdateOnExit(true, true);
-        releaseHost();
+        kindHooks().releaseHost();
         docCloseScript(*docOB);
         docOB->Cleanup();
         docOB.reset();
@@ -264,7 +264,7 @@ bool DataWindow::Show(ShowRequest& request)
             }
         };
         step([&] { docOB->setLockState(doc::lock::LockedForm, request.locked); });
-        step([&] { showData(request); });
+        step([&] { kindHooks().showData(request); });
         m_state.editCancelled = false;
         m_state.linkChanged = false;
         m_state.cmdSuffix = request.cmdSuffix;
@@ -276,7 +276,7 @@ bool DataWindow::Show(ShowRequest& request)
             });
         step([&] { bringToFront(); });
         if (kindInfo().gridRows)
-            step([&] { selectField(request); });
+            step([&] { kindHooks().selectField(request); });
         return !failed;
     });
 }

@@ -150,7 +150,7 @@ bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Vari
             return true;
         if (kindInfo().sheetTabs) {
             p.setErrorAction(action::GoOn);
-            relabel(param);
+            kindHooks().relabel(param);
             return true;
         }
         return forward(command, param);
@@ -200,7 +200,7 @@ void DataWindow::initialize(const Variant& param)
     docOB->isDocFunc = false;
     docOB->isFilterRemoveable = false;
     docOB->cmdControl = Variant(true);
-    initializeKind(param);
+    kindHooks().initializeKind(param);
 }
 
 // ---------------------------------------------------------------- layout
@@ -208,7 +208,7 @@ void DataWindow::initialize(const Variant& param)
 QString DataWindow::generateLayoutText(const QString& text)
 {
     ObjectPtr layoutObject = docOB ? docOB->LayoutOB() : nullptr;
-    giveSheetsBack();
+    kindHooks().giveSheetsBack();
     auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(layoutObject);
     if (!layout)
         qel::raise(err::ObjectRequired, procName("GenLayoutScript"));
@@ -236,12 +236,12 @@ bool DataWindow::InitLayout(const Variant& formRecord)
                     docOB->setLayoutOB(layout);
             });
         if (!docOB->LayoutOB())
-            docOB->setLayoutOB(defaultLayout(*record));
+            docOB->setLayoutOB(kindHooks().defaultLayout(*record));
         if (auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(docOB->LayoutOB())) {
             const int serverSlot = kindInfo().sheetTabs ? int(layout::MDInfo::ServerID) : int(layout::DSInfo::ServerID);
             layout->setSlot(serverSlot, Variant::fromInteger(record->serverID()));
         }
-        return layoutHost();
+        return kindHooks().layoutHost();
     });
 }
 
