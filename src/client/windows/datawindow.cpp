@@ -417,12 +417,6 @@ void DataWindow::clearRecordPanel()
     QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
 }
 
-bool DataWindow::runFilterSet() const
-{
-    const FormInfoPtr fi = docOB ? docOB->FInfo() : nullptr;
-    return fi && !fi->RTFilter.isEmpty();
-}
-
 void DataWindow::activate()
 {
     if (m_state.unloading || m_wasActive)
@@ -480,35 +474,7 @@ void DataWindow::enableActivationCommands()
         commandRegistry().Enable(QLatin1String(name), true, false);
 }
 
-void DataWindow::documentCurrency()
-{
-    if (!docOB || !docOB->isDocFunc)
-        return;
-    const SDObjectPtr data = docOB->DataOB();
-    if (!data)
-        return;
-    docOB->SetCurrencyData(data->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
-                           data->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
-}
-
 // ---------------------------------------------------------------- refresh and callbacks
-
-bool DataWindow::refreshUnstable(const std::function<bool()>& refresh)
-{
-    const bool wasUnstable = docOB->LockState(doc::lock::Unstable);
-    docOB->setLockState(doc::lock::Unstable, true);
-    try {
-        const bool result = refresh();
-        if (docOB)
-            docOB->setLockState(doc::lock::Unstable, wasUnstable);
-        return result;
-    } catch (...) {
-        // A failed refresh never leaves the document marked unstable.
-        if (docOB)
-            docOB->setLockState(doc::lock::Unstable, wasUnstable);
-        throw;
-    }
-}
 
 bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
 {
@@ -518,16 +484,6 @@ bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
             return false;
         return kindHooks().callBack(notice);
     });
-}
-
-void DataWindow::orderChanged()
-{
-    const FormInfoPtr fi = docOB->FInfo();
-    const SDObjectPtr data = docOB->DataOB();
-    if (fi && data && data->Data()) {
-        fi->RTOrderID = 0;
-        fi->RTOrder = data->Data()->Order();
-    }
 }
 
 void DataWindow::notifyChanged(const QString& notice)
@@ -683,42 +639,6 @@ void DataWindow::closeByCode()
     m_closeByCode = false;
 }
 
-bool DataWindow::applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request)
-{
-    bool changed = false;
-    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
-        cache->setFilter(request.filter);
-        changed = true;
-    }
-    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        cache->setOrder(request.order);
-        changed = true;
-    }
-    return changed;
-}
-
-std::optional<QString> DataWindow::openerArchiveFilter(bool exceptOwnType) const
-{
-    const auto opener = std::dynamic_pointer_cast<scripting::DocProxy>(m_state.scriptParent);
-    const std::shared_ptr<QELDocObject> openerDoc = opener ? opener->doc() : nullptr;
-    const SDObjectPtr data = docOB->DataOB();
-    if (!openerDoc || !data)
-        return std::nullopt;
-    const SDObjectPtr openerData = openerDoc->DataOB();
-    const QString openerType = openerData ? openerData->OType() : QString();
-    if (exceptOwnType && !opener->parent() && openerType.compare(data->OType(), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
-    return docOB->GetArchiveFilter(data->OType(), openerType);
-}
-
-bool DataWindow::applyArchiveFilter(const ds::CachePtr& cache, const QString& filter)
-{
-    if (!cache || filter.compare(cache->GetProp(ds::cacheprop::ArchiveCondition).toText(), Qt::CaseInsensitive) == 0)
-        return false;
-    cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(filter));
-    return true;
-}
-
 void DataWindow::checkPrintable()
 {
     Proc p(m_bug, procName("CheckPrintable"));
@@ -733,19 +653,6 @@ void DataWindow::checkPrintable()
         docOB->isPrintable = *printable;
         docOB->EnableCommands(true, doc::category::All);
     });
-}
-
-Variant DataWindow::reportParameterRow(const SDObjectPtr& data, const Variant& bookmark)
-{
-    const ds::CachePtr cache = data ? data->Data() : nullptr;
-    if (!docOB->isReport() || !(bookmark.isNull() || bookmark.isEmpty()) || !cache)
-        return bookmark;
-    cache->AddNew();
-    for (const ReportRowColumn& c : reportRowOwner(m_state.reportUserId, m_state.reportFormId, m_state.shortcutId))
-        if (cache->fieldIndex(c.name) >= 0)
-            cache->setField(c.name, c.value);
-    cache->Update();
-    return cache->Bookmark();
 }
 
 }  // namespace qel

@@ -31,6 +31,7 @@
 #include "client/shell/forms/windowkinds.h"
 #include "client/windows/kindhooks.h"
 #include "client/windows/layoutscript.h"
+#include "client/windows/windowdata.h"
 #include "client/windows/windowlinks.h"
 #include "client/windows/windowplace.h"
 #include "client/windows/windowstate.h"
@@ -305,37 +306,13 @@ protected:
     // kindHooks: the class's own steps (the class itself).
     DataWindow(window::Kind kind, window::KindHooks& kindHooks, QWidget* parent);
 
-    // Binds a report form's data: opened on a row, that is the parameter row;
-    // opened on none, a new row of the report's user, marked as his row of the
-    // form and shortcut where the table keeps them, so that the next opening
-    // finds it. Answers the row's bookmark.
-    Variant reportParameterRow(const SDObjectPtr& data, const Variant& bookmark);
-    // Puts the filter and order of a Show request on the data; true when either changed.
-    static bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request);
-    // The archive filter of a window opened by another window's scripts: the
-    // document's archive filter for the window's own type and the type of the
-    // opener's "DocData". None without an opener; with exceptOwnType also none
-    // when the opener shows the same type and was not opened by scripts itself.
-    std::optional<QString> openerArchiveFilter(bool exceptOwnType) const;
-    // Sets the filter as the cache's archive condition when it differs (without
-    // regard to case); true when it was set.
-    static bool applyArchiveFilter(const ds::CachePtr& cache, const QString& filter);
-
     QString procName(const char* procedure) const;
     // Shared steps.
     int32_t message(const QString& prompt, int32_t style);
     void logAction(const QString& what);
     QString kindText() const;
     void clearRecordPanel();
-    bool runFilterSet() const;
     void enableActivationCommands();
-    void documentCurrency();
-    // initDocumentFunctions for the window's document: no server functions in
-    // cache mode.
-    void initFunctionMenu(int menuType);
-    // Runs a refresh with the unstable lock bit set, restored on every way out.
-    bool refreshUnstable(const std::function<bool()>& refresh);
-    void orderChanged();
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);

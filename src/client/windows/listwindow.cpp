@@ -242,10 +242,11 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         docOB->setDataOB(data);
         docOB->DataBKM = bookmark;
         const ds::CachePtr cache = data->Data();
-        state().isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        state().isCachedList =
+            cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.
-        p.step([&] { initFunctionMenu(doc::funcmenu::List); });
+        p.step([&] { initFunctionMenu(*docOB, state().isCachedList, doc::funcmenu::List); });
         p.step([&] { docInitScript(*docOB, state().scriptParent); });
         const DocObjectPtr scriptDoc = docOB->ScriptOB();
         // The scripts reach the grid's switches and columns as "_list_".
@@ -295,7 +296,7 @@ bool ListWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, const
     return p.run(false, [&]() -> bool {
         if (!docOB || !m_grid)
             return false;
-        return refreshUnstable([&] { return m_grid->Refresh(data, bookmark, param); });
+        return refreshUnstable(docOB, [&] { return m_grid->Refresh(data, bookmark, param); });
     });
 }
 
@@ -306,8 +307,8 @@ void ListWindow::activateHost()
     Proc p(m_bug, procName("Form_Activate"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        QELStatus::instance().RecInfo(docOB ? docOB->DataOB() : nullptr, runFilterSet(), false, state().selRowCount, 0, -1,
-                                      false);
+        QELStatus::instance().RecInfo(docOB ? docOB->DataOB() : nullptr, runFilterSet(docOB), false,
+                                      state().selRowCount, 0, -1, false);
         if (!m_grid)
             return;
         m_grid->setAllowRowSelect(true);
@@ -390,8 +391,8 @@ void ListWindow::handleMessage(int msgId)
         break;
     case msg::NavState:
         docOB->EnableCommands(true, state().isCachedList ? cmdcat::NavigationUnchanged : doc::category::Navigation);
-        QELStatus::instance().RecInfo(data, runFilterSet(), true, state().selRowCount, 0, -1, false);
-        documentCurrency();
+        QELStatus::instance().RecInfo(data, runFilterSet(docOB), true, state().selRowCount, 0, -1, false);
+        documentCurrency(docOB);
         break;
     case msg::SelChanged:
         if (m_grid && m_grid->SelRowCount() != state().selRowCount) {
@@ -472,7 +473,7 @@ bool ListWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ntfyOrderChanged")) {
-        orderChanged();
+        orderChanged(*docOB);
         if (state().isCachedList)
             docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
         else
@@ -502,7 +503,8 @@ void ListWindow::hideAsLink()
         if (m_grid)
             m_grid->commitRow();
         if (state().linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix, Variant(!state().editCancelled));
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
+                                            Variant(!state().editCancelled));
         else
             QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
         return;
@@ -516,7 +518,7 @@ void ListWindow::showData(ShowRequest& request)
     if (!m_grid)
         return;
     if (!request.dataOB) {
-        if (const std::optional<QString> archive = openerArchiveFilter(false)) {
+        if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false)) {
             const SDObjectPtr own = docOB->DataOB();
             Variant none;
             if (own && applyArchiveFilter(own->Data(), *archive))
@@ -540,7 +542,7 @@ void ListWindow::showData(ShowRequest& request)
     docOB->DataBKM = data->Bookmark();
     const ds::CachePtr cache = data->Data();
     // The refresh below reads the rows with the condition.
-    if (const std::optional<QString> archive = openerArchiveFilter(false))
+    if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false))
         applyArchiveFilter(cache, *archive);
     Variant params = request.params ? Variant(request.params) : Variant();
     Refresh(data, docOB->DataBKM, params);

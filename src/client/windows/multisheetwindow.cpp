@@ -235,7 +235,7 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
     return p.run(false, [&]() -> bool {
         sheetDataOB = data;
         docOB->setDataOB(data);
-        docOB->DataBKM = reportParameterRow(data, bookmark);
+        docOB->DataBKM = reportParameterRow(*docOB, state(), data, bookmark);
         const ds::CachePtr cache = data ? data->Data() : nullptr;
         p.step([&] { docInitScript(*docOB, state().scriptParent); });
         checkPrintable();
@@ -263,12 +263,12 @@ bool MultiSheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark,
         DocSheetApi* current = sheet();
         if (curSheet < 1 || !current)
             return false;
-        refreshUnstable([&] {
+        refreshUnstable(docOB, [&] {
             const DocObjectPtr sheetDoc = current->DocOB();
             const SDObjectPtr sheetData = sheetDoc ? sheetDoc->DataOB() : nullptr;
             return current->Refresh(data, sheetData ? sheetData->Bookmark() : Variant::null(), param);
         });
-        sheetRecordPanel(current, docOB, current->DocOB(), runFilterSet());
+        sheetRecordPanel(current, docOB, current->DocOB(), runFilterSet(docOB));
         for (int tab : dependentTabs())
             if (const auto info = sheetInfoAt(aSI, tab - 1))
                 info->setSlot(layout::SheetInfo::NeedRefresh, Variant(true));
@@ -305,7 +305,7 @@ void MultiSheetWindow::sheetEvent(int index, int msgId)
             Variant none;
             from->Execute(QStringLiteral("SetFocusToActiveCtrl"), none);
             from->Execute(QStringLiteral("cmdAttachPropH"), none);
-            sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
+            sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet(docOB));
             return;
         }
         if (msgId == msg::AfterMove && from) {
@@ -325,8 +325,8 @@ void MultiSheetWindow::handleMessage(int msgId)
 {
     if (msgId != msg::NavState)
         return;
-    sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
-    documentCurrency();
+    sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet(docOB));
+    documentCurrency(docOB);
     docOB->EnableCommands(true, doc::category::Navigation);
 }
 
@@ -363,7 +363,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
     if (same(notice, "ntfyOrderChanged")) {
         if (curSheet != 1)
             return false;
-        orderChanged();
+        orderChanged(*docOB);
         return true;
     }
     if (same(notice, "ntfyActiveControlChanged")) {
@@ -427,7 +427,7 @@ void MultiSheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
-    if (const std::optional<QString> archive = openerArchiveFilter(false))
+    if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false))
         applyArchiveFilter(cache, *archive);
     if (request.dataId == 0 && !changed)
         return;

@@ -84,7 +84,8 @@ SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
 
 void SheetWindow::initializeKind(const Variant& param)
 {
-    state().how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
+    state().how =
+        param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
     docOB->isEditable = state().how != doc::formkind::Information;
     docOB->isDefaultDataEnabled = state().how != doc::formkind::Information;
     docOB->canChangeCurrency = true;
@@ -121,13 +122,14 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         if (!data)
             qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
         docOB->setDataOB(data);
-        docOB->DataBKM = reportParameterRow(data, bookmark);
+        docOB->DataBKM = reportParameterRow(*docOB, state(), data, bookmark);
         const Variant sheetBookmark = docOB->DataBKM;
         const ds::CachePtr cache = data->Data();
-        state().isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        state().isCachedList =
+            cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.
-        p.step([&] { initFunctionMenu(doc::funcmenu::Document); });
+        p.step([&] { initFunctionMenu(*docOB, state().isCachedList, doc::funcmenu::Document); });
         p.step([&] { docInitScript(*docOB, state().scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
@@ -160,7 +162,7 @@ bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
             docOB->setDataOB(data);
         if (!bookmark.isNull())
             docOB->DataBKM = bookmark;
-        const bool result = refreshUnstable([&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
+        const bool result = refreshUnstable(docOB, [&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
         checkPrintable();
         recordPanel();
         return result;
@@ -169,7 +171,7 @@ bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
 
 void SheetWindow::recordPanel()
 {
-    sheetRecordPanel(m_sheet.data(), docOB, docOB, runFilterSet());
+    sheetRecordPanel(m_sheet.data(), docOB, docOB, runFilterSet(docOB));
 }
 
 // ---------------------------------------------------------------- activation and messages
@@ -230,7 +232,7 @@ void SheetWindow::handleMessage(int msgId)
         break;
     case msg::NavState:
         recordPanel();
-        documentCurrency();
+        documentCurrency(docOB);
         docOB->EnableCommands(true, doc::category::Navigation);
         break;
     default:
@@ -268,7 +270,7 @@ bool SheetWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ntfyOrderChanged")) {
-        orderChanged();
+        orderChanged(*docOB);
         return true;
     }
     if (same(notice, "ntfyActiveControlChanged")) {
@@ -326,7 +328,8 @@ void SheetWindow::hideAsLink()
         hide();
     if (state().isCachedList) {
         if (state().linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix, Variant(!state().editCancelled));
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
+                                            Variant(!state().editCancelled));
         else
             QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
     } else {
@@ -360,7 +363,7 @@ void SheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
-    const std::optional<QString> archive = openerArchiveFilter(true);
+    const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, true);
     if (archive && applyArchiveFilter(cache, *archive))
         forwardBare(QStringLiteral("cmdViewRefreshAll"));
     const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);
