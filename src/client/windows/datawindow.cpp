@@ -127,7 +127,7 @@ std::vector<DataWindow*> DataWindow::openWindows()
 {
     std::vector<DataWindow*> result;
     for (const QPointer<DataWindow>& w : liveWindows())
-        if (w && !w->m_unloaded)
+        if (w && !w->m_closer.closed())
             result.push_back(w.data());
     return result;
 }
@@ -160,8 +160,8 @@ DataWindow::~DataWindow()
     // test drops it) still leaves the registry and its document tree.
     try {
         removeCommands();
-        if (!m_unloaded)
-            releaseAll();
+        if (!m_closer.closed())
+            m_closer.releaseAll();
     } catch (...) {
         reportIgnoredError();
     }
@@ -392,65 +392,9 @@ QMdiSubWindow* DataWindow::subWindow() const
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
-void DataWindow::attachToArea()
-{
-    QMdiSubWindow* frame = subWindow();
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area || area == m_area)
-        return;
-    if (m_area)
-        disconnect(m_area, nullptr, this, nullptr);
-    m_area = area;
-    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-        Proc p(m_bug, procName("Form_Activate"), Proc::LocalTop);
-        p.run([&] {
-            if (active && active == subWindow())
-                activate();
-            else if (m_wasActive)
-                deactivate();
-        });
-    });
-}
-
 void DataWindow::clearRecordPanel()
 {
     QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
-}
-
-void DataWindow::activate()
-{
-    if (m_state.unloading || m_wasActive)
-        return;
-    m_wasActive = true;
-    qApp->installEventFilter(this);
-    m_state.kindLabel = kindText();
-    logAction(QStringLiteral("frmActivate:"));
-    kindHooks().activateHost();
-}
-
-void DataWindow::deactivate()
-{
-    m_wasActive = false;
-    qApp->removeEventFilter(this);
-    Proc p(m_bug, procName("Form_Deactivate"));
-    p.run([&] {
-        logAction(QStringLiteral("frmDeactivate:"));
-        m_state.activated = false;
-        CommandRegistry& registry = commandRegistry();
-        for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
-            registry.Disable(QLatin1String(name));
-        if (DocObjectPtr d = commandsDoc())
-            d->EnableCommands(false, doc::category::All);
-        kindHooks().deactivateHost();
-        clearRecordPanel();
-        if (kindInfo().oneSheet)
-            QELStatus::instance().Message(QString(), 0);
-        if (DocObjectPtr d = commandsDoc()) {
-            if (const auto menu = d->FuncMgr())
-                menu->setEnabled(false);
-            showDocumentFunctions(d, false);
-        }
-    });
 }
 
 void DataWindow::postMessage(int msgId)
@@ -514,13 +458,13 @@ void DataWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange && !m_state.unloading)
         kindHooks().fontChanged(font());
     if (event->type() == QEvent::ParentChange)
-        attachToArea();
+        m_activation.attach();
 }
 
 void DataWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    attachToArea();
+    m_activation.attach();
     m_placer.apply(*this, subWindow(), hooks().screenArea);
     if (m_placer.fitsToContent())
         QTimer::singleShot(0, this, [this] {
@@ -598,7 +542,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
             docOB->CancelUpdate(false, false);
         if (!kindInfo().sheetTabs) {
             m_state.editCancelled = true;
-            setUpdateOnExit(false);
+            setUpdateOnExit(docOB, false);
         }
         closeByCode();
         m_bug.RaiseShutdownError();

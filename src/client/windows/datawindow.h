@@ -31,6 +31,8 @@
 #include "client/shell/forms/windowkinds.h"
 #include "client/windows/kindhooks.h"
 #include "client/windows/layoutscript.h"
+#include "client/windows/windowactivation.h"
+#include "client/windows/windowcloser.h"
 #include "client/windows/windowdata.h"
 #include "client/windows/windowlinks.h"
 #include "client/windows/windowplace.h"
@@ -274,8 +276,6 @@ public:
     void postEvent(int msgId);
     // The window is its main window's active data window.
     bool isActiveForm() const;
-    void activate();
-    void deactivate();
 
     // --- appearance -------------------------------------------------------------------------------------------
     // One step of the program font bigger or smaller; false when the size may not change.
@@ -316,9 +316,6 @@ protected:
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);
-    // Runs a command of this window's own, past the registry (closing acts on this window).
-    bool runOwnCommand(const QString& command);
-    void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
     void bringToFront();
     bool isVisibleWindow() const;
 
@@ -339,26 +336,21 @@ private:
     void placeAndCaption(SDObject& record);
     // The title in the language the program has switched to.
     void followLanguage();
-    void attachToArea();
-    // Form_QueryUnload: true when the window may go.
-    bool queryUnload(bool byUser);
-    // Form_Unload: true when closed for good, false when hidden.
-    bool unloadNow();
-    void askToSaveLayout();
-    void releaseAll();
 
     // The class's own steps; those of NoKindHooks once the class is gone.
     window::KindHooks& kindHooks();
+    // The collaborators that work on the window's own steps and state.
+    friend class window::WindowActivation;
+    friend class window::WindowCloser;
 
     window::Kind m_kind;
     window::KindHooks* m_kindHooks;
     window::WindowState m_state;
     window::LinkChain m_links;
-    QPointer<QMdiArea> m_area;
-    bool m_wasActive = false;
+    window::WindowActivation m_activation{*this};
+    window::WindowCloser m_closer{*this};
     bool m_closeByCode = false;
     window::LayoutScript m_layoutScript;
-    bool m_unloaded = false;
     // The place still to give the window's frame, and whether the window
     // grows to its content when first shown (a list at its design size).
     window::WindowPlacer m_placer;

@@ -22,10 +22,6 @@ using namespace window;
 
 namespace {
 
-constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kYes = 6;
-const QString kUpdateOnExit = QLatin1String(wincmd::UpdateOnExit);
 
 }  // namespace
 
@@ -37,123 +33,9 @@ void DataWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     Proc p(m_bug, procName("Form_QueryUnload"), Proc::LocalTop);
     p.run([&] {
-        if (m_unloaded || (queryUnload(!m_closeByCode) && unloadNow()))
+        if (m_closer.closed() || (m_closer.queryUnload(!m_closeByCode) && m_closer.unloadNow()))
             event->accept();
     });
-}
-
-bool DataWindow::queryUnload(bool byUser)
-{
-    BugState& state = QELBug::state();
-    if (byUser && state.DoEventsDepth > 0)
-        return false;
-    if (hooks().creatingLinkForm && hooks().creatingLinkForm())
-        return false;
-    if (!docOB)
-        return true;
-    const bool shuttingDown = state.ShuttingDown;
-    bool cancel = false;
-    IQELDoc* main = docOB->MainOB.lock().get();
-    auto noDocRefresh = [&](bool on) {
-        Variant v(on);
-        if (main)
-            main->Execute(QStringLiteral("noDocRefresh"), v);
-    };
-    const bool discard = shuttingDown || (!kindInfo().sheetTabs && m_state.isCachedList);
-    if (discard) {
-        if (kindInfo().gridRows) {
-            // This window's own filter, never whichever window the registry picks.
-            runOwnCommand(QStringLiteral("cmdFilterRemove"));
-        }
-        noDocRefresh(true);
-        docOB->CancelUpdate(false, false);
-    } else if (docOB->inScript > 0) {
-        cancel = true;
-    } else if (docOB->isChanged || docOB->isAddNew) {
-        const SDObjectPtr data = docOB->DataOB();
-        const bool emptyNew = !kindInfo().gridRows && !docOB->isChanged && data && data->Data() &&
-                              data->Data()->RecordCount() < 1;
-        if (!emptyNew) {
-            noDocRefresh(true);
-            docOB->Update(true, false, false);
-            cancel = docOB->isChanged;
-            if (cancel)
-                noDocRefresh(false);
-        }
-    }
-    if (!docQueryUnloadScript(*docOB) && !shuttingDown)
-        cancel = true;
-    return !cancel;
-}
-
-bool DataWindow::unloadNow()
-{
-    m_state.unloading = true;
-    QELStatus::instance().Message(QString(), 0);
-    clearRecordPanel();
-    const FormCachePtr owner = m_links.owner();
-    if (owner && !owner->CanUnload(this)) {
-        logAction(QStringLiteral("frmHide:"));
-        kindHooks().hideAsLink();
-        m_state.unloading = false;
-        return false;
-    }
-    logAction(QStringLiteral("frmClose:"));
-    removeCommands();
-    if (docOB) {
-        if (!kindInfo().sheetTabs)
-            askToSaveLayout();
-        if (kindInfo().oneSheet)
-            docOB->isTerminating = true;
-        m_state.activated = false;
-        docOB->EnableCommands(false, doc::category::All);
-    }
-    releaseAll();
-    m_state.unloading = false;
-    Q_EMIT unloaded();
-    return true;
-}
-
-void DataWindow::releaseAll()
-{
-    m_unloaded = true;
-    if (docOB) {
-        if (const std::shared_ptr<IQELDoc> c = docOB->Container.lock())
-            c->ICallBack(this, QStringLiteral("remove"));
-        if (const std::shared_ptr<IQELDoc> m = docOB->Master.lock())
-            m->ICallBack(this, QStringLiteral("remove"));
-        if (kindInfo().gridRows)
-            setUpdateOnExit(true, true);
-        kindHooks().releaseHost();
-        docCloseScript(*docOB);
-        docOB->Cleanup();
-        docOB.reset();
-    }
-    if (linkFormCache) {
-        linkFormCache->Cleanup();
-        linkFormCache.reset();
-    }
-    m_links.forgetRoot();
-    m_state.userFieldsSource.reset();
-    m_state.scriptParent.reset();
-}
-
-void DataWindow::askToSaveLayout()
-{
-    const DocObjectPtr owner = docOB->ScriptOB();
-    if (!owner || !owner->isLayoutChanged)
-        return;
-    const SDObjectPtr form = docOB->FormOB;
-    const bool system = form && form->Field(QStringLiteral("QELIndex")).toText().trimmed().startsWith(
-                                    QLatin1String("QEL"), Qt::CaseInsensitive);
-    const bool mayAsk = !system || (hooks().systemFormsEditable && hooks().systemFormsEditable());
-    if (mayAsk) {
-        const FormInfoPtr fi = docOB->FInfo();
-        const QString name = fi ? fi->Caption() : caption();
-        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
-            saveLayout();
-    }
-    owner->isLayoutChanged = false;
 }
 
 bool DataWindow::saveLayout()
@@ -172,24 +54,6 @@ bool DataWindow::saveLayout()
     connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
     m_layoutScript.setText(text);
     return true;
-}
-
-bool DataWindow::runOwnCommand(const QString& command)
-{
-    Args none{Variant::missing(), Variant::missing(), Variant::missing()};
-    if (hooks().commandPassed)
-        hooks().commandPassed(*this, command);
-    return executeWindowCommand(*this, command, none);
-}
-
-void DataWindow::setUpdateOnExit(bool on, bool onlyWhenUnset)
-{
-    // A named value of the scripts' "Doc": their closing handlers read it.
-    if (!docOB)
-        return;
-    if (onlyWhenUnset && docScriptValue(*docOB, kUpdateOnExit).kind() == Variant::Kind::Boolean)
-        return;
-    docSetScriptValue(*docOB, kUpdateOnExit, Variant(on));
 }
 
 void DataWindow::Cleanup()
@@ -222,7 +86,7 @@ bool DataWindow::CanUnload()
 {
     // A hidden link window without pending changes may be freed by its
     // opener's cache; it is made again when the link is shown next.
-    return !m_unloaded && !isVisibleWindow() && !(docOB && (docOB->isChanged || docOB->isAddNew));
+    return !m_closer.closed() && !isVisibleWindow() && !(docOB && (docOB->isChanged || docOB->isAddNew));
 }
 
 bool DataWindow::isVisibleWindow() const

@@ -3,6 +3,7 @@
 #include "client/document/forminfo.h"
 #include "client/scripting/docscripts.h"
 #include "client/shell/forms/formopen.h"
+#include "client/windows/commands/command_window.h"
 #include "components/dataserver/core/registry_names.h"
 
 namespace qel::window {
@@ -104,6 +105,17 @@ bool refreshUnstable(const DocObjectPtr& document, const std::function<bool()>& 
 void initFunctionMenu(QELDocObject& document, bool cachedList, int menuType)
 {
     initDocumentFunctions(document, cachedList ? doc::funcmenu::None : menuType);
+}
+
+void setUpdateOnExit(const DocObjectPtr& document, bool on, bool onlyWhenUnset)
+{
+    // A named value of the scripts' "Doc": their closing handlers read it.
+    const QString updateOnExit = QLatin1String(wincmd::UpdateOnExit);
+    if (!document)
+        return;
+    if (onlyWhenUnset && docScriptValue(*document, updateOnExit).kind() == Variant::Kind::Boolean)
+        return;
+    docSetScriptValue(*document, updateOnExit, Variant(on));
 }
 
 }  // namespace qel::window

@@ -45,5 +45,8 @@ void initFunctionMenu(QELDocObject& doc, bool cachedList, int menuType);
 // restored on every way out (doc: the window's own pointer, read again
 // after the refresh, which may have let go of the document).
 bool refreshUnstable(const DocObjectPtr& doc, const std::function<bool()>& refresh);
+// Sets the scripts' "@UpdateOnExit" of the document (read by a list's
+// closing handlers); with onlyWhenUnset not when they hold a Boolean there.
+void setUpdateOnExit(const DocObjectPtr& document, bool on, bool onlyWhenUnset = false);
 
 }  // namespace qel::window

@@ -283,7 +283,7 @@ void DataWindow::placeAndCaption(SDObject& record)
 // the default filter, as at loading.
 void DataWindow::followLanguage()
 {
-    if (m_unloaded || !docOB)
+    if (m_closer.closed() || !docOB)
         return;
     QString text = docOB->SetCaption();
     if (text.isEmpty() && docOB->FormOB)
