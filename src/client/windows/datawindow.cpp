@@ -110,9 +110,6 @@ ScriptCall handler(const QString& name, bool noError)
 
 namespace {
 
-// The action log's word for a report form.
-constexpr int kReportLabel = 157;
-
 std::vector<QPointer<DataWindow>>& liveWindows()
 {
     static std::vector<QPointer<DataWindow>> windows;
@@ -217,28 +214,12 @@ void DataWindow::removeCommands()
     QELCommands::instance().RemoveTargets(*this);
 }
 
-int32_t DataWindow::message(const QString& prompt, int32_t style)
-{
-    if (hooks().msgBox)
-        return hooks().msgBox(prompt, style, QString());
-    return docMsgBox(prompt, style, QString());
-}
-
 void DataWindow::logAction(const QString& what)
 {
     const QString line = what + caption() + m_state.kindLabel;
     if (hooks().actionLog)
         hooks().actionLog(line);
     ActionLog::LogAction(line);
-}
-
-QString DataWindow::kindText() const
-{
-    const WindowKindInfo& info = kindInfo();
-    // A class that opens report forms logs a report as one.
-    if ((info.formKinds & doc::formkind::Report) != 0 && docOB && docOB->isReport())
-        return UIStrings::GetUIString(kReportLabel);
-    return UIStrings::GetUIString(info.logLabel);
 }
 
 // ---------------------------------------------------------------- small members
@@ -392,11 +373,6 @@ QMdiSubWindow* DataWindow::subWindow() const
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
-void DataWindow::clearRecordPanel()
-{
-    QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
-}
-
 void DataWindow::postMessage(int msgId)
 {
     kindHooks().postToHost(msgId);
@@ -410,12 +386,6 @@ void DataWindow::postEvent(int msgId)
             return;
         kindHooks().handleMessage(msgId);
     });
-}
-
-void DataWindow::enableActivationCommands()
-{
-    for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
-        commandRegistry().Enable(QLatin1String(name), true, false);
 }
 
 // ---------------------------------------------------------------- refresh and callbacks

@@ -36,6 +36,7 @@
 #include "client/windows/windowdata.h"
 #include "client/windows/windowlinks.h"
 #include "client/windows/windowplace.h"
+#include "client/windows/windowsubcommands.h"
 #include "client/windows/windowstate.h"
 #include "components/layout/layouttext.h"
 #include "shared/commands.h"
@@ -119,15 +120,6 @@ const QStringList& registeredCommands(Kind kind);
 // The commands enabled at once after the registration.
 const QStringList& enabledAtCreation(Kind kind);
 
-// The string sub-commands of IQELDoc::Execute.
-enum class SubCommand {
-    SetFocusToHeader, SetFocusToActiveCtrl, Initialize, ListSelectRecords, SetReportUser, GenLayoutScript,
-    ShowAsDocument, FuncQueryIDs, FuncQueryFilter, GetFieldsList, SetScriptParent, SetUserFieldsSource,
-    SetCurrencyMode, SetLanguage, RefreshLayout,
-};
-// The sub-command of a name (without regard to case) when the window class
-// handles it (each sub-command is for a set of classes, KindSet); nullopt else.
-std::optional<SubCommand> subCommandOf(Kind kind, const QString& name);
 layout::LayoutWindow layoutWindowOf(Kind kind);
 
 // What the windows ask of the program beyond the document model; each may be
@@ -308,16 +300,10 @@ protected:
 
     QString procName(const char* procedure) const;
     // Shared steps.
-    int32_t message(const QString& prompt, int32_t style);
     void logAction(const QString& what);
-    QString kindText() const;
-    void clearRecordPanel();
-    void enableActivationCommands();
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);
-    void bringToFront();
-    bool isVisibleWindow() const;
 
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -330,9 +316,6 @@ protected:
 private:
     void registerCommands();
     void removeCommands();
-    bool subCommand(Proc& p, window::SubCommand id, const QString& command, Variant& param);
-    bool queryIds(Variant& param);
-    void initialize(const Variant& param);
     void placeAndCaption(SDObject& record);
     // The title in the language the program has switched to.
     void followLanguage();
@@ -342,6 +325,7 @@ private:
     // The collaborators that work on the window's own steps and state.
     friend class window::WindowActivation;
     friend class window::WindowCloser;
+    friend class window::SubCommands;
 
     window::Kind m_kind;
     window::KindHooks* m_kindHooks;

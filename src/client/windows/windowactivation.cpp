@@ -2,12 +2,42 @@
 
 #include "client/shell/mainwin/status.h"
 #include "client/windows/datawindow.h"
+#include "shared/uistrings.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
 namespace qel::window {
+
+namespace {
+
+// The action log's word for a report form.
+constexpr int kReportLabel = 157;
+// The commands an active window enables and a deactivated one disables.
+constexpr const char* kActivationCommands[] = {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"};
+
+}  // namespace
+
+void enableActivationCommands()
+{
+    for (const char* name : kActivationCommands)
+        commandRegistry().Enable(QLatin1String(name), true, false);
+}
+
+void clearRecordPanel()
+{
+    QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
+}
+
+QString WindowActivation::kindText() const
+{
+    const WindowKindInfo& info = m_window.kindInfo();
+    // A class that opens report forms logs a report as one.
+    if ((info.formKinds & doc::formkind::Report) != 0 && m_window.docOB && m_window.docOB->isReport())
+        return UIStrings::GetUIString(kReportLabel);
+    return UIStrings::GetUIString(info.logLabel);
+}
 
 void WindowActivation::attach()
 {
@@ -35,7 +65,7 @@ void WindowActivation::activate()
         return;
     m_active = true;
     qApp->installEventFilter(&m_window);
-    m_window.state().kindLabel = m_window.kindText();
+    m_window.state().kindLabel = kindText();
     m_window.logAction(QStringLiteral("frmActivate:"));
     m_window.kindHooks().activateHost();
 }
@@ -49,12 +79,12 @@ void WindowActivation::deactivate()
         m_window.logAction(QStringLiteral("frmDeactivate:"));
         m_window.state().activated = false;
         CommandRegistry& registry = commandRegistry();
-        for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
+        for (const char* name : kActivationCommands)
             registry.Disable(QLatin1String(name));
         if (DocObjectPtr d = m_window.commandsDoc())
             d->EnableCommands(false, doc::category::All);
         m_window.kindHooks().deactivateHost();
-        m_window.clearRecordPanel();
+        clearRecordPanel();
         if (m_window.kindInfo().oneSheet)
             QELStatus::instance().Message(QString(), 0);
         if (DocObjectPtr d = m_window.commandsDoc()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 
 class QMdiArea;
 
@@ -14,6 +15,11 @@ class DataWindow;
 }  // namespace qel
 
 namespace qel::window {
+
+// The commands enabled while a window is active (next and previous sheet, select all).
+void enableActivationCommands();
+// The status bar's record panel shows no record.
+void clearRecordPanel();
 
 class WindowActivation {
 public:
@@ -26,6 +32,9 @@ public:
     bool active() const { return m_active; }
 
 private:
+    // The window-kind word of the action log.
+    QString kindText() const;
+
     DataWindow& m_window;
     QPointer<QMdiArea> m_area;
     bool m_active = false;

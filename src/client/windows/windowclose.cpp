@@ -86,27 +86,7 @@ bool DataWindow::CanUnload()
 {
     // A hidden link window without pending changes may be freed by its
     // opener's cache; it is made again when the link is shown next.
-    return !m_closer.closed() && !isVisibleWindow() && !(docOB && (docOB->isChanged || docOB->isAddNew));
-}
-
-bool DataWindow::isVisibleWindow() const
-{
-    const QWidget* frame = subWindow();
-    return frame ? frame->isVisible() : isVisible();
-}
-
-void DataWindow::bringToFront()
-{
-    QMdiSubWindow* frame = subWindow();
-    if (frame) {
-        frame->show();
-        if (frame->isMinimized())
-            frame->showNormal();
-        if (frame->mdiArea())
-            frame->mdiArea()->setActiveSubWindow(frame);
-    }
-    show();
-    raise();
+    return !m_closer.closed() && !(subWindow() ? subWindow()->isVisible() : isVisible()) && !(docOB && (docOB->isChanged || docOB->isAddNew));
 }
 
 // ---------------------------------------------------------------- showing again
@@ -138,7 +118,7 @@ bool DataWindow::Show(ShowRequest& request)
                 if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
                     docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Show")));
             });
-        step([&] { bringToFront(); });
+        step([&] { bringToFront(*this, subWindow()); });
         if (kindInfo().gridRows)
             step([&] { kindHooks().selectField(request); });
         return !failed;

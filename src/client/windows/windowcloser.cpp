@@ -17,6 +17,13 @@ constexpr int32_t kYes = 6;
 
 }  // namespace
 
+int32_t WindowCloser::message(const QString& prompt, int32_t style)
+{
+    if (hooks().msgBox)
+        return hooks().msgBox(prompt, style, QString());
+    return docMsgBox(prompt, style, QString());
+}
+
 bool WindowCloser::queryUnload(bool byUser)
 {
     BugState& state = QELBug::state();
@@ -65,7 +72,7 @@ bool WindowCloser::unloadNow()
 {
     m_window.state().unloading = true;
     QELStatus::instance().Message(QString(), 0);
-    m_window.clearRecordPanel();
+    clearRecordPanel();
     const FormCachePtr owner = m_window.m_links.owner();
     if (owner && !owner->CanUnload(&m_window)) {
         m_window.logAction(QStringLiteral("frmHide:"));
@@ -125,7 +132,7 @@ void WindowCloser::askToSaveLayout()
     if (mayAsk) {
         const FormInfoPtr fi = m_window.docOB->FInfo();
         const QString name = fi ? fi->Caption() : m_window.caption();
-        if (m_window.message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
+        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
             m_window.saveLayout();
     }
     owner->isLayoutChanged = false;

@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
+
 namespace qel {
 class DataWindow;
 }  // namespace qel
@@ -30,6 +32,8 @@ public:
 private:
     // A changed layout of the window's form is saved when the user says so.
     void askToSaveLayout();
+    // The message box of the window hooks, else docMsgBox.
+    int32_t message(const QString& prompt, int32_t style);
     // Runs a command of this window's own, past the registry.
     bool runOwnCommand(const QString& command);
 

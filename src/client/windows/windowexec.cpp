@@ -1,4 +1,4 @@
-// The string sub-commands of the data windows (IQELDoc::Execute), the
+// The string sub-commands' entry of the data windows (IQELDoc::Execute), the
 // layout initialisation (placing, the layout script run, the default layout)
 // and the regeneration of the window's layout section.
 #include "client/windows/datawindow.h"
@@ -21,30 +21,6 @@ namespace window {
 
 namespace {
 
-struct SubCommandRow {
-    const char* name;
-    SubCommand id;
-    KindSet handled;   // the classes that handle it
-};
-
-constexpr SubCommandRow kSubCommands[] = {
-    {"SetFocusToHeader", SubCommand::SetFocusToHeader, KindSet::Sheets},
-    {"SetFocusToActiveCtrl", SubCommand::SetFocusToActiveCtrl, KindSet::Sheets},
-    {"Initialize", SubCommand::Initialize, KindSet::All},
-    {"listSelectRecords", SubCommand::ListSelectRecords, KindSet::Grid},
-    {"setReportUser", SubCommand::SetReportUser, KindSet::Sheets},
-    {"GenLayoutScript", SubCommand::GenLayoutScript, KindSet::All},
-    {"ShowAsDocument", SubCommand::ShowAsDocument, KindSet::Grid},
-    {"funcQueryIDs", SubCommand::FuncQueryIDs, KindSet::All},
-    {"funcQueryFilter", SubCommand::FuncQueryFilter, KindSet::Grid},
-    {"getFieldsList", SubCommand::GetFieldsList, KindSet::NoTabs},
-    {"setScriptParent", SubCommand::SetScriptParent, KindSet::All},
-    {"setUserFieldsSource", SubCommand::SetUserFieldsSource, KindSet::All},
-    {"setCurrencyMode", SubCommand::SetCurrencyMode, KindSet::OneSheet},
-    {"setLanguage", SubCommand::SetLanguage, KindSet::All},
-    {"cmdRefreshLayout", SubCommand::RefreshLayout, KindSet::NoTabs},
-};
-
 // The form row's name in a language (a window opened without a shortcut).
 QString formRowNameOf(SDObject& record, int language)
 {
@@ -55,14 +31,6 @@ QString formRowNameOf(SDObject& record, int language)
 }
 
 }  // namespace
-
-std::optional<SubCommand> subCommandOf(Kind kind, const QString& name)
-{
-    for (const SubCommandRow& row : kSubCommands)
-        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return windowKind(kind).in(row.handled) ? std::optional<SubCommand>(row.id) : std::nullopt;
-    return std::nullopt;
-}
 
 layout::LayoutWindow layoutWindowOf(Kind kind)
 {
@@ -82,7 +50,7 @@ bool DataWindow::Execute(const QString& command, Variant& param)
         const std::optional<SubCommand> id = subCommandOf(m_kind, command);
         if (!id)
             return false;
-        return subCommand(p, *id, command, param);
+        return SubCommands(*this, kindHooks()).run(p, *id, command, param);
     });
 }
 
@@ -96,111 +64,6 @@ bool DataWindow::forwardBare(const QString& command)
 {
     Variant none;
     return forward(command, none);
-}
-
-bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Variant& param)
-{
-    switch (id) {
-    case SubCommand::SetFocusToHeader:
-    case SubCommand::SetFocusToActiveCtrl:
-        forwardBare(command);
-        return true;
-    case SubCommand::Initialize:
-        initialize(param);
-        return true;
-    case SubCommand::ListSelectRecords:
-        if (param.toText().isEmpty())
-            return false;
-        return forward(command, param);
-    case SubCommand::SetReportUser:
-        m_state.reportUserId = param.toLongOr(0);
-        docOB->setIsReport(true);
-        docOB->isNavigable = false;
-        QELCommands::instance().AddTarget(QStringLiteral("cmdCalculateReport"), *this, false);
-        return true;
-    case SubCommand::GenLayoutScript:
-        param = Variant(generateLayoutText(param.toText()));
-        return true;
-    case SubCommand::ShowAsDocument:
-    case SubCommand::GetFieldsList:
-    case SubCommand::RefreshLayout:
-        return forward(command, param);
-    case SubCommand::FuncQueryIDs:
-        return queryIds(param);
-    case SubCommand::FuncQueryFilter: {
-        const SDObjectPtr data = docOB->DataOB();
-        param = Variant(data && data->Data() ? data->Data()->Filter() : QString());
-        return true;
-    }
-    case SubCommand::SetScriptParent:
-        p.setErrorAction(action::GoOn);
-        m_state.scriptParent = param.isObject() ? param.toObject() : nullptr;
-        if (m_state.scriptParent && !kindInfo().gridRows)
-            m_state.isLinkForm = true;
-        return true;
-    case SubCommand::SetUserFieldsSource:
-        if (kindInfo().oneSheet)
-            return forward(command, param);
-        m_state.userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
-        return true;
-    case SubCommand::SetCurrencyMode:
-        return forwardBare(command);
-    case SubCommand::SetLanguage:
-        if (!hooks().languageLayout)
-            return true;
-        if (kindInfo().sheetTabs) {
-            p.setErrorAction(action::GoOn);
-            kindHooks().relabel(param);
-            return true;
-        }
-        return forward(command, param);
-    }
-    return false;
-}
-
-bool DataWindow::queryIds(Variant& param)
-{
-    if (kindInfo().gridRows) {
-        QELGrid* g = grid();
-        if (!g)
-            return false;
-        int32_t selected = 0;
-        const std::vector<int32_t> ids = g->MakeIDArray(QString(), &selected);
-        std::vector<Variant> items;
-        for (int32_t id : ids)
-            items.push_back(Variant::fromLong(id));
-        param = Variant(VariantArray::fromList(std::move(items)));
-        return !ids.empty();
-    }
-    if (kindInfo().sheetTabs && currentSheetIndex() != 1)
-        return false;
-    const SDObjectPtr data = docOB->DataOB();
-    param = data ? data->Field(QStringLiteral("ID")) : Variant();
-    return true;
-}
-
-void DataWindow::initialize(const Variant& param)
-{
-    docOB->ISDObject = IQELDoc::ref();
-    IQELDoc* host = hostedDoc();
-    if (kindInfo().gridRows && host) {
-        docOB->MainOB = host->IQELDoc::ref();
-        Variant none;
-        host->Execute(QStringLiteral("Initialize"), none);
-        docOB->AddLO(*host, this);
-    } else if (kindInfo().oneSheet && host) {
-        Variant none;
-        host->Execute(QStringLiteral("Initialize"), none);
-        docOB->MainOB = host->IQELDoc::ref();
-        docOB->AddLO(*host, this);
-    }
-    docOB->setScriptOB(docOB);
-    docOB->isNavigable = true;
-    docOB->isPrintable = true;
-    docOB->isDocFunc = false;
-    docOB->isFilterRemoveable = false;
-    docOB->cmdControl = Variant(true);
-    kindHooks().initializeKind(param);
 }
 
 // ---------------------------------------------------------------- layout

@@ -44,6 +44,19 @@ QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
     return wider;
 }
 
+void bringToFront(QWidget& window, QMdiSubWindow* frame)
+{
+    if (frame) {
+        frame->show();
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    }
+    window.show();
+    window.raise();
+}
+
 void WindowPlacer::setPlace(std::optional<StoredPlace> place, bool areaPosition, bool fitToContent)
 {
     m_pending = place;

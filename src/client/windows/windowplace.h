@@ -39,6 +39,10 @@ QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& 
 // area (moved left as far as that takes) and never narrowed.
 QRect widenToContent(const QRect& window, int contentWidth, const QRect& client);
 
+// Shows the window in front, its frame (when it has one) restored and
+// made the area's active sub-window.
+void bringToFront(QWidget& window, QMdiSubWindow* frame);
+
 // The place still to give one window, and whether it grows to its content.
 class WindowPlacer {
 public:
