@@ -87,6 +87,40 @@ const QStringList& enabledAtCreation(Kind kind)
     return listOf(commandLists().enabled, kind);
 }
 
+void registerCommands(IQELCommands& target, Kind kind)
+{
+    QELCommands& registry = QELCommands::instance();
+    for (const QString& name : registeredCommands(kind)) {
+        // A name the registry does not know is skipped; the others still register.
+        try {
+            registry.AddTarget(name, target, takesCommandFirst(name));
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+    for (const QString& name : enabledAtCreation(kind))
+        commandRegistry().Enable(name, true, false);
+}
+
+void removeCommands(IQELCommands& target)
+{
+    QELCommands::instance().RemoveTargets(target);
+}
+
+bool editInProgress(const QWidget& window)
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (QWidget* w = QApplication::focusWidget(); w && w != &window; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
+            return true;   // its cell editor is open
+        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
+            return true;
+    }
+    return false;
+}
+
 WindowHooks& hooks()
 {
     static WindowHooks h;
@@ -135,7 +169,7 @@ DataWindow::DataWindow(Kind kind, KindHooks& kindHooks, QWidget* parent)
     m_bug.Register(className());
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_state.targetId = QELCommands::instance().tID();
-    registerCommands();
+    registerCommands(*this, m_kind);
     docOB = QELDocObject::create();
     linkFormCache = QELFormCache::create();
     linkFormCache->OwnerForm = DocWindow::ref();
@@ -145,7 +179,10 @@ DataWindow::DataWindow(Kind kind, KindHooks& kindHooks, QWidget* parent)
     LanguageNotice::follow(this, [this] {
         Proc p(m_bug, procName("LanguageChanged"), Proc::LocalTop);
         p.setErrorAction(action::GoOn);
-        p.run([&] { followLanguage(); });
+        p.run([&] {
+            if (!m_closer.closed())
+                m_layout.followLanguage();
+        });
     });
 }
 
@@ -156,7 +193,7 @@ DataWindow::~DataWindow()
     // A window destroyed without its closing events (the program ends, a
     // test drops it) still leaves the registry and its document tree.
     try {
-        removeCommands();
+        removeCommands(*this);
         if (!m_closer.closed())
             m_closer.releaseAll();
     } catch (...) {
@@ -192,26 +229,6 @@ void DataWindow::updateLayoutPrefs()
 {
     if (DocSheetApi* hosted = sheet())
         hosted->UpdateLayoutPrefs();
-}
-
-void DataWindow::registerCommands()
-{
-    QELCommands& registry = QELCommands::instance();
-    for (const QString& name : registeredCommands(m_kind)) {
-        // A name the registry does not know is skipped; the others still register.
-        try {
-            registry.AddTarget(name, *this, takesCommandFirst(name));
-        } catch (const Error&) {
-            reportIgnoredError();
-        }
-    }
-    for (const QString& name : enabledAtCreation(m_kind))
-        commandRegistry().Enable(name, true, false);
-}
-
-void DataWindow::removeCommands()
-{
-    QELCommands::instance().RemoveTargets(*this);
 }
 
 void DataWindow::logAction(const QString& what)
@@ -435,10 +452,10 @@ void DataWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_activation.attach();
-    m_placer.apply(*this, subWindow(), hooks().screenArea);
-    if (m_placer.fitsToContent())
+    m_layout.placer().apply(*this, subWindow(), hooks().screenArea);
+    if (m_layout.placer().fitsToContent())
         QTimer::singleShot(0, this, [this] {
-            m_placer.fitToContent(subWindow(), [this] { return kindHooks().contentShortfall(); });
+            m_layout.placer().fitToContent(subWindow(), [this] { return kindHooks().contentShortfall(); });
         });
 }
 
@@ -504,7 +521,7 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
 {
     if (m_state.unloading)
         return false;
-    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
+    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress(*this))
         return false;
     if (keyCode == keys::vk::Escape && kindHooks().mayCloseWithEscape()) {
         keyCode = 0;
@@ -529,28 +546,14 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
     return keyCode == 0;
 }
 
-bool DataWindow::editInProgress() const
-{
-    if (QApplication::activePopupWidget())
-        return true;
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
-            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
-            return true;   // its cell editor is open
-        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
-            return true;
-    }
-    return false;
-}
-
 void DataWindow::closeByCode()
 {
-    m_closeByCode = true;
+    m_closer.setByCode(true);
     if (QMdiSubWindow* frame = subWindow())
         frame->close();
     else
         close();
-    m_closeByCode = false;
+    m_closer.setByCode(false);
 }
 
 void DataWindow::checkPrintable()

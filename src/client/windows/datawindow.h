@@ -34,6 +34,7 @@
 #include "client/windows/windowactivation.h"
 #include "client/windows/windowcloser.h"
 #include "client/windows/windowdata.h"
+#include "client/windows/windowlayout.h"
 #include "client/windows/windowlinks.h"
 #include "client/windows/windowplace.h"
 #include "client/windows/windowsubcommands.h"
@@ -112,6 +113,15 @@ std::optional<bool> reportRowsPrintable(const ds::CachePtr& cache);
 // Whether a window takes the command before the command's other targets
 // (the script editor of the window's own scripts before the session's).
 bool takesCommandFirst(const QString& command);
+
+// Registers the window as a target of its class's commands (the table's
+// names, "cmdToolsScriptEditor" at the head), and enables those enabled at
+// creation; removes it from every command's targets.
+void registerCommands(IQELCommands& target, Kind kind);
+void removeCommands(IQELCommands& target);
+// A cell editor, a pop-up list or a grid's uncommitted row or open drop-down
+// is open in the window: Esc is theirs.
+bool editInProgress(const QWidget& window);
 
 // The command names a window class registers for, in order (from the
 // window-commands table, by the class's command set); empty when the table
@@ -195,7 +205,7 @@ public:
     // own, else the (first) sheet's.
     virtual void updateLayoutPrefs();
     // The text of the form's layout script as the window read it.
-    const QString& layoutText() const { return m_layoutScript.text(); }
+    const QString& layoutText() const { return m_layout.script().text(); }
 
     // --- link windows -----------------------------------------------------------------------------------
     // The root of the chain of link windows (this window when opened by the main window).
@@ -255,7 +265,7 @@ public:
 
     // --- layout ---------------------------------------------------------------------------------------------
     // The error of the last layout script run ("" when it ran or there was none).
-    const QString& layoutError() const { return m_layoutScript.error(); }
+    const QString& layoutError() const { return m_layout.script().error(); }
     // The form's layout text with this window's section made again from its layout object.
     QString generateLayoutText(const QString& text);
     // Writes the layout back into this window's form row.
@@ -279,9 +289,6 @@ public:
     // cancels it); without one it closes a link window, and a document window
     // as Ctrl+F4 does.
     bool handleKey(int16_t& keyCode, int16_t shift);
-    // A cell editor, a pop-up list or a row's uncommitted changes are open in
-    // the window: Esc is theirs.
-    bool editInProgress() const;
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
@@ -314,12 +321,6 @@ protected:
     QELBug m_bug;
 
 private:
-    void registerCommands();
-    void removeCommands();
-    void placeAndCaption(SDObject& record);
-    // The title in the language the program has switched to.
-    void followLanguage();
-
     // The class's own steps; those of NoKindHooks once the class is gone.
     window::KindHooks& kindHooks();
     // The collaborators that work on the window's own steps and state.
@@ -333,11 +334,7 @@ private:
     window::LinkChain m_links;
     window::WindowActivation m_activation{*this};
     window::WindowCloser m_closer{*this};
-    bool m_closeByCode = false;
-    window::LayoutScript m_layoutScript;
-    // The place still to give the window's frame, and whether the window
-    // grows to its content when first shown (a list at its design size).
-    window::WindowPlacer m_placer;
+    window::WindowLayout m_layout{*this};
 };
 
 }  // namespace qel

@@ -33,7 +33,7 @@ void DataWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     Proc p(m_bug, procName("Form_QueryUnload"), Proc::LocalTop);
     p.run([&] {
-        if (m_closer.closed() || (m_closer.queryUnload(!m_closeByCode) && m_closer.unloadNow()))
+        if (m_closer.closed() || (m_closer.queryUnload(!m_closer.byCode()) && m_closer.unloadNow()))
             event->accept();
     });
 }
@@ -44,7 +44,7 @@ bool DataWindow::saveLayout()
     const int32_t formId = docOB ? docOB->LOID : 0;
     if (formId <= 0)
         return false;
-    const QString text = generateLayoutText(m_layoutScript.text());
+    const QString text = generateLayoutText(m_layout.script().text());
     if (hooks().saveLayout)
         return hooks().saveLayout(*this, formId, text);
     const DataGlobalsPtr session = docOB->GData();
@@ -52,7 +52,7 @@ bool DataWindow::saveLayout()
     if (!connection)
         return false;
     connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
-    m_layoutScript.setText(text);
+    m_layout.script().setText(text);
     return true;
 }
 

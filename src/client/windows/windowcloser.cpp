@@ -81,7 +81,7 @@ bool WindowCloser::unloadNow()
         return false;
     }
     m_window.logAction(QStringLiteral("frmClose:"));
-    m_window.removeCommands();
+    removeCommands(m_window);
     if (m_window.docOB) {
         if (!m_window.kindInfo().sheetTabs)
             askToSaveLayout();

@@ -28,6 +28,9 @@ public:
     // Lets go of everything the window holds; it is closed for good.
     void releaseAll();
     bool closed() const { return m_closed; }
+    // The program closes the window (closeByCode), not the user's close box.
+    bool byCode() const { return m_byCode; }
+    void setByCode(bool on) { m_byCode = on; }
 
 private:
     // A changed layout of the window's form is saved when the user says so.
@@ -39,6 +42,7 @@ private:
 
     DataWindow& m_window;
     bool m_closed = false;
+    bool m_byCode = false;
 };
 
 }  // namespace qel::window

@@ -21,15 +21,6 @@ namespace window {
 
 namespace {
 
-// The form row's name in a language (a window opened without a shortcut).
-QString formRowNameOf(SDObject& record, int language)
-{
-    const ds::CachePtr row = record.Data();
-    return formRowName(language, [&](const QString& column) {
-        return row && row->fieldIndex(column) >= 0 ? record.Field(column).toText() : QString();
-    });
-}
-
 }  // namespace
 
 layout::LayoutWindow layoutWindowOf(Kind kind)
@@ -89,13 +80,13 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         if (!record)
             qel::raise(err::ObjectRequired, procName("IQELDoc_InitLayout"));
         linkFormCache->serverID = record->serverID();
-        p.step([&] { placeAndCaption(*record); });
+        p.step([&] { m_layout.placeAndCaption(*record); });
         docOB->FormOB = record;
         docOB->LOID = record->Field(QStringLiteral("ID")).toLongOr(0);
-        m_layoutScript.load(record->Field(QStringLiteral("Layout")).toText());
-        if (!m_layoutScript.empty())
+        m_layout.script().load(record->Field(QStringLiteral("Layout")).toText());
+        if (!m_layout.script().empty())
             p.step([&] {
-                if (auto layout = m_layoutScript.run(kindInfo(), docOB, procName("RunLayoutScript")))
+                if (auto layout = m_layout.script().run(kindInfo(), docOB, procName("RunLayoutScript")))
                     docOB->setLayoutOB(layout);
             });
         if (!docOB->LayoutOB())
@@ -106,54 +97,6 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         }
         return kindHooks().layoutHost();
     });
-}
-
-void DataWindow::placeAndCaption(SDObject& record)
-{
-    const FormInfoPtr fi = docOB->FInfo();
-    const int32_t designWidth = record.Field(QStringLiteral("Width")).toLongOr(0);
-    std::optional<StoredPlace> place;
-    int32_t storedWidth = 0;
-    if (!fi) {
-        if (designWidth > 0) {
-            place = StoredPlace{twipsToPixels(record.Field(QStringLiteral("xLeft")).toLongOr(0)),
-                                twipsToPixels(record.Field(QStringLiteral("xTop")).toLongOr(0)), twipsToPixels(designWidth),
-                                twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0))};
-            storedWidth = designWidth;
-        }
-        setCaption(formRowNameOf(record, UIStrings::UILanguage()));
-    } else {
-        const FormInfo::Stored& s = fi->stored();
-        if (s.Width != 0 || s.Height != 0)
-            place = StoredPlace{s.Width < 0 ? 0 : twipsToPixels(s.Left), s.Width < 0 ? 0 : twipsToPixels(s.Top),
-                                s.Width < 0 ? -1 : twipsToPixels(s.Width), twipsToPixels(s.Height)};
-        storedWidth = s.Width;
-        setCaption(fi->Caption());
-        QELCommands::instance().AddTarget(QStringLiteral("cmdToolsSavePosition"), *this, false);
-    }
-    // A list at its design size (not a place the user stored) is made wide
-    // enough for its columns when it is first shown.
-    const bool designPlace = storedWidth == 0 || storedWidth == designWidth;
-    // A form designed without a position opens where the area puts a new
-    // window (cascading), not every window over the last one at 0, 0.
-    m_placer.setPlace(place, designPlace && place && place->left == 0 && place->top == 0,
-                      kindInfo().gridRows && designPlace);
-    m_placer.apply(*this, subWindow(), hooks().screenArea);
-}
-
-// A new language: the title in it (the form's caption with the document's
-// currency as the document object writes it, else the form row's name) and
-// the default filter, as at loading.
-void DataWindow::followLanguage()
-{
-    if (m_closer.closed() || !docOB)
-        return;
-    QString text = docOB->SetCaption();
-    if (text.isEmpty() && docOB->FormOB)
-        text = formRowNameOf(*docOB->FormOB, UIStrings::UILanguage());
-    if (text.isEmpty())
-        return;
-    setCaption(docOB->DefaultFilter.isEmpty() ? text : withFilter(text, docOB->DefaultFilter));
 }
 
 }  // namespace qel
