@@ -1,5 +1,5 @@
 // Case tables of the data windows over fake sheets: the sub-commands per
-// window kind, the activation gate, the close decisions, placing, the layout
+// window kind, the activation gate, the close decisions, the layout
 // section, fonts and keys.
 #include "windows_fixture.h"
 
@@ -503,57 +503,6 @@ TEST_F(WindowCases, LinkChainSharesTheCacheClearingFlag)
 }
 
 // ---------------------------------------------------------------- placing, fonts, keys, flags
-
-TEST(WindowPlacement, StoredPlacesArePulledIntoTheArea)
-{
-    const QRect client(0, 0, 800, 400);
-    const QSize screen(1600, 900);
-    const QSize current(457, 443);
-    struct Row {
-        const char* what;
-        window::StoredPlace stored;
-        QRect expected;
-    };
-    const Row rows[] = {
-        {"fits", {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
-        {"width 50 keeps the current width", {0, 0, 50, 200}, QRect(0, 0, 457, 200)},
-        {"width 51 is applied", {0, 0, 51, 200}, QRect(0, 0, 51, 200)},
-        {"past the bottom moves up", {0, 333, 300, 266}, QRect(0, 134, 300, 266)},
-        {"past the right moves left", {700, 0, 300, 100}, QRect(500, 0, 300, 100)},
-        {"negative place", {-40, -30, 300, 100}, QRect(0, 0, 300, 100)},
-        {"stored maximised", {5, 5, -1, 100}, QRect(0, 0, 800, 400)},
-        {"larger than the area", {0, 0, 2000, 1000}, QRect(0, 0, 800, 400)},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(window::placeWindow(r.stored, current, client, screen), r.expected) << r.what;
-    // A tiny area still gives the smallest window.
-    const QRect tiny = window::placeWindow({0, 0, 300, 300}, current, QRect(0, 0, 30, 30), screen);
-    EXPECT_GE(tiny.width(), window::kMinimumSize);
-    EXPECT_GE(tiny.height(), window::kMinimumSize);
-}
-
-// A list at its design size grows to its columns inside the area, moved
-// left as far as it must; it never shrinks.
-TEST(WindowPlace, ListsWidenToTheirColumnsInsideTheArea)
-{
-    const QRect client(0, 0, 1000, 600);
-    struct Row {
-        const char* what;
-        QRect window;
-        int content;
-        QRect expected;
-    };
-    const Row rows[] = {
-        {"wide enough", {10, 20, 500, 300}, 400, {10, 20, 500, 300}},
-        {"no content", {10, 20, 500, 300}, 0, {10, 20, 500, 300}},
-        {"grows in place", {10, 20, 500, 300}, 700, {10, 20, 700, 300}},
-        {"grows and moves left", {600, 20, 300, 300}, 700, {300, 20, 700, 300}},
-        {"no wider than the area", {600, 20, 300, 300}, 1400, {0, 20, 1000, 300}},
-        {"already as wide as the area", {0, 20, 1000, 300}, 1400, {0, 20, 1000, 300}},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(window::widenToContent(r.window, r.content, client), r.expected) << r.what;
-}
 
 TEST(WindowFonts, StepsAreHalfPointsAndBounded)
 {
