@@ -8,20 +8,25 @@
 // windowkinds.h): its names, command set and the capabilities the shared
 // members and the command handlers ask instead of comparing kinds.
 //
-// DataWindow holds what the three share: the window's document object, its
-// form cache of link windows, the activation and unloading flags, the find
-// state, the link-window state, the string sub-commands of IQELDoc::Execute,
-// the layout script run, the binding, the deferred messages of the hosted
-// control, activation, closing and showing again. Each window is a command
-// target of the names of its kind (data/commands/window-commands.tsv); a
-// command that passes the activation gate goes to executeWindowCommand
-// (commands/execute.h).
+// DataWindow is the face the three share (the document object, its form
+// cache of link windows, the interfaces scripts and callers use); its work
+// is done by collaborators of one job each: WindowState (windowstate.h: the
+// flags, find and link state the classes and the command handlers change,
+// through state()), KindHooks (kindhooks.h: what each class does its own
+// way), LinkChain (windowlinks.h), WindowLayout with LayoutScript and
+// WindowPlacer (windowlayout.h, layoutscript.h, windowplace.h: place,
+// title, layout script), WindowActivation (windowactivation.h),
+// WindowCloser (windowcloser.h), SubCommands (windowsubcommands.h: the
+// string sub-commands of IQELDoc::Execute) and the document steps of
+// windowdata.h. Each window is a command target of the names of its kind
+// (data/commands/window-commands.tsv); a command that passes the
+// activation gate goes to executeWindowCommand (commands/execute.h).
 //
-// Files: datawindow.cpp (life, fields, small members, the command gate,
-// activation, keys, fonts), windowexec.cpp (sub-commands, layout script,
-// placing), windowclose.cpp (closing, hiding, showing again), listwindow.*,
-// sheetwindow.*, multisheetwindow.* (the three classes), formwindows.* (the
-// factory the main window opens forms with).
+// Files: datawindow.cpp (life, small members, the command gate, deferred
+// messages, keys, fonts), windowexec.cpp (the sub-command entry, layout,
+// layout text), windowclose.cpp (the closing entries, showing again),
+// listwindow.*, sheetwindow.*, multisheetwindow.* (the three classes),
+// formwindows.* (the factory the main window opens forms with).
 #pragma once
 
 #include "client/document/dochooks.h"

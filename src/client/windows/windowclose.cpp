@@ -1,6 +1,6 @@
-// Closing a data window (the close question, hiding a kept link window,
-// closing for good), showing a link window again, and the binding and
-// refresh entries the three windows share.
+// The closing entries of a data window (its close event, Cleanup, Unload,
+// CanUnload; the work is WindowCloser's), saving its layout, and showing a
+// link window again.
 #include "client/windows/datawindow.h"
 
 #include "client/data/dataglobals.h"
