@@ -123,7 +123,7 @@ bool ClientProgram::showMainWindow(QELLogon& logon)
     mainHost.formWindows = &DataWindowFactory::program();
     mainHost.windowKind = [](QWidget* window) {
         const auto* data = qobject_cast<DataWindow*>(window);
-        return data ? data->how : 0;
+        return data ? data->state().how : 0;
     };
     mainHost.showNavigator = [this] { showNavigator(); };
     mainHost.unloading = [this] {

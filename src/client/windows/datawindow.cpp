@@ -87,6 +87,40 @@ const QStringList& enabledAtCreation(Kind kind)
     return listOf(commandLists().enabled, kind);
 }
 
+void registerCommands(IQELCommands& target, Kind kind)
+{
+    QELCommands& registry = QELCommands::instance();
+    for (const QString& name : registeredCommands(kind)) {
+        // A name the registry does not know is skipped; the others still register.
+        try {
+            registry.AddTarget(name, target, takesCommandFirst(name));
+        } catch (const Error&) {
+            reportIgnoredError();
+        }
+    }
+    for (const QString& name : enabledAtCreation(kind))
+        commandRegistry().Enable(name, true, false);
+}
+
+void removeCommands(IQELCommands& target)
+{
+    QELCommands::instance().RemoveTargets(target);
+}
+
+bool editInProgress(const QWidget& window)
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (QWidget* w = QApplication::focusWidget(); w && w != &window; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
+            return true;   // its cell editor is open
+        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
+            return true;
+    }
+    return false;
+}
+
 WindowHooks& hooks()
 {
     static WindowHooks h;
@@ -110,9 +144,6 @@ ScriptCall handler(const QString& name, bool noError)
 
 namespace {
 
-// The action log's word for a report form.
-constexpr int kReportLabel = 157;
-
 std::vector<QPointer<DataWindow>>& liveWindows()
 {
     static std::vector<QPointer<DataWindow>> windows;
@@ -127,17 +158,18 @@ std::vector<DataWindow*> DataWindow::openWindows()
 {
     std::vector<DataWindow*> result;
     for (const QPointer<DataWindow>& w : liveWindows())
-        if (w && !w->m_unloaded)
+        if (w && !w->m_closer.closed())
             result.push_back(w.data());
     return result;
 }
 
-DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+DataWindow::DataWindow(Kind kind, KindHooks& kindHooks, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_kindHooks(&kindHooks)
 {
     m_bug.Register(className());
     setAttribute(Qt::WA_DeleteOnClose, false);
-    targetId = QELCommands::instance().tID();
-    registerCommands();
+    m_state.targetId = QELCommands::instance().tID();
+    registerCommands(*this, m_kind);
     docOB = QELDocObject::create();
     linkFormCache = QELFormCache::create();
     linkFormCache->OwnerForm = DocWindow::ref();
@@ -147,21 +179,32 @@ DataWindow::DataWindow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
     LanguageNotice::follow(this, [this] {
         Proc p(m_bug, procName("LanguageChanged"), Proc::LocalTop);
         p.setErrorAction(action::GoOn);
-        p.run([&] { followLanguage(); });
+        p.run([&] {
+            if (!m_closer.closed())
+                m_layout.followLanguage();
+        });
     });
 }
 
 DataWindow::~DataWindow()
 {
+    // The class's part is gone already.
+    m_kindHooks = nullptr;
     // A window destroyed without its closing events (the program ends, a
     // test drops it) still leaves the registry and its document tree.
     try {
-        removeCommands();
-        if (!m_unloaded)
-            releaseAll();
+        removeCommands(*this);
+        if (!m_closer.closed())
+            m_closer.releaseAll();
     } catch (...) {
         reportIgnoredError();
     }
+}
+
+KindHooks& DataWindow::kindHooks()
+{
+    static NoKindHooks none;
+    return m_kindHooks ? *m_kindHooks : none;
 }
 
 QString DataWindow::className() const
@@ -188,82 +231,35 @@ void DataWindow::updateLayoutPrefs()
         hosted->UpdateLayoutPrefs();
 }
 
-void DataWindow::registerCommands()
-{
-    QELCommands& registry = QELCommands::instance();
-    for (const QString& name : registeredCommands(m_kind)) {
-        // A name the registry does not know is skipped; the others still register.
-        try {
-            registry.AddTarget(name, *this, takesCommandFirst(name));
-        } catch (const Error&) {
-            reportIgnoredError();
-        }
-    }
-    for (const QString& name : enabledAtCreation(m_kind))
-        commandRegistry().Enable(name, true, false);
-}
-
-void DataWindow::removeCommands()
-{
-    QELCommands::instance().RemoveTargets(*this);
-}
-
-int32_t DataWindow::message(const QString& prompt, int32_t style)
-{
-    if (hooks().msgBox)
-        return hooks().msgBox(prompt, style, QString());
-    return docMsgBox(prompt, style, QString());
-}
-
 void DataWindow::logAction(const QString& what)
 {
-    const QString line = what + caption() + kindLabel;
+    const QString line = what + caption() + m_state.kindLabel;
     if (hooks().actionLog)
         hooks().actionLog(line);
     ActionLog::LogAction(line);
-}
-
-QString DataWindow::kindText() const
-{
-    const WindowKindInfo& info = kindInfo();
-    // A class that opens report forms logs a report as one.
-    if ((info.formKinds & doc::formkind::Report) != 0 && docOB && docOB->isReport())
-        return UIStrings::GetUIString(kReportLabel);
-    return UIStrings::GetUIString(info.logLabel);
 }
 
 // ---------------------------------------------------------------- small members
 
 DataWindow* DataWindow::formsRoot()
 {
-    if (!m_formsRoot) {
-        DataWindow* root = nullptr;
-        if (const FormCachePtr owner = m_owner.lock()) {
-            if (const std::shared_ptr<DocWindow> form = owner->OwnerForm.lock())
-                if (auto* w = dynamic_cast<DataWindow*>(form.get()))
-                    root = w->formsRoot();
-        }
-        m_formsRoot = root ? root : this;
-    }
-    return m_formsRoot.data();
+    return m_links.root(*this);
 }
 
 bool DataWindow::needCacheClearingFlag() const
 {
-    DataWindow* root = const_cast<DataWindow*>(this)->formsRoot();
-    return root == this ? m_needCacheClearing : root->needCacheClearingFlag();
+    auto& self = const_cast<DataWindow&>(*this);
+    return self.m_links.needCacheClearing(self);
 }
 
 void DataWindow::setNeedCacheClearingFlag(bool on)
 {
-    if (formsRoot() == this)
-        m_needCacheClearing = on;
+    m_links.setNeedCacheClearing(*this, on);
 }
 
 void DataWindow::setOwner(const FormCachePtr& owner)
 {
-    m_owner = owner;
-    m_formsRoot.clear();
+    m_links.setOwner(owner);
 }
 
 QString DataWindow::withFilter(const QString& title, const QString& filter)
@@ -360,21 +356,21 @@ bool DataWindow::Execute(const QString& command, Args& params)
 {
     Proc p(m_bug, procName("IQELCommands_Execute"), Proc::None, command);
     return p.run(false, [&]() -> bool {
-        if (unloading)
+        if (m_state.unloading)
             return false;
         const bool scriptRefresh = same(command, "cmdRefreshFromScript") || same(command, "cmdRefreshAllFromScript");
         p.setErrorAction(action::GoOn);
-        if (activated && !scriptRefresh && !isActiveForm())
+        if (m_state.activated && !scriptRefresh && !isActiveForm())
             return false;
-        beforeCommand();
+        kindHooks().beforeCommand();
         p.setErrorAction(action::Dialog);
-        if (!activated) {
+        if (!m_state.activated) {
             if (kindInfo().deferredScriptRefresh) {
                 if (!(same(command, "ShowGRCompanyInfo") && isActiveForm())) {
                     if (same(command, "cmdRefreshAllFromScript"))
-                        pendingRefreshAll = true;
+                        m_state.pendingRefreshAll = true;
                     else if (same(command, "cmdRefreshFromScript"))
-                        pendingRefresh = true;
+                        m_state.pendingRefresh = true;
                     return false;
                 }
             } else if (!scriptRefresh) {
@@ -394,123 +390,22 @@ QMdiSubWindow* DataWindow::subWindow() const
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
-void DataWindow::attachToArea()
-{
-    QMdiSubWindow* frame = subWindow();
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area || area == m_area)
-        return;
-    if (m_area)
-        disconnect(m_area, nullptr, this, nullptr);
-    m_area = area;
-    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-        Proc p(m_bug, procName("Form_Activate"), Proc::LocalTop);
-        p.run([&] {
-            if (active && active == subWindow())
-                activate();
-            else if (m_wasActive)
-                deactivate();
-        });
-    });
-}
-
-void DataWindow::clearRecordPanel()
-{
-    QELStatus::instance().RecInfo(nullptr, false, false, 0, 0, -1, false);
-}
-
-bool DataWindow::runFilterSet() const
-{
-    const FormInfoPtr fi = docOB ? docOB->FInfo() : nullptr;
-    return fi && !fi->RTFilter.isEmpty();
-}
-
-void DataWindow::activate()
-{
-    if (unloading || m_wasActive)
-        return;
-    m_wasActive = true;
-    qApp->installEventFilter(this);
-    kindLabel = kindText();
-    logAction(QStringLiteral("frmActivate:"));
-    activateHost();
-}
-
-void DataWindow::deactivate()
-{
-    m_wasActive = false;
-    qApp->removeEventFilter(this);
-    Proc p(m_bug, procName("Form_Deactivate"));
-    p.run([&] {
-        logAction(QStringLiteral("frmDeactivate:"));
-        activated = false;
-        CommandRegistry& registry = commandRegistry();
-        for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
-            registry.Disable(QLatin1String(name));
-        if (DocObjectPtr d = commandsDoc())
-            d->EnableCommands(false, doc::category::All);
-        deactivateHost();
-        clearRecordPanel();
-        if (kindInfo().oneSheet)
-            QELStatus::instance().Message(QString(), 0);
-        if (DocObjectPtr d = commandsDoc()) {
-            if (const auto menu = d->FuncMgr())
-                menu->setEnabled(false);
-            showDocumentFunctions(d, false);
-        }
-    });
-}
-
 void DataWindow::postMessage(int msgId)
 {
-    postToHost(msgId);
+    kindHooks().postToHost(msgId);
 }
 
 void DataWindow::postEvent(int msgId)
 {
     Proc p(m_bug, procName("PostEvent"), Proc::LocalTop, QString::number(msgId));
     p.run([&] {
-        if (unloading || !docOB)
+        if (m_state.unloading || !docOB)
             return;
-        handleMessage(msgId);
+        kindHooks().handleMessage(msgId);
     });
 }
 
-void DataWindow::enableActivationCommands()
-{
-    for (const char* name : {"cmd_NextSheet", "cmd_PrevSheet", "cmdEditSelectAll"})
-        commandRegistry().Enable(QLatin1String(name), true, false);
-}
-
-void DataWindow::documentCurrency()
-{
-    if (!docOB || !docOB->isDocFunc)
-        return;
-    const SDObjectPtr data = docOB->DataOB();
-    if (!data)
-        return;
-    docOB->SetCurrencyData(data->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
-                           data->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
-}
-
 // ---------------------------------------------------------------- refresh and callbacks
-
-bool DataWindow::refreshUnstable(const std::function<bool()>& refresh)
-{
-    const bool wasUnstable = docOB->LockState(doc::lock::Unstable);
-    docOB->setLockState(doc::lock::Unstable, true);
-    try {
-        const bool result = refresh();
-        if (docOB)
-            docOB->setLockState(doc::lock::Unstable, wasUnstable);
-        return result;
-    } catch (...) {
-        // A failed refresh never leaves the document marked unstable.
-        if (docOB)
-            docOB->setLockState(doc::lock::Unstable, wasUnstable);
-        throw;
-    }
-}
 
 bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
 {
@@ -518,18 +413,8 @@ bool DataWindow::ICallBack(IQELDoc*, const QString& notice)
     return p.run(false, [&]() -> bool {
         if (!docOB)
             return false;
-        return callBack(notice);
+        return kindHooks().callBack(notice);
     });
-}
-
-void DataWindow::orderChanged()
-{
-    const FormInfoPtr fi = docOB->FInfo();
-    const SDObjectPtr data = docOB->DataOB();
-    if (fi && data && data->Data()) {
-        fi->RTOrderID = 0;
-        fi->RTOrder = data->Data()->Order();
-    }
 }
 
 void DataWindow::notifyChanged(const QString& notice)
@@ -547,29 +432,31 @@ void DataWindow::resizeEvent(QResizeEvent* event)
     Proc p(m_bug, procName("Form_Resize"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        if (unloading || !docOB)
+        if (m_state.unloading || !docOB)
             return;
         if (docOB->ShortCutID == 0)
-            docOB->ShortCutID = shortcutId;
+            docOB->ShortCutID = m_state.shortcutId;
     });
 }
 
 void DataWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && !unloading)
-        fontChanged(font());
+    if (event->type() == QEvent::FontChange && !m_state.unloading)
+        kindHooks().fontChanged(font());
     if (event->type() == QEvent::ParentChange)
-        attachToArea();
+        m_activation.attach();
 }
 
 void DataWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    attachToArea();
-    applyPlace();
-    if (m_fitToContent)
-        QTimer::singleShot(0, this, [this] { fitToContent(); });
+    m_activation.attach();
+    m_layout.placer().apply(*this, subWindow(), hooks().screenArea);
+    if (m_layout.placer().fitsToContent())
+        QTimer::singleShot(0, this, [this] {
+            m_layout.placer().fitToContent(subWindow(), [this] { return kindHooks().contentShortfall(); });
+        });
 }
 
 bool DataWindow::ChangeFontSizes(bool bigger)
@@ -582,7 +469,7 @@ bool DataWindow::ChangeFontSizes(bool bigger)
         if (!next)
             return false;
         f.setPointSizeF(*next);
-        fontChanged(f);
+        kindHooks().fontChanged(f);
         return true;
     });
 }
@@ -610,7 +497,7 @@ std::optional<double> DataWindow::nextFontSize(double start, bool bigger)
 bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The window sees the keys of its controls before they do.
-    if (event->type() != QEvent::KeyPress || unloading)
+    if (event->type() != QEvent::KeyPress || m_state.unloading)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || !(target == this || isAncestorOf(target)))
@@ -632,17 +519,17 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
 {
-    if (unloading)
+    if (m_state.unloading)
         return false;
-    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress())
+    if (keyCode == keys::vk::Escape && shift == keys::shift::None && editInProgress(*this))
         return false;
-    if (keyCode == keys::vk::Escape && mayCloseWithEscape()) {
+    if (keyCode == keys::vk::Escape && kindHooks().mayCloseWithEscape()) {
         keyCode = 0;
         if (docOB)
             docOB->CancelUpdate(false, false);
         if (!kindInfo().sheetTabs) {
-            editCancelled = true;
-            setUpdateOnExit(false);
+            m_state.editCancelled = true;
+            setUpdateOnExit(docOB, false);
         }
         closeByCode();
         m_bug.RaiseShutdownError();
@@ -659,64 +546,14 @@ bool DataWindow::handleKey(int16_t& keyCode, int16_t shift)
     return keyCode == 0;
 }
 
-bool DataWindow::editInProgress() const
-{
-    if (QApplication::activePopupWidget())
-        return true;
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-        if (const auto* view = qobject_cast<QAbstractItemView*>(w);
-            view && view->currentIndex().isValid() && view->indexWidget(view->currentIndex()))
-            return true;   // its cell editor is open
-        if (const auto* grid = qobject_cast<QELGrid*>(w); grid && (grid->DataChangedFlag() || grid->DropOpen()))
-            return true;
-    }
-    return false;
-}
-
 void DataWindow::closeByCode()
 {
-    m_closeByCode = true;
+    m_closer.setByCode(true);
     if (QMdiSubWindow* frame = subWindow())
         frame->close();
     else
         close();
-    m_closeByCode = false;
-}
-
-bool DataWindow::applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request)
-{
-    bool changed = false;
-    if (request.filter.compare(cache->Filter(), Qt::CaseInsensitive) != 0) {
-        cache->setFilter(request.filter);
-        changed = true;
-    }
-    if (request.order.compare(cache->Order(), Qt::CaseInsensitive) != 0) {
-        cache->setOrder(request.order);
-        changed = true;
-    }
-    return changed;
-}
-
-std::optional<QString> DataWindow::openerArchiveFilter(bool exceptOwnType) const
-{
-    const auto opener = std::dynamic_pointer_cast<scripting::DocProxy>(scriptParent);
-    const std::shared_ptr<QELDocObject> openerDoc = opener ? opener->doc() : nullptr;
-    const SDObjectPtr data = docOB->DataOB();
-    if (!openerDoc || !data)
-        return std::nullopt;
-    const SDObjectPtr openerData = openerDoc->DataOB();
-    const QString openerType = openerData ? openerData->OType() : QString();
-    if (exceptOwnType && !opener->parent() && openerType.compare(data->OType(), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
-    return docOB->GetArchiveFilter(data->OType(), openerType);
-}
-
-bool DataWindow::applyArchiveFilter(const ds::CachePtr& cache, const QString& filter)
-{
-    if (!cache || filter.compare(cache->GetProp(ds::cacheprop::ArchiveCondition).toText(), Qt::CaseInsensitive) == 0)
-        return false;
-    cache->SetProp(ds::cacheprop::ArchiveCondition, Variant(filter));
-    return true;
+    m_closer.setByCode(false);
 }
 
 void DataWindow::checkPrintable()
@@ -733,19 +570,6 @@ void DataWindow::checkPrintable()
         docOB->isPrintable = *printable;
         docOB->EnableCommands(true, doc::category::All);
     });
-}
-
-Variant DataWindow::reportParameterRow(const SDObjectPtr& data, const Variant& bookmark)
-{
-    const ds::CachePtr cache = data ? data->Data() : nullptr;
-    if (!docOB->isReport() || !(bookmark.isNull() || bookmark.isEmpty()) || !cache)
-        return bookmark;
-    cache->AddNew();
-    for (const ReportRowColumn& c : reportRowOwner(reportUserId, reportFormId, shortcutId))
-        if (cache->fieldIndex(c.name) >= 0)
-            cache->setField(c.name, c.value);
-    cache->Update();
-    return cache->Bookmark();
 }
 
 }  // namespace qel

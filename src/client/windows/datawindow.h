@@ -8,20 +8,25 @@
 // windowkinds.h): its names, command set and the capabilities the shared
 // members and the command handlers ask instead of comparing kinds.
 //
-// DataWindow holds what the three share: the window's document object, its
-// form cache of link windows, the activation and unloading flags, the find
-// state, the link-window state, the string sub-commands of IQELDoc::Execute,
-// the layout script run, the binding, the deferred messages of the hosted
-// control, activation, closing and showing again. Each window is a command
-// target of the names of its kind (data/commands/window-commands.tsv); a
-// command that passes the activation gate goes to executeWindowCommand
-// (commands/execute.h).
+// DataWindow is the face the three share (the document object, its form
+// cache of link windows, the interfaces scripts and callers use); its work
+// is done by collaborators of one job each: WindowState (windowstate.h: the
+// flags, find and link state the classes and the command handlers change,
+// through state()), KindHooks (kindhooks.h: what each class does its own
+// way), LinkChain (windowlinks.h), WindowLayout with LayoutScript and
+// WindowPlacer (windowlayout.h, layoutscript.h, windowplace.h: place,
+// title, layout script), WindowActivation (windowactivation.h),
+// WindowCloser (windowcloser.h), SubCommands (windowsubcommands.h: the
+// string sub-commands of IQELDoc::Execute) and the document steps of
+// windowdata.h. Each window is a command target of the names of its kind
+// (data/commands/window-commands.tsv); a command that passes the
+// activation gate goes to executeWindowCommand (commands/execute.h).
 //
-// Files: datawindow.cpp (life, fields, small members, the command gate,
-// activation, keys, fonts), windowexec.cpp (sub-commands, layout script,
-// placing), windowclose.cpp (closing, hiding, showing again), listwindow.*,
-// sheetwindow.*, multisheetwindow.* (the three classes), formwindows.* (the
-// factory the main window opens forms with).
+// Files: datawindow.cpp (life, small members, the command gate, deferred
+// messages, keys, fonts), windowexec.cpp (the sub-command entry, layout,
+// layout text), windowclose.cpp (the closing entries, showing again),
+// listwindow.*, sheetwindow.*, multisheetwindow.* (the three classes),
+// formwindows.* (the factory the main window opens forms with).
 #pragma once
 
 #include "client/document/dochooks.h"
@@ -29,6 +34,16 @@
 #include "client/document/docobject.h"
 #include "client/document/formcache.h"
 #include "client/shell/forms/windowkinds.h"
+#include "client/windows/kindhooks.h"
+#include "client/windows/layoutscript.h"
+#include "client/windows/windowactivation.h"
+#include "client/windows/windowcloser.h"
+#include "client/windows/windowdata.h"
+#include "client/windows/windowlayout.h"
+#include "client/windows/windowlinks.h"
+#include "client/windows/windowplace.h"
+#include "client/windows/windowsubcommands.h"
+#include "client/windows/windowstate.h"
 #include "components/layout/layouttext.h"
 #include "shared/commands.h"
 #include "shared/qelbug.h"
@@ -79,16 +94,8 @@ constexpr int32_t NavigationUnchanged = doc::category::Navigation | doc::categor
 constexpr int32_t CacheList = NavigationUnchanged | doc::category::ImportExport;                // 37
 }  // namespace cmdcat
 
-// The smallest window side in pixels, and the layout id of the default
-// layouts of the document windows.
-constexpr int kMinimumSize = 50;
+// The layout id of the default layouts of the document windows.
 constexpr int32_t kDefaultLayoutId = 7777;
-// Stored window places are in twips; the windows work in pixels.
-constexpr int kTwipsPerPixel = 15;
-inline int twipsToPixels(int32_t twips)
-{
-    return twips / kTwipsPerPixel;
-}
 // Font stepping: only from sizes inside these, in half points, at most this
 // many points away, never below the smallest size.
 constexpr double kLargestStartSize = 30;
@@ -112,6 +119,15 @@ std::optional<bool> reportRowsPrintable(const ds::CachePtr& cache);
 // (the script editor of the window's own scripts before the session's).
 bool takesCommandFirst(const QString& command);
 
+// Registers the window as a target of its class's commands (the table's
+// names, "cmdToolsScriptEditor" at the head), and enables those enabled at
+// creation; removes it from every command's targets.
+void registerCommands(IQELCommands& target, Kind kind);
+void removeCommands(IQELCommands& target);
+// A cell editor, a pop-up list or a grid's uncommitted row or open drop-down
+// is open in the window: Esc is theirs.
+bool editInProgress(const QWidget& window);
+
 // The command names a window class registers for, in order (from the
 // window-commands table, by the class's command set); empty when the table
 // has none for the class.
@@ -119,31 +135,7 @@ const QStringList& registeredCommands(Kind kind);
 // The commands enabled at once after the registration.
 const QStringList& enabledAtCreation(Kind kind);
 
-// The string sub-commands of IQELDoc::Execute.
-enum class SubCommand {
-    SetFocusToHeader, SetFocusToActiveCtrl, Initialize, ListSelectRecords, SetReportUser, GenLayoutScript,
-    ShowAsDocument, FuncQueryIDs, FuncQueryFilter, GetFieldsList, SetScriptParent, SetUserFieldsSource,
-    SetCurrencyMode, SetLanguage, RefreshLayout,
-};
-// The sub-command of a name (without regard to case) when the window class
-// handles it (each sub-command is for a set of classes, KindSet); nullopt else.
-std::optional<SubCommand> subCommandOf(Kind kind, const QString& name);
 layout::LayoutWindow layoutWindowOf(Kind kind);
-
-// A stored window place in pixels; width -1: stored maximised.
-struct StoredPlace {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-// Where a window goes in the client area of the main window: a side of at
-// most kMinimumSize keeps the current size; the window is pulled into the
-// area and made no larger than it; never smaller than kMinimumSize.
-QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen);
-// A window widened to the width its content asks for, never past the client
-// area (moved left as far as that takes) and never narrowed.
-QRect widenToContent(const QRect& window, int contentWidth, const QRect& client);
 
 // What the windows ask of the program beyond the document model; each may be
 // left empty (tests answer them).
@@ -195,34 +187,11 @@ public:
     // The window class name the error frame and the logs use ("MDI_Lst", ...).
     QString className() const;
 
-    // --- fields the command handlers read and change ------------------------------------------------
+    // --- what the classes and the command handlers read and change ---------------------------------
     DocObjectPtr docOB;                     // the window's document object (DocOB)
     FormCachePtr linkFormCache;             // the link windows opened from here (linkFCache)
-    int32_t targetId = 0;                   // command-target id (QueryID)
-    bool activated = false;                 // the window is active and may run commands
-    bool unloading = false;                 // the window is unloading
-    int32_t how = 0;                        // the window kind of the form (1, 2, 4, 8, 32)
-    int32_t shortcutId = 0;                 // the shortcut the window was opened for (Tag)
-    QString findCriteria, findText;         // the last find of the window's own find dialog
-    int32_t findDirection = -1, findMatch = -1, findFilter = 0;
-    QString localFindCriteria, localFindText;   // document windows: the local find in the rows
-    int32_t localFindDirection = -1, localFindMatch = -1;
-    QString cmdSuffix;                      // appended to the commands sent back to the opener
-    ObjectPtr scriptParent;                 // the opener's "Doc" of the scripts
-    bool isLinkForm = false;                // opened by another window
-    SDObjectPtr userFieldsSource;           // list and multi-sheet windows
-    int32_t reportUserId = 0;               // document windows: the report's user
-    int32_t reportFormId = 0;               // document windows: the report's form
-    int32_t selRowCount = 0;                // list window: selected grid rows
-    bool isCachedList = false;              // the data is a full record cache (QELObjCache)
-    bool linkChanged = false;               // a link window has a change to report
-    bool editCancelled = false;             // a link window's edit was cancelled
-    bool pendingRefresh = false;            // sheet window: a script refresh while inactive
-    bool pendingRefreshAll = false;
-    bool favorStartOfField = false;
-    bool keepFocusOnSave = false;           // sheet window
-    QString kindLabel;                      // the window-kind text of the logs
-    bool activatedOnce = false;
+    window::WindowState& state() { return m_state; }
+    const window::WindowState& state() const { return m_state; }
 
     // --- hosted control -------------------------------------------------------------------------------
     // The hosted participant as a document interface (the grid, the sheet,
@@ -241,16 +210,15 @@ public:
     // own, else the (first) sheet's.
     virtual void updateLayoutPrefs();
     // The text of the form's layout script as the window read it.
-    const QString& layoutText() const { return m_layoutText; }
+    const QString& layoutText() const { return m_layout.script().text(); }
 
     // --- link windows -----------------------------------------------------------------------------------
     // The root of the chain of link windows (this window when opened by the main window).
     DataWindow* formsRoot();
     bool needCacheClearingFlag() const;
     void setNeedCacheClearingFlag(bool on);
-    bool needUnload() const { return m_needUnload; }
-    void setNeedUnload(bool on) { m_needUnload = on; }
-    void postUnloadMessage() {}
+    bool needUnload() const { return m_links.needUnload(); }
+    void setNeedUnload(bool on) { m_links.setNeedUnload(on); }
 
     // --- DocWindow ----------------------------------------------------------------------------------------
     QString caption() const override;
@@ -288,7 +256,7 @@ public:
     // False when a step failed.
     bool Show(ShowRequest& request) override;
     void setOwner(const FormCachePtr& owner) override;
-    FormCachePtr Owner() override { return m_owner.lock(); }
+    FormCachePtr Owner() override { return m_links.owner(); }
 
     // A report form is printable when its current record has result rows
     // (window::reportRowsPrintable); a record without result fields keeps the
@@ -298,11 +266,11 @@ public:
     // --- IQELCommands ----------------------------------------------------------------------------------------
     // The activation gate, then executeWindowCommand (commands/execute.h).
     bool Execute(const QString& command, Args& params) override;
-    int32_t QueryID() override { return targetId; }
+    int32_t QueryID() override { return m_state.targetId; }
 
     // --- layout ---------------------------------------------------------------------------------------------
     // The error of the last layout script run ("" when it ran or there was none).
-    const QString& layoutError() const { return m_layoutError; }
+    const QString& layoutError() const { return m_layout.script().error(); }
     // The form's layout text with this window's section made again from its layout object.
     QString generateLayoutText(const QString& text);
     // Writes the layout back into this window's form row.
@@ -315,8 +283,6 @@ public:
     void postEvent(int msgId);
     // The window is its main window's active data window.
     bool isActiveForm() const;
-    void activate();
-    void deactivate();
 
     // --- appearance -------------------------------------------------------------------------------------------
     // One step of the program font bigger or smaller; false when the size may not change.
@@ -328,9 +294,6 @@ public:
     // cancels it); without one it closes a link window, and a document window
     // as Ctrl+F4 does.
     bool handleKey(int16_t& keyCode, int16_t shift);
-    // A cell editor, a pop-up list or a row's uncommitted changes are open in
-    // the window: Esc is theirs.
-    bool editInProgress() const;
     // Closes the window as the program does (not the user's close box).
     void closeByCode();
     QMdiSubWindow* subWindow() const;
@@ -344,73 +307,15 @@ Q_SIGNALS:
     void unloaded();
 
 protected:
-    DataWindow(window::Kind kind, QWidget* parent);
-
-    // Binds a report form's data: opened on a row, that is the parameter row;
-    // opened on none, a new row of the report's user, marked as his row of the
-    // form and shortcut where the table keeps them, so that the next opening
-    // finds it. Answers the row's bookmark.
-    Variant reportParameterRow(const SDObjectPtr& data, const Variant& bookmark);
-    // Puts the filter and order of a Show request on the data; true when either changed.
-    static bool applyFilterAndOrder(const ds::CachePtr& cache, const ShowRequest& request);
-    // The archive filter of a window opened by another window's scripts: the
-    // document's archive filter for the window's own type and the type of the
-    // opener's "DocData". None without an opener; with exceptOwnType also none
-    // when the opener shows the same type and was not opened by scripts itself.
-    std::optional<QString> openerArchiveFilter(bool exceptOwnType) const;
-    // Sets the filter as the cache's archive condition when it differs (without
-    // regard to case); true when it was set.
-    static bool applyArchiveFilter(const ds::CachePtr& cache, const QString& filter);
+    // kindHooks: the class's own steps (the class itself).
+    DataWindow(window::Kind kind, window::KindHooks& kindHooks, QWidget* parent);
 
     QString procName(const char* procedure) const;
-    // --- what each window class does its own way ---
-    // "Initialize": the document object's flags and the window kind of the
-    // form (param: the kind asked for, when the class opens several).
-    virtual void initializeKind(const Variant& param) = 0;
-    // The layout of a form row without a layout script of its own.
-    virtual ObjectPtr defaultLayout(SDObject& record) = 0;
-    virtual bool layoutHost() = 0;
-    virtual void postToHost(int msgId) = 0;
-    virtual void handleMessage(int msgId) = 0;
-    virtual bool callBack(const QString& notice) = 0;
-    virtual void activateHost() = 0;
-    virtual void deactivateHost() {}
-    virtual bool mayCloseWithEscape() = 0;
-    virtual void hideAsLink() = 0;
-    virtual void showData(ShowRequest& request) = 0;
-    virtual void selectField(const ShowRequest&) {}
-    virtual void releaseHost() {}
-    virtual void relabel(const Variant&) {}
-    virtual void giveSheetsBack() {}
-    virtual void beforeCommand() {}
-    virtual void fontChanged(const QFont&) {}
-    // How many pixels the window's content, laid out, lacks in width (a
-    // list: its columns); 0 when it lacks none.
-    virtual int contentShortfall() const { return 0; }
-
     // Shared steps.
-    int32_t message(const QString& prompt, int32_t style);
     void logAction(const QString& what);
-    QString kindText() const;
-    void clearRecordPanel();
-    bool runFilterSet() const;
-    void enableActivationCommands();
-    void documentCurrency();
-    // initDocumentFunctions for the window's document: no server functions in
-    // cache mode.
-    void initFunctionMenu(int menuType);
-    // Runs a refresh with the unstable lock bit set, restored on every way out.
-    bool refreshUnstable(const std::function<bool()>& refresh);
-    void orderChanged();
     void notifyChanged(const QString& notice);
     bool forward(const QString& command, Variant& param);
     bool forwardBare(const QString& command);
-    // Runs a command of this window's own, past the registry (closing acts on this window).
-    bool runOwnCommand(const QString& command);
-    void setUpdateOnExit(bool on, bool onlyWhenUnset = false);
-    void bringToFront();
-    bool isVisibleWindow() const;
-    QRect clientArea() const;
 
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -421,45 +326,20 @@ protected:
     QELBug m_bug;
 
 private:
-    void registerCommands();
-    void removeCommands();
-    bool subCommand(Proc& p, window::SubCommand id, const QString& command, Variant& param);
-    bool queryIds(Variant& param);
-    void initialize(const Variant& param);
-    void runLayoutScript(const QString& text);
-    void placeAndCaption(SDObject& record);
-    // The title in the language the program has switched to.
-    void followLanguage();
-    // Puts the window where placeAndCaption decided; the frame once it is in
-    // the main window's area (a window is often placed before it has one).
-    void applyPlace();
-    // Widens a list at its design size to its columns, once, in its area,
-    // after its first showing has laid it out.
-    void fitToContent();
-    void attachToArea();
-    // Form_QueryUnload: true when the window may go.
-    bool queryUnload(bool byUser);
-    // Form_Unload: true when closed for good, false when hidden.
-    bool unloadNow();
-    void askToSaveLayout();
-    void releaseAll();
+    // The class's own steps; those of NoKindHooks once the class is gone.
+    window::KindHooks& kindHooks();
+    // The collaborators that work on the window's own steps and state.
+    friend class window::WindowActivation;
+    friend class window::WindowCloser;
+    friend class window::SubCommands;
 
     window::Kind m_kind;
-    std::weak_ptr<QELFormCache> m_owner;
-    QPointer<DataWindow> m_formsRoot;
-    QPointer<QMdiArea> m_area;
-    bool m_needCacheClearing = false;
-    bool m_needUnload = false;
-    bool m_wasActive = false;
-    bool m_closeByCode = false;
-    QString m_layoutError;
-    QString m_layoutText;
-    bool m_unloaded = false;
-    // The place still to give the window's frame, and whether the window
-    // grows to its content when first shown (a list at its design size).
-    std::optional<window::StoredPlace> m_pendingPlace;
-    bool m_fitToContent = false;
-    bool m_areaPosition = false;
+    window::KindHooks* m_kindHooks;
+    window::WindowState m_state;
+    window::LinkChain m_links;
+    window::WindowActivation m_activation{*this};
+    window::WindowCloser m_closer{*this};
+    window::WindowLayout m_layout{*this};
 };
 
 }  // namespace qel

@@ -134,7 +134,7 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
     Proc p(factoryBug(), QStringLiteral("DataWindowFactory.Load"));
     return p.run(false, [&]() -> bool {
         const DataGlobalsPtr session = Sessions::item(request.serverId);
-        window.shortcutId = request.shortcutId;
+        window.state().shortcutId = request.shortcutId;
         showKindIcon(window, request.how);
         Variant how = Variant::fromLong(request.how);
         window.Execute(QStringLiteral("Initialize"), how);
@@ -176,7 +176,7 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
         if (request.how == doc::formkind::Report && session) {
             Variant user = Variant::fromLong(session->UserID());
             window.Execute(QStringLiteral("setReportUser"), user);
-            window.reportFormId = request.formId;
+            window.state().reportFormId = request.formId;
             doc->setIsReport(true);
             doc->setCurrencyMode(QStringLiteral("BASE"));
             Variant none;

@@ -31,7 +31,7 @@ bool isDocumentType(const SDObjectPtr& data, const char* type)
 
 }  // namespace
 
-ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, parent)
+ListWindow::ListWindow(QWidget* parent) : DataWindow(Kind::List, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +74,7 @@ bool sameRows(const ds::QELObjCache* a, const ds::QELObjCache* b)
 
 void ListWindow::tableSaved(const QString& objectName, const ds::QELObjCache* source)
 {
-    if (!docOB || unloading || isActiveForm())
+    if (!docOB || state().unloading || isActiveForm())
         return;
     const SDObjectPtr data = docOB->DataOB();
     const ds::CachePtr cache = data ? data->Data() : nullptr;
@@ -95,7 +95,7 @@ void ListWindow::followOtherSave()
     p.run([&] {
         const After what = m_afterOtherSave;
         m_afterOtherSave = After::Nothing;
-        if (!docOB || unloading || !m_grid || docOB->isChanged || m_grid->DataChangedFlag())
+        if (!docOB || state().unloading || !m_grid || docOB->isChanged || m_grid->DataChangedFlag())
             return;
         if (what == After::ShowAgain) {
             // Read from the cache again where they stand; the current row stays.
@@ -184,7 +184,7 @@ void ListWindow::initializeKind(const Variant&)
     docOB->isDefaultDataEnabled = false;
     docOB->isDeletable = true;
     docOB->noAddNewByOld = true;
-    how = doc::formkind::List;
+    state().how = doc::formkind::List;
 }
 
 ObjectPtr ListWindow::defaultLayout(SDObject&)
@@ -242,11 +242,12 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         docOB->setDataOB(data);
         docOB->DataBKM = bookmark;
         const ds::CachePtr cache = data->Data();
-        isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        state().isCachedList =
+            cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.
-        p.step([&] { initFunctionMenu(doc::funcmenu::List); });
-        p.step([&] { docInitScript(*docOB, scriptParent); });
+        p.step([&] { initFunctionMenu(*docOB, state().isCachedList, doc::funcmenu::List); });
+        p.step([&] { docInitScript(*docOB, state().scriptParent); });
         const DocObjectPtr scriptDoc = docOB->ScriptOB();
         // The scripts reach the grid's switches and columns as "_list_".
         p.step([&] {
@@ -254,12 +255,12 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
             if (scriptDoc && m_grid->Execute(QStringLiteral("GetIQELUIObject"), face) && face.isObject())
                 docScriptObject(*scriptDoc, QStringLiteral("_list_"), face.toObject());
         });
-        if (isCachedList && scriptDoc)
+        if (state().isCachedList && scriptDoc)
             docScriptObject(*scriptDoc, QStringLiteral("DocData"), cache);
-        m_grid->rowCache = !isCachedList;
+        m_grid->rowCache = !state().isCachedList;
         const bool result = m_grid->Init(data, bookmark);
-        m_grid->setAutoNew(isCachedList);
-        m_grid->setAutoSave(isCachedList);
+        m_grid->setAutoNew(state().isCachedList);
+        m_grid->setAutoSave(state().isCachedList);
         if (scriptDoc && !scriptDoc->isDocInitialized) {
             scriptDoc->isDocInitialized = true;
             p.step([&] { docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Initialize"))); });
@@ -278,7 +279,7 @@ bool ListWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         docOB->isFilterRemoveable = fi && !fi->RTFilter.isEmpty();
         p.step([&] { docOB->isRegister = UIGlobalForms::IsRegister(data); });
         m_grid->setVisible(true);
-        if (isCachedList)
+        if (state().isCachedList)
             return result;
         if (!same(cache ? cache->TypeName() : QString(), "GDocument"))
             docOB->isDeletable = true;
@@ -295,7 +296,7 @@ bool ListWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, const
     return p.run(false, [&]() -> bool {
         if (!docOB || !m_grid)
             return false;
-        return refreshUnstable([&] { return m_grid->Refresh(data, bookmark, param); });
+        return refreshUnstable(docOB, [&] { return m_grid->Refresh(data, bookmark, param); });
     });
 }
 
@@ -306,8 +307,8 @@ void ListWindow::activateHost()
     Proc p(m_bug, procName("Form_Activate"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        QELStatus::instance().RecInfo(docOB ? docOB->DataOB() : nullptr, runFilterSet(), false, selRowCount, 0, -1,
-                                      false);
+        QELStatus::instance().RecInfo(docOB ? docOB->DataOB() : nullptr, runFilterSet(docOB), false,
+                                      state().selRowCount, 0, -1, false);
         if (!m_grid)
             return;
         m_grid->setAllowRowSelect(true);
@@ -316,8 +317,8 @@ void ListWindow::activateHost()
         const QWidget* frame = subWindow();
         if (!(frame && frame->isMinimized()) && m_grid->isVisible())
             m_grid->setFocus();
-        if (!activatedOnce) {
-            activatedOnce = true;
+        if (!state().activatedOnce) {
+            state().activatedOnce = true;
             m_grid->PostHostMsg(msg::AfterInit);
         }
         m_grid->PostHostMsg(msg::Activate);
@@ -339,8 +340,8 @@ void ListWindow::handleMessage(int msgId)
     const SDObjectPtr data = docOB->DataOB();
     switch (msgId) {
     case msg::Activate:
-        if (isCachedList && !docOB->useCustomEditFunctions) {
-            activated = true;
+        if (state().isCachedList && !docOB->useCustomEditFunctions) {
+            state().activated = true;
             showDocumentFunctions(docOB, true);
             if (const auto menu = docOB->FuncMgr())
                 menu->setEnabled(true);
@@ -366,7 +367,7 @@ void ListWindow::handleMessage(int msgId)
             showDocumentFunctions(docOB, true);
             if (const auto menu = docOB->FuncMgr())
                 menu->setEnabled(true);
-            activated = true;
+            state().activated = true;
             docOB->EnableCommands(true, doc::category::All);
             registry.Enable(QStringLiteral("cmdViewAsDoc"), true, false);
             for (const char* name : {"cmdApplyDefaultData", "cmdSaveDefaultData", "cmdDeleteDefaultData"})
@@ -377,7 +378,7 @@ void ListWindow::handleMessage(int msgId)
         forwardBare(QStringLiteral("cmdAttachPropH"));
         break;
     case msg::EnableCommands:
-        if (!isCachedList || docOB->useCustomEditFunctions) {
+        if (!state().isCachedList || docOB->useCustomEditFunctions) {
             docOB->EnableCommands(true, doc::category::All);
         } else {
             docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
@@ -389,13 +390,13 @@ void ListWindow::handleMessage(int msgId)
         }
         break;
     case msg::NavState:
-        docOB->EnableCommands(true, isCachedList ? cmdcat::NavigationUnchanged : doc::category::Navigation);
-        QELStatus::instance().RecInfo(data, runFilterSet(), true, selRowCount, 0, -1, false);
-        documentCurrency();
+        docOB->EnableCommands(true, state().isCachedList ? cmdcat::NavigationUnchanged : doc::category::Navigation);
+        QELStatus::instance().RecInfo(data, runFilterSet(docOB), true, state().selRowCount, 0, -1, false);
+        documentCurrency(docOB);
         break;
     case msg::SelChanged:
-        if (m_grid && m_grid->SelRowCount() != selRowCount) {
-            selRowCount = m_grid->SelRowCount();
+        if (m_grid && m_grid->SelRowCount() != state().selRowCount) {
+            state().selRowCount = m_grid->SelRowCount();
             m_grid->PostHostMsg(msg::NavState);
         }
         break;
@@ -406,9 +407,9 @@ void ListWindow::handleMessage(int msgId)
 
 void ListWindow::selectionChanged(int count)
 {
-    if (count == selRowCount || !m_grid)
+    if (count == state().selRowCount || !m_grid)
         return;
-    selRowCount = count;
+    state().selRowCount = count;
     m_grid->PostHostMsg(msg::NavState);
 }
 
@@ -450,13 +451,13 @@ bool ListWindow::callBack(const QString& notice)
 {
     const SDObjectPtr data = docOB->DataOB();
     if (same(notice, "BrowserDataChanged")) {
-        const bool shipmentRows = isCachedList && isDocumentType(data, "SPShipmentRow");
-        const bool orderRows = isCachedList && !isLinkForm && isDocumentType(data, "SDorderRow");
+        const bool shipmentRows = state().isCachedList && isDocumentType(data, "SPShipmentRow");
+        const bool orderRows = state().isCachedList && !state().isLinkForm && isDocumentType(data, "SDorderRow");
         if (!shipmentRows && !orderRows)
             notifyChanged(notice);
-        if (isCachedList)
-            linkChanged = true;
-        if (!isCachedList || docOB->useCustomEditFunctions)
+        if (state().isCachedList)
+            state().linkChanged = true;
+        if (!state().isCachedList || docOB->useCustomEditFunctions)
             docOB->EnableCommands(true, doc::category::All);
         return true;
     }
@@ -468,15 +469,15 @@ bool ListWindow::callBack(const QString& notice)
         docOB->isChanged = false;
         docOB->isAddNew = false;
         docOB->NotifyContainer(notice);
-        docOB->EnableCommands(true, isCachedList ? doc::category::ListFind : doc::category::All);
+        docOB->EnableCommands(true, state().isCachedList ? doc::category::ListFind : doc::category::All);
         return true;
     }
     if (same(notice, "ntfyOrderChanged")) {
-        orderChanged();
-        if (isCachedList)
+        orderChanged(*docOB);
+        if (state().isCachedList)
             docOB->EnableCommands(true, cmdcat::NavigationUnchanged);
         else
-            docOB->EnableCommands(activated, doc::category::Navigation | doc::category::FilterOrder);
+            docOB->EnableCommands(state().activated, doc::category::Navigation | doc::category::FilterOrder);
         return true;
     }
     return false;
@@ -486,7 +487,7 @@ bool ListWindow::callBack(const QString& notice)
 
 bool ListWindow::mayCloseWithEscape()
 {
-    if (!(isLinkForm || isCachedList) || !m_grid)
+    if (!(state().isLinkForm || state().isCachedList) || !m_grid)
         return false;
     return !m_grid->DataChangedFlag() && !m_grid->DropOpen() && m_grid->SelRowCount() <= 0;
 }
@@ -498,16 +499,17 @@ void ListWindow::hideAsLink()
         frame->hide();
     else
         hide();
-    if (isCachedList) {
+    if (state().isCachedList) {
         if (m_grid)
             m_grid->commitRow();
-        if (linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix, Variant(!editCancelled));
+        if (state().linkChanged)
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
+                                            Variant(!state().editCancelled));
         else
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix);
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
         return;
     }
-    Variant report(VariantArray::fromList({Variant(cmdSuffix), Variant(editCancelled)}));
+    Variant report(VariantArray::fromList({Variant(state().cmdSuffix), Variant(state().editCancelled)}));
     forward(QStringLiteral("cmdSelectRecordID"), report);
 }
 
@@ -516,7 +518,7 @@ void ListWindow::showData(ShowRequest& request)
     if (!m_grid)
         return;
     if (!request.dataOB) {
-        if (const std::optional<QString> archive = openerArchiveFilter(false)) {
+        if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false)) {
             const SDObjectPtr own = docOB->DataOB();
             Variant none;
             if (own && applyArchiveFilter(own->Data(), *archive))
@@ -540,7 +542,7 @@ void ListWindow::showData(ShowRequest& request)
     docOB->DataBKM = data->Bookmark();
     const ds::CachePtr cache = data->Data();
     // The refresh below reads the rows with the condition.
-    if (const std::optional<QString> archive = openerArchiveFilter(false))
+    if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false))
         applyArchiveFilter(cache, *archive);
     Variant params = request.params ? Variant(request.params) : Variant();
     Refresh(data, docOB->DataBKM, params);

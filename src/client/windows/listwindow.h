@@ -13,7 +13,7 @@ namespace qel {
 
 class QELGrid;
 
-class ListWindow : public DataWindow {
+class ListWindow : public DataWindow, private window::KindHooks {
     Q_OBJECT
 public:
     explicit ListWindow(QWidget* parent = nullptr);

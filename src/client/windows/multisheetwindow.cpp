@@ -42,7 +42,7 @@ int sheetCount(const Variant& sheets)
 
 }  // namespace
 
-MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiSheet, parent)
+MultiSheetWindow::MultiSheetWindow(QWidget* parent) : DataWindow(Kind::MultiSheet, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 1);
@@ -194,7 +194,7 @@ void MultiSheetWindow::initializeKind(const Variant&)
     docOB->isEditable = true;
     docOB->canChangeCurrency = true;
     docOB->isDefaultDataEnabled = true;
-    how = doc::formkind::MultiSheet;
+    state().how = doc::formkind::MultiSheet;
 }
 
 // One sheet: the form row's first sheet form.
@@ -235,9 +235,9 @@ bool MultiSheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
     return p.run(false, [&]() -> bool {
         sheetDataOB = data;
         docOB->setDataOB(data);
-        docOB->DataBKM = reportParameterRow(data, bookmark);
+        docOB->DataBKM = reportParameterRow(*docOB, state(), data, bookmark);
         const ds::CachePtr cache = data ? data->Data() : nullptr;
-        p.step([&] { docInitScript(*docOB, scriptParent); });
+        p.step([&] { docInitScript(*docOB, state().scriptParent); });
         checkPrintable();
         setVisible(true);
         p.step([&] { docOB->InitDefaults(false); });
@@ -263,12 +263,12 @@ bool MultiSheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark,
         DocSheetApi* current = sheet();
         if (curSheet < 1 || !current)
             return false;
-        refreshUnstable([&] {
+        refreshUnstable(docOB, [&] {
             const DocObjectPtr sheetDoc = current->DocOB();
             const SDObjectPtr sheetData = sheetDoc ? sheetDoc->DataOB() : nullptr;
             return current->Refresh(data, sheetData ? sheetData->Bookmark() : Variant::null(), param);
         });
-        sheetRecordPanel(current, docOB, current->DocOB(), runFilterSet());
+        sheetRecordPanel(current, docOB, current->DocOB(), runFilterSet(docOB));
         for (int tab : dependentTabs())
             if (const auto info = sheetInfoAt(aSI, tab - 1))
                 info->setSlot(layout::SheetInfo::NeedRefresh, Variant(true));
@@ -280,7 +280,7 @@ bool MultiSheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark,
 
 void MultiSheetWindow::activateHost()
 {
-    activated = true;
+    state().activated = true;
     if (curSheet == 0 && tabCount() > 0)
         selectSheet(1);
     // Shown again when the window comes back to the front.
@@ -298,14 +298,14 @@ void MultiSheetWindow::sheetEvent(int index, int msgId)
 {
     Proc p(m_bug, procName("QELDsh_PostEvent"), Proc::LocalTop, QString::number(msgId));
     p.run([&] {
-        if (unloading || !docOB)
+        if (state().unloading || !docOB)
             return;
         DocSheetApi* from = sheetAt(index);
         if (msgId == msg::Activate && from) {
             Variant none;
             from->Execute(QStringLiteral("SetFocusToActiveCtrl"), none);
             from->Execute(QStringLiteral("cmdAttachPropH"), none);
-            sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
+            sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet(docOB));
             return;
         }
         if (msgId == msg::AfterMove && from) {
@@ -325,8 +325,8 @@ void MultiSheetWindow::handleMessage(int msgId)
 {
     if (msgId != msg::NavState)
         return;
-    sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet());
-    documentCurrency();
+    sheetRecordPanel(sheet(), docOB, commandsDoc(), runFilterSet(docOB));
+    documentCurrency(docOB);
     docOB->EnableCommands(true, doc::category::Navigation);
 }
 
@@ -363,7 +363,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
     if (same(notice, "ntfyOrderChanged")) {
         if (curSheet != 1)
             return false;
-        orderChanged();
+        orderChanged(*docOB);
         return true;
     }
     if (same(notice, "ntfyActiveControlChanged")) {
@@ -378,7 +378,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
             d->isRowFilterEnabled = f.enabled;
             d->isExRowFilterActive = f.exActive;
             d->isExRowFilterEnabled = f.exEnabled;
-            d->EnableCommands(activated, doc::category::RowFilters);
+            d->EnableCommands(state().activated, doc::category::RowFilters);
         }
         return true;
     }
@@ -398,7 +398,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
 bool MultiSheetWindow::mayCloseWithEscape()
 {
     DocSheetApi* current = sheet();
-    if (!isLinkForm || !current)
+    if (!state().isLinkForm || !current)
         return false;
     Variant selected = Variant::fromLong(0);
     current->Execute(QStringLiteral("getSelRowCount"), selected);
@@ -415,7 +415,7 @@ void MultiSheetWindow::hideAsLink()
     else
         hide();
     if (DocSheetApi* first = sheetAt(1)) {
-        Variant suffix(cmdSuffix);
+        Variant suffix(state().cmdSuffix);
         first->Execute(QStringLiteral("cmdSelectRecordID"), suffix);
     }
 }
@@ -427,7 +427,7 @@ void MultiSheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
-    if (const std::optional<QString> archive = openerArchiveFilter(false))
+    if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false))
         applyArchiveFilter(cache, *archive);
     if (request.dataId == 0 && !changed)
         return;

@@ -17,7 +17,7 @@ class QTabBar;
 
 namespace qel {
 
-class MultiSheetWindow : public DataWindow {
+class MultiSheetWindow : public DataWindow, private window::KindHooks {
     Q_OBJECT
 public:
     explicit MultiSheetWindow(QWidget* parent = nullptr);

@@ -43,7 +43,7 @@ void sheetRecordPanel(DocSheetApi* sheet, const DocObjectPtr& dataDoc, const Doc
     QELStatus::instance().RecInfo(dataDoc->DataOB(), filtered, false, 0, rowCount, actual, rowFiltered);
 }
 
-SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, parent)
+SheetWindow::SheetWindow(QWidget* parent) : DataWindow(Kind::Sheet, *this, parent)
 {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -84,11 +84,12 @@ SheetWindow::RowFilterFlags SheetWindow::rowFilterFlags(const QString& status)
 
 void SheetWindow::initializeKind(const Variant& param)
 {
-    how = param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
-    docOB->isEditable = how != doc::formkind::Information;
-    docOB->isDefaultDataEnabled = how != doc::formkind::Information;
+    state().how =
+        param.isEmpty() || param.isMissing() ? doc::formkind::Document : param.toLongOr(doc::formkind::Document);
+    docOB->isEditable = state().how != doc::formkind::Information;
+    docOB->isDefaultDataEnabled = state().how != doc::formkind::Information;
     docOB->canChangeCurrency = true;
-    if (how == doc::formkind::Information)
+    if (state().how == doc::formkind::Information)
         docOB->setLockState(doc::lock::Info, true);
 }
 
@@ -121,14 +122,15 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         if (!data)
             qel::raise(err::ObjectVariableNotSet, procName("IQELDoc_Init"));
         docOB->setDataOB(data);
-        docOB->DataBKM = reportParameterRow(data, bookmark);
+        docOB->DataBKM = reportParameterRow(*docOB, state(), data, bookmark);
         const Variant sheetBookmark = docOB->DataBKM;
         const ds::CachePtr cache = data->Data();
-        isCachedList = cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
+        state().isCachedList =
+            cache && cache->typeName().compare(QLatin1String("QELObjCache"), Qt::CaseInsensitive) == 0;
         // The functions menu first: the scripts add their items and the
         // type's stored scripts to it.
-        p.step([&] { initFunctionMenu(doc::funcmenu::Document); });
-        p.step([&] { docInitScript(*docOB, scriptParent); });
+        p.step([&] { initFunctionMenu(*docOB, state().isCachedList, doc::funcmenu::Document); });
+        p.step([&] { docInitScript(*docOB, state().scriptParent); });
         const bool result = m_sheet && m_sheet->Init(data, sheetBookmark);
         p.step([&] { docOB->InitReportsMenuSection(doc::funcmenu::Document); });
         // A report form with default data starts filled from it, in edit mode.
@@ -141,7 +143,7 @@ bool SheetWindow::Init(const SDObjectPtr& data, const Variant& bookmark)
         setVisible(true);
         if (m_sheet)
             m_sheet->setVisible(true);
-        if (isCachedList)
+        if (state().isCachedList)
             return result;
         p.step([&] { docOB->InitDefaults(false); });
         if (!docOB->DefaultFilter.isEmpty())
@@ -160,7 +162,7 @@ bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
             docOB->setDataOB(data);
         if (!bookmark.isNull())
             docOB->DataBKM = bookmark;
-        const bool result = refreshUnstable([&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
+        const bool result = refreshUnstable(docOB, [&] { return m_sheet->Refresh(data, docOB->DataBKM, param); });
         checkPrintable();
         recordPanel();
         return result;
@@ -169,7 +171,7 @@ bool SheetWindow::Refresh(const SDObjectPtr& data, const Variant& bookmark, cons
 
 void SheetWindow::recordPanel()
 {
-    sheetRecordPanel(m_sheet.data(), docOB, docOB, runFilterSet());
+    sheetRecordPanel(m_sheet.data(), docOB, docOB, runFilterSet(docOB));
 }
 
 // ---------------------------------------------------------------- activation and messages
@@ -184,8 +186,8 @@ void SheetWindow::activateHost()
         if (!docOB || docOB->isTerminating || !m_sheet)
             return;
         forwardBare(QStringLiteral("Show"));
-        if (!activatedOnce) {
-            activatedOnce = true;
+        if (!state().activatedOnce) {
+            state().activatedOnce = true;
             m_sheet->PostMsg(msg::AfterInit);
         }
         m_sheet->PostMsg(msg::Activate);
@@ -202,12 +204,12 @@ void SheetWindow::handleMessage(int msgId)
         showDocumentFunctions(docOB, true);
         if (const auto menu = docOB->FuncMgr())
             menu->setEnabled(true);
-        activated = true;
-        if (pendingRefreshAll)
+        state().activated = true;
+        if (state().pendingRefreshAll)
             commandRegistry().Post(QStringLiteral("cmdViewRefreshAll"));
-        else if (pendingRefresh)
+        else if (state().pendingRefresh)
             commandRegistry().Post(QStringLiteral("cmdViewRefresh"));
-        pendingRefresh = pendingRefreshAll = false;
+        state().pendingRefresh = state().pendingRefreshAll = false;
         docOB->CheckTop();
         docOB->CheckBottom();
         docOB->EnableCommands(true, doc::category::All);
@@ -230,7 +232,7 @@ void SheetWindow::handleMessage(int msgId)
         break;
     case msg::NavState:
         recordPanel();
-        documentCurrency();
+        documentCurrency(docOB);
         docOB->EnableCommands(true, doc::category::Navigation);
         break;
     default:
@@ -244,11 +246,11 @@ bool SheetWindow::callBack(const QString& notice)
 {
     if (same(notice, "DataChanged")) {
         notifyChanged(notice);
-        if (isCachedList)
-            linkChanged = true;
+        if (state().isCachedList)
+            state().linkChanged = true;
         if (docOB->LockState(doc::lock::NoAutoEdit))
             docOB->setLockState(doc::lock::NoAutoEdit, false);
-        if (activated)
+        if (state().activated)
             docOB->EnableCommands(true, doc::category::All);
         return true;
     }
@@ -268,7 +270,7 @@ bool SheetWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ntfyOrderChanged")) {
-        orderChanged();
+        orderChanged(*docOB);
         return true;
     }
     if (same(notice, "ntfyActiveControlChanged")) {
@@ -279,7 +281,7 @@ bool SheetWindow::callBack(const QString& notice)
         docOB->isRowFilterEnabled = f.enabled;
         docOB->isExRowFilterActive = f.exActive;
         docOB->isExRowFilterEnabled = f.exEnabled;
-        docOB->EnableCommands(activated, doc::category::RowFilters);
+        docOB->EnableCommands(state().activated, doc::category::RowFilters);
         return true;
     }
     if (same(notice, "ntfyBrowTabClicked")) {
@@ -308,7 +310,7 @@ bool SheetWindow::callBack(const QString& notice)
 
 bool SheetWindow::mayCloseWithEscape()
 {
-    if (!(isLinkForm || isCachedList) || !m_sheet)
+    if (!(state().isLinkForm || state().isCachedList) || !m_sheet)
         return false;
     Variant selected = Variant::fromLong(0);
     forward(QStringLiteral("getSelRowCount"), selected);
@@ -324,13 +326,14 @@ void SheetWindow::hideAsLink()
         frame->hide();
     else
         hide();
-    if (isCachedList) {
-        if (linkChanged)
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix, Variant(!editCancelled));
+    if (state().isCachedList) {
+        if (state().linkChanged)
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix,
+                                            Variant(!state().editCancelled));
         else
-            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + cmdSuffix);
+            QELCommands::instance().Execute(QStringLiteral("cmdMLinkChanged") + state().cmdSuffix);
     } else {
-        Variant report(VariantArray::fromList({Variant(cmdSuffix), Variant(editCancelled)}));
+        Variant report(VariantArray::fromList({Variant(state().cmdSuffix), Variant(state().editCancelled)}));
         forward(QStringLiteral("cmdSelectRecordID"), report);
     }
     // The form's saved filter and order go back on the rows.
@@ -360,7 +363,7 @@ void SheetWindow::showData(ShowRequest& request)
     if (!cache)
         return;
     const bool changed = applyFilterAndOrder(cache, request);
-    const std::optional<QString> archive = openerArchiveFilter(true);
+    const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, true);
     if (archive && applyArchiveFilter(cache, *archive))
         forwardBare(QStringLiteral("cmdViewRefreshAll"));
     const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);

@@ -10,7 +10,7 @@
 
 namespace qel {
 
-class SheetWindow : public DataWindow {
+class SheetWindow : public DataWindow, private window::KindHooks {
     Q_OBJECT
 public:
     // The sheet comes from the installed sheet factory (newDocSheet).

@@ -1,6 +1,6 @@
-// Closing a data window (the close question, hiding a kept link window,
-// closing for good), showing a link window again, and the binding and
-// refresh entries the three windows share.
+// The closing entries of a data window (its close event, Cleanup, Unload,
+// CanUnload; the work is WindowCloser's), saving its layout, and showing a
+// link window again.
 #include "client/windows/datawindow.h"
 
 #include "client/data/dataglobals.h"
@@ -22,10 +22,6 @@ using namespace window;
 
 namespace {
 
-constexpr int kLayoutChanged = 505;   // "Form '%1' layout has changed. Save new layout?"
-constexpr int32_t kYesNoQuestion = 36;
-constexpr int32_t kYes = 6;
-const QString kUpdateOnExit = QLatin1String(wincmd::UpdateOnExit);
 
 }  // namespace
 
@@ -37,123 +33,9 @@ void DataWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     Proc p(m_bug, procName("Form_QueryUnload"), Proc::LocalTop);
     p.run([&] {
-        if (m_unloaded || (queryUnload(!m_closeByCode) && unloadNow()))
+        if (m_closer.closed() || (m_closer.queryUnload(!m_closer.byCode()) && m_closer.unloadNow()))
             event->accept();
     });
-}
-
-bool DataWindow::queryUnload(bool byUser)
-{
-    BugState& state = QELBug::state();
-    if (byUser && state.DoEventsDepth > 0)
-        return false;
-    if (hooks().creatingLinkForm && hooks().creatingLinkForm())
-        return false;
-    if (!docOB)
-        return true;
-    const bool shuttingDown = state.ShuttingDown;
-    bool cancel = false;
-    IQELDoc* main = docOB->MainOB.lock().get();
-    auto noDocRefresh = [&](bool on) {
-        Variant v(on);
-        if (main)
-            main->Execute(QStringLiteral("noDocRefresh"), v);
-    };
-    const bool discard = shuttingDown || (!kindInfo().sheetTabs && isCachedList);
-    if (discard) {
-        if (kindInfo().gridRows) {
-            // This window's own filter, never whichever window the registry picks.
-            runOwnCommand(QStringLiteral("cmdFilterRemove"));
-        }
-        noDocRefresh(true);
-        docOB->CancelUpdate(false, false);
-    } else if (docOB->inScript > 0) {
-        cancel = true;
-    } else if (docOB->isChanged || docOB->isAddNew) {
-        const SDObjectPtr data = docOB->DataOB();
-        const bool emptyNew = !kindInfo().gridRows && !docOB->isChanged && data && data->Data() &&
-                              data->Data()->RecordCount() < 1;
-        if (!emptyNew) {
-            noDocRefresh(true);
-            docOB->Update(true, false, false);
-            cancel = docOB->isChanged;
-            if (cancel)
-                noDocRefresh(false);
-        }
-    }
-    if (!docQueryUnloadScript(*docOB) && !shuttingDown)
-        cancel = true;
-    return !cancel;
-}
-
-bool DataWindow::unloadNow()
-{
-    unloading = true;
-    QELStatus::instance().Message(QString(), 0);
-    clearRecordPanel();
-    const FormCachePtr owner = m_owner.lock();
-    if (owner && !owner->CanUnload(this)) {
-        logAction(QStringLiteral("frmHide:"));
-        hideAsLink();
-        unloading = false;
-        return false;
-    }
-    logAction(QStringLiteral("frmClose:"));
-    removeCommands();
-    if (docOB) {
-        if (!kindInfo().sheetTabs)
-            askToSaveLayout();
-        if (kindInfo().oneSheet)
-            docOB->isTerminating = true;
-        activated = false;
-        docOB->EnableCommands(false, doc::category::All);
-    }
-    releaseAll();
-    unloading = false;
-    Q_EMIT unloaded();
-    return true;
-}
-
-void DataWindow::releaseAll()
-{
-    m_unloaded = true;
-    if (docOB) {
-        if (const std::shared_ptr<IQELDoc> c = docOB->Container.lock())
-            c->ICallBack(this, QStringLiteral("remove"));
-        if (const std::shared_ptr<IQELDoc> m = docOB->Master.lock())
-            m->ICallBack(this, QStringLiteral("remove"));
-        if (kindInfo().gridRows)
-            setUpdateOnExit(true, true);
-        releaseHost();
-        docCloseScript(*docOB);
-        docOB->Cleanup();
-        docOB.reset();
-    }
-    if (linkFormCache) {
-        linkFormCache->Cleanup();
-        linkFormCache.reset();
-    }
-    m_formsRoot.clear();
-    userFieldsSource.reset();
-    scriptParent.reset();
-}
-
-void DataWindow::askToSaveLayout()
-{
-    const DocObjectPtr owner = docOB->ScriptOB();
-    if (!owner || !owner->isLayoutChanged)
-        return;
-    const SDObjectPtr form = docOB->FormOB;
-    const bool system = form && form->Field(QStringLiteral("QELIndex")).toText().trimmed().startsWith(
-                                    QLatin1String("QEL"), Qt::CaseInsensitive);
-    const bool mayAsk = !system || (hooks().systemFormsEditable && hooks().systemFormsEditable());
-    if (mayAsk) {
-        const FormInfoPtr fi = docOB->FInfo();
-        const QString name = fi ? fi->Caption() : caption();
-        if (message(UIStrings::GetUIString(kLayoutChanged, QStringList{name}), kYesNoQuestion) == kYes)
-            saveLayout();
-    }
-    owner->isLayoutChanged = false;
 }
 
 bool DataWindow::saveLayout()
@@ -162,7 +44,7 @@ bool DataWindow::saveLayout()
     const int32_t formId = docOB ? docOB->LOID : 0;
     if (formId <= 0)
         return false;
-    const QString text = generateLayoutText(m_layoutText);
+    const QString text = generateLayoutText(m_layout.script().text());
     if (hooks().saveLayout)
         return hooks().saveLayout(*this, formId, text);
     const DataGlobalsPtr session = docOB->GData();
@@ -170,26 +52,8 @@ bool DataWindow::saveLayout()
     if (!connection)
         return false;
     connection->updateRow(QStringLiteral("QELForms"), formId, {QStringLiteral("Layout")}, {Variant(text)});
-    m_layoutText = text;
+    m_layout.script().setText(text);
     return true;
-}
-
-bool DataWindow::runOwnCommand(const QString& command)
-{
-    Args none{Variant::missing(), Variant::missing(), Variant::missing()};
-    if (hooks().commandPassed)
-        hooks().commandPassed(*this, command);
-    return executeWindowCommand(*this, command, none);
-}
-
-void DataWindow::setUpdateOnExit(bool on, bool onlyWhenUnset)
-{
-    // A named value of the scripts' "Doc": their closing handlers read it.
-    if (!docOB)
-        return;
-    if (onlyWhenUnset && docScriptValue(*docOB, kUpdateOnExit).kind() == Variant::Kind::Boolean)
-        return;
-    docSetScriptValue(*docOB, kUpdateOnExit, Variant(on));
 }
 
 void DataWindow::Cleanup()
@@ -202,7 +66,7 @@ void DataWindow::Cleanup()
             docOB->Cleanup();
             docOB.reset();
         }
-        scriptParent.reset();
+        m_state.scriptParent.reset();
         closeByCode();
         m_bug.RaiseShutdownError();
     });
@@ -212,8 +76,7 @@ void DataWindow::Unload()
 {
     Proc p(m_bug, procName("IQELForm_Unload"));
     p.run([&] {
-        m_formsRoot.clear();
-        m_owner.reset();
+        m_links.forget();
         closeByCode();
         m_bug.RaiseShutdownError();
     });
@@ -223,27 +86,7 @@ bool DataWindow::CanUnload()
 {
     // A hidden link window without pending changes may be freed by its
     // opener's cache; it is made again when the link is shown next.
-    return !m_unloaded && !isVisibleWindow() && !(docOB && (docOB->isChanged || docOB->isAddNew));
-}
-
-bool DataWindow::isVisibleWindow() const
-{
-    const QWidget* frame = subWindow();
-    return frame ? frame->isVisible() : isVisible();
-}
-
-void DataWindow::bringToFront()
-{
-    QMdiSubWindow* frame = subWindow();
-    if (frame) {
-        frame->show();
-        if (frame->isMinimized())
-            frame->showNormal();
-        if (frame->mdiArea())
-            frame->mdiArea()->setActiveSubWindow(frame);
-    }
-    show();
-    raise();
+    return !m_closer.closed() && !(subWindow() ? subWindow()->isVisible() : isVisible()) && !(docOB && (docOB->isChanged || docOB->isAddNew));
 }
 
 // ---------------------------------------------------------------- showing again
@@ -265,19 +108,19 @@ bool DataWindow::Show(ShowRequest& request)
             }
         };
         step([&] { docOB->setLockState(doc::lock::LockedForm, request.locked); });
-        step([&] { showData(request); });
-        editCancelled = false;
-        linkChanged = false;
-        cmdSuffix = request.cmdSuffix;
-        isLinkForm = true;
+        step([&] { kindHooks().showData(request); });
+        m_state.editCancelled = false;
+        m_state.linkChanged = false;
+        m_state.cmdSuffix = request.cmdSuffix;
+        m_state.isLinkForm = true;
         if (!kindInfo().sheetTabs)
             step([&] {
                 if (const DocObjectPtr scriptDoc = docOB->ScriptOB())
                     docEvaluateScript(*scriptDoc, handler(QStringLiteral("*Doc_Show")));
             });
-        step([&] { bringToFront(); });
+        step([&] { bringToFront(*this, subWindow()); });
         if (kindInfo().gridRows)
-            step([&] { selectField(request); });
+            step([&] { kindHooks().selectField(request); });
         return !failed;
     });
 }

@@ -1,4 +1,4 @@
-// The string sub-commands of the data windows (IQELDoc::Execute), the
+// The string sub-commands' entry of the data windows (IQELDoc::Execute), the
 // layout initialisation (placing, the layout script run, the default layout)
 // and the regeneration of the window's layout section.
 #include "client/windows/datawindow.h"
@@ -6,9 +6,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/forminfo.h"
 #include "client/grid/qelgrid.h"
-#include "client/scripting/scriptboxes.h"
 #include "client/sheet/docsheetapi.h"
-#include "components/basic/engine.h"
 #include "components/layout/layout.h"
 #include "shared/uistrings.h"
 
@@ -23,89 +21,11 @@ namespace window {
 
 namespace {
 
-struct SubCommandRow {
-    const char* name;
-    SubCommand id;
-    KindSet handled;   // the classes that handle it
-};
-
-constexpr SubCommandRow kSubCommands[] = {
-    {"SetFocusToHeader", SubCommand::SetFocusToHeader, KindSet::Sheets},
-    {"SetFocusToActiveCtrl", SubCommand::SetFocusToActiveCtrl, KindSet::Sheets},
-    {"Initialize", SubCommand::Initialize, KindSet::All},
-    {"listSelectRecords", SubCommand::ListSelectRecords, KindSet::Grid},
-    {"setReportUser", SubCommand::SetReportUser, KindSet::Sheets},
-    {"GenLayoutScript", SubCommand::GenLayoutScript, KindSet::All},
-    {"ShowAsDocument", SubCommand::ShowAsDocument, KindSet::Grid},
-    {"funcQueryIDs", SubCommand::FuncQueryIDs, KindSet::All},
-    {"funcQueryFilter", SubCommand::FuncQueryFilter, KindSet::Grid},
-    {"getFieldsList", SubCommand::GetFieldsList, KindSet::NoTabs},
-    {"setScriptParent", SubCommand::SetScriptParent, KindSet::All},
-    {"setUserFieldsSource", SubCommand::SetUserFieldsSource, KindSet::All},
-    {"setCurrencyMode", SubCommand::SetCurrencyMode, KindSet::OneSheet},
-    {"setLanguage", SubCommand::SetLanguage, KindSet::All},
-    {"cmdRefreshLayout", SubCommand::RefreshLayout, KindSet::NoTabs},
-};
-
-// The form row's name in a language (a window opened without a shortcut).
-QString formRowNameOf(SDObject& record, int language)
-{
-    const ds::CachePtr row = record.Data();
-    return formRowName(language, [&](const QString& column) {
-        return row && row->fieldIndex(column) >= 0 ? record.Field(column).toText() : QString();
-    });
-}
-
 }  // namespace
-
-std::optional<SubCommand> subCommandOf(Kind kind, const QString& name)
-{
-    for (const SubCommandRow& row : kSubCommands)
-        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return windowKind(kind).in(row.handled) ? std::optional<SubCommand>(row.id) : std::nullopt;
-    return std::nullopt;
-}
 
 layout::LayoutWindow layoutWindowOf(Kind kind)
 {
     return windowKind(kind).layoutWindow;
-}
-
-QRect placeWindow(const StoredPlace& stored, const QSize& current, const QRect& client, const QSize& screen)
-{
-    const int minimum = kMinimumSize;
-    if (stored.width < 0)   // stored maximised: the whole client area
-        return QRect(QPoint(0, 0), client.size());
-    int width = stored.width > minimum ? stored.width : current.width();
-    int height = stored.height > minimum ? stored.height : current.height();
-    int top = stored.top;
-    int left = stored.left;
-    const int cw = client.width();
-    const int ch = client.height();
-    if (top >= 0 && top + height > ch)
-        top = ch - height;
-    if (left >= 0 && left + width > cw)
-        left = cw - width;
-    if (top < 0)
-        top = 0;
-    if (height > ch && (ch > screen.height() / 2 || ch >= minimum))
-        height = ch;
-    if (left < 0)
-        left = 0;
-    if (width > cw && (cw > screen.width() / 2 || cw >= minimum))
-        width = cw;
-    return QRect(left, top, std::max(width, minimum), std::max(height, minimum));
-}
-
-QRect widenToContent(const QRect& window, int contentWidth, const QRect& client)
-{
-    if (contentWidth <= window.width() || window.width() >= client.width())
-        return window;
-    QRect wider = window;
-    wider.setWidth(std::min(contentWidth, client.width()));
-    if (wider.right() > client.right())
-        wider.moveLeft(std::max(client.left(), client.right() - wider.width() + 1));
-    return wider;
 }
 
 }  // namespace window
@@ -121,7 +41,7 @@ bool DataWindow::Execute(const QString& command, Variant& param)
         const std::optional<SubCommand> id = subCommandOf(m_kind, command);
         if (!id)
             return false;
-        return subCommand(p, *id, command, param);
+        return SubCommands(*this, kindHooks()).run(p, *id, command, param);
     });
 }
 
@@ -137,117 +57,12 @@ bool DataWindow::forwardBare(const QString& command)
     return forward(command, none);
 }
 
-bool DataWindow::subCommand(Proc& p, SubCommand id, const QString& command, Variant& param)
-{
-    switch (id) {
-    case SubCommand::SetFocusToHeader:
-    case SubCommand::SetFocusToActiveCtrl:
-        forwardBare(command);
-        return true;
-    case SubCommand::Initialize:
-        initialize(param);
-        return true;
-    case SubCommand::ListSelectRecords:
-        if (param.toText().isEmpty())
-            return false;
-        return forward(command, param);
-    case SubCommand::SetReportUser:
-        reportUserId = param.toLongOr(0);
-        docOB->setIsReport(true);
-        docOB->isNavigable = false;
-        QELCommands::instance().AddTarget(QStringLiteral("cmdCalculateReport"), *this, false);
-        return true;
-    case SubCommand::GenLayoutScript:
-        param = Variant(generateLayoutText(param.toText()));
-        return true;
-    case SubCommand::ShowAsDocument:
-    case SubCommand::GetFieldsList:
-    case SubCommand::RefreshLayout:
-        return forward(command, param);
-    case SubCommand::FuncQueryIDs:
-        return queryIds(param);
-    case SubCommand::FuncQueryFilter: {
-        const SDObjectPtr data = docOB->DataOB();
-        param = Variant(data && data->Data() ? data->Data()->Filter() : QString());
-        return true;
-    }
-    case SubCommand::SetScriptParent:
-        p.setErrorAction(action::GoOn);
-        scriptParent = param.isObject() ? param.toObject() : nullptr;
-        if (scriptParent && !kindInfo().gridRows)
-            isLinkForm = true;
-        return true;
-    case SubCommand::SetUserFieldsSource:
-        if (kindInfo().oneSheet)
-            return forward(command, param);
-        userFieldsSource = param.isObject() ? std::dynamic_pointer_cast<SDObject>(param.toObject()) : nullptr;
-        return true;
-    case SubCommand::SetCurrencyMode:
-        return forwardBare(command);
-    case SubCommand::SetLanguage:
-        if (!hooks().languageLayout)
-            return true;
-        if (kindInfo().sheetTabs) {
-            p.setErrorAction(action::GoOn);
-            relabel(param);
-            return true;
-        }
-        return forward(command, param);
-    }
-    return false;
-}
-
-bool DataWindow::queryIds(Variant& param)
-{
-    if (kindInfo().gridRows) {
-        QELGrid* g = grid();
-        if (!g)
-            return false;
-        int32_t selected = 0;
-        const std::vector<int32_t> ids = g->MakeIDArray(QString(), &selected);
-        std::vector<Variant> items;
-        for (int32_t id : ids)
-            items.push_back(Variant::fromLong(id));
-        param = Variant(VariantArray::fromList(std::move(items)));
-        return !ids.empty();
-    }
-    if (kindInfo().sheetTabs && currentSheetIndex() != 1)
-        return false;
-    const SDObjectPtr data = docOB->DataOB();
-    param = data ? data->Field(QStringLiteral("ID")) : Variant();
-    return true;
-}
-
-void DataWindow::initialize(const Variant& param)
-{
-    docOB->ISDObject = IQELDoc::ref();
-    IQELDoc* host = hostedDoc();
-    if (kindInfo().gridRows && host) {
-        docOB->MainOB = host->IQELDoc::ref();
-        Variant none;
-        host->Execute(QStringLiteral("Initialize"), none);
-        docOB->AddLO(*host, this);
-    } else if (kindInfo().oneSheet && host) {
-        Variant none;
-        host->Execute(QStringLiteral("Initialize"), none);
-        docOB->MainOB = host->IQELDoc::ref();
-        docOB->AddLO(*host, this);
-    }
-    docOB->setScriptOB(docOB);
-    docOB->isNavigable = true;
-    docOB->isPrintable = true;
-    docOB->isDocFunc = false;
-    docOB->isFilterRemoveable = false;
-    docOB->cmdControl = Variant(true);
-    initializeKind(param);
-}
-
 // ---------------------------------------------------------------- layout
 
 QString DataWindow::generateLayoutText(const QString& text)
 {
     ObjectPtr layoutObject = docOB ? docOB->LayoutOB() : nullptr;
-    giveSheetsBack();
+    kindHooks().giveSheetsBack();
     auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(layoutObject);
     if (!layout)
         qel::raise(err::ObjectRequired, procName("GenLayoutScript"));
@@ -265,158 +80,23 @@ bool DataWindow::InitLayout(const Variant& formRecord)
         if (!record)
             qel::raise(err::ObjectRequired, procName("IQELDoc_InitLayout"));
         linkFormCache->serverID = record->serverID();
-        p.step([&] { placeAndCaption(*record); });
+        p.step([&] { m_layout.placeAndCaption(*record); });
         docOB->FormOB = record;
         docOB->LOID = record->Field(QStringLiteral("ID")).toLongOr(0);
-        m_layoutText = record->Field(QStringLiteral("Layout")).toText();
-        m_layoutError.clear();
-        if (!m_layoutText.trimmed().isEmpty())
-            p.step([&] { runLayoutScript(m_layoutText); });
+        m_layout.script().load(record->Field(QStringLiteral("Layout")).toText());
+        if (!m_layout.script().empty())
+            p.step([&] {
+                if (auto layout = m_layout.script().run(kindInfo(), docOB, procName("RunLayoutScript")))
+                    docOB->setLayoutOB(layout);
+            });
         if (!docOB->LayoutOB())
-            docOB->setLayoutOB(defaultLayout(*record));
+            docOB->setLayoutOB(kindHooks().defaultLayout(*record));
         if (auto layout = std::dynamic_pointer_cast<layout::LayoutObject>(docOB->LayoutOB())) {
             const int serverSlot = kindInfo().sheetTabs ? int(layout::MDInfo::ServerID) : int(layout::DSInfo::ServerID);
             layout->setSlot(serverSlot, Variant::fromInteger(record->serverID()));
         }
-        return layoutHost();
+        return kindHooks().layoutHost();
     });
-}
-
-void DataWindow::runLayoutScript(const QString& text)
-{
-    // The scripts write New CellInfo, New BrowInfo ...
-    static const bool classesRegistered = (layout::registerLayoutClasses(), true);
-    Q_UNUSED(classesRegistered);
-    const layout::LayoutRun run = layout::layoutRunCode(text, layoutWindowOf(m_kind));
-    if (run.style == layout::LayoutRun::None)
-        return;
-    // A layout script's boxes are the program's.
-    scripting::ScriptBoxes boxes;
-    std::shared_ptr<basic::Engine> engine = basic::Engine::create();
-    engine->setHost(&boxes);
-    std::shared_ptr<layout::LayoutObject> layout;
-    if (run.style == layout::LayoutRun::NewStyle) {
-        if (kindInfo().sheetTabs) {
-            layout = layout::MDInfo::make();
-            engine->addExtension(QStringLiteral("-MD."), layout);
-            engine->addExtension(QStringLiteral("*"), QELDocObject::NewSheetInfo());
-        } else {
-            layout = layout::DSInfo::make();
-            engine->addExtension(QStringLiteral("-DS."), layout);
-            engine->addExtension(QStringLiteral("*"), QELDocObject::newCellinfo());
-            if (kindInfo().oneSheet)
-                engine->addExtension(QStringLiteral("*"), QELDocObject::NewBrowinfo());
-        }
-    } else {
-        engine->addExtension(QStringLiteral("-DocOB."), docOB);
-    }
-    engine->setCode(run.code);
-    const bool ran = engine->run(QStringLiteral("Main"));
-    const int32_t number = engine->errorNumber();
-    const QString description = engine->errorText();
-    const int line = engine->errorLine();
-    engine->close();
-    if (!ran) {
-        m_layoutError = QStringLiteral("%1 (%2)").arg(description).arg(line);
-        qel::raise(number ? number : err::InvalidProcedureCall, procName("RunLayoutScript"), m_layoutError);
-    }
-    if (layout)
-        docOB->setLayoutOB(layout);
-}
-
-QRect DataWindow::clientArea() const
-{
-    const QMdiSubWindow* frame = subWindow();
-    if (frame && frame->mdiArea())
-        return frame->mdiArea()->viewport()->rect();
-    if (parentWidget())
-        return parentWidget()->rect();
-    return QRect(QPoint(0, 0), QSize(1024, 768));
-}
-
-void DataWindow::placeAndCaption(SDObject& record)
-{
-    const FormInfoPtr fi = docOB->FInfo();
-    const int32_t designWidth = record.Field(QStringLiteral("Width")).toLongOr(0);
-    std::optional<StoredPlace> place;
-    int32_t storedWidth = 0;
-    if (!fi) {
-        if (designWidth > 0) {
-            place = StoredPlace{twipsToPixels(record.Field(QStringLiteral("xLeft")).toLongOr(0)),
-                                twipsToPixels(record.Field(QStringLiteral("xTop")).toLongOr(0)), twipsToPixels(designWidth),
-                                twipsToPixels(record.Field(QStringLiteral("Height")).toLongOr(0))};
-            storedWidth = designWidth;
-        }
-        setCaption(formRowNameOf(record, UIStrings::UILanguage()));
-    } else {
-        const FormInfo::Stored& s = fi->stored();
-        if (s.Width != 0 || s.Height != 0)
-            place = StoredPlace{s.Width < 0 ? 0 : twipsToPixels(s.Left), s.Width < 0 ? 0 : twipsToPixels(s.Top),
-                                s.Width < 0 ? -1 : twipsToPixels(s.Width), twipsToPixels(s.Height)};
-        storedWidth = s.Width;
-        setCaption(fi->Caption());
-        QELCommands::instance().AddTarget(QStringLiteral("cmdToolsSavePosition"), *this, false);
-    }
-    // A list at its design size (not a place the user stored) is made wide
-    // enough for its columns when it is first shown.
-    const bool designPlace = storedWidth == 0 || storedWidth == designWidth;
-    m_fitToContent = kindInfo().gridRows && designPlace;
-    // A form designed without a position opens where the area puts a new
-    // window (cascading), not every window over the last one at 0, 0.
-    m_areaPosition = designPlace && place && place->left == 0 && place->top == 0;
-    m_pendingPlace = place;
-    applyPlace();
-}
-
-// A new language: the title in it (the form's caption with the document's
-// currency as the document object writes it, else the form row's name) and
-// the default filter, as at loading.
-void DataWindow::followLanguage()
-{
-    if (m_unloaded || !docOB)
-        return;
-    QString text = docOB->SetCaption();
-    if (text.isEmpty() && docOB->FormOB)
-        text = formRowNameOf(*docOB->FormOB, UIStrings::UILanguage());
-    if (text.isEmpty())
-        return;
-    setCaption(docOB->DefaultFilter.isEmpty() ? text : withFilter(text, docOB->DefaultFilter));
-}
-
-void DataWindow::applyPlace()
-{
-    if (!m_pendingPlace)
-        return;
-    QMdiSubWindow* frame = subWindow();
-    QWidget* target = frame ? static_cast<QWidget*>(frame) : this;
-    if (frame && !frame->mdiArea())
-        return;   // placed when the frame joins the area
-    const QRect client = clientArea();
-    const QSize screen = hooks().screenArea ? hooks().screenArea(target->mapToGlobal(QPoint(0, 0))).size()
-                                            : client.size();
-    StoredPlace place = *m_pendingPlace;
-    if (frame && m_areaPosition) {
-        place.left = frame->x();
-        place.top = frame->y();
-    }
-    target->setGeometry(placeWindow(place, target->size(), client, screen));
-    // A window without a frame yet keeps the place for the frame it gets.
-    if (frame)
-        m_pendingPlace.reset();
-}
-
-void DataWindow::fitToContent()
-{
-    QMdiSubWindow* frame = subWindow();
-    if (!m_fitToContent || !frame || !frame->mdiArea())
-        return;
-    m_fitToContent = false;
-    const int more = contentShortfall();
-    if (more <= 0)
-        return;
-    const QRect wider = widenToContent(frame->geometry(), frame->width() + more, clientArea());
-    if (wider != frame->geometry())
-        frame->setGeometry(wider);
 }
 
 }  // namespace qel

@@ -53,9 +53,4 @@ bool takesCommandFirst(const QString& command)
 
 }  // namespace window
 
-void DataWindow::initFunctionMenu(int menuType)
-{
-    window::initDocumentFunctions(*docOB, isCachedList ? doc::funcmenu::None : menuType);
-}
-
 }  // namespace qel

@@ -52,7 +52,7 @@ protected:
         request.serverId = 1;
         EXPECT_TRUE(DataWindowFactory::program().load(*w, request, QStringLiteral("ID"), QString()));
         settle();
-        w->activated = true;
+        w->state().activated = true;
         m_active = w;
         return w;
     }

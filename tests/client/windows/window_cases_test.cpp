@@ -1,5 +1,5 @@
 // Case tables of the data windows over fake sheets: the sub-commands per
-// window kind, the activation gate, the close decisions, placing, the layout
+// window kind, the activation gate, the close decisions, the layout
 // section, fonts and keys.
 #include "windows_fixture.h"
 
@@ -177,11 +177,11 @@ TEST_F(WindowCases, InitializeGivesEachKindItsFlags)
     EXPECT_TRUE(multi->docOB->MainOB.expired());
     EXPECT_TRUE(multi->docOB->isDefaultDataEnabled);
     for (DataWindow* w : {static_cast<DataWindow*>(list), static_cast<DataWindow*>(edit)}) {
-        EXPECT_FALSE(w->activated);
-        EXPECT_FALSE(w->unloading);
-        EXPECT_EQ(w->findDirection, -1);
-        EXPECT_EQ(w->findMatch, -1);
-        EXPECT_TRUE(w->findText.isEmpty());
+        EXPECT_FALSE(w->state().activated);
+        EXPECT_FALSE(w->state().unloading);
+        EXPECT_EQ(w->state().findDirection, -1);
+        EXPECT_EQ(w->state().findMatch, -1);
+        EXPECT_TRUE(w->state().findText.isEmpty());
         EXPECT_EQ(w->GetLayoutType(), doc::WholeLayout);
         EXPECT_EQ(w->GetUID(), w->docOB->UID);
     }
@@ -202,16 +202,16 @@ TEST_F(WindowCases, SubCommandEdgesPerKind)
     // setScriptParent: Nothing keeps isLinkForm; an object makes a document window a link window.
     Variant nothing = Variant::nothing();
     EXPECT_TRUE(sheet->Execute(QStringLiteral("setScriptParent"), nothing));
-    EXPECT_FALSE(sheet->isLinkForm);
+    EXPECT_FALSE(sheet->state().isLinkForm);
     Variant parent{ObjectPtr(QELDocObject::create())};
     EXPECT_TRUE(sheet->Execute(QStringLiteral("SETSCRIPTPARENT"), parent));
-    EXPECT_TRUE(sheet->isLinkForm);
+    EXPECT_TRUE(sheet->state().isLinkForm);
     EXPECT_TRUE(list->Execute(QStringLiteral("setScriptParent"), parent));
-    EXPECT_FALSE(list->isLinkForm);
+    EXPECT_FALSE(list->state().isLinkForm);
     // setReportUser makes a report form.
     Variant user = Variant::fromLong(7);
     EXPECT_TRUE(sheet->Execute(QStringLiteral("setReportUser"), user));
-    EXPECT_EQ(sheet->reportUserId, 7);
+    EXPECT_EQ(sheet->state().reportUserId, 7);
     EXPECT_TRUE(sheet->docOB->isReport());
     EXPECT_FALSE(sheet->docOB->isNavigable);
     // Forwarded names reach the sheet with their parameter; SetFocusToHeader without one.
@@ -292,19 +292,19 @@ TEST_F(WindowCases, ActivationGate)
                         : r.kind == Kind::Sheet ? static_cast<DataWindow*>(open<SheetWindow>())
                                                 : static_cast<DataWindow*>(open<MultiSheetWindow>());
         window::hooks().activeForm = [&]() -> QWidget* { return r.activeForm ? w : nullptr; };
-        w->activated = r.activated;
+        w->state().activated = r.activated;
         m_hooks->passed.clear();
         Args params{Variant::missing(), Variant::missing(), Variant::missing()};
         w->Execute(QString::fromLatin1(r.command), params);
         EXPECT_EQ(!m_hooks->passed.isEmpty(), r.passes) << r.command << " kind " << int(r.kind);
-        EXPECT_EQ(w->pendingRefresh, r.pendingRefresh) << r.command;
-        EXPECT_EQ(w->pendingRefreshAll, r.pendingRefreshAll) << r.command;
+        EXPECT_EQ(w->state().pendingRefresh, r.pendingRefresh) << r.command;
+        EXPECT_EQ(w->state().pendingRefreshAll, r.pendingRefreshAll) << r.command;
         // An unloading window takes nothing.
-        w->unloading = true;
+        w->state().unloading = true;
         m_hooks->passed.clear();
         w->Execute(QString::fromLatin1(r.command), params);
         EXPECT_TRUE(m_hooks->passed.isEmpty());
-        w->unloading = false;
+        w->state().unloading = false;
     }
 }
 
@@ -316,13 +316,13 @@ TEST_F(WindowCases, ActivationPostsItsMessagesAndSetsTheFlag)
     FakeSheet* fake = fakeOf(sheet);
     EXPECT_TRUE(fake->calls.contains(QStringLiteral("PostMsg 1")));
     EXPECT_TRUE(fake->calls.contains(QStringLiteral("PostMsg 2")));
-    EXPECT_TRUE(sheet->activated);
-    EXPECT_TRUE(sheet->activatedOnce);
+    EXPECT_TRUE(sheet->state().activated);
+    EXPECT_TRUE(sheet->state().activatedOnce);
     // Another window takes the activation: the flag goes.
     auto* other = open<SheetWindow>();
     m_area.setActiveSubWindow(other->subWindow());
     settleAll();
-    EXPECT_FALSE(sheet->activated);
+    EXPECT_FALSE(sheet->state().activated);
     fake->calls.clear();
     m_area.setActiveSubWindow(sheet->subWindow());
     settleAll();
@@ -336,11 +336,11 @@ TEST_F(WindowCases, PendingScriptRefreshIsPostedAtTheNextActivation)
     Args none{Variant::missing(), Variant::missing(), Variant::missing()};
     sheet->Execute(QStringLiteral("cmdRefreshFromScript"), none);
     sheet->Execute(QStringLiteral("cmdRefreshAllFromScript"), none);
-    EXPECT_TRUE(sheet->pendingRefresh && sheet->pendingRefreshAll);
+    EXPECT_TRUE(sheet->state().pendingRefresh && sheet->state().pendingRefreshAll);
     m_area.setActiveSubWindow(sheet->subWindow());
     settleAll();
-    EXPECT_FALSE(sheet->pendingRefresh);
-    EXPECT_FALSE(sheet->pendingRefreshAll);
+    EXPECT_FALSE(sheet->state().pendingRefresh);
+    EXPECT_FALSE(sheet->state().pendingRefreshAll);
 }
 
 // ---------------------------------------------------------------- closing
@@ -425,7 +425,7 @@ TEST_F(WindowCases, ClosingActsOnItsOwnWindow)
     auto* first = open<ListWindow>();
     auto* second = open<ListWindow>();
     m_area.setActiveSubWindow(first->subWindow());
-    second->isCachedList = true;   // the discarding branch removes the list's filter
+    second->state().isCachedList = true;   // the discarding branch removes the list's filter
     DataWindow* acted = nullptr;
     window::hooks().commandPassed = [&](DataWindow& w, const QString& command) {
         if (command == QLatin1String("cmdFilterRemove"))
@@ -470,8 +470,8 @@ TEST_F(WindowCases, ShowAnswersFalseWhenAStepFailed)
     request.cmdSuffix = QStringLiteral("_7");
     request.locked = true;
     EXPECT_TRUE(w->Show(request));
-    EXPECT_TRUE(w->isLinkForm);
-    EXPECT_EQ(w->cmdSuffix, QStringLiteral("_7"));
+    EXPECT_TRUE(w->state().isLinkForm);
+    EXPECT_EQ(w->state().cmdSuffix, QStringLiteral("_7"));
     EXPECT_TRUE(w->docOB->LockState(doc::lock::LockedForm));
     documentHooks().evaluateScript = [](QELDocObject&, const ScriptCall& call) -> Variant {
         if (call.name == QLatin1String("*Doc_Show"))
@@ -503,57 +503,6 @@ TEST_F(WindowCases, LinkChainSharesTheCacheClearingFlag)
 }
 
 // ---------------------------------------------------------------- placing, fonts, keys, flags
-
-TEST(WindowPlacement, StoredPlacesArePulledIntoTheArea)
-{
-    const QRect client(0, 0, 800, 400);
-    const QSize screen(1600, 900);
-    const QSize current(457, 443);
-    struct Row {
-        const char* what;
-        window::StoredPlace stored;
-        QRect expected;
-    };
-    const Row rows[] = {
-        {"fits", {10, 20, 300, 200}, QRect(10, 20, 300, 200)},
-        {"width 50 keeps the current width", {0, 0, 50, 200}, QRect(0, 0, 457, 200)},
-        {"width 51 is applied", {0, 0, 51, 200}, QRect(0, 0, 51, 200)},
-        {"past the bottom moves up", {0, 333, 300, 266}, QRect(0, 134, 300, 266)},
-        {"past the right moves left", {700, 0, 300, 100}, QRect(500, 0, 300, 100)},
-        {"negative place", {-40, -30, 300, 100}, QRect(0, 0, 300, 100)},
-        {"stored maximised", {5, 5, -1, 100}, QRect(0, 0, 800, 400)},
-        {"larger than the area", {0, 0, 2000, 1000}, QRect(0, 0, 800, 400)},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(window::placeWindow(r.stored, current, client, screen), r.expected) << r.what;
-    // A tiny area still gives the smallest window.
-    const QRect tiny = window::placeWindow({0, 0, 300, 300}, current, QRect(0, 0, 30, 30), screen);
-    EXPECT_GE(tiny.width(), window::kMinimumSize);
-    EXPECT_GE(tiny.height(), window::kMinimumSize);
-}
-
-// A list at its design size grows to its columns inside the area, moved
-// left as far as it must; it never shrinks.
-TEST(WindowPlace, ListsWidenToTheirColumnsInsideTheArea)
-{
-    const QRect client(0, 0, 1000, 600);
-    struct Row {
-        const char* what;
-        QRect window;
-        int content;
-        QRect expected;
-    };
-    const Row rows[] = {
-        {"wide enough", {10, 20, 500, 300}, 400, {10, 20, 500, 300}},
-        {"no content", {10, 20, 500, 300}, 0, {10, 20, 500, 300}},
-        {"grows in place", {10, 20, 500, 300}, 700, {10, 20, 700, 300}},
-        {"grows and moves left", {600, 20, 300, 300}, 700, {300, 20, 700, 300}},
-        {"no wider than the area", {600, 20, 300, 300}, 1400, {0, 20, 1000, 300}},
-        {"already as wide as the area", {0, 20, 1000, 300}, 1400, {0, 20, 1000, 300}},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(window::widenToContent(r.window, r.content, client), r.expected) << r.what;
-}
 
 TEST(WindowFonts, StepsAreHalfPointsAndBounded)
 {
@@ -666,7 +615,7 @@ TEST_F(WindowCases, EscapeClosesALinkWindowAndCtrlF4AnyWindow)
 
     auto* link = open<SheetWindow>();
     QPointer<QMdiSubWindow> linkSub = link->subWindow();
-    link->isLinkForm = true;
+    link->state().isLinkForm = true;
     fakeOf(link)->refuse.insert(QStringLiteral("checkopencombos"));
     key = keys::vk::Escape;
     EXPECT_TRUE(link->handleKey(key, 0));

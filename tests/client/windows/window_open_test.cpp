@@ -122,7 +122,7 @@ TEST_F(WindowOpen, ListFormShowsItsRecordsMovesAndCloses)
     // Activation makes it the command target.
     m_area->setActiveSubWindow(list->subWindow());
     settleAll();
-    EXPECT_TRUE(list->activated);
+    EXPECT_TRUE(list->state().activated);
     m_hooks->passed.clear();
     QELCommands::instance().Execute(QStringLiteral("cmdDataNext"));
     EXPECT_TRUE(m_hooks->passed.contains(QStringLiteral("cmdDataNext")));
@@ -198,8 +198,8 @@ TEST_F(WindowOpen, LinkWindowsAreHiddenWhenClosedAndFreedLater)
     ASSERT_EQ(list->linkFormCache->Count(), 1);
     QPointer<SheetWindow> link = qobject_cast<SheetWindow*>(DataWindow::openWindows().back());
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link->isLinkForm);
-    EXPECT_EQ(link->cmdSuffix, suffix);
+    EXPECT_TRUE(link->state().isLinkForm);
+    EXPECT_EQ(link->state().cmdSuffix, suffix);
     EXPECT_TRUE(link->subWindow()->isVisible());
     EXPECT_EQ(link->formsRoot(), list);
 
@@ -462,7 +462,7 @@ TEST_F(WindowOpen, AListTellsItsClosingScriptsWhetherItsChoiceCounts)
         if (!c.before.isEmpty())
             scripts->setValue(name, c.before);
         if (c.escape) {
-            list->isLinkForm = true;
+            list->state().isLinkForm = true;
             int16_t key = keys::vk::Escape;
             EXPECT_TRUE(list->handleKey(key, 0));
         } else {
@@ -575,7 +575,7 @@ TEST_F(WindowOpen, TheFunctionsMenuComesBeforeTheScriptsAndShowsWhileActive)
 
     m_area->setActiveSubWindow(list->subWindow());
     settleAll();
-    EXPECT_TRUE(list->activated);
+    EXPECT_TRUE(list->state().activated);
     EXPECT_TRUE(ordersMenu->visible());
 
     // Another window in front hides this one's menu; back again, it shows.
@@ -737,7 +737,7 @@ protected:
         const SDObjectPtr data = window->docOB->DataOB();
         EXPECT_EQ(data->Data()->RecordCount(), 1) << "the user's row only";
         EXPECT_EQ(data->Field(QStringLiteral("IDQELUser")).toLongOr(0), session->UserID());
-        EXPECT_EQ(window->reportUserId, session->UserID());
+        EXPECT_EQ(window->state().reportUserId, session->UserID());
         const int32_t row = data->Field(QStringLiteral("ID")).toLongOr(-1);
         window->subWindow()->close();
         settleAll();

@@ -60,13 +60,13 @@ public:
             m_multi->selectSheet(index);
     }
 
-    bool activated() const override { return m_w.activated; }
-    bool isLinkForm() const override { return m_w.isLinkForm; }
-    bool isCachedList() const override { return m_w.isCachedList; }
-    bool keepFocusOnSave() const override { return m_w.keepFocusOnSave; }
-    void setLinkChanged(bool on) override { m_w.linkChanged = on; }
+    bool activated() const override { return m_w.state().activated; }
+    bool isLinkForm() const override { return m_w.state().isLinkForm; }
+    bool isCachedList() const override { return m_w.state().isCachedList; }
+    bool keepFocusOnSave() const override { return m_w.state().keepFocusOnSave; }
+    void setLinkChanged(bool on) override { m_w.state().linkChanged = on; }
     void setNeedCacheClearing(bool on) override { m_w.setNeedCacheClearingFlag(on); }
-    void setSelRowCount(int32_t count) override { m_w.selRowCount = count; }
+    void setSelRowCount(int32_t count) override { m_w.state().selRowCount = count; }
 
     bool refresh(const SDObjectPtr& data, const Variant& bookmark) override
     {

@@ -2,8 +2,8 @@
 // save, revert, delete, default data, currency, panes and sheets. A window's
 // command target (DataWindow::Execute) calls executeWindowCommand once its
 // activation gate lets the command through; DataWindow (datawindow.h) is the
-// window class, and its public fields and accessors (docOB, hostedDoc(),
-// grid(), sheet(), the flags) are what the handlers work on.
+// window class, and its document object, state() and accessors (hostedDoc(),
+// grid(), sheet()) are what the handlers work on.
 #pragma once
 
 #include "platform/variant.h"
