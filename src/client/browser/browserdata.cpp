@@ -6,8 +6,12 @@
 // their collaborators' and answered here by one-line forwards.
 #include "client/browser/qelbrowser.h"
 
+#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
 #include "client/browser/defaultdata.h"
+#include "client/browser/newbyold.h"
+#include "client/browser/rowrequests.h"
+#include "client/browser/rowssave.h"
 #include "client/document/docobject.h"
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/params.h"
@@ -44,14 +48,9 @@ ds::CachePtr linkedRows(const SDObjectPtr& source, const BrowInfo& b, const QStr
 
 // ---------------------------------------------------------------- the sheet data objects
 
-SDObjectPtr QELBrowser::headData() const
-{
-    return m_doc->DataOB();
-}
-
 SDObjectPtr QELBrowser::sheetData(const QString& key) const
 {
-    return m_sheetData.find(key);
+    return m_c->data.find(key);
 }
 
 bool QELBrowser::CheckData(const QString& name) const
@@ -59,50 +58,27 @@ bool QELBrowser::CheckData(const QString& name) const
     return sheetData(name + QLatin1Char('_')) != nullptr;
 }
 
-
-// The rows of a sheet made by the split display or the designer: a wrapper
-// over the head record's linked table (free for "@" rows).
-void QELBrowser::prepareSheetData(const QString& expr)
-{
-    if (expr.isEmpty() || CheckData(expr))
-        return;
-    const SDObjectPtr head = headData();
-    if (!head && !browser::isScriptRows(expr))
-        return;
-    ds::CachePtr base;
-    if (!browser::isScriptRows(expr)) {
-        base = head->LinkOB(expr);
-        if (!base)
-            return;
-    }
-    const ds::CachePtr cache = newWrapper(base);
-    const SDObjectPtr data = dataOver(cache, head ? head->serverID() : 0);
-    data->needUpdate = true;
-    m_sheetData.add(expr + QLatin1Char('_'), data, base ? std::optional<browser::RowsLink>(browser::RowsLink{{}, expr, {}, {}}) : std::nullopt);
-    browser::publishRows(*m_doc, expr, cache);
-}
-
 // ---------------------------------------------------------------- load
 
 bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Init"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.IQELDoc_Init"));
     return p.run(false, [&] {
-        m_doc->setDataOB(data);
-        m_doc->DataBKM = bookmark;
-        m_doc->isChanged = false;
+        m_c->doc->setDataOB(data);
+        m_c->doc->DataBKM = bookmark;
+        m_c->doc->isChanged = false;
         // The window's scripts reach the rows through "Doc".
-        m_rowRequests.attach(*m_doc);
+        m_c->rowRequests->attach(*m_c->doc);
         enableScriptSheets(true);
-        m_sheetData.clear();
-        for (int i = 0; i < m_sheetCount; ++i)
+        m_c->data.clear();
+        for (int i = 0; i < m_c->sheets.count(); ++i)
             BIDataLoad(i);
         // Grids loaded before show the new data objects.
-        for (const auto& b : m_sheets) {
+        for (const auto& b : m_c->sheets.all()) {
             if (!b || !b->flag(BrowInfo::GridLoaded))
                 continue;
             QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
-            const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+            const SDObjectPtr d = sheetData(browser::BrowserContext::keyName(*b) + QLatin1Char('_'));
             if (g && d && g->DocOB()->DataOB() != d)
                 g->Init(d, d->Bookmark());
         }
@@ -110,29 +86,23 @@ bool QELBrowser::Init(const SDObjectPtr& data, const Variant& bookmark)
     });
 }
 
-QString QELBrowser::keyName(const BrowInfo& b)
-{
-    const QString prog = b.text(BrowInfo::ProgName);
-    return prog.isEmpty() ? b.expr() : prog;
-}
-
 bool QELBrowser::BIDataLoad(int position)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.BIDataLoad"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.BIDataLoad"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const auto b = sheet(position);
-        const SDObjectPtr head = headData();
+        const SDObjectPtr head = m_c->headData();
         if (!b || !head)
             return false;
-        if (!m_doc->DataBKM.isEmpty() && !m_doc->DataBKM.isNull() && !m_doc->DataBKM.isMissing())
-            head->setBookmark(m_doc->DataBKM);
-        if (m_doc->isReport()) {
+        if (!m_c->doc->DataBKM.isEmpty() && !m_c->doc->DataBKM.isNull() && !m_c->doc->DataBKM.isMissing())
+            head->setBookmark(m_c->doc->DataBKM);
+        if (m_c->doc->isReport()) {
             b->setSlot(BrowInfo::MaxLinkedRecords, Variant(int(browser::DefaultMaxLinkedRecords)));
-            Proc option(m_bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
+            Proc option(m_c->bug, QStringLiteral("QELBrowser.MaxRowsToShow"));
             option.setErrorAction(action::Quiet);
             option.run([&] {
-                const QString v = m_doc->ReadUserOption(QStringLiteral("Reports"), QStringLiteral("MaxRowsToShow"));
+                const QString v = m_c->doc->ReadUserOption(QStringLiteral("Reports"), QStringLiteral("MaxRowsToShow"));
                 bool ok = false;
                 const int n = v.toInt(&ok);
                 if (ok)
@@ -146,7 +116,7 @@ bool QELBrowser::BIDataLoad(int position)
         if (!expr.isEmpty())
             b->setSlot(BrowInfo::ProgName, Variant(filter.isEmpty() ? QString() : key));
         if (browser::isDeepLink(key, master))
-            m_hasDeepLinks = true;
+            m_c->hasDeepLinks = true;
         if (!CheckData(key)) {
             SDObjectPtr source = head;
             if (!master.isEmpty()) {
@@ -180,12 +150,12 @@ bool QELBrowser::BIDataLoad(int position)
                 std::optional<browser::RowsLink> link;
                 if (!locked && !browser::isScriptRows(expr))
                     link = browser::RowsLink{master, expr, filter.isEmpty() ? QString() : key, filter};
-                m_sheetData.add(key + QLatin1Char('_'), data, link);
-                browser::publishRows(*m_doc, key, cache);
+                m_c->data.add(key + QLatin1Char('_'), data, link);
+                browser::publishRows(*m_c->doc, key, cache);
             } else if (locked) {
-                m_sheetData.add(QStringLiteral("_"), source);
+                m_c->data.add(QStringLiteral("_"), source);
             } else {
-                m_sheetData.add(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
+                m_c->data.add(QStringLiteral("_"), dataOver(newWrapper(source->Data()), head->serverID()));
             }
         }
         const SDObjectPtr data = sheetData(key + QLatin1Char('_'));
@@ -204,7 +174,7 @@ ds::CachePtr QELBrowser::lockedRows(const BrowInfo& b, const SDObjectPtr& source
 {
     const int32_t most = b.number(BrowInfo::MaxLinkedRecords);
     if (b.text(BrowInfo::Filter).isEmpty() && most > 0) {
-        Proc p(m_bug, QStringLiteral("QELBrowser.GetLinkedTable"));
+        Proc p(m_c->bug, QStringLiteral("QELBrowser.GetLinkedTable"));
         p.setErrorAction(action::Quiet);
         const ds::CachePtr limited = p.run(ds::CachePtr(), [&] {
             const ds::ParamsPtr bag = ds::IQELParamsImpl::create();
@@ -224,13 +194,13 @@ ds::CachePtr QELBrowser::lockedRows(const BrowInfo& b, const SDObjectPtr& source
 
 bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant& param)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Refresh"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.IQELDoc_Refresh"));
     p.setErrorAction(action::GoOn);
     p.run([&] {
-        if (splitDisplay())
-            for (const auto& entry : m_sheetData.entries())
+        if (m_c->splitDisplay())
+            for (const auto& entry : m_c->data.entries())
                 p.step([&] { entry.second->ClearCaches(); });
-        m_doc->isChanged = false;
+        m_c->doc->isChanged = false;
         bool show = false;
         if (param.isObject())
             p.step([&] {
@@ -240,30 +210,30 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
         // Rows the head record read again (another user may have changed
         // them): the wrappers show them, and so do their grids.
         std::set<const SDObject*> moved;
-        for (const auto& [key, d] : m_sheetData.entries())
+        for (const auto& [key, d] : m_c->data.entries())
             p.step([&] {
                 if (key == QLatin1String("_") || !isWrapper(d))
                     return;
-                const ds::CachePtr rows = m_sheetData.headRows(d, headData());
+                const ds::CachePtr rows = m_c->data.headRows(d, m_c->headData());
                 if (!rows || rows == d->Data()->Source())
                     return;
-                m_sheetData.followHead(d, headData());
+                m_c->data.followHead(d, m_c->headData());
                 moved.insert(d.get());
             });
-        for (const auto& b : m_sheets) {
+        for (const auto& b : m_c->sheets.all()) {
             if (!b)
                 continue;
             const bool loaded = b->flag(BrowInfo::GridLoaded);
             QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
             if (loaded && g && !show)
                 p.step([&] {
-                    const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+                    const SDObjectPtr d = sheetData(browser::BrowserContext::keyName(*b) + QLatin1Char('_'));
                     if (d && moved.count(d.get()))
                         g->Refresh(d, Variant::null(), Variant::missing());
                 });
             if (loaded && show && g)
                 p.step([&] {
-                    const SDObjectPtr d = sheetData(keyName(*b) + QLatin1Char('_'));
+                    const SDObjectPtr d = sheetData(browser::BrowserContext::keyName(*b) + QLatin1Char('_'));
                     if (!d)
                         return;
                     d->Data()->Refresh(false, false);
@@ -281,9 +251,9 @@ bool QELBrowser::Refresh(const SDObjectPtr& data, const Variant&, const Variant&
 
 void QELBrowser::RefreshData(const QString& what)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.RefreshData"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.RefreshData"));
     p.run([&] {
-        for (const auto& b : m_sheets) {
+        for (const auto& b : m_c->sheets.all()) {
             if (!b || !b->flag(BrowInfo::GridLoaded))
                 continue;
             QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)));
@@ -295,32 +265,27 @@ void QELBrowser::RefreshData(const QString& what)
 
 void QELBrowser::Rebind()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.Rebind"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.Rebind"));
     p.run([&] {
-        for (const auto& [key, data] : m_sheetData.entries()) {
+        for (const auto& [key, data] : m_c->data.entries()) {
             if (key != QLatin1String("_") && isWrapper(data))
-                m_sheetData.followHead(data, headData());
+                m_c->data.followHead(data, m_c->headData());
         }
-        for (const auto& b : m_sheets)
+        for (const auto& b : m_c->sheets.all())
             if (b && b->flag(BrowInfo::GridLoaded))
                 if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr))))
                     g->Rebind();
     });
 }
 
-bool QELBrowser::splitDisplay() const
-{
-    return m_dispMode == dispmode::Stacked || m_dispMode == dispmode::SideBySide;
-}
-
 // Grids of "@" rows: disabled while another sheet's first change stands.
 void QELBrowser::enableScriptSheets(bool on)
 {
-    for (int i = 0; i < int(m_sheets.size()); ++i) {
-        const auto& b = m_sheets[std::size_t(i)];
+    for (int i = 0; i < m_c->sheets.slots(); ++i) {
+        const auto b = m_c->sheets.at(i);
         if (!b || !b->flag(BrowInfo::GridLoaded) || !browser::isScriptRows(b->expr()))
             continue;
-        if (!on && i == m_active - 1)
+        if (!on && i == m_c->active - 1)
             continue;
         if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr))))
             g->setEnabled(on);
@@ -330,18 +295,18 @@ void QELBrowser::enableScriptSheets(bool on)
 // The first change of the rows since the last Init, Refresh or save.
 void QELBrowser::rowsChanged()
 {
-    if (m_doc->InfoMode() || m_doc->isChanged)
+    if (m_c->doc->InfoMode() || m_c->doc->isChanged)
         return;
-    m_doc->isChanged = true;
+    m_c->doc->isChanged = true;
     Q_EMIT DataChanged();
-    m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+    m_c->doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
     enableScriptSheets(false);
 }
 
 QStringList QELBrowser::headLinks() const
 {
     QStringList links;
-    for (const auto& b : m_sheets) {
+    for (const auto& b : m_c->sheets.all()) {
         if (!b)
             continue;
         const QString master = b->text(BrowInfo::Master);
@@ -354,46 +319,38 @@ QStringList QELBrowser::headLinks() const
     return links;
 }
 
-// ---------------------------------------------------------------- master and detail
-
-void QELBrowser::gridRowChange(int number, const Variant& bookmark, int addNewRow)
-{
-    Proc p(m_bug, QStringLiteral("QELBrowser.QELBrow_RowChange"), Proc::LocalTop);
-    p.run([&] { m_masterDetail.follow(number, bookmark, addNewRow); });
-}
-
 // ---------------------------------------------------------------- save
 
 bool QELBrowser::Update(bool ask, bool fastSave)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
-    return p.run(false, [&] { return m_rowsSave.update(ask, fastSave); });
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.IQELDoc_Update"));
+    return p.run(false, [&] { return m_c->rowsSave->update(ask, fastSave); });
 }
 
 // ---------------------------------------------------------------- new document, discarding
 
 bool QELBrowser::AddNew()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.IQELDoc_AddNew"));
     return p.run(false, [&] {
-        const auto entries = m_sheetData.entries();
+        const auto entries = m_c->data.entries();
         for (const auto& [key, data] : entries) {
-            m_newByOld.copyRows(data->Data(), data, true);
-            if (!m_newByOld.active() && isWrapper(data))
+            m_c->newByOld->copyRows(data->Data(), data, true);
+            if (!m_c->newByOld->active() && isWrapper(data))
                 data->ClearCaches();
         }
         // The loaded grids show the new document's rows (none, or the
         // copies) and wait on their add-new row, its first cell current; no
         // row is started until the user enters one.
         std::vector<const IQELDoc*> grids;
-        for (const auto& b : m_sheets)
+        for (const auto& b : m_c->sheets.all())
             if (b && b->flag(BrowInfo::GridLoaded))
                 if (QELGrid* g = grid(int(b->number(BrowInfo::QELBrowNr)))) {
                     g->Rebind();
                     waitOnAddNewRow(*g);
                     grids.push_back(g);
                 }
-        for (IQELDoc* child : m_doc->LChilds.items())
+        for (IQELDoc* child : m_c->doc->LChilds.items())
             if (std::find(grids.begin(), grids.end(), child) == grids.end())
                 child->AddNew();
         return true;
@@ -411,12 +368,12 @@ void QELBrowser::waitOnAddNewRow(QELGrid& g)
 
 void QELBrowser::DiscardChanges()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.DiscardChanges"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.DiscardChanges"));
     p.run([&] {
-        for (auto& [k, g] : m_grids)
+        for (auto& [k, g] : m_c->grids->all())
             g->CancelUpdate(false);
-        if (splitDisplay())
-            for (const auto& entry : m_sheetData.entries())
+        if (m_c->splitDisplay())
+            for (const auto& entry : m_c->data.entries())
                 entry.second->ClearCaches();
     });
 }
@@ -425,29 +382,29 @@ void QELBrowser::DiscardChanges()
 
 ds::CachePtr QELBrowser::GetObject(const QString& name, int mode)
 {
-    return m_rowRequests.object(name, mode);
+    return m_c->rowRequests->object(name, mode);
 }
 
 ds::CachePtr QELBrowser::DoGetCache(const QString& dataName, const QString& link)
 {
-    return m_rowRequests.cache(dataName, link);
+    return m_c->rowRequests->cache(dataName, link);
 }
 
 bool QELBrowser::DoCheckCache(const QString& dataName, const QString& link)
 {
-    return m_rowRequests.hasCache(dataName, link);
+    return m_c->rowRequests->hasCache(dataName, link);
 }
 
 void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
 {
-    m_rowRequests.releaseCache(dataName, link);
+    m_c->rowRequests->releaseCache(dataName, link);
 }
 
 // ---------------------------------------------------------------- the rows' default-data script
 
 QString QELBrowser::DefaultDataScript()
 {
-    return browser::DefaultData(m_bug, m_sheetData, *m_doc).script();
+    return browser::DefaultData(m_c->bug, m_c->data, *m_c->doc).script();
 }
 
 }  // namespace qel

@@ -4,9 +4,11 @@
 // column group (2) to the active sheet's grid.
 #include "client/browser/qelbrowser.h"
 
+#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
+#include "client/browser/sheetgrids.h"
+#include "client/browser/tabsfocus.h"
 #include "client/browser/sheetpropchange.h"
-#include "client/data/datamap.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
@@ -64,22 +66,9 @@ ILayoutProps* QELBrowser::forwardOf(int32_t group) const
     return nullptr;
 }
 
-QString QELBrowser::translated(const QString& text, int from, int to) const
-{
-    const SDObjectPtr head = m_master ? m_master : headData();
-    const Variant v = QELDataMap::instance().Translate(text, from, to, head ? head->serverID() : 1);
-    return v.isNull() || v.isEmpty() ? text : v.toText();
-}
-
-void QELBrowser::markLayoutChanged()
-{
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    (owner ? *owner : *m_doc).isLayoutChanged = true;
-}
-
 Variant QELBrowser::ReadProp(int32_t group, const QString& name)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
@@ -89,7 +78,7 @@ Variant QELBrowser::ReadProp(int32_t group, const QString& name)
         if (!b)
             return Variant();
         if (sameName(name, QStringLiteral("_noedit_"))) {
-            const FormInfoPtr info = m_doc->FInfo();
+            const FormInfoPtr info = m_c->doc->FInfo();
             return Variant(info && info->NoUpdate());
         }
         const int slot = slotOf(name);
@@ -98,7 +87,7 @@ Variant QELBrowser::ReadProp(int32_t group, const QString& name)
         if (slot == BrowInfo::Caption)
             return Variant(b->caption());
         if (slot == BrowInfo::Expr || slot == BrowInfo::Master)
-            return Variant(translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
+            return Variant(m_c->translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
         if (slot == BrowInfo::ProgName) {
             const QString prog = b->text(BrowInfo::ProgName);
             return Variant(prog.isEmpty() ? b->expr() : prog);
@@ -109,7 +98,7 @@ Variant QELBrowser::ReadProp(int32_t group, const QString& name)
 
 bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
     bool markChanged = true;
     const bool result = p.run(false, [&] {
         if (group != propgroup::List) {
@@ -119,106 +108,84 @@ bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& v
         }
         if (!activeInfo())
             return false;
-        browser::SheetPropChange change(*this, value);
+        browser::SheetPropChange change(*m_c, value);
         const bool changed = change.apply(slotOf(name));
         markChanged = change.marksLayout();
         return changed;
     });
     if (result && markChanged)
-        markLayoutChanged();
+        m_c->markLayoutChanged();
     return result;
 }
 
 bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->AddPropOB(group, loid);
         }
         const auto a = activeInfo();
-        if (m_dispMode != dispmode::Tabs || !a)
+        if (m_c->dispMode != dispmode::Tabs || !a)
             return false;
         const QString caption = UIStrings::GetUIString(browser::textid::NewSheet);
-        m_tabClickLock = true;
-        const int t = m_tabs->addTab(caption) + 1;
-        m_tabClickLock = false;
-        if (int(m_sheets.size()) < t)
-            m_sheets.resize(std::size_t(t));
-        else
-            m_sheets.insert(m_sheets.begin() + (t - 1), nullptr);
+        int t = 0;
+        m_c->tabsFocus->quietly([&] { t = m_c->tabs->addTab(caption) + 1; });
         auto b = BrowInfo::make();
         const QString master = a->text(BrowInfo::Master);
+        const int k = m_c->sheets.nextGridNumber();
         b->setSlot(BrowInfo::Caption, Variant(caption));
         b->setSlot(BrowInfo::LOID, Variant(int(loid)));
         b->setSlot(BrowInfo::Expr, Variant(master.isEmpty() ? a->expr() : master));
-        b->setSlot(BrowInfo::QELBrowNr, Variant(++m_highestGrid));
-        m_sheets[std::size_t(t - 1)] = b;
-        m_sheetCount = t;
-        prepareSheetData(b->expr());
-        writeSheetsToLayout();
-        GridLoad(m_highestGrid);
-        markLayoutChanged();
+        b->setSlot(BrowInfo::QELBrowNr, Variant(k));
+        m_c->sheets.insert(t - 1, b);
+        m_c->sheets.setCount(t);
+        m_c->prepareSheetData(b->expr());
+        m_c->sheets.writeBack();
+        GridLoad(k);
+        m_c->markLayoutChanged();
         return true;
     });
 }
 
 bool QELBrowser::RemovePropOB(int32_t group)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->RemovePropOB(group);
         }
-        if (m_active == 0 || !activeInfo())
+        if (m_c->active == 0 || !activeInfo())
             return false;
-        if (m_tabs->count() == 1) {
+        if (m_c->tabs->count() == 1) {
             docMsgBox(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab), msgstyle::Exclamation);
             return false;
         }
-        const int a = m_active;
+        const int a = m_c->active;
         const int k = int(activeInfo()->number(BrowInfo::QELBrowNr));
-        m_tabClickLock = true;
-        m_tabs->removeTab(a - 1);
-        m_tabClickLock = false;
-        QELGrid* g = grid(k);
-        if (g) {
+        browser::TabsFocus& tabs = *m_c->tabsFocus;
+        browser::SheetArray& sheets = m_c->sheets;
+        tabs.quietly([&] { m_c->tabs->removeTab(a - 1); });
+        if (QELGrid* g = grid(k)) {
             g->hide();
-            m_doc->RemoveLO(*g);
-            g->Cleanup();
-            g->deleteLater();
-            m_grids.erase(k);
+            m_c->grids->drop(k);
         }
-        int used = 0;
-        while (used < int(m_sheets.size()) && m_sheets[std::size_t(used)])
-            ++used;
-        if (used <= 1) {
-            m_sheets.assign(m_sheets.size(), nullptr);
-            m_tabClickLock = true;
-            while (m_tabs->count() > 0)
-                m_tabs->removeTab(0);
-            m_tabClickLock = false;
-            writeSheetsToLayout();
-            m_sheetCount = 0;
-            m_active = 0;
+        if (sheets.leading() <= 1) {
+            sheets.empty();
+            tabs.setTabs({});
+            sheets.writeBack();
+            m_c->active = 0;
             Q_EMIT AllDataSheetsDeleted();
-            m_bug.RaiseShutdownError();
+            m_c->bug.RaiseShutdownError();
             return true;
         }
-        std::vector<std::shared_ptr<BrowInfo>> kept;
-        for (int i = 0; i < used; ++i)
-            if (i != a - 1)
-                kept.push_back(m_sheets[std::size_t(i)]);
-        m_sheets = kept;
-        m_sheetCount = int(kept.size());
-        m_active = std::min(a, m_sheetCount);
-        m_tabReload = true;
-        selectTab(m_active);
-        m_tabReload = false;
-        writeSheetsToLayout();
-        markLayoutChanged();
+        sheets.remove(a - 1);
+        m_c->active = std::min(a, sheets.count());
+        tabs.reselect(m_c->active);
+        sheets.writeBack();
+        m_c->markLayoutChanged();
         return true;
     });
 }
@@ -235,7 +202,7 @@ int32_t QELBrowser::GetLayoutID(int32_t group)
 
 int16_t QELBrowser::GetServerID()
 {
-    const SDObjectPtr head = m_master ? m_master : headData();
+    const SDObjectPtr head = m_c->master ? m_c->master : m_c->headData();
     return head ? head->serverID() : 0;
 }
 
@@ -245,8 +212,8 @@ QString QELBrowser::GetPropOBName(int32_t group, int16_t position)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetPropOBName(group, position) : QString();
     }
-    if (m_dispMode == dispmode::Tabs)
-        return position >= 0 && position < m_tabs->count() ? m_tabs->tabText(position) : QString();
+    if (m_c->dispMode == dispmode::Tabs)
+        return position >= 0 && position < m_c->tabs->count() ? m_c->tabs->tabText(position) : QString();
     const auto b = sheet(position);
     return b ? b->caption() : QString();
 }
@@ -257,13 +224,13 @@ bool QELBrowser::SelectProbOB(int32_t group, int16_t position)
         ILayoutProps* to = forwardOf(group);
         return to && to->SelectProbOB(group, position);
     }
-    if (m_dispMode == dispmode::Tabs) {
-        if (position < 0 || position >= m_tabs->count())
+    if (m_c->dispMode == dispmode::Tabs) {
+        if (position < 0 || position >= m_c->tabs->count())
             return false;
         selectTab(position + 1);
         return true;
     }
-    if (m_dispMode == dispmode::Single)
+    if (m_c->dispMode == dispmode::Single)
         return position == 0;
     if (position != 0 && position != 1)
         return false;
@@ -278,39 +245,38 @@ int16_t QELBrowser::GetSelectedPropOB(int32_t group)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetSelectedPropOB(group) : 0;
     }
-    return int16_t(m_active - 1);
+    return int16_t(m_c->active - 1);
 }
 
 bool QELBrowser::ShiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->ShiftPropOB(group, direction);
         }
-        const int a = m_active;
+        const int a = m_c->active;
         const int other = direction == browser::shift::TowardsEnd     ? a + 1
                           : direction == browser::shift::TowardsStart ? a - 1
                                                                       : a;
         // A move past either end leaves the sheets as they are.
-        if (a == 0 || other == a || other < 1 || other > m_sheetCount || !sheet(other - 1)) {
-            m_lastShiftedLoid = GetLayoutID(group);
+        if (a == 0 || other == a || other < 1 || other > m_c->sheets.count() || !sheet(other - 1)) {
+            m_c->lastShiftedLoid = GetLayoutID(group);
             return false;
         }
-        std::swap(m_sheets[std::size_t(a - 1)], m_sheets[std::size_t(other - 1)]);
-        m_tabClickLock = true;
-        m_tabs->moveTab(a - 1, other - 1);
-        m_tabs->setTabText(a - 1, sheet(a - 1)->caption());
-        m_tabs->setTabText(other - 1, sheet(other - 1)->caption());
-        m_tabClickLock = false;
-        m_active = other;
-        m_tabReload = true;
-        selectTab(m_active);
-        m_tabReload = false;
-        writeSheetsToLayout();
-        m_lastShiftedLoid = int32_t(sheet(other - 1)->number(BrowInfo::LOID));
-        markLayoutChanged();
+        m_c->sheets.swap(a - 1, other - 1);
+        m_c->tabsFocus->quietly([&] {
+            QTabBar* tabs = m_c->tabs;
+            tabs->moveTab(a - 1, other - 1);
+            tabs->setTabText(a - 1, sheet(a - 1)->caption());
+            tabs->setTabText(other - 1, sheet(other - 1)->caption());
+        });
+        m_c->active = other;
+        m_c->tabsFocus->reselect(m_c->active);
+        m_c->sheets.writeBack();
+        m_c->lastShiftedLoid = int32_t(sheet(other - 1)->number(BrowInfo::LOID));
+        m_c->markLayoutChanged();
         return true;
     });
 }
@@ -321,11 +287,11 @@ SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetMasterSDO(group) : nullptr;
     }
-    Proc p(m_bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
+    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
     p.setErrorAction(action::Quiet);
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
         const auto b = activeInfo();
-        const SDObjectPtr head = headData();
+        const SDObjectPtr head = m_c->headData();
         if (!b || !head)
             return nullptr;
         const QString master = b->text(BrowInfo::Master);
