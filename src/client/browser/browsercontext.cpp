@@ -6,6 +6,7 @@
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
 #include "client/browser/sheetgrids.h"
+#include "client/browser/sheetload.h"
 #include "client/browser/tabsfocus.h"
 #include "client/data/datamap.h"
 
@@ -17,6 +18,7 @@ BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocO
 {
     bug.Register(QStringLiteral("QELBrowser"));
     grids = std::make_unique<SheetGrids>(*this);
+    load = std::make_unique<SheetLoad>(*this);
     tabsFocus = std::make_unique<TabsFocus>(*this);
     rowRequests = std::make_unique<RowRequests>(*this);
     newByOld = std::make_unique<NewByOld>(*this);

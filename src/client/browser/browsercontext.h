@@ -36,6 +36,7 @@ class NewByOld;
 class RowRequests;
 class RowsSave;
 class SheetGrids;
+class SheetLoad;
 class TabsFocus;
 
 struct BrowserContext {
@@ -84,6 +85,7 @@ struct BrowserContext {
     // The collaborators, one job each.
     ColumnScroll columnScroll{bug};
     std::unique_ptr<SheetGrids> grids;
+    std::unique_ptr<SheetLoad> load;
     std::unique_ptr<TabsFocus> tabsFocus;
     std::unique_ptr<RowRequests> rowRequests;
     std::unique_ptr<NewByOld> newByOld;

@@ -143,7 +143,7 @@ bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
         m_c->sheets.setCount(t);
         m_c->prepareSheetData(b->expr());
         m_c->sheets.writeBack();
-        GridLoad(k);
+        m_c->grids->load(k);
         m_c->markLayoutChanged();
         return true;
     });

@@ -9,6 +9,7 @@
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
 #include "client/browser/sheetgrids.h"
+#include "client/browser/sheetload.h"
 #include "client/browser/tabsfocus.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
@@ -120,12 +121,12 @@ bool QELBrowser::ICallBack(IQELDoc*, const QString& notice)
             return true;
         }
         if (sameName(notice, QStringLiteral("BrowserDataChanged"))) {
-            rowsChanged();
+            m_c->load->rowsChanged();
             return true;
         }
         if (sameName(notice, QStringLiteral("BrowserDataRestored"))) {
             m_c->doc->isChanged = false;
-            enableScriptSheets(true);
+            m_c->load->enableScriptSheets(true);
             m_c->doc->NotifyContainer(notice);
             return true;
         }
@@ -260,11 +261,6 @@ void QELBrowser::selectTab(int t)
     m_c->tabsFocus->selectTab(t);
 }
 
-bool QELBrowser::GridLoad(int number)
-{
-    return m_c->grids->load(number);
-}
-
 // ---------------------------------------------------------------- showing, sizing, focus and keys
 
 void QELBrowser::showEvent(QShowEvent* event)
@@ -280,10 +276,10 @@ void QELBrowser::showEvent(QShowEvent* event)
                 selectTab(1);
             m_c->columnScroll.init(activeInfo().get(), activeGrid());
         } else if (m_c->dispMode == dispmode::Single) {
-            GridLoad(1);
+            m_c->grids->load(1);
         } else {
-            GridLoad(1);
-            GridLoad(2);
+            m_c->grids->load(1);
+            m_c->grids->load(2);
         }
         m_c->grids->place();
     });
@@ -387,13 +383,13 @@ SDObjectPtr QELBrowser::GetOB(bool first) const
 
 std::vector<std::pair<QString, Variant>> QELBrowser::ParametersCollection()
 {
-    QELGrid* g = GridLoad(1) ? grid(1) : nullptr;
+    QELGrid* g = m_c->grids->load(1) ? grid(1) : nullptr;
     return g ? g->ParametersCollection() : std::vector<std::pair<QString, Variant>>();
 }
 
 bool QELBrowser::ImportParameters(const QString& reportName, const QString& tableName)
 {
-    QELGrid* g = GridLoad(1) ? grid(1) : nullptr;
+    QELGrid* g = m_c->grids->load(1) ? grid(1) : nullptr;
     return g && g->ImportParameters(reportName, tableName);
 }
 

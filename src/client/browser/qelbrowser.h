@@ -204,10 +204,6 @@ public:
     QSplitter* splitter() const;
     // Selects tab t (1-based), which runs the tab choice.
     void selectTab(int t);
-    // Loads a sheet's grid (number k); false when no sheet carries it.
-    bool GridLoad(int number);
-    // Loads one sheet's rows (position i); false on failure.
-    bool BIDataLoad(int position);
     // The state and the collaborators the browser's own classes share.
     browser::BrowserContext& context() const { return *m_c; }
 
@@ -229,13 +225,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // browserdata.cpp
-    ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
-    void enableScriptSheets(bool on);
-    void rowsChanged();
-    // A grid of a new document: current on its add-new row's first cell.
-    static void waitOnAddNewRow(QELGrid& g);
-
     // browserprops.cpp: the layout properties a group other than the sheet's goes to.
     ILayoutProps* forwardOf(int32_t group) const;
 

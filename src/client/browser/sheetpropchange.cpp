@@ -3,6 +3,7 @@
 #include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
 #include "client/browser/sheetgrids.h"
+#include "client/browser/sheetload.h"
 #include "client/browser/tabsfocus.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
@@ -96,9 +97,9 @@ bool SheetPropChange::expr()
         return false;
     const QString old = m_sheet->expr();
     m_sheet->setSlot(BrowInfo::Expr, Variant(expr));
-    if (!m_c.face.BIDataLoad(m_position)) {
+    if (!m_c.load->load(m_position)) {
         m_sheet->setSlot(BrowInfo::Expr, Variant(old));
-        m_c.face.BIDataLoad(m_position);
+        m_c.load->load(m_position);
         return false;
     }
     m_sheet->setCellArray(Variant());
@@ -123,7 +124,7 @@ bool SheetPropChange::master()
     if (master == m_sheet->text(BrowInfo::Master))
         return false;
     m_sheet->setSlot(BrowInfo::Master, Variant(master));
-    if (m_c.face.BIDataLoad(m_position) && m_grid)
+    if (m_c.load->load(m_position) && m_grid)
         if (const SDObjectPtr d = m_c.face.sheetData(m_sheet->expr() + QLatin1Char('_')))
             m_grid->Init(d, Variant::null());
     PropHandler::instance().Refresh();
@@ -140,11 +141,11 @@ bool SheetPropChange::filter()
     if (!prog.isEmpty())
         m_c.data.erase(prog + QLatin1Char('_'));
     m_sheet->setSlot(BrowInfo::Filter, Variant(m_value.toText()));
-    if (m_c.face.BIDataLoad(m_position)) {
+    if (m_c.load->load(m_position)) {
         reloadTab();
     } else {
         m_sheet->setSlot(BrowInfo::Filter, Variant(old));
-        m_c.face.BIDataLoad(m_position);
+        m_c.load->load(m_position);
     }
     return true;
 }
