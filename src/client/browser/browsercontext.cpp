@@ -5,6 +5,7 @@
 #include "client/browser/qelbrowser.h"
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
+#include "client/browser/sheetdesign.h"
 #include "client/browser/sheetgrids.h"
 #include "client/browser/sheetload.h"
 #include "client/browser/tabsfocus.h"
@@ -19,6 +20,7 @@ BrowserContext::BrowserContext(QELBrowser& browser) : face(browser), doc(QELDocO
     bug.Register(QStringLiteral("QELBrowser"));
     grids = std::make_unique<SheetGrids>(*this);
     load = std::make_unique<SheetLoad>(*this);
+    design = std::make_unique<SheetDesign>(*this);
     tabsFocus = std::make_unique<TabsFocus>(*this);
     rowRequests = std::make_unique<RowRequests>(*this);
     newByOld = std::make_unique<NewByOld>(*this);

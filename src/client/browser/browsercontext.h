@@ -35,6 +35,7 @@ class MasterDetail;
 class NewByOld;
 class RowRequests;
 class RowsSave;
+class SheetDesign;
 class SheetGrids;
 class SheetLoad;
 class TabsFocus;
@@ -86,6 +87,7 @@ struct BrowserContext {
     ColumnScroll columnScroll{bug};
     std::unique_ptr<SheetGrids> grids;
     std::unique_ptr<SheetLoad> load;
+    std::unique_ptr<SheetDesign> design;
     std::unique_ptr<TabsFocus> tabsFocus;
     std::unique_ptr<RowRequests> rowRequests;
     std::unique_ptr<NewByOld> newByOld;

@@ -1,12 +1,14 @@
-// The rows browser's data members: one-line forwards to the sheet data
-// (sheetload.*, the register sheetdata.*), the save (rowssave.*), the
-// scripts' requests (rowrequests.*) and the default-data script (defaultdata.*).
+// The rows browser's data and designer members: one-line forwards to the
+// sheets' rows (sheetload.*, the register sheetdata.*), the save (rowssave.*),
+// the scripts' requests (rowrequests.*), the default-data script
+// (defaultdata.*) and the designer's properties (sheetdesign.*).
 #include "client/browser/qelbrowser.h"
 
 #include "client/browser/browsercontext.h"
 #include "client/browser/defaultdata.h"
 #include "client/browser/rowrequests.h"
 #include "client/browser/rowssave.h"
+#include "client/browser/sheetdesign.h"
 #include "client/browser/sheetload.h"
 
 namespace qel {
@@ -81,6 +83,63 @@ bool QELBrowser::DoCheckCache(const QString& dataName, const QString& link)
 void QELBrowser::DoReleaseCache(const QString& dataName, const QString& link)
 {
     m_c->rowRequests->releaseCache(dataName, link);
+}
+
+// ---------------------------------------------------------------- the designer's properties
+
+Variant QELBrowser::ReadProp(int32_t group, const QString& name)
+{
+    return m_c->design->readProp(group, name);
+}
+
+bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& value)
+{
+    return m_c->design->changeProp(group, name, value);
+}
+
+bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
+{
+    return m_c->design->addPropOB(group, loid);
+}
+
+bool QELBrowser::RemovePropOB(int32_t group)
+{
+    return m_c->design->removePropOB(group);
+}
+
+int32_t QELBrowser::GetLayoutID(int32_t group)
+{
+    return m_c->design->layoutID(group);
+}
+
+int16_t QELBrowser::GetServerID()
+{
+    return m_c->design->serverID();
+}
+
+QString QELBrowser::GetPropOBName(int32_t group, int16_t position)
+{
+    return m_c->design->propOBName(group, position);
+}
+
+bool QELBrowser::SelectProbOB(int32_t group, int16_t position)
+{
+    return m_c->design->select(group, position);
+}
+
+int16_t QELBrowser::GetSelectedPropOB(int32_t group)
+{
+    return m_c->design->selected(group);
+}
+
+bool QELBrowser::ShiftPropOB(int32_t group, int32_t direction)
+{
+    return m_c->design->shiftPropOB(group, direction);
+}
+
+SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
+{
+    return m_c->design->masterSDO(group);
 }
 
 // ---------------------------------------------------------------- the rows' default-data script

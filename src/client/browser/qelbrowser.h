@@ -10,16 +10,17 @@
 // The sheet layout objects (BrowInfo) live in the document sheet's DSInfo
 // (BrowArray); sheet n is at position n - 1, its grid is grid(QELBrowNr).
 //
-// Files: qelbrowser.cpp (life, layout, public members), browserdata.cpp
-// (load, refresh, save, the default-data script), browserprops.cpp (designer
-// properties). The state and the collaborators live in the BrowserContext the
-// face owns (browsercontext.h): sheetarray.* (the sheet array), sheetgrids.*
-// (the grids and the display modes), tabsfocus.* (tabs, focus and keys),
-// sheetdata.* (the sheet data objects and their links), rowrequests.* (the
-// scripts' requests for rows), rowssave.* (the save), newbyold.* (new document
-// by old), browsercommands.* (the sub-commands), sheetpropchange.* (a change
-// of a row-sheet property), masterdetail.*, columnscroll.*, defaultdata.*,
-// browserrules.* (rules without a widget).
+// Files: qelbrowser.cpp (life, layout, the public members), browserdata.cpp
+// (the data members). The face forwards in one line; the state and the
+// collaborators live in the BrowserContext it owns (browsercontext.h):
+// sheetarray.* (the sheet array), sheetgrids.* (the grids and the display
+// modes), tabsfocus.* (tabs, focus and keys), sheetload.* (the sheets' rows),
+// sheetdesign.* (the designer's properties), sheetdata.* (the sheet data
+// objects and their links), rowrequests.* (the scripts' requests for rows),
+// rowssave.* (the save), newbyold.* (new document by old), browsercommands.*
+// (the sub-commands), sheetpropchange.* (a change of a row-sheet property),
+// masterdetail.*, columnscroll.*, defaultdata.*, browserrules.* (rules
+// without a widget).
 #pragma once
 
 #include "client/browser/browserrules.h"
@@ -103,7 +104,7 @@ public:
     DocWindow* Frm() override { return nullptr; }
     DocObjectPtr DocOB() override;
 
-    // --- ILayoutProps (browserprops.cpp) ---------------------------------------------------------------
+    // --- ILayoutProps (sheetdesign.*) ---------------------------------------------------------------
     Variant ReadProp(int32_t group, const QString& name) override;
     bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
     bool AddPropOB(int32_t group, int32_t& loid) override;
@@ -225,9 +226,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // browserprops.cpp: the layout properties a group other than the sheet's goes to.
-    ILayoutProps* forwardOf(int32_t group) const;
-
     std::unique_ptr<browser::BrowserContext> m_c;
 };
 

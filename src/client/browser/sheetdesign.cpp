@@ -1,10 +1,8 @@
-// The rows browser's layout properties for the form designer: the active
-// row sheet's properties (group 16), adding, removing, moving and selecting
-// sheets; the document sheet's group (4) goes to the hosting sheet and the
-// column group (2) to the active sheet's grid.
-#include "client/browser/qelbrowser.h"
+// The rows browser's layout properties for the form designer.
+#include "client/browser/sheetdesign.h"
 
 #include "client/browser/browsercontext.h"
+#include "client/browser/qelbrowser.h"
 #include "client/browser/browserrules.h"
 #include "client/browser/sheetgrids.h"
 #include "client/browser/tabsfocus.h"
@@ -21,9 +19,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
-namespace qel {
+namespace qel::browser {
 
-using browser::sameName;
 using layout::BrowInfo;
 
 namespace {
@@ -54,31 +51,31 @@ int slotOf(const QString& name)
 }  // namespace
 
 // The layout properties a group other than the sheet's goes to.
-ILayoutProps* QELBrowser::forwardOf(int32_t group) const
+ILayoutProps* SheetDesign::forwardOf(int32_t group) const
 {
     if (group == propgroup::Page)
-        return SheetILP();
+        return m_c.face.SheetILP();
     // The columns are those of the active sheet's grid.
     if (group == propgroup::Column) {
-        QELGrid* g = activeGrid();
+        QELGrid* g = m_c.activeGrid();
         return g ? g->ILP() : nullptr;
     }
     return nullptr;
 }
 
-Variant QELBrowser::ReadProp(int32_t group, const QString& name)
+Variant SheetDesign::readProp(int32_t group, const QString& name)
 {
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to ? to->ReadProp(group, name) : Variant();
         }
-        const auto b = activeInfo();
+        const auto b = m_c.activeInfo();
         if (!b)
             return Variant();
         if (sameName(name, QStringLiteral("_noedit_"))) {
-            const FormInfoPtr info = m_c->doc->FInfo();
+            const FormInfoPtr info = m_c.doc->FInfo();
             return Variant(info && info->NoUpdate());
         }
         const int slot = slotOf(name);
@@ -87,7 +84,7 @@ Variant QELBrowser::ReadProp(int32_t group, const QString& name)
         if (slot == BrowInfo::Caption)
             return Variant(b->caption());
         if (slot == BrowInfo::Expr || slot == BrowInfo::Master)
-            return Variant(m_c->translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
+            return Variant(m_c.translated(b->text(slot), SystemLanguage, UIStrings::UILanguage()));
         if (slot == BrowInfo::ProgName) {
             const QString prog = b->text(BrowInfo::ProgName);
             return Variant(prog.isEmpty() ? b->expr() : prog);
@@ -96,9 +93,9 @@ Variant QELBrowser::ReadProp(int32_t group, const QString& name)
     });
 }
 
-bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& value)
+bool SheetDesign::changeProp(int32_t group, const QString& name, const Variant& value)
 {
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ChangeProp"));
     bool markChanged = true;
     const bool result = p.run(false, [&] {
         if (group != propgroup::List) {
@@ -106,192 +103,192 @@ bool QELBrowser::ChangeProp(int32_t group, const QString& name, const Variant& v
             markChanged = false;
             return to && to->ChangeProp(group, name, value);
         }
-        if (!activeInfo())
+        if (!m_c.activeInfo())
             return false;
-        browser::SheetPropChange change(*m_c, value);
+        SheetPropChange change(m_c, value);
         const bool changed = change.apply(slotOf(name));
         markChanged = change.marksLayout();
         return changed;
     });
     if (result && markChanged)
-        m_c->markLayoutChanged();
+        m_c.markLayoutChanged();
     return result;
 }
 
-bool QELBrowser::AddPropOB(int32_t group, int32_t& loid)
+bool SheetDesign::addPropOB(int32_t group, int32_t& loid)
 {
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_AddPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->AddPropOB(group, loid);
         }
-        const auto a = activeInfo();
-        if (m_c->dispMode != dispmode::Tabs || !a)
+        const auto a = m_c.activeInfo();
+        if (m_c.dispMode != dispmode::Tabs || !a)
             return false;
-        const QString caption = UIStrings::GetUIString(browser::textid::NewSheet);
+        const QString caption = UIStrings::GetUIString(textid::NewSheet);
         int t = 0;
-        m_c->tabsFocus->quietly([&] { t = m_c->tabs->addTab(caption) + 1; });
+        m_c.tabsFocus->quietly([&] { t = m_c.tabs->addTab(caption) + 1; });
         auto b = BrowInfo::make();
         const QString master = a->text(BrowInfo::Master);
-        const int k = m_c->sheets.nextGridNumber();
+        const int k = m_c.sheets.nextGridNumber();
         b->setSlot(BrowInfo::Caption, Variant(caption));
         b->setSlot(BrowInfo::LOID, Variant(int(loid)));
         b->setSlot(BrowInfo::Expr, Variant(master.isEmpty() ? a->expr() : master));
         b->setSlot(BrowInfo::QELBrowNr, Variant(k));
-        m_c->sheets.insert(t - 1, b);
-        m_c->sheets.setCount(t);
-        m_c->prepareSheetData(b->expr());
-        m_c->sheets.writeBack();
-        m_c->grids->load(k);
-        m_c->markLayoutChanged();
+        m_c.sheets.insert(t - 1, b);
+        m_c.sheets.setCount(t);
+        m_c.prepareSheetData(b->expr());
+        m_c.sheets.writeBack();
+        m_c.grids->load(k);
+        m_c.markLayoutChanged();
         return true;
     });
 }
 
-bool QELBrowser::RemovePropOB(int32_t group)
+bool SheetDesign::removePropOB(int32_t group)
 {
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_RemovePropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->RemovePropOB(group);
         }
-        if (m_c->active == 0 || !activeInfo())
+        if (m_c.active == 0 || !m_c.activeInfo())
             return false;
-        if (m_c->tabs->count() == 1) {
-            docMsgBox(UIStrings::GetUIString(browser::textid::CannotDeleteLastTab), msgstyle::Exclamation);
+        if (m_c.tabs->count() == 1) {
+            docMsgBox(UIStrings::GetUIString(textid::CannotDeleteLastTab), msgstyle::Exclamation);
             return false;
         }
-        const int a = m_c->active;
-        const int k = int(activeInfo()->number(BrowInfo::QELBrowNr));
-        browser::TabsFocus& tabs = *m_c->tabsFocus;
-        browser::SheetArray& sheets = m_c->sheets;
-        tabs.quietly([&] { m_c->tabs->removeTab(a - 1); });
-        if (QELGrid* g = grid(k)) {
+        const int a = m_c.active;
+        const int k = int(m_c.activeInfo()->number(BrowInfo::QELBrowNr));
+        TabsFocus& tabs = *m_c.tabsFocus;
+        SheetArray& sheets = m_c.sheets;
+        tabs.quietly([&] { m_c.tabs->removeTab(a - 1); });
+        if (QELGrid* g = m_c.grid(k)) {
             g->hide();
-            m_c->grids->drop(k);
+            m_c.grids->drop(k);
         }
         if (sheets.leading() <= 1) {
             sheets.empty();
             tabs.setTabs({});
             sheets.writeBack();
-            m_c->active = 0;
-            Q_EMIT AllDataSheetsDeleted();
-            m_c->bug.RaiseShutdownError();
+            m_c.active = 0;
+            Q_EMIT m_c.face.AllDataSheetsDeleted();
+            m_c.bug.RaiseShutdownError();
             return true;
         }
         sheets.remove(a - 1);
-        m_c->active = std::min(a, sheets.count());
-        tabs.reselect(m_c->active);
+        m_c.active = std::min(a, sheets.count());
+        tabs.reselect(m_c.active);
         sheets.writeBack();
-        m_c->markLayoutChanged();
+        m_c.markLayoutChanged();
         return true;
     });
 }
 
-int32_t QELBrowser::GetLayoutID(int32_t group)
+int32_t SheetDesign::layoutID(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetLayoutID(group) : 0;
     }
-    QELGrid* g = activeGrid();
+    QELGrid* g = m_c.activeGrid();
     return g ? g->property("qelTag").toInt() : 0;
 }
 
-int16_t QELBrowser::GetServerID()
+int16_t SheetDesign::serverID()
 {
-    const SDObjectPtr head = m_c->master ? m_c->master : m_c->headData();
+    const SDObjectPtr head = m_c.master ? m_c.master : m_c.headData();
     return head ? head->serverID() : 0;
 }
 
-QString QELBrowser::GetPropOBName(int32_t group, int16_t position)
+QString SheetDesign::propOBName(int32_t group, int16_t position)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetPropOBName(group, position) : QString();
     }
-    if (m_c->dispMode == dispmode::Tabs)
-        return position >= 0 && position < m_c->tabs->count() ? m_c->tabs->tabText(position) : QString();
-    const auto b = sheet(position);
+    if (m_c.dispMode == dispmode::Tabs)
+        return position >= 0 && position < m_c.tabs->count() ? m_c.tabs->tabText(position) : QString();
+    const auto b = m_c.sheets.at(position);
     return b ? b->caption() : QString();
 }
 
-bool QELBrowser::SelectProbOB(int32_t group, int16_t position)
+bool SheetDesign::select(int32_t group, int16_t position)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
         return to && to->SelectProbOB(group, position);
     }
-    if (m_c->dispMode == dispmode::Tabs) {
-        if (position < 0 || position >= m_c->tabs->count())
+    if (m_c.dispMode == dispmode::Tabs) {
+        if (position < 0 || position >= m_c.tabs->count())
             return false;
-        selectTab(position + 1);
+        m_c.tabsFocus->selectTab(position + 1);
         return true;
     }
-    if (m_c->dispMode == dispmode::Single)
+    if (m_c.dispMode == dispmode::Single)
         return position == 0;
     if (position != 0 && position != 1)
         return false;
-    if (QELGrid* g = grid(position + 1))
+    if (QELGrid* g = m_c.grid(position + 1))
         g->GridCtrl()->setFocus();
     return true;
 }
 
-int16_t QELBrowser::GetSelectedPropOB(int32_t group)
+int16_t SheetDesign::selected(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetSelectedPropOB(group) : 0;
     }
-    return int16_t(m_c->active - 1);
+    return int16_t(m_c.active - 1);
 }
 
-bool QELBrowser::ShiftPropOB(int32_t group, int32_t direction)
+bool SheetDesign::shiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_ShiftPropOB"));
     return p.run(false, [&] {
         if (group != propgroup::List) {
             ILayoutProps* to = forwardOf(group);
             return to && to->ShiftPropOB(group, direction);
         }
-        const int a = m_c->active;
-        const int other = direction == browser::shift::TowardsEnd     ? a + 1
-                          : direction == browser::shift::TowardsStart ? a - 1
+        const int a = m_c.active;
+        const int other = direction == shift::TowardsEnd     ? a + 1
+                          : direction == shift::TowardsStart ? a - 1
                                                                       : a;
         // A move past either end leaves the sheets as they are.
-        if (a == 0 || other == a || other < 1 || other > m_c->sheets.count() || !sheet(other - 1)) {
-            m_c->lastShiftedLoid = GetLayoutID(group);
+        if (a == 0 || other == a || other < 1 || other > m_c.sheets.count() || !m_c.sheets.at(other - 1)) {
+            m_c.lastShiftedLoid = layoutID(group);
             return false;
         }
-        m_c->sheets.swap(a - 1, other - 1);
-        m_c->tabsFocus->quietly([&] {
-            QTabBar* tabs = m_c->tabs;
+        m_c.sheets.swap(a - 1, other - 1);
+        m_c.tabsFocus->quietly([&] {
+            QTabBar* tabs = m_c.tabs;
             tabs->moveTab(a - 1, other - 1);
-            tabs->setTabText(a - 1, sheet(a - 1)->caption());
-            tabs->setTabText(other - 1, sheet(other - 1)->caption());
+            tabs->setTabText(a - 1, m_c.sheets.at(a - 1)->caption());
+            tabs->setTabText(other - 1, m_c.sheets.at(other - 1)->caption());
         });
-        m_c->active = other;
-        m_c->tabsFocus->reselect(m_c->active);
-        m_c->sheets.writeBack();
-        m_c->lastShiftedLoid = int32_t(sheet(other - 1)->number(BrowInfo::LOID));
-        m_c->markLayoutChanged();
+        m_c.active = other;
+        m_c.tabsFocus->reselect(m_c.active);
+        m_c.sheets.writeBack();
+        m_c.lastShiftedLoid = int32_t(m_c.sheets.at(other - 1)->number(BrowInfo::LOID));
+        m_c.markLayoutChanged();
         return true;
     });
 }
 
-SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
+SDObjectPtr SheetDesign::masterSDO(int32_t group)
 {
     if (group != propgroup::List) {
         ILayoutProps* to = forwardOf(group);
         return to ? to->GetMasterSDO(group) : nullptr;
     }
-    Proc p(m_c->bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.ILayoutProps_GetMasterSDO"));
     p.setErrorAction(action::Quiet);
     return p.run(SDObjectPtr(), [&]() -> SDObjectPtr {
-        const auto b = activeInfo();
-        const SDObjectPtr head = m_c->headData();
+        const auto b = m_c.activeInfo();
+        const SDObjectPtr head = m_c.headData();
         if (!b || !head)
             return nullptr;
         const QString master = b->text(BrowInfo::Master);
@@ -306,4 +303,4 @@ SDObjectPtr QELBrowser::GetMasterSDO(int32_t group)
     });
 }
 
-}  // namespace qel
+}  // namespace qel::browser
