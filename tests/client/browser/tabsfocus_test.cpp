@@ -1,6 +1,7 @@
 // The rows browser's tabs, focus and keys: the tab choice and the notices
 // the sheet hears of it, Ctrl+Left/Right between tabs, Esc to the sheet, and
-// the first header-focus notice passed on once.
+// the first header-focus notice passed on once, ShiftFocus in the tabs and
+// in the split display.
 #include "rows_fixture.h"
 
 namespace rowstest {
@@ -77,6 +78,63 @@ TEST_F(RowsTest, OnlyTheFirstHeaderFocusNoticeAndTheFirstRowChangeGoToTheSheet)
     EXPECT_FALSE(b.DocOB()->isChanged);
     b.ICallBack(nullptr, QStringLiteral("BrowserDataChanged"));
     EXPECT_EQ(changed.count(), 2);
+}
+
+// ShiftFocus puts a grid on the first or last cell of its row: in the tabs the
+// active grid ("Next" and "Prev" leave it, there is no other grid to go to);
+// in the split display "Next" goes from grid 1 to grid 2, "Last" to grid 2.
+TEST_F(RowsTest, ShiftFocusPutsAGridOnTheFirstOrLastCellOfItsRow)
+{
+    struct Case {
+        const char* how;
+        bool answer;
+        bool moves;    // else the grid stays where it was put
+        int grid;      // the grid looked at
+        bool last;     // on its last cell afterwards (else its first)
+    };
+    struct Mode {
+        int mode;
+        std::vector<Case> cases;
+    };
+    const Mode modes[] = {
+        {dispmode::Tabs,
+         {{"Last", true, true, 1, true},
+          {"first", true, true, 1, false},
+          {"LAST", true, true, 1, true},
+          {"Next", false, false, 1, true},
+          {"Prev", false, false, 1, false},
+          {"Other", true, false, 1, true}}},
+        {dispmode::Stacked,
+         {{"Prev", false, false, 1, true},
+          {"Next", true, true, 2, false},
+          {"Last", true, true, 2, true},
+          {"First", true, true, 1, false}}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoiceWithRows(3)));
+        QELBrowser& b = browse(m_head,
+                               layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                         sheetOf(QStringLiteral("More"), QStringLiteral("SDInvoiceRow"), rowCells())},
+                                        m.mode),
+                               true);
+        ASSERT_EQ(b.activeSheet(), 1);
+        for (const Case& c : m.cases) {
+            SCOPED_TRACE(c.how);
+            QELGrid* g = b.grid(c.grid);
+            ASSERT_TRUE(g);
+            ASSERT_TRUE(g->FirstCell() && g->LastCell());
+            const int first = int(g->FirstCell()->number(layout::CellInfo::Col));
+            const int last = int(g->LastCell()->number(layout::CellInfo::Col));
+            ASSERT_NE(first, last);
+            const int expected = c.last ? last : first;
+            // Put the grid where a move shows: on the other end of its row.
+            g->setCurrentCell(std::max(g->Row(), 0), c.moves ? (c.last ? first : last) : expected);
+            ASSERT_EQ(g->Col(), c.moves ? (c.last ? first : last) : expected);
+            EXPECT_EQ(b.ShiftFocus(QString::fromLatin1(c.how)), c.answer);
+            EXPECT_EQ(g->Col(), expected);
+        }
+    }
 }
 
 }  // namespace
