@@ -1,6 +1,11 @@
 #include "client/browser/browsercommands.h"
 
+#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
+#include "client/browser/masterdetail.h"
+#include "client/browser/newbyold.h"
+#include "client/browser/sheetgrids.h"
+#include "client/browser/tabsfocus.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
@@ -99,13 +104,13 @@ QELGrid* Commands::gridAt(QELBrowser& b, const Variant& position)
 
 QELGrid* Commands::activeGridIfAny(QELBrowser& b)
 {
-    return b.m_active > 0 ? b.activeGrid() : nullptr;
+    return b.context().active > 0 ? b.activeGrid() : nullptr;
 }
 
 // Every loaded grid gets the command with the parameter.
 void Commands::toEveryGrid(QELBrowser& b, const QString& name, Variant& param)
 {
-    for (auto& [k, g] : b.m_grids)
+    for (auto& [k, g] : b.context().grids->all())
         g->Execute(name, param);
 }
 
@@ -117,7 +122,7 @@ void Commands::toEveryGrid(QELBrowser& b, const QString& name)
 
 void Commands::toLoadedSheets(QELBrowser& b, const QString& name, Variant& param)
 {
-    for (const auto& s : b.m_sheets)
+    for (const auto& s : b.context().sheets.all())
         if (s && s->flag(BrowInfo::GridLoaded))
             if (QELGrid* g = b.grid(int(s->number(BrowInfo::QELBrowNr))))
                 g->Execute(name, param);
@@ -291,7 +296,7 @@ bool Commands::clearLastFilterBySel(QELBrowser& b, Variant& v)
     }
     const auto bag = std::dynamic_pointer_cast<ds::IQELParamsImpl>(v.toObject());
     const QString context = bag ? bag->Item(QStringLiteral("Context")).toText() : QString();
-    for (const auto& s : b.m_sheets)
+    for (const auto& s : b.context().sheets.all())
         if (s && sameName(s->caption(), context))
             if (QELGrid* g = b.grid(int(s->number(BrowInfo::QELBrowNr))))
                 g->Execute(QStringLiteral("clearLastFilterBySel"), v);
@@ -311,7 +316,7 @@ bool Commands::setValueTexts(QELBrowser& b, Variant& v)
     if (!list)
         return true;
     const QString name = list->text(layout::ValueItems::Name);
-    for (const auto& s : b.m_sheets) {
+    for (const auto& s : b.context().sheets.all()) {
         if (!s || !s->cellArray().isArray() || s->expr().isEmpty() || !name.startsWith(s->expr(), Qt::CaseInsensitive))
             continue;
         const QString rest = name.mid(s->expr().size() + 1);
@@ -347,14 +352,14 @@ bool Commands::activeContext(QELBrowser& b, Variant& v)
 // The head record's bookmark: every wrapper follows the head's new row.
 bool Commands::setBookmark(QELBrowser& b, Variant& v)
 {
-    b.m_doc->DataBKM = v;
-    Proc quiet(b.m_bug, QStringLiteral("QELBrowser.setBookmark"));
+    b.context().doc->DataBKM = v;
+    Proc quiet(b.context().bug, QStringLiteral("QELBrowser.setBookmark"));
     quiet.setErrorAction(action::Quiet);
     quiet.run([&] {
-        const SDObjectPtr head = b.m_doc->DataOB();
-        for (const auto& [key, data] : b.m_sheetData.entries()) {
+        const SDObjectPtr head = b.context().doc->DataOB();
+        for (const auto& [key, data] : b.context().data.entries()) {
             if (key != QLatin1String("_") && sameName(data->Data()->typeName(), QStringLiteral("QELObjCache")))
-                b.m_sheetData.followHead(data, head);
+                b.context().data.followHead(data, head);
         }
     });
     return true;
@@ -405,37 +410,37 @@ bool Commands::closeGrids(QELBrowser& b, Variant&)
 bool Commands::reopenGridsCmd(QELBrowser& b, Variant&)
 {
     toEveryGrid(b, QStringLiteral("cmdReOpenGrid"));
-    b.m_masterDetail.afterReopen();
+    b.context().masterDetail->afterReopen();
     return false;
 }
 
 bool Commands::afterNewByOld(QELBrowser& b, Variant&)
 {
-    b.m_newByOld.after();
+    b.context().newByOld->after();
     return true;
 }
 
 bool Commands::beforeNewByOld(QELBrowser& b, Variant& v)
 {
-    b.m_newByOld.setCaption(v.isMissing() ? QString() : v.toText());
+    b.context().newByOld->setCaption(v.isMissing() ? QString() : v.toText());
     return true;
 }
 
 bool Commands::newAmountByOld(QELBrowser& b, Variant&)
 {
-    b.m_newByOld.newAmount(false);
+    b.context().newByOld->newAmount(false);
     return true;
 }
 
 bool Commands::newAmountByQuantity(QELBrowser& b, Variant&)
 {
-    b.m_newByOld.newAmount(true);
+    b.context().newByOld->newAmount(true);
     return true;
 }
 
 bool Commands::newCreditByOld(QELBrowser& b, Variant&)
 {
-    b.m_newByOld.newCredit();
+    b.context().newByOld->newCredit();
     return true;
 }
 
@@ -448,7 +453,7 @@ bool Commands::onDataEdit(QELBrowser& b, Variant& v)
 // Every row of the editable sheets is deleted; a deleted row stays in the set, marked, until the save.
 bool Commands::clearData(QELBrowser& b, Variant&)
 {
-    for (const auto& [key, data] : b.m_sheetData.entries()) {
+    for (const auto& [key, data] : b.context().data.entries()) {
         const ds::CachePtr cache = data->Data();
         if (!sameName(cache->typeName(), QStringLiteral("QELObjCache")))
             continue;
@@ -462,17 +467,17 @@ bool Commands::clearData(QELBrowser& b, Variant&)
 // The sheets' captions in the language given, and the grids' columns.
 bool Commands::setLanguage(QELBrowser& b, Variant& v)
 {
-    Proc ignore(b.m_bug, QStringLiteral("QELBrowser.setLanguage"));
+    Proc ignore(b.context().bug, QStringLiteral("QELBrowser.setLanguage"));
     ignore.setErrorAction(action::GoOn);
     ignore.run([&] {
-        for (std::size_t i = 0; i < b.m_sheets.size(); ++i) {
-            const auto& s = b.m_sheets[i];
+        for (std::size_t i = 0; i < b.context().sheets.all().size(); ++i) {
+            const auto& s = b.context().sheets.all()[i];
             if (!s)
                 continue;
             ignore.step([&] {
                 s->setSlot(BrowInfo::Language, Variant(int(v.toLongOr(0))));
-                if (int(i) < b.m_tabs->count())
-                    b.m_tabs->setTabText(int(i), s->caption());
+                if (int(i) < b.context().tabs->count())
+                    b.context().tabs->setTabText(int(i), s->caption());
             });
         }
         toEveryGrid(b, QStringLiteral("setLanguage"), v);
@@ -483,7 +488,7 @@ bool Commands::setLanguage(QELBrowser& b, Variant& v)
 bool Commands::attachPropHandler(QELBrowser& b, Variant&)
 {
     if (PropHandler::instance().OB() != static_cast<ILayoutProps*>(&b))
-        b.bindPropHandler();
+        b.context().tabsFocus->bindPropHandler();
     return true;
 }
 

@@ -14,6 +14,18 @@
 #include <optional>
 #include <vector>
 
+namespace qel {
+
+// Display modes of the rows browser (DispMode, the layout's BrowMode).
+namespace dispmode {
+constexpr int Tabs = 0;         // a tab strip, one grid shown at a time
+constexpr int Single = 1;       // grid 1 alone
+constexpr int Stacked = 2;      // grids 1 and 2, one above the other
+constexpr int SideBySide = 3;   // grids 1 and 2 side by side
+}  // namespace dispmode
+
+}  // namespace qel
+
 namespace qel::browser {
 
 // Texts of the rows browser (client-texts.tsv).

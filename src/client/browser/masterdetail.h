@@ -15,9 +15,11 @@ class QELGrid;
 
 namespace browser {
 
+struct BrowserContext;
+
 class MasterDetail {
 public:
-    MasterDetail(QELBrowser& browser, SheetData& data) : m_browser(browser), m_data(data) {}
+    explicit MasterDetail(BrowserContext& context) : m_c(context) {}
 
     // Grid number (1 or 2) moved to the row of the bookmark (addNewRow 1: its new row).
     void follow(int number, const Variant& bookmark, int addNewRow);
@@ -29,8 +31,7 @@ public:
 private:
     bool split() const;
 
-    QELBrowser& m_browser;
-    SheetData& m_data;
+    BrowserContext& m_c;
 };
 
 }  // namespace browser

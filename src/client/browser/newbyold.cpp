@@ -1,6 +1,7 @@
 #include "client/browser/newbyold.h"
 
 #include "client/browser/browserrules.h"
+#include "client/browser/browsercontext.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/dochooks.h"
 #include "client/document/docobject.h"
@@ -90,13 +91,13 @@ bool linkCopied(const QString& table, const QString& link, bool reservations, bo
 
 }  // namespace
 
-NewByOld::NewByOld(QELBrowser& browser, QELBug& bug, SheetData& data) : m_browser(browser), m_bug(bug), m_data(data)
+NewByOld::NewByOld(BrowserContext& context) : m_c(context)
 {
 }
 
 SDObjectPtr NewByOld::headData() const
 {
-    return m_browser.DocOB()->DataOB();
+    return m_c.face.DocOB()->DataOB();
 }
 
 bool NewByOld::isCredit() const
@@ -106,7 +107,7 @@ bool NewByOld::isCredit() const
 
 void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool top)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.AddNewInBrowser"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.AddNewInBrowser"));
     p.run([&] {
         if (!cache || !sameName(cache->typeName(), QStringLiteral("QELObjCache")) || !cache->Source())
             return;
@@ -130,7 +131,7 @@ void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool
         // The cache shows the (no) rows of the new head record.
         cache->SetProp(cp::AttachRows, Variant(false));
         if (data)
-            m_data.rebase(data, h);
+            m_c.data.rebase(data, h);
         else
             cache->Attach(cache->Source());
         cache->SetProp(cp::AttachRows, Variant(true));
@@ -145,7 +146,7 @@ void NewByOld::copyRows(const ds::CachePtr& cache, const SDObjectPtr& data, bool
 // account's category and type relations.
 bool NewByOld::copiesLink(const SDObjectPtr& data, const QString& headTable) const
 {
-    const auto link = m_data.headLinkOf(headData(), data);
+    const auto link = m_c.data.headLinkOf(headData(), data);
     return link
         && ((link->attributes & ds::fieldattr::DocRows) != 0
             || (sameName(headTable, QStringLiteral("BRAccount"))
@@ -214,7 +215,7 @@ void NewByOld::writeRows(const ds::CachePtr& cache, const SDObjectPtr& data, con
                     continue;
                 Variant value = row.values.value(key.toLower());
                 if (sameName(key, QStringLiteral("IDGRTAX")) && !credit && !docDate.isNull() && !docDate.isEmpty())
-                    value = Variant(int(m_browser.DocOB()->ChangeTax(int32_t(value.toLongOr(0)), docDate.toDouble())));
+                    value = Variant(int(m_c.face.DocOB()->ChangeTax(int32_t(value.toLongOr(0)), docDate.toDouble())));
                 cache->setField(key, value);
             }
         }
@@ -230,15 +231,15 @@ void NewByOld::writeRows(const ds::CachePtr& cache, const SDObjectPtr& data, con
 // The detail grid of a split display follows the master grid's first copied row.
 void NewByOld::followSplitMaster(const QString& table)
 {
-    const int mode = m_browser.DispMode();
+    const int mode = m_c.face.DispMode();
     if (mode != dispmode::Stacked && mode != dispmode::SideBySide)
         return;
-    if (QELGrid* g = m_browser.grid(1))
+    if (QELGrid* g = m_c.face.grid(1))
         if (const SDObjectPtr shown = g->DocOB()->DataOB(); shown && sameName(shown->Data()->TypeName(), table)) {
             shown->Data()->MoveFirst();
             if (!shown->Data()->isEOF())
-                m_browser.m_masterDetail.follow(1, shown->Data()->Bookmark(), 0);
-            m_bug.RaiseShutdownError();
+                m_c.masterDetail->follow(1, shown->Data()->Bookmark(), 0);
+            m_c.bug.RaiseShutdownError();
         }
 }
 
@@ -265,12 +266,12 @@ ds::CachePtr NewByOld::rowTableCache(QString* rowTable)
     if (!head)
         return nullptr;
     *rowTable = QELServFunctions::RowTableName(head->Data()->TypeName());
-    return m_browser.GetObject(*rowTable, 0);
+    return m_c.face.GetObject(*rowTable, 0);
 }
 
 void NewByOld::newAmount(bool byQuantity)
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.NewAmountByOld"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.NewAmountByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
@@ -281,7 +282,7 @@ void NewByOld::newAmount(bool byQuantity)
         const bool taxReturn = sameName(headTable, QStringLiteral("WPTaxRetINF1_09"));
         double amount = 0, quantity = 0, stat = 0;
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-            Proc sum(m_bug, QStringLiteral("QELBrowser.NewAmountByOld.Sum"));
+            Proc sum(m_c.bug, QStringLiteral("QELBrowser.NewAmountByOld.Sum"));
             sum.setErrorAction(action::Quiet);
             sum.run([&] {
                 if (taxReturn) {
@@ -300,7 +301,7 @@ void NewByOld::newAmount(bool byQuantity)
         }
         const double total = amountAsked(amount, byQuantity);
         if (total != 0) {
-            const SDObjectPtr rowData = m_data.find(rowTable + QLatin1Char('_'));
+            const SDObjectPtr rowData = m_c.data.find(rowTable + QLatin1Char('_'));
             const bool followUps = !tableIs(rowTable, {"BDBOOKINGOROW", "VDVoucherRow", "CADOCROW", "WDOCUMENTROW",
                                                        "WPTaxRetINF1Row_09"});
             for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
@@ -331,7 +332,7 @@ void NewByOld::newAmount(bool byQuantity)
             }
             adjustAllAmounts();
         }
-        m_browser.RefreshData(QString());
+        m_c.face.RefreshData(QString());
     });
 }
 
@@ -361,7 +362,7 @@ double NewByOld::amountAsked(double total, bool byQuantity)
 
 void NewByOld::newCredit()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.NewCreditByOld"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.NewCreditByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
@@ -372,7 +373,7 @@ void NewByOld::newCredit()
         const QString headTable = head->Data()->TypeName();
         const bool payment = tableIs(headTable, {"VDBank", "VDCash", "VDBalanceDoc"});
         const bool stock = tableIs(headTable, {"SDConsignmD", "SDExpenseD", "DDMovement"});
-        const SDObjectPtr rowData = m_data.find(rowTable + QLatin1Char('_'));
+        const SDObjectPtr rowData = m_c.data.find(rowTable + QLatin1Char('_'));
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
             rows->setField(QStringLiteral("@IsCreditByOld"), Variant(true));
             negate(rows, {"Amount", "AmountBase", "TaxAmount"});
@@ -409,7 +410,7 @@ void NewByOld::newCredit()
         }
         linkCreditToOld(headTable);
         adjustAllAmounts();
-        m_browser.RefreshData(QString());
+        m_c.face.RefreshData(QString());
     });
 }
 
@@ -466,7 +467,7 @@ void NewByOld::negateFollowUps(const SDObjectPtr& rowData, bool stock)
 // The document's script adjusts its totals to the changed rows.
 void NewByOld::adjustAllAmounts()
 {
-    const DocObjectPtr doc = m_browser.DocOB();
+    const DocObjectPtr doc = m_c.face.DocOB();
     const DocObjectPtr owner = doc->ScriptOB();
     ScriptCall call;
     call.name = QStringLiteral("@AdjustAllAmounts");
@@ -480,7 +481,7 @@ void NewByOld::linkCreditToOld(const QString& headTable)
     const SDObjectPtr head = headData();
     if (!head || head->Data()->fieldIndex(QStringLiteral("NextDocRel")) < 0)
         return;
-    const ds::CachePtr rel = m_browser.GetObject(QStringLiteral("NextDocRel"), 0);
+    const ds::CachePtr rel = m_c.face.GetObject(QStringLiteral("NextDocRel"), 0);
     if (!rel)
         return;
     rel->SetProp(cp::AttachRows, Variant(false));
@@ -496,14 +497,14 @@ void NewByOld::linkCreditToOld(const QString& headTable)
 
 void NewByOld::after()
 {
-    Proc p(m_bug, QStringLiteral("QELBrowser.AfterNewByOld"));
+    Proc p(m_c.bug, QStringLiteral("QELBrowser.AfterNewByOld"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         QString rowTable;
         const ds::CachePtr rows = rowTableCache(&rowTable);
         if (rows && !isCredit() && sameName(rowTable, QStringLiteral("DDStoreDRow"))) {
             for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-                Proc ignore(m_bug, QStringLiteral("QELBrowser.AfterNewByOld.Row"));
+                Proc ignore(m_c.bug, QStringLiteral("QELBrowser.AfterNewByOld.Row"));
                 ignore.setErrorAction(action::Quiet);
                 ignore.run([&] {
                     if (rows->Field(QStringLiteral("GRARTICLE.QUANTITYTYPE")).toText() != QLatin1String("B")) {
@@ -516,7 +517,7 @@ void NewByOld::after()
                 });
             }
         }
-        m_browser.RefreshData(QString());
+        m_c.face.RefreshData(QString());
         m_caption.clear();
     });
 }

@@ -20,9 +20,11 @@ class QELBrowser;
 
 namespace browser {
 
+struct BrowserContext;
+
 class NewByOld {
 public:
-    NewByOld(QELBrowser& browser, QELBug& bug, SheetData& data);
+    explicit NewByOld(BrowserContext& context);
 
     // True while the new record being started is a copy of the current document.
     bool active() const { return m_active; }
@@ -66,9 +68,7 @@ private:
     ds::CachePtr rowTableCache(QString* rowTable);
     void adjustAllAmounts();
 
-    QELBrowser& m_browser;
-    QELBug& m_bug;
-    SheetData& m_data;
+    BrowserContext& m_c;
     bool m_active = false;
     bool m_rowsCopied = false;
     QString m_caption;

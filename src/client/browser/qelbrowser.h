@@ -10,22 +10,21 @@
 // The sheet layout objects (BrowInfo) live in the document sheet's DSInfo
 // (BrowArray); sheet n is at position n - 1, its grid is grid(QELBrowNr).
 //
-// Files: qelbrowser.cpp (life, layout, display modes, tabs, sizing, focus and
-// keys, public members), browserdata.cpp (load, refresh, save, master and
-// detail, the default-data script), browserprops.cpp (designer properties);
-// its collaborators: sheetdata.* (the sheet data objects and their links),
-// rowrequests.* (the scripts' requests for rows), newbyold.* (new document
-// by old), browsercommands.* (the sub-commands), sheetpropchange.* (a change
-// of a row-sheet property), browserrules.* (rules without a widget).
+// Files: qelbrowser.cpp (life, layout, the public members), browserdata.cpp
+// (the data members). The face forwards in one line; the state and the
+// collaborators live in the BrowserContext it owns (browsercontext.h):
+// sheetarray.* (the sheet array), sheetgrids.* (the grids and the display
+// modes), tabsfocus.* (tabs, focus and keys), sheetload.* (the sheets' rows),
+// sheetdesign.* (the designer's properties), sheetdata.* (the sheet data
+// objects and their links), rowrequests.* (the scripts' requests for rows),
+// rowssave.* (the save), newbyold.* (new document by old), browsercommands.*
+// (the sub-commands), sheetpropchange.* (a change of a row-sheet property),
+// masterdetail.*, columnscroll.*, defaultdata.*, browserrules.* (rules
+// without a widget).
 #pragma once
 
 #include "client/browser/browserrules.h"
-#include "client/browser/columnscroll.h"
-#include "client/browser/masterdetail.h"
-#include "client/browser/newbyold.h"
-#include "client/browser/rowrequests.h"
-#include "client/browser/rowssave.h"
-#include "client/browser/sheetdata.h"
+#include "client/data/sdobject.h"
 #include "client/document/docinterfaces.h"
 #include "components/layout/sheetinfo.h"
 #include "shared/qelbug.h"
@@ -39,7 +38,6 @@
 #include <utility>
 #include <vector>
 
-class QScrollBar;
 class QSplitter;
 class QTabBar;
 
@@ -50,17 +48,8 @@ namespace grid {
 class CellDialogs;
 }
 namespace browser {
-class Commands;
-class SheetPropChange;
+struct BrowserContext;
 }  // namespace browser
-
-// Display modes of the rows browser (DispMode, the layout's BrowMode).
-namespace dispmode {
-constexpr int Tabs = 0;         // a tab strip, one grid shown at a time
-constexpr int Single = 1;       // grid 1 alone
-constexpr int Stacked = 2;      // grids 1 and 2, one above the other
-constexpr int SideBySide = 3;   // grids 1 and 2 side by side
-}  // namespace dispmode
 
 class QELBrowser : public QWidget, public IQELDoc, public ILayoutProps {
     Q_OBJECT
@@ -76,11 +65,11 @@ public:
     int DocNr = 0;
     QString SheetNames;
     // True while the new record being started is a copy of the current document.
-    bool IsItAddNewByOld() const { return m_newByOld.active(); }
-    void setIsItAddNewByOld(bool on) { m_newByOld.setActive(on); }
+    bool IsItAddNewByOld() const;
+    void setIsItAddNewByOld(bool on);
     // Set by the load of a sheet reached through a dotted link or a master sheet;
     // never set back (the sheet then re-reads the linked tables on refresh).
-    bool hasDeepLinks() const { return m_hasDeepLinks; }
+    bool hasDeepLinks() const;
     // The hosting sheet's layout properties: designer calls of the sheet group go there.
     void setSheetILP(ILayoutProps* props);
     ILayoutProps* SheetILP() const;
@@ -113,9 +102,9 @@ public:
     bool ScanRelations() override { return false; }
     int32_t GetUID() override;
     DocWindow* Frm() override { return nullptr; }
-    DocObjectPtr DocOB() override { return m_doc; }
+    DocObjectPtr DocOB() override;
 
-    // --- ILayoutProps (browserprops.cpp) ---------------------------------------------------------------
+    // --- ILayoutProps (sheetdesign.*) ---------------------------------------------------------------
     Variant ReadProp(int32_t group, const QString& name) override;
     bool ChangeProp(int32_t group, const QString& name, const Variant& value) override;
     bool AddPropOB(int32_t group, int32_t& loid) override;
@@ -128,7 +117,7 @@ public:
     bool ShiftPropOB(int32_t group, int32_t direction) override;
     SDObjectPtr GetMasterSDO(int32_t group) override;
     // The moved sheet's layout id after the last ShiftPropOB.
-    int32_t lastShiftedLoid() const { return m_lastShiftedLoid; }
+    int32_t lastShiftedLoid() const;
 
     // --- members the sheet and scripts call --------------------------------------------------------------
     // Keeps the head data object and the form id.
@@ -150,7 +139,7 @@ public:
     void EvaluateAllValidScripts();
     // The rows as a default-data script ("With Doc.DataObject(...)" blocks).
     QString DefaultDataScript();
-    int DispMode() const { return m_dispMode; }
+    int DispMode() const;
     void setDispMode(int mode);
     // Expr of the active sheet.
     QString ActiveSheetName() const;
@@ -191,32 +180,33 @@ public:
     void DoRefreshData(const QString&) { RefreshData(QString()); }
 
     // --- state ----------------------------------------------------------------------------------------------
-    int sheetCount() const { return m_sheetCount; }
+    int sheetCount() const;
     // 1-based; 0 none.
-    int activeSheet() const { return m_active; }
+    int activeSheet() const;
     // The sheet at a 0-based position; null for an empty one.
     std::shared_ptr<layout::BrowInfo> sheet(int position) const;
     // Positions of the sheet array (empty ones included).
-    int sheetSlots() const { return int(m_sheets.size()); }
+    int sheetSlots() const;
     // Grid k (1-based); null when not loaded.
     QELGrid* grid(int number) const;
+    // The active sheet (null without one) and its grid (null when not loaded).
+    std::shared_ptr<layout::BrowInfo> activeInfo() const;
+    QELGrid* activeGrid() const;
     // The sheet data object registered under the key (key name + "_"; "_" the head's).
     SDObjectPtr sheetData(const QString& key) const;
     // The new-by-old rows were copied and wait for the save.
-    bool rowsCopied() const { return m_newByOld.rowsCopied(); }
-    const QString& newByOldCaption() const { return m_newByOld.caption(); }
+    bool rowsCopied() const;
+    const QString& newByOldCaption() const;
     // The reason of the last failed save of a sheet's rows ("" after a good one).
-    const QString& lastSaveError() const { return m_rowsSave.lastError(); }
+    const QString& lastSaveError() const;
     // Its error number (0 when the rows were saved or nothing said why not).
-    int32_t lastSaveErrorNumber() const { return m_rowsSave.lastErrorNumber(); }
-    QTabBar* tabStrip() const { return m_tabs; }
-    QSplitter* splitter() const { return m_split; }
+    int32_t lastSaveErrorNumber() const;
+    QTabBar* tabStrip() const;
+    QSplitter* splitter() const;
     // Selects tab t (1-based), which runs the tab choice.
     void selectTab(int t);
-    // Loads a sheet's grid (number k); false when no sheet carries it.
-    bool GridLoad(int number);
-    // Loads one sheet's rows (position i); false on failure.
-    bool BIDataLoad(int position);
+    // The state and the collaborators the browser's own classes share.
+    browser::BrowserContext& context() const { return *m_c; }
 
 Q_SIGNALS:
     // A key the browser passes on (Esc); keyCode 0 consumes it.
@@ -236,72 +226,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // qelbrowser.cpp
-    void makeDefaultSheet();
-    void writeSheetsToLayout();
-    QELGrid* loadGrid(int number);
-    void placeGrids();
-    void tabChosen(int t);
-    void showActiveGrid(bool focus);
-    void splitMoved();
-    void gridKeyDown(int number, int& keyCode, int& shiftState);
-    void gridGotFocus(int number);
-    void bindPropHandler();
-    QELGrid* activeGrid() const;
-    std::shared_ptr<layout::BrowInfo> activeInfo() const;
-    bool splitDisplay() const;
-
-    // browserdata.cpp
-    static QString keyName(const layout::BrowInfo& sheet);
-    SDObjectPtr headData() const;
-    void prepareSheetData(const QString& expr);
-    ds::CachePtr lockedRows(const layout::BrowInfo& sheet, const SDObjectPtr& source, const QString& key);
-    void gridRowChange(int number, const Variant& bookmark, int addNewRow);
-    void enableScriptSheets(bool on);
-    void rowsChanged();
-    // A grid of a new document: current on its add-new row's first cell.
-    static void waitOnAddNewRow(QELGrid& g);
-
-    // browserprops.cpp
-    ILayoutProps* forwardOf(int32_t group) const;
-    QString translated(const QString& text, int from, int to) const;
-    void markLayoutChanged();
-
-    // The collaborators reach the browser's sheets, grids and helpers.
-    friend class browser::Commands;
-    friend class browser::NewByOld;
-    friend class browser::SheetPropChange;
-
-    QELBug m_bug;
-    DocObjectPtr m_doc;
-    std::shared_ptr<layout::DSInfo> m_layout;
-    std::vector<std::shared_ptr<layout::BrowInfo>> m_sheets;
-    std::map<int, QELGrid*> m_grids;
-    QString m_documentsFolder;
-    grid::CellDialogs* m_cellDialogs = nullptr;
-    browser::SheetData m_sheetData;                         // sheet data objects in the order made
-    browser::RowRequests m_rowRequests{*this, m_bug, m_sheetData};
-    browser::NewByOld m_newByOld{*this, m_bug, m_sheetData};
-    browser::RowsSave m_rowsSave{*this, m_sheetData, m_newByOld};
-    browser::MasterDetail m_masterDetail{*this, m_sheetData};
-    SDObjectPtr m_master;                                   // the head data object given by Init(masterOB, FormID)
-    int32_t m_formId = 0;
-    std::weak_ptr<ILayoutProps> m_sheetILP;
-    QWidget* m_strip = nullptr;
-    QTabBar* m_tabs = nullptr;
-    browser::ColumnScroll m_columnScroll{m_bug};            // the scroll bar beside the tabs
-    QSplitter* m_split = nullptr;
-    int m_sheetCount = 0;
-    int m_highestGrid = 0;
-    int m_active = 0;
-    int m_dispMode = dispmode::Tabs;
-    double m_hsHeight = 0;
-    int32_t m_lastShiftedLoid = 0;
-    bool m_hasDeepLinks = false;
-    bool m_tabClickLock = false;
-    bool m_tabReload = false;
-    bool m_headerFocusPassed = false;
-    bool m_keyGuard = false;
+    std::unique_ptr<browser::BrowserContext> m_c;
 };
 
 }  // namespace qel

@@ -16,9 +16,11 @@ class QELBrowser;
 
 namespace browser {
 
+struct BrowserContext;
+
 class RowRequests {
 public:
-    RowRequests(QELBrowser& browser, QELBug& bug, SheetData& data);
+    explicit RowRequests(BrowserContext& context);
 
     // The browser's answers reach the scripts of the document (its script owner).
     void attach(QELDocObject& doc);
@@ -33,9 +35,7 @@ public:
     void releaseCache(const QString& data, const QString& link);
 
 private:
-    QELBrowser& m_browser;
-    QELBug& m_bug;
-    SheetData& m_data;
+    BrowserContext& m_c;
     std::shared_ptr<ScriptDocEvents> m_events;   // the browser's answers to "Doc"
     ScriptEventsLink m_link;                     // registered from attach until detach
 };

@@ -1,6 +1,10 @@
 #include "client/browser/sheetpropchange.h"
 
+#include "client/browser/browsercontext.h"
 #include "client/browser/browserrules.h"
+#include "client/browser/sheetgrids.h"
+#include "client/browser/sheetload.h"
+#include "client/browser/tabsfocus.h"
 #include "client/browser/qelbrowser.h"
 #include "client/document/docobject.h"
 #include "client/document/prophandler.h"
@@ -18,9 +22,9 @@ namespace {
 constexpr int SystemLanguage = 2;
 }
 
-SheetPropChange::SheetPropChange(QELBrowser& browser, const Variant& value)
-    : m_browser(browser), m_value(value), m_sheet(browser.activeInfo()), m_position(browser.m_active - 1),
-      m_grid(browser.activeGrid())
+SheetPropChange::SheetPropChange(BrowserContext& context, const Variant& value)
+    : m_c(context), m_value(value), m_sheet(context.activeInfo()), m_position(context.active - 1),
+      m_grid(context.activeGrid())
 {
 }
 
@@ -59,16 +63,16 @@ bool SheetPropChange::apply(int slot)
 // A table or link name as the user wrote it, in the system's language.
 QString SheetPropChange::systemText(const QString& text) const
 {
-    return m_browser.translated(text, UIStrings::UILanguage(), SystemLanguage);
+    return m_c.translated(text, UIStrings::UILanguage(), SystemLanguage);
 }
 
 void SheetPropChange::reloadTab()
 {
-    if (m_browser.m_dispMode == dispmode::Tabs) {
-        const int t = m_browser.m_active;
-        m_browser.m_active = 0;
-        m_browser.tabChosen(t);
-        m_browser.m_bug.RaiseShutdownError();
+    if (m_c.dispMode == dispmode::Tabs) {
+        const int t = m_c.active;
+        m_c.active = 0;
+        m_c.tabsFocus->tabChosen(t);
+        m_c.bug.RaiseShutdownError();
     } else if (m_grid) {
         m_grid->Rebind();
     }
@@ -76,7 +80,7 @@ void SheetPropChange::reloadTab()
 
 bool SheetPropChange::caption()
 {
-    QTabBar* tabs = m_browser.m_tabs;
+    QTabBar* tabs = m_c.tabs;
     if (tabs->currentIndex() < 0)
         tabs->setCurrentIndex(m_position);
     tabs->setTabText(tabs->currentIndex(), m_value.toText());
@@ -93,25 +97,20 @@ bool SheetPropChange::expr()
         return false;
     const QString old = m_sheet->expr();
     m_sheet->setSlot(BrowInfo::Expr, Variant(expr));
-    if (!m_browser.BIDataLoad(m_position)) {
+    if (!m_c.load->load(m_position)) {
         m_sheet->setSlot(BrowInfo::Expr, Variant(old));
-        m_browser.BIDataLoad(m_position);
+        m_c.load->load(m_position);
         return false;
     }
     m_sheet->setCellArray(Variant());
     m_sheet->setSlot(BrowInfo::GridLoaded, Variant(false));
     const int k = int(m_sheet->number(BrowInfo::QELBrowNr));
-    if (QELGrid* oldGrid = m_browser.grid(k)) {
-        m_browser.m_doc->RemoveLO(*oldGrid);
-        oldGrid->Cleanup();
-        oldGrid->deleteLater();
-        m_browser.m_grids.erase(k);
-    }
-    if (m_browser.m_dispMode == dispmode::Tabs) {
+    m_c.grids->drop(k);
+    if (m_c.dispMode == dispmode::Tabs) {
         reloadTab();
     } else {
-        m_browser.GridLoad(k);
-        if (QELGrid* fresh = m_browser.grid(k))
+        m_c.grids->load(k);
+        if (QELGrid* fresh = m_c.grid(k))
             fresh->Rebind();
     }
     return true;
@@ -125,8 +124,8 @@ bool SheetPropChange::master()
     if (master == m_sheet->text(BrowInfo::Master))
         return false;
     m_sheet->setSlot(BrowInfo::Master, Variant(master));
-    if (m_browser.BIDataLoad(m_position) && m_grid)
-        if (const SDObjectPtr d = m_browser.sheetData(m_sheet->expr() + QLatin1Char('_')))
+    if (m_c.load->load(m_position) && m_grid)
+        if (const SDObjectPtr d = m_c.face.sheetData(m_sheet->expr() + QLatin1Char('_')))
             m_grid->Init(d, Variant::null());
     PropHandler::instance().Refresh();
     return true;
@@ -140,13 +139,13 @@ bool SheetPropChange::filter()
     const QString old = m_sheet->text(BrowInfo::Filter);
     const QString prog = m_sheet->text(BrowInfo::ProgName);
     if (!prog.isEmpty())
-        m_browser.m_sheetData.erase(prog + QLatin1Char('_'));
+        m_c.data.erase(prog + QLatin1Char('_'));
     m_sheet->setSlot(BrowInfo::Filter, Variant(m_value.toText()));
-    if (m_browser.BIDataLoad(m_position)) {
+    if (m_c.load->load(m_position)) {
         reloadTab();
     } else {
         m_sheet->setSlot(BrowInfo::Filter, Variant(old));
-        m_browser.BIDataLoad(m_position);
+        m_c.load->load(m_position);
     }
     return true;
 }
@@ -156,7 +155,7 @@ bool SheetPropChange::order()
 {
     if (isScriptRows(m_sheet->expr()))
         return false;
-    const SDObjectPtr d = m_browser.sheetData(QELBrowser::keyName(*m_sheet) + QLatin1Char('_'));
+    const SDObjectPtr d = m_c.face.sheetData(BrowserContext::keyName(*m_sheet) + QLatin1Char('_'));
     if (!d)
         return false;
     ds::CachePtr cache = d->Data();
@@ -178,7 +177,7 @@ bool SheetPropChange::order()
 
 bool SheetPropChange::multiRow()
 {
-    m_browser.m_columnScroll.bar()->setVisible(!m_value.isTrue());
+    m_c.columnScroll.bar()->setVisible(!m_value.isTrue());
     if (m_grid)
         m_grid->setMultiRow(m_value.isTrue());
     m_sheet->setSlot(BrowInfo::MultiRow, Variant(m_value.isTrue()));
@@ -187,7 +186,7 @@ bool SheetPropChange::multiRow()
 
 bool SheetPropChange::alternate()
 {
-    const DocObjectPtr owner = m_browser.m_doc->ScriptOB();
+    const DocObjectPtr owner = m_c.doc->ScriptOB();
     const bool on = m_value.isTrue() || (owner && owner->isAlternatedRowsFromMenu);
     if (m_grid)
         m_grid->setAlternateRows(on);

@@ -11,14 +11,15 @@
 
 namespace qel {
 
-class QELBrowser;
 class QELGrid;
 
 namespace browser {
 
+struct BrowserContext;
+
 class SheetPropChange {
 public:
-    SheetPropChange(QELBrowser& browser, const Variant& value);
+    SheetPropChange(BrowserContext& context, const Variant& value);
     // Applies the value to the property held in the BrowInfo slot given;
     // false when the property is unknown or refuses the value.
     bool apply(int slot);
@@ -39,7 +40,7 @@ private:
     void reloadTab();
     QString systemText(const QString& text) const;
 
-    QELBrowser& m_browser;
+    BrowserContext& m_c;
     const Variant& m_value;
     std::shared_ptr<layout::BrowInfo> m_sheet;
     int m_position = -1;
