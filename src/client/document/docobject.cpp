@@ -17,56 +17,6 @@ int32_t nextDocumentUID()
     return ++counter;
 }
 
-// --- children ---------------------------------------------------------------------------------------------
-
-void DocChildren::add(IQELDoc& child)
-{
-    const QString key = keyOf(child.GetUID());
-    for (const Entry& e : m_items)
-        if (e.key == key)
-            raise(err::KeyAlreadyExists, QStringLiteral("QELDocObject.Children"),
-                  QStringLiteral("This key is already associated with an element of this collection"));
-    m_items.push_back({key, child.ref()});
-}
-
-IQELDoc* DocChildren::item(const QString& key) const
-{
-    for (const Entry& e : m_items)
-        if (e.key == key)
-            return e.ref.lock().get();
-    return nullptr;
-}
-
-bool DocChildren::remove(const QString& key)
-{
-    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->key == key) {
-            m_items.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<IQELDoc*> DocChildren::items() const
-{
-    std::vector<IQELDoc*> out;
-    for (const Entry& e : m_items)
-        if (IQELDoc* d = e.ref.lock().get())
-            out.push_back(d);
-    return out;
-}
-
-IQELDoc* DocChildren::first() const
-{
-    return m_items.empty() ? nullptr : m_items.front().ref.lock().get();
-}
-
-QString DocChildren::firstKey() const
-{
-    return m_items.empty() ? QString() : m_items.front().key;
-}
-
 // --- interfaces' bodies ----------------------------------------------------------------------------------
 
 DocWindow::~DocWindow() = default;
@@ -92,33 +42,6 @@ QELDocObject::~QELDocObject() = default;
 DocObjectPtr QELDocObject::create()
 {
     return std::make_shared<QELDocObject>();
-}
-
-void QELDocObject::addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink)
-{
-    if (!sink)
-        return;
-    for (const auto& w : m_scriptEvents)
-        if (w.lock() == sink)
-            return;
-    m_scriptEvents.push_back(sink);
-}
-
-void QELDocObject::removeScriptEvents(const ScriptDocEvents* sink)
-{
-    std::erase_if(m_scriptEvents, [sink](const std::weak_ptr<ScriptDocEvents>& w) {
-        const auto live = w.lock();
-        return !live || live.get() == sink;
-    });
-}
-
-std::vector<std::shared_ptr<ScriptDocEvents>> QELDocObject::scriptEvents() const
-{
-    std::vector<std::shared_ptr<ScriptDocEvents>> live;
-    for (const auto& w : m_scriptEvents)
-        if (auto s = w.lock())
-            live.push_back(std::move(s));
-    return live;
 }
 
 ScriptEventsLink::~ScriptEventsLink()
@@ -286,8 +209,8 @@ bool QELDocObject::isReport()
 
 QString QELDocObject::CurrencyMode() const
 {
-    if (!m_currencyMode.isEmpty())
-        return m_currencyMode;
+    if (!m_currency.mode().isEmpty())
+        return m_currency.mode();
     QELDocObject* c = containerDoc();
     return c ? c->CurrencyMode() : QString();
 }
@@ -318,19 +241,9 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
 
 // --- the lock word ------------------------------------------------------------------------------------------
 
-void QELDocObject::setLockState(int32_t bits, bool on)
-{
-    if (on)
-        m_lockWord |= bits;
-    else
-        m_lockWord &= ~bits;
-}
-
 bool QELDocObject::Locked() const
 {
-    using namespace doc::lock;
-    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0);
-    if ((m_lockWord & ~ignored) != 0)
+    if (m_lock.locks(isAddNew))
         return true;
     QELDocObject* c = containerDoc();
     return c ? c->Locked() : false;
@@ -338,9 +251,7 @@ bool QELDocObject::Locked() const
 
 bool QELDocObject::LockedByNoAutoEdit() const
 {
-    using namespace doc::lock;
-    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0) | NoAutoEdit | ListLocked;
-    if ((m_lockWord & ~ignored) != 0)
+    if (m_lock.locksPastNoAutoEdit(isAddNew))
         return true;
     QELDocObject* c = containerDoc();
     return c ? c->LockedByNoAutoEdit() : false;
@@ -348,8 +259,7 @@ bool QELDocObject::LockedByNoAutoEdit() const
 
 bool QELDocObject::LockedForAddNew() const
 {
-    using namespace doc::lock;
-    if ((m_lockWord & ~(ReadOnly | Info)) != 0)
+    if (m_lock.locksAddNew())
         return true;
     QELDocObject* c = containerDoc();
     return c ? c->LockedForAddNew() : false;
@@ -469,8 +379,7 @@ void QELDocObject::Cleanup()
             m_reports.reset();
             p.step([&] { r->Clear(); });
         }
-        m_refreshQueue.clear();
-        m_rowRefreshQueue.clear();
+        m_refreshes.clear();
     });
 }
 
@@ -563,51 +472,39 @@ bool QELDocObject::CheckBottom()
     });
 }
 
-namespace {
+// --- the named command and the order dialog ------------------------------------------------------------
 
-using RefreshQueue = std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>>;
-
-// One grid at most once per queue, keyed by its identity.
-void enqueue(RefreshQueue& queue, RefreshTarget& grid)
+Variant QELDocObject::Execute(const QString& name, const ObjectPtr& params)
 {
-    const auto key = uint64_t(reinterpret_cast<uintptr_t>(&grid));
-    for (const auto& e : queue)
-        if (e.first == key && !e.second.expired())
-            return;
-    queue.emplace_back(key, grid.ref());
+    Proc p(m_bug, QStringLiteral("QELDocObject.Execute"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (name.compare(QLatin1String("MassMail"), Qt::CaseInsensitive) == 0 && documentHooks().massMail)
+            p.step([&] { documentHooks().massMail(*this, params); });
+    });
+    return Variant();
 }
 
-}  // namespace
-
-void QELDocObject::ScheduleRefresh(RefreshTarget& grid)
+QString QELDocObject::DataOrder()
 {
-    enqueue(m_refreshQueue, grid);
-}
-
-void QELDocObject::ScheduleRefreshRow(RefreshTarget& grid)
-{
-    enqueue(m_rowRefreshQueue, grid);
-}
-
-void QELDocObject::postQueue(RefreshQueue& queue, int message)
-{
-    RefreshQueue taken;
-    taken.swap(queue);
-    for (const auto& e : taken) {
-        try {
-            if (RefreshTarget* g = e.second.lock().get())
-                g->PostMsg(message);
-        } catch (...) {
-            // A grid that cannot take its message is left for its next refresh.
-            qel::reportIgnoredError();
-        }
-    }
-}
-
-void QELDocObject::PostScheduledMsgs()
-{
-    postQueue(m_refreshQueue, doc::gridmsg::Refresh);
-    postQueue(m_rowRefreshQueue, doc::gridmsg::RefreshRow);
+    Proc p(m_bug, QStringLiteral("QELDocObject.DataOrder"));
+    return p.run(noOrderChanged(), [&]() -> QString {
+        const auto& dialog = documentHooks().orderDialog;
+        if (!dialog)
+            return noOrderChanged();
+        const FormInfoPtr f = FInfo();
+        OrderDialogRequest request;
+        request.order = f ? f->RTOrder : QString();
+        request.serverID = m_dataOB ? m_dataOB->serverID() : serverID();
+        request.objectType = m_dataOB ? m_dataOB->OType() : QString();
+        request.dataOB = m_dataOB;
+        const std::optional<QString> chosen = dialog(request);
+        if (!chosen)
+            return noOrderChanged();
+        if (f)
+            f->RTOrder = *chosen;
+        return *chosen;
+    });
 }
 
 // --- new layout objects ------------------------------------------------------------------------------------------
