@@ -70,83 +70,59 @@ void ScriptEventsLink::detach()
 
 // --- the container chain ---------------------------------------------------------------------------------
 
-DocObjectPtr QELDocObject::containerDocPtr() const
-{
-    IQELDoc* c = Container.lock().get();
-    return c ? c->DocOB() : nullptr;
-}
-
 QELDocObject* QELDocObject::containerDoc() const
 {
     // The container's document object lives as long as the container.
-    return containerDocPtr().get();
+    IQELDoc* c = Container.lock().get();
+    return c ? c->DocOB().get() : nullptr;
 }
 
 DocWindow* QELDocObject::OBForm() const
 {
-    if (DocWindow* w = m_obForm.lock().get())
-        return w;
-    QELDocObject* c = containerDoc();
-    return c ? c->OBForm() : nullptr;
+    DocWindow* own = m_own.obForm.lock().get();
+    return orContainer(own != nullptr, own, &QELDocObject::OBForm);
 }
 
 void QELDocObject::setOBForm(DocWindow* window)
 {
-    m_obForm = window ? window->ref() : std::weak_ptr<DocWindow>();
+    m_own.obForm = window ? window->ref() : std::weak_ptr<DocWindow>();
 }
 
 FormInfoPtr QELDocObject::FInfo() const
 {
-    if (m_fInfo)
-        return m_fInfo;
-    QELDocObject* c = containerDoc();
-    return c ? c->FInfo() : nullptr;
+    return orContainer(m_own.fInfo != nullptr, m_own.fInfo, &QELDocObject::FInfo);
 }
 
 ObjectPtr QELDocObject::LayoutOB() const
 {
-    if (m_layoutOB)
-        return m_layoutOB;
-    QELDocObject* c = containerDoc();
-    return c ? c->LayoutOB() : nullptr;
+    return orContainer(m_own.layoutOB != nullptr, m_own.layoutOB, &QELDocObject::LayoutOB);
 }
 
 DocObjectPtr QELDocObject::ScriptOB() const
 {
-    if (DocObjectPtr s = m_scriptOB.lock())
-        return s;
-    QELDocObject* c = containerDoc();
-    return c ? c->ScriptOB() : nullptr;
+    DocObjectPtr own = m_own.scriptOB.lock();
+    return orContainer(own != nullptr, own, &QELDocObject::ScriptOB);
 }
 
 bool QELDocObject::ShowAll() const
 {
-    if (m_showAll)
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->ShowAll() : false;
+    return orContainer(m_own.showAll, true, &QELDocObject::ShowAll);
 }
 
 int32_t QELDocObject::URights() const
 {
-    if (m_uRights != 0)
-        return m_uRights;
-    QELDocObject* c = containerDoc();
-    return c ? c->URights() : 0;
+    return orContainer(m_own.uRights != 0, m_own.uRights, &QELDocObject::URights);
 }
 
 void QELDocObject::setURights(int32_t r)
 {
-    m_uRights = r;
+    m_own.uRights = r;
     setLockState(doc::lock::ReadOnly, (r & ds::right::Change) == 0);
 }
 
 int32_t QELDocObject::OAudits() const
 {
-    if (m_oAudits != doc::audit::Inherit)
-        return m_oAudits;
-    QELDocObject* c = containerDoc();
-    return c ? c->OAudits() : 0;
+    return orContainer(m_own.oAudits != doc::audit::Inherit, m_own.oAudits, &QELDocObject::OAudits);
 }
 
 DataGlobalsPtr QELDocObject::GData() const
@@ -157,10 +133,7 @@ DataGlobalsPtr QELDocObject::GData() const
 
 std::shared_ptr<FunctionManager> QELDocObject::FuncMgr() const
 {
-    if (m_funcMgr)
-        return m_funcMgr;
-    QELDocObject* c = containerDoc();
-    return c ? c->FuncMgr() : nullptr;
+    return orContainer(m_own.funcMgr != nullptr, m_own.funcMgr, &QELDocObject::FuncMgr);
 }
 
 void QELDocObject::InitFuncMgr(int menuType)
@@ -169,16 +142,16 @@ void QELDocObject::InitFuncMgr(int menuType)
     p.run([&] {
         CloseFuncMgr();
         if (documentHooks().newFunctionManager)
-            m_funcMgr = documentHooks().newFunctionManager(*this, menuType);
+            m_own.funcMgr = documentHooks().newFunctionManager(*this, menuType);
     });
 }
 
 void QELDocObject::CloseFuncMgr()
 {
-    if (!m_funcMgr)
+    if (!m_own.funcMgr)
         return;
-    std::shared_ptr<FunctionManager> m = std::move(m_funcMgr);
-    m_funcMgr.reset();
+    std::shared_ptr<FunctionManager> m = std::move(m_own.funcMgr);
+    m_own.funcMgr.reset();
     m->Destroy(false);
 }
 
@@ -186,33 +159,30 @@ void QELDocObject::InitReportsMenuSection(int)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.InitReportsMenuSection"));
     p.run([&] {
-        if (m_funcMgr && m_dataOB)
-            m_funcMgr->CreateReportsMenuSection(m_dataOB);
+        if (m_own.funcMgr && m_own.dataOB)
+            m_own.funcMgr->CreateReportsMenuSection(m_own.dataOB);
     });
 }
 
 int16_t QELDocObject::serverID()
 {
-    if (m_serverID == 0)
+    if (m_own.serverID == 0)
         if (QELDocObject* c = containerDoc())
-            m_serverID = c->serverID();
-    return m_serverID;
+            m_own.serverID = c->serverID();
+    return m_own.serverID;
 }
 
 bool QELDocObject::isReport()
 {
-    if (!m_isReport)
+    if (!m_own.isReport)
         if (QELDocObject* c = containerDoc())
-            m_isReport = c->isReport();
-    return m_isReport;
+            m_own.isReport = c->isReport();
+    return m_own.isReport;
 }
 
 QString QELDocObject::CurrencyMode() const
 {
-    if (!m_currency.mode().isEmpty())
-        return m_currency.mode();
-    QELDocObject* c = containerDoc();
-    return c ? c->CurrencyMode() : QString();
+    return orContainer(!m_currency.mode().isEmpty(), m_currency.mode(), &QELDocObject::CurrencyMode);
 }
 
 void QELDocObject::setDataOB(const SDObjectPtr& data)
@@ -220,7 +190,7 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
     Proc p(m_bug, QStringLiteral("QELDocObject.DataOB"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        m_dataOB = data;
+        m_own.dataOB = data;
         if (!data) {
             canViewLog = false;
             return;
@@ -233,9 +203,9 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
             setLockState(doc::lock::ReadOnly, true);
         canViewLog = !changeLog;
         if (type.compare(QLatin1String("GRCompany"), Qt::CaseInsensitive) == 0)
-            m_isCompanyData = true;
+            m_own.isCompanyData = true;
         else if (type.compare(QLatin1String("WPPersonalAccount"), Qt::CaseInsensitive) == 0)
-            m_isPersonalAccountData = true;
+            m_own.isPersonalAccountData = true;
     });
 }
 
@@ -243,50 +213,32 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
 
 bool QELDocObject::Locked() const
 {
-    if (m_lock.locks(isAddNew))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->Locked() : false;
+    return orContainer(m_lock.locks(isAddNew), true, &QELDocObject::Locked);
 }
 
 bool QELDocObject::LockedByNoAutoEdit() const
 {
-    if (m_lock.locksPastNoAutoEdit(isAddNew))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->LockedByNoAutoEdit() : false;
+    return orContainer(m_lock.locksPastNoAutoEdit(isAddNew), true, &QELDocObject::LockedByNoAutoEdit);
 }
 
 bool QELDocObject::LockedForAddNew() const
 {
-    if (m_lock.locksAddNew())
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->LockedForAddNew() : false;
+    return orContainer(m_lock.locksAddNew(), true, &QELDocObject::LockedForAddNew);
 }
 
 bool QELDocObject::DesignMode() const
 {
-    if (LockState(doc::lock::Design))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->DesignMode() : false;
+    return orContainer(LockState(doc::lock::Design), true, &QELDocObject::DesignMode);
 }
 
 bool QELDocObject::InfoMode() const
 {
-    if (LockState(doc::lock::Info))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->InfoMode() : false;
+    return orContainer(LockState(doc::lock::Info), true, &QELDocObject::InfoMode);
 }
 
 bool QELDocObject::UnStable() const
 {
-    if (LockState(doc::lock::Unstable))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->UnStable() : false;
+    return orContainer(LockState(doc::lock::Unstable), true, &QELDocObject::UnStable);
 }
 
 bool QELDocObject::ViewAllFieldsMode() const
@@ -349,12 +301,12 @@ void QELDocObject::Cleanup()
     p.run([&] {
         p.step([&] { CloseFuncMgr(); });
         Container.reset();
-        m_controlEx = nullptr;
+        m_own.controlEx = nullptr;
         Master.reset();
         p.step([&] { setDataOB(nullptr); });
         FormOB.reset();
         MainOB.reset();
-        m_scriptOB.reset();
+        m_own.scriptOB.reset();
         m_scriptEvents.clear();
         m_scriptCell = ScriptCellContext();
         if (m_scripts) {
@@ -372,7 +324,7 @@ void QELDocObject::Cleanup()
             LChilds.remove(key);
         }
         DChilds.clear();
-        m_fInfo.reset();
+        m_own.fInfo.reset();
         ISDObject.reset();
         if (m_reports) {
             std::shared_ptr<DocumentReports> r = std::move(m_reports);
@@ -456,7 +408,7 @@ bool QELDocObject::CheckTop()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CheckTop"));
     return p.run(false, [&] {
-        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        const ds::CachePtr cache = m_own.dataOB ? m_own.dataOB->Data() : nullptr;
         isTop = !cache || atEdge(cache, true);
         return isTop;
     });
@@ -466,7 +418,7 @@ bool QELDocObject::CheckBottom()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CheckBottom"));
     return p.run(false, [&] {
-        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        const ds::CachePtr cache = m_own.dataOB ? m_own.dataOB->Data() : nullptr;
         isBottom = !cache || atEdge(cache, false);
         return isBottom;
     });
@@ -495,9 +447,9 @@ QString QELDocObject::DataOrder()
         const FormInfoPtr f = FInfo();
         OrderDialogRequest request;
         request.order = f ? f->RTOrder : QString();
-        request.serverID = m_dataOB ? m_dataOB->serverID() : serverID();
-        request.objectType = m_dataOB ? m_dataOB->OType() : QString();
-        request.dataOB = m_dataOB;
+        request.serverID = m_own.dataOB ? m_own.dataOB->serverID() : serverID();
+        request.objectType = m_own.dataOB ? m_own.dataOB->OType() : QString();
+        request.dataOB = m_own.dataOB;
         const std::optional<QString> chosen = dialog(request);
         if (!chosen)
             return noOrderChanged();

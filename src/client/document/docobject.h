@@ -39,6 +39,7 @@
 #include "client/document/docdefaults.h"
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
+#include "client/document/docownvalues.h"
 #include "client/document/linkfilters.h"
 #include "client/document/lockword.h"
 #include "client/document/recordcommands.h"
@@ -142,7 +143,7 @@ public:
     bool useCustomEditFunctions = false;
 
     // --- properties, inherited from the container chain where said ------------------------------------
-    SDObjectPtr DataOB() const { return m_dataOB; }
+    SDObjectPtr DataOB() const { return m_own.dataOB; }
     // Stores the data object; the change log is read-only, the company and
     // personal-account registers are marked.
     void setDataOB(const SDObjectPtr& data);
@@ -150,16 +151,16 @@ public:
     DocWindow* OBForm() const;
     void setOBForm(DocWindow* window);
     FormInfoPtr FInfo() const;
-    void setFInfo(const FormInfoPtr& info) { m_fInfo = info; }
-    FormInfoPtr ownFInfo() const { return m_fInfo; }
+    void setFInfo(const FormInfoPtr& info) { m_own.fInfo = info; }
+    FormInfoPtr ownFInfo() const { return m_own.fInfo; }
     ObjectPtr LayoutOB() const;
-    void setLayoutOB(const ObjectPtr& layout) { m_layoutOB = layout; }
+    void setLayoutOB(const ObjectPtr& layout) { m_own.layoutOB = layout; }
     // The document object that owns the window's scripts; inherited.
     DocObjectPtr ScriptOB() const;
-    void setScriptOB(const DocObjectPtr& owner) { m_scriptOB = owner; }
+    void setScriptOB(const DocObjectPtr& owner) { m_own.scriptOB = owner; }
     // True while not True: the container's.
     bool ShowAll() const;
-    void setShowAll(bool v) { m_showAll = v; }
+    void setShowAll(bool v) { m_own.showAll = v; }
     // 4 edit, 8 add, 16 delete; inherited while 0. Without the edit right the
     // record is read-only (lock bit 32).
     int32_t URights() const;
@@ -167,12 +168,12 @@ public:
     // 8 inserts, 4 updates, 16 deletes are logged; inherited while -1 (a new
     // document object has 0 and inherits nothing).
     int32_t OAudits() const;
-    void setOAudits(int32_t a) { m_oAudits = a; }
+    void setOAudits(int32_t a) { m_own.oAudits = a; }
     // The session of serverID; Nothing for 0.
     DataGlobalsPtr GData() const;
     // The window's functions menu; inherited.
     std::shared_ptr<FunctionManager> FuncMgr() const;
-    const std::shared_ptr<FunctionManager>& ownFuncMgr() const { return m_funcMgr; }
+    const std::shared_ptr<FunctionManager>& ownFuncMgr() const { return m_own.funcMgr; }
     // Closes an existing manager and makes a new one through the hook.
     void InitFuncMgr(int menuType);
     void CloseFuncMgr();
@@ -180,10 +181,10 @@ public:
     void InitReportsMenuSection(int menuType);
     // Inherited while 0; the inherited value is kept as the own one.
     int16_t serverID();
-    void setServerID(int16_t id) { m_serverID = id; }
+    void setServerID(int16_t id) { m_own.serverID = id; }
     // Inherited while not True; the inherited value is kept.
     bool isReport();
-    void setIsReport(bool v) { m_isReport = v; }
+    void setIsReport(bool v) { m_own.isReport = v; }
     // "", "REF" or "BASE"; inherited while empty.
     QString CurrencyMode() const;
     const QString& ownCurrencyMode() const { return m_currency.mode(); }
@@ -192,12 +193,12 @@ public:
     // True when an earlier EnableCommands found plug-ins for the type.
     bool hasPlugIns() const { return m_enabler.hasPlugIns(); }
     // The data object is the company register, the personal-account register.
-    bool isCompanyData() const { return m_isCompanyData; }
-    bool isPersonalAccountData() const { return m_isPersonalAccountData; }
-    bool PreviewError() const { return m_previewError; }
-    void setPreviewError(bool v) { m_previewError = v; }
+    bool isCompanyData() const { return m_own.isCompanyData; }
+    bool isPersonalAccountData() const { return m_own.isPersonalAccountData; }
+    bool PreviewError() const { return m_own.previewError; }
+    void setPreviewError(bool v) { m_own.previewError = v; }
     // The hosting control of a participant added at run time.
-    void setControlEx(QWidget* control) { m_controlEx = control; }
+    void setControlEx(QWidget* control) { m_own.controlEx = control; }
     // The document's scripts and reports (their subsystems set them).
     void setScripts(const std::shared_ptr<DocumentScripts>& scripts) { m_scripts = scripts; }
     std::shared_ptr<DocumentScripts> scripts() const { return m_scripts; }
@@ -213,9 +214,6 @@ public:
     void addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink) { m_scriptEvents.add(sink); }
     void removeScriptEvents(const ScriptDocEvents* sink) { m_scriptEvents.remove(sink); }
     std::vector<std::shared_ptr<ScriptDocEvents>> scriptEvents() const { return m_scriptEvents.live(); }
-
-    int16_t Rows() const { return 0; }
-    int16_t Cols() const { return 0; }
 
     // --- lock word ----------------------------------------------------------------------------------------
     // Any of the bits set in the own word (no inheritance).
@@ -325,26 +323,20 @@ protected:
     const MemberTable* memberTable() const override;
 
 private:
-    DocObjectPtr containerDocPtr() const;
+    // The own value when it decides, else the container's answer (`none` at the root).
+    template <class T>
+    T orContainer(bool ownDecides, T own, T (QELDocObject::*ask)() const, T none = T()) const
+    {
+        if (ownDecides)
+            return own;
+        const QELDocObject* c = containerDoc();
+        return c ? (c->*ask)() : none;
+    }
 
     QELBug m_bug;
+    DocOwnValues m_own;
     LockWord m_lock;
-    ObjectPtr m_layoutOB;
-    std::weak_ptr<QELDocObject> m_scriptOB;
-    std::weak_ptr<DocWindow> m_obForm;
-    FormInfoPtr m_fInfo;
-    SDObjectPtr m_dataOB;
-    QPointer<QWidget> m_controlEx;
-    int16_t m_serverID = 0;
-    bool m_isReport = false;
-    bool m_showAll = false;
-    bool m_previewError = false;
-    int32_t m_uRights = 0;
-    int32_t m_oAudits = 0;
     bool m_relationsScan = false;
-    bool m_isCompanyData = false;
-    bool m_isPersonalAccountData = false;
-    std::shared_ptr<FunctionManager> m_funcMgr;
     std::shared_ptr<DocumentScripts> m_scripts;
     std::shared_ptr<DocumentReports> m_reports;
     ScriptCellContext m_scriptCell;
