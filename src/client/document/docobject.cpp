@@ -1,5 +1,6 @@
-// The document object: its tree, the values taken from the container chain,
-// the lock word, change notices, scheduled refreshes and the life cycle.
+// The document object: the values taken from the container chain, its
+// data object, functions menu and life cycle, the record position, the
+// named command and the order dialog.
 #include "client/document/docobject.h"
 
 #include "client/data/sessions.h"
@@ -247,52 +248,7 @@ bool QELDocObject::ViewAllFieldsMode() const
     return c ? c->ViewAllFieldsMode() : bViewAllFieldsMode;
 }
 
-// --- the tree ---------------------------------------------------------------------------------------------------
-
-void QELDocObject::AddLO(IQELDoc& child, IQELDoc* container)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.AddLO"));
-    p.run([&] {
-        LChilds.add(child);
-        child.SetContainer(container);
-    });
-}
-
-void QELDocObject::RemoveLO(IQELDoc& child)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.RemoveLO"));
-    p.run([&] { LChilds.remove(DocChildren::keyOf(child.GetUID())); });
-}
-
-void QELDocObject::AddDO(IQELDoc& child, IQELDoc* master)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.AddDO"));
-    p.run([&] {
-        DChilds.add(child);
-        child.SetMaster(master);
-    });
-}
-
-void QELDocObject::Remove(int32_t uid)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.Remove"));
-    p.setErrorAction(action::GoOn);
-    const QString key = DocChildren::keyOf(uid);
-    p.run([&] {
-        p.step([&] {
-            if (IQELDoc* child = LChilds.item(key))
-                child->SetContainer(nullptr);
-            LChilds.remove(key);
-        });
-        // The data child goes whether or not the layout child did, also
-        // when it fails to let go.
-        p.step([&] {
-            if (IQELDoc* child = DChilds.item(key))
-                child->SetMaster(nullptr);
-        });
-        DChilds.remove(key);
-    });
-}
+// --- life cycle and the record position ------------------------------------------------------------------
 
 void QELDocObject::Cleanup()
 {
@@ -314,16 +270,7 @@ void QELDocObject::Cleanup()
             m_scripts.reset();
             p.step([&] { s->release(); });
         }
-        // Each layout child cleans its own subtree up; a child that removed
-        // itself meanwhile is not removed twice, and one that fails is
-        // dropped all the same, so the loop always ends.
-        while (LChilds.Count() > 0) {
-            const QString key = LChilds.firstKey();
-            if (IQELDoc* first = LChilds.first())
-                p.step([&] { first->Cleanup(); });
-            LChilds.remove(key);
-        }
-        DChilds.clear();
+        m_tree.cleanupChildren(p);
         m_own.fInfo.reset();
         ISDObject.reset();
         if (m_reports) {
@@ -332,60 +279,6 @@ void QELDocObject::Cleanup()
             p.step([&] { r->Clear(); });
         }
         m_refreshes.clear();
-    });
-}
-
-// --- notices ------------------------------------------------------------------------------------------------------
-
-bool QELDocObject::NotifyContainer(const QString& notice)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyContainer"));
-    return p.run(false, [&] {
-        IQELDoc* c = Container.lock().get();
-        return c ? c->ICallBack(ISDObject.lock().get(), notice) : false;
-    });
-}
-
-bool QELDocObject::NotifyMaster(const QString& notice)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyMaster"));
-    return p.run(false, [&] {
-        IQELDoc* m = Master.lock().get();
-        return m ? m->ICallBack(ISDObject.lock().get(), notice) : false;
-    });
-}
-
-bool QELDocObject::ScanChanged()
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.ScanChanged"));
-    return p.run(false, [&] {
-        for (IQELDoc* child : LChilds.items()) {
-            DocObjectPtr d = child->DocOB();
-            if (d && (d->isChanged || d->isAddNew))
-                return true;
-        }
-        return false;
-    });
-}
-
-bool QELDocObject::ScanRelations()
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.ScanRelations"));
-    return p.run(false, [&] {
-        if (m_relationsScan) {
-            m_relationsScan = false;
-            return true;
-        }
-        m_relationsScan = true;
-        // The guard is down again on every way out.
-        struct Guard {
-            bool& flag;
-            ~Guard() { flag = false; }
-        } guard{m_relationsScan};
-        for (IQELDoc* child : DChilds.items())
-            if (child->ScanRelations())
-                return true;
-        return false;
     });
 }
 

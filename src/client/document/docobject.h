@@ -19,7 +19,8 @@
 // reports) goes through documentHooks() (dochooks.h).
 //
 // The face keeps the fields and members scripts and the other classes use;
-// the work is done by collaborators of one job each: LockWord (lockword.h),
+// the work is done by collaborators of one job each: DocTree (doctree.h),
+// LockWord (lockword.h),
 // RefreshSchedule (refreshschedule.h), ScriptEventList (scripteventlist.h),
 // RecordCommands (recordcommands.h), CommandEnabler (commandenabler.h),
 // CurrencyView (currencyview.h), UserOptions (useroptions.h), LinkFilters
@@ -40,6 +41,7 @@
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
 #include "client/document/docownvalues.h"
+#include "client/document/doctree.h"
 #include "client/document/linkfilters.h"
 #include "client/document/lockword.h"
 #include "client/document/recordcommands.h"
@@ -237,12 +239,12 @@ public:
 
     // --- the tree -----------------------------------------------------------------------------------------
     // Adds a layout child and makes `container` its container (the caller's own participant).
-    void AddLO(IQELDoc& child, IQELDoc* container);
-    void RemoveLO(IQELDoc& child);
+    void AddLO(IQELDoc& child, IQELDoc* container) { m_tree.addLayoutChild(child, container); }
+    void RemoveLO(IQELDoc& child) { m_tree.removeLayoutChild(child); }
     // Adds a data child and makes `master` its master.
-    void AddDO(IQELDoc& child, IQELDoc* master);
+    void AddDO(IQELDoc& child, IQELDoc* master) { m_tree.addDataChild(child, master); }
     // Removes a child of either kind (its container or master is cleared).
-    void Remove(int32_t uid);
+    void Remove(int32_t uid) { m_tree.remove(uid); }
     // Releases everything; cleans the layout children up, drops the data children.
     void Cleanup();
     // The document object of the layout parent (nullptr at the root); it
@@ -250,12 +252,12 @@ public:
     QELDocObject* containerDoc() const;
 
     // --- notices and scheduled refresh ---------------------------------------------------------------
-    bool NotifyContainer(const QString& notice);
-    bool NotifyMaster(const QString& notice);
+    bool NotifyContainer(const QString& notice) { return m_tree.notifyContainer(notice); }
+    bool NotifyMaster(const QString& notice) { return m_tree.notifyMaster(notice); }
     // A direct layout child has unsaved changes or a new record.
-    bool ScanChanged();
+    bool ScanChanged() { return m_tree.scanChanged(); }
     // A data child reported a relation.
-    bool ScanRelations();
+    bool ScanRelations() { return m_tree.scanRelations(); }
     // The record cache stands at its first (last) record; stored in isTop (isBottom).
     bool CheckTop();
     bool CheckBottom();
@@ -336,12 +338,12 @@ private:
     QELBug m_bug;
     DocOwnValues m_own;
     LockWord m_lock;
-    bool m_relationsScan = false;
     std::shared_ptr<DocumentScripts> m_scripts;
     std::shared_ptr<DocumentReports> m_reports;
     ScriptCellContext m_scriptCell;
     ScriptEventList m_scriptEvents;
     RefreshSchedule m_refreshes;
+    DocTree m_tree{*this};
     RecordCommands m_records{*this};
     CommandEnabler m_enabler{*this};
     CurrencyView m_currency{*this};
