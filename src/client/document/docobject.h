@@ -14,20 +14,20 @@
 // the audit log and hands the work to its main data control (MainOB);
 // forwards change notices up the tree; keeps the grid refreshes asked for
 // while a script runs; and turns its state into enabled commands
-// (EnableCommands, a table of rules in docenable.cpp). What comes from the
+// (EnableCommands, a table of rules in commandenabler.cpp). What comes from the
 // subsystems above (command registry, message box, functions menu, scripts,
 // reports) goes through documentHooks() (dochooks.h).
 //
 // The face keeps the fields and members scripts and the other classes use;
 // the work is done by collaborators of one job each: DocTree (doctree.h),
-// LockWord (lockword.h),
-// RefreshSchedule (refreshschedule.h), ScriptEventList (scripteventlist.h),
-// RecordCommands (recordcommands.h), CommandEnabler (commandenabler.h),
-// CurrencyView (currencyview.h), UserOptions (useroptions.h), LinkFilters
-// (linkfilters.h), DocDefaults (docdefaults.h) and CreditLookup
-// (creditlookup.h). docobject.cpp holds the tree, the values taken from the
-// container chain, notices and the life cycle; docmembers.cpp the member
-// table.
+// LockWord (lockword.h), RefreshSchedule (refreshschedule.h),
+// ScriptEventList (scripteventlist.h), RecordCommands (recordcommands.h),
+// CommandEnabler (commandenabler.h), CurrencyView (currencyview.h),
+// UserOptions (useroptions.h), LinkFilters (linkfilters.h), DocDefaults
+// (docdefaults.h) and CreditLookup (creditlookup.h); the own values sit in
+// DocOwnValues (docownvalues.h). docobject.cpp holds the values taken from
+// the container chain, the life cycle and the record position;
+// docmembers.cpp the member table.
 #pragma once
 
 #include "client/data/dataglobals.h"
