@@ -101,8 +101,8 @@ const MemberTable* QELDocObject::memberTable() const
          [](Object& o, Args&, const Variant& v) { docOf(o).setPreviewError(v.isTrue()); }},
         {QStringLiteral("bShowToolTips"), [](Object& o, Args&) -> Variant { return Variant(docOf(o).bShowToolTips()); },
          [](Object& o, Args&, const Variant& v) { docOf(o).setShowToolTips(v.isTrue()); }},
-        QEL_DOC_GET("Rows", Variant::fromInteger(docOf(o).Rows())),
-        QEL_DOC_GET("Cols", Variant::fromInteger(docOf(o).Cols())),
+        QEL_DOC_GET("Rows", Variant::fromInteger(int16_t(0))),
+        QEL_DOC_GET("Cols", Variant::fromInteger(int16_t(0))),
 
         // --- lock word
         {QStringLiteral("Locked"), [](Object& o, Args&) -> Variant { return Variant(docOf(o).Locked()); },

@@ -1,5 +1,6 @@
-// The document object: its tree, the values taken from the container chain,
-// the lock word, change notices, scheduled refreshes and the life cycle.
+// The document object: the values taken from the container chain, its
+// data object, functions menu and life cycle, the record position, the
+// named command and the order dialog.
 #include "client/document/docobject.h"
 
 #include "client/data/sessions.h"
@@ -15,56 +16,6 @@ int32_t nextDocumentUID()
 {
     static int32_t counter = 0;
     return ++counter;
-}
-
-// --- children ---------------------------------------------------------------------------------------------
-
-void DocChildren::add(IQELDoc& child)
-{
-    const QString key = keyOf(child.GetUID());
-    for (const Entry& e : m_items)
-        if (e.key == key)
-            raise(err::KeyAlreadyExists, QStringLiteral("QELDocObject.Children"),
-                  QStringLiteral("This key is already associated with an element of this collection"));
-    m_items.push_back({key, child.ref()});
-}
-
-IQELDoc* DocChildren::item(const QString& key) const
-{
-    for (const Entry& e : m_items)
-        if (e.key == key)
-            return e.ref.lock().get();
-    return nullptr;
-}
-
-bool DocChildren::remove(const QString& key)
-{
-    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->key == key) {
-            m_items.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<IQELDoc*> DocChildren::items() const
-{
-    std::vector<IQELDoc*> out;
-    for (const Entry& e : m_items)
-        if (IQELDoc* d = e.ref.lock().get())
-            out.push_back(d);
-    return out;
-}
-
-IQELDoc* DocChildren::first() const
-{
-    return m_items.empty() ? nullptr : m_items.front().ref.lock().get();
-}
-
-QString DocChildren::firstKey() const
-{
-    return m_items.empty() ? QString() : m_items.front().key;
 }
 
 // --- interfaces' bodies ----------------------------------------------------------------------------------
@@ -94,33 +45,6 @@ DocObjectPtr QELDocObject::create()
     return std::make_shared<QELDocObject>();
 }
 
-void QELDocObject::addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink)
-{
-    if (!sink)
-        return;
-    for (const auto& w : m_scriptEvents)
-        if (w.lock() == sink)
-            return;
-    m_scriptEvents.push_back(sink);
-}
-
-void QELDocObject::removeScriptEvents(const ScriptDocEvents* sink)
-{
-    std::erase_if(m_scriptEvents, [sink](const std::weak_ptr<ScriptDocEvents>& w) {
-        const auto live = w.lock();
-        return !live || live.get() == sink;
-    });
-}
-
-std::vector<std::shared_ptr<ScriptDocEvents>> QELDocObject::scriptEvents() const
-{
-    std::vector<std::shared_ptr<ScriptDocEvents>> live;
-    for (const auto& w : m_scriptEvents)
-        if (auto s = w.lock())
-            live.push_back(std::move(s));
-    return live;
-}
-
 ScriptEventsLink::~ScriptEventsLink()
 {
     detach();
@@ -147,83 +71,59 @@ void ScriptEventsLink::detach()
 
 // --- the container chain ---------------------------------------------------------------------------------
 
-DocObjectPtr QELDocObject::containerDocPtr() const
-{
-    IQELDoc* c = Container.lock().get();
-    return c ? c->DocOB() : nullptr;
-}
-
 QELDocObject* QELDocObject::containerDoc() const
 {
     // The container's document object lives as long as the container.
-    return containerDocPtr().get();
+    IQELDoc* c = Container.lock().get();
+    return c ? c->DocOB().get() : nullptr;
 }
 
 DocWindow* QELDocObject::OBForm() const
 {
-    if (DocWindow* w = m_obForm.lock().get())
-        return w;
-    QELDocObject* c = containerDoc();
-    return c ? c->OBForm() : nullptr;
+    DocWindow* own = m_own.obForm.lock().get();
+    return orContainer(own != nullptr, own, &QELDocObject::OBForm);
 }
 
 void QELDocObject::setOBForm(DocWindow* window)
 {
-    m_obForm = window ? window->ref() : std::weak_ptr<DocWindow>();
+    m_own.obForm = window ? window->ref() : std::weak_ptr<DocWindow>();
 }
 
 FormInfoPtr QELDocObject::FInfo() const
 {
-    if (m_fInfo)
-        return m_fInfo;
-    QELDocObject* c = containerDoc();
-    return c ? c->FInfo() : nullptr;
+    return orContainer(m_own.fInfo != nullptr, m_own.fInfo, &QELDocObject::FInfo);
 }
 
 ObjectPtr QELDocObject::LayoutOB() const
 {
-    if (m_layoutOB)
-        return m_layoutOB;
-    QELDocObject* c = containerDoc();
-    return c ? c->LayoutOB() : nullptr;
+    return orContainer(m_own.layoutOB != nullptr, m_own.layoutOB, &QELDocObject::LayoutOB);
 }
 
 DocObjectPtr QELDocObject::ScriptOB() const
 {
-    if (DocObjectPtr s = m_scriptOB.lock())
-        return s;
-    QELDocObject* c = containerDoc();
-    return c ? c->ScriptOB() : nullptr;
+    DocObjectPtr own = m_own.scriptOB.lock();
+    return orContainer(own != nullptr, own, &QELDocObject::ScriptOB);
 }
 
 bool QELDocObject::ShowAll() const
 {
-    if (m_showAll)
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->ShowAll() : false;
+    return orContainer(m_own.showAll, true, &QELDocObject::ShowAll);
 }
 
 int32_t QELDocObject::URights() const
 {
-    if (m_uRights != 0)
-        return m_uRights;
-    QELDocObject* c = containerDoc();
-    return c ? c->URights() : 0;
+    return orContainer(m_own.uRights != 0, m_own.uRights, &QELDocObject::URights);
 }
 
 void QELDocObject::setURights(int32_t r)
 {
-    m_uRights = r;
+    m_own.uRights = r;
     setLockState(doc::lock::ReadOnly, (r & ds::right::Change) == 0);
 }
 
 int32_t QELDocObject::OAudits() const
 {
-    if (m_oAudits != doc::audit::Inherit)
-        return m_oAudits;
-    QELDocObject* c = containerDoc();
-    return c ? c->OAudits() : 0;
+    return orContainer(m_own.oAudits != doc::audit::Inherit, m_own.oAudits, &QELDocObject::OAudits);
 }
 
 DataGlobalsPtr QELDocObject::GData() const
@@ -234,10 +134,7 @@ DataGlobalsPtr QELDocObject::GData() const
 
 std::shared_ptr<FunctionManager> QELDocObject::FuncMgr() const
 {
-    if (m_funcMgr)
-        return m_funcMgr;
-    QELDocObject* c = containerDoc();
-    return c ? c->FuncMgr() : nullptr;
+    return orContainer(m_own.funcMgr != nullptr, m_own.funcMgr, &QELDocObject::FuncMgr);
 }
 
 void QELDocObject::InitFuncMgr(int menuType)
@@ -246,16 +143,16 @@ void QELDocObject::InitFuncMgr(int menuType)
     p.run([&] {
         CloseFuncMgr();
         if (documentHooks().newFunctionManager)
-            m_funcMgr = documentHooks().newFunctionManager(*this, menuType);
+            m_own.funcMgr = documentHooks().newFunctionManager(*this, menuType);
     });
 }
 
 void QELDocObject::CloseFuncMgr()
 {
-    if (!m_funcMgr)
+    if (!m_own.funcMgr)
         return;
-    std::shared_ptr<FunctionManager> m = std::move(m_funcMgr);
-    m_funcMgr.reset();
+    std::shared_ptr<FunctionManager> m = std::move(m_own.funcMgr);
+    m_own.funcMgr.reset();
     m->Destroy(false);
 }
 
@@ -263,33 +160,30 @@ void QELDocObject::InitReportsMenuSection(int)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.InitReportsMenuSection"));
     p.run([&] {
-        if (m_funcMgr && m_dataOB)
-            m_funcMgr->CreateReportsMenuSection(m_dataOB);
+        if (m_own.funcMgr && m_own.dataOB)
+            m_own.funcMgr->CreateReportsMenuSection(m_own.dataOB);
     });
 }
 
 int16_t QELDocObject::serverID()
 {
-    if (m_serverID == 0)
+    if (m_own.serverID == 0)
         if (QELDocObject* c = containerDoc())
-            m_serverID = c->serverID();
-    return m_serverID;
+            m_own.serverID = c->serverID();
+    return m_own.serverID;
 }
 
 bool QELDocObject::isReport()
 {
-    if (!m_isReport)
+    if (!m_own.isReport)
         if (QELDocObject* c = containerDoc())
-            m_isReport = c->isReport();
-    return m_isReport;
+            m_own.isReport = c->isReport();
+    return m_own.isReport;
 }
 
 QString QELDocObject::CurrencyMode() const
 {
-    if (!m_currencyMode.isEmpty())
-        return m_currencyMode;
-    QELDocObject* c = containerDoc();
-    return c ? c->CurrencyMode() : QString();
+    return orContainer(!m_currency.mode().isEmpty(), m_currency.mode(), &QELDocObject::CurrencyMode);
 }
 
 void QELDocObject::setDataOB(const SDObjectPtr& data)
@@ -297,7 +191,7 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
     Proc p(m_bug, QStringLiteral("QELDocObject.DataOB"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
-        m_dataOB = data;
+        m_own.dataOB = data;
         if (!data) {
             canViewLog = false;
             return;
@@ -310,73 +204,42 @@ void QELDocObject::setDataOB(const SDObjectPtr& data)
             setLockState(doc::lock::ReadOnly, true);
         canViewLog = !changeLog;
         if (type.compare(QLatin1String("GRCompany"), Qt::CaseInsensitive) == 0)
-            m_isCompanyData = true;
+            m_own.isCompanyData = true;
         else if (type.compare(QLatin1String("WPPersonalAccount"), Qt::CaseInsensitive) == 0)
-            m_isPersonalAccountData = true;
+            m_own.isPersonalAccountData = true;
     });
 }
 
 // --- the lock word ------------------------------------------------------------------------------------------
 
-void QELDocObject::setLockState(int32_t bits, bool on)
-{
-    if (on)
-        m_lockWord |= bits;
-    else
-        m_lockWord &= ~bits;
-}
-
 bool QELDocObject::Locked() const
 {
-    using namespace doc::lock;
-    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0);
-    if ((m_lockWord & ~ignored) != 0)
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->Locked() : false;
+    return orContainer(m_lock.locks(isAddNew), true, &QELDocObject::Locked);
 }
 
 bool QELDocObject::LockedByNoAutoEdit() const
 {
-    using namespace doc::lock;
-    const int32_t ignored = Info | (isAddNew ? ReadOnly : 0) | NoAutoEdit | ListLocked;
-    if ((m_lockWord & ~ignored) != 0)
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->LockedByNoAutoEdit() : false;
+    return orContainer(m_lock.locksPastNoAutoEdit(isAddNew), true, &QELDocObject::LockedByNoAutoEdit);
 }
 
 bool QELDocObject::LockedForAddNew() const
 {
-    using namespace doc::lock;
-    if ((m_lockWord & ~(ReadOnly | Info)) != 0)
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->LockedForAddNew() : false;
+    return orContainer(m_lock.locksAddNew(), true, &QELDocObject::LockedForAddNew);
 }
 
 bool QELDocObject::DesignMode() const
 {
-    if (LockState(doc::lock::Design))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->DesignMode() : false;
+    return orContainer(LockState(doc::lock::Design), true, &QELDocObject::DesignMode);
 }
 
 bool QELDocObject::InfoMode() const
 {
-    if (LockState(doc::lock::Info))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->InfoMode() : false;
+    return orContainer(LockState(doc::lock::Info), true, &QELDocObject::InfoMode);
 }
 
 bool QELDocObject::UnStable() const
 {
-    if (LockState(doc::lock::Unstable))
-        return true;
-    QELDocObject* c = containerDoc();
-    return c ? c->UnStable() : false;
+    return orContainer(LockState(doc::lock::Unstable), true, &QELDocObject::UnStable);
 }
 
 bool QELDocObject::ViewAllFieldsMode() const
@@ -385,52 +248,7 @@ bool QELDocObject::ViewAllFieldsMode() const
     return c ? c->ViewAllFieldsMode() : bViewAllFieldsMode;
 }
 
-// --- the tree ---------------------------------------------------------------------------------------------------
-
-void QELDocObject::AddLO(IQELDoc& child, IQELDoc* container)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.AddLO"));
-    p.run([&] {
-        LChilds.add(child);
-        child.SetContainer(container);
-    });
-}
-
-void QELDocObject::RemoveLO(IQELDoc& child)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.RemoveLO"));
-    p.run([&] { LChilds.remove(DocChildren::keyOf(child.GetUID())); });
-}
-
-void QELDocObject::AddDO(IQELDoc& child, IQELDoc* master)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.AddDO"));
-    p.run([&] {
-        DChilds.add(child);
-        child.SetMaster(master);
-    });
-}
-
-void QELDocObject::Remove(int32_t uid)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.Remove"));
-    p.setErrorAction(action::GoOn);
-    const QString key = DocChildren::keyOf(uid);
-    p.run([&] {
-        p.step([&] {
-            if (IQELDoc* child = LChilds.item(key))
-                child->SetContainer(nullptr);
-            LChilds.remove(key);
-        });
-        // The data child goes whether or not the layout child did, also
-        // when it fails to let go.
-        p.step([&] {
-            if (IQELDoc* child = DChilds.item(key))
-                child->SetMaster(nullptr);
-        });
-        DChilds.remove(key);
-    });
-}
+// --- life cycle and the record position ------------------------------------------------------------------
 
 void QELDocObject::Cleanup()
 {
@@ -439,12 +257,12 @@ void QELDocObject::Cleanup()
     p.run([&] {
         p.step([&] { CloseFuncMgr(); });
         Container.reset();
-        m_controlEx = nullptr;
+        m_own.controlEx = nullptr;
         Master.reset();
         p.step([&] { setDataOB(nullptr); });
         FormOB.reset();
         MainOB.reset();
-        m_scriptOB.reset();
+        m_own.scriptOB.reset();
         m_scriptEvents.clear();
         m_scriptCell = ScriptCellContext();
         if (m_scripts) {
@@ -452,79 +270,15 @@ void QELDocObject::Cleanup()
             m_scripts.reset();
             p.step([&] { s->release(); });
         }
-        // Each layout child cleans its own subtree up; a child that removed
-        // itself meanwhile is not removed twice, and one that fails is
-        // dropped all the same, so the loop always ends.
-        while (LChilds.Count() > 0) {
-            const QString key = LChilds.firstKey();
-            if (IQELDoc* first = LChilds.first())
-                p.step([&] { first->Cleanup(); });
-            LChilds.remove(key);
-        }
-        DChilds.clear();
-        m_fInfo.reset();
+        m_tree.cleanupChildren(p);
+        m_own.fInfo.reset();
         ISDObject.reset();
         if (m_reports) {
             std::shared_ptr<DocumentReports> r = std::move(m_reports);
             m_reports.reset();
             p.step([&] { r->Clear(); });
         }
-        m_refreshQueue.clear();
-        m_rowRefreshQueue.clear();
-    });
-}
-
-// --- notices ------------------------------------------------------------------------------------------------------
-
-bool QELDocObject::NotifyContainer(const QString& notice)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyContainer"));
-    return p.run(false, [&] {
-        IQELDoc* c = Container.lock().get();
-        return c ? c->ICallBack(ISDObject.lock().get(), notice) : false;
-    });
-}
-
-bool QELDocObject::NotifyMaster(const QString& notice)
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.NotifyMaster"));
-    return p.run(false, [&] {
-        IQELDoc* m = Master.lock().get();
-        return m ? m->ICallBack(ISDObject.lock().get(), notice) : false;
-    });
-}
-
-bool QELDocObject::ScanChanged()
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.ScanChanged"));
-    return p.run(false, [&] {
-        for (IQELDoc* child : LChilds.items()) {
-            DocObjectPtr d = child->DocOB();
-            if (d && (d->isChanged || d->isAddNew))
-                return true;
-        }
-        return false;
-    });
-}
-
-bool QELDocObject::ScanRelations()
-{
-    Proc p(m_bug, QStringLiteral("QELDocObject.ScanRelations"));
-    return p.run(false, [&] {
-        if (m_relationsScan) {
-            m_relationsScan = false;
-            return true;
-        }
-        m_relationsScan = true;
-        // The guard is down again on every way out.
-        struct Guard {
-            bool& flag;
-            ~Guard() { flag = false; }
-        } guard{m_relationsScan};
-        for (IQELDoc* child : DChilds.items())
-            if (child->ScanRelations())
-                return true;
-        return false;
+        m_refreshes.clear();
     });
 }
 
@@ -547,7 +301,7 @@ bool QELDocObject::CheckTop()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CheckTop"));
     return p.run(false, [&] {
-        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        const ds::CachePtr cache = m_own.dataOB ? m_own.dataOB->Data() : nullptr;
         isTop = !cache || atEdge(cache, true);
         return isTop;
     });
@@ -557,57 +311,45 @@ bool QELDocObject::CheckBottom()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CheckBottom"));
     return p.run(false, [&] {
-        const ds::CachePtr cache = m_dataOB ? m_dataOB->Data() : nullptr;
+        const ds::CachePtr cache = m_own.dataOB ? m_own.dataOB->Data() : nullptr;
         isBottom = !cache || atEdge(cache, false);
         return isBottom;
     });
 }
 
-namespace {
+// --- the named command and the order dialog ------------------------------------------------------------
 
-using RefreshQueue = std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>>;
-
-// One grid at most once per queue, keyed by its identity.
-void enqueue(RefreshQueue& queue, RefreshTarget& grid)
+Variant QELDocObject::Execute(const QString& name, const ObjectPtr& params)
 {
-    const auto key = uint64_t(reinterpret_cast<uintptr_t>(&grid));
-    for (const auto& e : queue)
-        if (e.first == key && !e.second.expired())
-            return;
-    queue.emplace_back(key, grid.ref());
+    Proc p(m_bug, QStringLiteral("QELDocObject.Execute"));
+    p.setErrorAction(action::GoOn);
+    p.run([&] {
+        if (name.compare(QLatin1String("MassMail"), Qt::CaseInsensitive) == 0 && documentHooks().massMail)
+            p.step([&] { documentHooks().massMail(*this, params); });
+    });
+    return Variant();
 }
 
-}  // namespace
-
-void QELDocObject::ScheduleRefresh(RefreshTarget& grid)
+QString QELDocObject::DataOrder()
 {
-    enqueue(m_refreshQueue, grid);
-}
-
-void QELDocObject::ScheduleRefreshRow(RefreshTarget& grid)
-{
-    enqueue(m_rowRefreshQueue, grid);
-}
-
-void QELDocObject::postQueue(RefreshQueue& queue, int message)
-{
-    RefreshQueue taken;
-    taken.swap(queue);
-    for (const auto& e : taken) {
-        try {
-            if (RefreshTarget* g = e.second.lock().get())
-                g->PostMsg(message);
-        } catch (...) {
-            // A grid that cannot take its message is left for its next refresh.
-            qel::reportIgnoredError();
-        }
-    }
-}
-
-void QELDocObject::PostScheduledMsgs()
-{
-    postQueue(m_refreshQueue, doc::gridmsg::Refresh);
-    postQueue(m_rowRefreshQueue, doc::gridmsg::RefreshRow);
+    Proc p(m_bug, QStringLiteral("QELDocObject.DataOrder"));
+    return p.run(noOrderChanged(), [&]() -> QString {
+        const auto& dialog = documentHooks().orderDialog;
+        if (!dialog)
+            return noOrderChanged();
+        const FormInfoPtr f = FInfo();
+        OrderDialogRequest request;
+        request.order = f ? f->RTOrder : QString();
+        request.serverID = m_own.dataOB ? m_own.dataOB->serverID() : serverID();
+        request.objectType = m_own.dataOB ? m_own.dataOB->OType() : QString();
+        request.dataOB = m_own.dataOB;
+        const std::optional<QString> chosen = dialog(request);
+        if (!chosen)
+            return noOrderChanged();
+        if (f)
+            f->RTOrder = *chosen;
+        return *chosen;
+    });
 }
 
 // --- new layout objects ------------------------------------------------------------------------------------------

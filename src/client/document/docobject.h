@@ -14,21 +14,40 @@
 // the audit log and hands the work to its main data control (MainOB);
 // forwards change notices up the tree; keeps the grid refreshes asked for
 // while a script runs; and turns its state into enabled commands
-// (EnableCommands, a table of rules in docenable.cpp). What comes from the
+// (EnableCommands, a table of rules in commandenabler.cpp). What comes from the
 // subsystems above (command registry, message box, functions menu, scripts,
 // reports) goes through documentHooks() (dochooks.h).
 //
-// Files: docobject.cpp (tree, inheritance, lock word, notices, life cycle,
-// member table), docrecord.cpp (record commands and audit log),
-// docenable.cpp (command enabling), docexec.cpp (Execute, caption, currency,
-// order, tax, tool tips, user options, link filters, credit look-up).
+// The face keeps the fields and members scripts and the other classes use;
+// the work is done by collaborators of one job each: DocTree (doctree.h),
+// LockWord (lockword.h), RefreshSchedule (refreshschedule.h),
+// ScriptEventList (scripteventlist.h), RecordCommands (recordcommands.h),
+// CommandEnabler (commandenabler.h), CurrencyView (currencyview.h),
+// UserOptions (useroptions.h), LinkFilters (linkfilters.h), DocDefaults
+// (docdefaults.h) and CreditLookup (creditlookup.h); the own values sit in
+// DocOwnValues (docownvalues.h). docobject.cpp holds the values taken from
+// the container chain, the life cycle and the record position;
+// docmembers.cpp the member table.
 #pragma once
 
 #include "client/data/dataglobals.h"
 #include "client/data/sdobject.h"
+#include "client/document/commandenabler.h"
+#include "client/document/creditlookup.h"
+#include "client/document/currencyview.h"
+#include "client/document/docchildren.h"
 #include "client/document/docconst.h"
+#include "client/document/docdefaults.h"
 #include "client/document/dochooks.h"
 #include "client/document/docinterfaces.h"
+#include "client/document/docownvalues.h"
+#include "client/document/doctree.h"
+#include "client/document/linkfilters.h"
+#include "client/document/lockword.h"
+#include "client/document/recordcommands.h"
+#include "client/document/refreshschedule.h"
+#include "client/document/scripteventlist.h"
+#include "client/document/useroptions.h"
 #include "shared/qelbug.h"
 
 #include <QtCore/QPointer>
@@ -45,34 +64,6 @@ using FormInfoPtr = std::shared_ptr<FormInfo>;
 
 // The next document UID (UIGlobal.GenUID): a program-wide counter, 1 first.
 int32_t nextDocumentUID();
-
-// A currency rate as the window caption shows it: "Fixed" for 0, else with
-// 6 - (its order of magnitude) decimals, at least 1 (15.6466 -> 15.64660).
-QString formatCurrencyRate(double rate);
-
-// Children of a document object, in the order added, keyed "_" & UID.
-class DocChildren {
-public:
-    static QString keyOf(int32_t uid) { return QLatin1Char('_') + QString::number(uid); }
-    // Adds the participant under its key; Error 457 when the key is there.
-    void add(IQELDoc& child);
-    // The participant under the key (nullptr when missing or gone).
-    IQELDoc* item(const QString& key) const;
-    bool remove(const QString& key);
-    int32_t Count() const { return int32_t(m_items.size()); }
-    // The participants still alive, in order.
-    std::vector<IQELDoc*> items() const;
-    IQELDoc* first() const;
-    QString firstKey() const;
-    void clear() { m_items.clear(); }
-
-private:
-    struct Entry {
-        QString key;
-        std::weak_ptr<IQELDoc> ref;
-    };
-    std::vector<Entry> m_items;
-};
 
 class QELDocObject : public Object {
 public:
@@ -154,7 +145,7 @@ public:
     bool useCustomEditFunctions = false;
 
     // --- properties, inherited from the container chain where said ------------------------------------
-    SDObjectPtr DataOB() const { return m_dataOB; }
+    SDObjectPtr DataOB() const { return m_own.dataOB; }
     // Stores the data object; the change log is read-only, the company and
     // personal-account registers are marked.
     void setDataOB(const SDObjectPtr& data);
@@ -162,16 +153,16 @@ public:
     DocWindow* OBForm() const;
     void setOBForm(DocWindow* window);
     FormInfoPtr FInfo() const;
-    void setFInfo(const FormInfoPtr& info) { m_fInfo = info; }
-    FormInfoPtr ownFInfo() const { return m_fInfo; }
+    void setFInfo(const FormInfoPtr& info) { m_own.fInfo = info; }
+    FormInfoPtr ownFInfo() const { return m_own.fInfo; }
     ObjectPtr LayoutOB() const;
-    void setLayoutOB(const ObjectPtr& layout) { m_layoutOB = layout; }
+    void setLayoutOB(const ObjectPtr& layout) { m_own.layoutOB = layout; }
     // The document object that owns the window's scripts; inherited.
     DocObjectPtr ScriptOB() const;
-    void setScriptOB(const DocObjectPtr& owner) { m_scriptOB = owner; }
+    void setScriptOB(const DocObjectPtr& owner) { m_own.scriptOB = owner; }
     // True while not True: the container's.
     bool ShowAll() const;
-    void setShowAll(bool v) { m_showAll = v; }
+    void setShowAll(bool v) { m_own.showAll = v; }
     // 4 edit, 8 add, 16 delete; inherited while 0. Without the edit right the
     // record is read-only (lock bit 32).
     int32_t URights() const;
@@ -179,11 +170,12 @@ public:
     // 8 inserts, 4 updates, 16 deletes are logged; inherited while -1 (a new
     // document object has 0 and inherits nothing).
     int32_t OAudits() const;
-    void setOAudits(int32_t a) { m_oAudits = a; }
+    void setOAudits(int32_t a) { m_own.oAudits = a; }
     // The session of serverID; Nothing for 0.
     DataGlobalsPtr GData() const;
     // The window's functions menu; inherited.
     std::shared_ptr<FunctionManager> FuncMgr() const;
+    const std::shared_ptr<FunctionManager>& ownFuncMgr() const { return m_own.funcMgr; }
     // Closes an existing manager and makes a new one through the hook.
     void InitFuncMgr(int menuType);
     void CloseFuncMgr();
@@ -191,26 +183,24 @@ public:
     void InitReportsMenuSection(int menuType);
     // Inherited while 0; the inherited value is kept as the own one.
     int16_t serverID();
-    int16_t ownServerID() const { return m_serverID; }
-    void setServerID(int16_t id) { m_serverID = id; }
+    void setServerID(int16_t id) { m_own.serverID = id; }
     // Inherited while not True; the inherited value is kept.
     bool isReport();
-    void setIsReport(bool v) { m_isReport = v; }
+    void setIsReport(bool v) { m_own.isReport = v; }
     // "", "REF" or "BASE"; inherited while empty.
     QString CurrencyMode() const;
-    const QString& ownCurrencyMode() const { return m_currencyMode; }
+    const QString& ownCurrencyMode() const { return m_currency.mode(); }
     // Sets the mode, lock bit 16 (not on a report form) and the caption.
-    void setCurrencyMode(const QString& mode);
+    void setCurrencyMode(const QString& mode) { m_currency.setMode(mode); }
     // True when an earlier EnableCommands found plug-ins for the type.
-    bool hasPlugIns() const { return m_plugInState == 1; }
+    bool hasPlugIns() const { return m_enabler.hasPlugIns(); }
     // The data object is the company register, the personal-account register.
-    bool isCompanyData() const { return m_isCompanyData; }
-    bool isPersonalAccountData() const { return m_isPersonalAccountData; }
-    bool PreviewError() const { return m_previewError; }
-    void setPreviewError(bool v) { m_previewError = v; }
+    bool isCompanyData() const { return m_own.isCompanyData; }
+    bool isPersonalAccountData() const { return m_own.isPersonalAccountData; }
+    bool PreviewError() const { return m_own.previewError; }
+    void setPreviewError(bool v) { m_own.previewError = v; }
     // The hosting control of a participant added at run time.
-    void setControlEx(QWidget* control) { m_controlEx = control; }
-    QWidget* ControlEx() const { return m_controlEx; }
+    void setControlEx(QWidget* control) { m_own.controlEx = control; }
     // The document's scripts and reports (their subsystems set them).
     void setScripts(const std::shared_ptr<DocumentScripts>& scripts) { m_scripts = scripts; }
     std::shared_ptr<DocumentScripts> scripts() const { return m_scripts; }
@@ -223,18 +213,14 @@ public:
     ScriptCellContext& scriptCell() { return m_scriptCell; }
     // The controls that answer the scripts' requests ("Doc"'s events), in the
     // order registered; one registered twice is kept once.
-    void addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink);
-    void removeScriptEvents(const ScriptDocEvents* sink);
-    std::vector<std::shared_ptr<ScriptDocEvents>> scriptEvents() const;
-
-    int16_t Rows() const { return 0; }
-    int16_t Cols() const { return 0; }
+    void addScriptEvents(const std::shared_ptr<ScriptDocEvents>& sink) { m_scriptEvents.add(sink); }
+    void removeScriptEvents(const ScriptDocEvents* sink) { m_scriptEvents.remove(sink); }
+    std::vector<std::shared_ptr<ScriptDocEvents>> scriptEvents() const { return m_scriptEvents.live(); }
 
     // --- lock word ----------------------------------------------------------------------------------------
     // Any of the bits set in the own word (no inheritance).
-    bool LockState(int32_t bits) const { return (m_lockWord & bits) != 0; }
-    void setLockState(int32_t bits, bool on);
-    int32_t lockWord() const { return m_lockWord; }
+    bool LockState(int32_t bits) const { return m_lock.any(bits); }
+    void setLockState(int32_t bits, bool on) { m_lock.set(bits, on); }
     // Every bit but information mode counts (and read-only not while a new
     // record is added); inherited when the own test is False.
     bool Locked() const;
@@ -253,82 +239,79 @@ public:
 
     // --- the tree -----------------------------------------------------------------------------------------
     // Adds a layout child and makes `container` its container (the caller's own participant).
-    void AddLO(IQELDoc& child, IQELDoc* container);
-    void RemoveLO(IQELDoc& child);
+    void AddLO(IQELDoc& child, IQELDoc* container) { m_tree.addLayoutChild(child, container); }
+    void RemoveLO(IQELDoc& child) { m_tree.removeLayoutChild(child); }
     // Adds a data child and makes `master` its master.
-    void AddDO(IQELDoc& child, IQELDoc* master);
+    void AddDO(IQELDoc& child, IQELDoc* master) { m_tree.addDataChild(child, master); }
     // Removes a child of either kind (its container or master is cleared).
-    void Remove(int32_t uid);
+    void Remove(int32_t uid) { m_tree.remove(uid); }
     // Releases everything; cleans the layout children up, drops the data children.
     void Cleanup();
+    // The document object of the layout parent (nullptr at the root); it
+    // lives as long as the container.
+    QELDocObject* containerDoc() const;
 
     // --- notices and scheduled refresh ---------------------------------------------------------------
-    bool NotifyContainer(const QString& notice);
-    bool NotifyMaster(const QString& notice);
+    bool NotifyContainer(const QString& notice) { return m_tree.notifyContainer(notice); }
+    bool NotifyMaster(const QString& notice) { return m_tree.notifyMaster(notice); }
     // A direct layout child has unsaved changes or a new record.
-    bool ScanChanged();
+    bool ScanChanged() { return m_tree.scanChanged(); }
     // A data child reported a relation.
-    bool ScanRelations();
+    bool ScanRelations() { return m_tree.scanRelations(); }
     // The record cache stands at its first (last) record; stored in isTop (isBottom).
     bool CheckTop();
     bool CheckBottom();
     // A refresh (row refresh) of a grid, posted after the running script returned.
-    void ScheduleRefresh(RefreshTarget& grid);
-    void ScheduleRefreshRow(RefreshTarget& grid);
+    void ScheduleRefresh(RefreshTarget& grid) { m_refreshes.addRefresh(grid); }
+    void ScheduleRefreshRow(RefreshTarget& grid) { m_refreshes.addRowRefresh(grid); }
     // Posts the scheduled refreshes and empties both queues (after a script handler).
-    void PostScheduledMsgs();
-    int32_t scheduledCount() const { return int32_t(m_refreshQueue.size() + m_rowRefreshQueue.size()); }
+    void PostScheduledMsgs() { m_refreshes.post(); }
+    int32_t scheduledCount() const { return m_refreshes.count(); }
 
-    // --- record commands (docrecord.cpp) ---------------------------------------------------------------
-    bool AddNew();
-    bool Update(bool ask, bool fromList, bool fastSave);
-    bool CancelUpdate(bool ask, bool fromList);
-    bool Delete(bool ask);
-    bool DeleteGroup();
-    // The current record's QELINDEX begins with "QEL" (or cannot be read);
-    // with ask the refusal text is shown.
-    bool IsSystemRecord(bool ask);
-    // The IDs of every record of the data object joined by ","; Empty for none.
-    Variant CreateIDArray();
+    // --- record commands (RecordCommands) ---------------------------------------------------------------
+    bool AddNew() { return m_records.addNew(); }
+    bool Update(bool ask, bool fromList, bool fastSave) { return m_records.update(ask, fromList, fastSave); }
+    bool CancelUpdate(bool ask, bool fromList) { return m_records.cancelUpdate(ask, fromList); }
+    bool Delete(bool ask) { return m_records.deleteRecord(ask); }
+    bool DeleteGroup() { return m_records.deleteGroup(); }
+    bool IsSystemRecord(bool ask) { return m_records.isSystemRecord(ask); }
+    Variant CreateIDArray() { return m_records.createIdArray(); }
+    bool deleteRightFor(const QString& objectType) { return m_records.deleteRightFor(objectType); }
 
-    // The user's delete right on the type, as the data server grants it
-    // (true for a type not under rights control).
-    bool deleteRightFor(const QString& objectType);
+    // --- command enabling (CommandEnabler) --------------------------------------------------------------
+    void EnableCommands(bool enabled, int32_t category) { m_enabler.enable(enabled, category); }
 
-    // --- command enabling (docenable.cpp) --------------------------------------------------------------
-    void EnableCommands(bool enabled, int32_t category);
-
-    // --- smaller services (docexec.cpp) ----------------------------------------------------------------
+    // --- smaller services -----------------------------------------------------------------------------
     // The named command "MassMail"; always Empty.
     Variant Execute(const QString& name, const ObjectPtr& params);
     // The window caption with the document currency and the currency view.
-    QString SetCaption();
-    void SetCurrencyData(int32_t currencyId, double rate);
+    QString SetCaption() { return m_currency.setCaption(); }
+    void SetCurrencyData(int32_t currencyId, double rate) { m_currency.setCurrencyData(currencyId, rate); }
     // The order dialog; the new order or "No Order Changed".
     QString DataOrder();
     static QString noOrderChanged() { return QStringLiteral("No Order Changed"); }
     // The tax to use in a document copied from one of that date.
-    int32_t ChangeTax(int32_t taxId, double documentDate);
-    bool bShowToolTips();
-    void setShowToolTips(bool on);
+    int32_t ChangeTax(int32_t taxId, double documentDate) { return m_defaults.changeTax(taxId, documentDate); }
+    bool bShowToolTips() { return m_options.showToolTips(); }
+    void setShowToolTips(bool on) { m_options.setShowToolTips(on); }
     // The cell's input filter text (read once from its saved filter).
-    QString LoadInputFilter(const ObjectPtr& cell);
+    QString LoadInputFilter(const ObjectPtr& cell) { return m_linkFilters.loadInputFilter(cell); }
     // The input filter and the cell's link filter combined.
-    QString GetCombinedLinkFilter(const ObjectPtr& cell);
-    // "(record_state<>'A' OR record_state IS NULL)" when archived rows of the
-    // linked table are hidden, else "".
-    QString GetArchiveFilter(const QString& linkObject, const QString& parentType);
+    QString GetCombinedLinkFilter(const ObjectPtr& cell) { return m_linkFilters.combinedLinkFilter(cell); }
+    QString GetArchiveFilter(const QString& linkObject, const QString& parentType)
+    {
+        return m_linkFilters.archiveFilter(linkObject, parentType);
+    }
     // Opens the company look-up page for the partner's registration number; always True.
-    bool ViewCreditDefaults();
-    // The document's defaults when its window opens: the default report
-    // (DefaultReportID, DefaultReport, DefaultReportIDs: the run-time choice,
-    // the user's or the shortcut's report, then the user's report option of
-    // the type) and, unless partial, the name of the user's default-data
-    // template of the shortcut (DefaultData).
-    void InitDefaults(bool partial);
+    bool ViewCreditDefaults() { return m_creditLookup.view(); }
+    // The document's defaults when its window opens (DocDefaults::init).
+    void InitDefaults(bool partial) { m_defaults.init(partial); }
     // The per-user option store (QELUserOption rows of the logged-on user).
-    QString ReadUserOption(const QString& category, const QString& name);
-    void WriteUserOption(const QString& category, const QString& name, const Variant& value);
+    QString ReadUserOption(const QString& category, const QString& name) { return m_options.read(category, name); }
+    void WriteUserOption(const QString& category, const QString& name, const Variant& value)
+    {
+        m_options.write(category, name, value);
+    }
     // New empty layout objects.
     static ObjectPtr newCellinfo();
     static ObjectPtr NewDSInfo();
@@ -342,47 +325,32 @@ protected:
     const MemberTable* memberTable() const override;
 
 private:
-    QELDocObject* containerDoc() const;
-    DocObjectPtr containerDocPtr() const;
-    void clearNoAutoEditOnAddNew();
-    void markNoAutoEdit(bool fromList);
-    void showNoDeleteRight(const QString& objectType);
-    bool systemRecordRefused(const QString& objectType, bool ask);
-    bool deleteQuestions(const QString& objectType);
-    void setWindowCacheClearing(bool on);
-    bool isAdministrator();
-    void readPlugInState(const QString& objectType);
-    void postQueue(std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>>& queue, int message);
+    // The own value when it decides, else the container's answer (`none` at the root).
+    template <class T>
+    T orContainer(bool ownDecides, T own, T (QELDocObject::*ask)() const, T none = T()) const
+    {
+        if (ownDecides)
+            return own;
+        const QELDocObject* c = containerDoc();
+        return c ? (c->*ask)() : none;
+    }
 
     QELBug m_bug;
-    int32_t m_lockWord = 0;
-    ObjectPtr m_layoutOB;
-    std::weak_ptr<QELDocObject> m_scriptOB;
-    std::weak_ptr<DocWindow> m_obForm;
-    FormInfoPtr m_fInfo;
-    SDObjectPtr m_dataOB;
-    QPointer<QWidget> m_controlEx;
-    int16_t m_serverID = 0;
-    bool m_isReport = false;
-    bool m_showAll = false;
-    bool m_previewError = false;
-    int32_t m_uRights = 0;
-    int32_t m_oAudits = 0;
-    QString m_currencyMode;
-    std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>> m_refreshQueue;
-    std::vector<std::pair<uint64_t, std::weak_ptr<RefreshTarget>>> m_rowRefreshQueue;
-    bool m_relationsScan = false;
-    QString m_sortOrderText;
-    int m_plugInState = 0;   // 0 not known, 1 plug-ins exist, -1 none
-    bool m_isCompanyData = false;
-    bool m_isPersonalAccountData = false;
-    int m_toolTipsState = 0;   // 0 not read, 1 on, -1 off
-    std::shared_ptr<FunctionManager> m_funcMgr;
+    DocOwnValues m_own;
+    LockWord m_lock;
     std::shared_ptr<DocumentScripts> m_scripts;
     std::shared_ptr<DocumentReports> m_reports;
     ScriptCellContext m_scriptCell;
-    std::vector<std::weak_ptr<ScriptDocEvents>> m_scriptEvents;
-    bool m_mailFailed = false;
+    ScriptEventList m_scriptEvents;
+    RefreshSchedule m_refreshes;
+    DocTree m_tree{*this};
+    RecordCommands m_records{*this};
+    CommandEnabler m_enabler{*this};
+    CurrencyView m_currency{*this};
+    UserOptions m_options{*this};
+    LinkFilters m_linkFilters{*this};
+    DocDefaults m_defaults{*this};
+    CreditLookup m_creditLookup{*this};
 };
 
 }  // namespace qel

@@ -14,6 +14,8 @@
 // says: navigation, filter and order, import and export, currency and new
 // record, the general group, the list's find and filter, row filters, and
 // what every call does.
+#include "client/document/commandenabler.h"
+
 #include "client/document/docobject.h"
 
 #include "client/document/docsupport.h"
@@ -431,93 +433,125 @@ void apply(const Rule& r, const S& s, CommandRegistry& registry)
 
 }  // namespace enabling
 
-void QELDocObject::readPlugInState(const QString& objectType)
+CommandEnabler::CommandEnabler(QELDocObject& doc) : m_doc(doc)
+{
+    m_bug.Register(doc);
+}
+
+void CommandEnabler::readPlugInState(const QString& objectType)
 {
     const auto& check = documentHooks().plugInCheck;
     m_plugInState = check && check(objectType, -1) ? 1 : -1;
 }
 
-void QELDocObject::EnableCommands(bool enabled, int32_t category)
+namespace enabling {
+
+// The state the rules read, but for what the steps below work out.
+S readState(QELDocObject& d, bool enabled, int32_t category)
+{
+    using namespace doc::category;
+    S s;
+    s.d = &d;
+    s.category = category == All ? (category & ~ListFind) : category;
+    s.B = enabled;
+    s.C = d.isChanged;
+    s.Cp = (s.category & ListFind) != 0 ? false : d.isChanged;
+    s.N = d.isAddNew;
+    s.R = d.URights();
+    s.M = d.CurrencyMode();
+    s.report = d.isReport();
+    s.K = d.LockedByNoAutoEdit();
+    const SDObjectPtr data = d.DataOB();
+    s.hasData = data != nullptr;
+    if (s.hasData) {
+        s.T = docsupport::cacheType(data);
+        s.O = data->OType();
+    }
+    if (DocObjectPtr owner = d.ScriptOB())
+        if (SDObjectPtr od = owner->DataOB())
+            s.scriptOwnerType = docsupport::cacheType(od);
+    s.noAutoEdit = dataProgramValues().NoAutoEdit;
+    s.toolRights = dataProgramValues().UserToolRights;
+    s.designMode = d.DesignMode();
+    return s;
+}
+
+}  // namespace enabling
+
+// 3. the functions menu: the own one, else the inherited one
+void CommandEnabler::setFunctionMenu(const enabling::S& s)
+{
+    if (const std::shared_ptr<FunctionManager>& own = m_doc.ownFuncMgr()) {
+        own->setLocked(s.K);
+        own->setEnabled(s.B && !s.Cp && !s.N);
+        own->setEditEnabled(s.B && !s.K);
+        own->setIsEditing(s.B && (s.Cp || s.N));
+    } else if (std::shared_ptr<FunctionManager> inherited = m_doc.FuncMgr()) {
+        inherited->setLocked(s.K);
+        inherited->setEnabled(s.B && !s.C && !s.N);
+        inherited->setEditEnabled(s.B && !s.K);
+        inherited->setIsEditing(s.B && (s.C || s.N));
+    }
+}
+
+// 5. and 9. whether filter and order may be removed
+void CommandEnabler::readRemovable(enabling::S& s)
+{
+    using namespace doc::category;
+    if (s.category & FilterOrder)
+        if (FormInfoPtr f = m_doc.FInfo()) {
+            m_doc.isFilterRemoveable = !f->RTFilter.isEmpty();
+            s.orderRemovable = !f->RTOrder.isEmpty();
+        }
+    if (s.category & ListFind)
+        if (FormInfoPtr f = m_doc.ownFInfo()) {
+            m_doc.isFilterRemoveable = !f->RTFilter.isEmpty();
+            s.orderRemovable = !f->RTOrder.isEmpty();
+        }
+    s.filterRemovable = m_doc.isFilterRemoveable;
+}
+
+// 6. the plug-ins of the type, asked once
+void CommandEnabler::readPlugIns(enabling::S& s)
+{
+    if ((s.category & doc::category::ImportExport) == 0 || !s.hasData)
+        return;
+    if (m_plugInState == 0)
+        readPlugInState(s.O);
+    s.plugIns = m_plugInState == 1;
+    if (s.plugIns && s.B && !s.C && !s.N) {
+        const auto& check = documentHooks().plugInCheck;
+        s.importPlugIns = check && check(s.O, 4);
+        s.exportPlugIns = check && check(s.O, 3);
+    }
+}
+
+void CommandEnabler::enable(bool enabled, int32_t category)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.EnableCommands"));
     p.run([&] {
-        if (!cmdControl.isTrue())
+        if (!m_doc.cmdControl.isTrue())
             return;
         using namespace doc::category;
         using namespace enabling;
-        S s;
-        s.d = this;
-        s.category = category == All ? (category & ~ListFind) : category;
-        s.B = enabled;
-        s.C = isChanged;
-        s.Cp = (s.category & ListFind) != 0 ? false : isChanged;
-        s.N = isAddNew;
-        s.R = URights();
-        s.M = CurrencyMode();
-        s.report = isReport();
-        s.K = LockedByNoAutoEdit();
-        s.hasData = m_dataOB != nullptr;
-        if (s.hasData) {
-            s.T = docsupport::cacheType(m_dataOB);
-            s.O = m_dataOB->OType();
-        }
-        if (DocObjectPtr owner = ScriptOB())
-            if (SDObjectPtr od = owner->DataOB())
-                s.scriptOwnerType = docsupport::cacheType(od);
-        s.noAutoEdit = dataProgramValues().NoAutoEdit;
-        s.toolRights = dataProgramValues().UserToolRights;
-        s.designMode = DesignMode();
-
-        // 3. the functions menu
-        if (s.category & (Navigation | Functions | ListFind)) {
-            if (m_funcMgr) {
-                m_funcMgr->setLocked(s.K);
-                m_funcMgr->setEnabled(s.B && !s.Cp && !s.N);
-                m_funcMgr->setEditEnabled(s.B && !s.K);
-                m_funcMgr->setIsEditing(s.B && (s.Cp || s.N));
-            } else if (std::shared_ptr<FunctionManager> inherited = FuncMgr()) {
-                inherited->setLocked(s.K);
-                inherited->setEnabled(s.B && !s.C && !s.N);
-                inherited->setEditEnabled(s.B && !s.K);
-                inherited->setIsEditing(s.B && (s.C || s.N));
-            }
-        }
+        S s = readState(m_doc, enabled, category);
+        if (s.category & (Navigation | Functions | ListFind))
+            setFunctionMenu(s);
         // 4. the record position
-        if ((s.category & Navigation) && s.B && isNavigable && !s.Cp && !s.N) {
-            CheckTop();
-            CheckBottom();
+        if ((s.category & Navigation) && s.B && m_doc.isNavigable && !s.Cp && !s.N) {
+            m_doc.CheckTop();
+            m_doc.CheckBottom();
         }
-        // 5. and 9. whether filter and order may be removed
-        if (s.category & FilterOrder)
-            if (FormInfoPtr f = FInfo()) {
-                isFilterRemoveable = !f->RTFilter.isEmpty();
-                s.orderRemovable = !f->RTOrder.isEmpty();
-            }
-        if (s.category & ListFind)
-            if (m_fInfo) {
-                isFilterRemoveable = !m_fInfo->RTFilter.isEmpty();
-                s.orderRemovable = !m_fInfo->RTOrder.isEmpty();
-            }
-        s.filterRemovable = isFilterRemoveable;
-        // 6. the plug-ins of the type, asked once
-        if ((s.category & ImportExport) && s.hasData) {
-            if (m_plugInState == 0)
-                readPlugInState(s.O);
-            s.plugIns = m_plugInState == 1;
-            if (s.plugIns && s.B && !s.C && !s.N) {
-                const auto& check = documentHooks().plugInCheck;
-                s.importPlugIns = check && check(s.O, 4);
-                s.exportPlugIns = check && check(s.O, 3);
-            }
-        }
+        readRemovable(s);
+        readPlugIns(s);
         // 11. the edit button's pressed state, the tool tips
         if (s.noAutoEdit) {
-            s.ownNoAutoEditBit = LockState(doc::lock::NoAutoEdit);
+            s.ownNoAutoEditBit = m_doc.LockState(doc::lock::NoAutoEdit);
             if (!s.ownNoAutoEditBit)
-                if (QELDocObject* c = containerDoc())
+                if (QELDocObject* c = m_doc.containerDoc())
                     s.ownNoAutoEditBit = c->LockState(doc::lock::NoAutoEdit);
         }
-        s.showToolTips = s.B && bShowToolTips();
+        s.showToolTips = s.B && m_doc.bShowToolTips();
 
         CommandRegistry& registry = commandRegistry();
         for (const Rule& r : kRules)

@@ -1,12 +1,10 @@
-// The record commands of a document object: new record, save, cancel,
-// delete and group delete, with the questions to the user and the audit
-// log around the work of the main data control.
-//
 // The audit log is written by the data server inside the transaction of the
 // operation: "BeginLog" opens it, "CommitLog" writes the entry and commits,
 // "RollbackLog" drops both. A log the form asks for is part of the
 // operation: when it cannot be opened or written, the operation fails (and
 // the server rolls back what it wrote), it is never reported as done.
+#include "client/document/recordcommands.h"
+
 #include "client/document/docobject.h"
 
 #include "client/data/datamap.h"
@@ -154,11 +152,16 @@ struct CacheClearingReset {
 
 }  // namespace
 
+RecordCommands::RecordCommands(QELDocObject& doc) : m_doc(doc)
+{
+    m_bug.Register(doc);
+}
+
 // --- helpers -------------------------------------------------------------------------------------------
 
-void QELDocObject::setWindowCacheClearing(bool on)
+void RecordCommands::setWindowCacheClearing(bool on)
 {
-    if (DocWindow* w = OBForm())
+    if (DocWindow* w = m_doc.OBForm())
         w->setNeedCacheClearing(on);
 }
 
@@ -181,10 +184,10 @@ QString auditDescription(QELDocObject& d)
 
 }  // namespace
 
-bool QELDocObject::isAdministrator()
+bool RecordCommands::isAdministrator()
 {
     try {
-        const std::shared_ptr<ds::QELConnect> c = connectionOf(m_dataOB);
+        const std::shared_ptr<ds::QELConnect> c = connectionOf(m_doc.DataOB());
         if (!c)
             return false;
         ObjectPtr users = c->Functions();
@@ -201,9 +204,9 @@ bool QELDocObject::isAdministrator()
 }
 
 // The user's delete right on the type, as the data server grants it.
-bool QELDocObject::deleteRightFor(const QString& objectType)
+bool RecordCommands::deleteRightFor(const QString& objectType)
 {
-    const std::shared_ptr<ds::QELConnect> c = connectionOf(m_dataOB);
+    const std::shared_ptr<ds::QELConnect> c = connectionOf(m_doc.DataOB());
     if (!c || objectType.isEmpty())
         return false;
     const ds::RightsTarget target = c->rightsTarget(objectType);
@@ -215,33 +218,33 @@ bool QELDocObject::deleteRightFor(const QString& objectType)
 }
 
 // "No delete permission" with the type's name in the user's language.
-void QELDocObject::showNoDeleteRight(const QString& objectType)
+void RecordCommands::showNoDeleteRight(const QString& objectType)
 {
     const QString name =
-        QELDataMap::instance().Translate(objectType, lang::Identifiers, UIStrings::UILanguage(), serverID()).toText();
+        QELDataMap::instance().Translate(objectType, lang::Identifiers, UIStrings::UILanguage(), m_doc.serverID()).toText();
     docMsgBox(UIStrings::GetUIString(629, {Variant(name)}), 0);
 }
 
 // Whether deleting the current record of the type is refused because it is
 // a system record: for the forms and option lists always, for reports
 // unless the user is an administrator. The refusal text is shown with ask.
-bool QELDocObject::systemRecordRefused(const QString& objectType, bool ask)
+bool RecordCommands::systemRecordRefused(const QString& objectType, bool ask)
 {
     if (sameName(objectType, "QELForms") || sameName(objectType, "QELOptionList"))
-        return IsSystemRecord(ask);
+        return isSystemRecord(ask);
     if (sameName(objectType, "GRReport") && !isAdministrator())
-        return IsSystemRecord(ask);
+        return isSystemRecord(ask);
     return false;
 }
 
 // The questions before a deletion; false when the user says No.
-bool QELDocObject::deleteQuestions(const QString& objectType)
+bool RecordCommands::deleteQuestions(const QString& objectType)
 {
     auto yes = [](int id, const char* english) {
         return docMsgBox(UIStrings::textOr(id, QLatin1String(english)), YesNoQuestionNoDefault) == answer::Yes;
     };
     if (sameName(objectType, "GRReport")) {
-        if (isAdministrator() && IsSystemRecord(false)
+        if (isAdministrator() && isSystemRecord(false)
             && !yes(384, "Are you sure you want to delete system report?"))
             return false;
         return yes(382, "Deleting report deletes all user options for this report (number of copies, default "
@@ -250,43 +253,43 @@ bool QELDocObject::deleteQuestions(const QString& objectType)
     return yes(379, "Delete document?");
 }
 
-void QELDocObject::clearNoAutoEditOnAddNew()
+void RecordCommands::clearNoAutoEditOnAddNew()
 {
-    setLockState(doc::lock::NoAutoEdit, false);
-    if (QELDocObject* c = containerDoc())
+    m_doc.setLockState(doc::lock::NoAutoEdit, false);
+    if (QELDocObject* c = m_doc.containerDoc())
         c->setLockState(doc::lock::NoAutoEdit, false);
 }
 
-void QELDocObject::markNoAutoEdit(bool fromList)
+void RecordCommands::markNoAutoEdit(bool fromList)
 {
-    if (fromList && dataProgramValues().NoAutoEdit && !isReport())
-        setLockState(doc::lock::NoAutoEdit, true);
+    if (fromList && dataProgramValues().NoAutoEdit && !m_doc.isReport())
+        m_doc.setLockState(doc::lock::NoAutoEdit, true);
 }
 
 // --- the commands --------------------------------------------------------------------------------------------
 
-bool QELDocObject::AddNew()
+bool RecordCommands::addNew()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.AddNew"));
     return p.run(false, [&] {
-        IQELDoc* main = MainOB.lock().get();
-        if (isAddNew || !main)
+        IQELDoc* main = m_doc.MainOB.lock().get();
+        if (m_doc.isAddNew || !main)
             return false;
-        isAddNew = main->AddNew();
-        if (isAddNew && dataProgramValues().NoAutoEdit)
+        m_doc.isAddNew = main->AddNew();
+        if (m_doc.isAddNew && dataProgramValues().NoAutoEdit)
             clearNoAutoEditOnAddNew();
-        EnableCommands(true, doc::category::All);
-        return isAddNew;
+        m_doc.EnableCommands(true, doc::category::All);
+        return m_doc.isAddNew;
     });
 }
 
-bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
+bool RecordCommands::update(bool ask, bool fromList, bool fastSave)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.Update"));
     p.setErrorAction(action::GoOn);
     return p.run(false, [&] {
-        IQELDoc* main = MainOB.lock().get();
-        if (!isChanged || !main)
+        IQELDoc* main = m_doc.MainOB.lock().get();
+        if (!m_doc.isChanged || !main)
             return true;
         if (ask) {
             const int32_t a =
@@ -294,7 +297,7 @@ bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
             if (a == answer::Cancel || a == answer::None)
                 return false;
             if (a == answer::No) {
-                CancelUpdate(false, false);
+                cancelUpdate(false, false);
                 return false;
             }
         }
@@ -302,13 +305,13 @@ bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
         if (!fastSave)
             p.step([&] { setWindowCacheClearing(true); });
 
-        const QString type = cacheType(m_dataOB);
-        const int32_t audits = OAudits();
+        const QString type = cacheType(m_doc.DataOB());
+        const int32_t audits = m_doc.OAudits();
         AuditScope audit;
-        if ((isAddNew && (audits & doc::audit::Insert)) || (!isAddNew && (audits & doc::audit::Update))) {
+        if ((m_doc.isAddNew && (audits & doc::audit::Insert)) || (!m_doc.isAddNew && (audits & doc::audit::Update))) {
             // A save the form wants logged is not made without its log.
             p.setErrorAction(action::Dialog);
-            p.step([&] { audit.begin(connectionOf(m_dataOB), type); });
+            p.step([&] { audit.begin(connectionOf(m_doc.DataOB()), type); });
             p.setErrorAction(action::GoOn);
             if (!audit.open())
                 return false;
@@ -319,7 +322,7 @@ bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
             bool committed = false;
             p.setErrorAction(action::Dialog);
             p.step([&] {
-                audit.commit(auditDescription(*this), cacheOf(m_dataOB));
+                audit.commit(auditDescription(m_doc), cacheOf(m_doc.DataOB()));
                 committed = true;
             });
             p.setErrorAction(action::GoOn);
@@ -330,59 +333,59 @@ bool QELDocObject::Update(bool ask, bool fromList, bool fastSave)
             return false;
         clearing.saved = true;
         if (!fastSave)
-            isChanged = false;
-        if (isAddNew) {
-            isAddNew = false;
-            CheckTop();
-            CheckBottom();
+            m_doc.isChanged = false;
+        if (m_doc.isAddNew) {
+            m_doc.isAddNew = false;
+            m_doc.CheckTop();
+            m_doc.CheckBottom();
         }
-        if (isDocFunc && m_dataOB)
+        if (m_doc.isDocFunc && m_doc.DataOB())
             p.step([&] {
-                SetCurrencyData(m_dataOB->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
-                                m_dataOB->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
+                m_doc.SetCurrencyData(m_doc.DataOB()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0),
+                                m_doc.DataOB()->Field(QStringLiteral("ExchangeRate")).toDoubleOr(0));
             });
         if (fastSave)
             return true;
         markNoAutoEdit(fromList);
-        EnableCommands(true, doc::category::All);
+        m_doc.EnableCommands(true, doc::category::All);
         return true;
     });
 }
 
-bool QELDocObject::CancelUpdate(bool ask, bool fromList)
+bool RecordCommands::cancelUpdate(bool ask, bool fromList)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CancelUpdate"));
     return p.run(false, [&] {
-        IQELDoc* main = MainOB.lock().get();
-        if (!isChanged || !main)
+        IQELDoc* main = m_doc.MainOB.lock().get();
+        if (!m_doc.isChanged || !main)
             return false;
         if (ask && docMsgBox(UIStrings::textOr(388, QStringLiteral("Discard changes?")), YesNoQuestion) != answer::Yes)
             return false;
         setWindowCacheClearing(true);
         const bool result = main->CancelUpdate(false);
         if (result) {
-            isChanged = false;
-            isAddNew = false;
+            m_doc.isChanged = false;
+            m_doc.isAddNew = false;
         }
         markNoAutoEdit(fromList);
-        EnableCommands(true, doc::category::All);
+        m_doc.EnableCommands(true, doc::category::All);
         return result;
     });
 }
 
-bool QELDocObject::Delete(bool ask)
+bool RecordCommands::deleteRecord(bool ask)
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.Delete"));
     return p.run(false, [&] {
-        IQELDoc* main = MainOB.lock().get();
+        IQELDoc* main = m_doc.MainOB.lock().get();
         if (!main)
             return false;
-        const QString type = cacheType(m_dataOB);
+        const QString type = cacheType(m_doc.DataOB());
         // System records and the delete right are checked whether or not
         // the user is asked.
         if (systemRecordRefused(type, true))
             return false;
-        if (m_dataOB && !deleteRightFor(type)) {
+        if (m_doc.DataOB() && !deleteRightFor(type)) {
             showNoDeleteRight(type);
             return false;
         }
@@ -390,29 +393,29 @@ bool QELDocObject::Delete(bool ask)
             return false;
 
         AuditScope audit;
-        if (OAudits() & doc::audit::Delete)
-            audit.begin(connectionOf(m_dataOB), type);
+        if (m_doc.OAudits() & doc::audit::Delete)
+            audit.begin(connectionOf(m_doc.DataOB()), type);
         bool result;
         {
-            CallbackScope callback(connectionOf(m_dataOB));
+            CallbackScope callback(connectionOf(m_doc.DataOB()));
             result = main->Delete(false);
         }
         if (!result)
             return false;   // the audit scope rolls back
-        audit.commit(auditDescription(*this), nullptr);
-        isChanged = false;
-        isAddNew = false;
-        isRequired = false;
-        EnableCommands(true, doc::category::All);
+        audit.commit(auditDescription(m_doc), nullptr);
+        m_doc.isChanged = false;
+        m_doc.isAddNew = false;
+        m_doc.isRequired = false;
+        m_doc.EnableCommands(true, doc::category::All);
         return true;
     });
 }
 
-bool QELDocObject::IsSystemRecord(bool ask)
+bool RecordCommands::isSystemRecord(bool ask)
 {
     bool system = true;
     try {
-        const ds::CachePtr c = cacheOf(m_dataOB);
+        const ds::CachePtr c = cacheOf(m_doc.DataOB());
         if (c)
             system = c->Field(QStringLiteral("QELINDEX")).toText().left(3).compare(QLatin1String("QEL"), Qt::CaseInsensitive)
                      == 0;
@@ -431,91 +434,110 @@ bool QELDocObject::IsSystemRecord(bool ask)
     return system;
 }
 
-bool QELDocObject::DeleteGroup()
+// One deletion of the selected records: the list's cache and connection,
+// the delete right per type (asked once, a refusal told once) and whether
+// the system-record refusal was shown.
+struct RecordCommands::GroupDeletion {
+    IQELDoc* main = nullptr;
+    ds::CachePtr cache;
+    std::shared_ptr<ds::QELConnect> connection;
+    QString listType;
+    bool generic = false;   // a list of documents of every type
+    QHash<QString, bool> allowed;
+    bool systemShown = false;
+};
+
+// The type of the current record and whether its deletion is logged: a
+// document of a generic list by the auditing of its own type.
+std::pair<QString, bool> RecordCommands::deletionType(GroupDeletion& g)
+{
+    if (!g.generic)
+        return {g.listType, (m_doc.OAudits() & doc::audit::Delete) != 0};
+    QString type = g.cache->Field(QStringLiteral("DocName")).toText();
+    if (type.isEmpty())
+        type = g.cache->Field(QStringLiteral("RefType")).toText();
+    const ds::RightsTarget t = g.connection->rightsTarget(type);
+    const bool logged = !t.category.isEmpty()
+                        && (g.connection->CategoryRights(0, t.category, t.object, 0, doc::audit::Delete)
+                            & doc::audit::Delete)
+                               != 0;
+    return {type, logged};
+}
+
+// Deletes the record at the bookmark; false when it was refused or the
+// control did not delete it. Raises what the work raised, the audit scope
+// rolled back.
+bool RecordCommands::deleteSelected(GroupDeletion& g, const Variant& bookmark)
+{
+    g.cache->setBookmark(bookmark);
+    const auto [type, logged] = deletionType(g);
+    // The right is asked once per type, and a refusal told once.
+    auto right = g.allowed.constFind(type.toUpper());
+    if (right == g.allowed.constEnd()) {
+        right = g.allowed.insert(type.toUpper(), deleteRightFor(type));
+        if (!*right)
+            showNoDeleteRight(type);
+    }
+    if (!*right)
+        return false;
+    if (systemRecordRefused(type, !g.systemShown)) {
+        g.systemShown = true;
+        return false;
+    }
+    AuditScope audit;
+    if (logged)
+        audit.begin(g.connection, type);
+    bool result;
+    {
+        CallbackScope callback(g.connection);
+        result = g.main->Delete(false);
+    }
+    if (result)
+        audit.commit(auditDescription(m_doc), nullptr);
+    return result;
+}
+
+bool RecordCommands::deleteGroup()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.DeleteGroup"));
     return p.run(false, [&] {
-        IQELDoc* main = MainOB.lock().get();
-        const ds::CachePtr cache = cacheOf(m_dataOB);
-        if (!prnSelBookmarks || !main || !cache)
+        GroupDeletion g;
+        g.main = m_doc.MainOB.lock().get();
+        g.cache = cacheOf(m_doc.DataOB());
+        if (!m_doc.prnSelBookmarks || !g.main || !g.cache)
             return false;
-        const std::shared_ptr<ds::QELConnect> connection = cache->Connection();
-        const QString listType = cache->TypeName();
-        const bool generic = sameName(listType, "GDocument");
-        const Variant start = cache->Bookmark();
-        QHash<QString, bool> allowed;   // delete right per type, asked once
-        bool systemShown = false;
+        g.connection = g.cache->Connection();
+        g.listType = g.cache->TypeName();
+        g.generic = sameName(g.listType, "GDocument");
+        const Variant start = g.cache->Bookmark();
         int deleted = 0;
         p.setErrorAction(action::GoOn);
 
-        for (const Variant& bookmark : *prnSelBookmarks) {
+        for (const Variant& bookmark : *m_doc.prnSelBookmarks) {
             p.setErrorNumber(0);
-            bool logThis = false;
-            QString type = listType;
             bool done = false;
-            AuditScope audit;
-            p.step([&] {
-                cache->setBookmark(bookmark);
-                if (generic) {
-                    type = cache->Field(QStringLiteral("DocName")).toText();
-                    if (type.isEmpty())
-                        type = cache->Field(QStringLiteral("RefType")).toText();
-                    // The auditing in force for the document's own type.
-                    const ds::RightsTarget t = connection->rightsTarget(type);
-                    logThis = !t.category.isEmpty()
-                              && (connection->CategoryRights(0, t.category, t.object, 0, doc::audit::Delete)
-                                  & doc::audit::Delete)
-                                     != 0;
-                } else {
-                    logThis = (OAudits() & doc::audit::Delete) != 0;
-                }
-                // The right is asked once per type, and a refusal told once.
-                auto right = allowed.constFind(type.toUpper());
-                if (right == allowed.constEnd()) {
-                    right = allowed.insert(type.toUpper(), deleteRightFor(type));
-                    if (!*right)
-                        showNoDeleteRight(type);
-                }
-                if (!*right)
-                    return;
-                if (systemRecordRefused(type, !systemShown)) {
-                    systemShown = true;
-                    return;
-                }
-                if (logThis)
-                    audit.begin(connection, type);
-                bool result;
-                {
-                    CallbackScope callback(connection);
-                    result = main->Delete(false);
-                }
-                if (result) {
-                    audit.commit(auditDescription(*this), nullptr);
-                    done = true;
-                }
-            });
+            p.step([&] { done = deleteSelected(g, bookmark); });
             if (p.ErrorNumber() == 0) {
                 if (done)
                     ++deleted;
                 continue;
             }
-            audit.rollback();
             if (docMsgBox(p.ErrorDescription(), OkCancelExclamation) == answer::Cancel)
                 break;
         }
         if (deleted > 0)
             return true;
-        p.step([&] { cache->setBookmark(start); });
+        p.step([&] { g.cache->setBookmark(start); });
         return false;
     });
 }
 
-Variant QELDocObject::CreateIDArray()
+Variant RecordCommands::createIdArray()
 {
     Proc p(m_bug, QStringLiteral("QELDocObject.CreateIDArray"));
     p.setErrorAction(action::GoOn);
     return p.run(Variant(), [&]() -> Variant {
-        const ds::CachePtr cache = cacheOf(m_dataOB);
+        const ds::CachePtr cache = cacheOf(m_doc.DataOB());
         if (!cache || cache->RecordCount() == 0)
             return Variant();
         QStringList ids;
