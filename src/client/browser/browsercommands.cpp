@@ -363,7 +363,7 @@ bool Commands::setBookmark(QELBrowser& b, Variant& v)
 bool Commands::setRowBookmark(QELBrowser& b, Variant& v)
 {
     if (QELGrid* g = activeGridIfAny(b)) {
-        g->Execute(QStringLiteral("setBookmark"), v);
+        g->showBookmark(v);
         g->GridCtrl()->setFocus();
     }
     return true;
@@ -475,7 +475,8 @@ bool Commands::setLanguage(QELBrowser& b, Variant& v)
                     b.m_tabs->setTabText(int(i), s->caption());
             });
         }
-        toEveryGrid(b, QStringLiteral("setLanguage"), v);
+        for (auto& [k, g] : b.m_grids)
+            g->applyLanguage(v);
     });
     return true;
 }
@@ -488,3 +489,57 @@ bool Commands::attachPropHandler(QELBrowser& b, Variant&)
 }
 
 }  // namespace qel::browser
+
+// ---------------------------------------------------------------- the face's typed requests
+
+namespace qel {
+
+namespace {
+
+// A typed request runs the handler of its sub-command in the frame of Execute; the answer is what the
+// handler leaves in the parameter (the parameter as given when it leaves it alone).
+Variant browserRequest(QELBrowser& b, QELBug& bug, bool (*handler)(QELBrowser&, Variant&), Variant param)
+{
+    Proc p(bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
+    p.run(false, [&] { return handler(b, param); });
+    return param;
+}
+
+}  // namespace
+
+Variant QELBrowser::rowBookmark()
+{
+    return browserRequest(*this, m_bug, &browser::Commands::rowBookmark, Variant());
+}
+
+void QELBrowser::setRowBookmark(const Variant& bookmark)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setRowBookmark, bookmark);
+}
+
+QString QELBrowser::rowFilter()
+{
+    return browserRequest(*this, m_bug, &browser::Commands::rowFilter, Variant()).toText();
+}
+
+int QELBrowser::selectedRowCount()
+{
+    return int(browserRequest(*this, m_bug, &browser::Commands::selRowCount, Variant::fromLong(0)).toLongOr(0));
+}
+
+void QELBrowser::clearCacheAddNew()
+{
+    browserRequest(*this, m_bug, &browser::Commands::clearCacheAddNew, Variant::missing());
+}
+
+void QELBrowser::markRequiredSheet(const Variant& position)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setRequiredFieldsExist, position);
+}
+
+void QELBrowser::applyLanguage(const Variant& language)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setLanguage, language);
+}
+
+}  // namespace qel

@@ -22,6 +22,8 @@ public:
     static bool run(QELBrowser& b, const QString& command, Variant& param);
 
 private:
+    // The browser's typed requests run the handlers of the same meaning.
+    friend class qel::QELBrowser;
     using Handler = bool (*)(QELBrowser&, Variant&);
     struct Entry {
         const char* name;
