@@ -649,6 +649,53 @@ TEST_F(RowsTest, RequiredFieldsFlagsReachTheGridOfTheSheetNamedOrTheActiveOne)
     EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
 }
 
+// The requests the document sheet makes by type answer as the sub-commands
+// of the same meaning: the active sheet's filter, selected rows and current
+// row, and the required-cells flag of a sheet by position.
+TEST_F(RowsTest, TypedRequestsAnswerAsTheirSubCommands)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head,
+                           layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                     sheetOf(QStringLiteral("More"), QStringLiteral("SDInvoiceRow"), rowCells())},
+                                    dispmode::Stacked),
+                           true);
+    ASSERT_TRUE(b.grid(1) && b.grid(2));
+    IQELDoc& doc = b;
+    const auto byName = [&](const char* command, Variant param = Variant()) {
+        b.Execute(QString::fromLatin1(command), param);
+        return param;
+    };
+
+    EXPECT_EQ(doc.rowFilter(), QString());
+    Variant filter(QStringLiteral("Quantity > 1"));
+    b.Execute(QStringLiteral("setRowFilter"), filter);
+    EXPECT_EQ(doc.rowFilter(), QStringLiteral("Quantity > 1"));
+    EXPECT_EQ(doc.rowFilter(), byName("getRowFilter").toText());
+
+    EXPECT_EQ(doc.selectedRowCount(), int(byName("getSelRowCount").toLongOr(-1)));
+
+    // The current row: read, moved by bookmark, read again.
+    QELGrid* active = b.grid(b.activeSheet());
+    ASSERT_TRUE(active && active->SheetOB());
+    const ds::CachePtr rows = active->SheetOB()->Data();
+    rows->MoveLast();
+    const Variant last = rows->Bookmark();
+    rows->MoveFirst();
+    active->setBookmark(rows->Bookmark());
+    const Variant first = doc.rowBookmark();
+    EXPECT_EQ(first.toText(), byName("getRowBookmark").toText());
+    doc.setRowBookmark(last);
+    EXPECT_EQ(doc.rowBookmark().toText(), last.toText());
+    EXPECT_NE(doc.rowBookmark().toText(), first.toText());
+
+    // The required-cells flag of the sheet at a position.
+    EXPECT_FALSE(b.grid(2)->RequiredFieldsExist());
+    doc.markRequiredSheet(Variant(1));
+    EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
+}
+
 TEST_F(RowsTest, ClearDataDeletesTheRowsOfTheWrappersOnly)
 {
     const int invoice = invoiceWithRows(3);
