@@ -145,17 +145,20 @@ void Commands::setRowFilter(QELBrowser& b, Variant& param, bool exclude)
         param = Variant(QString());
         g->Execute(exclude ? QStringLiteral("getExRowFilter") : QStringLiteral("getRowFilter"), param);
     }
-    if (!s->text(BrowInfo::RowFilter).isEmpty())
+    if (!g->RowFilter().isEmpty())
         g->LetRowFilter(QString());
     const QString filter = param.isArray() && param.kind() == Variant::Kind::Array && !param.array().items().empty()
                                ? param.array().items()[0].toText()
                                : param.toText();
-    if (filter.isEmpty()) {
-        s->setSlot(BrowInfo::RowFilter, Variant(QString()));
-        return;
-    }
-    g->LetRowFilter(filter, columnOf(*g, cell));
-    s->setSlot(BrowInfo::RowFilter, Variant(filter));
+    if (!filter.isEmpty())
+        g->LetRowFilter(filter, columnOf(*g, cell));
+    mirrorRowFilter(*s, *g);
+}
+
+// The grid owns the row filter; the sheet's description shows it to the scripts.
+void Commands::mirrorRowFilter(BrowInfo& sheet, const QELGrid& g)
+{
+    sheet.setSlot(BrowInfo::RowFilter, Variant(g.RowFilter()));
 }
 
 // ---------------------------------------------------------------- the handlers
@@ -253,8 +256,9 @@ bool Commands::filterBySel(QELBrowser& b, Variant& v)
 
 bool Commands::rowFilter(QELBrowser& b, Variant& v)
 {
-    if (const auto s = b.activeInfo())
-        v = Variant(s->text(BrowInfo::RowFilter));
+    if (b.activeInfo())
+        if (QELGrid* g = b.activeGrid())
+            v = Variant(g->RowFilter());
     return true;
 }
 
@@ -274,9 +278,9 @@ bool Commands::clearRowFilter(QELBrowser& b, Variant&)
 {
     const auto s = b.activeInfo();
     QELGrid* g = b.activeGrid();
-    if (s && g && !s->text(BrowInfo::RowFilter).isEmpty()) {
+    if (s && g && !g->RowFilter().isEmpty()) {
         g->LetRowFilter(QString());
-        s->setSlot(BrowInfo::RowFilter, Variant(QString()));
+        mirrorRowFilter(*s, *g);
     }
     return true;
 }

@@ -13,6 +13,9 @@ namespace qel {
 
 class QELBrowser;
 class QELGrid;
+namespace layout {
+class BrowInfo;
+}
 
 namespace browser {
 
@@ -39,6 +42,7 @@ private:
     static void toLoadedSheets(QELBrowser& b, const QString& name, Variant& param);
     static bool toActiveGrid(QELBrowser& b, const QString& name);
     static void setRowFilter(QELBrowser& b, Variant& param, bool exclude);
+    static void mirrorRowFilter(layout::BrowInfo& sheet, const QELGrid& g);
 
     // The handlers, one per command.
     static bool setRequiredFieldsExist(QELBrowser& b, Variant& v);

@@ -673,6 +673,15 @@ TEST_F(RowsTest, TypedRequestsAnswerAsTheirSubCommands)
     b.Execute(QStringLiteral("setRowFilter"), filter);
     EXPECT_EQ(doc.rowFilter(), QStringLiteral("Quantity > 1"));
     EXPECT_EQ(doc.rowFilter(), byName("getRowFilter").toText());
+    // The grid owns the filter; the sheet's description shows the same text.
+    EXPECT_EQ(b.grid(1)->RowFilter(), QStringLiteral("Quantity > 1"));
+    EXPECT_EQ(b.sheet(0)->text(BrowInfo::RowFilter), QStringLiteral("Quantity > 1"));
+    // A condition the rows refuse is no row filter.
+    Variant refused(QStringLiteral("NoSuchField = 1"));
+    b.Execute(QStringLiteral("setRowFilter"), refused);
+    EXPECT_EQ(doc.rowFilter(), QString());
+    EXPECT_EQ(b.sheet(0)->text(BrowInfo::RowFilter), QString());
+    b.Execute(QStringLiteral("setRowFilter"), filter);
 
     EXPECT_EQ(doc.selectedRowCount(), int(byName("getSelRowCount").toLongOr(-1)));
 
