@@ -14,6 +14,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
+#include "client/grid/rowswrite.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/server/params.h"
 #include "shared/keys.h"
@@ -517,6 +518,35 @@ TEST_P(RowsDbTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
     ASSERT_TRUE(b.Update(false, false)) << b.lastSaveError().toStdString();
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("ID")), ids[0] + QLatin1Char(',') + ids[2]);
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("SortNo")), QStringLiteral("1,2"));
+}
+
+// The one write of a sheet's rows (the grid's save and the browser's save of
+// a sheet without a grid): the cache's verdict, the error kept for the caller.
+TEST_P(RowsDbTest, TheRowsWriteAnswersWithTheCachesVerdict)
+{
+    const int invoice = invoiceWithRows(3);
+    browseInvoice(invoice);
+    const ds::CachePtr rows = invoiceRows();
+    rows->MoveFirst();
+    const QString id = rows->Field(QStringLiteral("ID")).toText();
+    const QString quantity = QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=") + id;
+    struct Case {
+        bool changedBehind;   // another user changed the row after it was read
+        int value;
+        bool ok;
+        const char* stored;
+    } cases[] = {{false, 6, true, "6"}, {true, 8, false, "99"}};
+    for (const Case& c : cases) {
+        if (c.changedBehind)
+            rawExec(m_db, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 99 WHERE ID = ") + id);
+        rows->MoveFirst();
+        rows->setField(QStringLiteral("Quantity"), Variant(c.value));
+        rows->Update();
+        const grid::RowsWritten written = grid::writeRows(rows, false);
+        EXPECT_EQ(written.ok, c.ok) << c.value;
+        EXPECT_EQ(written.ok, rows->LastSaveOK()) << c.value;
+        EXPECT_EQ(dbValue(quantity), QString::fromLatin1(c.stored)) << c.value;
+    }
 }
 
 TEST_P(RowsDbTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
