@@ -200,9 +200,14 @@ bool GridRequests::selBookmarks(Variant& param)
 
 bool GridRequests::setBookmark(Variant& param)
 {
+    return showBookmark(param);
+}
+
+bool GridRequests::showBookmark(const Variant& bookmark)
+{
     if (!m_grid.m_sheet || m_grid.m_dataChanged)
         return false;
-    m_grid.setBookmark(param);
+    m_grid.setBookmark(bookmark);
     return true;
 }
 
@@ -275,6 +280,11 @@ bool GridRequests::cellUpdate(Variant&)
 
 bool GridRequests::viewRefresh(Variant&)
 {
+    return refreshAll();
+}
+
+bool GridRequests::refreshAll()
+{
     if (!m_grid.m_sheet)
         return false;
     const Variant at = m_grid.Bookmark();
@@ -323,9 +333,14 @@ bool GridRequests::setBrowInfo(Variant& param)
 
 bool GridRequests::setLanguage(Variant& param)
 {
+    applyLanguage(int(param.toLongOr(0)));
+    return true;
+}
+
+void GridRequests::applyLanguage(int language)
+{
     // Every cell takes the language; the captions follow it.
     QELGrid& g = m_grid;
-    const int language = int(param.toLongOr(0));
     for (const auto& cell : g.m_cells)
         cell->setLanguage(language);
     if (!g.m_cells.empty())
@@ -337,7 +352,6 @@ bool GridRequests::setLanguage(Variant& param)
     }
     // A caption of the language may be longer than the column.
     g.widenColumnsToCaptions();
-    return true;
 }
 
 bool GridRequests::gridDisable(Variant&)
