@@ -138,6 +138,7 @@ public:
     void focusLast() override;
     void restoreFocus() override;
     void applyLanguage(const Variant& language) override;
+    bool hasOpenDropDown() override { return CheckOpenCombos(); }
 
     // --- IQELCommands -----------------------------------------------------------------------------
     bool Execute(const QString& command, Args& params) override;

@@ -438,6 +438,8 @@ TEST_F(HeaderTest, TypingIntoALinkComboNarrowsItsDropDown)
     grid::DropDown* drop = h->dropDown();
     ASSERT_TRUE(drop && drop->isVisible());
     EXPECT_EQ(drop->searchText(), code.left(1).toLower());
+    // What the sheet asks of its header part (Escape closes the list, not the edit).
+    EXPECT_TRUE(static_cast<IQELDoc&>(*h).hasOpenDropDown());
     QStringList shown;
     for (int r = 0; r < drop->model().rowCount(); ++r)
         shown << drop->model().data(drop->model().index(r, 0), Qt::DisplayRole).toString()
@@ -451,6 +453,7 @@ TEST_F(HeaderTest, TypingIntoALinkComboNarrowsItsDropDown)
     gridtest::pressKey(Qt::Key_Return);
     EXPECT_FALSE(drop->isVisible());
     EXPECT_EQ(h->shownText(0, 1), code);
+    EXPECT_FALSE(static_cast<IQELDoc&>(*h).hasOpenDropDown());
     ASSERT_TRUE(h->Update(false, false));
     EXPECT_EQ(priceListValue(id, "IDGRCurrency"),
               dbValue(QStringLiteral("SELECT ID FROM GRCurrency WHERE Code='%1'").arg(code)));
