@@ -22,16 +22,16 @@
 //   - listCache: the grid shows a client cache of its own over the host data;
 //   - plain: neither.
 //
-// Files: qelgrid.cpp (life, properties, messages, binding, columns),
-// gridview.cpp (the view and its editors), gridmodel.cpp (rows and cell
-// values), gridcolumns.cpp (widths written back, cell tips, translated
-// fields, frozen columns). Collaborators of one job each, made with a
-// reference to the grid: grid::GridCellEdit (the cell edit chain),
-// grid::GridRowSave (row save, add, cancel, delete), grid::GridKeyboard (keys, cell navigation),
-// grid::GridDropDowns (look-up lists), grid::GridQuickFind,
-// grid::GridCellButtons, grid::GridLinkForms (link and sub-object forms),
-// grid::GridListPicker (CSV-list cells, the field-path picker) and
-// grid::GridCellStyles (row and cell styles).
+// Files: qelgrid.cpp (life, properties, the current cell and rows, Init,
+// Refresh, columns from a layout), gridview.cpp (the view and its editors),
+// gridmodel.cpp (rows and cell values). The state the grid's parts share and
+// its collaborators of one job each live in a grid::GridContext
+// (gridcontext.h) the grid owns and hands to each of them: the binding, the
+// columns, the footer totals, the scripts' "Doc" requests, the sub-commands,
+// filters, clipboard, tree mode, designer, row document, pop-up menu, the
+// cell edit chain, the row save, keys, drop-downs, quick find, cell buttons,
+// link forms, the list picker and cell styles. The members here that do
+// their work are one-line forwards.
 #pragma once
 
 #include "client/document/docinterfaces.h"
