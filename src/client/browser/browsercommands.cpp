@@ -145,17 +145,20 @@ void Commands::setRowFilter(QELBrowser& b, Variant& param, bool exclude)
         param = Variant(QString());
         g->Execute(exclude ? QStringLiteral("getExRowFilter") : QStringLiteral("getRowFilter"), param);
     }
-    if (!s->text(BrowInfo::RowFilter).isEmpty())
+    if (!g->RowFilter().isEmpty())
         g->LetRowFilter(QString());
     const QString filter = param.isArray() && param.kind() == Variant::Kind::Array && !param.array().items().empty()
                                ? param.array().items()[0].toText()
                                : param.toText();
-    if (filter.isEmpty()) {
-        s->setSlot(BrowInfo::RowFilter, Variant(QString()));
-        return;
-    }
-    g->LetRowFilter(filter, columnOf(*g, cell));
-    s->setSlot(BrowInfo::RowFilter, Variant(filter));
+    if (!filter.isEmpty())
+        g->LetRowFilter(filter, columnOf(*g, cell));
+    mirrorRowFilter(*s, *g);
+}
+
+// The grid owns the row filter; the sheet's description shows it to the scripts.
+void Commands::mirrorRowFilter(BrowInfo& sheet, const QELGrid& g)
+{
+    sheet.setSlot(BrowInfo::RowFilter, Variant(g.RowFilter()));
 }
 
 // ---------------------------------------------------------------- the handlers
@@ -253,8 +256,9 @@ bool Commands::filterBySel(QELBrowser& b, Variant& v)
 
 bool Commands::rowFilter(QELBrowser& b, Variant& v)
 {
-    if (const auto s = b.activeInfo())
-        v = Variant(s->text(BrowInfo::RowFilter));
+    if (b.activeInfo())
+        if (QELGrid* g = b.activeGrid())
+            v = Variant(g->RowFilter());
     return true;
 }
 
@@ -274,9 +278,9 @@ bool Commands::clearRowFilter(QELBrowser& b, Variant&)
 {
     const auto s = b.activeInfo();
     QELGrid* g = b.activeGrid();
-    if (s && g && !s->text(BrowInfo::RowFilter).isEmpty()) {
+    if (s && g && !g->RowFilter().isEmpty()) {
         g->LetRowFilter(QString());
-        s->setSlot(BrowInfo::RowFilter, Variant(QString()));
+        mirrorRowFilter(*s, *g);
     }
     return true;
 }
@@ -363,7 +367,7 @@ bool Commands::setBookmark(QELBrowser& b, Variant& v)
 bool Commands::setRowBookmark(QELBrowser& b, Variant& v)
 {
     if (QELGrid* g = activeGridIfAny(b)) {
-        g->Execute(QStringLiteral("setBookmark"), v);
+        g->showBookmark(v);
         g->GridCtrl()->setFocus();
     }
     return true;
@@ -475,7 +479,8 @@ bool Commands::setLanguage(QELBrowser& b, Variant& v)
                     b.m_tabs->setTabText(int(i), s->caption());
             });
         }
-        toEveryGrid(b, QStringLiteral("setLanguage"), v);
+        for (auto& [k, g] : b.m_grids)
+            g->applyLanguage(v);
     });
     return true;
 }
@@ -488,3 +493,57 @@ bool Commands::attachPropHandler(QELBrowser& b, Variant&)
 }
 
 }  // namespace qel::browser
+
+// ---------------------------------------------------------------- the face's typed requests
+
+namespace qel {
+
+namespace {
+
+// A typed request runs the handler of its sub-command in the frame of Execute; the answer is what the
+// handler leaves in the parameter (the parameter as given when it leaves it alone).
+Variant browserRequest(QELBrowser& b, QELBug& bug, bool (*handler)(QELBrowser&, Variant&), Variant param)
+{
+    Proc p(bug, QStringLiteral("QELBrowser.IQELDoc_Execute"));
+    p.run(false, [&] { return handler(b, param); });
+    return param;
+}
+
+}  // namespace
+
+Variant QELBrowser::rowBookmark()
+{
+    return browserRequest(*this, m_bug, &browser::Commands::rowBookmark, Variant());
+}
+
+void QELBrowser::setRowBookmark(const Variant& bookmark)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setRowBookmark, bookmark);
+}
+
+QString QELBrowser::rowFilter()
+{
+    return browserRequest(*this, m_bug, &browser::Commands::rowFilter, Variant()).toText();
+}
+
+int QELBrowser::selectedRowCount()
+{
+    return int(browserRequest(*this, m_bug, &browser::Commands::selRowCount, Variant::fromLong(0)).toLongOr(0));
+}
+
+void QELBrowser::clearCacheAddNew()
+{
+    browserRequest(*this, m_bug, &browser::Commands::clearCacheAddNew, Variant::missing());
+}
+
+void QELBrowser::markRequiredSheet(const Variant& position)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setRequiredFieldsExist, position);
+}
+
+void QELBrowser::applyLanguage(const Variant& language)
+{
+    browserRequest(*this, m_bug, &browser::Commands::setLanguage, language);
+}
+
+}  // namespace qel

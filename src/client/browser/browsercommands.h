@@ -13,6 +13,9 @@ namespace qel {
 
 class QELBrowser;
 class QELGrid;
+namespace layout {
+class BrowInfo;
+}
 
 namespace browser {
 
@@ -22,6 +25,8 @@ public:
     static bool run(QELBrowser& b, const QString& command, Variant& param);
 
 private:
+    // The browser's typed requests run the handlers of the same meaning.
+    friend class qel::QELBrowser;
     using Handler = bool (*)(QELBrowser&, Variant&);
     struct Entry {
         const char* name;
@@ -37,6 +42,7 @@ private:
     static void toLoadedSheets(QELBrowser& b, const QString& name, Variant& param);
     static bool toActiveGrid(QELBrowser& b, const QString& name);
     static void setRowFilter(QELBrowser& b, Variant& param, bool exclude);
+    static void mirrorRowFilter(layout::BrowInfo& sheet, const QELGrid& g);
 
     // The handlers, one per command.
     static bool setRequiredFieldsExist(QELBrowser& b, Variant& v);

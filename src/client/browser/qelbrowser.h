@@ -114,6 +114,14 @@ public:
     int32_t GetUID() override;
     DocWindow* Frm() override { return nullptr; }
     DocObjectPtr DocOB() override { return m_doc; }
+    // Typed requests of the sheet (docinterfaces.h): the work of the sub-commands of those names.
+    Variant rowBookmark() override;
+    void setRowBookmark(const Variant& bookmark) override;
+    QString rowFilter() override;
+    int selectedRowCount() override;
+    void clearCacheAddNew() override;
+    void markRequiredSheet(const Variant& position) override;
+    void applyLanguage(const Variant& language) override;
 
     // --- ILayoutProps (browserprops.cpp) ---------------------------------------------------------------
     Variant ReadProp(int32_t group, const QString& name) override;

@@ -6,6 +6,7 @@
 #include "client/document/saveerror.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/rowswrite.h"
 #include "shared/msgbox.h"
 #include "shared/uistrings.h"
 
@@ -186,17 +187,9 @@ bool RowsSave::saveWrapper(const SDObjectPtr& data)
     const ds::CachePtr cache = data->Data();
     followHeadId(data);
     renumberRows(cache);
-    bool ok = false;
-    QString reason;
-    try {
-        cache->SetProp(cp::Save, Variant(true));
-        ok = cache->LastSaveOK();
-    } catch (const Error& e) {
-        ok = false;
-        reason = e.description();
-    }
-    if (!ok) {
-        noteError(*cache, reason);
+    const grid::RowsWritten written = grid::writeRows(cache, false);
+    if (written.error || !written.ok) {
+        noteError(*cache, written.error ? written.error->description() : QString());
         docStatusMessage(m_lastError);
         docBeep();
         return false;

@@ -77,6 +77,37 @@ public:
     // The participant's window: a data window answers itself, the sheet its container's.
     virtual DocWindow* Frm() { return nullptr; }
     virtual DocObjectPtr DocOB() { return nullptr; }
+
+    // --- What the program's own classes ask of a participant, by type (docrequests.cpp).
+    // Each default asks the participant's sub-command of the same meaning (named beside it) with the parameter
+    // the callers always gave, so a participant that answers only by name answers as before. The classes that
+    // do the work override them, and their sub-commands of those names run the same members for the scripts.
+    // The current row of the rows ("getRowBookmark", "setRowBookmark").
+    virtual Variant rowBookmark();
+    virtual void setRowBookmark(const Variant& bookmark);
+    // Shows the record of the bookmark ("setBookmark"); false when the participant refused it.
+    virtual bool showBookmark(const Variant& bookmark);
+    // The rows' filter text, "" without one ("getRowFilter"); the filter letters of the document's state
+    // ("getRowFilterStatus": "A" a filter, "X" an excluding one, then "E" while the rows are active).
+    virtual QString rowFilter();
+    virtual QString rowFilterStatus();
+    // How many rows are selected ("getSelRowCount").
+    virtual int selectedRowCount();
+    // The new record just saved is no new one any more ("clearCacheAddNew").
+    virtual void clearCacheAddNew();
+    // Reads the data again and shows it ("cmdViewRefreshAll").
+    virtual bool refreshAll();
+    // The focus to the first or the last cell, or back where it was ("setFocusToFirst", "setFocusToLast",
+    // "RestoreFocus").
+    virtual void focusFirst();
+    virtual void focusLast();
+    virtual void restoreFocus();
+    // The row sheet at the position (missing: the active one) has required cells ("setRequiredFieldsExist").
+    virtual void markRequiredSheet(const Variant& position);
+    // A drop-down of the participant is open ("CheckOpenCombos").
+    virtual bool hasOpenDropDown();
+    // Captions and values in the language, a language number ("setLanguage").
+    virtual void applyLanguage(const Variant& language);
 };
 
 // What a data window is shown with by a form cache.

@@ -41,8 +41,7 @@ FilterInput columnInput(const CellInfo& cell, ds::QELObjCache& data)
 
 void GridFilterState::reset()
 {
-    m_rowFilter.clear();
-    m_rowFilterBase.reset();
+    m_rowFilter.forget();
 }
 
 bool GridFilterState::PrepareSort(const QString& orderText)
@@ -199,19 +198,14 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
     return p.run(false, [&] {
         for (const auto& cell : m_ctx.cells)
             cell->setSlot(CellInfo::ColRowFilter, Variant(QString()));
-        m_rowFilter.clear();
+        m_rowFilter.drop();
         if (!m_ctx.sheet)
             return false;
         const ds::CachePtr cache = m_ctx.sheet->Data();
         // The row filter narrows the rows the data was loaded with: the
         // load's own filter stays and comes back when the row filter goes.
-        if (!m_rowFilterBase)
-            m_rowFilterBase = cache->Filter();
-        const QString base = *m_rowFilterBase;
-        QString combined = base;
-        if (!filter.isEmpty())
-            combined = base.trimmed().isEmpty() ? filter
-                                                : QLatin1Char('(') + base + QStringLiteral(") AND (") + filter + QLatin1Char(')');
+        const QString base = m_rowFilter.base(cache->Filter());
+        const QString combined = grid::RowFilter::combined(base, filter);
         bool ok = true;
         try {
             cache->setFilter(combined);
@@ -226,11 +220,11 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
             }
         }
         if (filter.isEmpty() || !ok)
-            m_rowFilterBase.reset();
+            m_rowFilter.forget();
         if (ok && !filter.isEmpty()) {
             if (const auto cell = m_ctx.cellAt(col < 0 ? m_grid.Col() : col))
                 cell->setSlot(CellInfo::ColRowFilter, Variant(filter));
-            m_rowFilter = filter;
+            m_rowFilter.narrow(filter);
         }
         const int scroll = m_ctx.view->horizontalScrollBar()->value();
         const int current = m_grid.Col();

@@ -9,6 +9,7 @@
 #include "client/grid/gridcontext.h"
 
 #include "client/grid/gridsort.h"
+#include "client/grid/rowfilter.h"
 
 #include <QtCore/QString>
 
@@ -40,7 +41,7 @@ public:
     QString FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value);
     // Narrows the rows to the condition ("" none); the column (-1 the current) gets the mark.
     bool LetRowFilter(const QString& filter, int col);
-    const QString& RowFilter() const { return m_rowFilter; }
+    const QString& RowFilter() const { return m_rowFilter.text(); }
     // New data: no row filter, and the next one starts from the new data's own filter.
     void reset();
 
@@ -50,8 +51,7 @@ private:
 
     GridContext& m_ctx;
     QELGrid& m_grid;
-    QString m_rowFilter;
-    std::optional<QString> m_rowFilterBase;   // the data's own filter while a row filter is set
+    grid::RowFilter m_rowFilter;   // the narrowing, with the data's own filter while it is set
 };
 
 }  // namespace qel::grid

@@ -202,9 +202,14 @@ bool GridRequests::selBookmarks(Variant& param)
 
 bool GridRequests::setBookmark(Variant& param)
 {
+    return showBookmark(param);
+}
+
+bool GridRequests::showBookmark(const Variant& bookmark)
+{
     if (!m_ctx.sheet || m_ctx.dataChanged)
         return false;
-    m_grid.setBookmark(param);
+    m_grid.setBookmark(bookmark);
     return true;
 }
 
@@ -277,6 +282,11 @@ bool GridRequests::cellUpdate(Variant&)
 
 bool GridRequests::viewRefresh(Variant&)
 {
+    return refreshAll();
+}
+
+bool GridRequests::refreshAll()
+{
     if (!m_ctx.sheet)
         return false;
     const Variant at = m_grid.Bookmark();
@@ -325,9 +335,14 @@ bool GridRequests::setBrowInfo(Variant& param)
 
 bool GridRequests::setLanguage(Variant& param)
 {
+    applyLanguage(int(param.toLongOr(0)));
+    return true;
+}
+
+void GridRequests::applyLanguage(int language)
+{
     // Every cell takes the language; the captions follow it.
     QELGrid& g = m_grid;
-    const int language = int(param.toLongOr(0));
     for (const auto& cell : m_ctx.cells)
         cell->setLanguage(language);
     if (!m_ctx.cells.empty())
@@ -339,7 +354,6 @@ bool GridRequests::setLanguage(Variant& param)
     }
     // A caption of the language may be longer than the column.
     m_ctx.columns->widenColumnsToCaptions();
-    return true;
 }
 
 bool GridRequests::gridDisable(Variant&)

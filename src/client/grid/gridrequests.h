@@ -45,6 +45,12 @@ public:
     // The grid is going: the scripts' face answers nothing more.
     void detach();
 
+    // The typed requests the sub-commands of the same meaning run: the record of the bookmark shown (false
+    // while the data is being changed), the data read again, the cells in the language.
+    bool showBookmark(const Variant& bookmark);
+    bool refreshAll();
+    void applyLanguage(int language);
+
     using Handler = bool (GridRequests::*)(Variant& param);
 
 private:

@@ -11,6 +11,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridview.h"
 #include "client/grid/qelgrid.h"
+#include "client/grid/rowswrite.h"
 #include "components/dataserver/server/connection.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/server/params.h"
@@ -322,17 +323,17 @@ bool grid::GridRowSave::Update(bool ask, bool fastSave)
                 for (data->MoveFirst(); !data->isEOF(); data->MoveNext())
                     data->setField(QStringLiteral("SortNo"), Variant(++n));
             }
-            try {
-                data->SetProp(fastSave ? cp::FastSave : cp::Save, Variant(true));
-            } catch (const Error& e) {
+            const grid::RowsWritten written = grid::writeRows(data, fastSave);
+            if (written.error) {
+                const Error& e = *written.error;
                 dumpOnValueError(e, data, true);
                 if (e.number() == ds::err::RuleRefused) {
                     docMsgBox(e.description(), msgstyle::Exclamation);
-                } else if (!data->LastSaveOK() && data->lastError().isEmpty()) {
-                    throw;
+                } else if (!written.ok && data->lastError().isEmpty()) {
+                    throw e;   // no answer of the cache: the frame reports it
                 }
             }
-            if (data->LastSaveOK()) {
+            if (written.ok) {
                 result = m_ctx.sheet->UpdateCaches(QString(), true, false);
                 if (!result) {
                     m_ctx.setStatus(m_ctx.sheet->CCLastError);

@@ -126,11 +126,40 @@ void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
 
 // --- document sub-commands --------------------------------------------------------------------------------------------
 
+namespace {
+
+// The frame of the grid's sub-commands and typed requests: an error is told quietly and answers false.
+template <class F>
+bool gridRequest(QELBug& bug, F&& body)
+{
+    Proc p(bug, QStringLiteral("QELGrid.IQELDoc_Execute"), Proc::LocalTop);
+    p.setErrorAction(action::Quiet);
+    return p.run(false, std::forward<F>(body));
+}
+
+}  // namespace
+
 bool QELGrid::Execute(const QString& command, Variant& param)
 {
-    Proc p(m_ctx->bug, QStringLiteral("QELGrid.IQELDoc_Execute"), Proc::LocalTop);
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] { return m_ctx->requests->execute(command, param); });
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->execute(command, param); });
+}
+
+bool QELGrid::showBookmark(const Variant& bookmark)
+{
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->showBookmark(bookmark); });
+}
+
+bool QELGrid::refreshAll()
+{
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->refreshAll(); });
+}
+
+void QELGrid::applyLanguage(const Variant& language)
+{
+    gridRequest(m_ctx->bug, [&] {
+        m_ctx->requests->applyLanguage(int(language.toLongOr(0)));
+        return true;
+    });
 }
 
 std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()

@@ -230,6 +230,10 @@ public:
     // "clearLastFilterBySel", "cmdClearSelection", "cmdCellUpdate",
     // "cmdViewRefresh", "cmdViewRefreshAll", "setValueTexts", "getActiveCell".
     bool Execute(const QString& command, Variant& param) override;
+    // Typed requests (docinterfaces.h), the work of "setBookmark", "cmdViewRefreshAll" and "setLanguage".
+    bool showBookmark(const Variant& bookmark) override;
+    bool refreshAll() override;
+    void applyLanguage(const Variant& language) override;
 
     // The report parameter rows as keyed values (gridscript.cpp): Name, ReportData, Amount..Amount12.
     std::vector<std::pair<QString, Variant>> ParametersCollection();

@@ -17,15 +17,50 @@ bool same(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
+
+// The frame of the header's sub-commands and typed requests.
+template <class F>
+void headerRequest(QELBug& bug, F&& body)
+{
+    Proc p(bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
+    p.run(std::forward<F>(body));
+}
+
 }  // namespace
 
 bool QELHeader::Execute(const QString& command, Variant& param)
 {
-    Proc p(m_c->bug, QStringLiteral("QELHeader.IQELDoc_Execute"));
-    return p.run(false, [&] {
+    bool answer = false;
+    headerRequest(m_c->bug, [&] {
         const header::SubCommands::Handler run = header::SubCommands::find(command);
-        return run && run(*m_c, param);
+        answer = run && run(*m_c, param);
     });
+    return answer;
+}
+
+void QELHeader::clearCacheAddNew()
+{
+    headerRequest(m_c->bug, [&] { header::SubCommands::clearCacheAddNew(*m_c); });
+}
+
+void QELHeader::focusFirst()
+{
+    headerRequest(m_c->bug, [&] { header::SubCommands::focusFirst(*m_c); });
+}
+
+void QELHeader::focusLast()
+{
+    headerRequest(m_c->bug, [&] { header::SubCommands::focusLast(*m_c); });
+}
+
+void QELHeader::restoreFocus()
+{
+    headerRequest(m_c->bug, [&] { header::SubCommands::restoreFocus(*m_c); });
+}
+
+void QELHeader::applyLanguage(const Variant& language)
+{
+    headerRequest(m_c->bug, [&] { header::SubCommands::applyLanguage(*m_c, int(language.toLongOr(0))); });
 }
 
 bool QELHeader::Execute(const QString& command, Args& params)

@@ -37,7 +37,7 @@ const SubCommands::Entry SubCommands::table[] = {
     {"cmdBeforeNewByOld", &SubCommands::beforeNewByOld},
     {"cmdOnAddNew", &SubCommands::onAddNew},
     {"cmdEditCopyHeaderToHTML", &SubCommands::copyHtml},
-    {"clearCacheAddNew", &SubCommands::clearCacheAddNew},
+    {"clearCacheAddNew", &SubCommands::clearCacheAddNewCmd},
     {"getActiveCell", &SubCommands::activeCell},
     {"GenLayoutScript", &SubCommands::refused},
     {"InitLayoutScript", &SubCommands::initLayoutScript},
@@ -61,7 +61,7 @@ const SubCommands::Entry SubCommands::table[] = {
     {"ClearHeaderData", &SubCommands::clearHeaderData},
     {"cmdNewCreditByOld", &SubCommands::newCreditByOld},
     {"cmdAttachPropH", &SubCommands::attachPropHandler},
-    {"RestoreFocus", &SubCommands::restoreFocus},
+    {"RestoreFocus", &SubCommands::restoreFocusCmd},
     {"allowForceEdit", &SubCommands::allowForceEdit},
 };
 
@@ -103,11 +103,16 @@ bool SubCommands::copyHtml(HeaderContext& ctx, Variant&)
     return true;
 }
 
-bool SubCommands::clearCacheAddNew(HeaderContext& ctx, Variant&)
+bool SubCommands::clearCacheAddNewCmd(HeaderContext& ctx, Variant&)
+{
+    clearCacheAddNew(ctx);
+    return true;
+}
+
+void SubCommands::clearCacheAddNew(HeaderContext& ctx)
 {
     if (const ds::CachePtr c = ctx.headCache())
         c->SetProp(ds::cacheprop::NewRow, Variant(false));
-    return true;
 }
 
 bool SubCommands::activeCell(HeaderContext& ctx, Variant& v)
@@ -183,17 +188,27 @@ bool SubCommands::filterBySel(HeaderContext& ctx, Variant& v)
 
 bool SubCommands::focusToFirst(HeaderContext& ctx, Variant&)
 {
-    ctx.post(msg::SelectFirst);
+    focusFirst(ctx);
     return true;
 }
 
+void SubCommands::focusFirst(HeaderContext& ctx)
+{
+    ctx.post(msg::SelectFirst);
+}
+
 bool SubCommands::focusToLast(HeaderContext& ctx, Variant&)
+{
+    focusLast(ctx);
+    return true;
+}
+
+void SubCommands::focusLast(HeaderContext& ctx)
 {
     // Coming back from the rows: the last cell a Tab would have left.
     if (const CellPtr last = ctx.face.LastCell())
         ctx.face.CellSelect(last->number(CellInfo::Row), last->number(CellInfo::Col));
     ctx.view->setFocus(Qt::BacktabFocusReason);
-    return true;
 }
 
 bool SubCommands::fieldsList(HeaderContext& ctx, Variant& v)
@@ -242,9 +257,14 @@ bool SubCommands::reloadCell(HeaderContext& ctx, Variant&)
 // the cells take the language and the shown labels are read again in it.
 bool SubCommands::setLanguage(HeaderContext& ctx, Variant& v)
 {
+    applyLanguage(ctx, int(v.toLongOr(0)));
+    return true;
+}
+
+void SubCommands::applyLanguage(HeaderContext& ctx, int language)
+{
     if (ctx.cells.empty())
-        return true;
-    const int language = int(v.toLongOr(0));
+        return;
     const bool all = ctx.designOrViewAll();
     forEachLayoutCell(ctx.cells, [&](const CellPtr& cell) { cell->setLanguage(language); });
     for (int r = 0; r < ctx.face.displayRows(); ++r)
@@ -256,7 +276,6 @@ bool SubCommands::setLanguage(HeaderContext& ctx, Variant& v)
     if (ctx.headCache())
         ctx.face.RefreshData();
     ctx.model->changedAll();
-    return true;
 }
 
 bool SubCommands::forceEdit(HeaderContext& ctx, Variant&)
@@ -321,11 +340,16 @@ bool SubCommands::attachPropHandler(HeaderContext& ctx, Variant&)
     return true;
 }
 
-bool SubCommands::restoreFocus(HeaderContext& ctx, Variant&)
+bool SubCommands::restoreFocusCmd(HeaderContext& ctx, Variant&)
+{
+    restoreFocus(ctx);
+    return true;
+}
+
+void SubCommands::restoreFocus(HeaderContext& ctx)
 {
     QELDoEvents();
     ctx.view->viewport()->update();
-    return true;
 }
 
 // The window that opened this header's form for a statement, list or budget

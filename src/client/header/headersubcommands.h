@@ -22,6 +22,13 @@ public:
     // The header's cells as an HTML table (#RRGGBB colours, escaped texts).
     static QString copyAsHtml(const QELHeader& header);
 
+    // The typed requests of the header (docinterfaces.h); the sub-commands of the same meaning run them.
+    static void clearCacheAddNew(HeaderContext& ctx);
+    static void focusFirst(HeaderContext& ctx);
+    static void focusLast(HeaderContext& ctx);
+    static void restoreFocus(HeaderContext& ctx);
+    static void applyLanguage(HeaderContext& ctx, int language);
+
 private:
     struct Entry {
         const char* name;
@@ -32,7 +39,7 @@ private:
     static bool beforeNewByOld(HeaderContext& ctx, Variant& v);
     static bool onAddNew(HeaderContext& ctx, Variant& v);
     static bool copyHtml(HeaderContext& ctx, Variant& v);
-    static bool clearCacheAddNew(HeaderContext& ctx, Variant& v);
+    static bool clearCacheAddNewCmd(HeaderContext& ctx, Variant& v);
     static bool activeCell(HeaderContext& ctx, Variant& v);
     static bool refused(HeaderContext& ctx, Variant& v);
     static bool initLayoutScript(HeaderContext& ctx, Variant& v);
@@ -55,7 +62,7 @@ private:
     static bool clearHeaderData(HeaderContext& ctx, Variant& v);
     static bool newCreditByOld(HeaderContext& ctx, Variant& v);
     static bool attachPropHandler(HeaderContext& ctx, Variant& v);
-    static bool restoreFocus(HeaderContext& ctx, Variant& v);
+    static bool restoreFocusCmd(HeaderContext& ctx, Variant& v);
     static bool allowForceEdit(HeaderContext& ctx, Variant& v);
 };
 

@@ -132,6 +132,12 @@ public:
     bool CancelUpdate(bool) override { return false; }
     bool Delete(bool) override { return false; }
     bool Execute(const QString& command, Variant& param) override;
+    // Typed requests (docinterfaces.h), the work of the sub-commands of those names (headercommands.cpp).
+    void clearCacheAddNew() override;
+    void focusFirst() override;
+    void focusLast() override;
+    void restoreFocus() override;
+    void applyLanguage(const Variant& language) override;
 
     // --- IQELCommands -----------------------------------------------------------------------------
     bool Execute(const QString& command, Args& params) override;

@@ -215,7 +215,7 @@ void QELDocSheet::onRowsKeyDown(int& keyCode, int& shift)
         if (keyCode == keys::vk::Tab && shift == keys::shift::Shift && m_state.partVisible(head)) {
             // Shift+Tab before the rows' first cell: back to the header's last cell.
             m_focus->focusPart(head);
-            sheet::passAlone(m_state.parts.head.doc, QStringLiteral("setFocusToLast"));
+            m_state.parts.head.doc->focusLast();
             keyCode = 0;
             return;
         }
@@ -681,10 +681,60 @@ void QELDocSheet::setProperties(const QString& name, const Variant& value)
 
 // --- the collaborators' members -----------------------------------------------------------------------------------
 
-bool QELDocSheet::Execute(const QString& command, Variant& param)
+bool QELDocSheet::request(const std::function<bool()>& body)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.IQELDoc_Execute"));
-    return p.run(false, [&] { return m_commands->run(command, param); });
+    return p.run(false, body);
+}
+
+bool QELDocSheet::Execute(const QString& command, Variant& param)
+{
+    return request([&] { return m_commands->run(command, param); });
+}
+
+bool QELDocSheet::showBookmark(const Variant& bookmark)
+{
+    return request([&] { return m_commands->setBookmark(bookmark); });
+}
+
+void QELDocSheet::setRowBookmark(const Variant& bookmark)
+{
+    request([&] {
+        m_commands->setRowBookmark(bookmark);
+        return false;
+    });
+}
+
+QString QELDocSheet::rowFilterStatus()
+{
+    QString status;
+    request([&] { return m_commands->rowFilterStatus(status); });
+    return status;
+}
+
+int QELDocSheet::selectedRowCount()
+{
+    int count = 0;
+    request([&] {
+        count = m_state.parts.rows.doc->selectedRowCount();
+        return true;
+    });
+    return count;
+}
+
+bool QELDocSheet::refreshAll()
+{
+    return request([&] { return m_state.parts.list->refreshAll(); });
+}
+
+bool QELDocSheet::hasOpenDropDown()
+{
+    return request([&] { return m_commands->hasOpenDropDown(); });
+}
+
+void QELDocSheet::applyLanguage(const Variant& language)
+{
+    request([&] { return m_commands->setLanguage(language); });
 }
 
 bool QELDocSheet::Update(bool ask, bool fastSave)

@@ -84,6 +84,14 @@ public:
     int32_t GetUID() override;
     DocWindow* Frm() override;
     DocObjectPtr DocOB() override { return m_state.doc; }
+    // The typed requests the windows make (docinterfaces.h): the same work as the sub-commands of those names.
+    bool showBookmark(const Variant& bookmark) override;
+    void setRowBookmark(const Variant& bookmark) override;
+    QString rowFilterStatus() override;
+    int selectedRowCount() override;
+    bool refreshAll() override;
+    bool hasOpenDropDown() override;
+    void applyLanguage(const Variant& language) override;
 
     // --- IQELCommands (a target of "cmdReCalculateHeader" while the sheet has the focus) -----------------
     bool Execute(const QString& command, Args& params) override;
@@ -192,6 +200,8 @@ private:
     std::shared_ptr<UIObject> uiObject();
 
     QELBug m_bug;
+    // Runs a request in the frame of the sheet's sub-commands; false after an error.
+    bool request(const std::function<bool()>& body);
     SheetState m_state;
     QSplitter* m_splitLD = nullptr;
     QSplitter* m_splitHB = nullptr;

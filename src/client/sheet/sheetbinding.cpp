@@ -91,9 +91,8 @@ void SheetBinding::bind(SDObjectPtr& sheetOB, const Variant& bookmark, int32_t f
         const bool layoutDue = m_state.needLayout || m_state.isReport;
         // A list already laid out is brought to the document.
         if (!m_state.isReport && m_state.lister && !layoutDue && !noRequery) {
-            Variant chosen = bookmark;
             if (!sheetOB)
-                passTo(m_state.parts.list, QStringLiteral("setBookmark"), chosen);
+                m_state.parts.list->showBookmark(bookmark);
             else if (m_state.parts.list->SheetOB() && m_state.parts.list->SheetOB()->Data() == sheetOB->Data())
                 m_state.parts.list->Refresh(nullptr, bookmark, Variant());
             else

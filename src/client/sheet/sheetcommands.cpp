@@ -54,7 +54,6 @@ bool toRows(SheetCommands& c, Variant& p)
     return true;
 }
 
-constexpr char SetRequiredFieldsExist[] = "setRequiredFieldsExist";
 constexpr char ClearRequiredFieldsExist[] = "clearRequiredFieldsExist";
 constexpr char GetSelRowCount[] = "getSelRowCount";
 constexpr char SetRowFilter[] = "setRowFilter";
@@ -135,18 +134,20 @@ bool listRebind(SheetCommands& c, Variant&)
     return true;
 }
 
+bool browRequired(SheetCommands& c, Variant& p)
+{
+    rowsOf(c)->markRequiredSheet(p);
+    return true;
+}
+
 bool refreshAll(SheetCommands& c, Variant&)
 {
-    return passAlone(listOf(c), QStringLiteral("cmdViewRefreshAll"));
+    return listOf(c)->refreshAll();
 }
 
 bool checkOpenCombos(SheetCommands& c, Variant&)
 {
-    const SheetState& s = c.state();
-    bool open = s.parts.head.ops->checkOpenCombos();
-    if (!open && s.layoutFlag(layout::DSInfo::Browser))
-        open = s.parts.rows.ops->checkOpenCombos();
-    return open;
+    return c.hasOpenDropDown();
 }
 
 bool show(SheetCommands& c, Variant&)
@@ -198,7 +199,7 @@ bool docCurrency(SheetCommands& c, Variant&)
 
 bool setRowBookmark(SheetCommands& c, Variant& p)
 {
-    passTo(rowsOf(c), QStringLiteral("setRowBookmark"), p);
+    c.setRowBookmark(p);
     return false;
 }
 
@@ -228,7 +229,11 @@ bool clearFilterBySel(SheetCommands& c, Variant&)
 
 bool rowFilterStatus(SheetCommands& c, Variant& p)
 {
-    return c.rowFilterStatus(p);
+    QString status;
+    if (!c.rowFilterStatus(status))
+        return false;
+    p = Variant(status);
+    return true;
 }
 
 bool noDocRefresh(SheetCommands& c, Variant& p)
@@ -378,7 +383,7 @@ struct Entry {
 const Entry commandTable[] = {
     {"setHeadRequiredFieldsExist", headRequired},
     {"clearHeadRequiredFieldsExist", headNotRequired},
-    {"setBrowRequiredFieldsExist", toRows<SetRequiredFieldsExist>},
+    {"setBrowRequiredFieldsExist", browRequired},
     {"clearBrowRequiredFieldsExist", toRows<ClearRequiredFieldsExist>},
     {"cmdEditCopyHeaderToHTML", copyHeaderToHtml},
     {"getSelRowCount", toRows<GetSelRowCount>},
@@ -573,6 +578,19 @@ bool SheetCommands::setBookmark(const Variant& bookmark)
     });
 }
 
+void SheetCommands::setRowBookmark(const Variant& bookmark)
+{
+    m_state.parts.rows.doc->setRowBookmark(bookmark);
+}
+
+bool SheetCommands::hasOpenDropDown()
+{
+    bool open = m_state.parts.head.ops->checkOpenCombos();
+    if (!open && m_state.layoutFlag(layout::DSInfo::Browser))
+        open = m_state.parts.rows.ops->checkOpenCombos();
+    return open;
+}
+
 bool SheetCommands::clearLastFilterBySel(Variant& param)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.clearLastFilterBySel"));
@@ -594,7 +612,7 @@ bool SheetCommands::clearLastFilterBySel(Variant& param)
     });
 }
 
-bool SheetCommands::rowFilterStatus(Variant& param)
+bool SheetCommands::rowFilterStatus(QString& answer)
 {
     Proc p(m_bug, QStringLiteral("QELDocSheet.getRowFilterStatus"));
     p.setErrorAction(action::Quiet);
@@ -605,15 +623,13 @@ bool SheetCommands::rowFilterStatus(Variant& param)
         if (m_lastFilterPart == QLatin1String(sheetpart::Rows))
             status = QStringLiteral("E");
         if (m_state.partVisible(QString::fromLatin1(sheetpart::Rows))) {
-            Variant filter;
-            passTo(m_state.parts.rows.doc, QStringLiteral("getRowFilter"), filter);
-            const QString f = filter.toText();
+            const QString f = m_state.parts.rows.doc->rowFilter();
             if (f.left(4).compare(QLatin1String("(NOT"), Qt::CaseInsensitive) == 0)
                 status.prepend(QLatin1Char('X'));
             else if (!f.isEmpty())
                 status.prepend(QLatin1Char('A'));
         }
-        param = Variant(status);
+        answer = status;
         return true;
     });
 }
@@ -671,7 +687,7 @@ bool SheetCommands::fieldsList(Variant& param)
     return answer;
 }
 
-bool SheetCommands::setLanguage(Variant& param)
+bool SheetCommands::setLanguage(const Variant& language)
 {
     QString exportOld;
     try {
@@ -685,9 +701,9 @@ bool SheetCommands::setLanguage(Variant& param)
         || oldForms.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (m_state.lister)
-        passTo(m_state.parts.list, QStringLiteral("setLanguage"), param);
-    passTo(m_state.parts.head.doc, QStringLiteral("setLanguage"), param);
-    passTo(m_state.parts.rows.doc, QStringLiteral("setLanguage"), param);
+        m_state.parts.list->applyLanguage(language);
+    m_state.parts.head.doc->applyLanguage(language);
+    m_state.parts.rows.doc->applyLanguage(language);
     return true;
 }
 

@@ -44,11 +44,14 @@ public:
     bool selectRecord(const Variant& param);
     bool onAddNew();
     bool setBookmark(const Variant& bookmark);
+    void setRowBookmark(const Variant& bookmark);
     bool clearLastFilterBySel(Variant& param);
-    bool rowFilterStatus(Variant& param);
+    // The filter letters of the document's state; false after an error (status unchanged).
+    bool rowFilterStatus(QString& status);
+    bool hasOpenDropDown();
     bool afterDataSaveEx();
     bool fieldsList(Variant& param);
-    bool setLanguage(Variant& param);
+    bool setLanguage(const Variant& language);
 
 private:
     QELDocSheet& m_sheet;

@@ -151,7 +151,7 @@ void SheetFocus::focusHeader()
         if (!head.widget || head.widget->isHidden())
             return;
         p.step([&] { focusPart(named(sheetpart::Head)); });
-        p.step([&] { sheet::passAlone(head.doc, QStringLiteral("setFocusToFirst")); });
+        p.step([&] { head.doc->focusFirst(); });
     });
 }
 
@@ -171,7 +171,7 @@ void SheetFocus::focusActive()
             return;
         p.step([&] { focusPart(name); });
         if (name == QLatin1String(sheetpart::Head))
-            p.step([&] { sheet::passAlone(m_state.parts.head.doc, QStringLiteral("RestoreFocus")); });
+            p.step([&] { m_state.parts.head.doc->restoreFocus(); });
     });
 }
 

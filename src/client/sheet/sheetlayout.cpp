@@ -157,8 +157,7 @@ bool SheetLayoutPass::initLayout(const Variant& param, const QString& onGetStyle
         if (sheets.kind() == Variant::Kind::Array) {
             const std::vector<Variant>& items = sheets.array().items();
             for (std::size_t i = 0; i < items.size() && sheetOf(items[i]); ++i) {
-                Variant position(int(i) + sheets.array().lbound());
-                m_state.parts.rows.doc->Execute(QStringLiteral("setRequiredFieldsExist"), position);
+                m_state.parts.rows.doc->markRequiredSheet(Variant(int(i) + sheets.array().lbound()));
             }
         }
         m_state.needLayout = true;

@@ -59,11 +59,7 @@ public:
             && record->fieldIndex(QStringLiteral("REFTYPE")) >= 0 && record->fieldIndex(QStringLiteral("IDQELUser")) >= 0)
             record->setField(QStringLiteral("IDQELUser"), Variant(int(userId)));
     }
-    bool checkOpenCombos() override
-    {
-        Variant none;
-        return m_h->Execute(QStringLiteral("CheckOpenCombos"), none);
-    }
+    bool checkOpenCombos() override { return m_h->hasOpenDropDown(); }
     QString lastError() override { return m_h->statusText(); }
     int32_t lastErrorNumber() override { return m_h->saveErrorNumber(); }
 

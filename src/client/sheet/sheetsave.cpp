@@ -212,8 +212,8 @@ void SheetSave::afterSave(bool fastSave)
         if (cache)
             p.step([&] { QELRefreshHandler::Update(cache->TypeName(), cache.get()); });
         if (fastSave) {
-            p.step([&] { passAlone(m_state.parts.head.doc, QStringLiteral("clearCacheAddNew")); });
-            p.step([&] { passAlone(m_state.parts.rows.doc, QStringLiteral("clearCacheAddNew")); });
+            p.step([&] { m_state.parts.head.doc->clearCacheAddNew(); });
+            p.step([&] { m_state.parts.rows.doc->clearCacheAddNew(); });
         }
         m_state.doc->isAddNew = false;
         m_state.doc->isBlank = false;
@@ -221,7 +221,7 @@ void SheetSave::afterSave(bool fastSave)
             p.step([&] { m_state.runScript(QStringLiteral("*Doc_AfterUpdate")); });
         Variant rowBookmark;
         if (m_state.keepFocusOnSave)
-            p.step([&] { passTo(m_state.parts.rows.doc, QStringLiteral("getRowBookmark"), rowBookmark); });
+            p.step([&] { rowBookmark = m_state.parts.rows.doc->rowBookmark(); });
         if (!fastSave && data)
             p.step([&] {
                 m_state.rowsJustSaved = true;
@@ -235,7 +235,7 @@ void SheetSave::afterSave(bool fastSave)
             p.step([&] {
                 if (DocObjectPtr rowsDoc = m_state.parts.rows.doc->DocOB())
                     rowsDoc->isChanged = false;
-                passTo(m_state.parts.rows.doc, QStringLiteral("setRowBookmark"), rowBookmark);
+                m_state.parts.rows.doc->setRowBookmark(rowBookmark);
             });
         m_state.parts.list->setEnabled(true);
         if (!fastSave && m_state.lister)
@@ -357,7 +357,7 @@ void SheetSave::deleteFailed(const Error& e)
         docMsgBox(saveerror::conflictText(e.number(), saveerror::Of::Document), msgstyle::Exclamation);
         moveAfterGone(m_state.cache());
         commandRegistry().Execute(QStringLiteral("cmdViewRefresh"));
-        passAlone(m_state.parts.list, QStringLiteral("cmdViewRefreshAll"));
+        m_state.parts.list->refreshAll();
         return;
     }
     docMsgBox(UIStrings::textOr(textid::Deletion, QStringLiteral("Deletion aborted")) + QStringLiteral("! ")

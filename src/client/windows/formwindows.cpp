@@ -168,10 +168,8 @@ bool DataWindowFactory::load(DataWindow& window, const FormRequest& request, con
             return false;
         formRow->Load(QString(), QStringLiteral("ID=") + QString::number(request.formId), true);
         window.InitLayout(Variant(ObjectPtr(formRow)));
-        if (window::hooks().languageLayout) {
-            Variant language = Variant::fromLong(UIStrings::UILanguage());
-            window.Execute(QStringLiteral("setLanguage"), language);
-        }
+        if (window::hooks().languageLayout)
+            window.applyLanguage(Variant::fromLong(UIStrings::UILanguage()));
         doc->setLockState(doc::lock::LockedForm, request.locked);
         if (request.how == doc::formkind::Report && session) {
             Variant user = Variant::fromLong(session->UserID());

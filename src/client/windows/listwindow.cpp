@@ -103,8 +103,7 @@ void ListWindow::followOtherSave()
             return;
         }
         // The grid's refresh of all rows stays on the current row.
-        Variant none;
-        m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);
+        m_grid->refreshAll();
     });
 }
 
@@ -520,9 +519,8 @@ void ListWindow::showData(ShowRequest& request)
     if (!request.dataOB) {
         if (const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, false)) {
             const SDObjectPtr own = docOB->DataOB();
-            Variant none;
             if (own && applyArchiveFilter(own->Data(), *archive))
-                m_grid->Execute(QStringLiteral("cmdViewRefreshAll"), none);
+                m_grid->refreshAll();
         }
         Variant filter(request.filter), order(request.order), id(Variant::fromLong(request.dataId));
         m_grid->Execute(QStringLiteral("setFilter"), filter);

@@ -313,8 +313,7 @@ void MultiSheetWindow::sheetEvent(int index, int msgId)
             const ds::CachePtr cache = data ? data->Data() : nullptr;
             if (cache && cache->isEOF())
                 cache->MoveFirst();
-            Variant bookmark = data ? data->Bookmark() : Variant();
-            from->Execute(QStringLiteral("setBookmark"), bookmark);
+            from->showBookmark(data ? data->Bookmark() : Variant());
             return;
         }
         handleMessage(msgId);
@@ -370,9 +369,7 @@ bool MultiSheetWindow::callBack(const QString& notice)
         DocSheetApi* first = sheetAt(1);
         if (curSheet != 1 || !first)
             return false;
-        Variant status{QString()};
-        first->Execute(QStringLiteral("getRowFilterStatus"), status);
-        const SheetWindow::RowFilterFlags f = SheetWindow::rowFilterFlags(status.toText());
+        const SheetWindow::RowFilterFlags f = SheetWindow::rowFilterFlags(first->rowFilterStatus());
         if (const DocObjectPtr d = first->DocOB()) {
             d->isRowFilterActive = f.active;
             d->isRowFilterEnabled = f.enabled;
@@ -385,8 +382,8 @@ bool MultiSheetWindow::callBack(const QString& notice)
     if (same(notice, "ListBookmarkChanged")) {
         const SDObjectPtr data = docOB->DataOB();
         docOB->DataBKM = data ? data->Bookmark() : Variant();
-        Variant bookmark = docOB->DataBKM;
-        forward(QStringLiteral("setBookmark"), bookmark);
+        if (IQELDoc* host = hostedDoc())
+            host->showBookmark(docOB->DataBKM);
         postToHost(msg::NavState);
         return true;
     }
@@ -400,12 +397,9 @@ bool MultiSheetWindow::mayCloseWithEscape()
     DocSheetApi* current = sheet();
     if (!state().isLinkForm || !current)
         return false;
-    Variant selected = Variant::fromLong(0);
-    current->Execute(QStringLiteral("getSelRowCount"), selected);
-    if (selected.toLongOr(0) > 0 || docOB->isChanged)
+    if (current->selectedRowCount() > 0 || docOB->isChanged)
         return false;
-    Variant none;
-    return !current->Execute(QStringLiteral("checkopencombos"), none);
+    return !current->hasOpenDropDown();
 }
 
 void MultiSheetWindow::hideAsLink()
@@ -467,10 +461,8 @@ void MultiSheetWindow::relabel(const Variant& language)
         m_tabs->setTabText(i, info->caption());
     }
     for (std::size_t i = 1; i < m_sheets.size(); ++i)
-        if (DocSheetApi* s = m_sheets[i].data(); s && s->DocOB()) {
-            Variant copy = language;
-            s->Execute(QStringLiteral("setLanguage"), copy);
-        }
+        if (DocSheetApi* s = m_sheets[i].data(); s && s->DocOB())
+            s->applyLanguage(language);
 }
 
 void MultiSheetWindow::giveSheetsBack()

@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kTooManyRows = 716;   // "Too many rows to display - use report."
 
-Variant bare()
-{
-    return Variant();
-}
-
 }  // namespace
 
 void sheetRecordPanel(DocSheetApi* sheet, const DocObjectPtr& dataDoc, const DocObjectPtr& filterDoc, bool filtered)
@@ -274,9 +269,8 @@ bool SheetWindow::callBack(const QString& notice)
         return true;
     }
     if (same(notice, "ntfyActiveControlChanged")) {
-        Variant status{QString()};
-        forward(QStringLiteral("getRowFilterStatus"), status);
-        const RowFilterFlags f = rowFilterFlags(status.toText());
+        IQELDoc* host = hostedDoc();
+        const RowFilterFlags f = rowFilterFlags(host ? host->rowFilterStatus() : QString());
         docOB->isRowFilterActive = f.active;
         docOB->isRowFilterEnabled = f.enabled;
         docOB->isExRowFilterActive = f.exActive;
@@ -291,8 +285,8 @@ bool SheetWindow::callBack(const QString& notice)
     if (same(notice, "ListBookmarkChanged")) {
         const SDObjectPtr data = docOB->DataOB();
         docOB->DataBKM = data ? data->Bookmark() : Variant();
-        Variant bookmark = docOB->DataBKM;
-        forward(QStringLiteral("setBookmark"), bookmark);
+        if (IQELDoc* host = hostedDoc())
+            host->showBookmark(docOB->DataBKM);
         postToHost(msg::NavState);
         return true;
     }
@@ -312,12 +306,9 @@ bool SheetWindow::mayCloseWithEscape()
 {
     if (!(state().isLinkForm || state().isCachedList) || !m_sheet)
         return false;
-    Variant selected = Variant::fromLong(0);
-    forward(QStringLiteral("getSelRowCount"), selected);
-    if (selected.toLongOr(0) > 0 || docOB->isChanged)
+    if (m_sheet->selectedRowCount() > 0 || docOB->isChanged)
         return false;
-    Variant none = bare();
-    return !m_sheet->Execute(QStringLiteral("checkopencombos"), none);
+    return !m_sheet->hasOpenDropDown();
 }
 
 void SheetWindow::hideAsLink()
@@ -365,7 +356,8 @@ void SheetWindow::showData(ShowRequest& request)
     const bool changed = applyFilterAndOrder(cache, request);
     const std::optional<QString> archive = openerArchiveFilter(*docOB, state().scriptParent, true);
     if (archive && applyArchiveFilter(cache, *archive))
-        forwardBare(QStringLiteral("cmdViewRefreshAll"));
+        if (IQELDoc* host = hostedDoc())
+            host->refreshAll();
     const QString byId = QStringLiteral("ID=") + QString::number(request.dataId);
     const FormInfoPtr fi = docOB->FInfo();
     auto position = [&] {

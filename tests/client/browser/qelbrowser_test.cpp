@@ -14,6 +14,7 @@
 #include "client/document/docobject.h"
 #include "client/grid/gridbutton.h"
 #include "client/grid/gridview.h"
+#include "client/grid/rowswrite.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/server/params.h"
 #include "shared/keys.h"
@@ -519,6 +520,35 @@ TEST_P(RowsDbTest, TheSaveNumbersTheRowsLeftAfterADeleteInTheirOrder)
     EXPECT_EQ(rowsOf(invoice, QStringLiteral("SortNo")), QStringLiteral("1,2"));
 }
 
+// The one write of a sheet's rows (the grid's save and the browser's save of
+// a sheet without a grid): the cache's verdict, the error kept for the caller.
+TEST_P(RowsDbTest, TheRowsWriteAnswersWithTheCachesVerdict)
+{
+    const int invoice = invoiceWithRows(3);
+    browseInvoice(invoice);
+    const ds::CachePtr rows = invoiceRows();
+    rows->MoveFirst();
+    const QString id = rows->Field(QStringLiteral("ID")).toText();
+    const QString quantity = QStringLiteral("SELECT Quantity FROM SDInvoiceRow WHERE ID=") + id;
+    struct Case {
+        bool changedBehind;   // another user changed the row after it was read
+        int value;
+        bool ok;
+        const char* stored;
+    } cases[] = {{false, 6, true, "6"}, {true, 8, false, "99"}};
+    for (const Case& c : cases) {
+        if (c.changedBehind)
+            rawExec(m_db, QStringLiteral("UPDATE SDInvoiceRow SET Quantity = 99 WHERE ID = ") + id);
+        rows->MoveFirst();
+        rows->setField(QStringLiteral("Quantity"), Variant(c.value));
+        rows->Update();
+        const grid::RowsWritten written = grid::writeRows(rows, false);
+        EXPECT_EQ(written.ok, c.ok) << c.value;
+        EXPECT_EQ(written.ok, rows->LastSaveOK()) << c.value;
+        EXPECT_EQ(dbValue(quantity), QString::fromLatin1(c.stored)) << c.value;
+    }
+}
+
 TEST_P(RowsDbTest, ASaveRefusedByTheDatabaseIsToldAndKeepsTheEdits)
 {
     const int invoice = invoiceWithRows(3);
@@ -646,6 +676,62 @@ TEST_F(RowsTest, RequiredFieldsFlagsReachTheGridOfTheSheetNamedOrTheActiveOne)
     b.Execute(QStringLiteral("clearRequiredFieldsExist"), active);
     EXPECT_FALSE(b.grid(b.activeSheet())->RequiredFieldsExist());
     b.Execute(QStringLiteral("setRequiredFieldsExist"), second);
+    EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
+}
+
+// The requests the document sheet makes by type answer as the sub-commands
+// of the same meaning: the active sheet's filter, selected rows and current
+// row, and the required-cells flag of a sheet by position.
+TEST_F(RowsTest, TypedRequestsAnswerAsTheirSubCommands)
+{
+    const int invoice = invoiceWithRows(3);
+    m_head = dataObject(QStringLiteral("SDInvoice"), QStringLiteral("ID=%1").arg(invoice));
+    QELBrowser& b = browse(m_head,
+                           layoutOf({sheetOf(QStringLiteral("Rows"), QStringLiteral("SDInvoiceRow"), rowCells()),
+                                     sheetOf(QStringLiteral("More"), QStringLiteral("SDInvoiceRow"), rowCells())},
+                                    dispmode::Stacked),
+                           true);
+    ASSERT_TRUE(b.grid(1) && b.grid(2));
+    IQELDoc& doc = b;
+    const auto byName = [&](const char* command, Variant param = Variant()) {
+        b.Execute(QString::fromLatin1(command), param);
+        return param;
+    };
+
+    EXPECT_EQ(doc.rowFilter(), QString());
+    Variant filter(QStringLiteral("Quantity > 1"));
+    b.Execute(QStringLiteral("setRowFilter"), filter);
+    EXPECT_EQ(doc.rowFilter(), QStringLiteral("Quantity > 1"));
+    EXPECT_EQ(doc.rowFilter(), byName("getRowFilter").toText());
+    // The grid owns the filter; the sheet's description shows the same text.
+    EXPECT_EQ(b.grid(1)->RowFilter(), QStringLiteral("Quantity > 1"));
+    EXPECT_EQ(b.sheet(0)->text(BrowInfo::RowFilter), QStringLiteral("Quantity > 1"));
+    // A condition the rows refuse is no row filter.
+    Variant refused(QStringLiteral("NoSuchField = 1"));
+    b.Execute(QStringLiteral("setRowFilter"), refused);
+    EXPECT_EQ(doc.rowFilter(), QString());
+    EXPECT_EQ(b.sheet(0)->text(BrowInfo::RowFilter), QString());
+    b.Execute(QStringLiteral("setRowFilter"), filter);
+
+    EXPECT_EQ(doc.selectedRowCount(), int(byName("getSelRowCount").toLongOr(-1)));
+
+    // The current row: read, moved by bookmark, read again.
+    QELGrid* active = b.grid(b.activeSheet());
+    ASSERT_TRUE(active && active->SheetOB());
+    const ds::CachePtr rows = active->SheetOB()->Data();
+    rows->MoveLast();
+    const Variant last = rows->Bookmark();
+    rows->MoveFirst();
+    active->setBookmark(rows->Bookmark());
+    const Variant first = doc.rowBookmark();
+    EXPECT_EQ(first.toText(), byName("getRowBookmark").toText());
+    doc.setRowBookmark(last);
+    EXPECT_EQ(doc.rowBookmark().toText(), last.toText());
+    EXPECT_NE(doc.rowBookmark().toText(), first.toText());
+
+    // The required-cells flag of the sheet at a position.
+    EXPECT_FALSE(b.grid(2)->RequiredFieldsExist());
+    doc.markRequiredSheet(Variant(1));
     EXPECT_TRUE(b.grid(2)->RequiredFieldsExist());
 }
 

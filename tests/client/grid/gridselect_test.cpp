@@ -9,6 +9,7 @@
 #include "client/grid/gridfooter.h"
 #include "client/grid/gridformat.h"
 #include "client/grid/gridsort.h"
+#include "client/grid/rowfilter.h"
 #include "components/sql/sql.h"
 
 #include <QtCore/QDir>
@@ -289,6 +290,55 @@ TEST_F(GridSelectTest, FilterBySelectionMarksTheColumnAndRowFilterNarrows)
     // A condition the cache refuses leaves every row.
     EXPECT_FALSE(g->LetRowFilter(QStringLiteral("NoSuchField = 1")));
     EXPECT_EQ(g->model()->cacheRows(), 3);
+}
+
+// A second row filter replaces the first: both narrow the filter the data
+// was loaded with, which comes back when the row filter goes.
+TEST_F(GridSelectTest, ANewRowFilterReplacesTheOldOneOverTheLoadsOwnFilter)
+{
+    auto g = makeGrid(m_data, {makeCell(1, QStringLiteral("Code")), makeCell(1, QStringLiteral("Name"))});
+    const ds::CachePtr cache = m_data->Data();
+    const QString loaded = cache->Filter();
+    const QString first = QStringLiteral("(Name = 'a')");
+    const QString second = QStringLiteral("(Code = 'S2')");
+    ASSERT_TRUE(g->LetRowFilter(first, 1));
+    ASSERT_TRUE(g->LetRowFilter(second, 0));
+    EXPECT_EQ(g->RowFilter(), second);
+    EXPECT_EQ(cache->Filter(), grid::RowFilter::combined(loaded, second));
+    EXPECT_FALSE(cache->Filter().contains(first));
+    ASSERT_TRUE(g->LetRowFilter(QString()));
+    EXPECT_EQ(cache->Filter(), loaded);
+    EXPECT_TRUE(g->RowFilter().isEmpty());
+}
+
+TEST(RowFilter, TheNarrowingJoinsTheBaseAndTheBaseIsKeptUntilForgotten)
+{
+    struct Case {
+        const char* base;
+        const char* narrowing;
+        const char* combined;
+    } cases[] = {
+        {"", "", ""},
+        {"Kind = 1", "", "Kind = 1"},
+        {"", "Name = 'a'", "Name = 'a'"},
+        {"  ", "Name = 'a'", "Name = 'a'"},
+        {"Kind = 1", "Name = 'a'", "(Kind = 1) AND (Name = 'a')"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid::RowFilter::combined(QString::fromLatin1(c.base), QString::fromLatin1(c.narrowing)),
+                  QString::fromLatin1(c.combined))
+            << c.base << " / " << c.narrowing;
+
+    grid::RowFilter f;
+    EXPECT_EQ(f.base(QStringLiteral("A")), QStringLiteral("A"));
+    f.narrow(QStringLiteral("x"));
+    EXPECT_EQ(f.text(), QStringLiteral("x"));
+    EXPECT_EQ(f.base(QStringLiteral("(A) AND (x)")), QStringLiteral("A"));   // the data's own filter, not the narrowed one
+    f.drop();
+    EXPECT_TRUE(f.isEmpty());
+    EXPECT_EQ(f.base(QStringLiteral("B")), QStringLiteral("A"));
+    f.forget();
+    EXPECT_EQ(f.base(QStringLiteral("B")), QStringLiteral("B"));
 }
 
 TEST_F(GridSelectTest, FooterFollowsTheCurrentRowAndTheSelection)

@@ -634,4 +634,53 @@ TEST_F(WindowCases, EscapeClosesALinkWindowAndCtrlF4AnyWindow)
     EXPECT_TRUE(plainSub.isNull());
 }
 
+// Escape closes a link window as a cancelled edit only while its sheet has
+// no selected rows and no open drop-down; otherwise it closes as any
+// document window does.
+TEST_F(WindowCases, EscapeCancelsALinkWindowsEditOnlyWithoutSelectedRowsOrAnOpenDropDown)
+{
+    struct Case {
+        int selected;
+        bool dropDownOpen;
+        bool cancelled;
+    } cases[] = {{0, false, true}, {2, false, false}, {0, true, false}};
+    for (const Case& c : cases) {
+        auto* link = open<SheetWindow>();
+        link->state().isLinkForm = true;
+        fakeOf(link)->answers.insert(QStringLiteral("getselrowcount"), Variant::fromLong(c.selected));
+        if (!c.dropDownOpen)
+            fakeOf(link)->refuse.insert(QStringLiteral("checkopencombos"));
+        int16_t key = keys::vk::Escape;
+        EXPECT_TRUE(link->handleKey(key, 0));
+        EXPECT_EQ(link->state().editCancelled, c.cancelled) << c.selected << " " << c.dropDownOpen;
+        EXPECT_TRUE(fakeOf(link)->calls.contains(QStringLiteral("getSelRowCount")));
+        settleAll();
+    }
+}
+
+// The rows' filter letters the sheet answers become the document's row-filter flags.
+TEST_F(WindowCases, TheSheetsRowFilterStatusSetsTheDocumentsFilterFlags)
+{
+    struct Case {
+        const char* status;
+        bool active, enabled, exActive, exEnabled;
+    } cases[] = {
+        {"", false, false, false, false},
+        {"E", false, true, false, true},
+        {"AE", true, true, false, false},
+        {"X", false, false, true, true},
+    };
+    auto* window = open<SheetWindow>();
+    for (const Case& c : cases) {
+        fakeOf(window)->answers.insert(QStringLiteral("getrowfilterstatus"), Variant(QString::fromLatin1(c.status)));
+        EXPECT_TRUE(window->ICallBack(fakeOf(window), QStringLiteral("ntfyActiveControlChanged"))) << c.status;
+        const DocObjectPtr doc = window->DocOB();
+        EXPECT_EQ(doc->isRowFilterActive, c.active) << c.status;
+        EXPECT_EQ(doc->isRowFilterEnabled, c.enabled) << c.status;
+        EXPECT_EQ(doc->isExRowFilterActive, c.exActive) << c.status;
+        EXPECT_EQ(doc->isExRowFilterEnabled, c.exEnabled) << c.status;
+    }
+    EXPECT_TRUE(fakeOf(window)->calls.contains(QStringLiteral("getRowFilterStatus")));
+}
+
 }  // namespace
