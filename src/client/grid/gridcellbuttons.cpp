@@ -19,11 +19,11 @@ namespace qel {
 
 using layout::CellInfo;
 
-grid::GridCellButtons::GridCellButtons(QELGrid& grid) : m_grid(grid) {}
+grid::GridCellButtons::GridCellButtons(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 bool grid::GridCellButtons::hasCellButton(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return false;
     switch (cell->tempCType()) {
@@ -47,9 +47,9 @@ bool grid::GridCellButtons::hasCellButton(int col) const
 
 bool grid::GridCellButtons::ButtonClick(int col, bool view)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = m_grid.cellAt(col);
+        const auto cell = m_ctx.cellAt(col);
         const int row = m_grid.Row();
         if (!cell || row < 0 || m_grid.linkFormOpening())
             return false;
@@ -57,27 +57,27 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
         // Shift+F4 on a link cell views its link; a sub-object cell's button opens its form.
         const bool linkCell = type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop;
         if ((view && linkCell) || type == celltype::MultiLink)
-            return m_grid.m_linkForms->OpenLinkForm(col);
+            return m_ctx.linkForms->OpenLinkForm(col);
         if (!hasCellButton(col))
             return false;
         if (type == celltype::CsvList)
-            return m_grid.m_listPicker->OpenListPicker(col, view);
+            return m_ctx.listPicker->OpenListPicker(col, view);
         if (type == celltype::Structure)
-            return !view && m_grid.m_listPicker->OpenPathPicker(col);
+            return !view && m_ctx.listPicker->OpenPathPicker(col);
         if (view && (type == celltype::Address || type == celltype::FileName))
             return OpenCellAddress(col);
-        const bool editable = !view && !m_grid.m_locked && !m_grid.m_doc->Locked() && cell->editable();
-        const Variant stored = m_grid.m_model->stored(row, col);
+        const bool editable = !view && !m_ctx.locked && !m_ctx.doc->Locked() && cell->editable();
+        const Variant stored = m_ctx.model->stored(row, col);
         const QString text = stored.isNull() || stored.isEmpty() ? QString() : stored.toText();
         switch (type) {
         case celltype::Link:
             // The linked register is chosen from its list.
-            return m_grid.m_dropDowns->OpenDropDown(col);
+            return m_ctx.dropDowns->OpenDropDown(col);
         case celltype::Address:
             return OpenCellAddress(col);
         case celltype::Memo: {
             const bool readOnly = !editable;
-            const auto edited = m_grid.m_dialogs->editText(&m_grid, m_grid.columnCaption(col), text, readOnly,
+            const auto edited = m_ctx.dialogs->editText(&m_grid, m_grid.columnCaption(col), text, readOnly,
                                                     cell->text(CellInfo::CellStyle).compare(QLatin1String("Fixed"),
                                                                                             Qt::CaseInsensitive) == 0);
             if (!edited || readOnly)
@@ -90,17 +90,17 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
         if (!editable)
             return false;
         if (type == celltype::Data) {
-            const auto date = m_grid.m_dialogs->pickDate(&m_grid, stored);
+            const auto date = m_ctx.dialogs->pickDate(&m_grid, stored);
             return date && m_grid.commitCellValue(col, *date);
         }
         if (type == celltype::FileName) {
             const QString full = grid::fullFileName(text, m_grid.DocumentsFolder);
             const QString start = full.isEmpty() ? m_grid.DocumentsFolder : QFileInfo(full).absolutePath();
-            const auto chosen = m_grid.m_dialogs->pickFile(&m_grid, start, full);
+            const auto chosen = m_ctx.dialogs->pickFile(&m_grid, start, full);
             return chosen && m_grid.commitCellValue(col, Variant(grid::storedFileName(*chosen, m_grid.DocumentsFolder)));
         }
         if (type == celltype::FolderName) {
-            const auto chosen = m_grid.m_dialogs->pickFolder(&m_grid, text.isEmpty() ? m_grid.DocumentsFolder : text);
+            const auto chosen = m_ctx.dialogs->pickFolder(&m_grid, text.isEmpty() ? m_grid.DocumentsFolder : text);
             return chosen && m_grid.commitCellValue(col, Variant(*chosen));
         }
         return false;
@@ -110,19 +110,19 @@ bool grid::GridCellButtons::ButtonClick(int col, bool view)
 bool grid::GridCellButtons::OpenCellAddress(int col)
 {
     const int row = m_grid.Row();
-    if (row < 0 || !m_grid.cellAt(col))
+    if (row < 0 || !m_ctx.cellAt(col))
         return false;
-    const grid::OpenTarget target = grid::openTargetOf(m_grid.m_model->shownText(row, col), m_grid.DocumentsFolder);
+    const grid::OpenTarget target = grid::openTargetOf(m_ctx.model->shownText(row, col), m_grid.DocumentsFolder);
     if (target.refused) {
-        m_grid.setStatus(target.refusal);
-        m_grid.m_dialogs->refuse(&m_grid, target.refusal);
+        m_ctx.setStatus(target.refusal);
+        m_ctx.dialogs->refuse(&m_grid, target.refusal);
         return false;
     }
     if (target.kind == grid::OpenTarget::None)
         return false;
-    if (target.kind == grid::OpenTarget::Document && !m_grid.m_dialogs->confirmOpen(&m_grid, target.path))
+    if (target.kind == grid::OpenTarget::Document && !m_ctx.dialogs->confirmOpen(&m_grid, target.path))
         return false;
-    return m_grid.m_dialogs->openWithDesktop(target.url);
+    return m_ctx.dialogs->openWithDesktop(target.url);
 }
 
 }  // namespace qel

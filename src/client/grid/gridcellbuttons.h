@@ -7,9 +7,11 @@ class QELGrid;
 
 namespace grid {
 
+struct GridContext;
+
 class GridCellButtons {
 public:
-    explicit GridCellButtons(QELGrid& grid);
+    explicit GridCellButtons(GridContext& ctx);
 
     // Whether the column's cells carry a button (dates, memos, files, folders, addresses, links).
     bool hasCellButton(int col) const;
@@ -19,6 +21,7 @@ public:
     bool OpenCellAddress(int col);
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
 };
 

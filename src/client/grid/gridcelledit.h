@@ -16,9 +16,11 @@ class QELGrid;
 
 namespace grid {
 
+struct GridContext;
+
 class GridCellEdit {
 public:
-    explicit GridCellEdit(QELGrid& grid);
+    explicit GridCellEdit(GridContext& ctx);
 
     // May the cell be edited (BeforeColEdit); prepares the row edit. keyAscii 0: no key.
     bool beginCellEdit(int col, int keyAscii = 0);
@@ -59,6 +61,7 @@ private:
     bool prepareRowEdit(int col);
     void validateCell(int col);
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_changedByOpenEdit = false;   // the document was changed by an open editor's typing alone
     bool m_inBeforeColEdit = false;

@@ -4,6 +4,7 @@
 // name), the required mark and every other row in the alternate colour.
 #include "components/dataserver/core/registry_names.h"
 #include "client/grid/gridcellstyles.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellstyles.h"
@@ -17,30 +18,30 @@ namespace qel {
 using layout::CellInfo;
 namespace cp = ds::cacheprop;
 
-grid::GridCellStyles::GridCellStyles(QELGrid& grid) : m_grid(grid) {}
+grid::GridCellStyles::GridCellStyles(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 void grid::GridCellStyles::setAlternateRows(bool on)
 {
     m_alternateRows = on;
-    m_grid.m_model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
-    m_grid.m_view->viewport()->update();
+    m_ctx.model->setStyleHook([this](int row, int col) { return lookAt(row, col); });
+    m_ctx.view->viewport()->update();
 }
 
 void grid::GridCellStyles::setMultiRow(bool on)
 {
     m_multiRow = on;
-    m_grid.m_view->setWordWrap(on);
-    if (m_grid.m_frozen)
-        m_grid.m_frozen->setWordWrap(on);
+    m_ctx.view->setWordWrap(on);
+    if (QTableView* frozen = m_ctx.columns->frozenView())
+        frozen->setWordWrap(on);
     updateRowHeight();
 }
 
 void grid::GridCellStyles::updateRowHeight()
 {
-    const int height = grid::rowHeight(m_grid.m_view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
-    m_grid.m_view->verticalHeader()->setDefaultSectionSize(height);
-    if (m_grid.m_frozen)
-        m_grid.m_frozen->verticalHeader()->setDefaultSectionSize(height);
+    const int height = grid::rowHeight(m_ctx.view->fontMetrics(), m_multiRow ? grid::MultiRowLines : 1);
+    m_ctx.view->verticalHeader()->setDefaultSectionSize(height);
+    if (QTableView* frozen = m_ctx.columns->frozenView())
+        frozen->verticalHeader()->setDefaultSectionSize(height);
 }
 
 void grid::GridCellStyles::followProgramRowStyle()
@@ -48,25 +49,25 @@ void grid::GridCellStyles::followProgramRowStyle()
     // The document list of a sheet keeps its rows as they are.
     if (m_grid.objectName() == QLatin1String(grid::DocumentListName))
         return;
-    const DocObjectPtr owner = m_grid.m_doc->ScriptOB() ? m_grid.m_doc->ScriptOB() : m_grid.m_doc;
+    const DocObjectPtr owner = m_ctx.doc->ScriptOB() ? m_ctx.doc->ScriptOB() : m_ctx.doc;
     setAlternateRows(owner->isAlternatingRowsFromDesign || cellstyle::CellStyles::program().alternatingRows());
 }
 
 QString grid::GridCellStyles::rowStyleAt(int row)
 {
-    if (!m_grid.m_sheet || row < 0 || m_grid.m_model->isAddNewRow(row))
+    if (!m_ctx.sheet || row < 0 || m_ctx.model->isAddNewRow(row))
         return QString();
     if (m_grid.rowCache) {
         // Only the row being edited is marked, and only while it fails its checks.
-        if (m_grid.m_rowEditActive && row == m_grid.viewRowOfEdit() && m_grid.m_rowEdit
-            && !m_grid.m_rowEdit->Data()->GetProp(cp::RowValid).isTrue())
+        if (m_ctx.rowEditActive && row == m_ctx.viewRowOfEdit() && m_ctx.rowEdit
+            && !m_ctx.rowEdit->Data()->GetProp(cp::RowValid).isTrue())
             return grid::stylename::Error;
         return QString();
     }
-    if (!m_grid.m_fullCache)
+    if (!m_ctx.fullCache)
         return QString();
-    const ds::CachePtr cache = m_grid.m_sheet->Data();
-    const Variant bookmark = m_grid.m_model->bookmarkAt(row);
+    const ds::CachePtr cache = m_ctx.sheet->Data();
+    const Variant bookmark = m_ctx.model->bookmarkAt(row);
     Variant saved;
     grid::RowState state;
     try {
@@ -92,28 +93,28 @@ QString grid::GridCellStyles::rowStyleAt(int row)
 
 bool grid::GridCellStyles::sameGroupAsAbove(int row) const
 {
-    if (m_groupLink.isEmpty() || !m_grid.m_sheet || row < 1 || row >= m_grid.m_model->rowCount()
-        || m_grid.m_model->isAddNewRow(row))
+    if (m_groupLink.isEmpty() || !m_ctx.sheet || row < 1 || row >= m_ctx.model->rowCount()
+        || m_ctx.model->isAddNewRow(row))
         return false;
     const QString field = m_groupLink + QStringLiteral(".ID");
-    const ds::CachePtr cache = m_grid.m_sheet->Data();
+    const ds::CachePtr cache = m_ctx.sheet->Data();
     bool same = false;
     try {
-        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row));
+        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row));
         const Variant here = cache->Field(field);
-        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row - 1));
+        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row - 1));
         const Variant above = cache->Field(field);
         same = !here.isNull() && !here.isEmpty() && here.toText() == above.toText();
     } catch (const Error&) {
         same = false;   // rows that cannot be read are not the same
     }
-    m_grid.positionSheet(m_grid.Bookmark());
+    m_ctx.positionSheet(m_grid.Bookmark());
     return same;
 }
 
 bool grid::GridCellStyles::groupRepeatLocked(int row, int col)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell || m_groupLink.isEmpty() || !cell->flag(CellInfo::SkipN1))
         return false;
     const std::optional<grid::CellLook> look = lookAt(row, col);
@@ -122,27 +123,27 @@ bool grid::GridCellStyles::groupRepeatLocked(int row, int col)
 
 std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!cell || !m_grid.m_sheet)
+    const auto cell = m_ctx.cellAt(col);
+    if (!cell || !m_ctx.sheet)
         return std::nullopt;
     QString name = rowStyleAt(row);
     // A style script names one of the grid's styles; the cell's wins over the list's.
     auto scripted = [&](const QString& script) {
         if (script.isEmpty())
             return;
-        m_grid.positionSheet(m_grid.m_model->bookmarkAt(row));
+        m_ctx.positionSheet(m_ctx.model->bookmarkAt(row));
         ScriptCall call;
         call.name = script;
         call.noError = true;
         call.noLog = true;
         try {
-            const QString r = docEvaluateScript(*m_grid.m_doc, call).toText();
-            if (!r.isEmpty() && grid::lookOfStyle(r, m_grid.m_colours, m_grid.palette()))
+            const QString r = docEvaluateScript(*m_ctx.doc, call).toText();
+            if (!r.isEmpty() && grid::lookOfStyle(r, m_ctx.colours, m_grid.palette()))
                 name = r;
         } catch (const Error&) {
             // A style script that fails (its errors are quiet here) leaves the default style.
         }
-        m_grid.positionSheet(m_grid.Bookmark());
+        m_ctx.positionSheet(m_grid.Bookmark());
     };
     scripted(m_grid.OnGetStyle);
     scripted(cell->text(CellInfo::OnGetStyle));
@@ -156,14 +157,14 @@ std::optional<grid::CellLook> grid::GridCellStyles::lookAt(int row, int col)
         return look;
     }
     // The required mark while the row has changes.
-    if (cell->flag(CellInfo::Required) && (m_grid.m_dataChanged || m_grid.m_doc->isChanged) && row == m_grid.Row()
-        && m_grid.m_model->stored(row, col).toText().isEmpty())
+    if (cell->flag(CellInfo::Required) && (m_ctx.dataChanged || m_ctx.doc->isChanged) && row == m_grid.Row()
+        && m_ctx.model->stored(row, col).toText().isEmpty())
         name = grid::stylename::Error2;
     if (name.isEmpty() && m_alternateRows && row % 2 == 1)
         name = grid::stylename::EvenRow;
     if (name.isEmpty())
         return std::nullopt;
-    return grid::lookOfStyle(name, m_grid.m_colours, m_grid.palette());
+    return grid::lookOfStyle(name, m_ctx.colours, m_grid.palette());
 }
 
 }  // namespace qel

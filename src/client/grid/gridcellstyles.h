@@ -15,9 +15,11 @@ class QELGrid;
 
 namespace grid {
 
+struct GridContext;
+
 class GridCellStyles {
 public:
-    explicit GridCellStyles(QELGrid& grid);
+    explicit GridCellStyles(GridContext& ctx);
 
     // The style of a row from its flags ("" the grid's own) and the look of a cell.
     QString rowStyleAt(int row);
@@ -44,6 +46,7 @@ public:
     void updateRowHeight();
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_alternateRows = false;
     bool m_multiRow = false;

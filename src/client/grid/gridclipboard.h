@@ -8,6 +8,8 @@
 // gridpaste.h).
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "client/data/sdobject.h"
 #include "client/grid/gridclip.h"
 #include "client/grid/gridpaste.h"
@@ -24,9 +26,11 @@ class QELGrid;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class GridClipboard {
 public:
-    explicit GridClipboard(QELGrid& grid) : m_grid(grid) {}
+    explicit GridClipboard(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
     // Copies the selected rows to the clipboard.
     bool CopyRows();
@@ -63,6 +67,7 @@ private:
     // "*Doc_AfterPaste" runs once after the last row.
     bool writePastedRows(const std::vector<paste::Row>& rows);
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
 };
 

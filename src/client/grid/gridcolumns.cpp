@@ -2,6 +2,10 @@
 // into the cells (the layout keeps them), cell tips, translated fields (the
 // field suffix of the user's language and translated identifiers and list
 // texts), and columns frozen at the left.
+#include "client/grid/gridcolumns.h"
+
+#include "client/grid/gridcontext.h"
+#include "client/grid/gridmodel.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/data/datamap.h"
@@ -13,22 +17,34 @@
 #include "client/grid/gridview.h"
 #include "components/dataserver/server/params.h"
 #include "components/dataserver/core/registry_names.h"
+#include "components/layout/cellformat.h"
 #include "components/layout/sheetinfo.h"
+#include "shared/datetyping.h"
 #include "platform/error.h"
 #include "shared/uistrings.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolTip>
 
-namespace qel {
+namespace qel::grid {
 
 using layout::CellInfo;
 
 namespace {
+
+// Narrower widths keep the view's default.
+constexpr int MinLayoutWidthPixels = 6;
+
+bool isUnbound(const QString& field)
+{
+    return field.isEmpty() || field.startsWith(QLatin1String("ub_"), Qt::CaseInsensitive);
+}
 
 // The suffix a translated cell has before it learned its field's.
 const QLatin1String SuffixUnknown("*");
@@ -85,73 +101,73 @@ QString listField(const CellInfo& cell, int member)
 
 }  // namespace
 
-void QELGrid::initColumnTracking()
+void GridColumns::initColumnTracking()
 {
-    new ColumnWatcher(*this, *m_view);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+    new ColumnWatcher(m_grid, *m_ctx.view);
+    QObject::connect(m_ctx.view->horizontalHeader(), &QHeaderView::sectionResized, &m_grid,
             [this](int col, int, int pixels) { columnResized(col, pixels); });
-    connect(m_view->verticalHeader(), &QHeaderView::sectionResized, this,
-            [this] { PostMsg(grid::msg::LayoutChanged); });
-    m_model->setTranslateHook([this](int col, const Variant& stored) { return translatedValue(col, stored); });
-    m_model->setCaptionHook([this](const QString& caption) {
-        const DataGlobalsPtr data = session();
+    QObject::connect(m_ctx.view->verticalHeader(), &QHeaderView::sectionResized, &m_grid,
+            [this] { m_grid.PostMsg(grid::msg::LayoutChanged); });
+    m_ctx.model->setTranslateHook([this](int col, const Variant& stored) { return translatedValue(col, stored); });
+    m_ctx.model->setCaptionHook([this](const QString& caption) {
+        const DataGlobalsPtr data = m_ctx.session();
         return data ? data->TextEx(caption) : caption;
     });
 }
 
 // --- widths ------------------------------------------------------------------------------------------------------
 
-double QELGrid::ColWidth(int col) const
+double GridColumns::ColWidth(int col) const
 {
-    if (col < 0 || col >= m_model->columnCount())
+    if (col < 0 || col >= m_ctx.model->columnCount())
         return 0;
-    return double(m_view->horizontalHeader()->sectionSize(col)) * grid::TwipsPerPixel;
+    return double(m_ctx.view->horizontalHeader()->sectionSize(col)) * grid::TwipsPerPixel;
 }
 
-void QELGrid::columnResized(int col, int pixels)
+void GridColumns::columnResized(int col, int pixels)
 {
     if (m_frozen && col < m_fixedCols)
         m_frozen->setColumnWidth(col, pixels);
     if (m_applyingWidths || pixels <= 0)
         return;
-    const auto cell = cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return;
-    PostMsg(grid::msg::LayoutChanged);
+    m_grid.PostMsg(grid::msg::LayoutChanged);
     const int32_t twips = int32_t(ColWidth(col));
     cell->setWidth(twips);
     PropHandler& ph = PropHandler::instance();
-    if (col == Col() && ph.OB() == static_cast<ILayoutProps*>(this))
+    if (col == m_grid.Col() && ph.OB() == static_cast<ILayoutProps*>(&m_grid))
         ph.ChangeInPB(propgroup::Column, QStringLiteral("Width"), Variant(int(twips)));
     if (m_fixedCols > 0)
         syncFrozen();
 }
 
-QString QELGrid::columnCaption(int col) const
+QString GridColumns::columnCaption(int col) const
 {
-    return m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    return m_ctx.model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
 // --- cell tips ---------------------------------------------------------------------------------------------------
 
-QString QELGrid::CellTip(int row, int col, bool fullyShown)
+QString GridColumns::CellTip(int row, int col, bool fullyShown)
 {
-    const auto cell = cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (row < 0 || !cell)
         return QString();
-    QString shown = m_model->shownText(row, col).trimmed();
-    const DocObjectPtr owner = m_doc->ScriptOB();
-    if (!(owner ? *owner : *m_doc).bShowToolTips())
+    QString shown = m_ctx.model->shownText(row, col).trimmed();
+    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
+    if (!(owner ? *owner : *m_ctx.doc).bShowToolTips())
         return fullyShown ? QString() : shown;
     QString name = cell->expr();
     if (!name.isEmpty() && !name.startsWith(QLatin1Char('@')))
         name = QELDataMap::instance()
-                   .Translate(name, lang::Identifiers, UIStrings::UILanguage(), m_data ? m_data->serverID() : 1)
+                   .Translate(name, lang::Identifiers, UIStrings::UILanguage(), m_ctx.data ? m_ctx.data->serverID() : 1)
                    .toText();
     const QString description = cell->text(CellInfo::Description);
     const QString head = description.isEmpty() ? name : name + QStringLiteral(": ") + description;
     // A number that is nothing is not worth a line.
-    if (const Variant v = m_model->stored(row, col); v.isNumeric() && v.toDouble() == 0)
+    if (const Variant v = m_ctx.model->stored(row, col); v.isNumeric() && v.toDouble() == 0)
         shown.clear();
     if (!shown.isEmpty() && !head.isEmpty())
         return shown + QStringLiteral("\n--\n") + head;
@@ -160,42 +176,24 @@ QString QELGrid::CellTip(int row, int col, bool fullyShown)
 
 // --- translated fields -------------------------------------------------------------------------------------------
 
-DataGlobalsPtr QELGrid::session() const
+QString GridColumns::fieldTranslationSuffix() const
 {
-    return Sessions::item(m_sheet ? m_sheet->serverID() : int16_t(1));
-}
-
-bool QELGrid::userOptionOn(const QString& category, const QString& name) const
-{
-    const DataGlobalsPtr session = this->session();
-    const auto connection = session ? session->QELConnect() : nullptr;
-    if (!connection)
-        return false;
-    try {
-        return connection->ReadOption(session->UserID(), category, name, Variant(false)).isTrue();
-    } catch (const Error&) {
-        return false;   // no option, or a text that is no truth value: off
-    }
-}
-
-QString QELGrid::fieldTranslationSuffix() const
-{
-    const QString code = userOptionOn(QStringLiteral("GDocument"), QStringLiteral("FieldTranslation"))
+    const QString code = m_ctx.userOptionOn(QStringLiteral("GDocument"), QStringLiteral("FieldTranslation"))
                              ? UIStrings::GetUIString(0)
                              : QString();
     return code.isEmpty() ? QString() : QLatin1Char('_') + code;
 }
 
-bool QELGrid::resolveTranslation(CellInfo& cell, const QString& suffix)
+bool GridColumns::resolveTranslation(CellInfo& cell, const QString& suffix)
 {
-    if (!m_sheet || cell.number(CellInfo::Translated) == 0 || cell.text(CellInfo::TranslationSuffix) != SuffixUnknown)
+    if (!m_ctx.sheet || cell.number(CellInfo::Translated) == 0 || cell.text(CellInfo::TranslationSuffix) != SuffixUnknown)
         return false;
     // The cell reads its field's translation when the data has one: a list's
     // shown field in the list's table, a path through links, or a field of the rows.
     const auto has = [&]() -> bool {
         if (suffix.isEmpty())
             return false;
-        const ds::CachePtr rows = m_sheet->Data();
+        const ds::CachePtr rows = m_ctx.sheet->Data();
         if (cell.type() == celltype::CsvList) {
             const QString table = cell.text(CellInfo::ListShowTable);
             const QString shown = cell.text(CellInfo::ListShowField);
@@ -224,12 +222,12 @@ bool QELGrid::resolveTranslation(CellInfo& cell, const QString& suffix)
     return found;
 }
 
-bool QELGrid::resolveTranslations()
+bool GridColumns::resolveTranslations()
 {
     std::optional<QString> suffix;
     bool changed = false;
-    for (const auto& cell : m_cells) {
-        if (!m_sheet || cell->number(CellInfo::Translated) == 0
+    for (const auto& cell : m_ctx.cells) {
+        if (!m_ctx.sheet || cell->number(CellInfo::Translated) == 0
             || cell->text(CellInfo::TranslationSuffix) != SuffixUnknown)
             continue;
         if (!suffix)
@@ -239,12 +237,12 @@ bool QELGrid::resolveTranslations()
     return changed;
 }
 
-Variant QELGrid::translatedValue(int col, const Variant& stored)
+Variant GridColumns::translatedValue(int col, const Variant& stored)
 {
-    const auto cell = cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return stored;
-    const int16_t server = m_data ? m_data->serverID() : int16_t(1);
+    const int16_t server = m_ctx.data ? m_ctx.data->serverID() : int16_t(1);
     if (cell->tempCType() == celltype::Structure)
         return QELDataMap::instance().Translate(stored.toText(), lang::Identifiers, UIStrings::UILanguage(), server);
     // A list cell shows the texts of the IDs (or other saved values) it holds.
@@ -256,12 +254,12 @@ Variant QELGrid::translatedValue(int col, const Variant& stored)
     return Variant(session->TranslateList(stored.toText(), cell->text(CellInfo::ListShowTable), save, shown));
 }
 
-QString QELGrid::storedTextOf(int col, const QString& typed) const
+QString GridColumns::storedTextOf(int col, const QString& typed) const
 {
-    const auto cell = cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell || typed.trimmed().isEmpty() || !grid::GridModel::isTranslated(*cell))
         return typed;
-    const int16_t server = m_data ? m_data->serverID() : int16_t(1);
+    const int16_t server = m_ctx.data ? m_ctx.data->serverID() : int16_t(1);
     if (cell->tempCType() == celltype::Structure)
         return QELDataMap::instance().Translate(typed, UIStrings::UILanguage(), lang::Identifiers, server).toText();
     if (cell->tempCType() != celltype::CsvList)
@@ -278,74 +276,74 @@ QString QELGrid::storedTextOf(int col, const QString& typed) const
 
 // --- the layout again ---------------------------------------------------------------------------------------------
 
-bool QELGrid::RefreshLayout()
+bool GridColumns::RefreshLayout()
 {
-    if (m_cells.empty())
+    if (m_ctx.cells.empty())
         return false;
-    const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
-    if (m_dataChanged || m_rowEditActive || m_newRowAdded) {
+    const bool all = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
+    if (m_ctx.dataChanged || m_ctx.rowEditActive || m_ctx.newRowAdded) {
         // The row being edited keeps its edits: only which columns show follows the mode.
-        for (std::size_t i = 0; i < m_cells.size(); ++i)
-            m_view->setColumnHidden(int(i), !(m_cells[i]->visible() || all));
+        for (std::size_t i = 0; i < m_ctx.cells.size(); ++i)
+            m_ctx.view->setColumnHidden(int(i), !(m_ctx.cells[i]->visible() || all));
         return true;
     }
-    m_view->setUpdatesEnabled(false);
-    const Variant at = Bookmark();
-    const int col = Col();
+    m_ctx.view->setUpdatesEnabled(false);
+    const Variant at = m_grid.Bookmark();
+    const int col = m_grid.Col();
     resolveTranslations();
-    for (const auto& cell : m_cells)
+    for (const auto& cell : m_ctx.cells)
         columnLoad(*cell);
     applyColumns();
-    if (m_sheet) {
-        m_doc->DataBKM = at;
-        Rebind();
+    if (m_ctx.sheet) {
+        m_ctx.doc->DataBKM = at;
+        m_grid.Rebind();
     }
-    if (col >= 0 && col < cellCount() && Row() >= 0 && !m_view->isColumnHidden(col))
-        setCurrentCell(Row(), col);
-    m_view->setUpdatesEnabled(true);
+    if (col >= 0 && col < m_grid.cellCount() && m_grid.Row() >= 0 && !m_ctx.view->isColumnHidden(col))
+        m_grid.setCurrentCell(m_grid.Row(), col);
+    m_ctx.view->setUpdatesEnabled(true);
     return true;
 }
 
 // --- frozen columns ----------------------------------------------------------------------------------------------
 
-void QELGrid::setFixedCols(int count)
+void GridColumns::setFixedCols(int count)
 {
     count = std::max(0, count);
     if (count > 0 && !m_frozen) {
         // A second view over the same rows and selection lies over the left
         // columns; the main view scrolls beneath it.
-        m_frozen = new QTableView(m_view);
-        m_frozen->setModel(m_model);
-        m_frozen->setSelectionModel(m_view->selectionModel());
+        m_frozen = new QTableView(m_ctx.view);
+        m_frozen->setModel(m_ctx.model);
+        m_frozen->setSelectionModel(m_ctx.view->selectionModel());
         m_frozen->setFocusPolicy(Qt::NoFocus);
         m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_frozen->setSelectionBehavior(m_view->selectionBehavior());
-        m_frozen->setSelectionMode(m_view->selectionMode());
+        m_frozen->setSelectionBehavior(m_ctx.view->selectionBehavior());
+        m_frozen->setSelectionMode(m_ctx.view->selectionMode());
         m_frozen->verticalHeader()->hide();
         m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_frozen->setVerticalScrollMode(m_view->verticalScrollMode());
-        m_frozen->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
-        m_frozen->setWordWrap(m_view->wordWrap());
+        m_frozen->setVerticalScrollMode(m_ctx.view->verticalScrollMode());
+        m_frozen->verticalHeader()->setDefaultSectionSize(m_ctx.view->verticalHeader()->defaultSectionSize());
+        m_frozen->setWordWrap(m_ctx.view->wordWrap());
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setHighlightSections(false);
-        m_frozen->horizontalHeader()->setFont(m_view->horizontalHeader()->font());
+        m_frozen->horizontalHeader()->setFont(m_ctx.view->horizontalHeader()->font());
         // Its header sorts like the grid's own.
-        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-            HeaderClick(col, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+        QObject::connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, &m_grid, [this](int col) {
+            m_grid.HeaderClick(col, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
         });
-        connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
+        QObject::connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, m_ctx.view->verticalScrollBar(),
                 &QAbstractSlider::setValue);
-        connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+        QObject::connect(m_ctx.view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
                 &QAbstractSlider::setValue);
-        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int pixels) {
-            if (col < m_fixedCols && m_view->columnWidth(col) != pixels)
-                m_view->setColumnWidth(col, pixels);
+        QObject::connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, &m_grid, [this](int col, int, int pixels) {
+            if (col < m_fixedCols && m_ctx.view->columnWidth(col) != pixels)
+                m_ctx.view->setColumnWidth(col, pixels);
         });
         // A double click in a frozen cell edits it in the grid itself.
-        connect(m_frozen, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-            m_view->setCurrentIndex(index);
-            m_view->editCell(index);
+        QObject::connect(m_frozen, &QAbstractItemView::doubleClicked, &m_grid, [this](const QModelIndex& index) {
+            m_ctx.view->setCurrentIndex(index);
+            m_ctx.view->editCell(index);
         });
         m_fixedCols = count;
         m_frozen->show();
@@ -358,54 +356,223 @@ void QELGrid::setFixedCols(int count)
         syncFrozen();
 }
 
-void QELGrid::syncFrozen()
+void GridColumns::syncFrozen()
 {
     if (!m_frozen)
         return;
     int width = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const bool frozen = c < m_fixedCols && !m_view->isColumnHidden(c);
+    for (int c = 0; c < m_ctx.model->columnCount(); ++c) {
+        const bool frozen = c < m_fixedCols && !m_ctx.view->isColumnHidden(c);
         m_frozen->setColumnHidden(c, !frozen);
         if (frozen) {
-            m_frozen->setColumnWidth(c, m_view->columnWidth(c));
-            width += m_view->columnWidth(c);
+            m_frozen->setColumnWidth(c, m_ctx.view->columnWidth(c));
+            width += m_ctx.view->columnWidth(c);
         }
     }
-    m_frozen->horizontalHeader()->setFixedHeight(m_view->horizontalHeader()->height());
-    const int frame = m_view->frameWidth();
-    m_frozen->setGeometry(frame + m_view->verticalHeader()->width(), frame, width,
-                          m_view->viewport()->height() + m_view->horizontalHeader()->height());
-    m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    m_frozen->horizontalHeader()->setFixedHeight(m_ctx.view->horizontalHeader()->height());
+    const int frame = m_ctx.view->frameWidth();
+    m_frozen->setGeometry(frame + m_ctx.view->verticalHeader()->width(), frame, width,
+                          m_ctx.view->viewport()->height() + m_ctx.view->horizontalHeader()->height());
+    m_frozen->verticalScrollBar()->setValue(m_ctx.view->verticalScrollBar()->value());
 }
 
-}  // namespace qel
+
+void GridColumns::gridLoad()
+{
+    if (m_ctx.cells.empty()) {
+        // Nothing designed: the key column of the data, or "(New)".
+        auto cell = CellInfo::make();
+        cell->setSlot(CellInfo::LOID, Variant(grid::StandInLoid));
+        cell->setEditable(false);
+        cell->setVisible(true);
+        if (m_ctx.sheet) {
+            cell->setType(celltype::Data);
+            cell->setExpr(QStringLiteral("ID"));
+            cell->setCaption(QStringLiteral("(ID)"));
+        } else {
+            cell->setCaption(UIStrings::GetUIString(grid::textid::New));
+        }
+        m_ctx.cells.push_back(cell);
+        m_ctx.buildState = 2;
+    } else {
+        m_ctx.buildState = 3;
+    }
+    // The block reads name the columns they need; the cache's own field list
+    // stays whole (narrowing it would re-open the host's rows and hide the
+    // fields the header and the row save read).
+    // Translated cells read the field of the user's language when the data has one.
+    resolveTranslations();
+    for (const auto& cell : m_ctx.cells)
+        columnLoad(*cell);
+    applyColumns();
+}
+
+void GridColumns::columnLoad(CellInfo& cell)
+{
+    // The kind in effect starts as the designed kind.
+    cell.setSlot(CellInfo::TempCType, Variant(int(cell.type())));
+    cell.setSlot(CellInfo::Editing, Variant(false));
+    // A column showing a field of the group's record (GroupLink "Partner": "Partner.Name").
+    cell.setSlot(CellInfo::InGroupRecord,
+                 Variant(!m_ctx.cellStyles->GroupLink().isEmpty()
+                         && cell.expr().startsWith(m_ctx.cellStyles->GroupLink() + QLatin1Char('.'), Qt::CaseInsensitive)));
+    if (cell.type() == celltype::Currency || cell.type() == celltype::RefCurrency)
+        cell.setCurrencyView(m_ctx.doc->CurrencyMode());
+    const QString expr = cell.expr();
+    if (cell.dataType() == datatype::Unknown && m_ctx.sheet) {
+        const bool plain = !expr.contains(QLatin1Char('.')) && !expr.startsWith(QLatin1Char('@'))
+                           && cell.text(CellInfo::ListShowTable).isEmpty();
+        if (plain) {
+            const ds::CachePtr cache = m_ctx.sheet->Data();
+            const int f = cache->fieldIndex(expr);
+            if (f >= 0) {
+                const ds::FieldDef& def = cache->fieldDefs()[std::size_t(f)];
+                cell.setSlot(CellInfo::DataType, Variant(def.daoType));
+                if (datatype::isText(def.daoType) && def.size > 0)
+                    cell.setSlot(CellInfo::MaxLength, Variant(def.size));
+            }
+        } else if (expr.contains(QLatin1String("SUM("), Qt::CaseInsensitive)) {
+            cell.setSlot(CellInfo::DataType, Variant(datatype::Double));
+        }
+    }
+    const QString format = cell.format();
+    if (cell.dataType() == datatype::Unknown && m_ctx.sheet && !format.isEmpty()) {
+        if (format.contains(QLatin1String("Date"), Qt::CaseInsensitive))
+            cell.setSlot(CellInfo::DataType, Variant(datatype::Date));
+        // A mask in braces types text ("{00-00}"), however many digits it has.
+        else if (!layout::isMaskFormat(format)
+                 && (format.contains(QLatin1String("Number"), Qt::CaseInsensitive)
+                     || format.contains(QLatin1Char('0'))))
+            cell.setSlot(CellInfo::DataType, Variant(datatype::Numeric));
+    }
+    cell.setSlot(CellInfo::Stale, Variant(cell.tempCType() == celltype::Select || cell.flag(CellInfo::Refresh)));
+}
+
+void GridColumns::applyColumns()
+{
+    std::vector<GridColumn> columns;
+    const bool many = m_ctx.cells.size() > 1;
+    bool required = false;
+    for (std::size_t i = 0; i < m_ctx.cells.size(); ++i) {
+        auto& cell = m_ctx.cells[i];
+        cell->setSlot(CellInfo::Col, Variant(int(i)));
+        QString field = cell->expr();
+        if (cell->tempCType() == celltype::LinkTable && !cell->text(CellInfo::ValueFilter).isEmpty()
+            && !cell->text(CellInfo::ValueFilterField).isEmpty())
+            field = cell->text(CellInfo::ValueFilterField);
+        if (isUnbound(field) && many)
+            field = QStringLiteral("ID");
+        columns.push_back(GridColumn{cell, field});
+        required = required || cell->flag(CellInfo::Required);
+    }
+    m_ctx.requiredFieldsExist = required;
+    m_ctx.dropDowns->forgetLists();   // kept by column index
+    m_ctx.model->setColumns(std::move(columns));
+    const bool all = m_ctx.doc->ViewAllFieldsMode() || m_ctx.doc->DesignMode();
+    // The grid sets the widths here: nothing is written back to the cells.
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+    for (std::size_t i = 0; i < m_ctx.cells.size(); ++i) {
+        const auto& cell = m_ctx.cells[i];
+        applyColumnWidth(int(i));
+        m_ctx.view->setColumnHidden(int(i), !(cell->visible() || all));
+    }
+    if (m_fixedCols > 0)
+        setFixedCols(m_fixedCols);
+}
+
+void GridColumns::applyColumnWidth(int col)
+{
+    const int width = m_ctx.cells[std::size_t(col)]->width() / grid::TwipsPerPixel;
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+    if (width >= MinLayoutWidthPixels)
+        m_ctx.view->setColumnWidth(col, std::max(width, leastWidth(col)));
+}
+
+int GridColumns::captionWidth(int col) const
+{
+    QHeaderView* header = m_ctx.view->horizontalHeader();
+    return header->isSectionHidden(col) ? 0 : header->sectionSizeHint(col);
+}
+
+int GridColumns::leastWidth(int col) const
+{
+    int least = captionWidth(col);
+    // A date beside the current cell's button: the whole date stays in view.
+    const auto cell = m_ctx.cellAt(col);
+    if (cell && cell->tempCType() == celltype::Data && m_grid.hasCellButton(col)) {
+        const QFontMetrics metrics(m_ctx.view->font());
+        const int margin = m_ctx.view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_ctx.view) + 1;
+        const int date = metrics.horizontalAdvance(DatePattern::current().format(QDate(2028, 12, 28)));
+        least = std::max(least, date + 2 * margin + grid::GridDelegate::ButtonSide + 2);
+    }
+    return least;
+}
+
+void GridColumns::widenColumnsToCaptions()
+{
+    const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+    for (int col = 0; col < m_ctx.model->columnCount(); ++col)
+        if (m_ctx.view->columnWidth(col) >= MinLayoutWidthPixels && m_ctx.view->columnWidth(col) < leastWidth(col))
+            m_ctx.view->setColumnWidth(col, leastWidth(col));
+}
+
+GridColumns::GridColumns(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
+
+}  // namespace qel::grid
 
 namespace qel {
+
+// --- the columns' members of the face (grid::GridColumns) -----------------------------------------------------
+
+double QELGrid::ColWidth(int col) const
+{
+    return m_ctx->columns->ColWidth(col);
+}
+
+QString QELGrid::columnCaption(int col) const
+{
+    return m_ctx->columns->columnCaption(col);
+}
+
+QString QELGrid::CellTip(int row, int col, bool fullyShown)
+{
+    return m_ctx->columns->CellTip(row, col, fullyShown);
+}
+
+int QELGrid::FixedCols() const
+{
+    return m_ctx->columns->FixedCols();
+}
+
+void QELGrid::setFixedCols(int count)
+{
+    m_ctx->columns->setFixedCols(count);
+}
 
 // --- scroll bars, border and fonts ---------------------------------------------------------------------------
 
 void QELGrid::setScrollBars(int mode)
 {
     using namespace grid::scrollbars;
-    m_scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
+    m_ctx->scrollBars = mode >= None && mode <= Automatic ? mode : Automatic;
     const auto policy = [&](int along) {
-        if (m_scrollBars == Automatic)
+        if (m_ctx->scrollBars == Automatic)
             return Qt::ScrollBarAsNeeded;
-        return m_scrollBars == along || m_scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        return m_ctx->scrollBars == along || m_ctx->scrollBars == Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     };
-    m_view->setHorizontalScrollBarPolicy(policy(Horizontal));
-    m_view->setVerticalScrollBarPolicy(policy(Vertical));
+    m_ctx->view->setHorizontalScrollBarPolicy(policy(Horizontal));
+    m_ctx->view->setVerticalScrollBarPolicy(policy(Vertical));
 }
 
 void QELGrid::setBorderStyle(int style)
 {
-    m_borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
-    m_view->setFrameShape(m_borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
+    m_ctx->borderStyle = style == grid::border::None ? grid::border::None : grid::border::Single;
+    m_ctx->view->setFrameShape(m_ctx->borderStyle == grid::border::None ? QFrame::NoFrame : QFrame::StyledPanel);
 }
 
 QFont QELGrid::GridFont() const
 {
-    return m_view->font();
+    return m_ctx->view->font();
 }
 
 void QELGrid::setGridFont(const QFont& font)
@@ -416,14 +583,14 @@ void QELGrid::setGridFont(const QFont& font)
 
 QFont QELGrid::HeadFont() const
 {
-    return m_view->horizontalHeader()->font();
+    return m_ctx->view->horizontalHeader()->font();
 }
 
 void QELGrid::setHeadFont(const QFont& font)
 {
-    m_view->horizontalHeader()->setFont(font);
-    if (m_frozen)
-        m_frozen->horizontalHeader()->setFont(font);
+    m_ctx->view->horizontalHeader()->setFont(font);
+    if (QTableView* frozen = m_ctx->columns->frozenView())
+        frozen->horizontalHeader()->setFont(font);
 }
 
 namespace {
@@ -461,11 +628,11 @@ void QELGrid::applyStoredLook(const layout::LayoutObject& layout)
     // gives way to the window's under the next layout that names none.
     const std::optional<QFont> font = storedFont(layout.text(slots->font));
     const std::optional<QFont> headFont = storedFont(layout.text(slots->headFont));
-    if (font || m_layoutFonts)
+    if (font || m_ctx->layoutFonts)
         setGridFont(font.value_or(QFont()));
-    if (headFont || m_layoutFonts)
+    if (headFont || m_ctx->layoutFonts)
         setHeadFont(headFont.value_or(QFont()));
-    m_layoutFonts = font || headFont;
+    m_ctx->layoutFonts = font || headFont;
 }
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 // the whole cell array back to its owner (the layout object or the row
 // sheet's description), which grows in steps of 20 cells.
 #include "client/grid/griddesigner.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/data/datamap.h"
@@ -145,11 +146,11 @@ ILayoutProps* GridDesigner::browseILP() const
 
 void GridDesigner::InitPropH()
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.InitPropH"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.InitPropH"));
     p.setErrorAction(action::Quiet);
     p.run([&] {
         PropHandler& ph = PropHandler::instance();
-        ph.setScriptOB(m_grid.m_doc->ScriptOB());
+        ph.setScriptOB(m_ctx.doc->ScriptOB());
         ph.setPBType(int16_t(browseILP() ? propgroup::Column | propgroup::List : propgroup::Column));
         ph.setOB(&m_grid);
         ph.setEnabled(true);
@@ -160,24 +161,24 @@ void GridDesigner::InitPropH()
 int GridDesigner::designColumn() const
 {
     const int col = m_grid.Col() >= 0 ? m_grid.Col() : m_designColumn;
-    return col >= 0 && col < int(m_grid.m_cells.size()) && !showsStandIn() ? col : -1;
+    return col >= 0 && col < int(m_ctx.cells.size()) && !showsStandIn() ? col : -1;
 }
 
 bool GridDesigner::showsStandIn() const
 {
-    return m_grid.m_cells.size() == 1 && m_grid.m_cells.front()->number(CellInfo::LOID) == StandInLoid;
+    return m_ctx.cells.size() == 1 && m_ctx.cells.front()->number(CellInfo::LOID) == StandInLoid;
 }
 
 std::shared_ptr<CellInfo> GridDesigner::selectedCell() const
 {
     const int col = designColumn();
-    return col >= 0 ? m_grid.m_cells[std::size_t(col)] : nullptr;
+    return col >= 0 ? m_ctx.cells[std::size_t(col)] : nullptr;
 }
 
 void GridDesigner::layoutChanged()
 {
-    const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
-    (owner ? *owner : *m_grid.m_doc).isLayoutChanged = true;
+    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
+    (owner ? *owner : *m_ctx.doc).isLayoutChanged = true;
 }
 
 void GridDesigner::noteLayoutOwner(const ObjectPtr& owner, const Variant& cells)
@@ -194,7 +195,7 @@ void GridDesigner::writeCellArray()
     std::vector<Variant> items;
     items.reserve(std::size_t(m_cellCapacity));
     if (!showsStandIn())
-        for (const auto& cell : m_grid.m_cells)
+        for (const auto& cell : m_ctx.cells)
             items.push_back(Variant(ObjectPtr(cell)));
     items.resize(std::size_t(m_cellCapacity));   // Empty after the last cell
     const Variant array(VariantArray::fromList(std::move(items)));
@@ -212,7 +213,7 @@ QString GridDesigner::designTranslated(const QString& text, bool toStored) const
     const int ui = UIStrings::UILanguage();
     const Variant v = QELDataMap::instance().Translate(text, toStored ? ui : IdentifierLanguage,
                                                        toStored ? IdentifierLanguage : ui,
-                                                       m_grid.m_sheet ? m_grid.m_sheet->serverID() : 1);
+                                                       m_ctx.sheet ? m_ctx.sheet->serverID() : 1);
     return v.isNull() || v.isEmpty() ? text : v.toText();
 }
 
@@ -222,7 +223,7 @@ void GridDesigner::designSelect(int col)
     if (col < 0 || col >= m_grid.cellCount())
         return;
     // A grid without rows has no current cell: the designer's choice is kept instead.
-    if (m_grid.m_model->rowCount() > 0)
+    if (m_ctx.model->rowCount() > 0)
         m_grid.setCurrentCell(std::max(m_grid.Row(), 0), col);
 }
 
@@ -232,10 +233,10 @@ Variant GridDesigner::ReadProp(int32_t group, const QString& name)
         ILayoutProps* host = browseILP();
         return host ? host->ReadProp(group, name) : Variant();
     }
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ReadProp"));
     return p.run(Variant(), [&]() -> Variant {
         if (isProp(name, "_noedit_")) {
-            const FormInfoPtr form = m_grid.m_doc->FInfo();
+            const FormInfoPtr form = m_ctx.doc->FInfo();
             return Variant(form && form->NoUpdate());
         }
         const auto cell = selectedCell();
@@ -276,10 +277,10 @@ Variant GridDesigner::ReadProp(int32_t group, const QString& name)
 
 QString GridDesigner::linkedFormName(const QString& index) const
 {
-    if (index.isEmpty() || !m_grid.m_sheet)
+    if (index.isEmpty() || !m_ctx.sheet)
         return QString();
     // The index is taken as a quoted literal.
-    const ds::CachePtr forms = SDObject::openRecords(m_grid.m_sheet->Server(), QStringLiteral("QELForms"), QString(),
+    const ds::CachePtr forms = SDObject::openRecords(m_ctx.sheet->Server(), QStringLiteral("QELForms"), QString(),
                                                      QStringLiteral("QELIndex=") + text::SQLQuote(index), QString(),
                                                      QString());
     if (!forms || forms->RecordCount() == 0)
@@ -294,7 +295,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         ILayoutProps* host = browseILP();
         return host && host->ChangeProp(group, name, value);
     }
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ChangeProp"));
     return p.run(false, [&] {
         const auto cell = selectedCell();
         if (!cell)
@@ -304,7 +305,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         bool repaint = false;
         if (isProp(name, "Caption")) {
             cell->setCaption(value.toText());
-            Q_EMIT m_grid.m_model->headerDataChanged(Qt::Horizontal, col, col);
+            Q_EMIT m_ctx.model->headerDataChanged(Qt::Horizontal, col, col);
         } else if (isProp(name, "Type")) {
             // A grid column never shows a fixed text: Text is taken as Data.
             int32_t type = value.toLongOr(celltype::Data);
@@ -312,7 +313,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
                 type = celltype::Data;
             cell->setType(type);
             cell->setSlot(CellInfo::TempCType, Variant(int(type)));
-            m_grid.columnLoad(*cell);
+            m_ctx.columns->columnLoad(*cell);
             rebuild = true;
         } else if (isProp(name, "Expr")) {
             const QString expr = isFieldType(cell->type()) ? designTranslated(value.toText(), true) : value.toText();
@@ -324,7 +325,7 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
             rebuild = true;
         } else if (isProp(name, "Width")) {
             cell->setWidth(int32_t(value.toLongOr(0)));
-            m_grid.applyColumnWidth(col);
+            m_ctx.columns->applyColumnWidth(col);
         } else if (isProp(name, "Locked")) {
             cell->setEditable(!value.toBool());
             repaint = true;
@@ -368,18 +369,18 @@ bool GridDesigner::ChangeProp(int32_t group, const QString& name, const Variant&
         cell->setSlot(CellInfo::Generated, Variant(false));
         layoutChanged();
         if (rebuild) {
-            m_grid.applyColumns();
+            m_ctx.columns->applyColumns();
             PropHandler::instance().Refresh();
         }
         if (rebuild || repaint)
-            m_grid.m_view->viewport()->update();
+            m_ctx.view->viewport()->update();
         return true;
     });
 }
 
 bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_AddPropOB"));
     const bool added = p.run(false, [&] {
         if (group != propgroup::Column) {
             ILayoutProps* host = browseILP();
@@ -387,7 +388,7 @@ bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
         }
         // The stand-in column of a grid without a layout gives way to the designed ones.
         if (showsStandIn())
-            m_grid.m_cells.clear();
+            m_ctx.cells.clear();
         if (m_grid.cellCount() >= m_cellCapacity)
             m_cellCapacity = m_grid.cellCount() + CellArrayStep;
         const int col = m_grid.cellCount();
@@ -399,9 +400,9 @@ bool GridDesigner::AddPropOB(int32_t group, int32_t& layoutId)
         cell->setEditable(true);
         cell->setVisible(true);
         // Not built: no caption and no field until the designer gives them.
-        m_grid.m_cells.push_back(cell);
-        m_grid.applyColumns();
-        cell->setWidth(m_grid.m_view->columnWidth(col) * TwipsPerPixel);
+        m_ctx.cells.push_back(cell);
+        m_ctx.columns->applyColumns();
+        cell->setWidth(m_ctx.view->columnWidth(col) * TwipsPerPixel);
         writeCellArray();
         designSelect(col);
         return true;
@@ -416,7 +417,7 @@ bool GridDesigner::RemovePropOB(int32_t group)
         ILayoutProps* host = browseILP();
         return host && host->RemovePropOB(group);
     }
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_RemovePropOB"));
     if (m_removingColumn)
         return false;
     m_removingColumn = true;
@@ -429,12 +430,12 @@ bool GridDesigner::RemovePropOB(int32_t group)
         if (col < 0)
             return false;
         if (m_grid.DropOpen())
-            m_grid.m_drop->hide();
-        m_grid.m_cells.erase(m_grid.m_cells.begin() + col);
+            m_ctx.drop->hide();
+        m_ctx.cells.erase(m_ctx.cells.begin() + col);
         // The last column may go too: the grid then has none (no stand-in).
-        m_grid.applyColumns();
+        m_ctx.columns->applyColumns();
         writeCellArray();
-        m_grid.m_model->reload();
+        m_ctx.model->reload();
         designSelect(std::min(col, m_grid.cellCount() - 1));
         layoutChanged();
         return true;
@@ -443,7 +444,7 @@ bool GridDesigner::RemovePropOB(int32_t group)
 
 bool GridDesigner::ShiftPropOB(int32_t group, int32_t direction)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.ILayoutProps_ShiftPropOB"));
     m_lastShiftedLoid = 0;
     const bool moved = p.run(false, [&] {
         if (group != propgroup::Column) {
@@ -454,25 +455,25 @@ bool GridDesigner::ShiftPropOB(int32_t group, int32_t direction)
         const int other = direction == TowardsStart ? c - 1 : c + 1;
         if (c < 0 || other < 0 || other >= m_grid.cellCount())
             return false;
-        const auto movedCell = m_grid.m_cells[std::size_t(c)];
-        const auto otherCell = m_grid.m_cells[std::size_t(other)];
+        const auto movedCell = m_ctx.cells[std::size_t(c)];
+        const auto otherCell = m_ctx.cells[std::size_t(other)];
         // Both keep their shown widths; their data types are derived again.
         const auto keepWidth = [&](CellInfo& cell, int shownAt) {
             if (cell.width() == 0)
-                cell.setWidth(m_grid.m_view->columnWidth(shownAt) * TwipsPerPixel);
+                cell.setWidth(m_ctx.view->columnWidth(shownAt) * TwipsPerPixel);
             cell.setSlot(CellInfo::DataType, Variant(datatype::Unknown));
         };
         movedCell->setSlot(CellInfo::Generated, Variant(false));
         keepWidth(*movedCell, c);
         keepWidth(*otherCell, other);
-        std::swap(m_grid.m_cells[std::size_t(c)], m_grid.m_cells[std::size_t(other)]);
-        m_grid.columnLoad(*otherCell);
-        m_grid.columnLoad(*movedCell);
-        m_grid.applyColumns();
+        std::swap(m_ctx.cells[std::size_t(c)], m_ctx.cells[std::size_t(other)]);
+        m_ctx.columns->columnLoad(*otherCell);
+        m_ctx.columns->columnLoad(*movedCell);
+        m_ctx.columns->applyColumns();
         writeCellArray();
         designSelect(other);
         if (m_grid.Row() >= 0)
-            m_grid.m_view->scrollTo(m_grid.m_model->index(m_grid.Row(), other));
+            m_ctx.view->scrollTo(m_ctx.model->index(m_grid.Row(), other));
         m_lastShiftedLoid = int32_t(otherCell->number(CellInfo::LOID));
         return true;
     });
@@ -496,7 +497,7 @@ QString GridDesigner::GetPropOBName(int32_t group, int16_t position)
         ILayoutProps* host = browseILP();
         return host ? host->GetPropOBName(group, position) : QString();
     }
-    return position >= 0 && position < int(m_grid.m_cells.size()) ? m_grid.m_cells[std::size_t(position)]->caption() : QString();
+    return position >= 0 && position < int(m_ctx.cells.size()) ? m_ctx.cells[std::size_t(position)]->caption() : QString();
 }
 
 bool GridDesigner::SelectProbOB(int32_t group, int16_t position)
@@ -505,7 +506,7 @@ bool GridDesigner::SelectProbOB(int32_t group, int16_t position)
         ILayoutProps* host = browseILP();
         return host && host->SelectProbOB(group, position);
     }
-    if (m_grid.m_cells.empty() || position < 0 || position >= int(m_grid.m_cells.size()))
+    if (m_ctx.cells.empty() || position < 0 || position >= int(m_ctx.cells.size()))
         return false;
     designSelect(position);
     return designColumn() == position;
@@ -526,7 +527,7 @@ SDObjectPtr GridDesigner::GetMasterSDO(int32_t group)
         ILayoutProps* host = browseILP();
         return host ? host->GetMasterSDO(group) : nullptr;
     }
-    return m_grid.m_sheet;
+    return m_ctx.sheet;
 }
 
 }  // namespace qel::grid
@@ -535,7 +536,7 @@ namespace qel {
 
 int16_t QELGrid::GetServerID()
 {
-    return m_sheet ? int16_t(m_sheet->serverID()) : 0;
+    return m_ctx->sheet ? int16_t(m_ctx->sheet->serverID()) : 0;
 }
 
 }  // namespace qel

@@ -7,6 +7,8 @@
 // cellArrayWriter), which grows in steps of 20 cells.
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "client/document/docinterfaces.h"
 #include "platform/variant.h"
 
@@ -24,9 +26,11 @@ class CellInfo;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class GridDesigner {
 public:
-    explicit GridDesigner(QELGrid& grid) : m_grid(grid) {}
+    explicit GridDesigner(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
     void setBrowseILP(ILayoutProps* host);
     ILayoutProps* browseILP() const;
@@ -56,6 +60,7 @@ private:
     QString designTranslated(const QString& text, bool toStored) const;
     QString linkedFormName(const QString& index) const;
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     std::weak_ptr<ILayoutProps> m_browseILP;
     std::weak_ptr<Object> m_layoutOwner;

@@ -1,6 +1,7 @@
 // The grid's look-up lists: which list a column offers, the drop-down under
 // the current cell and what a choice writes.
 #include "client/grid/griddropdowns.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 
 #include "client/document/cellvalue.h"
@@ -23,24 +24,24 @@ namespace qel {
 
 using layout::CellInfo;
 
-grid::GridDropDowns::GridDropDowns(QELGrid& grid) : m_grid(grid) {}
+grid::GridDropDowns::GridDropDowns(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return std::nullopt;
     switch (cell->tempCType()) {
     case celltype::YesNo:
         // A locked grid shows Yes and No but offers no list.
-        if (m_grid.m_locked)
+        if (m_ctx.locked)
             return std::nullopt;
         return grid::ValueList::yesNo();
     case celltype::Select: {
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             // The script leaves its list in ListValues and answers whether it made one.
             initProxies(col);
-            const bool made = m_grid.runScript(script).isTrue();
+            const bool made = m_ctx.runScript(script).isTrue();
             cell->setSlot(CellInfo::ScriptResult, Variant(made));
             if (made)
                 if (auto list = grid::ValueList::fromArray(cell->slot(CellInfo::ListValues)))
@@ -58,8 +59,8 @@ std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
             return std::nullopt;
         // The texts the column's rows already hold.
         QStringList texts;
-        for (int r = 0; r < m_grid.m_model->rowCount(); ++r)
-            texts << m_grid.m_model->shownText(r, col);
+        for (int r = 0; r < m_ctx.model->rowCount(); ++r)
+            texts << m_ctx.model->shownText(r, col);
         return grid::ValueList::distinctTexts(texts);
     }
 }
@@ -67,11 +68,11 @@ std::optional<grid::ValueList> grid::GridDropDowns::valueListOf(int col)
 int32_t grid::GridDropDowns::currentRowId()
 {
     try {
-        const Variant bookmark = m_grid.editedRowBookmark();
+        const Variant bookmark = m_ctx.editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return 0;
-        m_grid.positionSheet(bookmark);
-        return m_grid.m_sheet->Data()->Field(QStringLiteral("ID")).toLongOr(0);
+        m_ctx.positionSheet(bookmark);
+        return m_ctx.sheet->Data()->Field(QStringLiteral("ID")).toLongOr(0);
     } catch (const Error&) {
         reportIgnoredError();   // a row without an ID links nothing
         return 0;
@@ -80,13 +81,13 @@ int32_t grid::GridDropDowns::currentRowId()
 
 grid::LinkSource grid::GridDropDowns::linkSourceOf(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return {};
     const int type = cell->tempCType();
     if (type != celltype::Link && type != celltype::LinkCombo && type != celltype::LinkDrop)
         return {};
-    const ds::CachePtr data = m_grid.m_sheet ? m_grid.m_sheet->Data() : nullptr;
+    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
     return grid::linkSourceOf(*cell, [&](const QString& name) {
         grid::LinkedField f;
         if (!data)
@@ -104,10 +105,10 @@ grid::LinkSource grid::GridDropDowns::linkSourceOf(int col) const
 
 grid::LinkSource grid::GridDropDowns::linkTableSourceOf(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell || cell->tempCType() != celltype::LinkTable)
         return {};
-    const ds::CachePtr data = m_grid.m_sheet ? m_grid.m_sheet->Data() : nullptr;
+    const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
     return grid::linkTableSourceOf(*cell, [&](const QString& path) {
         // The structure answers for the path; the layout's text never reaches a statement.
         if (!data)
@@ -131,14 +132,14 @@ grid::LinkSource grid::GridDropDowns::lookupSourceOf(int col) const
 
 std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     grid::LinkSource link = lookupSourceOf(col);
-    if (!cell || !link.valid || !m_grid.m_sheet || !m_grid.m_sheet->Data())
+    if (!cell || !link.valid || !m_ctx.sheet || !m_ctx.sheet->Data())
         return nullptr;
     const bool linkTable = cell->tempCType() == celltype::LinkTable;
     // A link path's rows are kept to the cell's input filter and link filter.
     if (linkTable || cell->expr().contains(QLatin1Char('.')))
-        link.filter = m_grid.m_doc->GetCombinedLinkFilter(cell);
+        link.filter = m_ctx.doc->GetCombinedLinkFilter(cell);
     if (!link.ownerColumn.isEmpty()) {
         // A sub-object's rows: those of the current row only (the column
         // is the structure's, the ID a number; a new row has none saved).
@@ -150,12 +151,12 @@ std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
     // archive options changed (the window's form reads them again with the
     // archive condition asked below, which ends the mark).
     const bool reread = cell->flag(CellInfo::Stale) || cell->flag(CellInfo::Refresh)
-                        || (!linkTable && m_grid.m_doc->FInfo() && FormInfo::archiveSettingsStale());
+                        || (!linkTable && m_ctx.doc->FInfo() && FormInfo::archiveSettingsStale());
     std::unique_ptr<grid::LinkList> list = m_lookupLists.rows(
-        col, link, m_grid.m_sheet->Data(), reread,
+        col, link, m_ctx.sheet->Data(), reread,
         linkTable ? grid::LinkListStore::ArchiveFilter()
                   : grid::LinkListStore::ArchiveFilter(
-                        [this](const QString& type) { return m_grid.m_doc->GetArchiveFilter(type, QString()); }));
+                        [this](const QString& type) { return m_ctx.doc->GetArchiveFilter(type, QString()); }));
     if (list && cell->text(CellInfo::Script).isEmpty())
         cell->setSlot(CellInfo::Stale, Variant(false));
     if (list)
@@ -165,12 +166,12 @@ std::unique_ptr<grid::LinkList> grid::GridDropDowns::linkListOf(int col)
 
 bool grid::GridDropDowns::hasDropDown(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     if (!cell)
         return false;
     const int type = cell->tempCType();
     if (type == celltype::YesNo)
-        return !m_grid.m_locked;
+        return !m_ctx.locked;
     return type == celltype::Select || lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
@@ -185,17 +186,17 @@ bool grid::GridDropDowns::beginLookupEdit(int col)
 
 bool grid::GridDropDowns::DropOpen() const
 {
-    return m_grid.m_drop && m_grid.m_drop->isVisible();
+    return m_ctx.drop && m_ctx.drop->isVisible();
 }
 
 bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.DD_DropDownOpen"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.DD_DropDownOpen"), Proc::LocalTop);
     return p.run(false, [&] {
         if (col < 0)
             col = m_grid.Col();
-        const auto cell = m_grid.cellAt(col);
-        if (!cell || m_grid.Row() < 0 || m_grid.m_locked || m_grid.m_doc->Locked())
+        const auto cell = m_ctx.cellAt(col);
+        if (!cell || m_grid.Row() < 0 || m_ctx.locked || m_ctx.doc->Locked())
             return false;
         std::optional<grid::ValueList> values = valueListOf(col);
         std::unique_ptr<grid::LinkList> links;
@@ -209,41 +210,41 @@ bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
         if (!beginLookupEdit(col))
             return false;
         const int row = m_grid.Row();
-        if (!m_grid.m_drop) {
-            m_grid.m_drop = new grid::DropDown(&m_grid);
-            QObject::connect(m_grid.m_drop, &grid::DropDown::chosen, &m_grid, [this](int chosenRow) {
+        if (!m_ctx.drop) {
+            m_ctx.drop = new grid::DropDown(&m_grid);
+            QObject::connect(m_ctx.drop, &grid::DropDown::chosen, &m_grid, [this](int chosenRow) {
                 const int c = m_dropColumn;
                 m_dropHandedOn = true;
-                m_grid.m_drop->hide();
+                m_ctx.drop->hide();
                 m_dropHandedOn = false;
                 chooseDropRow(c, chosenRow);
-                m_grid.m_view->setFocus();
+                m_ctx.view->setFocus();
             });
-            QObject::connect(m_grid.m_drop, &grid::DropDown::unmatched, &m_grid, [this](const QString& text) {
+            QObject::connect(m_ctx.drop, &grid::DropDown::unmatched, &m_grid, [this](const QString& text) {
                 m_dropHandedOn = true;
                 unmatchedLookupText(m_dropColumn, text);
                 m_dropHandedOn = false;
             });
-            QObject::connect(m_grid.m_drop, &grid::DropDown::closed, &m_grid, [this] { dropDownClosed(); });
-            QObject::connect(m_grid.m_drop, &grid::DropDown::searchRefused, &m_grid, [this](const QString& reason) {
-                m_grid.setStatus(reason);
+            QObject::connect(m_ctx.drop, &grid::DropDown::closed, &m_grid, [this] { dropDownClosed(); });
+            QObject::connect(m_ctx.drop, &grid::DropDown::searchRefused, &m_grid, [this](const QString& reason) {
+                m_ctx.setStatus(reason);
                 docBeep();
             });
         }
         int current = -1;
         if (values) {
-            current = values->indexOfValue(m_grid.m_model->stored(row, col));
-            m_grid.m_drop->model().setValueList(std::move(*values));
+            current = values->indexOfValue(m_ctx.model->stored(row, col));
+            m_ctx.drop->model().setValueList(std::move(*values));
         } else {
             current = links->rowOfId(linkedIdOf(col));
-            m_grid.m_drop->model().setLinkList(std::move(links));
+            m_ctx.drop->model().setLinkList(std::move(links));
         }
         m_dropColumn = col;
-        const QRect rect = m_grid.m_view->visualRect(m_grid.m_model->index(row, col));
-        const QPoint topLeft = m_grid.m_view->viewport()->mapToGlobal(rect.topLeft());
-        m_grid.m_drop->popup(QRect(topLeft, rect.size()), current);
+        const QRect rect = m_ctx.view->visualRect(m_ctx.model->index(row, col));
+        const QPoint topLeft = m_ctx.view->viewport()->mapToGlobal(rect.topLeft());
+        m_ctx.drop->popup(QRect(topLeft, rect.size()), current);
         if (!typed.isEmpty())
-            m_grid.m_drop->typeText(typed);
+            m_ctx.drop->typeText(typed);
         return true;
     });
 }
@@ -251,7 +252,7 @@ bool grid::GridDropDowns::OpenDropDown(int col, const QString& typed)
 void grid::GridDropDowns::dropDownClosed()
 {
     // A Tab or Enter that opened the list moves nothing once it is closed.
-    m_grid.m_keyboard->setCellMoveDirection(grid::move::None);
+    m_ctx.keyboard->setCellMoveDirection(grid::move::None);
     if (m_dropHandedOn)
         return;   // the choice (or the quick find, the link form) writes and ends the edit
     // Closed without a choice (Esc, a click elsewhere): nothing written, also
@@ -267,14 +268,14 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
     try {
         // The row being edited holds the latest choice (a field of the
         // list's query alone is read from the list's row).
-        if (m_grid.rowCache && m_grid.m_rowEditActive && m_grid.m_rowEdit
-            && m_grid.m_rowEdit->Data()->fieldIndex(link.keyField) >= 0)
-            return m_grid.m_rowEdit->Data()->Field(link.keyField);
-        const Variant bookmark = m_grid.editedRowBookmark();
+        if (m_grid.rowCache && m_ctx.rowEditActive && m_ctx.rowEdit
+            && m_ctx.rowEdit->Data()->fieldIndex(link.keyField) >= 0)
+            return m_ctx.rowEdit->Data()->Field(link.keyField);
+        const Variant bookmark = m_ctx.editedRowBookmark();
         if (bookmark.isNull() || bookmark.isEmpty())
             return Variant();
-        m_grid.positionSheet(bookmark);
-        return m_grid.m_sheet->Data()->Field(link.keyField);
+        m_ctx.positionSheet(bookmark);
+        return m_ctx.sheet->Data()->Field(link.keyField);
     } catch (const Error&) {
         reportIgnoredError();   // a new row links to nothing yet
         return Variant();
@@ -283,15 +284,15 @@ Variant grid::GridDropDowns::linkedIdOf(int col)
 
 bool grid::GridDropDowns::typesIntoLookup(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!cell || m_grid.m_locked || !cell->editable())
+    const auto cell = m_ctx.cellAt(col);
+    if (!cell || m_ctx.locked || !cell->editable())
         return false;
     return lookupSourceOf(col).valid || grid::listsOwnRows(*cell);
 }
 
 bool grid::GridDropDowns::unmatchedLookupText(int col, const QString& typed)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     const QString text = typed.trimmed();
     if (!cell || text.isEmpty())
         return false;
@@ -304,20 +305,20 @@ bool grid::GridDropDowns::unmatchedLookupText(int col, const QString& typed)
     const int type = cell->tempCType();
     // A quick-search cell hands the text to the quick find, a cell with a
     // link form opens its form; the cell keeps its value until either answers.
-    if (type == celltype::LinkDrop && m_grid.m_quickFind->quickFindPossible(col)) {
-        if (m_grid.m_drop)
-            m_grid.m_drop->hide();
-        return m_grid.m_quickFind->InvokeQFind(false, text);
+    if (type == celltype::LinkDrop && m_ctx.quickFind->quickFindPossible(col)) {
+        if (m_ctx.drop)
+            m_ctx.drop->hide();
+        return m_ctx.quickFind->InvokeQFind(false, text);
     }
     if ((type == celltype::Link || type == celltype::LinkCombo || type == celltype::LinkDrop) && m_grid.hasLinkForm(*cell)) {
-        if (m_grid.m_drop)
-            m_grid.m_drop->hide();
+        if (m_ctx.drop)
+            m_ctx.drop->hide();
         m_lookupChosen = true;   // started from typing: the form offers the input filter's rows
-        return m_grid.m_linkForms->OpenLinkForm(col, false, text);
+        return m_ctx.linkForms->OpenLinkForm(col, false, text);
     }
     // Otherwise the list stays open on the text, with the reason.
-    m_grid.setStatus(UIStrings::GetUIString(grid::textid::NotInList));
-    Q_EMIT m_grid.CellError(col, m_grid.m_status);
+    m_ctx.setStatus(UIStrings::GetUIString(grid::textid::NotInList));
+    Q_EMIT m_grid.CellError(col, m_ctx.status);
     docBeep();
     return false;
 }
@@ -331,12 +332,12 @@ void grid::GridDropDowns::startLinkFormAt(grid::CellLinkRequest& request, const 
 
 bool grid::GridDropDowns::chooseDropRow(int col, int row)
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!cell || !m_grid.m_drop || row < 0 || row >= m_grid.m_drop->model().listCount())
+    const auto cell = m_ctx.cellAt(col);
+    if (!cell || !m_ctx.drop || row < 0 || row >= m_ctx.drop->model().listCount())
         return false;
-    if (const grid::ValueList* values = m_grid.m_drop->model().valueList())
+    if (const grid::ValueList* values = m_ctx.drop->model().valueList())
         return m_grid.commitCellValue(col, values->at(row).value);
-    grid::LinkList* links = m_grid.m_drop->model().linkList();
+    grid::LinkList* links = m_ctx.drop->model().linkList();
     if (!links)
         return false;
     if (cell->tempCType() == celltype::LinkTable)
@@ -346,17 +347,17 @@ bool grid::GridDropDowns::chooseDropRow(int col, int row)
 
 bool grid::GridDropDowns::chooseLinkTableRow(int col, const Variant& id, const QString& text)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_AfterColUpdate"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         if (id.isEmpty() || id.isNull() || !beginLookupEdit(col))
             return false;
         // The row carries the choice as pseudo-fields; the row save turns
         // them into the link table's statements.
-        const QString field = m_grid.m_model->columns()[std::size_t(col)].field;
-        const ds::CachePtr data = m_grid.rowData();
+        const QString field = m_ctx.model->columns()[std::size_t(col)].field;
+        const ds::CachePtr data = m_ctx.rowData();
         if (!m_grid.rowCache)
-            m_grid.positionSheet(m_grid.editedRowBookmark());
+            m_ctx.positionSheet(m_ctx.editedRowBookmark());
         const QString changed = QLatin1String(grid::pseudo::LinkChanged) + field;
         try {
             data->setField(QLatin1String(grid::pseudo::LinkText) + field, Variant(text));
@@ -364,17 +365,17 @@ bool grid::GridDropDowns::chooseLinkTableRow(int col, const Variant& id, const Q
             data->setField(changed, Variant(true));
         } catch (const Error& e) {
             // No field to carry the choice (a link-table cell needs its ValueFilterField).
-            m_grid.m_cellError = e.description();
-            m_grid.setStatus(m_grid.m_cellError);
-            Q_EMIT m_grid.CellError(col, m_grid.m_cellError);
+            m_ctx.cellError = e.description();
+            m_ctx.setStatus(m_ctx.cellError);
+            Q_EMIT m_grid.CellError(col, m_ctx.cellError);
             docBeep();
             return false;
         }
-        if (!m_grid.m_cellEdit->writeCell(col, Variant(text))) {
+        if (!m_ctx.cellEdit->writeCell(col, Variant(text))) {
             data->setField(changed, Variant());
             return false;
         }
-        m_grid.m_linkForms->setLinkIdList(id.toText());
+        m_ctx.linkForms->setLinkIdList(id.toText());
         return true;
     });
 }
@@ -386,8 +387,8 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
     try {
         if (col < 0)
             col = m_grid.Col();
-        const auto cell = m_grid.cellAt(col);
-        const DocObjectPtr owner = m_grid.m_doc->ScriptOB() ? m_grid.m_doc->ScriptOB() : m_grid.m_doc;
+        const auto cell = m_ctx.cellAt(col);
+        const DocObjectPtr owner = m_ctx.doc->ScriptOB() ? m_ctx.doc->ScriptOB() : m_ctx.doc;
         ScriptCellContext& context = owner->scriptCell();
         if (asButton) {
             context.buttonCell = cell;
@@ -402,10 +403,10 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
             context.value = Variant();
             return;
         }
-        const QString text = col == m_grid.Col() ? m_grid.Text() : m_grid.m_model->shownText(row, col);
+        const QString text = col == m_grid.Col() ? m_grid.Text() : m_ctx.model->shownText(row, col);
         context.editKind = cell->tempCType();
         context.text = text;
-        context.linkText = m_grid.m_linkForms->LinkIDList();
+        context.linkText = m_ctx.linkForms->LinkIDList();
         context.value = cellScriptValue(col, text);
     } catch (const Error&) {
         reportIgnoredError();   // the script runs with what was filled in
@@ -414,7 +415,7 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
 
 Variant grid::GridDropDowns::cellScriptValue(int col, const QString& text)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     switch (cell->tempCType()) {
     case celltype::Link:
     case celltype::LinkCombo:
@@ -424,11 +425,11 @@ Variant grid::GridDropDowns::cellScriptValue(int col, const QString& text)
             return linkedIdOf(col);
         return Variant(text);
     case celltype::Select:
-        return m_grid.m_model->stored(m_grid.Row(), col);
+        return m_ctx.model->stored(m_grid.Row(), col);
     case celltype::Structure:
-        return Variant(m_grid.storedTextOf(col, text));   // the identifier behind the shown text
+        return Variant(m_ctx.columns->storedTextOf(col, text));   // the identifier behind the shown text
     case celltype::YesNo:
-        return Variant(m_grid.m_model->stored(m_grid.Row(), col).isTrue());
+        return Variant(m_ctx.model->stored(m_grid.Row(), col).isTrue());
     default:
         return Variant(text);
     }
@@ -441,9 +442,9 @@ bool grid::GridDropDowns::chooseLinkId(int col, const Variant& id)
         return false;
     if (!beginLookupEdit(col))
         return false;
-    if (!m_grid.m_cellEdit->writeCell(col, id, link.keyField))
+    if (!m_ctx.cellEdit->writeCell(col, id, link.keyField))
         return false;
-    m_grid.m_linkForms->setLinkIdList(id.toText());
+    m_ctx.linkForms->setLinkIdList(id.toText());
     return true;
 }
 

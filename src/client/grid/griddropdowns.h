@@ -17,11 +17,13 @@ namespace qel {
 class QELGrid;
 
 namespace grid {
+
+struct GridContext;
 struct CellLinkRequest;
 
 class GridDropDowns {
 public:
-    explicit GridDropDowns(QELGrid& grid);
+    explicit GridDropDowns(GridContext& ctx);
 
     // Opens the look-up list of a column (-1: the current one) under its
     // cell: a value list, Yes/No or the rows of the linked register; typed
@@ -94,6 +96,7 @@ public:
     void suppressLookup(bool on) { m_suppressLookup = on; }
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
     int m_dropColumn = -1;
     LinkListStore m_lookupLists;   // the link columns' rows, by column

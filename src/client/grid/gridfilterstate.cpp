@@ -5,6 +5,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridview.h"
+#include "client/grid/gridbinding.h"
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/connection.h"
 #include "components/layout/cellinfo.h"
@@ -45,31 +46,31 @@ void GridFilterState::reset()
 
 bool GridFilterState::PrepareSort(const QString& orderText)
 {
-    for (const auto& cell : m_grid.m_cells)
+    for (const auto& cell : m_ctx.cells)
         cell->setSlot(CellInfo::SortOrder, Variant(sortStateIn(orderText, cell->expr())));
-    m_grid.m_view->horizontalHeader()->viewport()->update();
+    m_ctx.view->horizontalHeader()->viewport()->update();
     return true;
 }
 
 bool GridFilterState::HeaderClick(int col, bool shift)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_HeadClick"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        const auto cell = m_grid.cellAt(col);
-        if (!cell || !m_grid.m_sheet || m_grid.m_gridClosed || m_grid.m_dataChanged || m_grid.m_rowEditActive || m_grid.m_newRowAdded || m_grid.m_doc->isChanged)
+        const auto cell = m_ctx.cellAt(col);
+        if (!cell || !m_ctx.sheet || m_ctx.gridClosed || m_ctx.dataChanged || m_ctx.rowEditActive || m_ctx.newRowAdded || m_ctx.doc->isChanged)
             return false;
-        if (m_grid.m_view->editorOpen())
+        if (m_ctx.view->editorOpen())
             return false;
         if (!sortableByClick(*cell))
             return false;
-        const ds::CachePtr cache = m_grid.m_sheet->Data();
+        const ds::CachePtr cache = m_ctx.sheet->Data();
         // The current row is found again by its ID after the new order.
         Variant id;
         try {
             const Variant at = m_grid.Bookmark();
             if (!at.isNull() && !at.isEmpty()) {
-                m_grid.positionSheet(at);
+                m_ctx.positionSheet(at);
                 id = cache->Field(QStringLiteral("ID"));
             }
         } catch (const Error&) {
@@ -88,34 +89,34 @@ bool GridFilterState::HeaderClick(int col, bool shift)
             } catch (const Error&) {
                 reportIgnoredError();
             }
-            m_grid.setStatus(e.description());
+            m_ctx.setStatus(e.description());
             return false;
         }
         cell->setSlot(CellInfo::SortOrder, Variant(state));
         if (!shift)
-            for (const auto& other : m_grid.m_cells)
+            for (const auto& other : m_ctx.cells)
                 if (other != cell)
                     other->setSlot(CellInfo::SortOrder, Variant(QString()));
-        m_grid.m_doc->DataBKM = Variant::null();
+        m_ctx.doc->DataBKM = Variant::null();
         if (!id.isEmpty() && !id.isNull()) {
             const Condition c =
                 searchCondition(QStringLiteral("ID"), datatype::Long, SearchType::Equal, id.toText());
             try {
                 if (c.ok() && cache->Find(c.text, 0))
-                    m_grid.m_doc->DataBKM = cache->Bookmark();
+                    m_ctx.doc->DataBKM = cache->Bookmark();
             } catch (const Error&) {
                 reportIgnoredError();
             }
         }
-        const int scroll = m_grid.m_view->horizontalScrollBar()->value();
-        m_grid.reBind();
-        if (!m_grid.m_doc->DataBKM.isNull())
-            m_grid.setBookmark(m_grid.m_doc->DataBKM);
+        const int scroll = m_ctx.view->horizontalScrollBar()->value();
+        m_ctx.binding->reBind();
+        if (!m_ctx.doc->DataBKM.isNull())
+            m_grid.setBookmark(m_ctx.doc->DataBKM);
         if (m_grid.Row() >= 0)
             m_grid.setCurrentCell(m_grid.Row(), col);
-        m_grid.m_view->horizontalScrollBar()->setValue(scroll);
-        m_grid.m_view->horizontalHeader()->viewport()->update();
-        m_grid.m_doc->NotifyContainer(QStringLiteral("ntfyOrderChanged"));
+        m_ctx.view->horizontalScrollBar()->setValue(scroll);
+        m_ctx.view->horizontalHeader()->viewport()->update();
+        m_ctx.doc->NotifyContainer(QStringLiteral("ntfyOrderChanged"));
         return true;
     });
 }
@@ -123,7 +124,7 @@ bool GridFilterState::HeaderClick(int col, bool shift)
 GridHeader::Marks GridFilterState::headerMarks(int col) const
 {
     GridHeader::Marks m;
-    if (const auto cell = m_grid.cellAt(col)) {
+    if (const auto cell = m_ctx.cellAt(col)) {
         m.selFilter = !cell->text(CellInfo::SelFilter).isEmpty();
         m.rowFilter = !cell->text(CellInfo::ColRowFilter).isEmpty();
         m.sort = cell->text(CellInfo::SortOrder);
@@ -133,32 +134,32 @@ GridHeader::Marks GridFilterState::headerMarks(int col) const
 
 QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, bool exclude, int col, const QString& value)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.FilterBySel"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(QString(), [&] {
         const bool current = col < 0;
         if (current)
             col = m_grid.Col();
-        const auto cell = m_grid.cellAt(col);
-        if (!cell || !m_grid.m_sheet)
+        const auto cell = m_ctx.cellAt(col);
+        if (!cell || !m_ctx.sheet)
             return QString();
         if (!cell->text(CellInfo::ListShowTable).isEmpty())
             return QString();
-        FilterInput in = columnInput(*cell, *m_grid.m_sheet->Data());
+        FilterInput in = columnInput(*cell, *m_ctx.sheet->Data());
         in.qualifier = qualifier;
         in.rowFilter = rowFilter;
         in.exclude = exclude;
         if (current) {
             in.value = m_grid.Text();
-            if (auto* line = qobject_cast<QLineEdit*>(m_grid.m_view->openEditor()); line && line->hasSelectedText()) {
+            if (auto* line = qobject_cast<QLineEdit*>(m_ctx.view->openEditor()); line && line->hasSelectedText()) {
                 in.selected = line->selectedText();
                 in.selStart = line->selectionStart();
             }
             const int row = m_grid.Row();
             if (row >= 0 && !in.onDisplay.isEmpty())
-                in.stored = m_grid.m_model->stored(row, col);
+                in.stored = m_ctx.model->stored(row, col);
             else if (row >= 0 && cell->type() == celltype::Structure)
-                in.stored = m_grid.m_model->stored(row, col);
+                in.stored = m_ctx.model->stored(row, col);
             if (!rowFilter && !exclude && !listSelectionIds().empty())
                 in.selectedIds = listSelectionIds();
         } else {
@@ -167,14 +168,14 @@ QString GridFilterState::FilterBySel(const QString& qualifier, bool rowFilter, b
         }
         const FilterResult r = filterBySelection(in);
         if (r.refused) {
-            m_grid.m_cellError = r.error;
+            m_ctx.cellError = r.error;
             Q_EMIT m_grid.CellError(col, r.error);
-            m_grid.setStatus(r.error);
+            m_ctx.setStatus(r.error);
             return QString();
         }
         if (!r.condition.isEmpty() && !rowFilter && !exclude) {
             cell->setSlot(CellInfo::SelFilter, Variant(r.condition));
-            m_grid.m_view->horizontalHeader()->viewport()->update();
+            m_ctx.view->horizontalHeader()->viewport()->update();
         }
         return r.condition;
     });
@@ -192,15 +193,15 @@ std::vector<int32_t> GridFilterState::listSelectionIds()
 
 bool GridFilterState::LetRowFilter(const QString& filter, int col)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.LetRowFilter"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        for (const auto& cell : m_grid.m_cells)
+        for (const auto& cell : m_ctx.cells)
             cell->setSlot(CellInfo::ColRowFilter, Variant(QString()));
         m_rowFilter.drop();
-        if (!m_grid.m_sheet)
+        if (!m_ctx.sheet)
             return false;
-        const ds::CachePtr cache = m_grid.m_sheet->Data();
+        const ds::CachePtr cache = m_ctx.sheet->Data();
         // The row filter narrows the rows the data was loaded with: the
         // load's own filter stays and comes back when the row filter goes.
         const QString base = m_rowFilter.base(cache->Filter());
@@ -211,7 +212,7 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
         } catch (const Error& e) {
             // The cache refused the condition: the rows as loaded, the reason shown.
             ok = false;
-            m_grid.setStatus(e.description());
+            m_ctx.setStatus(e.description());
             try {
                 cache->setFilter(base);
             } catch (const Error&) {
@@ -221,17 +222,17 @@ bool GridFilterState::LetRowFilter(const QString& filter, int col)
         if (filter.isEmpty() || !ok)
             m_rowFilter.forget();
         if (ok && !filter.isEmpty()) {
-            if (const auto cell = m_grid.cellAt(col < 0 ? m_grid.Col() : col))
+            if (const auto cell = m_ctx.cellAt(col < 0 ? m_grid.Col() : col))
                 cell->setSlot(CellInfo::ColRowFilter, Variant(filter));
             m_rowFilter.narrow(filter);
         }
-        const int scroll = m_grid.m_view->horizontalScrollBar()->value();
+        const int scroll = m_ctx.view->horizontalScrollBar()->value();
         const int current = m_grid.Col();
-        m_grid.reBind();
+        m_ctx.binding->reBind();
         if (m_grid.Row() >= 0 && current >= 0)
             m_grid.setCurrentCell(m_grid.Row(), current);
-        m_grid.m_view->horizontalScrollBar()->setValue(scroll);
-        m_grid.m_view->horizontalHeader()->viewport()->update();
+        m_ctx.view->horizontalScrollBar()->setValue(scroll);
+        m_ctx.view->horizontalHeader()->viewport()->update();
         return ok;
     });
 }

@@ -6,6 +6,8 @@
 // LetRowFilter, RowFilter); the state and the work live here.
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "client/grid/gridsort.h"
 #include "client/grid/rowfilter.h"
 
@@ -21,9 +23,11 @@ class QELGrid;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class GridFilterState {
 public:
-    explicit GridFilterState(QELGrid& grid) : m_grid(grid) {}
+    explicit GridFilterState(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
     // Marks the columns from an order text (the header's sort arrows).
     bool PrepareSort(const QString& orderText);
@@ -45,6 +49,7 @@ private:
     // The IDs of the selected rows of a list (none when no row is selected).
     std::vector<int32_t> listSelectionIds();
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     grid::RowFilter m_rowFilter;   // the narrowing, with the data's own filter while it is set
 };

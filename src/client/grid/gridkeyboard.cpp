@@ -55,7 +55,7 @@ static std::shared_ptr<CellInfo> findCell(QELGrid& grid, int from, Direction dir
     return nullptr;
 }
 
-grid::GridKeyboard::GridKeyboard(QELGrid& grid) : m_grid(grid) {}
+grid::GridKeyboard::GridKeyboard(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 std::shared_ptr<CellInfo> grid::GridKeyboard::NextCell(int col)
 {
@@ -71,20 +71,20 @@ std::shared_ptr<CellInfo> grid::GridKeyboard::PrevCell(int col)
 // the grid is shown) must answer True.
 std::shared_ptr<CellInfo> grid::GridKeyboard::stepCell(int col, bool forward, const QString& source)
 {
-    Proc p(m_grid.m_bug, source);
+    Proc p(m_ctx.bug, source);
     return p.run(std::shared_ptr<CellInfo>(), [&] {
-        const bool all = m_grid.m_doc->DesignMode() || m_grid.m_doc->ViewAllFieldsMode();
-        const bool scripts = m_grid.m_view->isVisible();
+        const bool all = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
+        const bool scripts = m_ctx.view->isVisible();
         return findCell(
             m_grid, col, forward ? Direction::Forward : Direction::Back,
             [&](const CellInfo& c) {
                 const QString when = c.text(CellInfo::When);
                 if (!scripts || when.isEmpty())
                     return true;
-                m_grid.m_dropDowns->initProxies(int(c.number(CellInfo::Col)));
-                return m_grid.runScript(when).isTrue();
+                m_ctx.dropDowns->initProxies(int(c.number(CellInfo::Col)));
+                return m_ctx.runScript(when).isTrue();
             },
-            m_grid.m_locked, all);
+            m_ctx.locked, all);
     });
 }
 
@@ -94,7 +94,7 @@ namespace grid {
 
 bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BrowGrid_KeyDown"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_KeyDown"), Proc::LocalTop);
     return p.run(false, [&] {
         Key key;
         key.code = keyCode;
@@ -104,7 +104,7 @@ bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
         key.alt = (shiftState & keys::shift::Alt) != 0;
         key.row = m_grid.Row();
         key.col = m_grid.Col();
-        key.docLocked = m_grid.m_doc->Locked() || m_grid.m_locked;
+        key.docLocked = m_ctx.doc->Locked() || m_ctx.locked;
         // The handlers in the order they are asked; the first that owns the key answers.
         static constexpr Handler keyTable[] = {
             &GridKeyboard::ctrlPageKeys, &GridKeyboard::ctrlArrows, &GridKeyboard::copyKeys,
@@ -124,11 +124,11 @@ bool GridKeyboard::handleKeyDown(int keyCode, int shiftState)
 // command registry, never the view's.
 std::optional<bool> GridKeyboard::ctrlPageKeys(const Key& key)
 {
-    if (!key.ctrl || key.alt || m_grid.m_dataChanged)
+    if (!key.ctrl || key.alt || m_ctx.dataChanged)
         return std::nullopt;
     const bool pageKey = key.code == keys::vk::PageUp || key.code == keys::vk::PageDown || key.code == keys::vk::Home
                          || key.code == keys::vk::End;
-    const int rows = m_grid.m_model->allRows();
+    const int rows = m_ctx.model->allRows();
     if (key.shifted && rows > 0 && pageKey) {
         int target = std::max(0, std::min(key.row, rows - 1));
         switch (key.code) {
@@ -165,18 +165,18 @@ std::optional<bool> GridKeyboard::copyKeys(const Key& key)
 {
     if (!key.ctrl || key.shifted || key.code != keys::vk::letter('C'))
         return std::nullopt;
-    if (!m_grid.m_view->editorOpen() && !m_grid.SelBookmarks().empty())
+    if (!m_ctx.view->editorOpen() && !m_grid.SelBookmarks().empty())
         return m_grid.CopyRows();
     if (key.row < 0)
         return std::nullopt;
-    if (!m_grid.m_view->editorOpen())
-        QApplication::clipboard()->setText(m_grid.m_model->shownText(key.row, key.col));
+    if (!m_ctx.view->editorOpen())
+        QApplication::clipboard()->setText(m_ctx.model->shownText(key.row, key.col));
     return false;
 }
 
 std::optional<bool> GridKeyboard::nextCodeKey(const Key& key)
 {
-    if (key.ctrl && !key.shifted && !key.alt && key.code == keys::vk::letter('D') && !m_grid.m_view->editorOpen()
+    if (key.ctrl && !key.shifted && !key.alt && key.code == keys::vk::letter('D') && !m_ctx.view->editorOpen()
         && proposeNextCode(nullptr))
         return true;
     return std::nullopt;
@@ -196,10 +196,10 @@ std::optional<bool> GridKeyboard::pasteKeys(const Key& key)
 {
     if (!key.ctrl || key.alt)
         return std::nullopt;
-    if (key.code == KeyV && !m_grid.m_view->editorOpen())
+    if (key.code == KeyV && !m_ctx.view->editorOpen())
         return key.shifted ? m_grid.PasteSpecial() : m_grid.EditPaste();
     if (!key.shifted && key.code == keys::vk::Return && m_grid.duplicatePossible())
-        return m_grid.duplicateCurrentRow();
+        return m_ctx.clipboard->duplicateCurrentRow();
     return std::nullopt;
 }
 
@@ -213,22 +213,22 @@ std::optional<bool> GridKeyboard::lookupKeys(const Key& key)
         return std::nullopt;
     const int col = key.col;
     if (!key.ctrl && !key.shifted && ((key.code == keys::vk::F4 && !key.alt) || (key.alt && key.code == keys::vk::Down))) {
-        if (m_grid.m_view->editorOpen() && !m_grid.m_view->closeCellEditor(true))
+        if (m_ctx.view->editorOpen() && !m_ctx.view->closeCellEditor(true))
             return true;   // a text that does not fit stays
-        GridDropDowns& drops = *m_grid.m_dropDowns;
-        if (key.code == keys::vk::F4 && m_grid.m_quickFind->quickFindPossible(col)) {
+        GridDropDowns& drops = *m_ctx.dropDowns;
+        if (key.code == keys::vk::F4 && m_ctx.quickFind->quickFindPossible(col)) {
             const bool link = drops.hasDropDown(col);
-            return m_grid.m_quickFind->InvokeQFind(!link, link ? m_grid.m_model->shownText(key.row, col) : QString());
+            return m_ctx.quickFind->InvokeQFind(!link, link ? m_ctx.model->shownText(key.row, col) : QString());
         }
         if (drops.hasDropDown(col))
             return drops.OpenDropDown(col);
-        return m_grid.m_cellButtons->ButtonClick(col, false);
+        return m_ctx.cellButtons->ButtonClick(col, false);
     }
     if (key.shiftState == keys::shift::Shift && key.code == keys::vk::F4)
-        return m_grid.m_cellButtons->ButtonClick(col, true);
+        return m_ctx.cellButtons->ButtonClick(col, true);
     if (key.shiftState == (keys::shift::Shift | keys::shift::Ctrl) && key.code == keys::vk::F2
-        && m_grid.m_dropDowns->linkSourceOf(col).valid)
-        return m_grid.m_linkForms->OpenLinkForm(col, true);
+        && m_ctx.dropDowns->linkSourceOf(col).valid)
+        return m_ctx.linkForms->OpenLinkForm(col, true);
     return std::nullopt;
 }
 
@@ -239,7 +239,7 @@ std::optional<bool> GridKeyboard::moveKeys(const Key& key)
     if (key.ctrl || key.alt || (key.code != keys::vk::Tab && key.code != keys::vk::Return))
         return std::nullopt;
     m_cellMoveDirection = key.code == keys::vk::Tab && key.shifted ? move::Back : move::Forward;
-    if (m_grid.m_view->editorOpen() && (!m_grid.m_view->closeCellEditor(true) || !m_grid.m_cellError.isEmpty()))
+    if (m_ctx.view->editorOpen() && (!m_ctx.view->closeCellEditor(true) || !m_ctx.cellError.isEmpty()))
         return true;   // a text that does not fit stays
     if (key.row < 0)
         return true;
@@ -255,7 +255,7 @@ void GridKeyboard::moveForward(int row, int col)
 {
     if (const auto next = NextCell(col)) {
         m_grid.setCurrentCell(row, int(next->number(CellInfo::Col)));
-    } else if (row + 1 < m_grid.m_model->rowCount()) {
+    } else if (row + 1 < m_ctx.model->rowCount()) {
         const auto first = NextCell(-1);
         m_grid.setCurrentCell(row + 1, first ? int(first->number(CellInfo::Col)) : 0);
     }
@@ -281,14 +281,14 @@ std::optional<bool> GridKeyboard::escapeKey(const Key& key)
 {
     if (key.alt || key.code != keys::vk::Escape)
         return std::nullopt;
-    if (m_grid.m_view->editorOpen())
+    if (m_ctx.view->editorOpen())
         return false;   // the editor drops its text itself
-    if (!m_grid.m_rowEditActive && !m_grid.m_dataChanged && !m_grid.m_newRowAdded)
+    if (!m_ctx.rowEditActive && !m_ctx.dataChanged && !m_ctx.newRowAdded)
         return false;
-    const bool pending = m_grid.m_dataChanged;
+    const bool pending = m_ctx.dataChanged;
     m_grid.CancelUpdate(false);
     if (!pending)
-        m_grid.m_doc->NotifyContainer(QStringLiteral("DataRestored"));
+        m_ctx.doc->NotifyContainer(QStringLiteral("DataRestored"));
     return true;
 }
 
@@ -299,14 +299,14 @@ std::optional<bool> GridKeyboard::rowKeys(const Key& key)
     if (!key.ctrl || key.shifted || key.docLocked)
         return std::nullopt;
     if (key.code == keys::vk::letter('Y')) {
-        if (m_grid.m_allowDelete && m_grid.AddNewMode() == addnew::None)
+        if (m_ctx.allowDelete && m_grid.AddNewMode() == addnew::None)
             deleteRowKey();
         return true;
     }
     if (key.code == keys::vk::letter('N')) {
-        if (m_grid.m_model->hasAddNewRow() && m_grid.AddNewMode() == addnew::None) {
+        if (m_ctx.model->hasAddNewRow() && m_grid.AddNewMode() == addnew::None) {
             const auto first = NextCell(-1);
-            m_grid.setCurrentCell(m_grid.m_model->allRows(), first ? int(first->number(CellInfo::Col)) : 0);
+            m_grid.setCurrentCell(m_ctx.model->allRows(), first ? int(first->number(CellInfo::Col)) : 0);
         }
         return true;
     }
@@ -316,12 +316,12 @@ std::optional<bool> GridKeyboard::rowKeys(const Key& key)
 void GridKeyboard::deleteRowKey()
 {
     if (!m_grid.rowCache) {
-        m_grid.m_rowSave->deleteSelectedRows();
+        m_ctx.rowSave->deleteSelectedRows();
         return;
     }
     // The delete right is needed here too, before the command runs.
-    if (!m_grid.m_rowSave->mayDelete()) {
-        m_grid.setStatus(UIStrings::GetUIString(textid::NoDeleteRight));
+    if (!m_ctx.rowSave->mayDelete()) {
+        m_ctx.setStatus(UIStrings::GetUIString(textid::NoDeleteRight));
         docBeep();
         return;
     }
@@ -330,24 +330,24 @@ void GridKeyboard::deleteRowKey()
 
 std::optional<bool> GridKeyboard::deleteKey(const Key& key)
 {
-    if (key.shiftState != keys::shift::None || key.code != keys::vk::Delete || m_grid.m_view->editorOpen())
+    if (key.shiftState != keys::shift::None || key.code != keys::vk::Delete || m_ctx.view->editorOpen())
         return std::nullopt;
-    if (m_grid.m_allowDelete && !key.docLocked && m_grid.AddNewMode() == addnew::None)
-        m_grid.m_rowSave->deleteSelectedRows();
+    if (m_ctx.allowDelete && !key.docLocked && m_grid.AddNewMode() == addnew::None)
+        m_ctx.rowSave->deleteSelectedRows();
     return true;
 }
 
 // Insert toggles the current row's selection and steps to the next row.
 std::optional<bool> GridKeyboard::insertKey(const Key& key)
 {
-    if (key.shiftState != keys::shift::None || key.code != keys::vk::Insert || !m_grid.m_allowRowSelect || key.row < 0
-        || m_grid.m_dataChanged)
+    if (key.shiftState != keys::shift::None || key.code != keys::vk::Insert || !m_ctx.allowRowSelect || key.row < 0
+        || m_ctx.dataChanged)
         return std::nullopt;
     const int row = key.row, col = std::max(key.col, 0);
-    const QModelIndex here = m_grid.m_model->index(row, col);
-    m_grid.m_view->selectionModel()->select(here, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    if (row + 1 < m_grid.m_model->cacheRows())
-        m_grid.m_view->selectionModel()->setCurrentIndex(m_grid.m_model->index(row + 1, col),
+    const QModelIndex here = m_ctx.model->index(row, col);
+    m_ctx.view->selectionModel()->select(here, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    if (row + 1 < m_ctx.model->cacheRows())
+        m_ctx.view->selectionModel()->setCurrentIndex(m_ctx.model->index(row + 1, col),
                                                          QItemSelectionModel::NoUpdate);
     m_grid.PostHostMsg(msg::SelectionChanged);
     return true;
@@ -357,27 +357,27 @@ std::optional<bool> GridKeyboard::insertKey(const Key& key)
 
 bool grid::GridKeyboard::proposeNextCode(QLineEdit* editor)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.NextFreeCode"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.NextFreeCode"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         const int row = m_grid.Row(), col = m_grid.Col();
-        const auto cell = m_grid.cellAt(col);
-        const ds::CachePtr data = m_grid.m_sheet ? m_grid.m_sheet->Data() : nullptr;
-        if (row < 0 || !cell || !data || m_grid.m_locked || !m_grid.m_allowUpdate || m_grid.m_doc->Locked()
+        const auto cell = m_ctx.cellAt(col);
+        const ds::CachePtr data = m_ctx.sheet ? m_ctx.sheet->Data() : nullptr;
+        if (row < 0 || !cell || !data || m_ctx.locked || !m_ctx.allowUpdate || m_ctx.doc->Locked()
             || !cell->editable()
             || cell->expr().compare(QLatin1String("CODE"), Qt::CaseInsensitive) != 0)
             return false;
         const QString table = data->TypeName();
         if (!docsupport::isRegisterType(table))
             return false;
-        const QString typed = editor ? editor->text() : m_grid.m_model->shownText(row, col);
+        const QString typed = editor ? editor->text() : m_ctx.model->shownText(row, col);
         const QString next = UIGlobalCells::NextFreeCode(typed, table, cell->expr());
         if (next.isEmpty())
             return false;
         if (!editor) {
-            if (!m_grid.m_view->editCell(m_grid.m_model->index(row, col)))
+            if (!m_ctx.view->editCell(m_ctx.model->index(row, col)))
                 return false;
-            editor = qobject_cast<QLineEdit*>(m_grid.m_view->openEditor());
+            editor = qobject_cast<QLineEdit*>(m_ctx.view->openEditor());
             if (!editor)
                 return false;
         }
@@ -392,16 +392,16 @@ bool grid::GridKeyboard::proposeNextCode(QLineEdit* editor)
 
 void grid::GridKeyboard::rowColChanged(int, int lastCol)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_RowColChange"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_RowColChange"), Proc::LocalTop);
     p.run([&] {
-        m_grid.m_dropDowns->suppressLookup(false);
-        m_grid.m_dropDowns->setLookupChosen(false);
-        if (m_grid.m_cells.empty() || m_grid.m_gridDisabled)
+        m_ctx.dropDowns->suppressLookup(false);
+        m_ctx.dropDowns->setLookupChosen(false);
+        if (m_ctx.cells.empty() || m_ctx.gridDisabled)
             return;
         // A record chosen later in a window opened for the old row is not taken.
-        m_grid.dropSelectTarget();
-        m_grid.m_linkForms->dropLinkFormWait();
-        if (m_grid.m_gridClosed)
+        m_ctx.rowDocument->dropSelectTarget();
+        m_ctx.linkForms->dropLinkFormWait();
+        if (m_ctx.gridClosed)
             return;
         const int mode = m_grid.AddNewMode();
         const Variant bookmark = m_grid.Bookmark();
@@ -413,48 +413,48 @@ void grid::GridKeyboard::rowColChanged(int, int lastCol)
             else if (bookmark.toText() != m_lastRowBookmark.toText())
                 rowChanged = true;
         }
-        if (m_grid.m_rowsReloaded) {
-            m_grid.m_rowsReloaded = false;
+        if (m_ctx.rowsReloaded) {
+            m_ctx.rowsReloaded = false;
             if (mode != grid::addnew::Current)
                 rowChanged = true;
         }
         m_lastRowBookmark = bookmark;
         m_lastAddNewMode = mode;
         if (mode != grid::addnew::None || rowChanged) {
-            const Variant b = m_grid.m_newRowAdded ? m_grid.m_newRowBookmark : bookmark;
+            const Variant b = m_ctx.newRowAdded ? m_ctx.newRowBookmark : bookmark;
             if (!b.isNull() && !b.isEmpty()) {
-                if (!m_grid.m_rowChangePending) {
-                    m_grid.m_rowChangePending = true;
+                if (!m_ctx.rowChangePending) {
+                    m_ctx.rowChangePending = true;
                     m_grid.PostMsg(grid::msg::RowChange);
                 }
-                m_grid.m_rowChangeBookmark = b;
+                m_ctx.rowChangeBookmark = b;
             }
         }
         if (rowChanged) {
             // The row left was committed and checked as it was left.
-            m_grid.m_rowSave->forgetPendingValid();
+            m_ctx.rowSave->forgetPendingValid();
             // The list data follows the grid's current row.
-            m_grid.positionSheet(bookmark);
-            for (const auto& c : m_grid.m_cells)
+            m_ctx.positionSheet(bookmark);
+            for (const auto& c : m_ctx.cells)
                 c->setSlot(CellInfo::Editing, Variant(false));
-            m_grid.m_cellEdit->setRowWhen(true);
-            if (!m_grid.When.isEmpty() && !m_grid.FullEdit && !m_grid.m_locked && !bookmark.isNull()) {
-                m_grid.m_cellEdit->setRowWhen(m_grid.runScript(m_grid.When).isTrue());
+            m_ctx.cellEdit->setRowWhen(true);
+            if (!m_grid.When.isEmpty() && !m_grid.FullEdit && !m_ctx.locked && !bookmark.isNull()) {
+                m_ctx.cellEdit->setRowWhen(m_ctx.runScript(m_grid.When).isTrue());
                 try {
-                    if (m_grid.m_fullCache)
-                        m_grid.m_sheet->Data()->setField(QLatin1String(grid::pseudo::When),
-                                                         Variant(m_grid.m_cellEdit->rowWhen()));
+                    if (m_ctx.fullCache)
+                        m_ctx.sheet->Data()->setField(QLatin1String(grid::pseudo::When),
+                                                         Variant(m_ctx.cellEdit->rowWhen()));
                 } catch (const Error&) {
                     reportIgnoredError();
                 }
-                m_grid.positionSheet(bookmark);
+                m_ctx.positionSheet(bookmark);
             }
         }
         // The field-path picker answers for its cell: another kind of cell or
         // another row no longer waits for it.
-        if (const auto cell = m_grid.cellAt(m_grid.Col()); rowChanged || !cell || cell->tempCType() != celltype::Structure)
-            m_grid.m_listPicker->dropTreeTarget();
-        m_grid.m_dropDowns->initProxies();
+        if (const auto cell = m_ctx.cellAt(m_grid.Col()); rowChanged || !cell || cell->tempCType() != celltype::Structure)
+            m_ctx.listPicker->dropTreeTarget();
+        m_ctx.dropDowns->initProxies();
         Q_EMIT m_grid.RowColChange(lastRow, lastCol);
     });
 }

@@ -22,9 +22,11 @@ class CellInfo;
 
 namespace grid {
 
+struct GridContext;
+
 class GridKeyboard {
 public:
-    explicit GridKeyboard(QELGrid& grid);
+    explicit GridKeyboard(GridContext& ctx);
 
     // A key before the view handles it; true when consumed.
     bool handleKeyDown(int keyCode, int shiftState);
@@ -78,6 +80,7 @@ private:
     void moveBack(int row, int col);
     void deleteRowKey();
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_skipCtrlArrowEvent = false;   // the next Ctrl+Left/Right is the grid's own move: no KeyDown
     int m_cellMoveDirection = 0;

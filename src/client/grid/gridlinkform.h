@@ -21,6 +21,8 @@ class CellInfo;
 
 namespace qel::grid {
 
+struct GridContext;
+
 struct CellLinkRequest {
     std::shared_ptr<layout::CellInfo> cell;
     int col = -1;
@@ -56,7 +58,7 @@ namespace qel::grid {
 // it waits for under the suffix it gave the form.
 class GridLinkForms {
 public:
-    explicit GridLinkForms(QELGrid& grid);
+    explicit GridLinkForms(GridContext& ctx);
 
     // Opens the link form of a link cell (Shift+F4; asDocument: Ctrl+Shift+F2)
     // or the sub-object form of a sub-object cell (its button). A form the
@@ -95,6 +97,7 @@ private:
     // the host's Ctrl+Right.
     void leaveCellToTheRight(int col);
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     QString m_cellLinkSuffix;        // a link or sub-object form opened from a cell answers under it
     int m_cellLinkCol = -1;

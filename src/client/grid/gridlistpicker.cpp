@@ -55,21 +55,21 @@ PathPicker*& pathPicker()
 
 // --- type-ahead -------------------------------------------------------------------------------------------------------
 
-grid::GridListPicker::GridListPicker(QELGrid& grid) : m_grid(grid) {}
+grid::GridListPicker::GridListPicker(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 std::optional<QString> grid::GridListPicker::csvCompletion(int col, const QString& prefix)
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!cell || !m_grid.m_sheet || !m_grid.m_sheet->Data())
+    const auto cell = m_ctx.cellAt(col);
+    if (!cell || !m_ctx.sheet || !m_ctx.sheet->Data())
         return std::nullopt;
-    return grid::csvCompletion(m_grid.m_sheet->Data(), *cell, prefix,
-                               [this](const QString& type) { return m_grid.m_doc->GetArchiveFilter(type, QString()); });
+    return grid::csvCompletion(m_ctx.sheet->Data(), *cell, prefix,
+                               [this](const QString& type) { return m_ctx.doc->GetArchiveFilter(type, QString()); });
 }
 
 bool grid::GridListPicker::typeAhead(QLineEdit* editor, int col, QChar key)
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!cell || m_grid.m_quickFind->QuickFindOpen())
+    const auto cell = m_ctx.cellAt(col);
+    if (!cell || m_ctx.quickFind->QuickFindOpen())
         return false;
     return grid::typeAheadInEditor(editor, *cell, cell->tempCType(), key,
                                    [&](const QString& prefix) { return csvCompletion(col, prefix); });
@@ -79,32 +79,32 @@ bool grid::GridListPicker::typeAhead(QLineEdit* editor, int col, QChar key)
 
 bool grid::GridListPicker::OpenListPicker(int col, bool view)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
-        const auto cell = m_grid.cellAt(col);
+        const auto cell = m_ctx.cellAt(col);
         if (!cell || cell->tempCType() != celltype::CsvList || !grid::csvNames(*cell).valid)
             return false;
-        std::optional<grid::CellLinkRequest> request = m_grid.m_linkForms->cellFormRequest(cell, col, view);
+        std::optional<grid::CellLinkRequest> request = m_ctx.linkForms->cellFormRequest(cell, col, view);
         if (!request)
             return false;
         grid::CellLinkRequest& r = *request;
         // The records the cell's names are.
         const QString ids = m_grid.AddNewMode() != grid::addnew::Current
-                                ? idsOfNames(*cell, m_grid.m_model->shownText(m_grid.Row(), col))
+                                ? idsOfNames(*cell, m_ctx.model->shownText(m_grid.Row(), col))
                                 : QString();
         const grid::ChosenIds chosen = grid::chosenIdsOf(ids);
         r.chosenId = chosen.id;
         r.idList = chosen.list;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty())
-            cell->setSlot(CellInfo::ScriptResult, m_grid.runScript(script));
-        return m_grid.m_linkForms->formRowsOfType(r) && m_grid.m_linkForms->openCellForm(r);
+            cell->setSlot(CellInfo::ScriptResult, m_ctx.runScript(script));
+        return m_ctx.linkForms->formRowsOfType(r) && m_ctx.linkForms->openCellForm(r);
     });
 }
 
 QString grid::GridListPicker::idsOfNames(const CellInfo& cell, const QString& names) const
 {
     const grid::LinkSource source = grid::csvNames(cell);
-    const DataGlobalsPtr session = m_grid.m_sheet ? Sessions::item(m_grid.m_sheet->serverID()) : nullptr;
+    const DataGlobalsPtr session = m_ctx.sheet ? Sessions::item(m_ctx.sheet->serverID()) : nullptr;
     if (!session || !source.valid || names.trimmed().isEmpty())
         return QString();
     // Within the cell's list filter; the names are quoted literals.
@@ -113,15 +113,15 @@ QString grid::GridListPicker::idsOfNames(const CellInfo& cell, const QString& na
 
 bool grid::GridListPicker::takeListChoice(int col, const Variant& id, const Variant& list)
 {
-    const auto cell = m_grid.cellAt(col);
+    const auto cell = m_ctx.cellAt(col);
     // Whatever answered: only whole numbers reach the cell.
     const std::optional<QString> ids = grid::chosenIdList(id, list);
-    if (!cell || !ids || !m_grid.m_sheet)
+    if (!cell || !ids || !m_ctx.sheet)
         return false;
-    m_grid.m_linkForms->setLinkIdList(*ids);
+    m_ctx.linkForms->setLinkIdList(*ids);
     Variant stored(*ids);
     if (const QString save = savedField(*cell); !isId(save)) {
-        const DataGlobalsPtr session = Sessions::item(m_grid.m_sheet->serverID());
+        const DataGlobalsPtr session = Sessions::item(m_ctx.sheet->serverID());
         if (!session)
             return false;
         stored = Variant(session->TranslateList(*ids, cell->text(CellInfo::ListShowTable), QStringLiteral("ID"), save));
@@ -137,12 +137,12 @@ bool grid::GridListPicker::takeListChoice(int col, const Variant& id, const Vari
 
 bool grid::GridListPicker::OpenPathPicker(int col)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BG_ButtonClick"), Proc::LocalTop);
     return p.run(false, [&] {
         grid::PathPicker* picker = grid::pathPicker();
-        const auto cell = m_grid.cellAt(col);
+        const auto cell = m_ctx.cellAt(col);
         const int row = m_grid.Row();
-        if (!picker || !cell || row < 0 || !m_grid.m_sheet || m_grid.m_locked || m_grid.m_doc->Locked()
+        if (!picker || !cell || row < 0 || !m_ctx.sheet || m_ctx.locked || m_ctx.doc->Locked()
             || cell->tempCType() != celltype::Structure)
             return false;
         if (const QDateTime closed = picker->lastDeactivate(); m_treeColumn == col && closed.isValid()
@@ -151,30 +151,30 @@ bool grid::GridListPicker::OpenPathPicker(int col)
             return false;
         if (const QString script = cell->text(CellInfo::Script); !script.isEmpty()) {
             cell->setSlot(CellInfo::Stale, Variant(false));
-            cell->setSlot(CellInfo::ScriptResult, m_grid.runScript(script));
+            cell->setSlot(CellInfo::ScriptResult, m_ctx.runScript(script));
             if (!cell->slot(CellInfo::ScriptResult).isTrue())
                 return false;
         }
         grid::PathPickRequest r;
-        r.server = m_grid.m_sheet->Server();
+        r.server = m_ctx.sheet->Server();
         r.objectType = cell->text(CellInfo::TreeObjectName);
         if (r.objectType.isEmpty())
             r.objectType = cell->text(CellInfo::TreeSource);
         r.linkMask = cell->number(CellInfo::TreeAttributes);
         r.folderSelect = cell->flag(CellInfo::FolderSelect);
         r.offerId = cell->flag(CellInfo::OfferID);
-        r.text = m_grid.m_model->shownText(row, col);
-        const QRect rect = m_grid.m_view->visualRect(m_grid.m_model->index(row, col));
-        r.cell = QRect(m_grid.m_view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-        r.font = m_grid.m_view->font();
-        const DataGlobalsPtr g = m_grid.m_doc->GData();
+        r.text = m_ctx.model->shownText(row, col);
+        const QRect rect = m_ctx.view->visualRect(m_ctx.model->index(row, col));
+        r.cell = QRect(m_ctx.view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        r.font = m_ctx.view->font();
+        const DataGlobalsPtr g = m_ctx.doc->GData();
         r.translate = [g](const QString& name) {
             return g ? g->Translate(name, lang::Identifiers, UIStrings::UILanguage()) : name;
         };
         r.write = [this, col](const QString& path) {
             // The path shows in the cell until the picker's command takes it.
             m_pathChosen = path;
-            if (auto* line = qobject_cast<QLineEdit*>(m_grid.m_view->openEditor()); line && m_grid.Col() == col)
+            if (auto* line = qobject_cast<QLineEdit*>(m_ctx.view->openEditor()); line && m_grid.Col() == col)
                 line->setText(path);
         };
         if (!m_grid.beginCellEdit(col, 0))
@@ -205,10 +205,10 @@ bool grid::GridListPicker::treeDataChangedCommand()
         return false;
     dropTreeTarget();
     const std::optional<QString> path = std::exchange(m_pathChosen, std::nullopt);
-    if (!path || m_treeColumn < 0 || !m_grid.cellAt(m_treeColumn))
+    if (!path || m_treeColumn < 0 || !m_ctx.cellAt(m_treeColumn))
         return true;
-    if (m_grid.m_view->editorOpen())
-        m_grid.m_view->closeCellEditor(false);
+    if (m_ctx.view->editorOpen())
+        m_ctx.view->closeCellEditor(false);
     m_grid.commitCellText(m_treeColumn, *path);
     return true;
 }

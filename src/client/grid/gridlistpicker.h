@@ -21,9 +21,11 @@ class CellInfo;
 
 namespace grid {
 
+struct GridContext;
+
 class GridListPicker {
 public:
-    explicit GridListPicker(QELGrid& grid);
+    explicit GridListPicker(GridContext& ctx);
 
     // A key typed into the editor of a CSV-list cell with a list table that
     // holds one name completes it (grid::typeAheadInEditor); false when the
@@ -55,6 +57,7 @@ public:
     bool treeTargetAdded() const { return m_treeTargetAdded; }
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_treeTargetAdded = false;          // waiting for "cmdTreeDataChanged"
     int m_treeColumn = -1;                   // the column the field-path picker was last shown for

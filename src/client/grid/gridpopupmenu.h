@@ -6,6 +6,8 @@
 // cell it was opened on and the work live here (gridmenu.cpp).
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 class QLineEdit;
 class QMenu;
 
@@ -15,13 +17,15 @@ class QELGrid;
 
 namespace qel::grid {
 
+struct GridContext;
+
 enum class MenuItem { None = 0, Cut = 30, Copy = 40, Paste = 50, PasteSpecial = 55, Delete = 60,
                       DuplicateRows = 70, Find = 100, Filter = 110, HideShow = 140, Describe = 160,
                       FieldName = 999 };
 
 class GridPopupMenu {
 public:
-    explicit GridPopupMenu(QELGrid& grid) : m_grid(grid) {}
+    explicit GridPopupMenu(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
     // The menu for a right click on a cell, its items enabled for that cell.
     QMenu* GridMenu(int row, int col);
@@ -32,6 +36,7 @@ private:
     // The cell's open editor when the menu was opened on the cell being edited.
     QLineEdit* menuEditor() const;
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     QMenu* m_menu = nullptr;   // made on first use, a child of the grid
     int m_menuRow = -1;

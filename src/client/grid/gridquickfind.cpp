@@ -82,37 +82,37 @@ namespace {
 constexpr int FindText = 424;   // "Find"
 }  // namespace
 
-grid::GridQuickFind::GridQuickFind(QELGrid& grid) : m_grid(grid) {}
+grid::GridQuickFind::GridQuickFind(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 bool grid::GridQuickFind::quickFindPossible(int col) const
 {
-    const auto cell = m_grid.cellAt(col);
-    if (!grid::quickFindDialog() || !cell || m_grid.Row() < 0 || m_grid.m_locked || m_grid.m_doc->Locked())
+    const auto cell = m_ctx.cellAt(col);
+    if (!grid::quickFindDialog() || !cell || m_grid.Row() < 0 || m_ctx.locked || m_ctx.doc->Locked())
         return false;
     const int type = cell->tempCType();
     if (type == celltype::LinkCombo || type == celltype::LinkDrop)
-        return m_grid.m_dropDowns->linkSourceOf(col).valid;
+        return m_ctx.dropDowns->linkSourceOf(col).valid;
     // A plain cell of a register's own list finds a record of the list.
-    const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
-    return type == celltype::Data && owner && owner->isGrid && m_grid.m_sheet && m_grid.m_sheet->Data()
-           && docsupport::isRegisterType(m_grid.m_sheet->Data()->TypeName());
+    const DocObjectPtr owner = m_ctx.doc->ScriptOB();
+    return type == celltype::Data && owner && owner->isGrid && m_ctx.sheet && m_ctx.sheet->Data()
+           && docsupport::isRegisterType(m_ctx.sheet->Data()->TypeName());
 }
 
 bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchText)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.InvokeQFind"), Proc::LocalTop);
     return p.run(false, [&] {
         const grid::QuickFindDialog& dialog = grid::quickFindDialog();
         const int row = m_grid.Row(), col = m_grid.Col();
-        const auto cell = m_grid.cellAt(col);
-        if (!dialog || !cell || row < 0 || !m_grid.m_sheet || !m_grid.m_sheet->Data())
+        const auto cell = m_ctx.cellAt(col);
+        if (!dialog || !cell || row < 0 || !m_ctx.sheet || !m_ctx.sheet->Data())
             return false;
         const QString expr = cell->expr();
         grid::QuickFindRequest request;
         request.fromRegister = fromRegister;
         request.searchText = searchText.trimmed();
         QString caption = expr;
-        if (const DataGlobalsPtr g = m_grid.m_doc->GData())
+        if (const DataGlobalsPtr g = m_ctx.doc->GData())
             caption = g->Translate(expr, 2, UIStrings::UILanguage());
         request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
         struct Open {
@@ -122,9 +122,9 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
 
         if (fromRegister) {
             // A record of the grid's own rows, among those with a value in the cell's field.
-            const ds::CachePtr rows = m_grid.m_sheet->Data();
-            const QString field = m_grid.m_model->columns()[std::size_t(col)].field;
-            m_grid.positionSheet(m_grid.Bookmark());
+            const ds::CachePtr rows = m_ctx.sheet->Data();
+            const QString field = m_ctx.model->columns()[std::size_t(col)].field;
+            m_ctx.positionSheet(m_grid.Bookmark());
             request.startId = rows->isBOF() || rows->isEOF() ? Variant() : rows->Field(QStringLiteral("ID"));
             const QString oldFilter = grid::narrowToFilled(rows, field);
             request.rows = rows;
@@ -139,10 +139,10 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
             if (rows->Filter() != oldFilter)
                 rows->setFilter(oldFilter);
             const int32_t id = chosen ? chosen->toLongOr(0) : 0;
-            m_grid.m_model->syncRows();
+            m_ctx.model->syncRows();
             if (id == 0 || id == request.startId.toLongOr(0) || !rows->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
-                m_grid.positionSheet(m_grid.Bookmark());
-                m_grid.m_view->viewport()->update();
+                m_ctx.positionSheet(m_grid.Bookmark());
+                m_ctx.view->viewport()->update();
                 return true;
             }
             m_grid.setBookmark(rows->Bookmark());
@@ -150,17 +150,17 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         }
 
         // A record for the link cell, from the linked register's rows.
-        const grid::LinkSource link = m_grid.m_dropDowns->linkSourceOf(col);
-        if (!link.valid || !m_grid.m_dropDowns->beginLookupEdit(col))
+        const grid::LinkSource link = m_ctx.dropDowns->linkSourceOf(col);
+        if (!link.valid || !m_ctx.dropDowns->beginLookupEdit(col))
             return false;
         // The column's kept rows (the drop-down's): the dialog may narrow
         // them, so their filter is put back afterwards.
-        std::unique_ptr<grid::LinkList> list = m_grid.m_dropDowns->linkListOf(col);
+        std::unique_ptr<grid::LinkList> list = m_ctx.dropDowns->linkListOf(col);
         if (!list)
             return false;
         const ds::CachePtr rows = list->cache();
         const QString shown = list->shownField();
-        request.startId = m_grid.m_dropDowns->linkedIdOf(col);
+        request.startId = m_ctx.dropDowns->linkedIdOf(col);
         request.rows = rows;
         request.field = shown;
         request.filter = rows->Filter();
@@ -175,11 +175,11 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
             if (rows->Filter() != savedFilter)
                 rows->setFilter(savedFilter);
         } catch (const Error&) {
-            m_grid.m_dropDowns->forgetList(col);   // read afresh next time
+            m_ctx.dropDowns->forgetList(col);   // read afresh next time
         }
         if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
             return true;   // cancelled, or the record already linked
-        return m_grid.m_dropDowns->chooseLinkId(col, *chosen);
+        return m_ctx.dropDowns->chooseLinkId(col, *chosen);
     });
 }
 

@@ -10,9 +10,11 @@ class QELGrid;
 
 namespace grid {
 
+struct GridContext;
+
 class GridQuickFind {
 public:
-    explicit GridQuickFind(QELGrid& grid);
+    explicit GridQuickFind(GridContext& ctx);
 
     // False when no dialog is installed or the cell offers none.
     bool quickFindPossible(int col) const;
@@ -21,6 +23,7 @@ public:
     bool QuickFindOpen() const { return m_quickFindOpen; }
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_quickFindOpen = false;
 };

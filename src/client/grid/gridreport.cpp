@@ -2,6 +2,9 @@
 
 #include "client/data/sdobject.h"
 #include "client/document/docobject.h"
+#include "client/grid/gridbinding.h"
+#include "client/grid/gridcolumns.h"
+#include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 #include "platform/error.h"
 #include "shared/textutil.h"
@@ -109,12 +112,12 @@ namespace qel {
 
 bool QELGrid::ImportParameters(const QString& reportName, const QString& tableName)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.ImportParameters"), Proc::LocalTop);
+    Proc p(m_ctx->bug, QStringLiteral("QELGrid.ImportParameters"), Proc::LocalTop);
     return p.run(false, [&] {
         const std::shared_ptr<grid::ReportEngine> engine = grid::reportEngine();
-        if (!engine || !m_sheet || !m_sheet->Data())
+        if (!engine || !m_ctx->sheet || !m_ctx->sheet->Data())
             return false;
-        const ds::CachePtr rows = m_sheet->Data();
+        const ds::CachePtr rows = m_ctx->sheet->Data();
         const std::optional<QByteArray> report = grid::storedReport(rows->Server(), reportName, tableName);
         if (!report)
             return false;
@@ -122,12 +125,12 @@ bool QELGrid::ImportParameters(const QString& reportName, const QString& tableNa
         const Variant current = Bookmark();
         const int added = grid::importParameterRows(rows, fields);
         if (added == 0) {
-            positionSheet(current);
+            m_ctx->positionSheet(current);
             return true;
         }
         Q_EMIT DataChanged();
-        m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
-        reBind();
+        m_ctx->doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        m_ctx->binding->reBind();
         return true;
     });
 }

@@ -5,6 +5,8 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridlookup.h"
 #include "client/grid/gridview.h"
+#include "client/grid/gridbinding.h"
+#include "client/grid/gridcolumns.h"
 #include "client/grid/qelgrid.h"
 #include "components/dataserver/server/params.h"
 #include "components/layout/cellinfo.h"
@@ -123,26 +125,26 @@ bool GridRequests::showAsDocument(Variant& param)
 
 bool GridRequests::answerChoice(Variant& param)
 {
-    return m_grid.m_rowDocument->answerChoice(param);
+    return m_ctx.rowDocument->answerChoice(param);
 }
 
 bool GridRequests::refreshLayout(Variant&)
 {
-    return m_grid.RefreshLayout();
+    return m_ctx.columns->RefreshLayout();
 }
 
 bool GridRequests::activeCell(Variant& param)
 {
-    const auto cell = m_grid.cellAt(m_grid.Col());
+    const auto cell = m_ctx.cellAt(m_grid.Col());
     param = cell ? Variant(ObjectPtr(cell)) : Variant::nothing();
     return true;
 }
 
 bool GridRequests::setFilter(Variant& param)
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
-    const ds::CachePtr cache = m_grid.m_sheet->Data();
+    const ds::CachePtr cache = m_ctx.sheet->Data();
     if (cache->Filter().trimmed().isEmpty() && param.toText().trimmed().isEmpty())
         return false;
     cache->setFilter(param.toText());
@@ -152,9 +154,9 @@ bool GridRequests::setFilter(Variant& param)
 
 bool GridRequests::setOrder(Variant& param)
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
-    const ds::CachePtr cache = m_grid.m_sheet->Data();
+    const ds::CachePtr cache = m_ctx.sheet->Data();
     if (cache->Order().compare(param.toText(), Qt::CaseInsensitive) == 0)
         return false;
     cache->setOrder(param.toText());
@@ -166,11 +168,11 @@ bool GridRequests::setOrder(Variant& param)
 bool GridRequests::setId(Variant& param)
 {
     const auto condition = idCondition(param);
-    const SDObjectPtr& sheet = m_grid.m_sheet;
+    const SDObjectPtr& sheet = m_ctx.sheet;
     if (!sheet || !condition || !sheet->Data()->Find(*condition, 0))
         return false;
-    m_grid.m_doc->DataBKM = sheet->Data()->Bookmark();
-    m_grid.setBookmark(m_grid.m_doc->DataBKM);
+    m_ctx.doc->DataBKM = sheet->Data()->Bookmark();
+    m_grid.setBookmark(m_ctx.doc->DataBKM);
     return true;
 }
 
@@ -192,7 +194,7 @@ bool GridRequests::selBookmarks(Variant& param)
 {
     // The selected rows for the scripts (Doc.SelBookmarks): of a list with
     // its own row cache, or of a row sheet or linked list shown.
-    if (!m_grid.rowCache && !(m_grid.isVisible() && (!m_grid.LinkName.isEmpty() || m_grid.m_fullCache)))
+    if (!m_grid.rowCache && !(m_grid.isVisible() && (!m_grid.LinkName.isEmpty() || m_ctx.fullCache)))
         return false;
     param = Variant(VariantArray::fromList(m_grid.SelBookmarks()));
     return true;
@@ -205,7 +207,7 @@ bool GridRequests::setBookmark(Variant& param)
 
 bool GridRequests::showBookmark(const Variant& bookmark)
 {
-    if (!m_grid.m_sheet || m_grid.m_dataChanged)
+    if (!m_ctx.sheet || m_ctx.dataChanged)
         return false;
     m_grid.setBookmark(bookmark);
     return true;
@@ -213,28 +215,28 @@ bool GridRequests::showBookmark(const Variant& bookmark)
 
 bool GridRequests::getBookmark(Variant& param)
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
-    param = m_grid.m_gridClosed ? m_grid.m_deferredBookmark : m_grid.Bookmark();
+    param = m_ctx.gridClosed ? m_ctx.deferredBookmark : m_grid.Bookmark();
     return true;
 }
 
 bool GridRequests::closeGrid(Variant&)
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
-    m_grid.m_gridClosed = true;
+    m_ctx.gridClosed = true;
     return true;
 }
 
 bool GridRequests::reopenGrid(Variant& param)
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
-    m_grid.m_gridClosed = false;
+    m_ctx.gridClosed = false;
     if (!param.isEmpty() && !param.isMissing())
-        m_grid.m_deferredBookmark = param;
-    m_grid.reBind();
+        m_ctx.deferredBookmark = param;
+    m_ctx.binding->reBind();
     return true;
 }
 
@@ -258,23 +260,23 @@ bool GridRequests::exRowFilter(Variant& param)
 
 bool GridRequests::clearFilterBySel(Variant&)
 {
-    for (const auto& cell : m_grid.m_cells)
+    for (const auto& cell : m_ctx.cells)
         cell->setSlot(CellInfo::SelFilter, Variant(QString()));
-    m_grid.m_view->horizontalHeader()->viewport()->update();
+    m_ctx.view->horizontalHeader()->viewport()->update();
     return true;
 }
 
 bool GridRequests::clearSelection(Variant&)
 {
-    m_grid.m_view->selectionModel()->clearSelection();
+    m_ctx.view->selectionModel()->clearSelection();
     m_grid.FooterRefresh(false);
     return true;
 }
 
 bool GridRequests::cellUpdate(Variant&)
 {
-    if (m_grid.m_view->editorOpen())
-        m_grid.m_view->closeCellEditor(true);
+    if (m_ctx.view->editorOpen())
+        m_ctx.view->closeCellEditor(true);
     return true;
 }
 
@@ -285,12 +287,12 @@ bool GridRequests::viewRefresh(Variant&)
 
 bool GridRequests::refreshAll()
 {
-    if (!m_grid.m_sheet)
+    if (!m_ctx.sheet)
         return false;
     const Variant at = m_grid.Bookmark();
-    m_grid.m_sheet->Data()->Refresh(true);
-    m_grid.m_doc->DataBKM = at;
-    m_grid.reBind();
+    m_ctx.sheet->Data()->Refresh(true);
+    m_ctx.doc->DataBKM = at;
+    m_ctx.binding->reBind();
     return true;
 }
 
@@ -299,13 +301,13 @@ bool GridRequests::valueTexts(Variant& param)
     const auto list = std::dynamic_pointer_cast<layout::ValueItems>(param.isObject() ? param.toObject() : nullptr);
     if (!list)
         return false;
-    for (const auto& cell : m_grid.m_cells)
+    for (const auto& cell : m_ctx.cells)
         if (cell->type() == celltype::Select &&
             cell->expr().compare(list->text(layout::ValueItems::Name), Qt::CaseInsensitive) == 0) {
             cell->setSlot(CellInfo::ListItems, Variant(ObjectPtr(list)));
             cell->setSlot(CellInfo::Stale, Variant(true));
         }
-    m_grid.m_model->reload();
+    m_ctx.model->reload();
     return true;
 }
 
@@ -318,8 +320,8 @@ bool GridRequests::setBrowInfo(Variant& param)
     if (!brow)
         return false;
     QELGrid& g = m_grid;
-    g.m_browInfo = brow;
-    g.m_doc->LOID = int32_t(brow->number(layout::BrowInfo::LOID));
+    m_ctx.browInfo = brow;
+    m_ctx.doc->LOID = int32_t(brow->number(layout::BrowInfo::LOID));
     g.Valid = brow->text(layout::BrowInfo::Valid);
     g.When = brow->text(layout::BrowInfo::When);
     g.OnGetStyle = brow->text(layout::BrowInfo::OnGetStyle);
@@ -341,17 +343,17 @@ void GridRequests::applyLanguage(int language)
 {
     // Every cell takes the language; the captions follow it.
     QELGrid& g = m_grid;
-    for (const auto& cell : g.m_cells)
+    for (const auto& cell : m_ctx.cells)
         cell->setLanguage(language);
-    if (!g.m_cells.empty())
-        Q_EMIT g.m_model->headerDataChanged(Qt::Horizontal, 0, g.m_model->columnCount() - 1);
+    if (!m_ctx.cells.empty())
+        Q_EMIT m_ctx.model->headerDataChanged(Qt::Horizontal, 0, m_ctx.model->columnCount() - 1);
     // Translated cells learn their field once; a changed field is read again.
-    if (g.resolveTranslations()) {
-        g.applyColumns();
+    if (m_ctx.columns->resolveTranslations()) {
+        m_ctx.columns->applyColumns();
         g.RefreshDisplay();
     }
     // A caption of the language may be longer than the column.
-    g.widenColumnsToCaptions();
+    m_ctx.columns->widenColumnsToCaptions();
 }
 
 bool GridRequests::gridDisable(Variant&)
@@ -368,20 +370,19 @@ bool GridRequests::gridEnable(Variant&)
 // edits, no new row and no re-bind.
 bool GridRequests::enableGrid(bool on)
 {
-    QELGrid& g = m_grid;
-    if (!g.m_sheet)
+    if (!m_ctx.sheet)
         return false;
     const bool disable = !on;
-    if (disable == g.m_gridDisabled)
+    if (disable == m_ctx.gridDisabled)
         return true;
-    g.m_gridDisabled = disable;
-    g.m_model->setLocked(disable || g.m_locked);
+    m_ctx.gridDisabled = disable;
+    m_ctx.model->setLocked(disable || m_ctx.locked);
     if (disable)
-        g.m_model->setAddNewRow(false);
+        m_ctx.model->setAddNewRow(false);
     else
-        g.updateAddNewRow();
+        m_ctx.binding->updateAddNewRow();
     if (!disable)
-        g.reBind();
+        m_ctx.binding->reBind();
     return true;
 }
 
@@ -424,7 +425,7 @@ Variant GridRequests::getProperty(const QString& name)
     try {
         if (named(name, "Cells")) {
             std::vector<Variant> cells;
-            for (const auto& c : g.m_cells)
+            for (const auto& c : m_ctx.cells)
                 cells.push_back(Variant(ObjectPtr(c)));
             return Variant(VariantArray::fromList(std::move(cells)));
         }
@@ -432,7 +433,7 @@ Variant GridRequests::getProperty(const QString& name)
             return Variant(g.EditOnly);
         if (named(name, "Active")) {
             QWidget* focus = QApplication::focusWidget();
-            return Variant(focus && (focus == g.m_view || g.m_view->isAncestorOf(focus)));
+            return Variant(focus && (focus == m_ctx.view || m_ctx.view->isAncestorOf(focus)));
         }
         if (named(name, "Enabled"))
             return Variant(g.isEnabled());
@@ -445,7 +446,7 @@ Variant GridRequests::getProperty(const QString& name)
 // The owning document's add and delete buttons follow EditOnly and FullEdit.
 void GridRequests::ownerButtons()
 {
-    if (const DocObjectPtr owner = m_grid.m_doc->ScriptOB()) {
+    if (const DocObjectPtr owner = m_ctx.doc->ScriptOB()) {
         owner->noDeleteBtn = m_grid.EditOnly && !m_grid.FullEdit;
         owner->noAddNewBtn = m_grid.EditOnly && !m_grid.FullEdit;
     }
@@ -460,16 +461,16 @@ void GridRequests::letProperty(const QString& name, const Variant& value)
             if (on == g.EditOnly)
                 return;
             g.EditOnly = on;
-            g.setAllowAddNew(g.m_allowAddNew);
-            g.setAllowDelete(g.m_allowDelete);
+            g.setAllowAddNew(m_ctx.allowAddNew);
+            g.setAllowDelete(m_ctx.allowDelete);
             ownerButtons();
         } else if (named(name, "Active")) {
-            if (on && g.m_view->isVisible())
+            if (on && m_ctx.view->isVisible())
                 g.PostMsg(msg::Focus);
         } else if (named(name, "Enabled")) {
             g.setEnabled(on);
         } else if (named(name, "FullEdit")) {
-            g.m_autoSave = on;
+            m_ctx.autoSave = on;
             g.FullEdit = on;
             ownerButtons();
         }
@@ -490,7 +491,7 @@ void GridRequests::setPropertyObject(const QString& name, const ds::IQELParamsIm
             if (g.TreeName.isEmpty())
                 g.TreeName = QStringLiteral("Description");
             g.TreeFields = bag.text(QStringLiteral("TreeFields"));
-            if (const DocObjectPtr owner = g.m_doc->ScriptOB(); owner && !owner->canViewStructure)
+            if (const DocObjectPtr owner = m_ctx.doc->ScriptOB(); owner && !owner->canViewStructure)
                 owner->canViewStructure = true;
         }
     } catch (const Error&) {
@@ -524,14 +525,14 @@ std::shared_ptr<CellInfo> addedColumn(const ds::IQELParamsImpl& section, const Q
 void GridRequests::columnInfo(const ds::IQELParamsImpl& bag)
 {
     QELGrid& g = m_grid;
-    const bool allShown = g.m_doc->DesignMode() || g.m_doc->ViewAllFieldsMode();
+    const bool allShown = m_ctx.doc->DesignMode() || m_ctx.doc->ViewAllFieldsMode();
     for (const ds::ParamsPtr& section : bag.items()) {
         if (!section || section->items().empty())
             continue;
         const QString n = section->Name();
         bool matched = false;
         for (int i = 0; i < g.cellCount(); ++i) {
-            const auto& cell = g.m_cells[std::size_t(i)];
+            const auto& cell = m_ctx.cells[std::size_t(i)];
             const QString script = cell->text(CellInfo::ScriptName);
             const QString id = script.isEmpty() ? cell->expr() : script;
             if (id.compare(n, Qt::CaseInsensitive) != 0)
@@ -549,52 +550,52 @@ void GridRequests::columnInfo(const ds::IQELParamsImpl& bag)
             if (section->Exists(QStringLiteral("Caption")))
                 cell->setCaption(section->text(QStringLiteral("Caption")));
             if (changed) {
-                g.columnLoad(*cell);
+                m_ctx.columns->columnLoad(*cell);
                 cell->setSlot(CellInfo::Stale, Variant(true));
             }
             if (section->Exists(QStringLiteral("Visible"))) {
                 cell->setVisible(section->flag(QStringLiteral("Visible")));
                 if (!allShown)
-                    g.m_view->setColumnHidden(i, !cell->visible());
+                    m_ctx.view->setColumnHidden(i, !cell->visible());
             }
         }
         if (!matched && section->Exists(QStringLiteral("AddColumn"))) {
             auto cell = addedColumn(*section, n);
-            g.columnLoad(*cell);
-            g.m_cells.push_back(cell);
+            m_ctx.columns->columnLoad(*cell);
+            m_ctx.cells.push_back(cell);
         }
     }
-    g.applyColumns();
-    g.m_model->reload();
+    m_ctx.columns->applyColumns();
+    m_ctx.model->reload();
 }
 
 void GridRequests::selectRows(const std::vector<int32_t>& ids, bool all)
 {
     QELGrid& g = m_grid;
-    auto* selection = g.m_view->selectionModel();
+    auto* selection = m_ctx.view->selectionModel();
     selection->clearSelection();
-    if (!g.m_sheet)
+    if (!m_ctx.sheet)
         return;
-    const ds::CachePtr cache = g.m_sheet->Data();
+    const ds::CachePtr cache = m_ctx.sheet->Data();
     QItemSelection rows;
     const int col = std::max(g.Col(), 0);
     const auto add = [&](int row) {
         if (row >= 0)
-            rows.select(g.m_model->index(row, col), g.m_model->index(row, col));
+            rows.select(m_ctx.model->index(row, col), m_ctx.model->index(row, col));
     };
     if (all) {
-        if (g.m_model->allRows() > 0)
-            rows.select(g.m_model->index(0, col), g.m_model->index(g.m_model->cacheRows() - 1, col));
+        if (m_ctx.model->allRows() > 0)
+            rows.select(m_ctx.model->index(0, col), m_ctx.model->index(m_ctx.model->cacheRows() - 1, col));
     } else {
         for (int32_t id : ids) {
             try {
                 if (cache->Find(QStringLiteral("ID=") + QString::number(id), 0))
-                    add(g.m_model->rowOf(cache->Bookmark()));
+                    add(m_ctx.model->rowOf(cache->Bookmark()));
             } catch (const Error&) {
                 reportIgnoredError();
             }
         }
-        g.positionSheet(g.Bookmark());
+        m_ctx.positionSheet(g.Bookmark());
     }
     selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     g.FooterRefresh(false);

@@ -6,6 +6,8 @@
 // nothing.
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "platform/variant.h"
 
 #include <QtCore/QHash>
@@ -24,9 +26,11 @@ class IQELParamsImpl;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class GridRequests {
 public:
-    explicit GridRequests(QELGrid& grid) : m_grid(grid) {}
+    explicit GridRequests(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
     ~GridRequests();
 
     // A document sub-command; false for an unknown name (or a refused command).
@@ -92,6 +96,7 @@ private:
     void selectRows(const std::vector<int32_t>& ids, bool all);
     void ownerButtons();
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     std::shared_ptr<UIObject> m_uiObject;   // "GetIQELUIObject", made on first use
 };

@@ -5,6 +5,8 @@
 // The grid is the face; the state and the work live here.
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "platform/variant.h"
 #include "shared/commands.h"
 
@@ -16,9 +18,11 @@ class QELGrid;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class GridRowDocument {
 public:
-    explicit GridRowDocument(QELGrid& grid) : m_grid(grid) {}
+    explicit GridRowDocument(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
     // Opens the current row in its own form through the owning window's form
     // cache. Refused (false) while the row or the document has unsaved
@@ -44,6 +48,7 @@ private:
     // The handle ShowAsDocument accepts for the grid's view.
     double viewHandle() const;
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     QString m_linkCommandSuffix;   // the suffix the form cache gave the last link form
     QString m_docLinkSuffix;       // that of the form ShowAsDocument opened

@@ -39,29 +39,29 @@ void dumpOnValueError(const Error& e, const ds::CachePtr& rows, bool allRows)
 
 // --- committing a row ----------------------------------------------------------------------------------------------
 
-grid::GridRowSave::GridRowSave(QELGrid& grid) : m_grid(grid) {}
+grid::GridRowSave::GridRowSave(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
 
 bool grid::GridRowSave::mayLeaveRow(int, int)
 {
-    if (m_grid.m_cellEdit->inBeforeColEdit() || m_committing)
+    if (m_ctx.cellEdit->inBeforeColEdit() || m_committing)
         return true;
     bool cancel = false;
     Q_EMIT m_grid.BeforeRowChange(m_grid.Bookmark(), cancel);
     if (cancel)
         return false;
-    if (m_grid.m_view->editorOpen() && (!m_grid.m_view->closeCellEditor(true) || !m_grid.m_cellError.isEmpty()))
+    if (m_ctx.view->editorOpen() && (!m_ctx.view->closeCellEditor(true) || !m_ctx.cellError.isEmpty()))
         return false;   // the typed text does not fit: the row stays
     return commitRow();
 }
 
 bool grid::GridRowSave::commitRow()
 {
-    if (m_grid.m_rowEditActive && !m_grid.m_dataChanged) {
+    if (m_ctx.rowEditActive && !m_ctx.dataChanged) {
         // A row left unchanged: its edit is dropped.
         endRowEdit();
         return true;
     }
-    if (!m_grid.m_dataChanged && !m_grid.m_newRowAdded)
+    if (!m_ctx.dataChanged && !m_ctx.newRowAdded)
         return true;
     m_committing = true;
     struct Guard {
@@ -76,9 +76,9 @@ bool grid::GridRowSave::commitRow()
 
 bool grid::GridRowSave::beforeUpdate()
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.BrowGrid_BeforeUpdate"), Proc::LocalTop);
     return p.run(false, [&] {
-        if (!m_grid.m_autoSave && !m_saveRequested)
+        if (!m_ctx.autoSave && !m_saveRequested)
             return false;
         m_saveRequested = false;
         bool cancel = false;
@@ -93,13 +93,13 @@ bool grid::GridRowSave::beforeUpdate()
 
 bool grid::GridRowSave::saveRowEdit()
 {
-    const ds::CachePtr edit = m_grid.m_rowEdit->Data();
-    const ds::CachePtr data = m_grid.m_sheet->Data();
+    const ds::CachePtr edit = m_ctx.rowEdit->Data();
+    const ds::CachePtr data = m_ctx.sheet->Data();
     edit->SetProp(cp::RowValid, Variant(true));
     if (!m_grid.Valid.isEmpty()) {
         const Variant saved = data->isBOF() || data->isEOF() ? Variant() : data->Bookmark();
-        const bool ok = m_grid.runScript(m_grid.Valid).isTrue();
-        m_grid.positionSheet(saved);
+        const bool ok = m_ctx.runScript(m_grid.Valid).isTrue();
+        m_ctx.positionSheet(saved);
         if (!ok) {
             edit->SetProp(cp::RowValid, Variant(false));
             return false;
@@ -113,10 +113,10 @@ bool grid::GridRowSave::saveRowEdit()
     try {
         edit->SetProp(cp::Save, Variant(true));
         const Variant id = edit->Field(QStringLiteral("ID"));
-        if (m_grid.m_editRowBookmark.isNull())
+        if (m_ctx.editRowBookmark.isNull())
             data->Find(QStringLiteral("ID=") + QString::number(id.toLongOr(0)), 0);
         else
-            m_grid.positionSheet(m_grid.m_editRowBookmark);
+            m_ctx.positionSheet(m_ctx.editRowBookmark);
         writeLinkTables(data, *connection);
         connection->CommitTrans();
     } catch (const Error& e) {
@@ -126,21 +126,21 @@ bool grid::GridRowSave::saveRowEdit()
             reportIgnoredError();
         }
         dumpOnValueError(e, edit, false);
-        m_grid.setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
+        m_ctx.setStatus(saveerror::text(*edit, saveerror::Of::Row, e.description()));
         edit->SetProp(cp::RowValid, Variant(false));
         docBeep();
         return false;
     }
-    m_grid.setStatus(QString());
+    m_ctx.setStatus(QString());
     const Variant id = data->Field(QStringLiteral("ID"));
     const ds::ParamsPtr params = ds::IQELParamsImpl::create();
     params->setItem(QStringLiteral("ID"), QStringLiteral("1"), id);
     data->CallMethod(ds::cachemethod::AfterUpdate, params, Variant(id.toLongOr(0)));
     // Other views read the table again, after a new row and a changed one alike.
     QELRefreshHandler::Update(data->TypeName(), data.get());
-    if (m_grid.m_editRowBookmark.isNull()) {
+    if (m_ctx.editRowBookmark.isNull()) {
         m_adoptRow = true;
-        m_grid.m_editRowBookmark = data->Bookmark();
+        m_ctx.editRowBookmark = data->Bookmark();
         edit->SetProp(cp::AttachRows, Variant(1));
         edit->Attach(data);
     }
@@ -149,13 +149,13 @@ bool grid::GridRowSave::saveRowEdit()
 
 void grid::GridRowSave::writeLinkTables(const ds::CachePtr& data, ds::QELConnect& connection)
 {
-    const ds::CachePtr edit = m_grid.m_rowEdit->Data();
+    const ds::CachePtr edit = m_ctx.rowEdit->Data();
     const QString owner = QStringLiteral("ID") + edit->TypeName();
     for (int i = 0; i < m_grid.cellCount(); ++i) {
-        const auto& cell = m_grid.m_cells[std::size_t(i)];
+        const auto& cell = m_ctx.cells[std::size_t(i)];
         if (cell->tempCType() != celltype::LinkTable)
             continue;
-        const QString field = m_grid.m_model->columns()[std::size_t(i)].field;
+        const QString field = m_ctx.model->columns()[std::size_t(i)].field;
         const QString changed = QLatin1String(grid::pseudo::LinkChanged) + field;
         if (!edit->Field(changed).isTrue())
             continue;
@@ -179,44 +179,44 @@ void grid::GridRowSave::writeLinkTables(const ds::CachePtr& data, ds::QELConnect
 
 void grid::GridRowSave::afterUpdate()
 {
-    m_grid.m_onAddNewRan = false;
+    m_ctx.onAddNewRan = false;
     if (m_grid.rowCache) {
         ScriptCall call;
         call.name = QStringLiteral("*Doc_AfterUpdate");
         call.noError = true;
-        docEvaluateScript(*m_grid.m_doc, call);
-        const Variant saved = m_grid.m_editRowBookmark;
+        docEvaluateScript(*m_ctx.doc, call);
+        const Variant saved = m_ctx.editRowBookmark;
         endRowEdit();
-        m_grid.m_doc->NotifyContainer(QStringLiteral("RowSaved"));
-        m_grid.m_model->syncRows(m_adoptRow);
+        m_ctx.doc->NotifyContainer(QStringLiteral("RowSaved"));
+        m_ctx.model->syncRows(m_adoptRow);
         m_adoptRow = false;
-        if (const int row = m_grid.m_model->rowOf(saved); row >= 0)
-            m_grid.m_model->refreshRow(row);
-    } else if (m_grid.m_sheet) {
-        const Variant committed = m_grid.editedRowBookmark();
+        if (const int row = m_ctx.model->rowOf(saved); row >= 0)
+            m_ctx.model->refreshRow(row);
+    } else if (m_ctx.sheet) {
+        const Variant committed = m_ctx.editedRowBookmark();
         std::optional<bool> answer;
         if (!m_grid.FullEdit) {
-            m_grid.positionSheet(committed);
-            m_grid.m_sheet->Update();
-            if (m_grid.m_newRowAdded || !m_grid.m_fullCache)
-                QELRefreshHandler::Update(m_grid.m_sheet->Data()->TypeName(), m_grid.m_sheet->Data().get());
-            m_grid.m_newRowAdded = false;
+            m_ctx.positionSheet(committed);
+            m_ctx.sheet->Update();
+            if (m_ctx.newRowAdded || !m_ctx.fullCache)
+                QELRefreshHandler::Update(m_ctx.sheet->Data()->TypeName(), m_ctx.sheet->Data().get());
+            m_ctx.newRowAdded = false;
             // A full cache marks the row valid or not as it is committed.
-            if (m_grid.m_fullCache && !m_grid.Valid.isEmpty())
+            if (m_ctx.fullCache && !m_grid.Valid.isEmpty())
                 answer = validateListRow(committed);
         }
         if (!m_grid.Valid.isEmpty())
             m_pendingValid = PendingValid{committed, answer};
     }
-    m_grid.m_dataChanged = false;
-    m_grid.m_doc->isChanged = false;
-    m_grid.m_doc->isAddNew = false;
+    m_ctx.dataChanged = false;
+    m_ctx.doc->isChanged = false;
+    m_ctx.doc->isAddNew = false;
     Q_EMIT m_grid.AfterUpdate();
 }
 
 bool grid::GridRowSave::validateListRow(const Variant& bookmark)
 {
-    const ds::CachePtr data = m_grid.m_sheet->Data();
+    const ds::CachePtr data = m_ctx.sheet->Data();
     Variant saved;
     try {
         if (data->isOpen() && !data->isBOF() && !data->isEOF())
@@ -224,11 +224,11 @@ bool grid::GridRowSave::validateListRow(const Variant& bookmark)
     } catch (const Error&) {
         reportIgnoredError();
     }
-    m_grid.positionSheet(bookmark);
+    m_ctx.positionSheet(bookmark);
     bool ok = false;
     try {
-        ok = m_grid.runScript(m_grid.Valid).isTrue();
-        if (m_grid.m_fullCache) {
+        ok = m_ctx.runScript(m_grid.Valid).isTrue();
+        if (m_ctx.fullCache) {
             const bool before = data->GetProp(cp::RowValid).isTrue();
             data->SetProp(cp::RowValid, Variant(ok));
             if (before != ok)
@@ -238,45 +238,45 @@ bool grid::GridRowSave::validateListRow(const Variant& bookmark)
         ok = false;   // a validation script that fails marks the row invalid
     }
     if (!saved.isEmpty())
-        m_grid.positionSheet(saved);
+        m_ctx.positionSheet(saved);
     return ok;
 }
 
 void grid::GridRowSave::endRowEdit()
 {
-    if (m_grid.m_rowEdit && m_grid.m_rowEditActive && m_grid.m_sheet) {
+    if (m_ctx.rowEdit && m_ctx.rowEditActive && m_ctx.sheet) {
         try {
-            m_grid.positionSheet(m_grid.m_editRowBookmark);
-            const ds::CachePtr edit = m_grid.m_rowEdit->Data();
+            m_ctx.positionSheet(m_ctx.editRowBookmark);
+            const ds::CachePtr edit = m_ctx.rowEdit->Data();
             edit->SetProp(cp::AttachRows, Variant(1));
-            edit->Attach(m_grid.m_sheet->Data());   // drops what was not saved
+            edit->Attach(m_ctx.sheet->Data());   // drops what was not saved
         } catch (const Error&) {
             reportIgnoredError();
         }
     }
-    m_grid.m_rowEditActive = false;
+    m_ctx.rowEditActive = false;
     m_editRow = -1;
-    m_grid.m_dataChanged = false;
-    m_grid.m_model->setOverlay(-1, nullptr);
-    for (const auto& c : m_grid.m_cells)
+    m_ctx.dataChanged = false;
+    m_ctx.model->setOverlay(-1, nullptr);
+    for (const auto& c : m_ctx.cells)
         c->setSlot(CellInfo::Editing, Variant(false));
-    if (m_grid.m_sheet)
-        docScriptObject(*m_grid.m_doc, QStringLiteral("DocData"), m_grid.m_sheet->Data());
+    if (m_ctx.sheet)
+        docScriptObject(*m_ctx.doc, QStringLiteral("DocData"), m_ctx.sheet->Data());
 }
 
 // --- the record operations -------------------------------------------------------------------------------
 
 bool grid::GridRowSave::Update(bool ask, bool fastSave)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.Update"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.Update"));
     bool result = false;
     const bool tail = p.run(false, [&] {
         m_saveRequested = true;
-        if (!m_grid.isEnabled() || !m_grid.m_sheet) {
+        if (!m_grid.isEnabled() || !m_ctx.sheet) {
             result = true;
             return true;
         }
-        if (m_grid.m_view->editorOpen() && (!m_grid.m_view->closeCellEditor(true) || !m_grid.m_cellError.isEmpty()))
+        if (m_ctx.view->editorOpen() && (!m_ctx.view->closeCellEditor(true) || !m_ctx.cellError.isEmpty()))
             return false;   // the text stays in its editor with the reason
         if (ask) {
             result = commitRow();
@@ -286,29 +286,29 @@ bool grid::GridRowSave::Update(bool ask, bool fastSave)
             m_pendingValid.reset();
             return true;
         }
-        const DocObjectPtr owner = m_grid.m_doc->ScriptOB();
-        if ((owner ? *owner : *m_grid.m_doc).isChanged && m_grid.m_cellEdit->CheckRequiredFields(true)) {
-            m_grid.setStatus(UIStrings::GetUIString(grid::textid::RequiredFields));
+        const DocObjectPtr owner = m_ctx.doc->ScriptOB();
+        if ((owner ? *owner : *m_ctx.doc).isChanged && m_ctx.cellEdit->CheckRequiredFields(true)) {
+            m_ctx.setStatus(UIStrings::GetUIString(grid::textid::RequiredFields));
             m_saveRequested = false;
             return false;
         }
         if (m_grid.rowCache) {
-            if (m_grid.m_rowEditActive) {
+            if (m_ctx.rowEditActive) {
                 const bool ok = commitRow();
-                result = ok && m_grid.m_rowEdit->Data()->GetProp(cp::RowValid).isTrue();
+                result = ok && m_ctx.rowEdit->Data()->GetProp(cp::RowValid).isTrue();
                 if (result)
-                    m_grid.setStatus(QString());
+                    m_ctx.setStatus(QString());
                 m_grid.PostMsg(grid::msg::Refresh);
             }
             m_saveRequested = false;
             return true;
         }
-        if (m_grid.m_fullCache) {
+        if (m_ctx.fullCache) {
             if (!commitRow()) {
                 docBeep();
                 return false;
             }
-            const ds::CachePtr data = m_grid.m_sheet->Data();
+            const ds::CachePtr data = m_ctx.sheet->Data();
             const ds::CachePtr base = data->Source();
             if (!base || base->GetProp(cp::ReadOnly).isTrue()) {
                 result = true;
@@ -334,18 +334,18 @@ bool grid::GridRowSave::Update(bool ask, bool fastSave)
                 }
             }
             if (written.ok) {
-                result = m_grid.m_sheet->UpdateCaches(QString(), true, false);
+                result = m_ctx.sheet->UpdateCaches(QString(), true, false);
                 if (!result) {
-                    m_grid.setStatus(m_grid.m_sheet->CCLastError);
+                    m_ctx.setStatus(m_ctx.sheet->CCLastError);
                     docBeep();
                 }
             } else {
-                m_grid.setStatus(saveerror::text(*data, saveerror::Of::Row));
+                m_ctx.setStatus(saveerror::text(*data, saveerror::Of::Row));
                 docBeep();
             }
             if (!fastSave)
                 m_grid.PostMsg(grid::msg::Refresh);
-            m_grid.m_model->syncRows();
+            m_ctx.model->syncRows();
             return true;
         }
         // A plain list: the row's changes go to the database now.
@@ -354,99 +354,99 @@ bool grid::GridRowSave::Update(bool ask, bool fastSave)
     });
     if (tail && result) {
         if (!fastSave)
-            m_grid.m_doc->isChanged = false;
-        m_grid.m_doc->isAddNew = false;
+            m_ctx.doc->isChanged = false;
+        m_ctx.doc->isAddNew = false;
     }
     return tail && result;
 }
 
 bool grid::GridRowSave::AddNew()
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.AddNew"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.AddNew"));
     return p.run(false, [&] {
         if (m_grid.listCache)
             return true;
         const auto refuse = [&] {
-            m_grid.setStatus(UIStrings::GetUIString(grid::textid::CannotAddNew));
+            m_ctx.setStatus(UIStrings::GetUIString(grid::textid::CannotAddNew));
             docBeep();
             return false;
         };
-        if (m_grid.m_doc->LockedForAddNew() || m_grid.EditOnly || m_grid.m_gridClosed || m_grid.m_gridDisabled
-            || !m_grid.m_sheet || !m_grid.m_model->hasAddNewRow())
+        if (m_ctx.doc->LockedForAddNew() || m_grid.EditOnly || m_ctx.gridClosed || m_ctx.gridDisabled
+            || !m_ctx.sheet || !m_ctx.model->hasAddNewRow())
             return refuse();
         const auto first = m_grid.FirstCell();
         const int col = first ? int(first->number(CellInfo::Col)) : 0;
-        m_grid.setCurrentCell(m_grid.m_model->allRows(), col);
+        m_grid.setCurrentCell(m_ctx.model->allRows(), col);
         if (m_grid.AddNewMode() == grid::addnew::None)
             return refuse();   // the row being left could not be saved
-        if (!m_grid.m_view->editCell(m_grid.m_model->index(m_grid.Row(), col)))
+        if (!m_ctx.view->editCell(m_ctx.model->index(m_grid.Row(), col)))
             return refuse();
         Q_EMIT m_grid.DataChanged();
-        m_grid.m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
-        m_grid.m_doc->isChanged = true;
+        m_ctx.doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        m_ctx.doc->isChanged = true;
         return true;
     });
 }
 
 bool grid::GridRowSave::CancelUpdate(bool)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.CancelUpdate"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.CancelUpdate"));
     bool result = false;
     const bool ok = p.run(false, [&] {
-        m_grid.m_onAddNewRan = false;
-        if (!m_grid.isEnabled() || !m_grid.m_sheet) {
+        m_ctx.onAddNewRan = false;
+        if (!m_grid.isEnabled() || !m_ctx.sheet) {
             result = true;
             return true;
         }
-        m_grid.m_view->closeCellEditor(false);
-        m_grid.m_cellError.clear();
+        m_ctx.view->closeCellEditor(false);
+        m_ctx.cellError.clear();
         if (m_grid.listCache) {
-            m_grid.m_sheet->Data()->CancelUpdate();
+            m_ctx.sheet->Data()->CancelUpdate();
             result = true;
         } else if (m_grid.rowCache) {
             endRowEdit();
-            m_grid.setStatus(QString());
+            m_ctx.setStatus(QString());
             result = true;
         } else {
-            const ds::CachePtr data = m_grid.m_sheet->Data();
-            m_grid.positionSheet(m_grid.editedRowBookmark());
+            const ds::CachePtr data = m_ctx.sheet->Data();
+            m_ctx.positionSheet(m_ctx.editedRowBookmark());
             data->CancelUpdate();
-            if (m_grid.m_newRowAdded && data->GetProp(cp::NewRow).isTrue())
+            if (m_ctx.newRowAdded && data->GetProp(cp::NewRow).isTrue())
                 data->Delete();   // a row never saved just goes
             result = true;
         }
-        m_grid.m_newRowAdded = false;
-        m_grid.m_dataChanged = false;
+        m_ctx.newRowAdded = false;
+        m_ctx.dataChanged = false;
         const int row = m_grid.Row(), col = m_grid.Col();
-        m_grid.m_model->syncRows();
-        if (row >= 0 && row < m_grid.m_model->rowCount())
+        m_ctx.model->syncRows();
+        if (row >= 0 && row < m_ctx.model->rowCount())
             m_grid.setCurrentCell(row, col);
         return true;
     });
     if (ok && result) {
-        m_grid.m_doc->isChanged = false;
-        m_grid.m_doc->isAddNew = false;
+        m_ctx.doc->isChanged = false;
+        m_ctx.doc->isAddNew = false;
     }
     return ok && result;
 }
 
 bool grid::GridRowSave::mayDelete()
 {
-    const int32_t rights = m_grid.m_doc->URights();
+    const int32_t rights = m_ctx.doc->URights();
     if (rights != 0)
         return (rights & ds::right::Delete) != 0;
-    return m_grid.m_sheet && m_grid.m_doc->deleteRightFor(m_grid.m_sheet->Data()->TypeName());
+    return m_ctx.sheet && m_ctx.doc->deleteRightFor(m_ctx.sheet->Data()->TypeName());
 }
 
 bool grid::GridRowSave::Delete(bool ask)
 {
-    Proc p(m_grid.m_bug, QStringLiteral("QELGrid.Delete"));
+    Proc p(m_ctx.bug, QStringLiteral("QELGrid.Delete"));
     return p.run(false, [&] {
-        if (!m_grid.rowCache || m_grid.EditOnly || !m_grid.m_sheet || m_grid.Row() < 0
+        if (!m_grid.rowCache || m_grid.EditOnly || !m_ctx.sheet || m_grid.Row() < 0
             || m_grid.AddNewMode() != grid::addnew::None)
             return false;
         if (!mayDelete()) {
-            m_grid.setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
+            m_ctx.setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
             docBeep();
             return false;
         }
@@ -455,29 +455,29 @@ bool grid::GridRowSave::Delete(bool ask)
                    != answer::Yes)
             return false;
         const Variant bookmark = m_grid.Bookmark();
-        const ds::CachePtr data = m_grid.m_sheet->Data();
+        const ds::CachePtr data = m_ctx.sheet->Data();
         if (!m_grid.OnDelete.isEmpty()) {
-            m_grid.positionSheet(bookmark);
-            const bool ok = m_grid.runScript(m_grid.OnDelete).isTrue();
-            m_grid.positionSheet(bookmark);
+            m_ctx.positionSheet(bookmark);
+            const bool ok = m_ctx.runScript(m_grid.OnDelete).isTrue();
+            m_ctx.positionSheet(bookmark);
             if (!ok)
                 return false;
         }
-        if (m_grid.m_rowEditActive)
+        if (m_ctx.rowEditActive)
             endRowEdit();
-        m_grid.positionSheet(bookmark);
+        m_ctx.positionSheet(bookmark);
         try {
             data->Delete();
         } catch (const Error& e) {
-            m_grid.setStatus(e.description());
+            m_ctx.setStatus(e.description());
             docBeep();
             return false;
         }
         QELRefreshHandler::Update(data->TypeName(), data.get());
         const int row = m_grid.Row(), col = m_grid.Col();
-        m_grid.m_model->syncRows();
-        if (m_grid.m_model->rowCount() > 0)
-            m_grid.setCurrentCell(std::min(row, m_grid.m_model->rowCount() - 1), std::max(col, 0));
+        m_ctx.model->syncRows();
+        if (m_ctx.model->rowCount() > 0)
+            m_grid.setCurrentCell(std::min(row, m_ctx.model->rowCount() - 1), std::max(col, 0));
         Q_EMIT m_grid.AfterDelete();
         m_grid.PostMsg(grid::msg::LayoutChanged);
         return true;
@@ -486,11 +486,11 @@ bool grid::GridRowSave::Delete(bool ask)
 
 bool grid::GridRowSave::deleteSelectedRows()
 {
-    if (m_grid.m_gridClosed || m_grid.m_gridDisabled || m_grid.m_doc->Locked() || m_grid.m_locked || !m_grid.m_sheet)
+    if (m_ctx.gridClosed || m_ctx.gridDisabled || m_ctx.doc->Locked() || m_ctx.locked || !m_ctx.sheet)
         return false;
     // The delete right is asked in every mode.
     if (!mayDelete()) {
-        m_grid.setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
+        m_ctx.setStatus(UIStrings::GetUIString(grid::textid::NoDeleteRight));
         docBeep();
         return false;
     }
@@ -499,20 +499,20 @@ bool grid::GridRowSave::deleteSelectedRows()
     if (cancel)
         return false;
     if (m_grid.rowCache)
-        return !m_grid.m_doc->isChanged && Delete(true);
-    if (!m_grid.m_fullCache)
+        return !m_ctx.doc->isChanged && Delete(true);
+    if (!m_ctx.fullCache)
         return false;
     std::vector<Variant> rows = m_grid.SelBookmarks();
     if (rows.empty())
         rows.push_back(m_grid.Bookmark());
-    const ds::CachePtr data = m_grid.m_sheet->Data();
+    const ds::CachePtr data = m_ctx.sheet->Data();
     bool any = false;
     for (const Variant& bookmark : rows) {
         if (bookmark.isNull() || bookmark.isEmpty())
             continue;
-        m_grid.positionSheet(bookmark);
-        const bool ok = m_grid.OnDelete.isEmpty() || m_grid.runScript(m_grid.OnDelete).isTrue();
-        m_grid.positionSheet(bookmark);
+        m_ctx.positionSheet(bookmark);
+        const bool ok = m_grid.OnDelete.isEmpty() || m_ctx.runScript(m_grid.OnDelete).isTrue();
+        m_ctx.positionSheet(bookmark);
         if (!ok)
             continue;
         // A second deletion restores the row.
@@ -522,7 +522,7 @@ bool grid::GridRowSave::deleteSelectedRows()
     if (any) {
         m_grid.PostMsg(grid::msg::Refresh);
         Q_EMIT m_grid.DataChanged();
-        m_grid.m_doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
+        m_ctx.doc->NotifyContainer(QStringLiteral("BrowserDataChanged"));
     }
     return any;
 }

@@ -15,9 +15,11 @@ class QELGrid;
 
 namespace grid {
 
+struct GridContext;
+
 class GridRowSave {
 public:
-    explicit GridRowSave(QELGrid& grid);
+    explicit GridRowSave(GridContext& ctx);
 
     // The view asks before the current cell moves (false: it stays).
     bool mayLeaveRow(int fromRow, int toRow);
@@ -45,6 +47,7 @@ private:
     bool saveRowEdit();
     void writeLinkTables(const ds::CachePtr& data, ds::QELConnect& connection);
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     bool m_saveRequested = false;
     bool m_committing = false;

@@ -57,20 +57,20 @@ IQELCommands& QELGrid::commandTarget()
 
 bool QELGrid::RunCommand(const QString& command, Args& params)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.IQELCommands_Execute"), Proc::LocalTop);
+    Proc p(m_ctx->bug, QStringLiteral("QELGrid.IQELCommands_Execute"), Proc::LocalTop);
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
         QWidget* focus = QApplication::focusWidget();
-        const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
-        if (linkFormAnswer(command, params))
+        const bool focused = focus && (focus == m_ctx->view || m_ctx->view->isAncestorOf(focus));
+        if (m_ctx->linkForms->linkFormAnswer(command, params))
             return true;
-        if (m_rowDocument->isChoiceCommand(command))
-            return m_rowDocument->chosenRecord(params);
+        if (m_ctx->rowDocument->isChoiceCommand(command))
+            return m_ctx->rowDocument->chosenRecord(params);
         if (named(command, "cmdViewTree")) {
             if (TreeSrc.isEmpty())
                 return false;
             ToggleTree();
-            if (const DocObjectPtr owner = m_doc->ScriptOB())
+            if (const DocObjectPtr owner = m_ctx->doc->ScriptOB())
                 owner->ViewStructure = TreeShown();
             return true;
         }
@@ -82,12 +82,12 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
             return focused && PasteSpecial();
         if (named(command, "icmdViewAlternatingRowStyle")) {
             if (objectName() != QLatin1String(grid::DocumentListName))
-                m_colours.alternate = grid::StyleColours::program().alternate;
-            followProgramRowStyle();
+                m_ctx->colours.alternate = grid::StyleColours::program().alternate;
+            m_ctx->cellStyles->followProgramRowStyle();
             return false;
         }
         if (named(command, "cmdTreeDataChanged"))
-            return treeDataChangedCommand();
+            return m_ctx->listPicker->treeDataChangedCommand();
         if (named(command, "icmdToggleTetrisMode")) {
             // The view-all-fields switch: the columns are loaded again.
             Variant value = params.empty() ? Variant() : params[0];
@@ -96,39 +96,32 @@ bool QELGrid::RunCommand(const QString& command, Args& params)
         }
         if (named(command, "icmdRefetch")) {
             // The program's colours may have changed (the options dialog).
-            m_colours.alternate = grid::StyleColours::program().alternate;
+            m_ctx->colours.alternate = grid::StyleColours::program().alternate;
             if (Row() >= 0)
-                m_model->refreshRow(Row());
-            m_view->viewport()->update();
+                m_ctx->model->refreshRow(Row());
+            m_ctx->view->viewport()->update();
             return false;
         }
         return false;
     });
 }
 
-// --- cell scripts ------------------------------------------------------------------------------------------------------
-
-Variant QELGrid::runCellScript(const ScriptCall& call)
-{
-    return scripting::ScriptMan::runCellScript(*m_doc, call);
-}
-
 // --- script properties ------------------------------------------------------------------------------------------------
 
 Variant QELGrid::GetProperty(const QString& name)
 {
-    return requests().getProperty(name);
+    return m_ctx->requests->getProperty(name);
 }
 
 void QELGrid::LetProperty(const QString& name, const Variant& value)
 {
-    requests().letProperty(name, value);
+    m_ctx->requests->letProperty(name, value);
 }
 
 void QELGrid::SetPropertyObject(const QString& name, const ds::ParamsPtr& bag)
 {
     if (bag)
-        requests().setPropertyObject(name, *bag);
+        m_ctx->requests->setPropertyObject(name, *bag);
 }
 
 // --- document sub-commands --------------------------------------------------------------------------------------------
@@ -148,23 +141,23 @@ bool gridRequest(QELBug& bug, F&& body)
 
 bool QELGrid::Execute(const QString& command, Variant& param)
 {
-    return gridRequest(m_bug, [&] { return requests().execute(command, param); });
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->execute(command, param); });
 }
 
 bool QELGrid::showBookmark(const Variant& bookmark)
 {
-    return gridRequest(m_bug, [&] { return requests().showBookmark(bookmark); });
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->showBookmark(bookmark); });
 }
 
 bool QELGrid::refreshAll()
 {
-    return gridRequest(m_bug, [&] { return requests().refreshAll(); });
+    return gridRequest(m_ctx->bug, [&] { return m_ctx->requests->refreshAll(); });
 }
 
 void QELGrid::applyLanguage(const Variant& language)
 {
-    gridRequest(m_bug, [&] {
-        requests().applyLanguage(int(language.toLongOr(0)));
+    gridRequest(m_ctx->bug, [&] {
+        m_ctx->requests->applyLanguage(int(language.toLongOr(0)));
         return true;
     });
 }
@@ -172,9 +165,9 @@ void QELGrid::applyLanguage(const Variant& language)
 std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
 {
     std::vector<grid::ParameterRow> rows;
-    if (!m_sheet)
+    if (!m_ctx->sheet)
         return {};
-    const ds::CachePtr cache = m_sheet->Data();
+    const ds::CachePtr cache = m_ctx->sheet->Data();
     const Variant saved = Bookmark();
     try {
         for (cache->MoveFirst(); !cache->isEOF(); cache->MoveNext()) {
@@ -189,7 +182,7 @@ std::vector<std::pair<QString, Variant>> QELGrid::ParametersCollection()
     } catch (const Error&) {
         reportIgnoredError();
     }
-    positionSheet(saved);
+    m_ctx->positionSheet(saved);
     return grid::parameterValues(rows);
 }
 

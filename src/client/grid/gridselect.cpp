@@ -26,6 +26,35 @@ namespace qel {
 
 using layout::CellInfo;
 
+namespace {
+
+// The field of each row (the data left on the last one); unreadable rows are left out.
+std::vector<int32_t> fieldOfRows(const ds::CachePtr& cache, const std::vector<Variant>& bookmarks, const QString& field)
+{
+    std::vector<int32_t> values;
+    for (const Variant& b : bookmarks) {
+        // A row that cannot be read is left out (never the value of the row before it).
+        try {
+            cache->setBookmark(b);
+            values.push_back(cache->Field(field).toLongOr(0));
+        } catch (const Error&) {
+            // The row is left out.
+        }
+    }
+    return values;
+}
+
+// The rows in the order they were selected (a selection made before the
+// rows were read again: row order, last).
+std::vector<Variant> inSelectionOrder(std::vector<Variant> rows, const std::vector<QString>& order)
+{
+    const auto rank = [&order](const Variant& b) { return std::find(order.begin(), order.end(), b.toText()) - order.begin(); };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Variant& a, const Variant& b) { return rank(a) < rank(b); });
+    return rows;
+}
+
+}  // namespace
+
 // --- selection ------------------------------------------------------------------------------------------------------
 
 int32_t QELGrid::SelRowCount() const
@@ -39,13 +68,13 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
     const std::vector<Variant> selected = SelBookmarks();
     if (selCount)
         *selCount = int32_t(selected.size());
-    if (!m_sheet)
+    if (!m_ctx->sheet)
         return {};
     if (!selected.empty())
-        return fieldOfRows(selected, field);
+        return fieldOfRows(m_ctx->sheet->Data(), selected, field);
     try {
-        positionSheet(Bookmark());
-        return {m_sheet->Data()->Field(field).toLongOr(0)};
+        m_ctx->positionSheet(Bookmark());
+        return {m_ctx->sheet->Data()->Field(field).toLongOr(0)};
     } catch (const Error&) {
         reportIgnoredError();
         return {};
@@ -54,93 +83,37 @@ std::vector<int32_t> QELGrid::MakeIDArray(const QString& idField, int32_t* selCo
 
 std::vector<int32_t> QELGrid::MakeDocIDArray()
 {
-    const std::vector<Variant> selected = selBookmarksInSelectionOrder();
-    if (selected.empty() || !m_sheet)
+    const std::vector<Variant> selected = inSelectionOrder(SelBookmarks(), m_ctx->selectionOrder);
+    if (selected.empty() || !m_ctx->sheet)
         return {0};
-    std::vector<int32_t> ids = fieldOfRows(selected, QStringLiteral("ID"));
-    positionSheet(Bookmark());
+    std::vector<int32_t> ids = fieldOfRows(m_ctx->sheet->Data(), selected, QStringLiteral("ID"));
+    m_ctx->positionSheet(Bookmark());
     return ids;
 }
 
-std::vector<int32_t> QELGrid::fieldOfRows(const std::vector<Variant>& bookmarks, const QString& field)
-{
-    std::vector<int32_t> values;
-    const ds::CachePtr cache = m_sheet->Data();
-    for (const Variant& b : bookmarks) {
-        // A row that cannot be read is left out (never the value of the row before it).
-        try {
-            cache->setBookmark(b);
-            values.push_back(cache->Field(field).toLongOr(0));
-        } catch (const Error&) {
-            // The row is left out.
-        }
-    }
-    return values;
-}
 
 // --- sorting ----------------------------------------------------------------------------------------------------------
 
-// --- the footer -----------------------------------------------------------------------------------------------------------
+// --- the footer (grid::GridFooterTotals) ---------------------------------------------------------------------------
 
 bool QELGrid::ToggleFooter()
 {
-    if (m_footer->isVisible()) {
-        m_footer->hide();
-        return false;
-    }
-    m_footer->show();
-    FooterRefresh(true);
-    return true;
+    return m_ctx->footer->ToggleFooter();
 }
 
 bool QELGrid::FooterShown() const
 {
-    return m_footer && !m_footer->isHidden();
+    return m_ctx->footer->FooterShown();
 }
 
 bool QELGrid::FooterRefresh(bool force)
 {
-    Proc p(m_bug, QStringLiteral("QELGrid.FooterRefresh"), Proc::LocalTop);
-    p.setErrorAction(action::Quiet);
-    return p.run(false, [&] {
-        if (!FooterShown() || m_cells.empty())
-            return false;
-        const int cols = cellCount();
-        std::vector<QString> texts = m_footer->texts();
-        texts.resize(std::size_t(cols));
-        std::vector<Qt::Alignment> align(std::size_t(cols), Qt::AlignRight);
-        const int row = Row();
-        if (m_gridClosed || !m_sheet || row < 0 || m_model->isAddNewRow(row) || m_model->cacheRows() == 0) {
-            m_footer->setTexts(std::vector<QString>(std::size_t(cols)), align);
-            return true;
-        }
-        const bool all = m_doc->DesignMode() || m_doc->ViewAllFieldsMode();
-        if (force || m_summable.size() != std::size_t(cols)) {
-            m_summable.assign(std::size_t(cols), false);
-            for (int c = 0; c < cols; ++c) {
-                const auto& cell = m_cells[std::size_t(c)];
-                if (cell->dataType() == datatype::Unknown && !(cell->visible() || all))
-                    continue;
-                m_summable[std::size_t(c)] = grid::summable(cell->dataType(), m_model->stored(row, c));
-            }
-        }
-        const std::vector<Variant> selected = SelBookmarks();
-        for (int c = 0; c < cols; ++c) {
-            const auto& cell = m_cells[std::size_t(c)];
-            if (!m_summable[std::size_t(c)] || !(cell->visible() || all))
-                continue;
-            std::vector<Variant> values;
-            if (selected.empty()) {
-                values.push_back(m_model->stored(row, c));
-            } else {
-                for (const Variant& b : selected)
-                    values.push_back(m_model->stored(m_model->rowOf(b), c));
-            }
-            texts[std::size_t(c)] = grid::footerText(grid::currencySum(values), *cell);
-        }
-        m_footer->setTexts(std::move(texts), std::move(align));
-        return true;
-    });
+    return m_ctx->footer->FooterRefresh(force);
+}
+
+grid::GridFooter* QELGrid::footer() const
+{
+    return m_ctx->footer->footer();
 }
 
 }  // namespace qel

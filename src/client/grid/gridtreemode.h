@@ -8,6 +8,8 @@
 // gridtreeedit.cpp, gridtreelayout.cpp).
 #pragma once
 
+#include "client/grid/gridcontext.h"
+
 #include "platform/variant.h"
 
 #include <QtCore/QString>
@@ -29,13 +31,15 @@ class IQELParamsImpl;
 
 namespace qel::grid {
 
+struct GridContext;
+
 class RowTree;
 
 enum class TreeAction { AddChild, AddRow, CloneRow, DeleteRestore, Properties, MoveUp, MoveLeft, MoveRight, MoveDown };
 
 class GridTreeMode {
 public:
-    explicit GridTreeMode(QELGrid& grid) : m_grid(grid) {}
+    explicit GridTreeMode(GridContext& ctx) : m_ctx(ctx), m_grid(ctx.face) {}
     ~GridTreeMode();
     GridTreeMode(const GridTreeMode&) = delete;
     GridTreeMode& operator=(const GridTreeMode&) = delete;
@@ -94,6 +98,7 @@ private:
     int treeSelectedRow() const;
     void updateTreeMenu();
 
+    GridContext& m_ctx;
     QELGrid& m_grid;
     QTreeWidget* m_tree = nullptr;
     QMenu* m_menu = nullptr;

@@ -5,6 +5,9 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridmodel.h"
 #include "client/grid/gridsort.h"
+#include "client/grid/gridbinding.h"
+#include "client/grid/gridcolumns.h"
+#include "client/grid/gridcontext.h"
 #include "client/grid/qelgrid.h"
 #include "components/layout/cellformat.h"
 #include "shared/keys.h"
@@ -413,24 +416,24 @@ void CellSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectio
     QItemSelectionModel::setCurrentIndex(index, command);
 }
 
-GridSelectionModel::GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model)
-    : CellSelectionModel(view, model), m_grid(grid)
+GridSelectionModel::GridSelectionModel(GridContext& ctx, QAbstractItemView& view, QAbstractItemModel* model)
+    : CellSelectionModel(view, model), m_ctx(ctx)
 {
 }
 
 bool GridSelectionModel::mayMove(const QModelIndex& from, const QModelIndex& to)
 {
-    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_grid.mayLeaveRow(from.row(), to.row());
+    return !to.isValid() || !from.isValid() || to.row() == from.row() || m_ctx.rowSave->mayLeaveRow(from.row(), to.row());
 }
 
 // --- the view ----------------------------------------------------------------------------------------------------
 
-GridView::GridView(QELGrid& grid, GridModel* model, QWidget* parent) : QTableView(parent), m_grid(grid)
+GridView::GridView(GridContext& ctx, GridModel* model, QWidget* parent) : QTableView(parent), m_ctx(ctx), m_grid(ctx.face)
 {
     setHorizontalHeader(new GridHeader(this));
     setModel(model);
-    setSelectionModel(new GridSelectionModel(grid, *this, model));
-    setItemDelegate(new GridDelegate(grid, this));
+    setSelectionModel(new GridSelectionModel(m_ctx, *this, model));
+    setItemDelegate(new GridDelegate(m_grid, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -473,8 +476,8 @@ void GridView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_grid.updateRowHeight();
-        m_grid.widenColumnsToCaptions();
+        m_ctx.cellStyles->updateRowHeight();
+        m_ctx.columns->widenColumnsToCaptions();
     }
 }
 
@@ -493,7 +496,7 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
             // is taken either way: the view's own type-ahead would move the
             // current row to the next row beginning with it, and the list's
             // choice would be written there.
-            if (key >= 32 && m_grid.typesIntoLookup(index.column())) {
+            if (key >= 32 && m_ctx.dropDowns->typesIntoLookup(index.column())) {
                 m_editKey = 0;
                 m_grid.OpenDropDown(index.column(), text);
                 return true;
@@ -519,7 +522,7 @@ bool GridView::closeCellEditor(bool commit)
         return true;
     if (commit) {
         if (auto* cell = qobject_cast<CellEditor*>(editor); cell && !cell->mayLeave(true)) {
-            m_grid.m_cellError = cell->refusal();
+            m_ctx.cellError = cell->refusal();
             Q_EMIT m_grid.CellError(currentIndex().column(), cell->refusal());
             return false;   // the text stays for correction
         }
@@ -605,7 +608,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    m_grid.rowColChanged(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
+    m_ctx.keyboard->rowColChanged(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
 }
 
 }  // namespace qel::grid

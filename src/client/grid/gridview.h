@@ -37,6 +37,7 @@ inline int rowHeight(const QFontMetrics& metrics, int lines)
 }
 
 class GridModel;
+struct GridContext;
 
 // The date typing's view of a line editor.
 class LineDateEditor : public DateEditor {
@@ -195,19 +196,19 @@ private:
 class GridSelectionModel : public CellSelectionModel {
     Q_OBJECT
 public:
-    GridSelectionModel(QELGrid& grid, QAbstractItemView& view, QAbstractItemModel* model);
+    GridSelectionModel(GridContext& ctx, QAbstractItemView& view, QAbstractItemModel* model);
 
 protected:
     bool mayMove(const QModelIndex& from, const QModelIndex& to) override;
 
 private:
-    QELGrid& m_grid;
+    GridContext& m_ctx;
 };
 
 class GridView : public QTableView {
     Q_OBJECT
 public:
-    GridView(QELGrid& grid, GridModel* model, QWidget* parent);
+    GridView(GridContext& ctx, GridModel* model, QWidget* parent);
     // Opens the editor of a cell (as a key or click would); false when refused.
     bool editCell(const QModelIndex& index, int keyAscii = 0);
     // Ends the open editor: commit (false: drop the text). False when the
@@ -232,6 +233,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    GridContext& m_ctx;
     QELGrid& m_grid;
     int m_editKey = 0;
     HeldKeys m_heldKeys;

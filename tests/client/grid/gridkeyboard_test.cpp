@@ -61,7 +61,7 @@ TEST_F(GridKeyboardTest, TheKeyTableGivesEachKeyToItsOwner)
         if (c.changed) {
             ASSERT_TRUE(g->commitCellText(1, QStringLiteral("Changed"))) << c.what;
         }
-        grid::GridKeyboard keyboard(*g);
+        grid::GridKeyboard keyboard(g->context());
         const QModelIndex firstCell = g->model()->index(1, 0);
         const bool firstCellSelected = g->GridCtrl()->selectionModel()->isSelected(firstCell);
         EXPECT_EQ(keyboard.handleKeyDown(c.code, c.shift), c.taken) << c.what;
@@ -81,7 +81,7 @@ TEST_F(GridKeyboardTest, F9ShowsAndHidesTheFooter)
 {
     auto g = grid();
     g->setCurrentCell(0, 0);
-    grid::GridKeyboard keyboard(*g);
+    grid::GridKeyboard keyboard(g->context());
     ASSERT_FALSE(g->FooterShown());
     EXPECT_TRUE(keyboard.handleKeyDown(keys::vk::F9, keys::shift::None));
     EXPECT_TRUE(g->FooterShown());
@@ -100,7 +100,7 @@ TEST_F(GridKeyboardTest, TheGridsOwnCtrlArrowIsSkippedOnceAndOnlyUntilAnotherKey
         ++raised;
         code = 0;   // the host takes it
     });
-    grid::GridKeyboard keyboard(*g);
+    grid::GridKeyboard keyboard(g->context());
     keyboard.skipNextCtrlArrow();
     EXPECT_FALSE(keyboard.handleKeyDown(keys::vk::Right, keys::shift::Ctrl));   // the grid's own move: not raised
     EXPECT_EQ(raised, 0);
