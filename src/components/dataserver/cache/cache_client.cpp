@@ -1,11 +1,12 @@
 // A client cache's own work: showing the rows of its Source (Attach, shadow
 // rows that read through and are copied on first change), keeping its edits,
 // and handing them to its Source or the cache of property 42 when it is
-// saved (ClientSave); the row-edit cache (property 23) puts its one row into
-// the Source's row as a pending change.
+// saved (the cache's side of ClientSave, client_save.h); the row-edit cache
+// (property 23) puts its one row into the Source's row as a pending change.
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/cache_parts.h"
+#include "components/dataserver/cache/client_save.h"
 #include "components/dataserver/core/errors.h"
 #include "components/dataserver/core/session.h"
 
@@ -261,32 +262,74 @@ void QELObjCache::pushRowEdit()
 
 // --- saving through the target -------------------------------------------------------------------------------
 
-// One save of a client cache's rows through its target (property 42, else
-// the Source): every row is matched with the target's row and checked
-// against it before anything is handed over; the target writes them; the
-// rows then show what the target holds. A failing write restores the
-// target and leaves this cache as it was.
-class QELObjCache::ClientSave {
+// What a save through the target (ClientSave) asks of the client cache and of its target.
+class QELObjCache::ClientHooks final : public ClientSave::Cache, public ClientSave::Target {
 public:
-    ClientSave(QELObjCache& cache, CachePtr target) : c(cache), rows(cache.m_rows), target(std::move(target)) {}
-    void save(const std::vector<int32_t>& stores);
+    ClientHooks(QELObjCache& cache, CachePtr target) : c(cache), t(std::move(target)) {}
+
+    // --- the client cache ---
+    int32_t targetRowOf(int32_t store) override { return c.targetRowOf(t, store); }
+    void checkAgainst(int32_t store, int32_t row) override { c.checkAgainst(t, store, row); }
+    void applyRow(int32_t store, int32_t& row) override { c.applyRowTo(t, store, row); }
+    void keepForRevert(const std::vector<int32_t>& stores) override
+    {
+        if (auto s = c.session(); s && s->depth() > 0)
+            c.registerRevert(c.snapshot(stores));
+    }
+    void rowRemoved(int32_t store) override { c.removeFromOrder(store); }
+    void showTargetRow(int32_t store, int32_t row) override
+    {
+        std::vector<Variant> values(static_cast<std::size_t>(c.m_valueSlots));
+        for (const FieldDef& f : c.m_fields) {
+            if (f.kind != FieldKind::Column || f.slot < 0)
+                continue;
+            const int tf = t->fieldIndex(f.name);
+            if (tf >= 0 && t->m_fields[std::size_t(tf)].kind == FieldKind::Column)
+                values[std::size_t(f.slot)] = t->valueAt(row, tf);
+        }
+        Row& r = c.m_rows.row(store);
+        r.values = std::move(values);
+        if (r.x)
+            r.x->original.clear();
+        r.flags = Loaded;
+    }
+    void settled() override
+    {
+        // Written through another set than the Source: the Source reads again.
+        const CachePtr& base = c.m_base;
+        if (t != base && base && base->m_source->typeFields() && !base->hasPending())
+            base->Refresh(true, true);
+        if (c.m_cur >= c.count())
+            c.m_cur = c.count() > 0 ? c.count() : -1;
+    }
+
+    // --- the target ---
+    bool isSource() const override { return t == c.m_base; }
+    CacheRow& row(int32_t row) override { return t->m_rows.row(row); }
+    void removeRow(int32_t row) override { t->removeFromOrder(row); }
+    void begin(const std::vector<int32_t>& touched) override
+    {
+        m_snap = t->snapshot(touched);
+        m_stores = int32_t(t->m_rows.rows().size());
+    }
+    void save(const std::vector<int32_t>& stores) override
+    {
+        for (int32_t st = m_stores; st < int32_t(t->m_rows.rows().size()); ++st)
+            m_snap.created.push_back(st);
+        t->saveRows(stores);
+        // Inside a caller's transaction that is rolled back, the target gives
+        // the handed-over rows back (the rows made for them go) after its own
+        // write is undone: this set keeps them pending, so a later save writes
+        // them once.
+        t->registerRevert(m_snap);
+    }
+    void undo() override { t->restore(m_snap); }
 
 private:
-    struct Work {
-        int32_t store;
-        int32_t t;   // the target's row, -1 for a new one
-    };
-    void settleFreeSet();
-    void matchRows();
-    void handOver();
-    void handOverRow(Work& w, std::vector<int32_t>& toSave);
-    void showSaved();
-    void showSavedRow(const Work& w);
-
     QELObjCache& c;
-    RowStore& rows;   // the cache's rows
-    CachePtr target;
-    std::vector<Work> work;
+    CachePtr t;
+    Snapshot m_snap;
+    int32_t m_stores = 0;
 };
 
 void QELObjCache::saveClient(std::vector<int32_t> stores)
@@ -296,155 +339,8 @@ void QELObjCache::saveClient(std::vector<int32_t> stores)
         target = m_base;
     if (target.get() == this)
         target.reset();
-    ClientSave(*this, target).save(stores);
-}
-
-void QELObjCache::ClientSave::save(const std::vector<int32_t>& stores)
-{
-    for (int32_t st : stores)
-        if (!rows.row(st).has(Removed))
-            work.push_back({st, -1});
-    if (work.empty())
-        return;
-    if (!target) {
-        settleFreeSet();
-        return;
-    }
-    matchRows();
-    handOver();
-    showSaved();
-}
-
-void QELObjCache::ClientSave::settleFreeSet()
-{
-    // A free set: nothing to write; its rows count as saved.
-    for (const Work& w : work) {
-        Row& r = rows.row(w.store);
-        if (r.has(Deleted)) {
-            r.flags = Removed;
-            c.removeFromOrder(w.store);
-        } else {
-            r.flags &= uint16_t(~(Added | Changed));
-            if (r.x)
-                r.x->original.clear();
-        }
-    }
-}
-
-void QELObjCache::ClientSave::matchRows()
-{
-    // Every row is matched and checked before anything is handed over.
-    for (Work& w : work) {
-        const Row& r = rows.row(w.store);
-        if (r.has(Added) && r.has(Deleted))
-            continue;
-        w.t = c.targetRowOf(target, w.store);
-        if (r.has(Changed) || r.has(Deleted))
-            c.checkAgainst(target, w.store, w.t);
-    }
-}
-
-void QELObjCache::ClientSave::handOver()
-{
-    std::vector<int32_t> touched;
-    for (const Work& w : work)
-        if (w.t >= 0)
-            touched.push_back(w.t);
-    Snapshot targetSnap = target->snapshot(touched);
-    const int targetStores = int(target->m_rows.rows().size());
-    std::vector<int32_t> toSave;
-    try {
-        for (Work& w : work)
-            handOverRow(w, toSave);
-        for (int32_t st = targetStores; st < int32_t(target->m_rows.rows().size()); ++st)
-            targetSnap.created.push_back(st);
-        target->saveRows(toSave);
-        // Inside a caller's transaction that is rolled back, the target gives
-        // the handed-over rows back (the rows made for them go) after its own
-        // write is undone: this set keeps them pending, so a later save writes
-        // them once.
-        target->registerRevert(targetSnap);
-    } catch (...) {
-        target->restore(targetSnap);
-        throw;
-    }
-}
-
-void QELObjCache::ClientSave::handOverRow(Work& w, std::vector<int32_t>& toSave)
-{
-    Row& r = rows.row(w.store);
-    if (r.has(Added) && r.has(Deleted))
-        return;
-    if (r.has(Deleted)) {
-        if (w.t < 0)
-            return;
-        Row& tr = target->m_rows.row(w.t);
-        if (tr.has(Added)) {
-            tr.flags = Removed;
-            target->removeFromOrder(w.t);
-        } else {
-            tr.flags |= Deleted;
-            toSave.push_back(w.t);
-        }
-        return;
-    }
-    if (r.has(Added) || r.has(Changed))
-        c.applyRowTo(target, w.store, w.t);
-    if (w.t >= 0)
-        toSave.push_back(w.t);
-}
-
-void QELObjCache::ClientSave::showSaved()
-{
-    // Saved: the rows show what the target now holds.
-    if (auto s = c.session(); s && s->depth() > 0) {
-        std::vector<int32_t> mine;
-        for (const Work& w : work)
-            mine.push_back(w.store);
-        c.registerRevert(c.snapshot(mine));
-    }
-    for (const Work& w : work)
-        showSavedRow(w);
-    // Written through another set than the Source: the Source reads again.
-    const CachePtr& base = c.m_base;
-    if (target != base && base && base->m_source->typeFields() && !base->hasPending())
-        base->Refresh(true, true);
-    if (c.m_cur >= c.count())
-        c.m_cur = c.count() > 0 ? c.count() : -1;
-}
-
-void QELObjCache::ClientSave::showSavedRow(const Work& w)
-{
-    Row& r = rows.row(w.store);
-    if (r.has(Deleted) || w.t < 0 || target->m_rows.row(w.t).has(Removed)) {
-        if (r.key != 0 && rows.byKey().value(r.key, -1) == w.store)
-            rows.byKey().remove(r.key);
-        r.flags = Removed;
-        c.removeFromOrder(w.store);
-        return;
-    }
-    const Row& tr = target->m_rows.row(w.t);
-    r.key = tr.key;
-    if (target == c.m_base) {
-        // The Source's row again, through a shadow.
-        r.values.clear();
-        r.extra().original.clear();
-        r.x->src = w.t;
-        r.flags = Shadow;
-        return;
-    }
-    std::vector<Variant> values(static_cast<std::size_t>(c.m_valueSlots));
-    for (const FieldDef& f : c.m_fields) {
-        if (f.kind != FieldKind::Column || f.slot < 0)
-            continue;
-        const int tf = target->fieldIndex(f.name);
-        if (tf >= 0 && target->m_fields[std::size_t(tf)].kind == FieldKind::Column)
-            values[std::size_t(f.slot)] = target->valueAt(w.t, tf);
-    }
-    r.values = std::move(values);
-    if (r.x)
-        r.x->original.clear();
-    r.flags = Loaded;
+    ClientHooks hooks(*this, target);
+    ClientSave(m_rows, hooks, target ? &hooks : nullptr).save(stores);
 }
 
 }  // namespace qel::ds
