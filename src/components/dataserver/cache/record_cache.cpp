@@ -1,7 +1,8 @@
 // The record cache: rows, order, bookmarks, navigation, fields, edits,
-// numbered properties and the member table. Reading from and writing to the
-// database is in cache_io.cpp, the named methods in cache_methods.cpp, the
-// field objects in cache_fields.cpp.
+// numbered properties and the member table. Reading from the database is in
+// cache_read.cpp (keyset.cpp for the keys), writing in cache_write.cpp and
+// row_writer.cpp, the named methods in cache_methods.cpp, the field objects
+// in cache_fields.cpp.
 #include "components/dataserver/cache/record_cache.h"
 
 #include "components/dataserver/cache/cache_members.h"

@@ -390,13 +390,11 @@ private:
     void saveClient(std::vector<int32_t> stores);        // client caches: through the Source (cache_client.cpp)
 
     // --- a client cache's own work (cache_client.cpp) ---
-    class ClientHooks;  // what a save through the target (ClientSave) asks of the cache and of the target
+    // What a save through the target (ClientSave) and a row-edit cache's
+    // Update ask of the cache and of the target (cache_client.cpp).
+    class ClientHooks;
     void refreshAttached(bool wholeSet, bool withLinks);
     void pushRowEdit();
-    int32_t newTargetRow(const CachePtr& target, int32_t store);
-    void applyRowTo(const CachePtr& target, int32_t store, int32_t& t);
-    int32_t targetRowOf(const CachePtr& target, int32_t store);
-    void checkAgainst(const CachePtr& target, int32_t store, int32_t t);
 
     // --- in memory and named methods (cache_methods.cpp) ---
     std::function<bool(int32_t)> makeTester(const QString& criteria);
