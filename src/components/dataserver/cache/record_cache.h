@@ -329,7 +329,7 @@ private:
     void addColumnField(const TypeAccess& a, const LiveColumn& column);
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
-    // The keys of the set in order (its conditions and order), and the read of them.
+    // The statement of the set's keys in its order (its conditions; the values into binds).
     QString keysSql(const TypeAccess& a, Binds& binds);
     void readKeys();
     // A pending count in slices (Keyset): begun, ended.
