@@ -33,9 +33,6 @@ using cacheparts::keyValue;
 
 namespace {
 
-// The rows a keyset reads at Open, before its keys.
-constexpr int kFirstBlock = 100;
-
 bool readLooksLikeSql(const QString& text)
 {
     const QString t = text.trimmed();
@@ -126,7 +123,7 @@ void QELObjCache::PrepareFields(const QStringList& fields)
 
 void QELObjCache::Open()
 {
-    if (m_proxy)
+    if (!m_members->ownRows())
         return;
     m_source->open(*this);
 }
@@ -224,31 +221,6 @@ void QELObjCache::openType()
         ensureLoaded(0, 1);
 }
 
-uint16_t QELObjCache::markNow()
-{
-    // Rows read inside a transaction may hold writes it takes back.
-    if (!m_session || !m_session->backend || m_session->depth() > 0)
-        return 0;
-    const std::optional<ChangeMark> mark = m_session->backend->changeMark();
-    return mark ? markOf(*mark) : 0;
-}
-
-uint16_t QELObjCache::markOf(const ChangeMark& mark)
-{
-    if (m_marks.empty())
-        m_marks.emplace_back();
-    if (m_marks.size() > 1 && m_marks.back() == mark)
-        return uint16_t(m_marks.size() - 1);
-    if (m_marks.size() > std::numeric_limits<uint16_t>::max()) {
-        // Out of marks: the rows read so far are checked when they are saved.
-        for (std::size_t st = 0; st < m_rows.rows().size(); ++st)
-            m_rows.rows()[st].mark = 0;
-        m_marks.resize(1);
-    }
-    m_marks.push_back(mark);
-    return uint16_t(m_marks.size() - 1);
-}
-
 bool QELObjCache::readFirstBlock()
 {
     // The rows of the first block in the set's order, read whole: one
@@ -264,78 +236,53 @@ bool QELObjCache::readFirstBlock()
         return false;
     const WhereClause w = setWhere(a);
     Binds binds = w.binds;
-    const QString sql = m_reads.readSql() + w.text() + orderSql(a, binds) + s.backend->dialect().limit(kFirstBlock);
-    // The mark before the read: a change meanwhile makes the rows checked.
-    const uint16_t mark = markNow();
-    m_rows.blocks().expect(kFirstBlock);
-    s.forEachRow(sql, binds, m_reads.readTypes(), [&](std::vector<Variant>& r) {
-        const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);
-        if (m_rows.byKey().contains(key))
-            return;
-        const int32_t st = m_rows.add(Loaded);
-        Row& row = m_rows.rows()[std::size_t(st)];
-        row.key = key;
-        row.mark = mark;
-        takeValues(row.values, r);
-        m_rows.byKey().insert(key, st);
-        m_rows.order().push_back(st);
-    });
-    m_keysPending = int(m_rows.order().size()) >= kFirstBlock;
-    m_rows.orderChanged();
-    m_lastLoadEnd = m_rows.known();
+    const QString sql =
+        m_reads.readSql() + w.text() + orderSql(a, binds) + s.backend->dialect().limit(Keyset::kFirstBlock);
+    m_keys.readFirst(s, m_reads, m_fields, m_valueSlots, sql, binds);
     return true;
 }
 
 void QELObjCache::completeKeys()
 {
     // The rest of a count under way, or the whole of one, at once.
-    while (m_keysPending) {
-        if (!m_keyStream)
+    while (m_keys.pending()) {
+        if (!m_keys.streaming())
             startKeyStream();
-        if (!m_keyStream)
+        if (!m_keys.streaming())
             return;   // the count completed while it began
         CountSlice(std::numeric_limits<int>::max());
     }
+}
+
+void QELObjCache::stayOn(int32_t store, bool beforeFirst)
+{
+    const int p = store >= 0 ? m_rows.positionOf(store) : -1;
+    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
 }
 
 void QELObjCache::readKeysAtOnce()
 {
     // The keys of the whole set; the rows read already keep their stores
     // and the current row its place.
-    m_keysPending = false;
-    m_keyStream.reset();
+    m_keys.stop();
     const int32_t st = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
     const int loaded = m_rows.known();
     readKeys();
-    const int p = st >= 0 ? m_rows.positionOf(st) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
-    if (m_lastLoadEnd < 0)
-        m_lastLoadEnd = loaded;
+    stayOn(st, beforeFirst);
+    if (m_keys.lastLoadEnd() < 0)
+        m_keys.setLastLoadEnd(loaded);
 }
 
 int QELObjCache::CountSlice(int maxKeys)
 {
-    if (!m_keysPending)
+    if (!m_keys.pending())
         return -1;
     requireSession();
-    if (!m_keyStream)
+    if (!m_keys.streaming())
         startKeyStream();
     int read = 0;
-    RowStream::State state = RowStream::State::Lost;
-    try {
-        state = m_keyStream->rows->read(
-            maxKeys,
-            [&](std::vector<Variant>& r) {
-                ++read;
-                takeStreamedKey(keyValue(r[0]));
-            },
-            maxKeys == std::numeric_limits<int>::max());
-    } catch (...) {
-        m_keyStream.reset();
-        throw;
-    }
-    switch (state) {
+    switch (m_keys.slice(maxKeys, read)) {
     case RowStream::State::More: return read;
     case RowStream::State::Done: finishKeyStream(); return -1;
     case RowStream::State::Lost: break;
@@ -350,69 +297,34 @@ void QELObjCache::startKeyStream()
     Session& s = *m_session;
     s.requireOpen();
     const TypeAccess a(s, m_type, right::Read);
-    const WhereClause w = setWhere(a);
-    Binds binds = w.binds;
-    const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
-                        + w.text() + orderSql(a, binds);
-    auto ks = std::make_unique<cacheparts::KeyStream>();
-    // The stores the set has by key now: its first rows (and rows saved since).
-    const QHash<int32_t, int32_t>& had = m_rows.byKey().all();
-    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
-        ks->had.add(it.key(), it.value());
-        ks->lowest = ks->had.size() == 1 ? it.key() : std::min(ks->lowest, it.key());
-        ks->highest = ks->had.size() == 1 ? it.key() : std::max(ks->highest, it.key());
-    }
-    ks->had.sort();
-    ks->rows = s.backend->stream(sql, binds, {ColumnType::Id});
-    m_keyStream = std::move(ks);
-}
-
-void QELObjCache::takeStreamedKey(int32_t key)
-{
-    // No hash per key: a key of the rows the set had is found among them
-    // (few, and most sets are read in their keys' order), any other makes a
-    // store whose key the index takes when it is first asked.
-    cacheparts::KeyStream& ks = *m_keyStream;
-    int32_t st = -1;
-    if (key >= ks.lowest && key <= ks.highest) {
-        const int place = ks.had.placeOf(key);
-        if (place >= 0)
-            st = ks.had.storeAt(std::size_t(place));
-    }
-    if (st < 0) {
-        st = int32_t(m_rows.rows().size());
-        m_rows.rows().emplace_back();
-        m_rows.rows().back().key = key;
-        m_rows.byKey().add(key, st);
-    }
-    ks.order.push_back(st);
+    Binds binds;
+    const QString sql = keysSql(a, binds);
+    m_keys.startStream(s, sql, binds);
 }
 
 void QELObjCache::finishKeyStream()
 {
-    // Rows added here and not written yet (all of them among the rows shown
-    // so far) stay at the end; the current row keeps its place.
-    std::vector<int32_t> order = std::move(m_keyStream->order);
-    m_keyStream.reset();
-    for (int32_t st : m_rows.order()) {
-        const Row& r = m_rows.row(st);
-        if (r.has(Added) && !r.has(Removed) && r.key == 0)
-            order.push_back(st);
-    }
+    // The order the stream read; the current row keeps its place.
+    std::vector<int32_t> order = m_keys.finishStream();
     const int32_t cur = m_cur >= 0 && m_cur < m_rows.known() ? m_rows.storeAt(m_cur) : -1;
     const bool beforeFirst = m_cur < 0;
     const int loaded = m_rows.known();
-    m_keysPending = false;
     m_heldBack = -1;
     m_rows.order() = std::move(order);
     m_rows.orderChanged();
     m_reads.clear();
-    m_nextBlock = 64;
-    m_lastLoadEnd = loaded;
+    m_keys.restartBlocks(loaded);
     if (cur >= 0 && m_cur < m_rows.known() && m_rows.order()[std::size_t(m_cur)] == cur)
         return;
-    const int p = cur >= 0 ? m_rows.positionOf(cur) : -1;
-    m_cur = p >= 0 ? p : (beforeFirst ? -1 : std::min(m_cur, m_rows.known()));
+    stayOn(cur, beforeFirst);
+}
+
+QString QELObjCache::keysSql(const TypeAccess& a, Binds& binds)
+{
+    const WhereClause w = setWhere(a);
+    binds = w.binds;
+    return QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + m_session->q(a.table().name) + w.text()
+           + orderSql(a, binds);
 }
 
 WhereClause QELObjCache::setWhere(const TypeAccess& a)
@@ -448,8 +360,7 @@ QString QELObjCache::orderSql(const TypeAccess& a, Binds& binds)
 
 void QELObjCache::readKeys()
 {
-    m_keysPending = false;
-    m_keyStream.reset();
+    m_keys.stop();
     requireSession();
     Session& s = *m_session;
     const TypeAccess a(s, m_type, right::Read);
@@ -460,24 +371,9 @@ void QELObjCache::readKeys()
     } else if (!m_keyset) {
         readAllRows(a, order);
     } else {
-        const WhereClause w = setWhere(a);
-        Binds binds = w.binds;
-        const QString sql = QStringLiteral("SELECT ") + a.keySql() + QStringLiteral(" FROM ") + s.q(a.table().name)
-                            + w.text() + orderSql(a, binds);
-        const bool fresh = m_rows.byKey().isEmpty();
-        s.forEachRow(sql, binds, {ColumnType::Id}, [&](std::vector<Variant>& r) {
-            const int32_t key = keyValue(r[0]);
-            int32_t st = fresh ? -1 : m_rows.byKey().value(key, -1);
-            if (st < 0) {
-                st = int32_t(m_rows.rows().size());
-                m_rows.rows().emplace_back();
-                m_rows.rows().back().key = key;
-                m_rows.byKey().add(key, st);
-            } else if (m_rows.rows()[std::size_t(st)].has(Removed)) {
-                m_rows.rows()[std::size_t(st)].flags = 0;
-            }
-            order.push_back(st);
-        });
+        Binds binds;
+        const QString sql = keysSql(a, binds);
+        order = m_keys.readAll(s, sql, binds);
     }
     // Rows added here and not written yet stay at the end.
     for (std::size_t st = 0; st < m_rows.rows().size(); ++st) {
@@ -493,8 +389,7 @@ void QELObjCache::readKeys()
     }
     m_rows.order() = std::move(order);
     m_rows.orderChanged();
-    m_lastLoadEnd = -1;
-    m_nextBlock = 64;
+    m_keys.restartBlocks(-1);
 }
 
 void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
@@ -513,7 +408,7 @@ void QELObjCache::readAllRows(const TypeAccess& a, std::vector<int32_t>& order)
     Binds binds = w.binds;
     const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                         + s.q(a.table().name) + w.text() + orderSql(a, binds);
-    const uint16_t mark = markNow();
+    const uint16_t mark = m_keys.markNow(m_session.get());
     m_rows.blocks().expect(1024);
     std::vector<Variant> inSlots;
     s.forEachRow(sql, binds, types, [&](std::vector<Variant>& r) {
@@ -579,7 +474,7 @@ void QELObjCache::ensureLoaded(int position, int n)
 {
     if (position < 0 || n <= 0 || !within(position))
         return;
-    if (m_keysPending && position + n > m_rows.known())
+    if (m_keys.pending() && position + n > m_rows.known())
         completeKeys();
     const int end = std::min(m_rows.known(), position + n);
     m_source->loadRange(*this, position, end, n);
@@ -595,8 +490,7 @@ void QELObjCache::readBlockAt(int position, int end, int n)
     if (!missing)
         return;
     // Reading on where the last block ended reads larger blocks.
-    m_nextBlock = position == m_lastLoadEnd ? std::min(m_nextBlock * 2, cacheparts::kMaxBlock) : 64;
-    const int want = std::max(n, m_nextBlock);
+    const int want = std::max(n, m_keys.nextBlock(position));
     std::vector<int32_t> stores;
     int p = position;
     for (; p < m_rows.known() && int(stores.size()) < want; ++p) {
@@ -605,7 +499,7 @@ void QELObjCache::readBlockAt(int position, int end, int n)
         if (!r.has(Loaded) && !r.has(Added))
             stores.push_back(st);
     }
-    m_lastLoadEnd = p;
+    m_keys.setLastLoadEnd(p);
     loadStores(stores);
 }
 
@@ -663,7 +557,7 @@ void QELObjCache::readStores(const std::vector<int32_t>& stores)
     requireSession();
     if (!m_reads.prepared())
         prepareReads();
-    const uint16_t mark = markNow();
+    const uint16_t mark = m_keys.markNow(m_session.get());
     m_rows.blocks().expect(wanted.size());
     readByKeys(wanted.keys(), [&](std::vector<Variant>& r) {
         const int32_t key = keyValue(r[std::size_t(m_reads.keyColumn())]);

@@ -1,9 +1,11 @@
 // The record cache: rows, order, bookmarks, navigation, fields, edits,
-// numbered properties and the member table. Reading from and writing to the
-// database is in cache_io.cpp, the named methods in cache_methods.cpp, the
-// field objects in cache_fields.cpp.
+// numbered properties and the member table. Reading from the database is in
+// cache_read.cpp (keyset.cpp for the keys), writing in cache_write.cpp and
+// row_writer.cpp, the named methods in cache_methods.cpp, the field objects
+// in cache_fields.cpp.
 #include "components/dataserver/cache/record_cache.h"
 
+#include "components/dataserver/cache/cache_members.h"
 #include "components/dataserver/cache/cache_parts.h"
 #include "components/dataserver/cache/call_args.h"
 #include "components/dataserver/server/connection.h"
@@ -99,11 +101,8 @@ void QELObjCache::resetRows()
     m_rows.reset();
     m_cur = -1;
     m_edit = EditState();
-    m_lastLoadEnd = -1;
-    m_nextBlock = 64;
+    m_keys.reset();
     m_heldBack = -1;
-    m_keysPending = false;
-    m_keyStream.reset();
 }
 
 void QELObjCache::removeFromOrder(int32_t store)
@@ -123,7 +122,7 @@ int32_t QELObjCache::currentStore()
 
 void QELObjCache::requireOpen()
 {
-    if (m_proxy)
+    if (!m_members->ownRows())
         return;
     if (!m_open)
         fail(err::BadArgument, QStringLiteral("the record cache is not open"));
@@ -219,7 +218,7 @@ void QELObjCache::Move(int rows, const Variant& start)
         from = p;
     }
     leaveRow();
-    if (m_keysPending && int64_t(from) + rows >= m_rows.known()) {
+    if (m_keys.pending() && int64_t(from) + rows >= m_rows.known()) {
         // Positions past the rows known are positions in the whole set.
         const int32_t st = from >= 0 && from < m_rows.known() ? m_rows.storeAt(from) : -1;
         completeKeys();
@@ -919,7 +918,7 @@ Variant QELObjCache::GetProp(int number)
         return double(m_cur) * 100.0 / double(count());
     case cacheprop::Deleted: return st >= 0 && m_rows.row(st).has(Deleted);
     case cacheprop::NewRow: return st >= 0 && m_rows.row(st).has(Added);
-    case cacheprop::Proxy: return Variant(m_proxy);
+    case cacheprop::Proxy: return Variant(m_members->target());
     case cacheprop::RowValid: return st >= 0 ? !m_rows.row(st).has(Invalid) : m_lastSaveOK;
     case cacheprop::RowEdit: return m_saving->rowEdit();
     case cacheprop::HasSortNumber: return hasSortNumber();
@@ -1001,7 +1000,7 @@ void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
     case cacheprop::Proxy:
         if (object.get() == this)
             fail(err::BadArgument, QStringLiteral("a proxy cannot stand for itself"));
-        m_proxy = object;
+        m_members = object ? proxyMembers(object) : ownMembers();
         return;
     case cacheprop::SaveTarget: {
         auto c = std::dynamic_pointer_cast<QELObjCache>(object);
@@ -1017,64 +1016,30 @@ void QELObjCache::SetPropObject(int number, const ObjectPtr& object)
 
 // --- late binding -----------------------------------------------------------------------------------------
 
-// A proxy (property 19) answers every member from the cache it stands for,
-// except its own property 19. Its member table is hidden while it stands for
-// another cache, so that callers that keep members per call site (the script
-// engine) come through get, set and call.
-namespace {
-bool isProxyPropertyCall(const QString& name, const Args& a)
-{
-    if (a.empty() || a[0].toLongOr(0) != cacheprop::Proxy)
-        return false;
-    return name.compare(QLatin1String("GetProp"), Qt::CaseInsensitive) == 0
-           || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0
-           || name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
-           || name.compare(QLatin1String("Prop"), Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
+// The cache's own members, or a proxy's (cache_members.h).
 Variant QELObjCache::get(const QString& name, Args& args)
 {
-    if (!m_proxy)
-        return Object::get(name, args);
-    if (!isProxyPropertyCall(name, args))
-        return m_proxy->get(name, args);
-    if (name.compare(QLatin1String("SetPropObject"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("SetProp"), Qt::CaseInsensitive) == 0) {
-        SetPropObject(cacheprop::Proxy, args.size() > 1 && args[1].isObject() ? args[1].toObject() : ObjectPtr());
-        return Variant();
-    }
-    return Variant(m_proxy);
+    return m_members->get(*this, name, args);
 }
 
 void QELObjCache::set(const QString& name, Args& args, const Variant& value)
 {
-    if (!m_proxy)
-        return Object::set(name, args, value);
-    if (!isProxyPropertyCall(name, args))
-        return m_proxy->set(name, args, value);
-    SetPropObject(cacheprop::Proxy, value.isObject() ? value.toObject() : ObjectPtr());
+    m_members->set(*this, name, args, value);
 }
 
 Variant QELObjCache::call(const QString& name, Args& args)
 {
-    if (!m_proxy || isProxyPropertyCall(name, args))
-        return m_proxy ? get(name, args) : Object::call(name, args);
-    return m_proxy->call(name, args);
+    return m_members->call(*this, name, args);
 }
 
 bool QELObjCache::hasMember(const QString& name) const
 {
-    if (m_proxy)
-        return m_proxy->hasMember(name);
-    return Object::hasMember(name);
+    return m_members->hasMember(*this, name);
 }
 
 std::vector<Variant> QELObjCache::enumerate()
 {
-    if (m_proxy)
-        return m_proxy->enumerate();
-    return Object::enumerate();
+    return m_members->enumerate(*this);
 }
 
 ObjectPtr QELObjCache::Fields()
@@ -1088,7 +1053,7 @@ ObjectPtr QELObjCache::Fields()
 
 const MemberTable* QELObjCache::memberTable() const
 {
-    if (m_proxy)
+    if (!m_members->ownTable())
         return nullptr;
     static const auto self = [](Object& o) -> QELObjCache& { return static_cast<QELObjCache&>(o); };
     static const auto fieldGet = [](Object& o, Args& a) -> Variant {

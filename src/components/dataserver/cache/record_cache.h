@@ -38,7 +38,9 @@
 #pragma once
 
 #include "components/dataserver/cache/cache_kind.h"
+#include "components/dataserver/cache/cache_members.h"
 #include "components/dataserver/cache/key_reader.h"
+#include "components/dataserver/cache/keyset.h"
 #include "components/dataserver/cache/row_store.h"
 #include "components/dataserver/core/registry_names.h"
 #include "components/dataserver/core/schema.h"
@@ -60,10 +62,6 @@ namespace qel::ds {
 
 struct WhereClause;
 struct LiveColumn;
-struct ChangeMark;
-namespace cacheparts {
-struct KeyStream;
-}
 class TypeAccess;
 class QELServ;
 class QELConnect;
@@ -142,7 +140,8 @@ public:
                                const QString& filter, const QString& fields, int mode);
 
     QString typeName() const override;   // "QELObjCache" for a client cache, "IQELObject" for a server cache
-    // A proxy (property 19) hands every member to the cache it stands for.
+    // A proxy (property 19) hands every member to the cache it stands for
+    // (cache_members.h).
     using Object::call;
     using Object::get;
     using Object::set;
@@ -179,7 +178,7 @@ public:
     // The rows whose place is known without reading more keys, and whether
     // keys are still to be read (RecordCount reads them all first).
     int KnownCount();
-    bool CountPending() const { return m_keysPending; }
+    bool CountPending() const { return m_keys.pending(); }
     // Reads at most maxKeys further keys of a pending count, so that a caller
     // completes it in slices (between the frames of the screen): the keys
     // read now (0 while the database has not answered yet), or -1 when the
@@ -288,7 +287,7 @@ private:
     // when they are not read yet.
     int count()
     {
-        if (m_keysPending)
+        if (m_keys.pending())
             completeKeys();
         return m_rows.known();
     }
@@ -297,7 +296,7 @@ private:
     {
         if (p < m_rows.known())
             return p >= 0;
-        return m_keysPending && (completeKeys(), p >= 0 && p < m_rows.known());
+        return m_keys.pending() && (completeKeys(), p >= 0 && p < m_rows.known());
     }
     int32_t currentStore();   // -1 when not on a row
     void requireRow();        // raises when not on a row
@@ -330,18 +329,17 @@ private:
     void addColumnField(const TypeAccess& a, const LiveColumn& column);
     WhereClause setWhere(const TypeAccess& a);
     QString orderSql(const TypeAccess& a, std::vector<QVariant>& binds);
+    // The statement of the set's keys in its order (its conditions; the values into binds).
+    QString keysSql(const TypeAccess& a, Binds& binds);
     void readKeys();
-    // A pending count in slices: begun, a key taken, ended.
+    // A pending count in slices (Keyset): begun, ended.
     void startKeyStream();
-    void takeStreamedKey(int32_t key);
     void finishKeyStream();
-    // The change mark of the database now, as an index of m_marks (0 when
-    // the database gives none, inside a transaction, or the marks ran out).
-    uint16_t markNow();
-    uint16_t markOf(const ChangeMark& mark);   // its index, added when new
     bool readFirstBlock();   // false: the set is read by its keys instead
     void completeKeys();
     void readKeysAtOnce();   // completeKeys by one read
+    // The current row is the store's again (beforeFirst: it was before the first row).
+    void stayOn(int32_t store, bool beforeFirst);
     void readAllRows(const TypeAccess& a, std::vector<int32_t>& order);
     void ensureLoaded(int position, int count);
     void loadStores(const std::vector<int32_t>& stores);
@@ -383,7 +381,7 @@ private:
     Variant pathValue(int32_t store, const QString& path, bool lenient);
 
     // --- writing (cache_write.cpp) ---
-    class RowWriter;   // one save of a server cache into the database
+    class WriteHooks;  // what a save into the database (RowWriter) asks of the cache
     bool writable() const;
     bool hasPending();
     std::vector<int32_t> pendingRows();
@@ -392,13 +390,11 @@ private:
     void saveClient(std::vector<int32_t> stores);        // client caches: through the Source (cache_client.cpp)
 
     // --- a client cache's own work (cache_client.cpp) ---
-    class ClientSave;   // one save of a client cache through its target
+    // What a save through the target (ClientSave) and a row-edit cache's
+    // Update ask of the cache and of the target (cache_client.cpp).
+    class ClientHooks;
     void refreshAttached(bool wholeSet, bool withLinks);
     void pushRowEdit();
-    int32_t newTargetRow(const CachePtr& target, int32_t store);
-    void applyRowTo(const CachePtr& target, int32_t store, int32_t& t);
-    int32_t targetRowOf(const CachePtr& target, int32_t store);
-    void checkAgainst(const CachePtr& target, int32_t store, int32_t t);
 
     // --- in memory and named methods (cache_methods.cpp) ---
     std::function<bool(int32_t)> makeTester(const QString& criteria);
@@ -447,13 +443,9 @@ private:
     std::vector<CachePtr> m_pathHold;
 
     RowStore m_rows;                    // the rows, their order, keys and bookmarks
-    std::vector<ChangeMark> m_marks;    // the change marks rows were read under; [0] stands for none
-    std::unique_ptr<cacheparts::KeyStream> m_keyStream;   // a count in slices under way
+    Keyset m_keys{m_rows};              // the keys read apart from the rows, block sizes, change marks
     int m_cur = -1;                     // position; -1 before the first row, count() after the last
     bool m_keyset = false;              // rows come in blocks by key
-    bool m_keysPending = false;         // the keys after the first block are not read yet
-    int m_nextBlock = 64;
-    int m_lastLoadEnd = -1;
     int m_heldBack = -1;                // rows held back (-1: none)
     int m_rowLimit = 0;                 // property 53
 
@@ -461,7 +453,8 @@ private:
     CachePtr m_base;                    // Source
     std::weak_ptr<QELObjCache> m_saveTarget;   // property 42
     CachePtr m_saveTargetStrong;
-    ObjectPtr m_proxy;                  // property 19
+    // Its own members, or those of the cache it stands for (property 19).
+    std::shared_ptr<const CacheMembers> m_members = ownMembers();
     QHash<int, Variant> m_props;
     QString m_key;
     QString m_lastError;

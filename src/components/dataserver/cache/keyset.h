@@ -1,0 +1,98 @@
+// The keys of a keyed record cache read apart from its rows (private to the
+// cache folder): the first rows read whole at Open, the keys after them read
+// when a caller needs them, at once or a slice at a time from a stream (the
+// count after a list's first paint), the size of the next block of rows, and
+// the change marks the rows were read under. The cache gives the statements
+// (its conditions and order) and keeps its current row; the keyset places the
+// keys among the cache's rows (RowStore).
+#pragma once
+
+#include "components/dataserver/cache/row_store.h"
+#include "components/dataserver/core/backend.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qel::ds {
+
+struct FieldDef;
+class KeyReader;
+class Session;
+namespace cacheparts {
+struct KeyStream;
+}
+
+class Keyset {
+public:
+    // The rows a keyset reads at Open, before its keys.
+    static constexpr int kFirstBlock = 100;
+
+    explicit Keyset(RowStore& rows);
+    ~Keyset();
+    Keyset(const Keyset&) = delete;
+    Keyset& operator=(const Keyset&) = delete;
+
+    // --- change marks ---
+    // The change mark of the database now, as an index of the marks (0 when
+    // the database gives none, inside a transaction, or the marks ran out).
+    uint16_t markNow(const Session* s);
+    uint16_t markOf(const ChangeMark& mark);   // its index, added when new
+    // Whether a row read under the mark (an index) needs no check now.
+    bool readUnder(uint16_t mark, const ChangeMark& now) const;
+
+    // --- the keys ---
+    // The keys after the first block are not read yet.
+    bool pending() const { return m_pending; }
+    bool streaming() const { return m_stream != nullptr; }
+    // Forgets the keys to come and a stream under way.
+    void stop();
+    // Forgets everything but the marks (the rows were reset).
+    void reset();
+    // The first rows of the set in its order, read whole by sql (with the
+    // dialect's limit of kFirstBlock): the keys after them are pending when
+    // the block came full.
+    // fields and valueSlots: the cache's, for the rows' slots.
+    void readFirst(Session& s, const KeyReader& reads, const std::vector<FieldDef>& fields, int valueSlots,
+                   const QString& sql, const Binds& binds);
+    // The keys of the whole set by sql, in order: a key the set has keeps its
+    // store (a row removed comes back), others get a new one.
+    std::vector<int32_t> readAll(Session& s, const QString& sql, const Binds& binds);
+    // A read of the keys a slice at a time begins (sql: the keys in order).
+    void startStream(Session& s, const QString& sql, const Binds& binds);
+    // At most maxKeys further keys of the stream; read: how many came.
+    // Done: the order is complete (finishStream); Lost: read them again at
+    // once. A failing read ends the stream.
+    RowStream::State slice(int maxKeys, int& read);
+    // The order the stream read, the rows added and not written yet at its
+    // end; the keys are no longer pending.
+    std::vector<int32_t> finishStream();
+
+    // --- blocks of rows ---
+    // The size of the next block read from position on: larger while the
+    // reads go on where the last one ended.
+    int nextBlock(int position);
+    // Where the last block read ended (-1: none yet).
+    int lastLoadEnd() const { return m_lastLoadEnd; }
+    void setLastLoadEnd(int position) { m_lastLoadEnd = position; }
+    // The block sizes start again small.
+    void restartBlocks(int lastLoadEnd)
+    {
+        m_nextBlock = 64;
+        m_lastLoadEnd = lastLoadEnd;
+    }
+
+private:
+    void takeStreamedKey(int32_t key);
+
+    RowStore& m_rows;
+    std::vector<ChangeMark> m_marks;   // the change marks rows were read under; [0] stands for none
+    std::unique_ptr<cacheparts::KeyStream> m_stream;   // a count in slices under way
+    bool m_pending = false;
+    int m_nextBlock = 64;
+    int m_lastLoadEnd = -1;
+};
+
+}  // namespace qel::ds
