@@ -12,6 +12,11 @@
 
 class QWidget;
 
+namespace qel {
+// Stored places and sizes are in twips; the widgets work in pixels.
+constexpr int TwipsPerPixel = 15;
+}  // namespace qel
+
 namespace qel::screenplace {
 
 // What a window's frame adds around its client area: the real margins of a

@@ -1,6 +1,6 @@
 #include "client/grid/gridbutton.h"
 
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 #include "client/grid/qelgrid.h"
 
 #include "shared/datetyping.h"

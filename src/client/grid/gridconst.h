@@ -7,6 +7,7 @@
 #include "components/dataserver/core/registry_names.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
+#include "shared/screenplace.h"
 
 #include <cstdint>
 
@@ -62,7 +63,7 @@ constexpr const char* SourceRow = "@@sourceRowBookmark"; // the row a new row wa
 }  // namespace pseudo
 
 // Twips per pixel of the layouts' widths.
-constexpr int TwipsPerPixel = 15;
+using ::qel::TwipsPerPixel;
 // The layout id of the stand-in column a grid without designed cells shows.
 constexpr int StandInLoid = -1;
 

@@ -8,7 +8,7 @@
 
 #include "client/document/docobject.h"
 #include "client/grid/gridbutton.h"
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/headerconst.h"
 #include "client/header/headerlinks.h"
@@ -190,7 +190,7 @@ void CellButtons::editMemo(int row, int col, const CellPtr& cell, const QString&
     if (m_h.editMemo) {
         chosen = m_h.editMemo(text, caption, locked, fixed);
     } else {
-        grid::MemoEditor editor(&m_h);
+        MemoEditor editor(&m_h);
         editor.setWindowTitle(caption);
         editor.setText(text);
         editor.setFixedFont(fixed);

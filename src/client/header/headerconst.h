@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/document/cellvalue.h"
+#include "shared/screenplace.h"
 
 namespace qel::header {
 
@@ -60,6 +61,6 @@ constexpr int IdentifierLanguage = 2;
 constexpr int MaxShownMemo = 999;
 
 // Twips of one pixel at the layouts' 96 dpi.
-constexpr int TwipsPerPixel = 15;
+using ::qel::TwipsPerPixel;
 
 }  // namespace qel::header

@@ -17,7 +17,7 @@
 #include "client/grid/gridconst.h"
 #include "client/grid/gridfilter.h"
 #include "client/grid/gridlookup.h"
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 #include "client/header/datepicker.h"
 #include "client/header/fieldpathpicker.h"
 #include "client/header/headerbuttons.h"

@@ -2,7 +2,7 @@
 
 #include "client/document/docobject.h"
 #include "client/document/forminfo.h"
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 #include "client/header/headerconst.h"
 #include "client/header/headercontext.h"
 #include "client/header/headerrules.h"
@@ -222,7 +222,7 @@ bool HeaderNavigation::editFieldDescription(const CellPtr& cell)
         if (m_h.editMemo) {
             chosen = m_h.editMemo(text, caption, false, false);
         } else {
-            grid::MemoEditor editor(&m_h);
+            MemoEditor editor(&m_h);
             editor.setWindowTitle(caption);
             editor.setText(old);
             if (at)

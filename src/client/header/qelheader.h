@@ -17,7 +17,7 @@
 // headercommands.cpp (sub-commands and command targets),
 // headerview.cpp (model, view, delegate), headerrules.cpp (rules without a
 // widget), fieldpacking.cpp, datepicker.cpp; the memo editor is the grid's
-// (client/grid/memoeditor.h). The work of one job each is done by the
+// (shared/memoeditor.h). The work of one job each is done by the
 // collaborators in the HeaderContext the face owns: HeaderLayout,
 // CellEditing, HeaderNavigation, HeaderScripting, HeaderLookup (look-ups, drop-down, quick
 // find, path picker), LinkForms, ExchangeRates, CellButtons, HeaderKeys,

@@ -8,6 +8,7 @@
 #include "client/runtime/tracewindow.h"
 #include "client/scripteditor/scripteditor.h"
 #include "client/scripting/scriptman.h"
+#include "client/search/searchinstall.h"
 #include "client/sheet/qeldocsheet.h"
 #include "client/shell/dialogs/inputbox.h"
 #include "client/shell/logon/logon.h"
@@ -49,6 +50,7 @@ ClientProgram::ClientProgram()
     scripteditor::installScriptEditor();
     installDocSheet();
     header::installGridPathPicker();
+    search::installSearch();
     ProblemReport::OfferLastRunCrashReport();
 }
 

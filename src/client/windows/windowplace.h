@@ -4,6 +4,8 @@
 // columns after its first showing.
 #pragma once
 
+#include "shared/screenplace.h"
+
 #include <QtCore/QRect>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace qel::window {
 // The smallest window side in pixels.
 constexpr int kMinimumSize = 50;
 // Stored window places are in twips; the windows work in pixels.
-constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerPixel = TwipsPerPixel;
 inline int twipsToPixels(int32_t twips)
 {
     return twips / kTwipsPerPixel;

@@ -3,7 +3,7 @@
 // presses OK (the grid's and the header's tests use it).
 #pragma once
 
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 #include "shared/screenplace.h"
 
 #include <QtCore/QTimer>
@@ -24,7 +24,7 @@ struct MemoSeen {
 inline void answerMemoEditor(const QString& typed, MemoSeen& seen)
 {
     QTimer::singleShot(0, [typed, &seen] {
-        auto* editor = qobject_cast<qel::grid::MemoEditor*>(QApplication::activeModalWidget());
+        auto* editor = qobject_cast<qel::MemoEditor*>(QApplication::activeModalWidget());
         if (!editor) {
             ADD_FAILURE() << "no memo editor";
             return;

@@ -14,7 +14,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace qel::grid {
+namespace qel {
 
 // The smallest size of the editor, in twips.
 constexpr int MemoMinWidthTwips = 3285;
@@ -66,4 +66,4 @@ private:
     bool m_canceled = true;
 };
 
-}  // namespace qel::grid
+}  // namespace qel

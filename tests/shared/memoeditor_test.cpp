@@ -1,7 +1,7 @@
 // The memo editor: its stored place kept on the screen with the title bar,
 // above its minimum size; placed over the cell it edits; locking, fonts and
 // keys.
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 
 #include "shared/screenplace.h"
 #include "shared/settings.h"
@@ -19,7 +19,6 @@
 namespace {
 
 using namespace qel;
-using namespace qel::grid;
 
 TEST(MemoEditor, APlaceStaysOnTheScreenAndAboveTheMinimum)
 {

@@ -1,6 +1,5 @@
-#include "client/grid/memoeditor.h"
+#include "shared/memoeditor.h"
 
-#include "client/grid/gridconst.h"
 #include "shared/screenplace.h"
 #include "shared/settings.h"
 #include "shared/uidesktop.h"
@@ -13,7 +12,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-namespace qel::grid {
+namespace qel {
 
 namespace {
 const QString LeftKey = QStringLiteral("MELeft");
@@ -171,4 +170,4 @@ void MemoEditor::reject()
     QDialog::reject();
 }
 
-}  // namespace qel::grid
+}  // namespace qel

@@ -1,0 +1,9 @@
+#include "client/search/searchinstall.h"
+
+namespace qel::search {
+
+void installSearch()
+{
+}
+
+}  // namespace qel::search
