@@ -81,12 +81,14 @@ function(qel_add_test name)
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_SLOW}"
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                 TIMEOUT 600)
+                 TIMEOUT 600
+                 LABELS ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "${filter}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT 120
+               LABELS ${name})
 endfunction()

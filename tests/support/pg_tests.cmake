@@ -58,7 +58,7 @@ function(qel_add_backend_test name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${sqlite}"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout} LABELS ${name})
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
@@ -66,7 +66,8 @@ function(qel_add_backend_test name)
       PROPERTIES ENVIRONMENT "QEL_PG_CLUSTER=${QEL_PG_CLUSTER_DIR}"
                  FIXTURES_REQUIRED qel_pg
                  RESOURCE_LOCK qel_pg
-                 TIMEOUT ${timeout})
+                 TIMEOUT ${timeout}
+                 LABELS ${name})
   endforeach()
 endfunction()
 
