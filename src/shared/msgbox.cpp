@@ -197,9 +197,24 @@ void writeSilentLog(const QString& prompt, int32_t result)
 
 // ---------------------------------------------------------------- QELMsgBox
 
+namespace mbox {
+MsgBoxAnswerer& answerer()
+{
+    static MsgBoxAnswerer a;
+    return a;
+}
+}  // namespace mbox
+
+void setMsgBoxAnswerer(MsgBoxAnswerer answerer)
+{
+    mbox::answerer() = std::move(answerer);
+}
+
 int32_t QELMsgBox(const QString& prompt, int32_t buttons, const QString& title, const QString& helpfile,
                   int32_t context)
 {
+    if (mbox::answerer())
+        return mbox::answerer()(prompt, buttons, title);
     Proc p(Proc::Module, QStringLiteral("UIGlobal.QELMsgBox"));
     p.setErrorAction(action::GoOn);
     // The answer lives outside the body so that a failing later step (or the

@@ -12,6 +12,7 @@
 #include <QtWidgets/QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -68,6 +69,11 @@ constexpr int32_t ChoiceSet = -3;   // the three choice texts, then Close QEL
 // and not used.
 int32_t QELMsgBox(const QString& prompt, int32_t buttons = 0, const QString& title = QString(),
                   const QString& helpfile = QString(), int32_t context = 0);
+
+// Answers QELMsgBox without showing the box (prompt, style, title ->
+// answer); for tests. Empty: the box is shown.
+using MsgBoxAnswerer = std::function<int32_t(const QString& prompt, int32_t buttons, const QString& title)>;
+void setMsgBoxAnswerer(MsgBoxAnswerer answerer);
 
 class frmMsgBox : public QDialog {
     Q_OBJECT

@@ -10,7 +10,6 @@
 #include "client/scripting/scriptman.h"
 #include "client/search/searchinstall.h"
 #include "client/sheet/qeldocsheet.h"
-#include "client/shell/dialogs/inputbox.h"
 #include "client/shell/logon/logon.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/mainwin/status.h"

@@ -8,6 +8,7 @@
 #include "client/shell/mainwin/status.h"
 #include "client/shell/shelltexts.h"
 #include "shared/commands.h"
+#include "shared/inputbox.h"
 #include "shared/msgbox.h"
 #include "shared/templatebuild.h"
 #include "shared/uiglobal.h"
@@ -152,6 +153,13 @@ void installHotkeyReader()
             return QString();   // no key rather than no command
         }
     });
+}
+
+void installInputBox()
+{
+    documentHooks().inputBox = [](const ObjectPtr& params, int32_t buttons, const QString& title) {
+        return showInputBox(params, buttons, title);
+    };
 }
 
 void installShellServices()

@@ -65,6 +65,10 @@ bool OpenURL(const QString& address);
 // "Hotkey.<category>" of the first logged-on session, for its user.
 void installHotkeyReader();
 
+// Makes the shared input box (showInputBox) the input box of the documents,
+// the grid and the scripts (documentHooks().inputBox).
+void installInputBox();
+
 // Connects the command registry, the status bar and the address opener to
 // the document model and the data layer, and installs the hot-key reader
 // (the client calls it once at start).

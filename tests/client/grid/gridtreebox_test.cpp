@@ -6,7 +6,8 @@
 
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
-#include "client/shell/dialogs/inputbox.h"
+#include "client/shell/shellservices.h"
+#include "shared/inputbox.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>

@@ -1,14 +1,14 @@
 // The batch script runner: the row a reference selects, the script's run
 // with its published objects, its outcome and log; and the client program
 // started with "-x" as a real process on an SQLite database.
-#include "client/shell/dialogs/inputbox.h"
-#include "client/shell/dialogs/progress.h"
 #include "client/shell/functions/batchrun.h"
 
 #include "../data/servfunc_fixture.h"
 #include "client/document/dochooks.h"
+#include "client/shell/shellservices.h"
 #include "components/dataserver/server/params.h"
 #include "shared/errordialog.h"
+#include "shared/progress.h"
 #include "shared/qelbug.h"
 #include "shared/uiglobal.h"
 

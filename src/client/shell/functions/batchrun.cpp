@@ -2,13 +2,13 @@
 
 #include "client/document/dochooks.h"
 #include "client/scripting/scriptboxes.h"
-#include "client/shell/dialogs/progress.h"
 #include "client/shell/shellservices.h"
 #include "components/basic/engine.h"
 #include "components/dataserver/cache/record_cache.h"
 #include "platform/secrets.h"
 #include "shared/errordialog.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
 #include "shared/textutil.h"
 #include "shared/uiglobal.h"
 

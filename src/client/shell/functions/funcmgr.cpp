@@ -6,7 +6,6 @@
 #include "client/document/docconst.h"
 #include "client/document/docobject.h"
 #include "client/scripting/docscripts.h"
-#include "client/shell/dialogs/progress.h"
 #include "client/shell/forms/formlookup.h"
 #include "client/shell/mainwin/mainwindow.h"
 #include "client/shell/rights.h"
@@ -16,6 +15,7 @@
 #include "components/dataserver/server/server.h"
 #include "shared/keys.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
 #include "shared/textutil.h"
 #include "shared/uistrings.h"
 

@@ -5,13 +5,13 @@
 #include "client/grid/qelgrid.h"
 #include "client/scripting/defaultdata.h"
 #include "client/sheet/docsheetapi.h"
-#include "client/shell/dialogs/progress.h"
 #include "client/shell/mainwin/status.h"
 #include "client/windows/commands/defaultdata_choosers.h"
 #include "client/windows/commands/handlers.h"
 #include "components/dataserver/core/database_kind.h"
 #include "components/dataserver/server/params.h"
 #include "shared/msgbox.h"
+#include "shared/progress.h"
 #include "shared/uistrings.h"
 
 namespace qel::wincmd {

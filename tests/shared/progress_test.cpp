@@ -1,9 +1,8 @@
 // The progress window and the function processor: the bar's range, the
 // notifications a job sends, the cancel question, the job's result and its
 // errors, plug-in jobs.
-#include "client/shell/dialogs/progress.h"
+#include "shared/progress.h"
 
-#include "client/document/dochooks.h"
 #include "components/dataserver/server/params.h"
 #include "shared/bug_fixture.h"
 #include "shared/msgbox.h"
@@ -53,14 +52,14 @@ protected:
     void SetUp() override
     {
         BugFixture::SetUp();
-        documentHooks().msgBox = [this](const QString& prompt, int32_t style, const QString&) {
+        setMsgBoxAnswerer([this](const QString& prompt, int32_t style, const QString&) {
             asked.push_back(prompt);
             askedStyle = style;
             const int32_t a = boxAnswers.empty() ? answer::No : boxAnswers.front();
             if (!boxAnswers.empty())
                 boxAnswers.erase(boxAnswers.begin());
             return a;
-        };
+        });
         QelIProcessor::setWindowObserver([this](frmProcess& w) {
             ++windowsShown;
             caption = w.windowTitle();
@@ -68,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        documentHooks().msgBox = nullptr;
+        setMsgBoxAnswerer({});
         QelIProcessor::setWindowObserver({});
         BugFixture::TearDown();
     }

@@ -1,9 +1,9 @@
 // The program's input box: the input of each item by its keys, the option
 // items taken off, the typed and chosen texts written back on OK (nothing on
 // Cancel), OK refused while a required input is empty, and the box shown
-// modally through the documents' hook, in silent mode not at all.
-#include "client/document/dochooks.h"
-#include "client/shell/dialogs/inputbox.h"
+// modally, in silent mode not at all.
+#include "shared/inputbox.h"
+
 #include "components/dataserver/server/params.h"
 #include "shared/datetyping.h"
 #include "shared/uiglobal.h"
@@ -229,12 +229,9 @@ TEST(InputBox, OkIsRefusedWhileARequiredInputIsEmpty)
     EXPECT_EQ(bag->Item(QStringLiteral("Days")).array().size(), 1u);
 }
 
-// The program's box behind the documents' hook: shown modally, answered here.
-TEST(InputBox, TheInstalledHookShowsTheBoxModally)
+// The program's box: shown modally, answered here.
+TEST(InputBox, ShowInputBoxShowsTheBoxModally)
 {
-    const auto saved = documentHooks().inputBox;
-    installInputBox();
-    ASSERT_TRUE(documentHooks().inputBox);
     const int depth = UIGlobal::modalDepth();
     auto bag = ds::IQELParamsImpl::create();
     bag->setItem(QStringLiteral("Total"), Variant(100));
@@ -248,7 +245,7 @@ TEST(InputBox, TheInstalledHookShowsTheBoxModally)
         qobject_cast<QLineEdit*>(box->input(QStringLiteral("Total")))->setText(QStringLiteral("250"));
         box->accept();
     });
-    EXPECT_TRUE(documentHooks().inputBox(bag, inputbox::OkCancel, QStringLiteral("New total")));
+    EXPECT_TRUE(showInputBox(bag, inputbox::OkCancel, QStringLiteral("New total")));
     EXPECT_EQ(bag->Item(QStringLiteral("Total")).toText(), QStringLiteral("250"));
     EXPECT_EQ(depthWhileShown, depth + 1);
     EXPECT_EQ(UIGlobal::modalDepth(), depth);
@@ -257,7 +254,7 @@ TEST(InputBox, TheInstalledHookShowsTheBoxModally)
         if (QWidget* box = QApplication::activeModalWidget())
             static_cast<QDialog*>(box)->reject();
     });
-    EXPECT_FALSE(documentHooks().inputBox(bag, inputbox::OkCancel, QString()));
+    EXPECT_FALSE(showInputBox(bag, inputbox::OkCancel, QString()));
     EXPECT_EQ(bag->Item(QStringLiteral("Total")).toText(), QStringLiteral("250"));
 
     // Not a parameters object: nothing is shown. Silent mode: true at once.
@@ -266,7 +263,6 @@ TEST(InputBox, TheInstalledHookShowsTheBoxModally)
     EXPECT_TRUE(showInputBox(bag, inputbox::OkCancel, QString()));
     UIGlobal::setSilentMode(false);
     EXPECT_EQ(UIGlobal::modalDepth(), depth);
-    documentHooks().inputBox = saved;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "client/shell/dialogs/progress.h"
+#include "shared/progress.h"
 
-#include "client/document/dochooks.h"
 #include "components/dataserver/server/params.h"
+#include "shared/inputbox.h"
 #include "shared/msgbox.h"
 #include "shared/uiglobal.h"
 #include "shared/uistrings.h"
@@ -196,7 +196,7 @@ void frmProcess::start()
 
 bool frmProcess::askCancel()
 {
-    return docMsgBox(UIStrings::GetUIString(kTextCancelQuestion), kStyleYesNoDefaultNo) == answer::Yes;
+    return QELMsgBox(UIStrings::GetUIString(kTextCancelQuestion), kStyleYesNoDefaultNo) == answer::Yes;
 }
 
 void frmProcess::cancelClicked()
@@ -340,9 +340,7 @@ bool QelIProcessor::InputBox(int32_t, const ObjectPtr& params, int32_t buttons, 
     Proc p(m_bug, QStringLiteral("QelIProcessor.IQELCallback_InputBox"));
     p.setErrorAction(action::Quiet);
     return p.run(false, [&] {
-        if (!documentHooks().inputBox)
-            return false;
-        return documentHooks().inputBox(params, buttons, title);
+        return showInputBox(params, buttons, title);
     });
 }
 
@@ -350,7 +348,7 @@ int32_t QelIProcessor::MsgBox(int32_t, const QString& prompt, int32_t buttons, c
                               const QString&, int32_t)
 {
     // The help file and context are not used: the program has no help viewer.
-    return docMsgBox(prompt, buttons, title);
+    return QELMsgBox(prompt, buttons, title);
 }
 
 void applyNotify(frmProcess& window, int32_t code, const QString& message, const Variant& param)

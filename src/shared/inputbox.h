@@ -85,8 +85,4 @@ private:
 // once; false for an object that is no parameters object.
 bool showInputBox(const ObjectPtr& params, int32_t buttons, const QString& title);
 
-// Makes showInputBox the input box of the documents, the grid and the
-// scripts (documentHooks().inputBox).
-void installInputBox();
-
 }  // namespace qel

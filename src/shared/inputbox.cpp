@@ -1,6 +1,5 @@
-#include "client/shell/dialogs/inputbox.h"
+#include "shared/inputbox.h"
 
-#include "client/document/dochooks.h"
 #include "components/dataserver/server/params.h"
 #include "shared/datetyping.h"
 #include "shared/qelbug.h"
@@ -353,13 +352,6 @@ bool showInputBox(const ObjectPtr& params, int32_t buttons, const QString& title
         box.form->exec();
         return box.form && box.form->result();
     });
-}
-
-void installInputBox()
-{
-    documentHooks().inputBox = [](const ObjectPtr& params, int32_t buttons, const QString& title) {
-        return showInputBox(params, buttons, title);
-    };
 }
 
 }  // namespace qel
