@@ -1,6 +1,7 @@
 #include "client/search/findconditions.h"
 
 #include "client/search/findcodes.h"
+#include "client/search/findfields.h"
 #include "components/sql/sql.h"
 #include "shared/localenumber.h"
 #include "shared/servfunctions/servfunctions.h"
@@ -113,16 +114,15 @@ FindText findTextFor(int fieldType, const QString& typed, const QLocale& locale)
     return t;
 }
 
-FilterBySelResult filterBySel(const FilterBySelInput& in)
+namespace {
+
+// The condition on the field as written (f): the value compared by the
+// field's type and the match, or the empty field for an empty value.
+FilterBySelResult valueCondition(const QString& field, QString f, int type, const QString& value, int match)
 {
     FilterBySelResult r;
-    const QString& field = in.field;
-    if (field.isEmpty() || field.startsWith(QLatin1Char('@')) || field.startsWith(QLatin1Char('{')))
-        return r;
-    QString f = in.prefix.isEmpty() ? field : in.prefix + QLatin1Char('.') + field;
-    const int type = typeOf(in);
-    QString v = in.value;
-    const bool partial = in.match == findmatch::Start || in.match == findmatch::AnyPart;
+    QString v = value;
+    const bool partial = match == findmatch::Start || match == findmatch::AnyPart;
     QString s;
     if (v.isEmpty()) {
         s = emptyCondition(field, f, type);
@@ -135,7 +135,7 @@ FilterBySelResult filterBySel(const FilterBySelInput& in)
             // The number's text begins with or holds the digits typed.
             f = QStringLiteral("CStr( CCur(") + f + QStringLiteral("))");
             s = f + QStringLiteral(" Like ") +
-                likeLiteral(in.match == findmatch::AnyPart ? QStringLiteral("*") : QString(), v, QStringLiteral("*"));
+                likeLiteral(match == findmatch::AnyPart ? QStringLiteral("*") : QString(), v, QStringLiteral("*"));
         } else if (*n == 0 && holds(field, "SUM(")) {
             s = nullOrZero(f);
         } else {
@@ -152,17 +152,63 @@ FilterBySelResult filterBySel(const FilterBySelInput& in)
         if (!b.ok() || b.value.isNull())
             return refusal(Misfit::YesNo);
         s = f + (b.value.isTrue() ? QStringLiteral(" = True") : QStringLiteral(" = False"));
-    } else if (in.match == findmatch::Start) {
+    } else if (match == findmatch::Start) {
         s = f + QStringLiteral(" Like ") + likeLiteral(QString(), v, QStringLiteral("*"));
-    } else if (in.match == findmatch::AnyPart) {
+    } else if (match == findmatch::AnyPart) {
         s = f + QStringLiteral(" Like ") + likeLiteral(QStringLiteral("*"), v, QStringLiteral("*"));
     } else if (type == datatype::Memo) {
         s = f + QStringLiteral(" Like ") + likeLiteral(QString(), v, QString());
     } else {
         s = f + QStringLiteral(" = ") + text::SQLQuote(v);
     }
-    r.condition = QLatin1Char('(') + s + QLatin1Char(')');
+    r.condition = s;
     r.value = v;
+    return r;
+}
+
+// The links of a plain path (no aggregate or function) as the caller gives them.
+std::vector<LinkHop> hopsOf(const FilterBySelInput& in)
+{
+    const QString& f = in.field;
+    if (!in.linkHops || !f.contains(QLatin1Char('.')) || f.contains(QLatin1Char('(')))
+        return {};
+    return in.linkHops(f);
+}
+
+}  // namespace
+
+FilterBySelResult filterBySel(const FilterBySelInput& in)
+{
+    const QString& field = in.field;
+    if (field.isEmpty() || field.startsWith(QLatin1Char('@')) || field.startsWith(QLatin1Char('{')))
+        return FilterBySelResult();
+    const int type = typeOf(in);
+    const std::vector<LinkHop> hops = hopsOf(in);
+    const auto qualified = [&](const QString& name) -> QString {
+        return in.prefix.isEmpty() ? name : in.prefix + QLatin1Char('.') + name;
+    };
+    if (hops.empty()) {
+        FilterBySelResult r = valueCondition(field, qualified(field), type, in.value, in.match);
+        if (!r.refused)
+            r.condition = QLatin1Char('(') + r.condition + QLatin1Char(')');
+        return r;
+    }
+    // A path through links: the rows whose links lead to linked rows that meet it.
+    const QString last = field.mid(field.lastIndexOf(QLatin1Char('.')) + 1);
+    FilterBySelResult r = valueCondition(last, last, type, in.value, in.match);
+    if (r.refused)
+        return r;
+    QString s = r.condition;
+    for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
+        const QString outer = std::next(hop) == hops.rend() ? qualified(hop->outer) : hop->outer;
+        const QString within = outer + QStringLiteral(" IN (SELECT ") + hop->inner + QStringLiteral(" FROM ") +
+                               hop->table + QStringLiteral(" WHERE ") + s + QLatin1Char(')');
+        // An empty value: also the rows that link to nothing.
+        s = in.value.isEmpty() && hop->reference
+                ? QLatin1Char('(') + outer + QStringLiteral(" Is Null) OR (") + within + QLatin1Char(')')
+                : within;
+    }
+    r.condition = QLatin1Char('(') + s + QLatin1Char(')');
     return r;
 }
 

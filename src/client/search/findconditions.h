@@ -12,11 +12,13 @@
 #pragma once
 
 #include "client/document/cellvalue.h"
+#include "client/search/findfields.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 
 #include <functional>
+#include <vector>
 
 namespace qel::search {
 
@@ -43,6 +45,10 @@ struct FilterBySelInput {
     bool rows = false;    // a filter of the rows of a document
     // The type of the field at the end of a dotted path (0: unknown).
     std::function<int(const QString& path)> linkedType;
+    // The links of a dotted path (findfields.h). Given, a path becomes
+    // sub-queries over the linked tables, which a filter of the rows takes;
+    // not given, the path is written as it is, which a find takes.
+    std::function<std::vector<LinkHop>(const QString& path)> linkHops;
 };
 
 struct FilterBySelResult {

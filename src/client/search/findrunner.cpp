@@ -179,6 +179,11 @@ void FindRunner::find(bool next)
     in.value = FindText;
     in.match = FindMatch;
     in.linkedType = [&](const QString& path) { return fieldTypeIn(cache, path); };
+    // A path through links: sub-queries where the database finds (rows of a
+    // server cache), the path as written where the rows are the client's.
+    const auto hops = [&](const QString& path) { return linkHopsOf(cache, path); };
+    if (!cache->isClient())
+        in.linkHops = hops;
     const FilterBySelResult condition = filterBySel(in);
     if (condition.refused) {
         tell(UIStrings::GetUIString(findtext::FieldMessage, {Variant(fieldShown(FindField, server)), Variant(condition.error)}),
@@ -203,6 +208,7 @@ void FindRunner::find(bool next)
         return;
     FilterBySelInput filter = in;
     filter.rows = FindFilter == findfilter::Rows;
+    filter.linkHops = hops;   // a filter is read by the database
     const FilterBySelResult made = filterBySel(filter);
     if (made.condition.isEmpty())
         return;
