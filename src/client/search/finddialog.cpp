@@ -70,13 +70,14 @@ int keyCode(const QKeyEvent* e)
     return -1;
 }
 
-// The find dialog's flavour of the date typing: separators at the pattern's
-// places, no rest kept after a selection is typed over, Backspace as typed.
+// The find dialog's flavour of the date typing: the separators after the
+// second and fifth character, Backspace as typed (the rest of the date comes
+// back selected); a digit typed over the selected rest completes the date.
 DateTyping::Options findDateTyping()
 {
     DateTyping::Options o;
     o.backspaceRule = false;
-    o.rearmAfterSelection = false;
+    o.rearmAfterSelection = true;
     o.fixedSeparatorPositions = true;
     return o;
 }
