@@ -42,7 +42,6 @@ struct FilterBySelInput {
     QString value;        // the value; numbers in the plain form of findTextFor
     QString prefix;       // a table alias written before the field ("" none)
     int match = 3;        // findmatch::
-    bool rows = false;    // a filter of the rows of a document
     // The type of the field at the end of a dotted path (0: unknown).
     std::function<int(const QString& path)> linkedType;
     // The links of a dotted path (findfields.h). Given, a path becomes

@@ -207,13 +207,13 @@ void FindRunner::find(bool next)
     if (!FindField.contains(QLatin1Char('.')) && cache->fieldIndex(FindField) < 0)
         return;
     FilterBySelInput filter = in;
-    filter.rows = FindFilter == findfilter::Rows;
     filter.linkHops = hops;   // a filter is read by the database
     const FilterBySelResult made = filterBySel(filter);
     if (made.condition.isEmpty())
         return;
     FilterCondition = made.condition;
-    if (!filter.rows)
+    // The cell of the documents' filter shows it; a filter of the rows is the rows' own.
+    if (FindFilter != findfilter::Rows)
         if (auto* c = dynamic_cast<layout::CellInfo*>(CI.get()))
             c->setSlot(layout::CellInfo::SelFilter, Variant(made.condition));
 }
