@@ -4,7 +4,20 @@
 // window searched. The windows store the codes as the user's options.
 #pragma once
 
+#include <QtCore/QString>
+
 namespace qel::search {
+
+// A stored switch of the find (the setting "Superseek", the option
+// "FavorSearchByStartOfField"): on for "True" in any case of letters or a
+// number other than 0.
+inline bool switchOn(const QString& stored)
+{
+    const QString t = stored.trimmed();
+    bool number = false;
+    const int n = t.toInt(&number);
+    return number ? n != 0 : t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 namespace finddir {
 constexpr int All = 0;    // from the first record down

@@ -40,16 +40,6 @@ QString uiText(int id)
     return UIStrings::GetUIString(id);
 }
 
-bool settingOn(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    return ok && n != 0;
-}
-
 // The code of a key as the typing rules take it: Ctrl+C 3, Ctrl+D 4,
 // Backspace 8, a typed character its code; -1 for a key they leave alone
 // (moves, Delete, other shortcuts).
@@ -407,17 +397,21 @@ void FindDialog::showEvent(QShowEvent* event)
 {
     m_result = false;
     QDialog::showEvent(event);
-    m_superseek = settingOn(QELSettings::instance().Value(SuperseekSetting, Variant(false)));
-    m_txtFind->setFocus();
+    activated();
 }
 
 bool FindDialog::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
-        m_superseek = settingOn(QELSettings::instance().Value(SuperseekSetting, Variant(false)));
-        m_txtFind->setFocus();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        activated();
     return QDialog::event(event);
+}
+
+void FindDialog::activated()
+{
+    // The setting is read again each time: the user may switch it meanwhile.
+    m_superseek = switchOn(QELSettings::instance().Value(SuperseekSetting, Variant(false)));
+    m_txtFind->setFocus();
 }
 
 void FindDialog::fieldChosen()

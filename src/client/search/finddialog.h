@@ -114,6 +114,8 @@ protected:
 
 private:
     void buildFace();
+    // Shown or activated: the completion setting read, the focus in the condition.
+    void activated();
     // The list index of the chosen field (-1: a typed name).
     int chosenIndex() const;
     ObjectPtr cellAt(int index) const;

@@ -18,23 +18,16 @@ namespace {
 
 constexpr int32_t DatabaseServer = 2;   // the database kind of a server (PostgreSQL)
 
-bool optionOn(const Variant& v)
-{
-    const QString t = v.toText().trimmed();
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    return ok ? n != 0 : t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
 bool favorStartOfField(QELDocObject& doc)
 {
     const DataGlobalsPtr session = doc.GData();
     if (!session || session->DBType() != DatabaseServer || !session->QELConnect())
         return false;
     try {
-        return optionOn(session->QELConnect()->ReadOption(0, QStringLiteral("General"),
+        return switchOn(session->QELConnect()->ReadOption(0, QStringLiteral("General"),
                                                           QStringLiteral("FavorSearchByStartOfField"),
-                                                          Variant(QStringLiteral("False"))));
+                                                          Variant(QStringLiteral("False")))
+                            .toText());
     } catch (const Error&) {
         reportIgnoredError();   // no option: the stored match stands
         return false;
