@@ -380,8 +380,8 @@ TEST_P(FindDialogLook, TheDialog)
     FindDialog d;
     d.setMode(findmode::Browser);
     d.InitFilter();
-    d.setCells({fieldCell(QStringLiteral("IDGRCompany.Name"), 10), fieldCell(QStringLiteral("DocDate"), 8)});
-    d.FindField(QStringLiteral("IDGRCompany.Name"));
+    d.setCells({fieldCell(QStringLiteral("Partner.Name"), 10), fieldCell(QStringLiteral("DocDate"), 8)});
+    d.FindField(QStringLiteral("Partner.Name"));
     d.setFindText(QStringLiteral("Kovare"));
     d.setFindFilter(findfilter::DocumentsAndRows);
     d.setMatchMode(findmatch::AnyPart);
@@ -390,7 +390,7 @@ TEST_P(FindDialogLook, TheDialog)
     rows.setWindowTitle(UIStrings::GetUIString(425));
     rows.setMode(findmode::FirstRows);
     rows.InitFilter();
-    rows.setCells({fieldCell(QStringLiteral("IDGRArticle.Code"), 10)});
+    rows.setCells({fieldCell(QStringLiteral("Article.Code"), 10)});
     look(&rows, "find-in-rows-dialog");
 }
 
