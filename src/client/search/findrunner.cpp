@@ -70,7 +70,14 @@ public:
             m_open = true;
         }
     }
-    ~Wait() { lower(); }
+    ~Wait()
+    {
+        try {
+            lower();
+        } catch (...) {
+            reportIgnoredError();   // the status bar keeps its message; the action is done
+        }
+    }
     void lower()
     {
         if (!m_open)
