@@ -23,6 +23,9 @@ struct ShellValues {
     bool finnishTreeNames = false;  // QELTree has NameFIN
     bool administrator = false;     // the logged-on user is an administrator of the database
     ds::ParamsPtr iniParameters;    // the parameters file (LoadIniFile)
+    // A filter by selection found no rows (or could not read them) and was
+    // taken back: set by the find runner, read and cleared by the data window.
+    bool filterRestored = false;
 };
 
 ShellValues& shellValues();

@@ -359,6 +359,11 @@ Condition Condition::both(const Condition& a, const Condition& b)
     return c;
 }
 
+bool Condition::isExcl() const
+{
+    return m_expr && m_expr->kind == ExprKind::Unary && m_expr->op == Op::Excl;
+}
+
 void Condition::visitColumns(const std::function<void(QStringList& parts)>& fn)
 {
     if (!m_expr)

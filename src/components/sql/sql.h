@@ -200,6 +200,10 @@ public:
     Dialect dialect() const noexcept { return m_dialect; }
     // The condition "(a) AND (b)"; an empty side gives the other.
     static Condition both(const Condition& a, const Condition& b);
+    // Whether the whole condition is one EXCL term of the data server ("EXCL
+    // c"), so that parentheses around it change nothing; a word EXCL inside a
+    // quoted text or a name is no term.
+    bool isExcl() const;
     // The column names as written ("A.Name" as {"A", "Name"}); fn may rewrite them.
     void visitColumns(const std::function<void(QStringList& parts)>& fn);
     // Limits every table the condition's sub-queries read, as

@@ -230,6 +230,27 @@ TEST(SqlNames, VisitColumnsRewritesLinkPaths)
               "\"L1\".\"Code\" COLLATE QELNOCASE = ? AND \"Name\" COLLATE QELNOCASE = ?");
 }
 
+TEST(SqlCondition, IsExclOnlyForOneWholeExclTerm)
+{
+    struct {
+        const char* condition;
+        bool excl;
+    } const cases[] = {
+        {"EXCL Code = 'A'", true},
+        {"excl (Code = 'A' OR Name = 'B')", true},
+        {"EXCL Code = 'A' OR Name = 'B'", false},   // (EXCL Code = 'A') OR ...: parentheses matter
+        {"Name = 'x' AND (EXCL Code = 'A')", false},
+        {"NOT (EXCL Code = 'A')", false},
+        {"Name = 'EXCL'", false},
+        {"Name Like '*excl*'", false},
+        {"[EXCL] = 1", false},
+        {"EXCLUDED = 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Condition::parse(QString::fromLatin1(c.condition), Dialect::Jet).isExcl(), c.excl) << c.condition;
+}
+
 TEST(SqlNames, TablesReadAndWritten)
 {
     struct {
