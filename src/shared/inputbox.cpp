@@ -58,11 +58,6 @@ Kind kindOf(const ds::IQELParamsImpl& item)
     return item.flag(QStringLiteral("NumericFormat")) ? Kind::Number : Kind::Text;
 }
 
-bool isCombo(Kind kind)
-{
-    return kind == Kind::FreeList || kind == Kind::SelectList;
-}
-
 QStyle::StandardPixmap iconOf(int32_t buttons)
 {
     switch (buttons & inputbox::IconMask) {
@@ -259,11 +254,6 @@ void InputBox::addRow(const std::shared_ptr<ds::IQELParamsImpl>& item, int index
         line->setSpacing(0);
         line->addWidget(memo, 1);
         line->addWidget(row.browse, 0, Qt::AlignTop);
-        const QString name = row.name;
-        connect(row.browse, &QPushButton::clicked, this, [this, name] {
-            if (Row* r = rowOf(input(name)))
-                openMemoEditor(*r);
-        });
         break;
     }
     default: {
@@ -298,24 +288,24 @@ void InputBox::addRow(const std::shared_ptr<ds::IQELParamsImpl>& item, int index
     m_rows.push_back(std::move(row));
 }
 
-// Change, focus and key handling of a row's input, connected once its start value is shown.
+// Change, focus and key handling of a row's input, connected once every row
+// is in place (the rows stay where they are from then on).
 void InputBox::watch(Row& row)
 {
     const auto changed = [this] { m_changed = true; };
-    const QString name = row.name;
+    Row* at = &row;
     if (QLineEdit* edit = row.line()) {
         connect(edit, &QLineEdit::textChanged, this, changed);
         if (row.kind == Kind::Date)
-            connect(edit, &QLineEdit::textChanged, this, [this, name] {
-                if (Row* r = rowOf(input(name)))
-                    checkDate(*r);
-            });
+            connect(edit, &QLineEdit::textChanged, this, [this, at] { checkDate(*at); });
     } else if (QPlainTextEdit* memo = row.memo()) {
         connect(memo, &QPlainTextEdit::textChanged, this, changed);
     } else if (QComboBox* combo = row.combo()) {
         connect(combo, &QComboBox::editTextChanged, this, changed);
         connect(combo, &QComboBox::activated, this, changed);
     }
+    if (row.browse)
+        connect(row.browse, &QPushButton::clicked, this, [this, at] { openMemoEditor(*at); });
     // After the typing rules' own filters: the box sees Enter first.
     if (row.kind != Kind::CheckList)
         row.input->installEventFilter(this);
@@ -346,7 +336,10 @@ void InputBox::showValue(Row& row, const ds::IQELParamsImpl& item, bool reload)
 {
     const Variant value = item.Value();
     const bool none = value.isEmpty() || value.isNull();
-    switch (row.kind) {
+    // After Values2Params every value is a text: an array a callback wrote
+    // leaves the input as it is.
+    const Kind kind = reload && value.isArray() ? Kind::CheckList : row.kind;
+    switch (kind) {
     case Kind::FreeList:
     case Kind::SelectList: {
         // On building: the array's first entry; then the last entry equal to

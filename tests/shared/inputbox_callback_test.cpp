@@ -83,6 +83,7 @@ TEST(InputBoxCallback, TheCallbacksAnswerDecidesWhetherTheInputsReload)
             bag->setItem(item, Variant(bag->Item(item).toText().toUpper()));
             bag->setItem(QStringLiteral("Unit"), Variant(QStringLiteral("KG")));
             bag->setItem(QStringLiteral("Street"), QStringLiteral("ReadOnly"), Variant(true));
+            bag->setItem(QStringLiteral("Street"), list({"no", "list"}));   // no text: the input keeps its own
             if (c.answer < 0)
                 qel::raise(5);
             return c.answer == 1;
@@ -96,6 +97,7 @@ TEST(InputBoxCallback, TheCallbacksAnswerDecidesWhetherTheInputsReload)
         EXPECT_EQ(city->text(), QString::fromUtf8(c.city));
         EXPECT_EQ(inputOf<QComboBox>(*box, "Unit")->currentText(), QString::fromUtf8(c.unit));
         EXPECT_EQ(box->input(QStringLiteral("Street"))->isEnabled(), c.streetEnabled);
+        EXPECT_EQ(inputOf<QLineEdit>(*box, "Street")->text(), QString());
         // The values written for the callback stay; Cancel writes nothing more.
         box->reject();
         EXPECT_EQ(bag->Item(QStringLiteral("City")).toText(), QStringLiteral("TALLINN"));
