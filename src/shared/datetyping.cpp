@@ -3,6 +3,8 @@
 #include "shared/uistrings.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <vector>
@@ -564,6 +566,77 @@ void DateTyping::change(DateEditor& e)
     e.setText(str + m_snapshot.right(m_snapshotSelection));
     e.setCaret(newCaret);
     e.setSelectionLength(m_snapshotSelection);
+}
+
+// --- a line editor -------------------------------------------------------------------------------------
+
+QString LineDateEditor::text() const
+{
+    return m_edit.text();
+}
+
+void LineDateEditor::setText(const QString& text)
+{
+    m_edit.setText(text);
+}
+
+int LineDateEditor::caret() const
+{
+    return m_edit.hasSelectedText() ? m_edit.selectionStart() : m_edit.cursorPosition();
+}
+
+void LineDateEditor::setCaret(int position)
+{
+    m_edit.setCursorPosition(position);
+}
+
+int LineDateEditor::selectionLength() const
+{
+    return m_edit.hasSelectedText() ? int(m_edit.selectedText().size()) : 0;
+}
+
+void LineDateEditor::setSelectionLength(int length)
+{
+    const int start = caret();
+    if (length > 0)
+        m_edit.setSelection(start, length);
+    else
+        m_edit.setCursorPosition(start);
+}
+
+LineDateTyping::LineDateTyping(QLineEdit& edit, bool filterKeys, DateTyping::Options options)
+    : QObject(&edit), m_adapter(edit), m_typing(options)
+{
+    connect(&edit, &QLineEdit::textChanged, this, [this] { m_typing.change(m_adapter); });
+    if (filterKeys)
+        edit.installEventFilter(this);
+}
+
+bool LineDateTyping::key(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers chord = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool ctrlD = event.key() == Qt::Key_D && chord == Qt::ControlModifier;
+    if (chord && !ctrlD)
+        return false;
+    int code = 0;
+    if (event.key() == Qt::Key_Backspace)
+        code = DateTyping::Backspace;
+    else if (ctrlD)
+        code = DateTyping::CtrlD;
+    else if (event.text().size() == 1 && event.text().at(0).unicode() >= 32)
+        code = event.text().at(0).unicode();
+    if (code == 0)
+        return false;
+    m_typing.keyPress(m_adapter, code);
+    // Ctrl+D wrote today itself; a key set to 0 was consumed or refused.
+    return code == 0 || ctrlD;
+}
+
+bool LineDateTyping::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return key(*static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace qel

@@ -18,12 +18,16 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <array>
 #include <functional>
 #include <optional>
+
+class QKeyEvent;
+class QLineEdit;
 
 namespace qel {
 
@@ -167,6 +171,43 @@ private:
     int m_keySelection = 0;
     bool m_backspace = false;   // the armed change follows a Backspace
     bool m_busy = false;
+};
+
+// The date typing's view of a line editor.
+class LineDateEditor : public DateEditor {
+public:
+    explicit LineDateEditor(QLineEdit& edit) : m_edit(edit) {}
+    QString text() const override;
+    void setText(const QString& text) override;
+    int caret() const override;
+    void setCaret(int position) override;
+    int selectionLength() const override;
+    void setSelectionLength(int length) override;
+
+private:
+    QLineEdit& m_edit;
+};
+
+// The date typing of a line editor (a child of it): the change step after
+// every change of its text; the key step for the keys its owner hands to
+// key(), or, when it filters the keys, for every key the editor gets.
+class LineDateTyping : public QObject {
+public:
+    LineDateTyping(QLineEdit& edit, bool filterKeys, DateTyping::Options options = {});
+
+    // The key step for a key of the editor: Backspace, Ctrl+D and printable
+    // characters typed without Ctrl, Alt or Meta; other keys are the
+    // editor's own (Ctrl+A, Ctrl+C, the arrows). True when the typing
+    // consumed the key: the editor must not see it.
+    bool key(const QKeyEvent& event);
+    DateTyping& typing() { return m_typing; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LineDateEditor m_adapter;
+    DateTyping m_typing;
 };
 
 }  // namespace qel

@@ -2,7 +2,7 @@
 // items taken off, the typed and chosen texts written back on OK (nothing on
 // Cancel), OK refused while a required input is empty, and the box shown
 // modally, in silent mode not at all.
-#include "shared/inputbox.h"
+#include "inputbox_fixture.h"
 
 #include "components/dataserver/server/params.h"
 #include "shared/datetyping.h"
@@ -10,7 +10,6 @@
 #include "shared/uistrings.h"
 #include "support/look.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -27,16 +26,9 @@
 #include <map>
 
 using namespace qel;
+using namespace inputboxtest;
 
 namespace {
-
-Variant list(std::initializer_list<const char*> entries)
-{
-    std::vector<Variant> items;
-    for (const char* e : entries)
-        items.push_back(Variant(QString::fromUtf8(e)));
-    return Variant(VariantArray::fromList(std::move(items)));
-}
 
 // Every kind of item the box knows, with the option items.
 ds::ParamsPtr everyKind()
@@ -62,12 +54,6 @@ ds::ParamsPtr everyKind()
     bag->setItem(QStringLiteral("InputWidth"), Variant(1500));
     bag->setItem(QStringLiteral("NoCancel"), Variant(true));
     return bag;
-}
-
-template <class W>
-W* inputOf(InputBox& box, const char* item)
-{
-    return qobject_cast<W*>(box.input(QString::fromLatin1(item)));
 }
 
 TEST(InputBox, EachItemGetsTheInputItsKeysAskFor)
@@ -98,9 +84,11 @@ TEST(InputBox, EachItemGetsTheInputItsKeysAskFor)
     ASSERT_TRUE(inputOf<QPlainTextEdit>(box, "Note"));
     EXPECT_EQ(inputOf<QPlainTextEdit>(box, "Note")->toPlainText(), QStringLiteral("line 1\nline 2"));
 
+    EXPECT_EQ(box.browseButton(QStringLiteral("Note"))->text(), QStringLiteral("..."));
+    EXPECT_EQ(box.browseButton(QStringLiteral("Name")), nullptr);
+
     auto* unit = inputOf<QComboBox>(box, "Unit");
     ASSERT_TRUE(unit);
-    EXPECT_FALSE(unit->isEditable());                                 // only its own entries
     EXPECT_EQ(unit->itemText(0), QStringLiteral("box"));              // sorted
     EXPECT_EQ(unit->currentText(), QStringLiteral("kg"));             // DefaultValue without regard to case
     auto* colour = inputOf<QComboBox>(box, "Colour");
@@ -140,10 +128,11 @@ QEL_LOOK_TEST_SUITE(InputBoxLook);
 
 TEST(InputBox, OkWritesTheTypedAndChosenTexts)
 {
+    const LocaleScope estonian(QLocale(QLocale::Estonian, QLocale::Estonia));
     const ds::ParamsPtr bag = everyKind();
     InputBox box(bag, inputbox::OkCancel, QStringLiteral("Row"));
     inputOf<QLineEdit>(box, "Name")->setText(QStringLiteral("Ann"));
-    QTest::keyClicks(inputOf<QLineEdit>(box, "Count"), QStringLiteral("12a,5"));   // the letter is refused
+    QTest::keyClicks(inputOf<QLineEdit>(box, "Count"), QStringLiteral("12a.5"));   // the letter is refused
     inputOf<QPlainTextEdit>(box, "Note")->setPlainText(QStringLiteral("new"));
     inputOf<QComboBox>(box, "Unit")->setCurrentText(QStringLiteral("pcs"));
     inputOf<QComboBox>(box, "Colour")->setEditText(QStringLiteral("blue"));        // a free list takes any text

@@ -24,38 +24,12 @@
 
 namespace qel::grid {
 
-// --- the date typing over a line editor --------------------------------------------------------------
-
-int LineDateEditor::caret() const
-{
-    return m_edit.hasSelectedText() ? m_edit.selectionStart() : m_edit.cursorPosition();
-}
-
-void LineDateEditor::setCaret(int position)
-{
-    m_edit.setCursorPosition(position);
-}
-
-int LineDateEditor::selectionLength() const
-{
-    return m_edit.hasSelectedText() ? int(m_edit.selectedText().size()) : 0;
-}
-
-void LineDateEditor::setSelectionLength(int length)
-{
-    const int start = caret();
-    if (length > 0)
-        m_edit.setSelection(start, length);
-    else
-        m_edit.setCursorPosition(start);
-}
-
 CellEditor::CellEditor(QWidget* parent, bool dateTyping)
-    : QLineEdit(parent), m_dateTyping(dateTyping), m_adapter(*this)
+    : QLineEdit(parent), m_dateTyping(dateTyping)
 {
     setFrame(false);
     if (m_dateTyping)
-        connect(this, &QLineEdit::textChanged, this, [this] { m_typing.change(m_adapter); });
+        m_typing = new LineDateTyping(*this, false);
     // A correction ends the refusal; the next leaving checks the text again.
     connect(this, &QLineEdit::textEdited, this, [this] { clearRefusal(); });
 }
@@ -160,25 +134,8 @@ void CellEditor::typeKey(QKeyEvent* event)
 {
     // Keys with Ctrl, Alt or Meta are the editor's own (Ctrl+A selects all,
     // Ctrl+C copies), Ctrl+D aside, which enters today.
-    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool ctrlD = event->key() == Qt::Key_D && chord == Qt::ControlModifier;
-    if (m_dateTyping && (!chord || ctrlD)) {
-        int code = 0;
-        if (event->key() == Qt::Key_Backspace)
-            code = DateTyping::Backspace;
-        else if (ctrlD)
-            code = DateTyping::CtrlD;
-        else if (event->text().size() == 1 && event->text().at(0).unicode() >= 32)
-            code = event->text().at(0).unicode();
-        if (code != 0) {
-            const int typed = code;
-            m_typing.keyPress(m_adapter, code);
-            if (code == 0)
-                return;   // consumed or refused by the typing
-            if (typed == DateTyping::CtrlD)
-                return;
-        }
-    }
+    if (m_typing && m_typing->key(*event))
+        return;   // consumed or refused by the typing
     QLineEdit::keyPressEvent(event);
 }
 

@@ -39,21 +39,6 @@ inline int rowHeight(const QFontMetrics& metrics, int lines)
 class GridModel;
 struct GridContext;
 
-// The date typing's view of a line editor.
-class LineDateEditor : public DateEditor {
-public:
-    explicit LineDateEditor(QLineEdit& edit) : m_edit(edit) {}
-    QString text() const override { return m_edit.text(); }
-    void setText(const QString& text) override { m_edit.setText(text); }
-    int caret() const override;
-    void setCaret(int position) override;
-    int selectionLength() const override;
-    void setSelectionLength(int length) override;
-
-private:
-    QLineEdit& m_edit;
-};
-
 // A cell editor: the line editor with the date typing when the cell holds a
 // date. The grid and the header give it the check of their cell: a typed
 // text that does not fit never leaves it. Enter, Tab, a click elsewhere or a
@@ -99,8 +84,7 @@ private:
     void clearRefusal();
 
     bool m_dateTyping;
-    LineDateEditor m_adapter;
-    DateTyping m_typing;
+    LineDateTyping* m_typing = nullptr;   // a child; null without date typing
     Check m_check;
     QString m_fieldName;
     QString m_refusal;

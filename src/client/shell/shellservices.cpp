@@ -4,6 +4,7 @@
 
 #include "client/data/datahooks.h"
 #include "client/data/sessions.h"
+#include "client/document/cellstyles.h"
 #include "client/document/dochooks.h"
 #include "client/shell/mainwin/status.h"
 #include "client/shell/shelltexts.h"
@@ -157,6 +158,12 @@ void installHotkeyReader()
 
 void installInputBox()
 {
+    InputBoxHooks& box = inputBoxHooks();
+    box.translate = [](const QString& text, int from, int to) {
+        const DataGlobalsPtr session = Sessions::first();
+        return session && session->loggedOn() ? session->Translate(text, from, to) : text;
+    };
+    box.errorColour = [] { return cellstyle::fromWinColor(cellstyle::CellStyles::program().errorColor()); };
     documentHooks().inputBox = [](const ObjectPtr& params, int32_t buttons, const QString& title) {
         return showInputBox(params, buttons, title);
     };

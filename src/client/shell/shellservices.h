@@ -69,7 +69,8 @@ bool OpenURL(const QString& address);
 void installHotkeyReader();
 
 // Makes the shared input box (showInputBox) the input box of the documents,
-// the grid and the scripts (documentHooks().inputBox).
+// the grid and the scripts (documentHooks().inputBox), translating through
+// the first logged-on session, invalid dates in the user's error colour.
 void installInputBox();
 
 // Connects the command registry, the status bar and the address opener to

@@ -10,6 +10,7 @@
 #include "shared/inputbox.h"
 
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -84,7 +85,9 @@ TEST_F(GridTreeBoxTest, AChildRowIsDescribedInTheProgramsInputBox)
         auto* unit = qobject_cast<QComboBox*>(box->input(QStringLiteral("GRUnit.Code")));
         auto* price = qobject_cast<QLineEdit*>(box->input(QStringLiteral("Price")));
         ASSERT_TRUE(quantity && unit && price);
-        EXPECT_FALSE(quantity->isEditable());   // the list's texts only
+        // The list's texts only: a letter no entry begins with leaves an entry.
+        QTest::keyClicks(quantity, QStringLiteral("z"));
+        EXPECT_GE(quantity->findText(quantity->currentText()), 0) << quantity->currentText().toStdString();
         prompts << box->prompt(QStringLiteral("Quantity"))->text();
         quantity->setCurrentIndex(quantity->findText(QStringLiteral("four")));
         unit->setCurrentIndex(unit->findText(QStringLiteral("kg")));
