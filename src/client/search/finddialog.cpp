@@ -3,11 +3,11 @@
 #include "client/data/datamap.h"
 #include "client/document/cellvalue.h"
 #include "client/document/dochooks.h"
-#include "client/grid/gridview.h"
 #include "client/search/findcodes.h"
 #include "client/search/findconditions.h"
 #include "client/search/findfields.h"
 #include "client/search/findtexts.h"
+#include "shared/datetyping.h"
 #include "shared/localenumber.h"
 #include "shared/msgbox.h"
 #include "shared/settings.h"
@@ -425,7 +425,7 @@ void FindDialog::textChanged()
     Proc p(m_bug, QStringLiteral("QELFind.txtFind_Change"), Proc::LocalTop);
     p.run([&] {
         if (m_dateMode) {
-            grid::LineDateEditor editor(*m_txtFind);
+            LineDateEditor editor(*m_txtFind);
             m_dateTyping.change(editor);
         }
         m_cmdOK->setEnabled(!m_txtFind->text().isEmpty());
@@ -459,7 +459,7 @@ bool FindDialog::conditionKey(QKeyEvent* key)
         if (code < 0)
             return false;
         if (m_dateMode) {
-            grid::LineDateEditor editor(*m_txtFind);
+            LineDateEditor editor(*m_txtFind);
             m_dateTyping.keyPress(editor, code);
             return code == 0;
         }
