@@ -28,7 +28,7 @@ struct QuickFindStub {
     }
     ~QuickFindStub() { grid::quickFindDialog() = nullptr; }
     std::vector<grid::QuickFindRequest> requests;
-    std::optional<Variant> answer;
+    grid::QuickFindAnswer answer;
     QString filterSeen, completed, completionError;
 };
 
@@ -117,7 +117,7 @@ TEST_F(GridQuickFindTest, F4OnALinkCellChoosesTheRecordThroughTheDialog)
     EXPECT_FALSE(g->DataChangedFlag());
     EXPECT_FALSE(g->QuickFindOpen());
     // Chosen by F4: the ID goes into the row's key field.
-    stub.answer = Variant(id.toInt());
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(id.toInt()));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 2u);
     EXPECT_TRUE(g->DataChangedFlag());
@@ -146,7 +146,7 @@ TEST_F(GridQuickFindTest, F4InARegisterListFindsARecordOfTheList)
     g->setCurrentCell(0, 1);
     const QString oldFilter = data->Data()->Filter();
     const int before = g->model()->cacheRows();
-    stub.answer = Variant(m_ids.at(2));
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(m_ids.at(2)));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 1u);
     EXPECT_TRUE(stub.requests[0].fromRegister);

@@ -602,7 +602,7 @@ struct QuickFindStub {
     }
     ~QuickFindStub() { grid::quickFindDialog() = nullptr; }
     std::vector<grid::QuickFindRequest> requests;
-    std::optional<Variant> answer;
+    grid::QuickFindAnswer answer;
     QString filterSeen;
 };
 
@@ -638,7 +638,7 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     EXPECT_EQ(stub.requests[0].rows->TypeName().toLower(), QStringLiteral("grcurrency"));
     EXPECT_FALSE(h->DocOB()->isChanged);
     // A chosen currency goes into the cell.
-    stub.answer = Variant(currency);
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(currency));
     QTest::keyClick(h->view(), Qt::Key_F4);
     EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
     EXPECT_TRUE(h->DocOB()->isChanged);
@@ -646,7 +646,7 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     // From a plain cell of a register: the register by that field, then the chosen record is shown.
     const QString oldFilter = h->DocOB()->DataOB()->Data()->Filter();
     h->CellSelect(0, 3);
-    stub.answer = Variant(other);
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(other));
     QTest::keyClick(h->view(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 3u);
     EXPECT_TRUE(stub.requests[2].fromRegister);
