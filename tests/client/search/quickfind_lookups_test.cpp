@@ -6,6 +6,8 @@
 #include "../grid/grid_fixture.h"
 #include "modal_drive.h"
 
+#include "client/document/cellvalue.h"
+#include "client/header/headerview.h"
 #include "client/header/qelheader.h"
 #include "client/search/hitsview.h"
 #include "client/search/quickfinddialog.h"
@@ -26,6 +28,17 @@ using search::QuickFindDialog;
 void whileShown(const std::function<void()>& start, const std::function<void(QuickFindDialog&)>& drive)
 {
     searchtest::whileShown<QuickFindDialog>(start, drive);
+}
+
+// The user clicks into the search box (which selects its text), types a new
+// text and searches with Return.
+void searchFor(QuickFindDialog& d, const QString& text)
+{
+    QTest::mouseClick(d.searchBox(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), d.searchBox());
+    typeKeys(text);
+    pressKey(Qt::Key_Return);
 }
 
 QString firstHit(const QuickFindDialog& d)
@@ -85,11 +98,11 @@ TEST_F(QuickFindLookupTest, F4OnAnInvoiceRowsArticleChoosesAnotherArticle)
                [&](QuickFindDialog& d) {
                    EXPECT_TRUE(d.windowTitle().contains(UIStrings::GetUIString(424))) << d.windowTitle().toStdString();
                    EXPECT_FALSE(d.newButton()->isVisible());   // a look-up list offers no new record
-                   // The hits start on the row's article.
+                   // F4 searches the cell's text at once: the row's article is the current hit.
+                   EXPECT_EQ(d.searchBox()->text(), g->model()->shownText(0, 0));
                    EXPECT_EQ(d.ID(), was.toInt());
-                   ASSERT_EQ(QApplication::focusWidget(), d.searchBox());
-                   typeKeys(code);
-                   pressKey(Qt::Key_Return);
+                   EXPECT_EQ(QApplication::focusWidget(), d.hits());
+                   searchFor(d, code);
                    EXPECT_EQ(firstHit(d), code);
                    pressKey(Qt::Key_Return);
                });
@@ -133,8 +146,7 @@ TEST_F(QuickFindLookupTest, F4OnTheInvoiceHeadersPartnerChoosesAnotherPartner)
     whileShown([&] { pressKey(Qt::Key_F4); },
                [&](QuickFindDialog& d) {
                    EXPECT_TRUE(d.windowTitle().startsWith(UIStrings::GetUIString(424)));
-                   typeKeys(name);
-                   pressKey(Qt::Key_Return);
+                   searchFor(d, name);
                    EXPECT_EQ(firstHit(d), name);
                    QTest::mouseClick(d.selectButton(), Qt::LeftButton);
                });
@@ -181,8 +193,8 @@ TEST_F(QuickFindLookupTest, NewInAQuickSearchCellTakesTheTypedTextWithNoLink)
     const QString code = dbValue(QStringLiteral("SELECT Code FROM GRArticle ORDER BY Code LIMIT 1"));
     whileShown([&] { pressKey(Qt::Key_F4); },
                [&](QuickFindDialog& d) {
-                   typeKeys(code);
-                   pressKey(Qt::Key_Return);
+                   EXPECT_EQ(d.searchBox()->text(), text);   // the cell's text
+                   searchFor(d, code);
                    pressKey(Qt::Key_Return);
                });
     EXPECT_EQ(g->model()->shownText(0, 0), code);

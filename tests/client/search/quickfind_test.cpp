@@ -6,6 +6,7 @@
 #include "../grid/grid_fixture.h"
 #include "modal_drive.h"
 
+#include "client/document/cellvalue.h"
 #include "client/search/hitsview.h"
 #include "client/search/quickfindcondition.h"
 #include "client/search/quickfinddialog.h"
@@ -46,7 +47,7 @@ TEST(QuickFindCondition, WordsAreJoinedByAnyTextAndEveryOtherCharacterIsLiteral)
         {"50%", datatype::Text, "Name LIKE '*50[%]*'", false},     // typed wildcards are characters
         {"5_1", datatype::Text, "Name LIKE '*5[_]1*'", false},
         {"a*b?", datatype::Text, "Name LIKE '*a[*]b[?]*'", false},
-        {"[#]", datatype::Text, "Name LIKE '*[[]#][#]]*'", false},
+        {"[#]", datatype::Text, "Name LIKE '*[[][#]]*'", false},
         {"x' OR '1'='1", datatype::Text, "Name LIKE '*x''*OR*''1''=''1*'", false},
         {"", datatype::Text, "", false},                            // every row
         {"   ", datatype::Text, "", false},
@@ -218,7 +219,7 @@ TEST_P(QuickFindDbTest, TheChosenHitMovesTheRowsToItsRecord)
     // Three hits in code order ("a*b" holds no "ab"); the first is current.
     ASSERT_EQ(hitCodes(d), (QStringList{QStringLiteral("ab cd"), QStringLiteral("abXcd"), QStringLiteral("cd ab")}));
     EXPECT_EQ(d.ID(), m_ids.at(3));
-    QTest::keyClick(d.hits(), Qt::Key_End);
+    QTest::keyClick(d.hits(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(d.ID(), m_ids.at(6));
     QTest::keyClick(d.hits(), Qt::Key_Up);
     EXPECT_EQ(d.ID(), m_ids.at(4));
