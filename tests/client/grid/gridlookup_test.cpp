@@ -658,6 +658,7 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     EXPECT_FALSE(g->DropOpen());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].searchText, QStringLiteral("Q'%"));
+    EXPECT_TRUE(requests[0].allowAddNew);   // a quick-search cell offers a new record
     EXPECT_FALSE(g->DataChangedFlag());
     // Chosen there: the ID goes into the row's key field.
     answer = grid::QuickFindAnswer::chosen(Variant(id.toInt()));

@@ -632,6 +632,7 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     QTest::keyClick(h->view(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 1u);
     EXPECT_FALSE(stub.requests[0].fromRegister);
+    EXPECT_FALSE(stub.requests[0].allowAddNew);
     EXPECT_EQ(stub.requests[0].field, QStringLiteral("Code"));
     EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("GRCurrency.Code")));
     ASSERT_TRUE(stub.requests[0].rows);
