@@ -133,10 +133,13 @@ SDObjectPtr articles(const Target& t)
 // --- the plain side ----------------------------------------------------------------------------
 
 // The plain LIKE query: the count and the first block of rows in the list's
-// order (count plus visible rows), or the first match alone (firstOnly).
+// order (count plus visible rows), or the first match alone. With
+// `translatorsLike` (SQLite) the condition is the one the SQL translator
+// writes there, qel_like (Unicode case folding), instead of the built-in
+// LIKE (ASCII case folding): what the project's own LIKE costs is told apart.
 class PlainLike {
 public:
-    explicit PlainLike(const Target& t)
+    explicit PlainLike(const Target& t, bool translatorsLike = false) : m_translatorsLike(translatorsLike)
     {
         if (t.kind == ds::dbkind::PostgreSQL)
             m_pg = qelbench::pgConnect(t.plainConninfo);
@@ -152,22 +155,27 @@ public:
     // The matches' count and the first block's names; false when nothing came back.
     bool countAndBlock(const QString& text, int& count, QStringList& names)
     {
-        const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
-        count = int(scalar("SELECT COUNT(*) FROM grarticle WHERE name LIKE $1", pattern));
-        names = column(QStringLiteral("SELECT id, name FROM grarticle WHERE name LIKE $1 ORDER BY name LIMIT %1")
-                           .arg(kBlock)
-                           .toUtf8(),
+        const QByteArray pattern = patternOf(text);
+        count = int(scalar("SELECT COUNT(*) FROM grarticle WHERE " + condition(), pattern));
+        names = column("SELECT id, name FROM grarticle WHERE " + condition() + " ORDER BY name LIMIT "
+                           + QByteArray::number(kBlock),
                        pattern, 1);
         return count > 0 && !names.isEmpty();
     }
     // The ID of the first match in the list's order.
     int64_t first(const QString& text)
     {
-        const QByteArray pattern = (QLatin1Char('%') + text + QLatin1Char('%')).toUtf8();
-        return scalar("SELECT id FROM grarticle WHERE name LIKE $1 ORDER BY name LIMIT 1", pattern);
+        return scalar("SELECT id FROM grarticle WHERE " + condition() + " ORDER BY name LIMIT 1", patternOf(text));
     }
 
 private:
+    QByteArray condition() const { return m_translatorsLike ? "qel_like(name, $1, 1)" : "name LIKE $1"; }
+    QByteArray patternOf(const QString& text) const
+    {
+        const QChar any = m_translatorsLike ? QLatin1Char('*') : QLatin1Char('%');
+        return (any + text + any).toUtf8();
+    }
+
     int64_t scalar(const QByteArray& sql, const QByteArray& pattern)
     {
         const QStringList values = column(sql, pattern, 0);
@@ -196,6 +204,7 @@ private:
         return out;
     }
 
+    bool m_translatorsLike = false;
     PGconn* m_pg = nullptr;
     sqlite3* m_sqlite = nullptr;
 };
@@ -225,9 +234,9 @@ void quickFind(benchmark::State& state, Target* t)
     }
 }
 
-void quickFindPlain(benchmark::State& state, Target* t)
+void quickFindPlain(benchmark::State& state, Target* t, bool translatorsLike)
 {
-    PlainLike plain(*t);
+    PlainLike plain(*t, translatorsLike);
     for (auto _ : state) {
         int count = 0;
         QStringList names;
@@ -273,9 +282,9 @@ void findEx(benchmark::State& state, Target* t)
     }
 }
 
-void findExPlain(benchmark::State& state, Target* t)
+void findExPlain(benchmark::State& state, Target* t, bool translatorsLike)
 {
-    PlainLike plain(*t);
+    PlainLike plain(*t, translatorsLike);
     for (auto _ : state)
         if (plain.first(kFound) == 0)
             state.SkipWithError("not found");
@@ -286,13 +295,22 @@ void registerFor(Target* t)
     const std::string n = t->name;
     using qelbench::timed;
     timed("QuickFind/" + n, quickFind, t);
-    timed("QuickFindPlain/" + n, quickFindPlain, t);
+    timed("QuickFindPlain/" + n, quickFindPlain, t, false);
     timed("ScrollHits/" + n, scrollHits, t)->Iterations(3);
     timed("FindEx/" + n, findEx, t);
-    timed("FindExPlain/" + n, findExPlain, t);
+    timed("FindExPlain/" + n, findExPlain, t, false);
     qelbench::addMeasure({"Quick find of 100,000 articles, typed text to first hits shown (" + n + ")", 2.0,
                           "QuickFind/" + n, "QuickFindPlain/" + n});
     qelbench::addMeasure({"FindEx any part in 100,000 articles (" + n + ")", 2.0, "FindEx/" + n, "FindExPlain/" + n});
+    if (t->kind != ds::dbkind::SQLite)
+        return;
+    // The same with the translator's LIKE on the plain side too.
+    timed("QuickFindPlainQelLike/" + n, quickFindPlain, t, true);
+    timed("FindExPlainQelLike/" + n, findExPlain, t, true);
+    qelbench::addMeasure({"Quick find, against the plain query with qel_like (" + n + ")", 2.0, "QuickFind/" + n,
+                          "QuickFindPlainQelLike/" + n});
+    qelbench::addMeasure({"FindEx any part, against the plain query with qel_like (" + n + ")", 2.0, "FindEx/" + n,
+                          "FindExPlainQelLike/" + n});
 }
 
 }  // namespace
