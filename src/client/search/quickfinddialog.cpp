@@ -221,8 +221,13 @@ void QuickFindDialog::search()
             m_rows->setFilter(saved);
         }
         showHits(Variant());
-        if (m_hits->rows() > 0)
+        if (m_hits->rows() > 0) {
             enterHits();
+        } else {
+            // Nothing found: the text is selected, so that typing replaces it.
+            m_text->setFocus();
+            m_text->selectAll();
+        }
     });
 }
 

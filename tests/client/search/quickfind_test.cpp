@@ -308,6 +308,9 @@ TEST_F(QuickFindDialogTest, NewIsOfferedForATypedTextAndAnswersIt)
                    pressKey(Qt::Key_Return);   // searched: no hits, nothing to select
                    EXPECT_EQ(d.hits()->rows(), 0);
                    EXPECT_FALSE(d.selectButton()->isEnabled());
+                   // The text stays selected for another try.
+                   EXPECT_EQ(QApplication::focusWidget(), d.searchBox());
+                   EXPECT_EQ(d.searchBox()->selectedText(), d.searchBox()->text());
                    QTest::mouseClick(d.newButton(), Qt::LeftButton);
                });
     ASSERT_TRUE(answer.isNew());
