@@ -331,6 +331,8 @@ bool grid::GridCellEdit::writeCell(int col, const Variant& value, const QString&
             return false;
         }
         cell->setSlot(CellInfo::Editing, Variant(false));
+        // A text the cell showed for a new record gives way to the value written.
+        m_ctx.model->setPendingText(m_ctx.model->bookmarkAt(row), col, QString());
         const ds::CachePtr data = m_ctx.rowData();
         if (!m_grid.rowCache)
             m_ctx.positionSheet(m_ctx.editedRowBookmark());

@@ -403,7 +403,9 @@ void grid::GridDropDowns::initProxies(int col, bool asButton)
             context.value = Variant();
             return;
         }
-        const QString text = col == m_grid.Col() ? m_grid.Text() : m_ctx.model->shownText(row, col);
+        const QString text = !m_newLinkText.isEmpty() && col == m_grid.Col() ? m_newLinkText
+                             : col == m_grid.Col()                        ? m_grid.Text()
+                                                                          : m_ctx.model->shownText(row, col);
         context.editKind = cell->tempCType();
         context.text = text;
         context.linkText = m_ctx.linkForms->LinkIDList();
@@ -445,6 +447,23 @@ bool grid::GridDropDowns::chooseLinkId(int col, const Variant& id)
     if (!m_ctx.cellEdit->writeCell(col, id, link.keyField))
         return false;
     m_ctx.linkForms->setLinkIdList(id.toText());
+    return true;
+}
+
+bool grid::GridDropDowns::takeNewLinkText(int col, const QString& text)
+{
+    const grid::LinkSource link = linkSourceOf(col);
+    if (!link.valid || link.keyField.isEmpty() || text.isEmpty() || !beginLookupEdit(col))
+        return false;
+    struct Seen {
+        QString& text;
+        ~Seen() { text.clear(); }
+    } seen{m_newLinkText};
+    m_newLinkText = text;
+    if (!m_ctx.cellEdit->writeCell(col, Variant(0), link.keyField))
+        return false;
+    m_ctx.linkForms->setLinkIdList(QString());
+    m_ctx.model->setPendingText(m_ctx.model->bookmarkAt(m_grid.Row()), col, text);
     return true;
 }
 

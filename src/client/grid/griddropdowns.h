@@ -82,6 +82,10 @@ public:
     bool chooseDropRow(int col, int row);
     // A linked record's ID into the row's key field of a link column.
     bool chooseLinkId(int col, const Variant& id);
+    // A new record asked for with a text (the quick find's "New" in a
+    // quick-search cell): the row links to nothing (key field 0), the cell
+    // shows the text, and its Valid script runs seeing the text as the cell's.
+    bool takeNewLinkText(int col, const QString& text);
     // May the cell take a look-up's value (paths through links may then be written).
     bool beginLookupEdit(int col);
     bool lookupChoosing() const { return m_lookupChoosing; }
@@ -103,7 +107,8 @@ private:
     bool m_lookupChoosing = false;   // a look-up writes the cell: paths through links may be written
     bool m_lookupChosen = false;
     bool m_suppressLookup = false;
-    bool m_dropHandedOn = false;   // the drop-down closes for a choice (or the quick find, a link form)
+    bool m_dropHandedOn = false;
+    QString m_newLinkText;   // the text a cell script sees while a new record's text is taken   // the drop-down closes for a choice (or the quick find, a link form)
 };
 
 }  // namespace grid

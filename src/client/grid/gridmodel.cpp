@@ -78,6 +78,7 @@ void GridModel::setCache(const ds::CachePtr& cache)
 {
     m_lookRow = -1;
     m_cache = cache;
+    m_pending.clear();
     reload();
 }
 
@@ -510,6 +511,20 @@ void GridModel::setCellInvalid(const Variant& bookmark, int column, bool invalid
         m_invalid.remove(key);
 }
 
+void GridModel::setPendingText(const Variant& bookmark, int column, const QString& text)
+{
+    const QString key = bookmarkKey(bookmark) + QLatin1Char('#') + QString::number(column);
+    if (text.isEmpty()) {
+        if (m_pending.remove(key) == 0)
+            return;
+    } else {
+        m_pending.insert(key, text);
+    }
+    const int row = rowOf(bookmark);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
 bool GridModel::cellInvalid(const Variant& bookmark, int column) const
 {
     return m_invalid.contains(bookmarkKey(bookmark) + QLatin1Char('#') + QString::number(column));
@@ -555,6 +570,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: {
         if (check && role == Qt::DisplayRole)
             return QVariant();
+        if (role == Qt::DisplayRole && !m_pending.isEmpty() && !isAddNewRow(index.row())) {
+            const auto pending = m_pending.constFind(bookmarkKey(self->bookmarkAt(index.row())) + QLatin1Char('#')
+                                                     + QString::number(index.column()));
+            if (pending != m_pending.constEnd())
+                return *pending;
+        }
         Variant v = self->cellValue(index.row(), index.column());
         // Identifier and list cells are edited in the form they are shown;
         // link drop-downs search their own list.

@@ -109,6 +109,10 @@ public:
     // Marks a cell as failed by its validation (painted in the error style).
     void setCellInvalid(const Variant& bookmark, int column, bool invalid);
     bool cellInvalid(const Variant& bookmark, int column) const;
+    // A text a cell shows instead of its value: a link cell given the text of
+    // a new record that nothing is linked to yet. An empty text removes it;
+    // it stays until the cell is written again or the rows are replaced.
+    void setPendingText(const Variant& bookmark, int column, const QString& text);
 
     // The rows shown (the known ones while the count is pending); allRows completes the count first.
     int cacheRows() const { return m_count; }
@@ -195,6 +199,7 @@ private:
     QHash<int, Block> m_blocks;
     std::list<int> m_lru;   // block numbers, most recent first
     QSet<QString> m_invalid;   // bookmark key + "#" + column
+    QHash<QString, QString> m_pending;   // the texts shown instead, by bookmark key + "#" + column
     int64_t m_rowsRead = 0;
     int64_t m_blockReads = 0;
 };

@@ -115,6 +115,7 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         if (const DataGlobalsPtr g = m_ctx.doc->GData())
             caption = g->Translate(expr, 2, UIStrings::UILanguage());
         request.caption = caption + QStringLiteral(": ") + UIStrings::GetUIString(FindText);
+        request.fieldCaption = caption.mid(caption.lastIndexOf(QLatin1Char('.')) + 1);
         struct Open {
             bool& flag;
             ~Open() { flag = false; }
@@ -134,11 +135,11 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
                 return grid::completeIn(rows, field, typed, error);
             };
             m_quickFindOpen = true;
-            const std::optional<Variant> chosen = dialog(request);
+            const grid::QuickFindAnswer answer = dialog(request);
             m_quickFindOpen = false;
             if (rows->Filter() != oldFilter)
                 rows->setFilter(oldFilter);
-            const int32_t id = chosen ? chosen->toLongOr(0) : 0;
+            const int32_t id = answer.isChosen() ? answer.id.toLongOr(0) : 0;
             m_ctx.model->syncRows();
             if (id == 0 || id == request.startId.toLongOr(0) || !rows->Find(QStringLiteral("ID=") + QString::number(id), 0)) {
                 m_ctx.positionSheet(m_grid.Bookmark());
@@ -164,12 +165,14 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         request.rows = rows;
         request.field = shown;
         request.filter = rows->Filter();
+        // A quick-search cell may ask for a new record with the typed text.
+        request.allowAddNew = cell->tempCType() == celltype::LinkDrop;
         request.complete = [rows, shown](const QString& typed, QString* error) {
             return grid::completeIn(rows, shown, typed, error);
         };
         const QString savedFilter = rows->Filter();
         m_quickFindOpen = true;
-        const std::optional<Variant> chosen = dialog(request);
+        const grid::QuickFindAnswer answer = dialog(request);
         m_quickFindOpen = false;
         try {
             if (rows->Filter() != savedFilter)
@@ -177,9 +180,11 @@ bool grid::GridQuickFind::InvokeQFind(bool fromRegister, const QString& searchTe
         } catch (const Error&) {
             m_ctx.dropDowns->forgetList(col);   // read afresh next time
         }
-        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
+        if (answer.isNew() && request.allowAddNew)
+            return m_ctx.dropDowns->takeNewLinkText(col, answer.text);
+        if (!answer.isChosen() || answer.id.toText() == request.startId.toText())
             return true;   // cancelled, or the record already linked
-        return m_ctx.dropDowns->chooseLinkId(col, *chosen);
+        return m_ctx.dropDowns->chooseLinkId(col, answer.id);
     });
 }
 

@@ -9,7 +9,6 @@
 #include "platform/variant.h"
 
 #include <functional>
-#include <optional>
 
 namespace qel::grid {
 
@@ -21,16 +20,35 @@ using QuickFindCompletion = std::function<QString(const QString& typed, QString*
 struct QuickFindRequest {
     QString caption;        // "Find: " and the cell's field
     QString field;          // the field the dialog searches and shows (the part after the last ".")
+    QString fieldCaption;   // the field as the user reads it (the hits' column header; empty: the field)
     QString filter;         // the filter the rows have
     ds::CachePtr rows;      // the rows searched: the cell's look-up list or the document list
     bool fromRegister = false;   // searches the document list (the caller moves to the record)
+    bool allowAddNew = false;    // the dialog offers "New" for the typed text
     Variant startId;        // the record the dialog starts on
     QString searchText;     // text the user already typed (the dialog starts its search with it)
     QuickFindCompletion complete;   // the completion of typed text in the rows (may be empty)
 };
 
-// The dialog: the ID of the chosen record, nullopt when cancelled.
-using QuickFindDialog = std::function<std::optional<Variant>(const QuickFindRequest&)>;
+// What the dialog answers: nothing (cancelled), the ID of the chosen record,
+// or a new record asked for with the typed text.
+struct QuickFindAnswer {
+    enum class Outcome { Cancelled, Chosen, New };
+    Outcome outcome = Outcome::Cancelled;
+    Variant id;      // Chosen: the record's ID
+    QString text;    // New: the search text, trimmed
+
+    static QuickFindAnswer cancelled() { return {}; }
+    static QuickFindAnswer chosen(const Variant& id) { return {Outcome::Chosen, id, QString()}; }
+    static QuickFindAnswer newRecord(const QString& text) { return {Outcome::New, Variant(), text}; }
+    bool isCancelled() const { return outcome == Outcome::Cancelled; }
+    // A record was chosen (an answer without an ID counts as none).
+    bool isChosen() const { return outcome == Outcome::Chosen && !id.isNull() && !id.isEmpty(); }
+    bool isNew() const { return outcome == Outcome::New; }
+};
+
+// The dialog, shown modally until the user answers.
+using QuickFindDialog = std::function<QuickFindAnswer(const QuickFindRequest&)>;
 
 // The installed dialog (empty: none).
 inline QuickFindDialog& quickFindDialog()

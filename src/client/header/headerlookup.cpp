@@ -266,6 +266,7 @@ bool HeaderLookup::invokeQFind(bool fromRegister)
         if (const DataGlobalsPtr g = m_c.doc->GData())
             caption = g->Translate(expr, 2, UIStrings::UILanguage());
         request.caption = UIStrings::GetUIString(textid::Find) + QStringLiteral(": ") + caption;
+        request.fieldCaption = caption.mid(caption.lastIndexOf(QLatin1Char('.')) + 1);
         request.fromRegister = fromRegister;
         const ds::CachePtr documents = source_->Data();
         // A chosen document other than the shown one becomes the shown one.
@@ -288,11 +289,11 @@ bool HeaderLookup::invokeQFind(bool fromRegister)
             request.rows = documents;
             request.filter = documents->Filter();
             request.startId = head->Field(QStringLiteral("ID"));
-            const std::optional<Variant> chosen = dialog(request);
+            const grid::QuickFindAnswer answer = dialog(request);
             if (documents->Filter() != oldFilter)
                 documents->setFilter(oldFilter);
-            if (chosen)
-                moveTo(*chosen);
+            if (answer.isChosen())
+                moveTo(answer.id);
             return true;
         }
         const grid::LinkSource link = source(cell);
@@ -302,18 +303,18 @@ bool HeaderLookup::invokeQFind(bool fromRegister)
             return false;
         if (cell->editKind() == kind::OwnList) {
             request.startId = head->Field(QStringLiteral("ID"));
-            if (const std::optional<Variant> chosen = dialog(request))
-                moveTo(*chosen);
+            if (const grid::QuickFindAnswer answer = dialog(request); answer.isChosen())
+                moveTo(answer.id);
             return true;
         }
         request.startId = head->Field(link.keyField);
-        const std::optional<Variant> chosen = dialog(request);
+        const grid::QuickFindAnswer answer = dialog(request);
         m_quickFindActive = false;
-        if (!chosen || chosen->isNull() || chosen->isEmpty() || chosen->toText() == request.startId.toText())
+        if (!answer.isChosen() || answer.id.toText() == request.startId.toText())
             return true;
         if (!cell->editable() || !m_h.Editable())
             return true;
-        m_c.editing->store(row, col, cell, link.keyField, *chosen);
+        m_c.editing->store(row, col, cell, link.keyField, answer.id);
         return true;
     });
 }

@@ -592,7 +592,7 @@ TEST_P(GridLookupDbTest, LinkTableColumnChoosesFromTheLinkedRegister)
 TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
 {
     std::vector<grid::QuickFindRequest> requests;
-    std::optional<Variant> answer;
+    grid::QuickFindAnswer answer;
     grid::quickFindDialog() = [&](const grid::QuickFindRequest& r) {
         requests.push_back(r);
         return answer;
@@ -658,9 +658,10 @@ TEST_F(GridLookupTest, TypedTextNoRowMatchesGoesToTheQuickFind)
     EXPECT_FALSE(g->DropOpen());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].searchText, QStringLiteral("Q'%"));
+    EXPECT_TRUE(requests[0].allowAddNew);   // a quick-search cell offers a new record
     EXPECT_FALSE(g->DataChangedFlag());
     // Chosen there: the ID goes into the row's key field.
-    answer = Variant(id.toInt());
+    answer = grid::QuickFindAnswer::chosen(Variant(id.toInt()));
     QTest::keyClicks(g->GridCtrl(), QStringLiteral("Q"));
     QTest::keyClick(drop->list(), Qt::Key_Return);
     ASSERT_EQ(requests.size(), 2u);
@@ -700,7 +701,7 @@ TEST_F(GridLookupTest, QuickFindLeavesTheKeptRowsAsTheyWere)
 {
     grid::quickFindDialog() = [](const grid::QuickFindRequest& r) {
         r.rows->setFilter(QStringLiteral("Code='EUR'"));
-        return std::optional<Variant>();
+        return grid::QuickFindAnswer::cancelled();
     };
     struct Uninstall {
         ~Uninstall() { grid::quickFindDialog() = nullptr; }

@@ -28,7 +28,7 @@ struct QuickFindStub {
     }
     ~QuickFindStub() { grid::quickFindDialog() = nullptr; }
     std::vector<grid::QuickFindRequest> requests;
-    std::optional<Variant> answer;
+    grid::QuickFindAnswer answer;
     QString filterSeen, completed, completionError;
 };
 
@@ -116,19 +116,25 @@ TEST_F(GridQuickFindTest, F4OnALinkCellChoosesTheRecordThroughTheDialog)
     EXPECT_TRUE(stub.completed.startsWith(code.left(1), Qt::CaseInsensitive));
     EXPECT_FALSE(g->DataChangedFlag());
     EXPECT_FALSE(g->QuickFindOpen());
+    // A look-up list (type 6) offers no new record; an answer of one changes nothing.
+    EXPECT_FALSE(r.allowAddNew);
+    stub.answer = grid::QuickFindAnswer::newRecord(QStringLiteral("XYZ"));
+    ASSERT_TRUE(g->InvokeQFind(false));
+    EXPECT_FALSE(g->DataChangedFlag());
+    EXPECT_EQ(g->model()->shownText(0, 1), QString());
     // Chosen by F4: the ID goes into the row's key field.
-    stub.answer = Variant(id.toInt());
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(id.toInt()));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
-    ASSERT_EQ(stub.requests.size(), 2u);
+    ASSERT_EQ(stub.requests.size(), 3u);
     EXPECT_TRUE(g->DataChangedFlag());
     ASSERT_TRUE(g->commitRow());
     settle();
     EXPECT_EQ(dbValue(QStringLiteral("SELECT IDGRCurrency FROM GRPriceList WHERE Code='QF'")), id);
-    EXPECT_EQ(stub.requests[1].startId.toText(), QString());
+    EXPECT_EQ(stub.requests[2].startId.toText(), QString());
     // The linked record chosen again: nothing to save.
     g->setCurrentCell(0, 1);
     ASSERT_TRUE(g->InvokeQFind(false));
-    EXPECT_EQ(stub.requests[2].startId.toText(), id);
+    EXPECT_EQ(stub.requests[3].startId.toText(), id);
     EXPECT_FALSE(g->DataChangedFlag());
     // A locked grid offers none.
     g->setLocked(true);
@@ -146,7 +152,7 @@ TEST_F(GridQuickFindTest, F4InARegisterListFindsARecordOfTheList)
     g->setCurrentCell(0, 1);
     const QString oldFilter = data->Data()->Filter();
     const int before = g->model()->cacheRows();
-    stub.answer = Variant(m_ids.at(2));
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(m_ids.at(2)));
     QTest::keyClick(g->GridCtrl(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 1u);
     EXPECT_TRUE(stub.requests[0].fromRegister);

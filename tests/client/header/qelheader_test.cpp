@@ -602,7 +602,7 @@ struct QuickFindStub {
     }
     ~QuickFindStub() { grid::quickFindDialog() = nullptr; }
     std::vector<grid::QuickFindRequest> requests;
-    std::optional<Variant> answer;
+    grid::QuickFindAnswer answer;
     QString filterSeen;
 };
 
@@ -632,13 +632,14 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     QTest::keyClick(h->view(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 1u);
     EXPECT_FALSE(stub.requests[0].fromRegister);
+    EXPECT_FALSE(stub.requests[0].allowAddNew);
     EXPECT_EQ(stub.requests[0].field, QStringLiteral("Code"));
     EXPECT_TRUE(stub.requests[0].caption.endsWith(QStringLiteral("GRCurrency.Code")));
     ASSERT_TRUE(stub.requests[0].rows);
     EXPECT_EQ(stub.requests[0].rows->TypeName().toLower(), QStringLiteral("grcurrency"));
     EXPECT_FALSE(h->DocOB()->isChanged);
     // A chosen currency goes into the cell.
-    stub.answer = Variant(currency);
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(currency));
     QTest::keyClick(h->view(), Qt::Key_F4);
     EXPECT_EQ(h->headData()->Field(QStringLiteral("IDGRCurrency")).toLongOr(0), currency);
     EXPECT_TRUE(h->DocOB()->isChanged);
@@ -646,7 +647,7 @@ TEST_F(HeaderTest, QuickFindChoosesALookUpValueOrMovesToAnotherRecord)
     // From a plain cell of a register: the register by that field, then the chosen record is shown.
     const QString oldFilter = h->DocOB()->DataOB()->Data()->Filter();
     h->CellSelect(0, 3);
-    stub.answer = Variant(other);
+    stub.answer = grid::QuickFindAnswer::chosen(Variant(other));
     QTest::keyClick(h->view(), Qt::Key_F4);
     ASSERT_EQ(stub.requests.size(), 3u);
     EXPECT_TRUE(stub.requests[2].fromRegister);
