@@ -84,8 +84,6 @@ void FieldPathPicker::buildToolFace()
     m_path->setObjectName(QStringLiteral("txLink"));
     m_path->installEventFilter(this);
     m_tree->setObjectName(QStringLiteral("treeStruc"));
-    // Long captions scroll rather than being cut.
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(false);
     m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
@@ -119,6 +117,10 @@ void FieldPathPicker::buildToolFace()
         Proc p(m_bug, QStringLiteral("FieldPathPicker.treeStruc_NodeClick"), Proc::LocalTop);
         p.run([&] { clickNode(item); });
     });
+    // The column as wide as the longest caption shown: long captions scroll, never cut.
+    const auto fitColumn = [this] { m_tree->resizeColumnToContents(0); };
+    connect(m_tree, &QTreeWidget::itemExpanded, this, fitColumn);
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, fitColumn);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         Proc p(m_bug, QStringLiteral("FieldPathPicker.treeStruc_DblClick"), Proc::LocalTop);
         p.run([&] {
@@ -251,6 +253,7 @@ bool FieldPathPicker::BuildTree()
         if (!m_data)
             return false;
         m_tree->build(m_data->fieldDefs());
+        m_tree->resizeColumnToContents(0);
         if (m_tree->topLevelItemCount() > 0)
             clickNode(m_tree->topLevelItem(0));
         if (m_fromDOrder) {

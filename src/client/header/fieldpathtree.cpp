@@ -297,8 +297,8 @@ FieldPathTree::Walk FieldPathTree::walk(const QString& typed)
     if (QTreeWidgetItem* node = nodeOfKey(typed.toLower())) {
         w.found = true;
         w.node = node;
-        w.text = typed;
-        w.selStart = int(typed.size());
+        w.text = pathOf(node);
+        w.selStart = int(w.text.size());
         return w;
     }
     const int dot = int(typed.lastIndexOf(QLatin1Char('.')));
@@ -323,7 +323,8 @@ FieldPathTree::Walk FieldPathTree::walk(const QString& typed)
             w.text.clear();
             w.selStart = 0;
         } else {
-            w.text = typed + rest;
+            // The names as the tree spells them, the rest selected.
+            w.text = pathOf(candidate);
             w.selStart = int(typed.size());
         }
         return w;

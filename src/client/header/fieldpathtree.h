@@ -113,9 +113,10 @@ public:
     QTreeWidgetItem* below(QTreeWidgetItem* item) const;
 
     // What typed text in the path box finds: the node to select, and the
-    // path box's new text with the part after selStart selected (selStart
-    // equal to the length: nothing selected). found is false when the text
-    // names nothing: the box keeps its text.
+    // path box's new text (the node's path as the tree spells it) with the
+    // part after selStart, the completion, selected (selStart equal to the
+    // length: nothing selected). found is false when the text names
+    // nothing: the box keeps its text.
     struct Walk {
         bool found = false;
         QTreeWidgetItem* node = nullptr;
