@@ -12,7 +12,6 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -84,7 +83,6 @@ void FieldPathPicker::buildToolFace()
     m_path->setObjectName(QStringLiteral("txLink"));
     m_path->installEventFilter(this);
     m_tree->setObjectName(QStringLiteral("treeStruc"));
-    m_tree->header()->setStretchLastSection(false);
     m_ok = new QPushButton(UIStrings::GetUIString(buttontext::OK), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_cancel = new QPushButton(UIStrings::GetUIString(buttontext::Cancel), this);
@@ -117,10 +115,6 @@ void FieldPathPicker::buildToolFace()
         Proc p(m_bug, QStringLiteral("FieldPathPicker.treeStruc_NodeClick"), Proc::LocalTop);
         p.run([&] { clickNode(item); });
     });
-    // The column as wide as the longest caption shown: long captions scroll, never cut.
-    const auto fitColumn = [this] { m_tree->resizeColumnToContents(0); };
-    connect(m_tree, &QTreeWidget::itemExpanded, this, fitColumn);
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, fitColumn);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         Proc p(m_bug, QStringLiteral("FieldPathPicker.treeStruc_DblClick"), Proc::LocalTop);
         p.run([&] {
@@ -253,7 +247,6 @@ bool FieldPathPicker::BuildTree()
         if (!m_data)
             return false;
         m_tree->build(m_data->fieldDefs());
-        m_tree->resizeColumnToContents(0);
         if (m_tree->topLevelItemCount() > 0)
             clickNode(m_tree->topLevelItem(0));
         if (m_fromDOrder) {

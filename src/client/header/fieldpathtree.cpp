@@ -137,6 +137,7 @@ void FieldPathTree::fill(QTreeWidgetItem* parent, const std::vector<ds::FieldDef
     for (const PathField& f : pathLevel(fields, m_rules.plainFields, m_rules.offerId, m_rules.linkMask, m_translate)) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, f.caption);
+        item->setToolTip(0, f.caption);   // the whole caption where a narrow window cuts it
         item->setData(0, NameRole, f.name);
         item->setData(0, KeyRole,
                       parentKey.isEmpty() ? f.caption.toLower() : parentKey + QLatin1Char('.') + f.caption.toLower());
