@@ -77,7 +77,7 @@ void FieldPathPicker::buildPopupFace()
 
 void FieldPathPicker::buildToolFace()
 {
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Tree"));
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("txLink"));
@@ -396,8 +396,13 @@ void FieldPathPicker::showEvent(QShowEvent* event)
         return;
     Proc p(m_bug, QStringLiteral("FieldPathPicker.Form_Activate"), Proc::LocalTop);
     p.run([&] {
-        // The node of the current path, the focus in the path box.
-        selectQuietly(m_path->text().isEmpty() ? nullptr : m_tree->findPath(m_path->text()));
+        // The node of the current path (an empty one: the empty entry), the focus in the path box.
+        QTreeWidgetItem* first = m_tree->topLevelItemCount() > 0 ? m_tree->topLevelItem(0) : nullptr;
+        const bool emptyEntry = FieldPathTree::tagOf(first) == PathTag::Empty;
+        if (m_path->text().isEmpty())
+            selectQuietly(emptyEntry ? first : nullptr);
+        else
+            selectQuietly(m_tree->findPath(m_path->text()));
         m_path->setFocus();
         m_path->selectAll();
     });

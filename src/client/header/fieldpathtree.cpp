@@ -148,12 +148,10 @@ void FieldPathTree::fill(QTreeWidgetItem* parent, const std::vector<ds::FieldDef
         }
         item->setData(0, LinkedTypeRole, f.linkedType);
         item->setData(0, LinkAttrRole, f.attributes);
+        item->setData(0, TagRole, int(openable ? PathTag::FolderNotExp : PathTag::FolderLast));
         setFolderIcon(item, false);
-        if (!openable) {
-            item->setData(0, TagRole, int(PathTag::FolderLast));
+        if (!openable)
             continue;
-        }
-        item->setData(0, TagRole, int(PathTag::FolderNotExp));
         auto* placeholder = new QTreeWidgetItem(item);
         placeholder->setText(0, placeholderText());
         placeholder->setData(0, TagRole, int(PathTag::NoField));
@@ -166,9 +164,9 @@ void FieldPathTree::setFolderIcon(QTreeWidgetItem* item, bool open)
         return;
     // Linked rows (a sub-object) get the folder of a link, references the plain folder.
     const bool rows = (item->data(0, LinkAttrRole).toInt() & pathflag::LinkKinds) == ds::fieldattr::RowsLink;
-    const QStyle::StandardPixmap pixmap = rows ? (open ? QStyle::SP_DirLinkOpenIcon : QStyle::SP_DirLinkIcon)
-                                               : (open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
-    item->setIcon(0, style()->standardIcon(pixmap));
+    const QIcon plain = style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon);
+    const QIcon link = rows ? style()->standardIcon(open ? QStyle::SP_DirLinkOpenIcon : QStyle::SP_DirLinkIcon) : QIcon();
+    item->setIcon(0, link.isNull() ? plain : link);
 }
 
 bool FieldPathTree::openFolder(QTreeWidgetItem* item)

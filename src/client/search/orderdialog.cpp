@@ -46,7 +46,7 @@ constexpr int PickerChars = 30;
 OrderDialog::OrderDialog(QWidget* parent) : QDialog(parent)
 {
     m_bug.Register(QStringLiteral("QELDOrder"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(UIStrings::GetUIString(text::Title));
     auto* box = new QVBoxLayout(this);
     box->setSizeConstraint(QLayout::SetFixedSize);

@@ -210,6 +210,9 @@ TEST_F(PathPickerTool, TypingInThePathBoxWalksTheTreeAndCompletesNames)
 TEST_F(PathPickerTool, UpDownDeleteAndBackspaceInThePathBox)
 {
     auto picker = toolOver(QStringLiteral("GRArticle"), 0x7002, 2, true);
+    picker->show();   // an empty path: the empty entry
+    EXPECT_EQ(FieldPathTree::tagOf(picker->tree()->currentItem()), PathTag::Empty);
+    picker->hide();
     picker->setLinkPath(QStringLiteral("Cost price"));
     picker->show();
     QLineEdit* box = picker->pathBox();
