@@ -71,6 +71,7 @@ TEST_F(PathPickerTool, TheOrderDialogsTreeOffersTheEmptyEntryThenFieldsThenFolde
             folderSeen = true;
             folders << item->text(0);
             EXPECT_EQ(FieldPathTree::tagOf(item), PathTag::FolderNotExp) << item->text(0).toStdString();
+            EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
             ASSERT_EQ(item->childCount(), 1);
             EXPECT_EQ(FieldPathTree::tagOf(item->child(0)), PathTag::NoField);
         } else {

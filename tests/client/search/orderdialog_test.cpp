@@ -152,7 +152,10 @@ struct RefusalCase {
     bool refused;
 };
 
-TEST_F(OrderDialogTest, AnOrderTheRecordCacheRefusesIsNamedWithItsReason)
+using OrderDialogDbTest = OnBothBackends<OrderDialogTest>;
+QEL_DATA_BACKENDS(OrderDialogDbTest);
+
+TEST_P(OrderDialogDbTest, AnOrderTheRecordCacheRefusesIsNamedWithItsReason)
 {
     OrderDialog d;
     d.setDataOB(invoices);
@@ -171,7 +174,7 @@ TEST_F(OrderDialogTest, AnOrderTheRecordCacheRefusesIsNamedWithItsReason)
             EXPECT_FALSE(why->isEmpty()) << c.order;
         }
     }
-    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice")).toInt() > 0, true);
+    EXPECT_GT(dbValue(QStringLiteral("SELECT COUNT(*) FROM SDInvoice")).toInt(), 0);
 }
 
 TEST_F(OrderDialogTest, ByKeysAndClicksThroughTheDocumentHook)
